@@ -1,0 +1,98 @@
+#include "platform/core/Analytics.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace jr {
+namespace {
+// One record per line, fields separated by tabs: keep names from breaking the layout.
+QString clean(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+}
+
+Analytics &Analytics::shared()
+{
+    static Analytics instance;
+    return instance;
+}
+
+QString Analytics::logFilePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("analytics.log"));
+}
+
+void Analytics::startWithAppKey(const QString &appKey)
+{
+    QMutexLocker lock(&m_mutex);
+    if (appKey.isEmpty() || m_started)
+        return;
+    m_started = true;
+    lock.unlock();
+    append(QStringLiteral("start"));
+}
+
+bool Analytics::isStarted() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_started;
+}
+
+void Analytics::beginLogPageView(const QString &page)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_started)
+            return;
+        m_openPages.insert(page, QDateTime::currentDateTimeUtc());
+    }
+    append(QStringLiteral("page_begin\t") + clean(page));
+}
+
+void Analytics::endLogPageView(const QString &page)
+{
+    qint64 ms = -1;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_started)
+            return;
+        const auto it = m_openPages.constFind(page);
+        if (it != m_openPages.constEnd()) {
+            ms = it.value().msecsTo(QDateTime::currentDateTimeUtc());
+            m_openPages.erase(it);
+        }
+    }
+    // A page ended without a begin is logged without a duration.
+    append(QStringLiteral("page_end\t") + clean(page) + QLatin1Char('\t')
+           + (ms >= 0 ? QString::number(ms) : QString()));
+}
+
+void Analytics::event(const QString &eventId, const QString &label)
+{
+    if (!isStarted())
+        return;
+    append(QStringLiteral("event\t") + clean(eventId) + QLatin1Char('\t') + clean(label));
+}
+
+void Analytics::append(const QString &line)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString path = logFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    const QString record = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char('\t')
+                           + line + QLatin1Char('\n');
+    file.write(record.toUtf8());
+}
+
+} // namespace jr

@@ -1,0 +1,81 @@
+#include "platform/core/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutex>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace jr {
+namespace {
+// One QSettings object is shared by every thread (the user is saved from a
+// worker after login), so every access goes through this lock.
+QMutex g_lock;
+}
+
+UserDefaults::UserDefaults()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(dir);
+    m_settings = std::make_unique<QSettings>(QDir(dir).filePath(QStringLiteral("UserDefaults.ini")),
+                                             QSettings::IniFormat);
+    // QSettings writes itself out from its own thread's event loop; when a
+    // worker happens to be first, hand it to the main thread, which has one.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        m_settings->moveToThread(app->thread());
+}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults &UserDefaults::standard()
+{
+    static UserDefaults instance;
+    return instance;
+}
+
+bool UserDefaults::boolForKey(const QString &key) const
+{
+    QMutexLocker lock(&g_lock);
+    return m_settings->value(key, false).toBool();
+}
+
+void UserDefaults::setBool(const QString &key, bool value)
+{
+    QMutexLocker lock(&g_lock);
+    m_settings->setValue(key, value);
+}
+
+QVariant UserDefaults::objectForKey(const QString &key) const
+{
+    QMutexLocker lock(&g_lock);
+    return m_settings->value(key);
+}
+
+void UserDefaults::setObject(const QString &key, const QVariant &value)
+{
+    QMutexLocker lock(&g_lock);
+    if (value.isValid())
+        m_settings->setValue(key, value);
+    else
+        m_settings->remove(key);
+}
+
+void UserDefaults::removeObjectForKey(const QString &key)
+{
+    QMutexLocker lock(&g_lock);
+    m_settings->remove(key);
+}
+
+void UserDefaults::synchronize()
+{
+    QMutexLocker lock(&g_lock);
+    m_settings->sync();
+}
+
+QString UserDefaults::fileName() const
+{
+    QMutexLocker lock(&g_lock);
+    return m_settings->fileName();
+}
+
+} // namespace jr

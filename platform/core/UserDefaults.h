@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QSettings;
+
+namespace jr {
+
+// The app's persistent preferences: an INI file under the per-user
+// configuration folder. Keys are stored exactly as given (no grouping).
+class UserDefaults {
+public:
+    static UserDefaults &standard();
+
+    bool boolForKey(const QString &key) const;
+    void setBool(const QString &key, bool value);
+    QVariant objectForKey(const QString &key) const;
+    void setObject(const QString &key, const QVariant &value);
+    void removeObjectForKey(const QString &key);
+    void synchronize();
+
+    // Where the file lives (for diagnostics and tests).
+    QString fileName() const;
+
+    ~UserDefaults();
+
+private:
+    UserDefaults();
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace jr

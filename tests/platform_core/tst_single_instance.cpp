@@ -1,0 +1,183 @@
+#include "platform/core/SingleInstance.h"
+#include "tests/support/TestIsolation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+#include <memory>
+
+using jr::SingleInstance;
+
+namespace {
+// The forwarding side blocks on its socket, as a second process would; it must
+// not share the listener's thread.
+bool forwardFromWorker(const QStringList &args)
+{
+    std::atomic<bool> forwarded{false};
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        SingleInstance second;
+        forwarded = second.tryForwardToRunning(args, 3000);
+        done = true;
+    }));
+    worker->start();
+    if (!QTest::qWaitFor([&] { return done.load(); }, 10000))
+        qWarning("forwarding did not finish");
+    worker->wait();
+    return forwarded.load();
+}
+}
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void parseArguments_data();
+    void parseArguments();
+    void noRunningInstance();
+    void forwardsToRunningInstance_data();
+    void forwardsToRunningInstance();
+    void startWithArgumentsEmitsLocally();
+    void takesOverStaleSocket();
+    void nameFollowsTheProfile();
+    void secondProcessForwards();
+};
+
+void TestSingleInstance::parseArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("pushType");
+    QTest::addColumn<QString>("url");
+    const QString app = QStringLiteral("jrapp");
+    QTest::newRow("push") << QStringList{app, QStringLiteral("--push"), QStringLiteral(R"({"Type":"1","RelationId":"9"})")}
+                          << QStringLiteral("1") << QString();
+    QTest::newRow("push=") << QStringList{app, QStringLiteral(R"(--push={"Type":"2"})")} << QStringLiteral("2") << QString();
+    QTest::newRow("bad json ignored") << QStringList{app, QStringLiteral("--push"), QStringLiteral("{oops")} << QString() << QString();
+    QTest::newRow("push without value") << QStringList{app, QStringLiteral("--push")} << QString() << QString();
+    QTest::newRow("url") << QStringList{app, QStringLiteral("wx5c1e7b20d94af368://oauth?code=1")} << QString()
+                         << QStringLiteral("wx5c1e7b20d94af368://oauth?code=1");
+    QTest::newRow("no scheme is not a url") << QStringList{app, QStringLiteral("just-text")} << QString() << QString();
+    QTest::newRow("program name is skipped") << QStringList{QStringLiteral("file:///usr/bin/jrapp")} << QString() << QString();
+}
+
+void TestSingleInstance::parseArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, pushType);
+    QFETCH(QString, url);
+    const auto request = SingleInstance::parseArguments(args);
+    QCOMPARE(request.push.value(QStringLiteral("Type")).toString(), pushType);
+    QCOMPARE(request.hasPush(), !pushType.isEmpty());
+    QCOMPARE(request.hasUrl() ? request.url.toString() : QString(), url);
+}
+
+void TestSingleInstance::noRunningInstance()
+{
+    SingleInstance lone;
+    QVERIFY(!lone.tryForwardToRunning({QStringLiteral("jrapp"), QStringLiteral("x-app://a")}, 300));
+}
+
+void TestSingleInstance::forwardsToRunningInstance_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("pushes");
+    QTest::addColumn<int>("urls");
+    QTest::newRow("push") << QStringList{QStringLiteral("jrapp"), QStringLiteral("--push"),
+                                         QStringLiteral(R"({"aps":{"alert":"新课上线"},"Type":"2","RelationId":"77"})")}
+                          << 1 << 0;
+    QTest::newRow("url") << QStringList{QStringLiteral("jrapp"), QStringLiteral("wx5c1e7b20d94af368://pay?x=1")} << 0 << 1;
+    QTest::newRow("plain start just activates") << QStringList{QStringLiteral("jrapp")} << 0 << 0;
+}
+
+void TestSingleInstance::forwardsToRunningInstance()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, pushes);
+    QFETCH(int, urls);
+    SingleInstance first;
+    first.listen();
+    QVERIFY(first.isListening());
+    QSignalSpy pushSpy(&first, &SingleInstance::pushReceived);
+    QSignalSpy urlSpy(&first, &SingleInstance::urlReceived);
+
+    QVERIFY(forwardFromWorker(args));
+    QTRY_COMPARE(pushSpy.size(), pushes);
+    QCOMPARE(urlSpy.size(), urls);
+    if (pushes) {
+        const auto payload = pushSpy.first().first().toMap();
+        QCOMPARE(payload.value(QStringLiteral("RelationId")).toString(), QStringLiteral("77"));
+        QCOMPARE(payload.value(QStringLiteral("aps")).toMap().value(QStringLiteral("alert")).toString(),
+                 QStringLiteral("新课上线"));
+    }
+    if (urls)
+        QCOMPARE(urlSpy.first().first().toUrl(), QUrl(args.last()));
+}
+
+void TestSingleInstance::startWithArgumentsEmitsLocally()
+{
+    SingleInstance first;
+    QSignalSpy pushSpy(&first, &SingleInstance::pushReceived);
+    QSignalSpy urlSpy(&first, &SingleInstance::urlReceived);
+    first.handleArguments({QStringLiteral("jrapp"), QStringLiteral("--push"), QStringLiteral(R"({"Type":"1"})"),
+                           QStringLiteral("wx5c1e7b20d94af368://x")});
+    QCOMPARE(pushSpy.size(), 1);
+    QCOMPARE(urlSpy.size(), 1);
+}
+
+void TestSingleInstance::takesOverStaleSocket()
+{
+    const QString name = SingleInstance::serverName();
+    QVERIFY(name.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+    {
+        // What a crashed instance leaves behind.
+        QFile stale(name);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+    }
+    SingleInstance first;
+    first.listen();
+    QVERIFY(first.isListening());
+    // A second listener must not steal a live socket.
+    SingleInstance second;
+    second.listen();
+    QVERIFY(!second.isListening());
+    QVERIFY(forwardFromWorker({QStringLiteral("jrapp")}));
+}
+
+void TestSingleInstance::nameFollowsTheProfile()
+{
+    const QString before = SingleInstance::serverName();
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", saved + "/other-user");
+    const QString other = SingleInstance::serverName();
+    qputenv("XDG_CONFIG_HOME", saved);
+    QVERIFY(before != other);
+    QCOMPARE(SingleInstance::serverName(), before);
+}
+
+void TestSingleInstance::secondProcessForwards()
+{
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("tst_single_instance"));
+    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/si_forward_client");
+    QVERIFY(QFileInfo::exists(client));
+    const QString payload = QStringLiteral(R"({"aps":{"alert":"新资讯"},"Type":"1","RelationId":"5"})");
+
+    // Nobody listening yet: the second process must start normally.
+    QProcess lone;
+    lone.start(client, {QStringLiteral("--push"), payload});
+    QVERIFY(lone.waitForFinished(10000));
+    QCOMPARE(lone.exitCode(), 3);
+
+    SingleInstance first;
+    first.listen();
+    QSignalSpy pushSpy(&first, &SingleInstance::pushReceived);
+    QProcess second; // shares this test's isolated HOME/XDG through the environment
+    second.start(client, {QStringLiteral("--push"), payload});
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE(pushSpy.size(), 1);
+    QCOMPARE(pushSpy.first().first().toMap().value(QStringLiteral("RelationId")).toString(), QStringLiteral("5"));
+}
+
+JR_TEST_MAIN(TestSingleInstance)
+#include "tst_single_instance.moc"

@@ -1,0 +1,207 @@
+#include "tests/support/TestServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace jr::test {
+
+namespace {
+
+QString serverBinary()
+{
+    const QByteArray fromEnv = qgetenv("JR_SERVER_BIN");
+    if (!fromEnv.isEmpty())
+        return QString::fromLocal8Bit(fromEnv);
+    // Beside the test binaries in the build's bin folder.
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/jrserver");
+}
+
+TestServer::Reply runRequest(QNetworkAccessManager &nam, const QNetworkRequest &request, const QByteArray &verb,
+                             const QByteArray &body)
+{
+    TestServer::Reply out;
+    QNetworkReply *reply = verb == "POST" ? nam.post(request, body) : nam.get(request);
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(10000);
+    loop.exec();
+    if (!reply->isFinished()) {
+        reply->abort();
+        reply->deleteLater();
+        return out;
+    }
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    out.body = reply->readAll();
+    reply->deleteLater();
+    return out;
+}
+
+} // namespace
+
+TestServer::TestServer(const QString &dataDir)
+{
+    if (dataDir.isEmpty()) {
+        m_ownedDir = std::make_unique<QTemporaryDir>();
+        m_dataDir = m_ownedDir->path();
+    } else {
+        m_dataDir = dataDir;
+    }
+    start();
+}
+
+TestServer::~TestServer()
+{
+    stop();
+}
+
+bool TestServer::start()
+{
+    stop();
+    m_process = std::make_unique<QProcess>();
+    // The server's log (verification codes, errors) goes with the test's output.
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(serverBinary(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_dataDir});
+    if (!m_process->waitForStarted(10000)) {
+        qWarning("TestServer: cannot start %s", qPrintable(serverBinary()));
+        m_process.reset();
+        return false;
+    }
+    QByteArray line;
+    QElapsedTimer clock;
+    clock.start();
+    while (!line.contains('\n') && clock.elapsed() < 20000) {
+        if (!m_process->waitForReadyRead(500) && m_process->state() != QProcess::Running)
+            break;
+        line += m_process->readAllStandardOutput();
+    }
+    const QByteArray first = line.left(line.indexOf('\n')).trimmed();
+    const QByteArray prefix = "listening on http://127.0.0.1:";
+    if (!first.startsWith(prefix)) {
+        qWarning("TestServer: unexpected first line \"%s\"", first.constData());
+        stop();
+        return false;
+    }
+    m_port = quint16(first.mid(prefix.size()).toUInt());
+    m_nam = std::make_unique<QNetworkAccessManager>();
+    return m_port != 0;
+}
+
+void TestServer::stop()
+{
+    m_nam.reset();
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(2000);
+        }
+    }
+    m_process.reset();
+    m_port = 0;
+}
+
+bool TestServer::restart()
+{
+    return start();
+}
+
+bool TestServer::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running && m_port != 0;
+}
+
+QString TestServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString TestServer::dataDir() const
+{
+    return m_dataDir;
+}
+
+TestServer::Reply TestServer::get(const QString &pathAndQuery)
+{
+    if (!m_nam)
+        return {};
+    QNetworkRequest request(QUrl(baseUrl() + pathAndQuery));
+    return runRequest(*m_nam, request, "GET", QByteArray());
+}
+
+TestServer::Reply TestServer::post(const QString &path, const QByteArray &body, const QByteArray &contentType)
+{
+    if (!m_nam)
+        return {};
+    QNetworkRequest request(QUrl(baseUrl() + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    return runRequest(*m_nam, request, "POST", body);
+}
+
+namespace {
+QString control(const QString &action, const QList<QPair<QString, QString>> &items)
+{
+    QUrlQuery q;
+    for (const auto &item : items)
+        q.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
+    return QStringLiteral("/__control/") + action + u'?' + q.query(QUrl::FullyEncoded);
+}
+} // namespace
+
+bool TestServer::setFault(const QString &method, const QString &kind, int delayMs)
+{
+    const Reply r = get(control(QStringLiteral("fault"), {{QStringLiteral("method"), method},
+                                                         {QStringLiteral("kind"), kind},
+                                                         {QStringLiteral("delay"), QString::number(delayMs)}}));
+    return r.status == 200;
+}
+
+bool TestServer::clearFaults()
+{
+    return get(QStringLiteral("/__control/clear")).status == 200;
+}
+
+bool TestServer::setLatestVersion(const QString &number, bool compulsory)
+{
+    return get(control(QStringLiteral("version"), {{QStringLiteral("num"), number},
+                                                   {QStringLiteral("isUpdate"), compulsory ? QStringLiteral("True") : QStringLiteral("False")}}))
+               .status
+        == 200;
+}
+
+TestServer::Request TestServer::lastRequest(const QString &method)
+{
+    Request out;
+    const Reply r = get(control(QStringLiteral("last"), {{QStringLiteral("method"), method}}));
+    const QJsonObject o = QJsonDocument::fromJson(r.body).object();
+    if (!o.value(QStringLiteral("found")).toBool())
+        return out;
+    out.valid = true;
+    out.verb = o.value(QStringLiteral("verb")).toString();
+    out.path = o.value(QStringLiteral("path")).toString();
+    out.query = o.value(QStringLiteral("query")).toString();
+    out.body = QByteArray::fromBase64(o.value(QStringLiteral("bodyBase64")).toString().toLatin1());
+    out.contentType = o.value(QStringLiteral("contentType")).toString();
+    return out;
+}
+
+QString TestServer::latestCode(const QString &key)
+{
+    const Reply r = get(control(QStringLiteral("code"), {{QStringLiteral("key"), key}}));
+    return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("code")).toString();
+}
+
+} // namespace jr::test

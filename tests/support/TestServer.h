@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace jr::test {
+
+// Launches the local stand-in server ($JR_SERVER_BIN) on a free loopback port with
+// a fresh data folder, and drives its /__control/ endpoints. The server is stopped
+// when the object dies.
+class TestServer {
+public:
+    // The raw form of the last request a web method received.
+    struct Request {
+        QString verb;         // "GET" or "POST"
+        QString path;         // e.g. "/UsersManagement.asmx/ValidateUser"
+        QString query;        // raw query string, without '?'
+        QByteArray body;      // raw body bytes
+        QString contentType;  // request Content-Type header
+        bool valid = false;   // false when the method has not been called yet
+    };
+
+    // Fault kinds understood by setFault().
+    static constexpr const char *FaultHtml = "html";                 // 200, text/xml type, an HTML error page
+    static constexpr const char *FaultServerError = "500";           // HTTP 500 with an XML envelope body
+    static constexpr const char *FaultWrongContentType = "contentType"; // 200, the bare JSON as application/json
+    static constexpr const char *FaultTruncatedJson = "truncated";   // well-formed XML, JSON cut in half
+    static constexpr const char *FaultMissingResult = "noResult";    // JSON without "Result"
+    static constexpr const char *FaultWrongTypes = "wrongTypes";     // numbers where strings go, lists as text
+    static constexpr const char *FaultEmptyBody = "empty";           // 200, text/xml type, no body
+    static constexpr const char *FaultDelay = "delay";               // normal reply after delayMs
+
+    // dataDir empty: a fresh temporary folder owned by this object. Give the same
+    // folder to a second instance to test durability across a restart.
+    explicit TestServer(const QString &dataDir = QString());
+    ~TestServer();
+    TestServer(const TestServer &) = delete;
+    TestServer &operator=(const TestServer &) = delete;
+
+    // True once the server printed its address (start() is called by the constructor).
+    bool isRunning() const;
+    // Stops and starts again on the same data folder (a new port).
+    bool restart();
+    void stop();
+
+    // "http://127.0.0.1:PORT" (no trailing slash).
+    QString baseUrl() const;
+    quint16 port() const { return m_port; }
+    QString dataDir() const;
+
+    // method: a web-method name ("GetInfo") or "Service.asmx/Method" for one service only.
+    // The fault stays until clearFaults(). Any delayMs also applies to other kinds (the
+    // faulty reply is sent late). "500", "html" and "empty" answer without running the
+    // method; the other kinds damage the reply of a method that did run.
+    bool setFault(const QString &method, const QString &kind, int delayMs = 0);
+    bool clearFaults();
+    Request lastRequest(const QString &method);
+    // The version the version check announces (the server starts at "1.0.0", no update).
+    bool setLatestVersion(const QString &number, bool compulsory = false);
+    // Latest verification code sent to a phone number, e-mail address or user name; empty if none.
+    QString latestCode(const QString &key);
+
+    // Plain synchronous HTTP helpers for tests (local event loop, 10 s timeout).
+    struct Reply {
+        int status = 0;
+        QByteArray contentType;
+        QByteArray body;
+    };
+    Reply get(const QString &pathAndQuery);
+    Reply post(const QString &path, const QByteArray &body,
+               const QByteArray &contentType = "application/x-www-form-urlencoded");
+
+private:
+    bool start();
+
+    std::unique_ptr<QTemporaryDir> m_ownedDir;
+    QString m_dataDir;
+    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QNetworkAccessManager> m_nam;
+    quint16 m_port = 0;
+};
+
+} // namespace jr::test
