@@ -1,0 +1,277 @@
+#include "platform/widgets/ActionSheet.h"
+
+#include "platform/widgets/AlertView.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace jr {
+
+namespace {
+constexpr int kSideMargin = 8;
+constexpr int kButtonHeight = 57;
+
+QList<ActionSheet *> &visibleList()
+{
+    static QList<ActionSheet *> list;
+    return list;
+}
+
+QFont pixelFont(int px, bool bold)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+QWidget *group(QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("sheetGroup"));
+    w->setAttribute(Qt::WA_StyledBackground, true);
+    w->setStyleSheet(QStringLiteral("#sheetGroup { background: #F7F7F7; border-radius: 13px; }"
+                                    "#sheetGroup QLabel { background: transparent; }"));
+    auto *box = new QVBoxLayout(w);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    return w;
+}
+
+QPushButton *sheetButton(const QString &title, bool bold, QWidget *parent)
+{
+    auto *b = new QPushButton(title, parent);
+    b->setFont(pixelFont(20, bold));
+    b->setFixedHeight(kButtonHeight);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #007AFF; }"
+                                    "QPushButton:pressed { background: rgba(0,0,0,20); }"));
+    return b;
+}
+
+QFrame *hairline(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #DBDBDF;"));
+    return line;
+}
+} // namespace
+
+ActionSheet::ActionSheet(const QString &title, const QString &cancelButtonTitle,
+                         const QStringList &otherButtonTitles, Completion completion)
+    : QWidget(nullptr)
+    , m_title(title)
+    , m_cancelTitle(cancelButtonTitle)
+    , m_completion(std::move(completion))
+{
+    QWidget::setVisible(false);
+    m_buttonTitles = otherButtonTitles;
+    if (!m_cancelTitle.isNull())
+        m_buttonTitles << m_cancelTitle;
+
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("sheetPanel"));
+    m_panel->setStyleSheet(QStringLiteral("#sheetPanel { background: transparent; }"));
+    auto *box = new QVBoxLayout(m_panel);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(kSideMargin);
+
+    m_titleLabel = new QLabel(title);
+    m_titleLabel->setFont(pixelFont(13, false));
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setWordWrap(true);
+    m_titleLabel->setContentsMargins(16, 14, 16, 14);
+    m_titleLabel->setStyleSheet(QStringLiteral("color: #8F8F8F; background: transparent;"));
+
+    rebuildButtons();
+}
+
+ActionSheet::~ActionSheet()
+{
+    visibleList().removeAll(this);
+    if (m_titleLabel && !m_titleLabel->parent())
+        delete m_titleLabel; // kept aside while the sheet has no title
+}
+
+void ActionSheet::setTitle(const QString &title)
+{
+    m_title = title;
+    m_titleLabel->setText(title);
+    rebuildButtons();
+}
+
+int ActionSheet::addButtonWithTitle(const QString &title)
+{
+    const int index = m_cancelTitle.isNull() ? int(m_buttonTitles.size()) : int(m_buttonTitles.size()) - 1;
+    m_buttonTitles.insert(index, title);
+    rebuildButtons();
+    return index;
+}
+
+QString ActionSheet::buttonTitleAtIndex(int index) const
+{
+    return m_buttonTitles.value(index);
+}
+
+void ActionSheet::rebuildButtons()
+{
+    auto *box = static_cast<QVBoxLayout *>(m_panel->layout());
+    // Keep the title label: a caller may have restyled it.
+    m_titleLabel->setParent(nullptr);
+    while (QLayoutItem *item = box->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_buttons.clear();
+
+    const int cancel = cancelButtonIndex();
+    QWidget *main = group(m_panel);
+    auto *mainBox = static_cast<QVBoxLayout *>(main->layout());
+    bool first = true;
+    if (!m_title.isEmpty()) {
+        m_titleLabel->setParent(main);
+        mainBox->addWidget(m_titleLabel);
+        first = false;
+    }
+    for (int i = 0; i < m_buttonTitles.size(); ++i) {
+        if (i == cancel)
+            continue;
+        if (!first)
+            mainBox->addWidget(hairline(main));
+        first = false;
+        auto *b = sheetButton(m_buttonTitles.at(i), false, main);
+        connect(b, &QPushButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
+        mainBox->addWidget(b);
+        m_buttons << b;
+    }
+    if (!first)
+        box->addWidget(main);
+    else
+        delete main;
+
+    if (cancel >= 0) {
+        QWidget *cancelGroup = group(m_panel);
+        auto *b = sheetButton(m_buttonTitles.at(cancel), true, cancelGroup);
+        connect(b, &QPushButton::clicked, this, [this, cancel] { clickButtonAtIndex(cancel); });
+        cancelGroup->layout()->addWidget(b);
+        box->addWidget(cancelGroup);
+        m_buttons << b;
+    }
+    relayout();
+}
+
+void ActionSheet::show()
+{
+    showInView(AlertView::defaultHost());
+}
+
+void ActionSheet::showInView(QWidget *host)
+{
+    if (host)
+        host = host->window();
+    if (!host)
+        return;
+    if (parentWidget() != host) {
+        if (parentWidget())
+            parentWidget()->removeEventFilter(this);
+        setParent(host);
+        host->installEventFilter(this);
+    }
+    Q_EMIT willPresent(this);
+    if (!m_showing) {
+        m_showing = true;
+        visibleList().append(this);
+    }
+    setGeometry(host->rect());
+    relayout();
+    QWidget::setVisible(true);
+    raise();
+}
+
+void ActionSheet::relayout()
+{
+    if (!m_panel)
+        return;
+    const int w = qMax(100, width() - 2 * kSideMargin);
+    m_panel->layout()->invalidate();
+    int h = m_panel->layout()->totalHeightForWidth(w);
+    if (h <= 0)
+        h = m_panel->layout()->totalSizeHint().height();
+    m_panel->setGeometry(kSideMargin, height() - kSideMargin - h, w, h);
+}
+
+void ActionSheet::clickButtonAtIndex(int index)
+{
+    if (index < 0 || index >= m_buttonTitles.size())
+        return;
+    close(true, index);
+}
+
+void ActionSheet::dismiss()
+{
+    close(false, -1);
+}
+
+void ActionSheet::close(bool runCompletion, int index)
+{
+    if (!m_showing)
+        return;
+    m_showing = false;
+    visibleList().removeAll(this);
+    QWidget::setVisible(false);
+
+    QPointer<ActionSheet> self(this);
+    if (runCompletion) {
+        Q_EMIT clickedButtonAtIndex(index);
+        if (self && m_completion) {
+            Completion fn = m_completion;
+            fn(this, index);
+        }
+    }
+    if (!self)
+        return;
+    Q_EMIT dismissed();
+    if (self && m_deleteWhenDismissed && !m_showing)
+        deleteLater();
+}
+
+QList<ActionSheet *> ActionSheet::visibleSheets()
+{
+    return visibleList();
+}
+
+void ActionSheet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+bool ActionSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ActionSheet::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 100));
+}
+
+void ActionSheet::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+} // namespace jr

@@ -1,0 +1,435 @@
+#include "platform/widgets/ProgressHUD.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QtMath>
+
+namespace jr {
+
+namespace {
+constexpr qreal kIndicatorSide = 37;
+constexpr qreal kPadding = 4;       // between indicator, title and details
+constexpr qreal kCornerRadius = 10;
+constexpr int kFadeMs = 300;
+constexpr int kSpokes = 12;
+
+QFont boldFont(int pixelSize)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    return f;
+}
+} // namespace
+
+ProgressHUD::ProgressHUD(QWidget *host)
+    : QWidget(host)
+    , m_labelFont(boldFont(16))
+    , m_detailsFont(boldFont(12))
+{
+    QWidget::setVisible(false);
+    m_effect = new QGraphicsOpacityEffect(this);
+    m_effect->setOpacity(0.0);
+    setGraphicsEffect(m_effect);
+
+    m_fade = new QPropertyAnimation(m_effect, "opacity", this);
+    m_fade->setDuration(kFadeMs);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (m_state == State::Hiding)
+            doneHiding();
+    });
+
+    m_spinTimer = new QTimer(this);
+    m_spinTimer->setInterval(80);
+    connect(m_spinTimer, &QTimer::timeout, this, [this] {
+        m_spinStep = (m_spinStep + 1) % kSpokes;
+        update(panelRect());
+    });
+
+    m_hideTimer = new QTimer(this);
+    m_hideTimer->setSingleShot(true);
+    connect(m_hideTimer, &QTimer::timeout, this, [this] { hide(m_pendingHideAnimated); });
+
+    if (host) {
+        setGeometry(host->rect());
+        host->installEventFilter(this);
+    }
+}
+
+ProgressHUD::~ProgressHUD() = default;
+
+ProgressHUD *ProgressHUD::showHUDAddedTo(QWidget *host, bool animated)
+{
+    auto *hud = new ProgressHUD(host);
+    hud->show(animated);
+    return hud;
+}
+
+ProgressHUD *ProgressHUD::HUDForView(QWidget *host)
+{
+    if (!host)
+        return nullptr;
+    const QObjectList kids = host->children();
+    for (auto it = kids.crbegin(); it != kids.crend(); ++it) {
+        if (auto *hud = qobject_cast<ProgressHUD *>(*it))
+            return hud;
+    }
+    return nullptr;
+}
+
+void ProgressHUD::setMode(int mode)
+{
+    m_mode = qBound(0, mode, 4);
+    if (m_customView)
+        m_customView->setVisible(m_mode == CustomView);
+    if (m_state == State::Shown || m_state == State::Hiding) {
+        if (m_mode == Indeterminate)
+            m_spinTimer->start();
+        else
+            m_spinTimer->stop();
+    }
+    relayout();
+}
+
+void ProgressHUD::setLabelText(const QString &text)
+{
+    m_labelText = text;
+    relayout();
+}
+
+void ProgressHUD::setDetailsLabelText(const QString &text)
+{
+    m_detailsText = text;
+    relayout();
+}
+
+void ProgressHUD::setLabelFont(const QFont &font)
+{
+    m_labelFont = font;
+    relayout();
+}
+
+void ProgressHUD::setDetailsLabelFont(const QFont &font)
+{
+    m_detailsFont = font;
+    relayout();
+}
+
+void ProgressHUD::setCustomView(QWidget *view)
+{
+    if (m_customView == view)
+        return;
+    if (m_customView) {
+        m_customView->hide();
+        m_customView->deleteLater();
+    }
+    m_customView = view;
+    if (view) {
+        view->setParent(this);
+        view->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        view->setVisible(m_mode == CustomView);
+    }
+    relayout();
+}
+
+void ProgressHUD::setProgress(float progress)
+{
+    m_progress = qBound(0.f, progress, 1.f);
+    update(panelRect());
+}
+
+void ProgressHUD::setOpacity(qreal opacity)
+{
+    m_opacity = qBound<qreal>(0, opacity, 1);
+    update();
+}
+
+void ProgressHUD::setAlpha(qreal alpha)
+{
+    m_alpha = qBound<qreal>(0, alpha, 1);
+    if (m_state == State::Shown) {
+        if (m_fade->state() == QAbstractAnimation::Running)
+            m_fade->setEndValue(m_alpha);
+        else
+            m_effect->setOpacity(m_alpha);
+    }
+}
+
+void ProgressHUD::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void ProgressHUD::setHorizontalMargin(qreal margin)
+{
+    m_hMargin = margin;
+    relayout();
+}
+
+void ProgressHUD::setVerticalMargin(qreal margin)
+{
+    m_vMargin = margin;
+    relayout();
+}
+
+void ProgressHUD::setMargin(qreal margin)
+{
+    m_hMargin = m_vMargin = margin;
+    relayout();
+}
+
+void ProgressHUD::setXOffset(qreal offset)
+{
+    m_xOffset = offset;
+    relayout();
+}
+
+void ProgressHUD::setYOffset(qreal offset)
+{
+    m_yOffset = offset;
+    relayout();
+}
+
+void ProgressHUD::setRemoveFromSuperViewOnHide(bool remove)
+{
+    m_removeOnHide = remove;
+}
+
+void ProgressHUD::setUserInteractionEnabled(bool enabled)
+{
+    m_interaction = enabled;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+}
+
+void ProgressHUD::show(bool animated)
+{
+    m_state = State::Shown;
+    if (QWidget *host = parentWidget())
+        setGeometry(host->rect());
+    relayout();
+    raise();
+    QWidget::setVisible(true);
+    if (m_mode == Indeterminate)
+        m_spinTimer->start();
+    m_fade->stop();
+    if (animated) {
+        m_fade->setStartValue(m_effect->opacity());
+        m_fade->setEndValue(m_alpha);
+        m_fade->start();
+    } else {
+        m_effect->setOpacity(m_alpha);
+    }
+}
+
+void ProgressHUD::hide(bool animated)
+{
+    m_hideTimer->stop();
+    if (m_state == State::Hidden)
+        return;
+    if (animated && isVisible()) {
+        if (m_state == State::Hiding)
+            return; // already fading out
+        m_state = State::Hiding;
+        m_fade->stop();
+        m_fade->setStartValue(m_effect->opacity());
+        m_fade->setEndValue(0.0);
+        m_fade->start();
+        return;
+    }
+    m_fade->stop();
+    doneHiding();
+}
+
+void ProgressHUD::hide(bool animated, double delaySeconds)
+{
+    m_pendingHideAnimated = animated;
+    m_hideTimer->start(qMax(0, int(qRound(delaySeconds * 1000.0))));
+}
+
+void ProgressHUD::doneHiding()
+{
+    m_state = State::Hidden;
+    m_spinTimer->stop();
+    m_effect->setOpacity(0.0);
+    QWidget::setVisible(false);
+    Q_EMIT hudWasHidden(this);
+    if (m_removeOnHide)
+        removeFromSuperview();
+}
+
+void ProgressHUD::removeFromSuperview()
+{
+    // Removed means finished: no fade may complete and report afterwards.
+    m_state = State::Hidden;
+    m_fade->stop();
+    m_hideTimer->stop();
+    m_spinTimer->stop();
+    if (QWidget *host = parentWidget()) {
+        host->removeEventFilter(this);
+        QWidget::setVisible(false);
+        // Off the host at once, so nobody finds this HUD there any more.
+        setParent(nullptr);
+    }
+    deleteLater();
+}
+
+QSizeF ProgressHUD::indicatorSize() const
+{
+    switch (m_mode) {
+    case Indeterminate:
+    case Determinate:
+    case AnnularDeterminate:
+        return {kIndicatorSide, kIndicatorSide};
+    case CustomView:
+        if (m_customView) {
+            QSize s = m_customView->size();
+            if (!m_customView->testAttribute(Qt::WA_Resized) && m_customView->sizeHint().isValid())
+                s = m_customView->sizeHint();
+            return s;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+qreal ProgressHUD::maxTextWidth() const
+{
+    const qreal w = width() > 0 ? width() : 320;
+    return qMax<qreal>(40, w - 4 * m_hMargin);
+}
+
+QRect ProgressHUD::panelRect() const
+{
+    const qreal maxW = maxTextWidth();
+    const QSizeF ind = indicatorSize();
+    qreal contentW = ind.width();
+    qreal contentH = ind.height();
+
+    if (!m_labelText.isEmpty()) {
+        const QFontMetricsF fm(m_labelFont);
+        const qreal w = qMin(maxW, fm.horizontalAdvance(m_labelText));
+        contentW = qMax(contentW, w);
+        contentH += (contentH > 0 ? kPadding : 0) + fm.height();
+    }
+    if (!m_detailsText.isEmpty()) {
+        const QFontMetricsF fm(m_detailsFont);
+        const QRectF r = fm.boundingRect(QRectF(0, 0, maxW, 100000),
+                                         Qt::TextWordWrap | Qt::AlignHCenter, m_detailsText);
+        contentW = qMax(contentW, r.width());
+        contentH += (contentH > 0 ? kPadding : 0) + r.height();
+    }
+
+    const qreal w = std::ceil(contentW + 2 * m_hMargin);
+    const qreal h = std::ceil(contentH + 2 * m_vMargin);
+    const QPointF c = QRectF(rect()).center() + QPointF(m_xOffset, m_yOffset);
+    return QRectF(c.x() - w / 2, c.y() - h / 2, w, h).toAlignedRect();
+}
+
+void ProgressHUD::relayout()
+{
+    if (m_customView && m_mode == CustomView) {
+        const QRect panel = panelRect();
+        const QSize s = indicatorSize().toSize();
+        m_customView->setGeometry(panel.center().x() - s.width() / 2 + (panel.width() % 2 ? 1 : 0),
+                                  panel.top() + int(m_vMargin), s.width(), s.height());
+    }
+    update();
+}
+
+void ProgressHUD::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF panel = panelRect();
+    QColor fill = m_color;
+    if (!fill.isValid()) {
+        fill = Qt::black;
+        fill.setAlphaF(float(m_opacity));
+    }
+    QPainterPath path;
+    path.addRoundedRect(panel, kCornerRadius, kCornerRadius);
+    p.fillPath(path, fill);
+
+    qreal y = panel.top() + m_vMargin;
+    const QSizeF ind = indicatorSize();
+    const QRectF indRect(panel.center().x() - ind.width() / 2, y, ind.width(), ind.height());
+
+    if (m_mode == Indeterminate) {
+        const QPointF c = indRect.center();
+        const qreal inner = kIndicatorSide * 0.25, outer = kIndicatorSide * 0.48;
+        for (int i = 0; i < kSpokes; ++i) {
+            // The head spoke is brightest, the ones behind it fade out.
+            const int age = (m_spinStep - i + kSpokes) % kSpokes;
+            QColor col(Qt::white);
+            col.setAlphaF(float(1.0 - 0.75 * age / (kSpokes - 1)));
+            const qreal a = qDegreesToRadians(i * 360.0 / kSpokes - 90);
+            QPen pen(col, 3.5, Qt::SolidLine, Qt::RoundCap);
+            p.setPen(pen);
+            p.drawLine(c + QPointF(std::cos(a), std::sin(a)) * inner,
+                       c + QPointF(std::cos(a), std::sin(a)) * outer);
+        }
+    } else if (m_mode == Determinate) {
+        const QRectF r = indRect.adjusted(1, 1, -1, -1);
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(QColor(255, 255, 255, 25));
+        p.drawEllipse(r);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPie(r.adjusted(3, 3, -3, -3), 90 * 16, -int(m_progress * 360 * 16));
+    } else if (m_mode == AnnularDeterminate) {
+        const QRectF r = indRect.adjusted(2, 2, -2, -2);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(255, 255, 255, 25), 3));
+        p.drawEllipse(r);
+        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap));
+        p.drawArc(r, 90 * 16, -int(m_progress * 360 * 16));
+    }
+    if (ind.height() > 0)
+        y += ind.height() + kPadding;
+
+    const qreal maxW = maxTextWidth();
+    p.setPen(Qt::white);
+    if (!m_labelText.isEmpty()) {
+        const QFontMetricsF fm(m_labelFont);
+        p.setFont(m_labelFont);
+        const QString text = fm.elidedText(m_labelText, Qt::ElideRight, maxW);
+        p.drawText(QRectF(panel.left(), y, panel.width(), fm.height()), Qt::AlignCenter, text);
+        y += fm.height() + kPadding;
+    }
+    if (!m_detailsText.isEmpty()) {
+        const QFontMetricsF fm(m_detailsFont);
+        p.setFont(m_detailsFont);
+        const QRectF r = fm.boundingRect(QRectF(0, 0, maxW, 100000),
+                                         Qt::TextWordWrap | Qt::AlignHCenter, m_detailsText);
+        p.drawText(QRectF(panel.center().x() - maxW / 2, y, maxW, r.height()),
+                   Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, m_detailsText);
+    }
+}
+
+bool ProgressHUD::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// While interaction is on, nothing under the HUD receives a touch.
+void ProgressHUD::mousePressEvent(QMouseEvent *event) { event->accept(); }
+void ProgressHUD::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
+void ProgressHUD::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
+void ProgressHUD::mouseMoveEvent(QMouseEvent *event) { event->accept(); }
+void ProgressHUD::wheelEvent(QWheelEvent *event) { event->accept(); }
+
+} // namespace jr

@@ -1,0 +1,422 @@
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/ProgressHUD.h"
+#include "platform/widgets/ViewTag.h"
+#include "platform/widgets/Window.h"
+#include "ui/widgets/JRHUDManager.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+using jr::ProgressHUD;
+
+namespace {
+
+QList<ProgressHUD *> toastsOn(QWidget *window)
+{
+    QList<ProgressHUD *> found;
+    for (QObject *child : window->children()) {
+        auto *hud = qobject_cast<ProgressHUD *>(child);
+        if (hud && jr::viewTag(hud) == JRHUDManager::kToastTag)
+            found << hud;
+    }
+    return found;
+}
+
+// Counts block runs and remembers when the first came.
+struct BlockProbe {
+    std::shared_ptr<int> runs = std::make_shared<int>(0);
+    std::shared_ptr<qint64> firstAt = std::make_shared<qint64>(-1);
+    QElapsedTimer clock;
+    BlockProbe() { clock.start(); }
+    JRHUDManager::HUDBlock block()
+    {
+        auto r = runs;
+        auto at = firstAt;
+        QElapsedTimer c = clock;
+        return [r, at, c] {
+            if (++*r == 1)
+                *at = c.elapsed();
+        };
+    }
+};
+
+} // namespace
+
+class TestHUDManager : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void noWindowsNothingHappens();
+    void noViewShowsNothing();
+    void replacementDropsTheFirstAtOnce_data();
+    void replacementDropsTheFirstAtOnce();
+    void dismissRunsBlockAfterResultDelay_data();
+    void dismissRunsBlockAfterResultDelay();
+    void successWithOwnDelay();
+    void olderStepNeverHidesNewerHUD_data();
+    void olderStepNeverHidesNewerHUD();
+    void showFromWorkerThread();
+
+    void toastOnKeyWindow_data();
+    void toastOnKeyWindow();
+    void toastReplacesToast();
+    void toastFollowsWindowSize();
+    void toastFont_data();
+    void toastFont();
+
+    void dismissAllClosesTaggedAlerts();
+
+private:
+    JRHUDManager *hm() { return JRHUDManager::sharedInstance(); }
+    std::unique_ptr<jr::Window> m_window;
+    QWidget *m_view = nullptr; // stands for a navigation controller's view
+};
+
+void TestHUDManager::noWindowsNothingHappens()
+{
+    m_window.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    JRHUDManager::dismissAll();
+    JRHUDManager::dismissTotast();
+    JRHUDManager::totastOnView(nullptr, QStringLiteral("无窗口"));
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestHUDManager::init()
+{
+    m_window = std::make_unique<jr::Window>();
+    m_window->setMinimumSize(0, 0); // a phone turned to landscape is lower than the desktop minimum
+    m_window->resize(375, 667);
+    m_view = new QWidget(m_window.get());
+    m_view->setGeometry(m_window->rect());
+    m_window->makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(jr::Window::keyWindow(), m_window.get());
+}
+
+void TestHUDManager::cleanup()
+{
+    for (jr::AlertView *a : jr::AlertView::visibleAlerts())
+        delete a;
+    m_window.reset();
+    m_view = nullptr;
+    QCOMPARE(hm()->progressHUD(), nullptr);
+}
+
+void TestHUDManager::noViewShowsNothing()
+{
+    BlockProbe probe;
+    QPointer<QLabel> custom = new QLabel;
+    hm()->progressHUDOnView(nullptr, custom, 3, QStringLiteral("正在登录"), QString());
+    hm()->progressHUDOnView(nullptr, nullptr, 0, QStringLiteral("a"), QString(), probe.block());
+    hm()->showHUDOnView(nullptr, QStringLiteral("b"), probe.block());
+    hm()->showHUDOnView(nullptr, QStringLiteral("c"), 0.1, probe.block());
+    hm()->showHUDOnViewErrorTitle(nullptr, QStringLiteral("d"), probe.block());
+    // No current HUD: the dismissal does nothing either.
+    hm()->progressHUDDismiss(true, 0.1, nullptr, 4, QStringLiteral("e"), QString(), probe.block());
+
+    QTest::qWait(1700);
+    QCOMPARE(*probe.runs, 0);
+    QCOMPARE(hm()->progressHUD(), nullptr);
+    QVERIFY(m_window->findChildren<ProgressHUD *>().isEmpty());
+    QVERIFY(custom.isNull()); // an unused custom view is not leaked
+}
+
+void TestHUDManager::replacementDropsTheFirstAtOnce_data()
+{
+    QTest::addColumn<int>("second");
+    QTest::newRow("by a progress HUD") << 0;
+    QTest::newRow("by a success result") << 1;
+    QTest::newRow("by an error result") << 2;
+}
+
+void TestHUDManager::replacementDropsTheFirstAtOnce()
+{
+    QFETCH(int, second);
+    BlockProbe probe;
+    hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在登录"), QString());
+    QPointer<ProgressHUD> first = hm()->progressHUD();
+    QVERIFY(first);
+    QCOMPARE(jr::viewTag(first), JRHUDManager::kHUDTag);
+    QTRY_VERIFY(first->isVisible());
+
+    if (second == 0)
+        hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在注册"), QString());
+    else if (second == 1)
+        hm()->showHUDOnView(m_view, QStringLiteral("登录成功"), 0.2, probe.block());
+    else
+        hm()->showHUDOnViewErrorTitle(m_view, QStringLiteral("密码错误"), probe.block());
+
+    // Gone from the view at once, without fading.
+    QVERIFY(!first || first->parentWidget() == nullptr);
+    QVERIFY(!first || !first->isVisible());
+    const QList<ProgressHUD *> huds = m_view->findChildren<ProgressHUD *>();
+    QCOMPARE(huds.size(), 1);
+    QCOMPARE(huds.first(), hm()->progressHUD());
+    QCOMPARE(jr::viewWithTag(m_window.get(), JRHUDManager::kHUDTag), hm()->progressHUD());
+    QTRY_VERIFY(hm()->progressHUD()->isVisible());
+    QTRY_VERIFY(first.isNull());
+    if (second != 0)
+        QTRY_VERIFY_WITH_TIMEOUT(*probe.runs == 1, 2500);
+}
+
+void TestHUDManager::dismissRunsBlockAfterResultDelay_data()
+{
+    QTest::addColumn<double>("delay");
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<bool>("visibleWhenBlockRuns");
+    QTest::newRow("3.0 s text result") << 3.0 << false << true;
+    QTest::newRow("1.0 s image result") << 1.0 << true << false;
+}
+
+void TestHUDManager::dismissRunsBlockAfterResultDelay()
+{
+    QFETCH(double, delay);
+    QFETCH(bool, image);
+    QFETCH(bool, visibleWhenBlockRuns);
+    hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在登录"), QString());
+    QPointer<ProgressHUD> hud = hm()->progressHUD();
+    QTRY_VERIFY(hud->isVisible());
+
+    QPointer<QLabel> icon;
+    if (image) {
+        const QPixmap pm(QStringLiteral(":/images/ProgressHUD.bundle/success-black.png"));
+        QVERIFY(!pm.isNull());
+        icon = new QLabel;
+        icon->setPixmap(pm);
+    }
+    BlockProbe probe;
+    hm()->progressHUDDismiss(true, delay, icon, image ? 3 : 4, QStringLiteral("登录成功"), QString(),
+                             probe.block());
+    QCOMPARE(hud->mode(), image ? 3 : 4);
+    QCOMPARE(hud->labelText(), QStringLiteral("登录成功"));
+    if (image) {
+        QTRY_VERIFY(icon->isVisible());
+        QVERIFY(hud->panelRect().contains(icon->geometry()));
+        QTest::qWait(350); // faded in
+        m_window->grab().save(QDir::temp().filePath(QStringLiteral("jr-hud-success.png")));
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(*probe.runs == 1, 2500);
+    QVERIFY2(*probe.firstAt >= 1450 && *probe.firstAt < 1900, qPrintable(QString::number(*probe.firstAt)));
+    QCOMPARE(!hud.isNull() && hud->isVisible(), visibleWhenBlockRuns);
+    QTRY_VERIFY_WITH_TIMEOUT(hud.isNull(), 2500);
+    QCOMPARE(hm()->progressHUD(), nullptr);
+    QCOMPARE(*probe.runs, 1);
+}
+
+void TestHUDManager::successWithOwnDelay()
+{
+    BlockProbe probe;
+    hm()->showHUDOnView(m_view, QStringLiteral("修改成功"), 0.5, probe.block());
+    QPointer<ProgressHUD> hud = hm()->progressHUD();
+    QVERIFY(hud && hud->isVisible()); // shown at once
+    QCOMPARE(hud->mode(), 4);
+    QTRY_VERIFY(*probe.runs == 1);
+    QVERIFY2(*probe.firstAt >= 480 && *probe.firstAt < 900, qPrintable(QString::number(*probe.firstAt)));
+    QVERIFY(!hud->isShowing()); // hiding began with the block
+    QTRY_VERIFY(hud.isNull());
+    QCOMPARE(hm()->progressHUD(), nullptr);
+}
+
+void TestHUDManager::olderStepNeverHidesNewerHUD_data()
+{
+    QTest::addColumn<int>("older");
+    QTest::newRow("success, 0.3 s") << 0;
+    QTest::newRow("error, 1.5 s") << 1;
+    QTest::newRow("progress with block, 1.5 s") << 2;
+    QTest::newRow("replaced while fading out") << 3;
+}
+
+void TestHUDManager::olderStepNeverHidesNewerHUD()
+{
+    QFETCH(int, older);
+    BlockProbe probe;
+    if (older == 0)
+        hm()->showHUDOnView(m_view, QStringLiteral("已保存"), 0.3, probe.block());
+    else if (older == 1)
+        hm()->showHUDOnViewErrorTitle(m_view, QStringLiteral("网络错误"), probe.block());
+    else if (older == 2)
+        hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("稍候"), QString(), probe.block());
+    else {
+        hm()->showHUDOnView(m_view, QStringLiteral("已保存"), 0.0, probe.block());
+        QTRY_VERIFY(*probe.runs == 1);
+        QVERIFY(hm()->progressHUD() && !hm()->progressHUD()->isShowing()); // fading out
+    }
+
+    // A new request starts while the older result is still pending.
+    hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在加载.."), QString());
+    QPointer<ProgressHUD> newer = hm()->progressHUD();
+    QTRY_VERIFY(newer->isVisible());
+
+    QTRY_VERIFY_WITH_TIMEOUT(*probe.runs == 1, 2500); // the older block still runs on time
+    QTest::qWait(400);                                 // longer than a fade
+    QVERIFY(newer);
+    QCOMPARE(hm()->progressHUD(), newer.data());
+    QVERIFY(newer->isVisible());
+    QVERIFY(newer->isShowing());
+    QCOMPARE(newer->labelText(), QStringLiteral("正在加载.."));
+
+    hm()->progressHUDDismiss();
+    QTRY_VERIFY(newer.isNull());
+    QCOMPARE(hm()->progressHUD(), nullptr);
+}
+
+void TestHUDManager::showFromWorkerThread()
+{
+    QPointer<QWidget> view = m_view;
+    std::unique_ptr<QThread> worker(QThread::create([view] {
+        JRHUDManager::sharedInstance()->progressHUDOnView(view, nullptr, 0, QStringLiteral("正在修改头像"),
+                                                          QString());
+    }));
+    worker->start();
+    QVERIFY(worker->wait(2000));
+    QTRY_VERIFY(hm()->progressHUD() && hm()->progressHUD()->isVisible());
+    QCOMPARE(hm()->progressHUD()->thread(), QThread::currentThread());
+    QCOMPARE(hm()->progressHUD()->parentWidget(), m_view);
+    hm()->progressHUDDismiss();
+    QTRY_COMPARE(hm()->progressHUD(), nullptr);
+}
+
+void TestHUDManager::toastOnKeyWindow_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("withView");
+    QTest::addColumn<double>("yOffset");
+    QTest::newRow("phone window, no view") << 667 << false << 252.5;
+    QTest::newRow("small window, some view") << 460 << true << 149.0;
+}
+
+void TestHUDManager::toastOnKeyWindow()
+{
+    QFETCH(int, height);
+    QFETCH(bool, withView);
+    QFETCH(double, yOffset);
+    m_window->resize(320, height);
+    auto *button = new QPushButton(m_window.get());
+    button->setGeometry(m_window->rect());
+    button->show();
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&] { ++clicks; });
+
+    JRHUDManager::totastOnView(withView ? m_view : nullptr, QStringLiteral("请先登录"), 0.3);
+    const QList<ProgressHUD *> toasts = toastsOn(m_window.get());
+    QCOMPARE(toasts.size(), 1);
+    QPointer<ProgressHUD> toast = toasts.first();
+    QCOMPARE(hm()->progressHUD(), nullptr); // toasts are not the manager's HUD
+    QCOMPARE(toast->mode(), 4);
+    QCOMPARE(toast->labelText(), QString());
+    QCOMPARE(toast->detailsLabelText(), QStringLiteral("请先登录"));
+    QCOMPARE(toast->alpha(), 0.7);
+    QCOMPARE(toast->color(), QColor(0, 0, 0));
+    QCOMPARE(toast->horizontalMargin(), 33.0);
+    QCOMPARE(toast->verticalMargin(), 14.0);
+    QCOMPARE(toast->yOffset(), yOffset);
+    QVERIFY(toast->removeFromSuperViewOnHide());
+    QVERIFY(!toast->isUserInteractionEnabled());
+    QVERIFY(m_window->rect().contains(toast->panelRect()));
+
+    // Touches pass through to what lies below, even on the panel.
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, toast->panelRect().center());
+    QCOMPARE(clicks, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), 1500);
+}
+
+void TestHUDManager::toastReplacesToast()
+{
+    JRHUDManager::totastOnView(nullptr, QStringLiteral("第一条"));
+    QPointer<ProgressHUD> first = toastsOn(m_window.get()).value(0);
+    QVERIFY(first);
+    QTest::qWait(350); // fully shown
+    m_window->grab().save(QDir::temp().filePath(QStringLiteral("jr-toast.png")));
+
+    QElapsedTimer clock;
+    clock.start();
+    JRHUDManager::totastOnView(m_view, QStringLiteral("第二条"));
+    QTRY_VERIFY(first.isNull());
+    QVERIFY2(clock.elapsed() < 250, "the old toast goes without a fade");
+    const QList<ProgressHUD *> toasts = toastsOn(m_window.get());
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first()->detailsLabelText(), QStringLiteral("第二条"));
+
+    // Default display time 1.0 s, then a fade.
+    QPointer<ProgressHUD> second = toasts.first();
+    QTest::qWait(800);
+    QVERIFY(second && second->isShowing());
+    QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 1500);
+
+    JRHUDManager::totastOnView(nullptr, QStringLiteral("第三条"), 5.0);
+    QCOMPARE(toastsOn(m_window.get()).size(), 1);
+    JRHUDManager::dismissTotast();
+    QVERIFY(toastsOn(m_window.get()).isEmpty()); // at once
+}
+
+void TestHUDManager::toastFollowsWindowSize()
+{
+    JRHUDManager::totastOnView(nullptr, QStringLiteral("横屏"), 5.0);
+    ProgressHUD *toast = toastsOn(m_window.get()).value(0);
+    QVERIFY(toast);
+    QCOMPARE(toast->yOffset(), 252.5);
+    m_window->resize(667, 375); // turned to landscape
+    QTRY_COMPARE(toast->yOffset(), (375 - 44) / 2.0 - 59);
+    QTRY_COMPARE(toast->geometry(), m_window->rect());
+    QVERIFY(m_window->rect().contains(toast->panelRect()));
+    QCOMPARE(QRectF(toast->panelRect()).center().y(), 375 / 2.0 + toast->yOffset());
+    JRHUDManager::dismissTotast();
+}
+
+void TestHUDManager::toastFont_data()
+{
+    QTest::addColumn<QByteArray>("idiom");
+    QTest::addColumn<bool>("namedFont");
+    QTest::newRow("phone") << QByteArray("phone") << true;
+    QTest::newRow("pad") << QByteArray("pad") << false;
+}
+
+void TestHUDManager::toastFont()
+{
+    QFETCH(QByteArray, idiom);
+    QFETCH(bool, namedFont);
+    qputenv("JR_IDIOM", idiom);
+    JRHUDManager::totastOnView(nullptr, QStringLiteral("字体"), 5.0);
+    qunsetenv("JR_IDIOM");
+    ProgressHUD *toast = toastsOn(m_window.get()).value(0);
+    QVERIFY(toast);
+    const QFont font = toast->detailsLabelFont();
+    QCOMPARE(font.pixelSize(), 14);
+    QCOMPARE(font.families().value(0) == QStringLiteral("FZLTHJW--GB1-0"), namedFont);
+    if (!namedFont)
+        QCOMPARE(font.family(), QApplication::font().family());
+    JRHUDManager::dismissTotast();
+}
+
+void TestHUDManager::dismissAllClosesTaggedAlerts()
+{
+    int answers = 0;
+    auto answer = [&](jr::AlertView *, int) { ++answers; };
+    auto *a = new jr::AlertView(QStringLiteral("下载"), QString(), QStringLiteral("取消"), {}, answer);
+    auto *b = new jr::AlertView(QStringLiteral("网络"), QString(), QStringLiteral("明白"), {}, answer);
+    auto *other = new jr::AlertView(QStringLiteral("其他"), QString(), QStringLiteral("好"), {}, answer);
+    a->setTag(JRHUDManager::kAlertTag);
+    b->setTag(JRHUDManager::kSecondAlertTag);
+    for (auto *alert : {a, b, other})
+        alert->show();
+    QCOMPARE(jr::AlertView::visibleAlerts().size(), 3);
+
+    JRHUDManager::dismissAll();
+    QCOMPARE(jr::AlertView::visibleAlerts(), QList<jr::AlertView *>{other});
+    QCOMPARE(answers, 0); // removed, not answered
+    other->clickButtonAtIndex(0);
+    QCOMPARE(answers, 1);
+}
+
+QTEST_MAIN(TestHUDManager)
+#include "tst_hudmanager.moc"

@@ -1,0 +1,423 @@
+#include "platform/widgets/ActionSheet.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/ProgressHUD.h"
+#include "platform/widgets/ViewTag.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace jr;
+
+namespace {
+
+// A shown top-level with a button in the middle, to see whether touches get through.
+struct Host {
+    QWidget window;
+    QPushButton *under = nullptr;
+    int clicks = 0;
+    Host()
+    {
+        window.resize(320, 480);
+        window.setStyleSheet(QStringLiteral("background: #E6E6E6;"));
+        under = new QPushButton(QStringLiteral("under"), &window);
+        under->setGeometry(10, 10, 300, 460);
+        QObject::connect(under, &QPushButton::clicked, [this] { ++clicks; });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+// A real tap on the window, hit-tested like one from the user.
+void tap(QWidget *window, QPoint pos)
+{
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, pos);
+}
+
+QPushButton *buttonTitled(QWidget *root, const QString &text)
+{
+    for (QPushButton *b : root->findChildren<QPushButton *>()) {
+        if (b->text() == text && b->isVisible())
+            return b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestPlatformHud : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+
+    void viewTags();
+
+    void hudCoversHostAndFollowsIt();
+    void hudPanelLayout_data();
+    void hudPanelLayout();
+    void hudTouches_data();
+    void hudTouches();
+    void hudHideNotifiesOnce_data();
+    void hudHideNotifiesOnce();
+    void hudDelayedHideLatestWins();
+    void hudLooksRight();
+
+    void alertButtonIndices_data();
+    void alertButtonIndices();
+    void alertAttachedValuesAndSingleAnswer();
+    void alertIsModalAndReusable();
+    void alertWithoutWindowStaysClosed();
+
+    void sheetButtonIndices_data();
+    void sheetButtonIndices();
+};
+
+void TestPlatformHud::cleanup()
+{
+    for (AlertView *a : AlertView::visibleAlerts())
+        delete a;
+    for (ActionSheet *s : ActionSheet::visibleSheets())
+        delete s;
+}
+
+void TestPlatformHud::viewTags()
+{
+    QWidget root;
+    auto *a = new QWidget(&root);
+    auto *b = new QWidget(a);
+    auto *c = new QWidget(&root);
+    setViewTag(b, 7);
+    setViewTag(c, 7);
+    setViewTag(a, 3);
+    QCOMPARE(viewTag(&root), 0);
+    QCOMPARE(viewWithTag(&root, 7), b); // depth first, in child order
+    QCOMPARE(viewWithTag(&root, 3), a);
+    QCOMPARE(viewWithTag(a, 3), a);     // the root itself counts
+    QCOMPARE(viewWithTag(c, 3), nullptr);
+    QCOMPARE(viewWithTag(nullptr, 3), nullptr);
+    delete b;
+    QCOMPARE(viewWithTag(&root, 7), c);
+}
+
+void TestPlatformHud::hudCoversHostAndFollowsIt()
+{
+    Host host;
+    auto *hud = ProgressHUD::showHUDAddedTo(&host.window, false);
+    QCOMPARE(hud->parentWidget(), &host.window);
+    QCOMPARE(hud->geometry(), host.window.rect());
+    QVERIFY(hud->isVisible());
+    host.window.resize(400, 300);
+    QTRY_COMPARE(hud->geometry(), QRect(0, 0, 400, 300));
+    hud->setYOffset(50);
+    QCOMPARE(QRectF(hud->panelRect()).center().y(), 150.0 + 50);
+    QCOMPARE(ProgressHUD::HUDForView(&host.window), hud);
+}
+
+void TestPlatformHud::hudPanelLayout_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("indicator"); // room above the text for an indicator or custom view
+    QTest::newRow("activity") << 0 << true;
+    QTest::newRow("pie") << 1 << true;
+    QTest::newRow("annular") << 2 << true;
+    QTest::newRow("custom") << 3 << true;
+    QTest::newRow("text") << 4 << false;
+}
+
+void TestPlatformHud::hudPanelLayout()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, indicator);
+    Host host;
+    auto *hud = new ProgressHUD(&host.window);
+    auto *custom = new QLabel;
+    custom->setFixedSize(36, 36);
+    hud->setCustomView(custom);
+    hud->setLabelText(QStringLiteral("正在登录"));
+    hud->setMode(mode);
+    hud->show(false);
+
+    auto *plain = new ProgressHUD(&host.window);
+    plain->setMode(ProgressHUD::Text);
+    plain->setLabelText(QStringLiteral("正在登录"));
+
+    const QRect panel = hud->panelRect();
+    QVERIFY(host.window.rect().contains(panel));
+    QCOMPARE(panel.center(), host.window.rect().center());
+    QCOMPARE(panel.height() > plain->panelRect().height(), indicator);
+    // The caller's view is shown inside the panel in its own mode only.
+    QCOMPARE(custom->isVisible(), mode == ProgressHUD::CustomView);
+    if (mode == ProgressHUD::CustomView)
+        QVERIFY(panel.contains(custom->geometry()));
+
+    // Long details wrap inside the host instead of running off it.
+    hud->setDetailsLabelText(QString(200, QChar(u'长')));
+    QVERIFY(host.window.rect().contains(hud->panelRect()));
+}
+
+void TestPlatformHud::hudTouches_data()
+{
+    QTest::addColumn<bool>("interaction");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("blocks") << true << 0;
+    QTest::newRow("passes through") << false << 1;
+}
+
+void TestPlatformHud::hudTouches()
+{
+    QFETCH(bool, interaction);
+    QFETCH(int, clicks);
+    Host host;
+    auto *hud = new ProgressHUD(&host.window);
+    hud->setUserInteractionEnabled(interaction);
+    hud->show(false);
+    // Off the panel, on the button below.
+    tap(&host.window, QPoint(40, 40));
+    QCOMPARE(host.clicks, clicks);
+}
+
+void TestPlatformHud::hudHideNotifiesOnce_data()
+{
+    QTest::addColumn<bool>("animated");
+    QTest::addColumn<bool>("removeOnHide");
+    QTest::newRow("fade, stays") << true << false;
+    QTest::newRow("fade, removed") << true << true;
+    QTest::newRow("at once, stays") << false << false;
+    QTest::newRow("at once, removed") << false << true;
+}
+
+void TestPlatformHud::hudHideNotifiesOnce()
+{
+    QFETCH(bool, animated);
+    QFETCH(bool, removeOnHide);
+    Host host;
+    QPointer<ProgressHUD> hud = new ProgressHUD(&host.window);
+    hud->setRemoveFromSuperViewOnHide(removeOnHide);
+    hud->show(true);
+    QSignalSpy spy(hud.data(), &ProgressHUD::hudWasHidden);
+    const quintptr raw = quintptr(hud.data());
+    hud->hide(animated);
+    QCOMPARE(spy.size(), animated ? 0 : 1); // a fade reports only once it is over
+    hud->hide(animated);                      // a second hide neither restarts nor repeats
+    QTRY_COMPARE(spy.size(), 1);
+    QCOMPARE(quintptr(spy.at(0).at(0).value<ProgressHUD *>()), raw);
+    if (removeOnHide) {
+        QTRY_VERIFY(hud.isNull());
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!hud.isNull());
+        QVERIFY(!hud->isVisible());
+        QCOMPARE(hud->parentWidget(), &host.window);
+    }
+    QCOMPARE(spy.size(), 1);
+}
+
+void TestPlatformHud::hudDelayedHideLatestWins()
+{
+    Host host;
+    auto *hud = ProgressHUD::showHUDAddedTo(&host.window, false);
+    QSignalSpy spy(hud, &ProgressHUD::hudWasHidden);
+    QElapsedTimer clock;
+    clock.start();
+    hud->hide(false, 0.1);
+    hud->hide(false, 0.4); // replaces the first
+    QTest::qWait(250);
+    QVERIFY(hud->isVisible());
+    QTRY_COMPARE(spy.size(), 1);
+    QVERIFY(clock.elapsed() >= 380);
+}
+
+void TestPlatformHud::hudLooksRight()
+{
+    Host host;
+    host.under->hide();
+    auto *hud = ProgressHUD::showHUDAddedTo(&host.window, false);
+    hud->setLabelText(QStringLiteral("正在加载.."));
+    hud->setDetailsLabelText(QStringLiteral("请稍候"));
+    QTest::qWait(30);
+    const QImage first = host.window.grab().toImage();
+    first.save(QDir::temp().filePath(QStringLiteral("jr-hud-activity.png")));
+    const QRect panel = hud->panelRect();
+
+    // A dark rounded panel over the light host: its corner pixel stays light, its inside is dark.
+    const QColor inside = first.pixelColor(panel.left() + 12, panel.top() + 5);
+    QVERIFY2(inside.lightness() < 80, qPrintable(inside.name()));
+    QVERIFY(first.pixelColor(panel.topLeft()).lightness() > 150);
+    QVERIFY(first.pixelColor(5, 5).lightness() > 200);
+
+    // Some white (text and spinner) inside the panel.
+    int white = 0;
+    for (int y = panel.top(); y < panel.bottom(); ++y)
+        for (int x = panel.left(); x < panel.right(); ++x)
+            white += first.pixelColor(x, y).lightness() > 230;
+    QVERIFY(white > 50);
+
+    // The spinner turns.
+    QTest::qWait(200);
+    QCOMPARE_NE(host.window.grab().toImage(), first);
+
+    hud->setMode(ProgressHUD::AnnularDeterminate);
+    hud->setProgress(0.6f);
+    QTest::qWait(30);
+    host.window.grab().save(QDir::temp().filePath(QStringLiteral("jr-hud-annular.png")));
+}
+
+void TestPlatformHud::alertButtonIndices_data()
+{
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QString>("tap");
+    QTest::addColumn<int>("index");
+    QTest::newRow("cancel is 0") << QStringLiteral("忽视") << QStringList{QStringLiteral("查看")}
+                                 << QStringLiteral("忽视") << 0;
+    QTest::newRow("other after cancel") << QStringLiteral("取消") << QStringList{QStringLiteral("确定")}
+                                        << QStringLiteral("确定") << 1;
+    QTest::newRow("no cancel: from 0") << QString() << QStringList{QStringLiteral("立即更新"), QStringLiteral("取消")}
+                                       << QStringLiteral("取消") << 1;
+    QTest::newRow("single") << QString() << QStringList{QStringLiteral("Ok")} << QStringLiteral("Ok") << 0;
+    QTest::newRow("three stacked") << QStringLiteral("取消") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                                   << QStringLiteral("b") << 2;
+}
+
+void TestPlatformHud::alertButtonIndices()
+{
+    QFETCH(QString, cancel);
+    QFETCH(QStringList, others);
+    QFETCH(QString, tap);
+    QFETCH(int, index);
+    Host host;
+    int got = -1;
+    QString gotTitle;
+    auto *alert = new AlertView(QStringLiteral("标题"), QString(), cancel, others,
+                                [&](AlertView *a, int i) { got = i; gotTitle = a->buttonTitleAtIndex(i); });
+    QCOMPARE(alert->cancelButtonIndex(), cancel.isNull() ? -1 : 0);
+    alert->show();
+    QCOMPARE(alert->parentWidget(), &host.window);
+    QCOMPARE(AlertView::visibleAlerts(), QList<AlertView *>{alert});
+    QPushButton *button = buttonTitled(alert, tap);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(got, index);
+    QCOMPARE(gotTitle, tap);
+    QVERIFY(AlertView::visibleAlerts().isEmpty());
+}
+
+void TestPlatformHud::alertAttachedValuesAndSingleAnswer()
+{
+    Host host;
+    QVariantMap seen;
+    int calls = 0;
+    QPointer<AlertView> alert = new AlertView(QStringLiteral("推送"), QString(), QStringLiteral("忽视"),
+                                              {QStringLiteral("查看")});
+    alert->setAttachedValue(QStringLiteral("Type"), QStringLiteral("2"));
+    alert->setAttachedValue(QStringLiteral("RelationId"), QStringLiteral("88"));
+    alert->setCompletion([&](AlertView *a, int i) {
+        ++calls;
+        seen[QStringLiteral("index")] = i;
+        seen[QStringLiteral("Type")] = a->attachedValue(QStringLiteral("Type"));
+        seen[QStringLiteral("RelationId")] = a->attachedValue(QStringLiteral("RelationId"));
+    });
+    alert->show();
+    alert->clickButtonAtIndex(5); // no such button: ignored
+    QCOMPARE(calls, 0);
+    alert->clickButtonAtIndex(1);
+    alert->clickButtonAtIndex(1); // already closed
+    QCOMPARE(calls, 1);
+    QCOMPARE(seen.value(QStringLiteral("index")).toInt(), 1);
+    QCOMPARE(seen.value(QStringLiteral("Type")).toString(), QStringLiteral("2"));
+    QCOMPARE(seen.value(QStringLiteral("RelationId")).toString(), QStringLiteral("88"));
+    QTRY_VERIFY(alert.isNull()); // fire and forget: gone once answered
+}
+
+void TestPlatformHud::alertIsModalAndReusable()
+{
+    Host host;
+    // A field's alert: kept by its owner, retitled and shown again.
+    AlertView alert(QString(), QString(), QString(), {QStringLiteral("Ok")});
+    alert.setDeleteWhenDismissed(false);
+    int closed = 0;
+    alert.setCompletion([&](AlertView *, int) { ++closed; });
+    alert.setTitle(QStringLiteral("用户名不为空"));
+    alert.show();
+    host.window.grab().save(QDir::temp().filePath(QStringLiteral("jr-alert.png")));
+
+    tap(&host.window, QPoint(20, 20));
+    QCOMPARE(host.clicks, 0); // the cover takes the touch
+
+    alert.clickButtonAtIndex(0);
+    QCOMPARE(closed, 1);
+    tap(&host.window, QPoint(20, 20));
+    QCOMPARE(host.clicks, 1);
+
+    alert.setTitle(QStringLiteral("密码不为空"));
+    alert.show();
+    QVERIFY(alert.isVisible());
+    QCOMPARE(AlertView::visibleAlerts().size(), 1);
+    alert.dismiss(); // closes without an answer
+    QCOMPARE(closed, 1);
+    QVERIFY(AlertView::visibleAlerts().isEmpty());
+    QTest::qWait(20);
+}
+
+void TestPlatformHud::alertWithoutWindowStaysClosed()
+{
+    QVERIFY(AlertView::defaultHost() == nullptr);
+    QPointer<AlertView> alert = new AlertView(QStringLiteral("提示"), QString(), QStringLiteral("OK"));
+    alert->show();
+    QVERIFY(AlertView::visibleAlerts().isEmpty());
+    delete alert;
+}
+
+void TestPlatformHud::sheetButtonIndices_data()
+{
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QString>("tap");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("cancelIndex");
+    const QStringList camera{QStringLiteral("从相册选取"), QStringLiteral("相机拍照")};
+    const QStringList noCamera{QStringLiteral("从相册选取")};
+    QTest::newRow("camera: album") << camera << QStringLiteral("从相册选取") << 0 << 2;
+    QTest::newRow("camera: camera") << camera << QStringLiteral("相机拍照") << 1 << 2;
+    QTest::newRow("camera: cancel") << camera << QStringLiteral("取消") << 2 << 2;
+    QTest::newRow("no camera: cancel") << noCamera << QStringLiteral("取消") << 1 << 1;
+}
+
+void TestPlatformHud::sheetButtonIndices()
+{
+    QFETCH(QStringList, others);
+    QFETCH(QString, tap);
+    QFETCH(int, index);
+    QFETCH(int, cancelIndex);
+    Host host;
+    int got = -1;
+    auto *sheet = new ActionSheet(QStringLiteral("设置一张好看的头像吧"), QStringLiteral("取消"), others,
+                                  [&](ActionSheet *, int i) { got = i; });
+    QCOMPARE(sheet->cancelButtonIndex(), cancelIndex);
+    // The owner restyles the title just before it appears.
+    QObject::connect(sheet, &ActionSheet::willPresent, [](ActionSheet *s) {
+        QFont f = s->titleLabel()->font();
+        f.setPixelSize(18);
+        f.setBold(true);
+        s->titleLabel()->setFont(f);
+        s->titleLabel()->setMinimumHeight(s->titleLabel()->sizeHint().height() + 20);
+    });
+    sheet->show();
+    QCOMPARE(ActionSheet::visibleSheets().size(), 1);
+    QVERIFY(sheet->titleLabel()->font().bold());
+    QVERIFY(sheet->titleLabel()->isVisible());
+    QVERIFY(sheet->titleLabel()->mapTo(sheet, QPoint(0, 0)).y() > host.window.height() / 3);
+    if (QTest::currentDataTag() == QByteArray("camera: album"))
+        host.window.grab().save(QDir::temp().filePath(QStringLiteral("jr-sheet.png")));
+    QPushButton *button = buttonTitled(sheet, tap);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(got, index);
+    QVERIFY(ActionSheet::visibleSheets().isEmpty());
+}
+
+QTEST_MAIN(TestPlatformHud)
+#include "tst_platformhud.moc"

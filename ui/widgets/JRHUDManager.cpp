@@ -1,0 +1,330 @@
+#include "ui/widgets/JRHUDManager.h"
+
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/ProgressHUD.h"
+#include "platform/widgets/ViewTag.h"
+#include "platform/widgets/Window.h"
+#include "ui/core/JRColor.h"
+#include "ui/core/Util.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+using jr::ProgressHUD;
+
+namespace {
+
+constexpr const char *kToastFontFamily = "FZLTHJW--GB1-0";
+
+// The window toasts go on, and where dismissAll looks: the key window, else the
+// first visible top-level window of the application.
+QWidget *keyOrFirstWindow()
+{
+    if (QWidget *key = jr::Window::keyWindow())
+        return key;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget *w : tops) {
+        if (w->isVisible() && w->isWindow() && w->windowType() != Qt::Popup
+            && w->windowType() != Qt::ToolTip)
+            return w;
+    }
+    return nullptr;
+}
+
+// Every toast currently laid on window (normally one; two for a moment while one replaces another).
+QList<ProgressHUD *> toastsIn(QWidget *window)
+{
+    QList<ProgressHUD *> found;
+    if (!window)
+        return found;
+    for (QObject *child : window->children()) {
+        auto *hud = qobject_cast<ProgressHUD *>(child);
+        if (hud && jr::viewTag(hud) == JRHUDManager::kToastTag)
+            found << hud;
+    }
+    return found;
+}
+
+QFont toastFont()
+{
+    QFont f = QApplication::font();
+    if (Util::interfaceIdiom() != 1) {
+        // The named face when installed, else a CJK face of the system.
+        f.setFamilies({QString::fromLatin1(kToastFontFamily), QStringLiteral("Noto Sans CJK SC"),
+                       QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                       QStringLiteral("Droid Sans Fallback")});
+    }
+    f.setPixelSize(14);
+    return f;
+}
+
+// A custom view handed over for a HUD that is never made: nobody else would free it.
+void dropOrphan(QWidget *customView)
+{
+    if (customView && !customView->parent())
+        delete customView;
+}
+
+int toMs(double seconds)
+{
+    return qMax(0, int(qRound(seconds * 1000.0)));
+}
+
+} // namespace
+
+JRHUDManager *JRHUDManager::sharedInstance()
+{
+    static JRHUDManager *instance = [] {
+        auto *m = new JRHUDManager;
+        // Lives as long as the process, on the GUI thread whoever asked first.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            m->moveToThread(app->thread());
+        return m;
+    }();
+    return instance;
+}
+
+JRHUDManager::JRHUDManager()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        connect(screen, &QScreen::orientationChanged, this,
+                [this](Qt::ScreenOrientation) { didChangeStatusBarOrientation(); });
+    }
+}
+
+JRHUDManager::~JRHUDManager()
+{
+    if (m_progressHUD)
+        m_progressHUD->removeFromSuperview();
+}
+
+// Widgets live on the GUI thread: calls from elsewhere are carried over to it.
+#define JR_ON_MAIN_THREAD(...)                                                                     \
+    if (QThread::currentThread() != thread()) {                                                    \
+        QMetaObject::invokeMethod(this, [=, this] { __VA_ARGS__; }, Qt::QueuedConnection);          \
+        return;                                                                                    \
+    }
+
+ProgressHUD *JRHUDManager::createHUD(QWidget *view, QWidget *customView, int mode, const QString &title,
+                                     const QString &detailTitle)
+{
+    if (m_progressHUD) {
+        // Replaced at once, without a hide animation.
+        ProgressHUD *old = m_progressHUD;
+        m_progressHUD.clear();
+        old->removeFromSuperview();
+    }
+    auto *hud = new ProgressHUD(view);
+    m_progressHUD = hud;
+    jr::setViewTag(hud, kHUDTag);
+    connect(hud, &ProgressHUD::hudWasHidden, this, &JRHUDManager::hudWasHidden);
+    hud->setCustomView(customView);
+    hud->setMode(mode);
+    hud->setLabelText(title);
+    hud->setDetailsLabelText(detailTitle);
+    return hud;
+}
+
+void JRHUDManager::scheduleResultStep(ProgressHUD *hud, double delaySeconds, HUDBlock block)
+{
+    // The step hides the HUD it was scheduled for, never a newer one that replaced it.
+    QPointer<ProgressHUD> own(hud);
+    QTimer::singleShot(toMs(delaySeconds), this, [this, own, block = std::move(block)] {
+        if (own && own == m_progressHUD)
+            own->hide(true);
+        if (block)
+            block();
+    });
+}
+
+void JRHUDManager::progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
+                                     const QString &detailTitle)
+{
+    QPointer<QWidget> v(view), cv(customView);
+    JR_ON_MAIN_THREAD(if (v) progressHUDOnView(v, cv, mode, title, detailTitle))
+    if (!view) {
+        dropOrphan(customView);
+        return;
+    }
+    QPointer<ProgressHUD> hud = createHUD(view, customView, mode, title, detailTitle);
+    QMetaObject::invokeMethod(this, [this, hud] {
+        if (hud && hud == m_progressHUD)
+            hud->show(true);
+    }, Qt::QueuedConnection);
+}
+
+void JRHUDManager::progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
+                                     const QString &detailTitle, HUDBlock block)
+{
+    QPointer<QWidget> v(view), cv(customView);
+    JR_ON_MAIN_THREAD(if (v) progressHUDOnView(v, cv, mode, title, detailTitle, block))
+    if (!view) {
+        dropOrphan(customView);
+        return;
+    }
+    ProgressHUD *hud = createHUD(view, customView, mode, title, detailTitle);
+    hud->show(true);
+    hud->hide(true, kResultDelay);
+    scheduleResultStep(hud, kResultDelay, std::move(block));
+}
+
+void JRHUDManager::showHUDOnView(QWidget *view, const QString &successTitle, HUDBlock block)
+{
+    showHUDOnView(view, successTitle, kResultDelay, std::move(block));
+}
+
+void JRHUDManager::showHUDOnView(QWidget *view, const QString &successTitle, double delay, HUDBlock block)
+{
+    QPointer<QWidget> v(view);
+    JR_ON_MAIN_THREAD(if (v) showHUDOnView(v, successTitle, delay, block))
+    if (!view)
+        return;
+    ProgressHUD *hud = createHUD(view, nullptr, ProgressHUD::Text, successTitle, QString());
+    hud->show(true);
+    scheduleResultStep(hud, delay, std::move(block));
+}
+
+void JRHUDManager::showHUDOnViewErrorTitle(QWidget *view, const QString &errorTitle, HUDBlock block)
+{
+    QPointer<QWidget> v(view);
+    JR_ON_MAIN_THREAD(if (v) showHUDOnViewErrorTitle(v, errorTitle, block))
+    if (!view)
+        return;
+    QPointer<ProgressHUD> hud = createHUD(view, nullptr, ProgressHUD::Text, errorTitle, QString());
+    QMetaObject::invokeMethod(this, [this, hud] {
+        if (hud && hud == m_progressHUD)
+            hud->show(true);
+    }, Qt::QueuedConnection);
+    scheduleResultStep(hud, kResultDelay, std::move(block));
+}
+
+void JRHUDManager::progressHUDDismiss(bool animated, double afterDelay, QWidget *customView, int mode,
+                                      const QString &title, const QString &detailTitle, HUDBlock block)
+{
+    QPointer<QWidget> cv(customView);
+    JR_ON_MAIN_THREAD(progressHUDDismiss(animated, afterDelay, cv, mode, title, detailTitle, block))
+    ProgressHUD *hud = m_progressHUD;
+    if (!hud) {
+        dropOrphan(customView);
+        return;
+    }
+    hud->setCustomView(customView);
+    hud->setMode(mode);
+    hud->setLabelText(title);
+    hud->setDetailsLabelText(detailTitle);
+    hud->hide(animated, afterDelay);
+    // The block follows the reply by 1.5 s whatever the display time.
+    QTimer::singleShot(toMs(kResultDelay), this, [block = std::move(block)] {
+        if (block)
+            block();
+    });
+}
+
+void JRHUDManager::progressHUDDismiss()
+{
+    JR_ON_MAIN_THREAD(progressHUDDismiss())
+    if (m_progressHUD)
+        m_progressHUD->hide(true);
+}
+
+void JRHUDManager::hudWasHidden(ProgressHUD *hud)
+{
+    // Only the current HUD's own notice forgets it; an older HUD finishing late
+    // must not take the newer one with it.
+    if (!hud || hud != m_progressHUD)
+        return;
+    m_progressHUD.clear();
+    hud->removeFromSuperview();
+}
+
+void JRHUDManager::didChangeStatusBarOrientation()
+{
+    resizeTotast();
+}
+
+qreal JRHUDManager::toastYOffset(qreal windowHeight)
+{
+    return (windowHeight - 44) / 2 - 59;
+}
+
+void JRHUDManager::resizeTotast()
+{
+    QWidget *window = keyOrFirstWindow();
+    for (ProgressHUD *toast : toastsIn(window))
+        toast->setYOffset(toastYOffset(window->height()));
+}
+
+void JRHUDManager::watchWindow(QWidget *window)
+{
+    if (m_watchedWindow == window)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool JRHUDManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, [this] { resizeTotast(); }, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void JRHUDManager::totastWithMessage(const QString &message, double delay)
+{
+    JR_ON_MAIN_THREAD(totastWithMessage(message, delay))
+    QWidget *window = keyOrFirstWindow();
+    if (!window)
+        return;
+    for (ProgressHUD *old : toastsIn(window))
+        old->hide(false, 0);
+
+    auto *toast = new ProgressHUD(window);
+    toast->setAlpha(0.7);
+    toast->setColor(colorWithHexString(QStringLiteral("000000")));
+    toast->setDetailsLabelFont(toastFont());
+    toast->setMode(ProgressHUD::Text);
+    toast->setDetailsLabelText(message);
+    toast->setHorizontalMargin(33);
+    toast->setVerticalMargin(14);
+    toast->setYOffset(toastYOffset(window->height()));
+    toast->setRemoveFromSuperViewOnHide(true);
+    toast->setUserInteractionEnabled(false);
+    jr::setViewTag(toast, kToastTag);
+    toast->show(true);
+    toast->hide(true, delay);
+    watchWindow(window);
+}
+
+void JRHUDManager::totastOnView(QWidget *view, const QString &message)
+{
+    totastOnView(view, message, kToastDelay);
+}
+
+void JRHUDManager::totastOnView(QWidget *, const QString &message, double delay)
+{
+    sharedInstance()->totastWithMessage(message, delay);
+}
+
+void JRHUDManager::dismissAll()
+{
+    QWidget *window = keyOrFirstWindow();
+    if (!window)
+        return;
+    for (int tag : {kAlertTag, kSecondAlertTag}) {
+        if (auto *alert = qobject_cast<jr::AlertView *>(jr::viewWithTag(window, tag)))
+            alert->dismiss();
+    }
+}
+
+void JRHUDManager::dismissTotast()
+{
+    for (ProgressHUD *toast : toastsIn(keyOrFirstWindow()))
+        toast->hide(false);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/widgets/ProgressHUD.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+// The one service through which screens show progress, results and short messages:
+// at most one HUD over a caller's view, and toasts on the key window.
+//
+// A delayed hide or block belongs to the HUD that scheduled it: when a newer HUD has
+// replaced it in the meantime, the newer one stays up (the block still runs on time).
+class JRHUDManager : public QObject {
+    Q_OBJECT
+public:
+    using HUDBlock = std::function<void()>;
+
+    static constexpr int kToastTag = 3001;
+    static constexpr int kAlertTag = 3002;
+    static constexpr int kHUDTag = 3003;
+    static constexpr int kSecondAlertTag = 3004;
+    static constexpr double kResultDelay = 1.5;  // seconds
+    static constexpr double kToastDelay = 1.0;   // seconds
+
+    static JRHUDManager *sharedInstance();
+
+    // The current HUD; null before the first and once it has finished hiding.
+    jr::ProgressHUD *progressHUD() const { return m_progressHUD.data(); }
+
+    // Shown on the next turn of the event loop; stays until dismissed.
+    void progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
+                           const QString &detailTitle);
+    // Shown at once; hidden 1.5 s later, then block runs.
+    void progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
+                           const QString &detailTitle, HUDBlock block);
+    // Text result (mode 4): hidden 1.5 s (or delay s) later, then block runs.
+    void showHUDOnView(QWidget *view, const QString &successTitle, HUDBlock block);
+    void showHUDOnView(QWidget *view, const QString &successTitle, double delay, HUDBlock block);
+    void showHUDOnViewSuccessTitle(QWidget *view, const QString &successTitle, HUDBlock block)
+    { showHUDOnView(view, successTitle, std::move(block)); }
+    // Error text (mode 4), shown on the next turn of the event loop; hidden 1.5 s later, then block.
+    void showHUDOnViewErrorTitle(QWidget *view, const QString &errorTitle, HUDBlock block);
+
+    // Turns the current HUD into a result, hides it after afterDelay seconds and runs
+    // block 1.5 s after the call. Without a current HUD nothing happens.
+    void progressHUDDismiss(bool animated, double afterDelay, QWidget *customView, int mode,
+                            const QString &title, const QString &detailTitle, HUDBlock block);
+    // Hides the current HUD, animated.
+    void progressHUDDismiss();
+
+    // A HUD finished hiding: forget it (and remove it) when it is the current one.
+    void hudWasHidden(jr::ProgressHUD *hud);
+
+    // Re-place a visible toast after the key window's orientation or size changed.
+    void didChangeStatusBarOrientation();
+    void resizeTotast();
+
+    void totastWithMessage(const QString &message, double delay);
+    // The view is not used: toasts always go on the key window.
+    static void totastOnView(QWidget *view, const QString &message);
+    static void totastOnView(QWidget *view, const QString &message, double delay);
+
+    // Removes the alerts tagged 3002 and 3004 from the key window (or the first window).
+    static void dismissAll();
+    // Hides the toast of the key window (or the first window) at once.
+    static void dismissTotast();
+
+    // Vertical offset of a toast from the centre of a window of the given height.
+    static qreal toastYOffset(qreal windowHeight);
+
+    ~JRHUDManager() override;
+
+private:
+    JRHUDManager();
+    jr::ProgressHUD *createHUD(QWidget *view, QWidget *customView, int mode, const QString &title,
+                               const QString &detailTitle);
+    void scheduleResultStep(jr::ProgressHUD *hud, double delaySeconds, HUDBlock block);
+    void watchWindow(QWidget *window);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    QPointer<jr::ProgressHUD> m_progressHUD;
+    QPointer<QWidget> m_watchedWindow;
+};
