@@ -1,0 +1,87 @@
+#include "app/AppLauncher.h"
+
+#include "app/AppDelegate.h"
+#include "platform/core/SingleInstance.h"
+#include "platform/widgets/Application.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+AppArguments parseAppArguments(const QStringList &arguments)
+{
+    AppArguments out;
+    out.forwarded << (arguments.isEmpty() ? QStringLiteral("jrapp") : arguments.first());
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        auto valueOf = [&](const QString &option, QString *value) {
+            if (a == option && i + 1 < arguments.size()) {
+                *value = arguments.at(++i);
+                return true;
+            }
+            if (a.startsWith(option + QLatin1Char('='))) {
+                *value = a.mid(option.size() + 1);
+                return true;
+            }
+            return false;
+        };
+        QString value;
+        if (valueOf(QStringLiteral("--server"), &value)) {
+            out.serverUrl = value;
+        } else if (valueOf(QStringLiteral("--push"), &value)) {
+            const QJsonDocument doc = QJsonDocument::fromJson(value.toUtf8());
+            if (doc.isObject()) {
+                out.push = doc.object().toVariantMap();
+                out.forwarded << QStringLiteral("--push") << value;
+            }
+        } else if (!a.startsWith(QLatin1Char('-')) && !out.url.isValid()) {
+            out.url = QUrl(a);
+            if (out.url.isValid())
+                out.forwarded << a;
+        }
+    }
+    return out;
+}
+
+int runApplication(int argc, char **argv)
+{
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication qapp(argc, argv);
+    // Name and organisation first: the per-user folders (settings, caches, the
+    // single-instance socket) are derived from them.
+    QApplication::setApplicationName(QStringLiteral("jrapp"));
+    QApplication::setOrganizationName(QStringLiteral("jrapp"));
+    QApplication::setApplicationDisplayName(QString::fromUtf8("金融考试学习"));
+    QApplication::setApplicationVersion(QStringLiteral(JRAPP_VERSION));
+
+    const AppArguments args = parseAppArguments(qapp.arguments());
+    if (!args.serverUrl.isEmpty())
+        qapp.setProperty("jrServerUrl", args.serverUrl);
+
+    jr::SingleInstance instance;
+    // A second start hands its push or URL to the running app and leaves.
+    if (instance.tryForwardToRunning(args.forwarded))
+        return 0;
+    instance.listen();
+
+    jr::Application *app = jr::Application::shared();
+    AppDelegate delegate;
+    app->setDelegate(&delegate);
+    QObject::connect(&instance, &jr::SingleInstance::pushReceived, app,
+                     [app](const QVariantMap &payload) { app->deliverRemoteNotification(payload); });
+    QObject::connect(&instance, &jr::SingleInstance::urlReceived, app, [app](const QUrl &url) { app->openURL(url); });
+
+    QVariantMap launchOptions;
+    if (!args.push.isEmpty())
+        launchOptions.insert(QStringLiteral("remoteNotification"), args.push);
+    if (args.url.isValid())
+        launchOptions.insert(QStringLiteral("url"), args.url);
+    delegate.didFinishLaunchingWithOptions(launchOptions);
+    // A URL that started the app still reaches the sharing kit; a launching push is not routed.
+    if (args.url.isValid())
+        app->openURL(args.url);
+
+    const int code = qapp.exec();
+    app->setDelegate(nullptr);
+    return code;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+// What a command line asks: jrapp [--server URL] [--push JSON] [URL]
+struct AppArguments {
+    QString serverUrl;   // empty: the configured address
+    QVariantMap push;    // empty: none (or not valid JSON)
+    QUrl url;            // invalid: none
+    QStringList forwarded; // the arguments a running instance gets (program, --push, URL)
+};
+AppArguments parseAppArguments(const QStringList &arguments);
+
+// The whole program: the running instance check, the application, the launch
+// and the event loop. Returns the exit code.
+int runApplication(int argc, char **argv);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <atomic>
+#include <optional>
+
+class QTimer;
+namespace jr { struct Notification; }
+
+// The app's one network-state watcher. It answers whether a network is there
+// (testing afresh on every ask), re-posts "kReachabilityChangedNotification" on
+// request so that every listener re-checks, and posts it by itself when the
+// state changes. Every post carries the tested state in its userInfo
+// (kReachableKey, kReachableViaWiFiKey, kReachableViaWWANKey), which is what the
+// widget-side banner (ui/widgets/JRNetworkBanner) reads.
+//
+// A desktop on Ethernet counts as reachable by Wi-Fi, so the Wi-Fi-only rules allow it.
+// Create it on the main thread (the first sharedInstance() call at launch).
+class JRReachabilityManger : public QObject {
+    Q_OBJECT
+public:
+    enum NetworkStatus { NotReachable = 0, ReachableViaWWAN = 1, ReachableViaWiFi = 2 };
+    Q_ENUM(NetworkStatus)
+
+    static inline const QString kReachableKey = QStringLiteral("reachable");
+    static inline const QString kReachableViaWiFiKey = QStringLiteral("reachableViaWiFi");
+    static inline const QString kReachableViaWWANKey = QStringLiteral("reachableViaWWAN");
+
+    static JRReachabilityManger *sharedInstance();
+
+    // Tests now, stores the answer and returns it. Any thread.
+    bool hasNetWork();
+    void setHasNetWork(bool value) { m_hasNetWork.store(value); }
+    // The answer of the last test, without testing.
+    bool lastKnownHasNetWork() const { return m_hasNetWork.load(); }
+
+    // A fresh test. Any thread.
+    NetworkStatus currentReachabilityStatus() const;
+    bool isReachableViaWiFi() const { return currentReachabilityStatus() == ReachableViaWiFi; }
+    bool isReachableViaWWAN() const { return currentReachabilityStatus() == ReachableViaWWAN; }
+
+    // Posts "kReachabilityChangedNotification" with a fresh test, so every observer
+    // (this manager included) re-evaluates the network.
+    void checkNetworkStatus();
+
+    static QVariantMap userInfoFor(NetworkStatus status);
+    // Reads a notification's userInfo; nullopt when it carries no state.
+    static std::optional<NetworkStatus> statusFromUserInfo(const QVariantMap &userInfo);
+
+    // Test hook: pins the answer of every test (nullopt: the real network again).
+    static void setForcedStatusForTesting(std::optional<NetworkStatus> status);
+    // Which way the real test is made: "QNetworkInformation:<backend>" or "QNetworkInterface".
+    QString backendName() const { return m_backend; }
+
+private:
+    JRReachabilityManger();
+    ~JRReachabilityManger() override;
+    void reachabilityChanged(const jr::Notification &note);
+    void startNotifier();
+    void postChange();
+
+    std::atomic<bool> m_hasNetWork{true};
+    NetworkStatus m_lastPosted = NotReachable;
+    QTimer *m_pollTimer = nullptr;
+    QString m_backend;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace jr {
+
+// Why a web-service call failed. `message` is the Chinese text a screen shows;
+// `detail` is for debugging and never holds parameter values.
+struct WebServiceError {
+    enum Kind {
+        MissingValue,          // the call lacked a value it needs; nothing was sent
+        NotLoggedIn,           // the call needs the logged-in user and there is none; nothing was sent
+        Transport,             // no connection, refused, lost
+        Timeout,
+        HttpStatus,            // status outside 200-299
+        UnexpectedContentType, // a non-empty body that is not application/xml or text/xml
+        EmptyBody,
+        NotXml,
+        NotJson,
+        NotAnObject,
+        BadEnvelope,           // no "Result" text, or an "ErrorMsg" that is not text
+    };
+
+    Kind kind = Transport;
+    int httpStatus = 0; // 0 when no HTTP answer came
+    QString message;
+    QString detail;
+
+    static WebServiceError make(Kind kind, const QString &detail = {}, int httpStatus = 0);
+    static QString defaultMessage(Kind kind, int httpStatus = 0);
+    // "HttpStatus: HTTP status 500" -- safe to print.
+    QString toString() const;
+};
+
+// The parsed reply object: "Result", "ErrorMsg", "Data" and, for paged lists,
+// "time"/"Time" beside "Data". The accessors never fail: a member of the wrong
+// type reads as empty.
+class WebServiceReply {
+public:
+    WebServiceReply() = default;
+    explicit WebServiceReply(QJsonObject object) : m_object(std::move(object)) {}
+
+    const QJsonObject &object() const { return m_object; }
+    QJsonValue value(const QString &key) const { return m_object.value(key); }
+
+    // "1" or "0".
+    QString result() const;
+    bool isSuccess() const { return result() == QLatin1String("1"); }
+    QString errorMsg() const;
+    QJsonArray data() const;
+    // The first element of "Data" of a paged list, with "InfoCount", "PageCount", "InfoList".
+    QJsonObject page() const;
+    int infoCount() const;
+    int pageCount() const;
+    QJsonArray infoList() const;
+    // The server stamp of a paged list; pass "Time" for the methods that spell it so.
+    QString stamp(const QString &key = QStringLiteral("time")) const;
+
+private:
+    QJsonObject m_object;
+};
+
+// What every call ends with: a reply or an error, never both.
+class WebServiceResult {
+public:
+    WebServiceResult(WebServiceReply reply) : m_reply(std::move(reply)) {}
+    WebServiceResult(WebServiceError error) : m_error(std::move(error)) {}
+
+    bool ok() const { return !m_error.has_value(); }
+    explicit operator bool() const { return ok(); }
+    // Valid only when ok().
+    const WebServiceReply &reply() const { return m_reply; }
+    // Valid only when !ok().
+    const WebServiceError &error() const { return *m_error; }
+    // The text a screen shows for a failed call or a refused request:
+    // the server's "ErrorMsg" when it sent one, else `fallback`, else the error's own message.
+    QString displayMessage(const QString &fallback = {}) const;
+
+private:
+    WebServiceReply m_reply;
+    std::optional<WebServiceError> m_error;
+};
+
+using WebServiceCompletion = std::function<void(const WebServiceResult &)>;
+
+// The text content of the XML document's root element, or nullopt when the bytes
+// are no XML document (documents with a DTD are refused).
+std::optional<QByteArray> WebServiceXmlParserData(const QByteArray &bytes);
+
+// Reply classification of a finished HTTP exchange that got an answer.
+// contentType is the raw header value. Pure and thread-safe.
+WebServiceResult classifyWebServiceReply(int httpStatus, const QByteArray &contentType, const QByteArray &body);
+
+// Only the body part: XML root text -> JSON object with "Result".
+WebServiceResult unwrapWebServiceBody(const QByteArray &body);
+
+} // namespace jr

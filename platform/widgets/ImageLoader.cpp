@@ -1,0 +1,202 @@
+#include "platform/widgets/ImageLoader.h"
+
+#include "platform/core/NetworkAccess.h"
+#include "platform/widgets/ImageNamed.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace jr {
+
+Q_LOGGING_CATEGORY(lcImages, "jr.images")
+
+namespace {
+
+constexpr int kMemoryCacheBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
+const char *const kUrlProperty = "_jr_imageUrl";
+
+int costOf(const QImage &image)
+{
+    return qMax<int>(1, int(qMin<qint64>(image.sizeInBytes(), kMemoryCacheBytes)));
+}
+
+} // namespace
+
+ImageLoader *ImageLoader::shared()
+{
+    static QPointer<ImageLoader> loader;
+    if (!loader)
+        loader = new ImageLoader(QCoreApplication::instance());
+    return loader;
+}
+
+ImageLoader::ImageLoader(QObject *parent)
+    : QObject(parent)
+{
+    m_memory.setMaxCost(kMemoryCacheBytes);
+}
+
+QString ImageLoader::diskCacheDirectory() const
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images"));
+}
+
+QString ImageLoader::diskPath(const QUrl &url) const
+{
+    const QByteArray key = QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex();
+    return QDir(diskCacheDirectory()).filePath(QString::fromLatin1(key));
+}
+
+QImage ImageLoader::cachedImage(const QUrl &url)
+{
+    if (!url.isValid())
+        return {};
+    if (QImage *hit = m_memory.object(url))
+        return *hit;
+    QFile file(diskPath(url));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QImage image = QImage::fromData(file.readAll());
+    if (image.isNull()) {
+        file.close();
+        file.remove(); // a damaged entry would never heal otherwise
+        return {};
+    }
+    m_memory.insert(url, new QImage(image), costOf(image));
+    return image;
+}
+
+void ImageLoader::clearMemoryCache()
+{
+    m_memory.clear();
+}
+
+void ImageLoader::clearDiskCache()
+{
+    QDir(diskCacheDirectory()).removeRecursively();
+}
+
+void ImageLoader::loadImage(const QUrl &url, QObject *context, Completion done)
+{
+    if (!url.isValid() || url.isEmpty()) {
+        if (done)
+            done(QImage(), url);
+        return;
+    }
+    const QImage cached = cachedImage(url);
+    if (!cached.isNull()) {
+        if (done)
+            done(cached, url);
+        return;
+    }
+    const bool running = m_inFlight.contains(url);
+    m_inFlight[url].append(Waiter{context, context != nullptr, std::move(done)});
+    if (running)
+        return;
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply *reply = NetworkAccess::shared()->get(request);
+    ++m_downloadsStarted;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxImageBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] { finished(reply, url); });
+}
+
+void ImageLoader::finished(QNetworkReply *reply, const QUrl &url)
+{
+    reply->deleteLater();
+    QImage image;
+    QByteArray data;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300))) {
+        data = reply->readAll();
+        image = QImage::fromData(data);
+    } else {
+        qCDebug(lcImages) << "image download failed" << url.host() << status << reply->error();
+    }
+    if (!image.isNull()) {
+        m_memory.insert(url, new QImage(image), costOf(image));
+        QDir().mkpath(diskCacheDirectory());
+        QSaveFile out(diskPath(url));
+        if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size())
+            out.commit();
+        else
+            out.cancelWriting();
+    }
+    const QList<Waiter> waiters = m_inFlight.take(url);
+    Q_EMIT imageLoaded(url, !image.isNull());
+    for (const Waiter &w : waiters) {
+        if (w.context.isNull() && w.hadContext)
+            continue;
+        if (w.done)
+            w.done(image, url);
+    }
+}
+
+void ImageLoader::setImageWithUrl(QLabel *label, const QUrl &url, const QString &placeholderName)
+{
+    if (!label)
+        return;
+    label->setProperty(kUrlProperty, url);
+    const QImage cached = cachedImage(url);
+    if (!cached.isNull()) {
+        label->setPixmap(QPixmap::fromImage(cached));
+        return;
+    }
+    if (!placeholderName.isEmpty())
+        label->setPixmap(pixmapNamed(placeholderName));
+    QPointer<QLabel> guard = label;
+    loadImage(url, label, [guard](const QImage &image, const QUrl &loaded) {
+        // A reused label may want another image by now.
+        if (!guard || image.isNull() || guard->property(kUrlProperty).toUrl() != loaded)
+            return;
+        guard->setPixmap(QPixmap::fromImage(image));
+    });
+}
+
+void ImageLoader::setImageWithUrl(QAbstractButton *button, const QUrl &url, const QString &placeholderName)
+{
+    if (!button)
+        return;
+    button->setProperty(kUrlProperty, url);
+    auto apply = [](QAbstractButton *b, const QImage &image) {
+        b->setIcon(QIcon(QPixmap::fromImage(image)));
+        if (!b->testAttribute(Qt::WA_Resized) || b->iconSize().isEmpty())
+            b->setIconSize(image.deviceIndependentSize().toSize());
+        else
+            b->setIconSize(b->size());
+    };
+    const QImage cached = cachedImage(url);
+    if (!cached.isNull()) {
+        apply(button, cached);
+        return;
+    }
+    if (!placeholderName.isEmpty()) {
+        const QImage placeholder = imageNamed(placeholderName);
+        if (!placeholder.isNull())
+            apply(button, placeholder);
+    }
+    QPointer<QAbstractButton> guard = button;
+    loadImage(url, button, [guard, apply](const QImage &image, const QUrl &loaded) {
+        if (!guard || image.isNull() || guard->property(kUrlProperty).toUrl() != loaded)
+            return;
+        apply(guard, image);
+    });
+}
+
+} // namespace jr

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QNetworkReply;
+
+namespace jr {
+
+// Images by URL for labels and buttons: memory cache, then a disk cache under
+// QStandardPaths::CacheLocation/images, then one download per URL in flight
+// (through jr::NetworkAccess::shared()). The placeholder (an image name) shows
+// until the image arrives; a failed download keeps it.
+class ImageLoader : public QObject {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(const QImage &image, const QUrl &url)>;
+
+    static ImageLoader *shared();
+
+    void setImageWithUrl(QLabel *label, const QUrl &url, const QString &placeholderName = {});
+    void setImageWithUrl(QAbstractButton *button, const QUrl &url, const QString &placeholderName = {});
+    // The image (null on failure) reaches `done` unless `context` died; from the
+    // caches it arrives synchronously.
+    void loadImage(const QUrl &url, QObject *context, Completion done);
+
+    QImage cachedImage(const QUrl &url); // memory, then disk; no network
+    bool isDownloading(const QUrl &url) const { return m_inFlight.contains(url); }
+    void clearMemoryCache();
+    void clearDiskCache();
+    QString diskCacheDirectory() const;
+    int downloadsStarted() const { return m_downloadsStarted; }
+
+Q_SIGNALS:
+    void imageLoaded(const QUrl &url, bool ok);
+
+private:
+    explicit ImageLoader(QObject *parent);
+    QString diskPath(const QUrl &url) const;
+    void finished(QNetworkReply *reply, const QUrl &url);
+
+    struct Waiter {
+        QPointer<QObject> context;
+        bool hadContext = false;
+        Completion done;
+    };
+    QCache<QUrl, QImage> m_memory;
+    QHash<QUrl, QList<Waiter>> m_inFlight;
+    int m_downloadsStarted = 0;
+};
+
+} // namespace jr

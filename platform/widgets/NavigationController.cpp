@@ -1,0 +1,470 @@
+#include "platform/widgets/NavigationController.h"
+
+#include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/NavigationItem.h"
+#include "platform/widgets/PanGestureRouter.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace jr {
+
+namespace {
+
+// The soft edge shadow on the left of the screen that slides over the other.
+class EdgeShadow : public QWidget {
+public:
+    explicit EdgeShadow(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient g(0, 0, width(), 0);
+        g.setColorAt(0, QColor(0, 0, 0, 0));
+        g.setColorAt(1, QColor(0, 0, 0, 45));
+        p.fillRect(rect(), g);
+    }
+};
+
+constexpr qreal kUnderlapParallax = 0.3; // the screen below moves at this share of the top's speed
+constexpr int kShadowWidth = 10;
+
+} // namespace
+
+class NavigationDragBack : public PanHandler {
+public:
+    explicit NavigationDragBack(NavigationController *nav)
+        : m_nav(nav)
+    {
+        PanGestureRouter::add(this);
+    }
+    QWidget *panArea() const override { return m_nav; }
+    bool panShouldBegin(QWidget *, QPointF pressPos, QPointF delta) override
+    {
+        if (delta.x() <= 0 || pressPos.x() > NavigationController::kDragEdgeWidth || !m_nav->canDragBack())
+            return false;
+        m_nav->dragBegan();
+        return true;
+    }
+    void panChanged(QPointF t) override { m_nav->dragMoved(t.x()); }
+    void panEnded(QPointF t, QPointF v) override { m_nav->dragEnded(t.x(), v.x()); }
+
+private:
+    NavigationController *m_nav;
+};
+
+NavigationController::NavigationController(ViewController *root, BarFactory barFactory, QWidget *parent)
+    : ViewController(parent)
+{
+    m_bar = barFactory ? barFactory(this) : new NavigationBar(this);
+    if (m_bar->parentWidget() != this)
+        m_bar->setParent(this);
+    m_bar->show();
+    connect(m_bar, &NavigationBar::backButtonClicked, this, [this] { popViewControllerAnimated(true); });
+
+    m_shadow = new EdgeShadow(this);
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { setTransitionProgress(v.toReal()); });
+
+    m_barAnimation = new QVariantAnimation(this);
+    m_barAnimation->setDuration(200);
+    m_barAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_barAnimation, &QVariantAnimation::valueChanged, this, [this] { layoutContent(); });
+
+    m_dragBack = new NavigationDragBack(this);
+
+    if (root) {
+        root->setParentViewController(this);
+        root->setParent(this);
+        m_stack.append(root);
+        root->show();
+    }
+    updateBar();
+    layoutContent();
+}
+
+NavigationController::~NavigationController()
+{
+    delete m_dragBack;
+    m_dragBack = nullptr;
+}
+
+QList<ViewController *> NavigationController::viewControllers() const
+{
+    QList<ViewController *> out;
+    for (const auto &p : m_stack) {
+        if (p)
+            out.append(p);
+    }
+    return out;
+}
+
+ViewController *NavigationController::topViewController() const
+{
+    for (auto it = m_stack.crbegin(); it != m_stack.crend(); ++it) {
+        if (*it)
+            return *it;
+    }
+    return nullptr;
+}
+
+ViewController *NavigationController::rootViewController() const
+{
+    for (const auto &p : m_stack) {
+        if (p)
+            return p;
+    }
+    return nullptr;
+}
+
+bool NavigationController::isAnimating() const
+{
+    return m_inTransition;
+}
+
+QString NavigationController::tabTitle() const
+{
+    ViewController *root = rootViewController();
+    return root ? root->tabTitle() : title();
+}
+
+QString NavigationController::tabImageName() const
+{
+    ViewController *root = rootViewController();
+    return root ? root->tabImageName() : QString();
+}
+
+QString NavigationController::activeTabImageName() const
+{
+    ViewController *root = rootViewController();
+    return root ? root->activeTabImageName() : QString();
+}
+
+QList<ViewController *> NavigationController::appearanceChildren() const
+{
+    if (m_inTransition)
+        return {};
+    if (ViewController *top = topViewController())
+        return {top};
+    return {};
+}
+
+void NavigationController::pushViewController(ViewController *controller, bool animated)
+{
+    if (!controller || m_stack.contains(controller) || controller == this)
+        return;
+    finishRunningAnimation();
+    ViewController *from = topViewController();
+    controller->setParentViewController(this);
+    controller->setParent(this);
+    controller->loadViewIfNeeded();
+    m_stack.append(controller);
+    Q_EMIT willShowViewController(controller, animated);
+    updateBar();
+    transition(from, controller, true, animated, {});
+}
+
+ViewController *NavigationController::popViewControllerAnimated(bool animated)
+{
+    finishRunningAnimation();
+    const auto list = viewControllers();
+    if (list.size() < 2)
+        return nullptr;
+    const QList<ViewController *> removed = popToViewController(list.at(list.size() - 2), animated);
+    return removed.isEmpty() ? nullptr : removed.first();
+}
+
+QList<ViewController *> NavigationController::popToRootViewControllerAnimated(bool animated)
+{
+    finishRunningAnimation();
+    return popToViewController(rootViewController(), animated);
+}
+
+QList<ViewController *> NavigationController::popToViewController(ViewController *controller, bool animated)
+{
+    finishRunningAnimation();
+    m_stack.removeAll(QPointer<ViewController>());
+    const int index = m_stack.indexOf(controller);
+    if (index < 0 || index == m_stack.size() - 1)
+        return {};
+    ViewController *from = topViewController();
+    QList<ViewController *> removed;
+    while (m_stack.size() > index + 1)
+        removed.prepend(m_stack.takeLast());
+    // removed is in stack order (lowest first); the popped top is its last entry.
+    std::reverse(removed.begin(), removed.end());
+    Q_EMIT willShowViewController(controller, animated);
+    updateBar();
+    transition(from, controller, false, animated, removed);
+    return removed;
+}
+
+void NavigationController::transition(ViewController *from, ViewController *to, bool push, bool animated,
+                                      QList<ViewController *> removed)
+{
+    m_transition = Transition();
+    m_transition.from = from;
+    m_transition.to = to;
+    m_transition.push = push;
+    for (ViewController *r : removed)
+        m_transition.removed.append(r);
+    m_inTransition = true;
+
+    // Appearance calls only flow while this stack is itself on screen; a stack
+    // that is appearing hands the new top its own pending "did appear".
+    const AppearanceState state = appearanceState();
+    const bool live = state == AppearanceState::Appeared;
+    const bool liveAppearing = state == AppearanceState::Appearing;
+    if (from && from != to) {
+        if (live) {
+            from->beginAppearanceTransition(false, animated);
+        } else if (from->appearanceState() != AppearanceState::Disappeared) {
+            from->beginAppearanceTransition(false, false);
+            from->endAppearanceTransition();
+        }
+    }
+    if (to && (live || liveAppearing))
+        to->beginAppearanceTransition(true, animated && live);
+
+    to->setGeometry(contentRect());
+    to->show();
+    if (push)
+        to->raise();
+    else if (from)
+        from->raise();
+    m_shadow->raise();
+    m_bar->raise();
+
+    if (!animated || !from || !isVisible()) {
+        setTransitionProgress(1.0);
+        finishRunningAnimation();
+        return;
+    }
+    m_animation->stop();
+    m_animation->setDuration(kAnimationMs);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    disconnect(m_animation, &QVariantAnimation::finished, this, nullptr);
+    connect(m_animation, &QVariantAnimation::finished, this, [this] { finishRunningAnimation(); });
+    setTransitionProgress(0.0);
+    m_animation->start();
+}
+
+void NavigationController::setTransitionProgress(qreal p)
+{
+    if (!m_inTransition)
+        return;
+    const QRect r = contentRect();
+    const int w = r.width();
+    ViewController *from = m_transition.from;
+    ViewController *to = m_transition.to;
+    ViewController *moving = m_transition.push ? to : from;
+    if (m_transition.push) {
+        if (to)
+            to->setGeometry(r.translated(qRound(w * (1.0 - p)), 0));
+        if (from && from != to)
+            from->setGeometry(r.translated(-qRound(w * kUnderlapParallax * p), 0));
+    } else {
+        if (from && from != to)
+            from->setGeometry(r.translated(qRound(w * p), 0));
+        if (to)
+            to->setGeometry(r.translated(-qRound(w * kUnderlapParallax * (1.0 - p)), 0));
+    }
+    if (moving && p > 0.0 && p < 1.0 && moving != (m_transition.push ? from : to)) {
+        m_shadow->setGeometry(moving->x() - kShadowWidth, r.y(), kShadowWidth, r.height());
+        m_shadow->show();
+        m_shadow->raise();
+        m_bar->raise();
+    } else {
+        m_shadow->hide();
+    }
+}
+
+void NavigationController::finishRunningAnimation()
+{
+    if (!m_inTransition)
+        return;
+    m_animation->stop();
+    m_inTransition = false;
+    m_shadow->hide();
+    ViewController *from = m_transition.from;
+    ViewController *to = m_transition.to;
+    const QRect r = contentRect();
+    if (to) {
+        to->setGeometry(r);
+        to->show();
+    }
+    if (from && from != to) {
+        from->hide();
+        from->setGeometry(r);
+    }
+    const AppearanceState state = appearanceState();
+    if (from && from != to && from->appearanceState() == AppearanceState::Disappearing)
+        from->endAppearanceTransition();
+    if (to && state == AppearanceState::Appeared)
+        to->endAppearanceTransition();
+
+    // Popped screens go once they are off screen, unless someone took them over.
+    for (const QPointer<ViewController> &gone : std::as_const(m_transition.removed)) {
+        if (gone && gone->parentWidget() == this && !m_stack.contains(gone)) {
+            gone->hide();
+            gone->setParentViewController(nullptr);
+            gone->deleteLater();
+        }
+    }
+    m_transition.removed.clear();
+    if (to && !m_transition.cancelled)
+        Q_EMIT didShowViewController(to);
+}
+
+QRect NavigationController::contentRect() const
+{
+    qreal barVisible = m_barHidden ? 0.0 : 1.0;
+    if (m_barAnimation->state() == QAbstractAnimation::Running)
+        barVisible = m_barAnimation->currentValue().toReal();
+    const int top = qRound(m_bar->height() * barVisible);
+    return QRect(0, top, width(), qMax(0, height() - top));
+}
+
+void NavigationController::layoutContent()
+{
+    qreal barVisible = m_barHidden ? 0.0 : 1.0;
+    if (m_barAnimation->state() == QAbstractAnimation::Running)
+        barVisible = m_barAnimation->currentValue().toReal();
+    const int barH = m_bar->height();
+    m_bar->setGeometry(0, qRound(-barH * (1.0 - barVisible)), width(), barH);
+    m_bar->setVisible(barVisible > 0.0);
+    if (m_inTransition) {
+        setTransitionProgress(m_animation->state() == QAbstractAnimation::Running
+                                  ? m_animation->currentValue().toReal()
+                                  : 1.0);
+    } else if (ViewController *top = topViewController()) {
+        top->setGeometry(contentRect());
+    }
+    m_bar->raise();
+}
+
+void NavigationController::resizeEvent(QResizeEvent *event)
+{
+    ViewController::resizeEvent(event);
+    layoutContent();
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
+{
+    if (hidden == m_barHidden && m_barAnimation->state() != QAbstractAnimation::Running)
+        return;
+    m_barHidden = hidden;
+    m_barAnimation->stop();
+    if (animated && isVisible()) {
+        m_barAnimation->setStartValue(hidden ? 1.0 : 0.0);
+        m_barAnimation->setEndValue(hidden ? 0.0 : 1.0);
+        m_barAnimation->start();
+    }
+    layoutContent();
+}
+
+void NavigationController::updateBar()
+{
+    ViewController *top = topViewController();
+    m_bar->setItem(top ? top->navigationItem() : nullptr, viewControllers().size() > 1);
+}
+
+// --- drag back ------------------------------------------------------------
+
+bool NavigationController::canDragBack() const
+{
+    if (m_inTransition || viewControllers().size() < 2 || !dragBackEnabled())
+        return false;
+    ViewController *top = topViewController();
+    return top && top->dragBackEnabled();
+}
+
+void NavigationController::dragBegan()
+{
+    const auto list = viewControllers();
+    ViewController *from = list.last();
+    ViewController *to = list.at(list.size() - 2);
+    m_transition = Transition();
+    m_transition.from = from;
+    m_transition.to = to;
+    m_transition.push = false;
+    m_transition.interactive = true;
+    m_inTransition = true;
+    if (appearanceState() == AppearanceState::Appeared) {
+        from->beginAppearanceTransition(false, true);
+        to->beginAppearanceTransition(true, true);
+    }
+    to->setGeometry(contentRect());
+    to->show();
+    from->raise();
+    m_shadow->raise();
+    m_bar->raise();
+    setTransitionProgress(0.0);
+}
+
+void NavigationController::dragMoved(qreal dx)
+{
+    if (!m_inTransition || !m_transition.interactive)
+        return;
+    const qreal w = qMax(1, width());
+    setTransitionProgress(qBound(0.0, dx / w, 1.0));
+}
+
+void NavigationController::dragEnded(qreal dx, qreal velocity)
+{
+    if (!m_inTransition || !m_transition.interactive)
+        return;
+    const qreal w = qMax(1, width());
+    const qreal p = qBound(0.0, dx / w, 1.0);
+    const bool pop = velocity > 600 || (velocity > -300 && p > 0.35);
+    ViewController *from = m_transition.from;
+    ViewController *to = m_transition.to;
+    const int duration = qMax(120, int(kAnimationMs * (pop ? 1.0 - p : p)));
+
+    m_animation->stop();
+    disconnect(m_animation, &QVariantAnimation::finished, this, nullptr);
+    m_animation->setDuration(duration);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    m_animation->setStartValue(p);
+    m_animation->setEndValue(pop ? 1.0 : 0.0);
+    if (pop) {
+        m_stack.removeAll(QPointer<ViewController>(from));
+        m_transition.removed = {from};
+        m_transition.interactive = false;
+        Q_EMIT willShowViewController(to, true);
+        updateBar();
+        connect(m_animation, &QVariantAnimation::finished, this, [this] { finishRunningAnimation(); });
+    } else {
+        // Cancelled: the top screen stays, so the appearance calls turn round.
+        connect(m_animation, &QVariantAnimation::finished, this, [this] {
+            ViewController *top = m_transition.from;
+            ViewController *below = m_transition.to;
+            m_transition.from = below;
+            m_transition.to = top;
+            m_transition.interactive = false;
+            m_transition.cancelled = true;
+            if (appearanceState() == AppearanceState::Appeared) {
+                if (top)
+                    top->beginAppearanceTransition(true, true);
+                if (below)
+                    below->beginAppearanceTransition(false, true);
+            }
+            finishRunningAnimation();
+        });
+    }
+    m_animation->start();
+}
+
+} // namespace jr

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/widgets/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+#include <functional>
+
+class QVariantAnimation;
+
+namespace jr {
+
+class NavigationBar;
+
+// A stack of screens under a navigation bar. Pushes and pops slide (about a
+// quarter second); a rightward drag that starts at the left edge pops the top
+// screen unless this controller or the top screen forbids it
+// (setDragBackEnabled(false) on either).
+class NavigationController : public ViewController {
+    Q_OBJECT
+public:
+    using BarFactory = std::function<NavigationBar *(QWidget *parent)>;
+
+    static constexpr int kAnimationMs = 280;
+    static constexpr int kDragEdgeWidth = 40; // points from the left edge where a drag-back may start
+
+    explicit NavigationController(ViewController *root, BarFactory barFactory = {}, QWidget *parent = nullptr);
+    ~NavigationController() override;
+
+    void pushViewController(ViewController *controller, bool animated);
+    // Returns the popped screen (deleted later, once off screen) or nullptr at the root.
+    ViewController *popViewControllerAnimated(bool animated);
+    QList<ViewController *> popToRootViewControllerAnimated(bool animated);
+    QList<ViewController *> popToViewController(ViewController *controller, bool animated);
+
+    QList<ViewController *> viewControllers() const;
+    ViewController *topViewController() const;
+    ViewController *rootViewController() const;
+
+    void setNavigationBarHidden(bool hidden, bool animated = false);
+    bool isNavigationBarHidden() const { return m_barHidden; }
+    NavigationBar *navigationBar() const { return m_bar; }
+
+    // True while a push, a pop or a drag-back is moving screens.
+    bool isAnimating() const;
+
+    // Tab information is the root screen's.
+    QString tabTitle() const override;
+    QString tabImageName() const override;
+    QString activeTabImageName() const override;
+
+Q_SIGNALS:
+    void willShowViewController(jr::ViewController *controller, bool animated);
+    // Emitted when a push or a pop has finished (after its animation); not after a
+    // drag-back that snapped back.
+    void didShowViewController(jr::ViewController *controller);
+
+protected:
+    QList<ViewController *> appearanceChildren() const override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class NavigationDragBack;
+    void finishRunningAnimation();
+    void transition(ViewController *from, ViewController *to, bool push, bool animated,
+                    QList<ViewController *> removed);
+    void layoutContent();
+    QRect contentRect() const;
+    void updateBar();
+    void setTransitionProgress(qreal p);
+
+    // drag-back
+    bool canDragBack() const;
+    void dragBegan();
+    void dragMoved(qreal dx);
+    void dragEnded(qreal dx, qreal velocity);
+
+    QList<QPointer<ViewController>> m_stack;
+    NavigationBar *m_bar = nullptr;
+    bool m_barHidden = false;
+    QVariantAnimation *m_animation = nullptr;
+    QVariantAnimation *m_barAnimation = nullptr;
+    struct Transition {
+        QPointer<ViewController> from, to;
+        bool push = true;
+        QList<QPointer<ViewController>> removed;
+        bool interactive = false;
+        bool cancelled = false; // a drag-back that was let go early
+    } m_transition;
+    bool m_inTransition = false;
+    class NavigationDragBack *m_dragBack = nullptr;
+    QWidget *m_shadow = nullptr;
+};
+
+} // namespace jr

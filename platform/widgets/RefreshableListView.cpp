@@ -1,0 +1,339 @@
+#include "platform/widgets/RefreshableListView.h"
+
+#include <QAbstractScrollArea>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+namespace jr {
+
+// The spinner-and-text strip above (pull to refresh) or below (more rows) the list.
+class RefreshIndicator : public QWidget {
+public:
+    explicit RefreshIndicator(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_spin = new QTimer(this);
+        m_spin->setInterval(16);
+        connect(m_spin, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 8) % 360;
+            update();
+        });
+        hide();
+    }
+    void setSpinning(bool spinning)
+    {
+        if (spinning)
+            m_spin->start();
+        else
+            m_spin->stop();
+        m_spinning = spinning;
+        update();
+    }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        update();
+    }
+    void setProgress(qreal p) // 0..1 while pulling: how far the arc is drawn
+    {
+        m_progress = qBound<qreal>(0.0, p, 1.0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (auto *view = qobject_cast<QAbstractScrollArea *>(parentWidget()))
+            p.fillRect(rect(), view->viewport()->palette().color(view->viewport()->backgroundRole()));
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink(0x88, 0x88, 0x88);
+        const QFontMetrics fm(font());
+        const int textW = fm.horizontalAdvance(m_text);
+        const int spinner = 18;
+        const int total = spinner + 8 + textW;
+        const int x0 = (width() - total) / 2;
+        const QRectF arcRect(x0, (height() - spinner) / 2.0, spinner, spinner);
+        p.setPen(QPen(ink, 2.0, Qt::SolidLine, Qt::RoundCap));
+        if (m_spinning)
+            p.drawArc(arcRect, -m_angle * 16, 270 * 16);
+        else
+            p.drawArc(arcRect, 90 * 16, -int(360 * 16 * m_progress));
+        p.setPen(ink);
+        p.drawText(QRect(x0 + spinner + 8, 0, textW + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+    }
+
+private:
+    QTimer *m_spin = nullptr;
+    QString m_text;
+    qreal m_progress = 0;
+    int m_angle = 0;
+    bool m_spinning = false;
+};
+
+RefreshableListView::RefreshableListView(QWidget *parent)
+    : QListView(parent)
+{
+    setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    verticalScrollBar()->setSingleStep(24);
+
+    m_titles[Stopped] = QStringLiteral("下拉刷新");
+    m_titles[Triggered] = QStringLiteral("释放立即刷新");
+    m_titles[Loading] = QStringLiteral("正在刷新...");
+
+    m_header = new RefreshIndicator(this);
+    m_footer = new RefreshIndicator(this);
+    m_footer->setText(QStringLiteral("正在加载..."));
+
+    m_wheelIdle = new QTimer(this);
+    m_wheelIdle->setSingleShot(true);
+    m_wheelIdle->setInterval(180);
+    connect(m_wheelIdle, &QTimer::timeout, this, [this] { releasePull(); });
+
+    m_pullAnimation = new QVariantAnimation(this);
+    m_pullAnimation->setDuration(220);
+    m_pullAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_pullAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_pull = v.toReal();
+        updateMargins();
+    });
+}
+
+RefreshableListView::~RefreshableListView() = default;
+
+void RefreshableListView::addPullToRefreshWithActionHandler(std::function<void()> handler)
+{
+    m_pullHandler = std::move(handler);
+    m_showsPull = true;
+}
+
+void RefreshableListView::addInfiniteScrollingWithActionHandler(std::function<void()> handler)
+{
+    m_infiniteHandler = std::move(handler);
+    m_showsInfinite = true;
+}
+
+void RefreshableListView::setShowsPullToRefresh(bool shows)
+{
+    m_showsPull = shows && m_pullHandler;
+    if (!m_showsPull && m_pullState != Stopped) {
+        setPullState(Stopped);
+        m_pullAnimation->stop();
+        m_pull = 0;
+        updateMargins();
+    }
+}
+
+void RefreshableListView::setShowsInfiniteScrolling(bool shows)
+{
+    m_showsInfinite = shows && m_infiniteHandler;
+    if (!m_showsInfinite && m_infiniteState != Stopped)
+        setInfiniteState(Stopped);
+}
+
+void RefreshableListView::setPullToRefreshTitle(const QString &title, State state)
+{
+    m_titles[state] = title;
+    m_header->setText(m_titles[m_pullState]);
+}
+
+void RefreshableListView::setPullState(State state)
+{
+    if (state == m_pullState)
+        return;
+    m_pullState = state;
+    m_header->setText(m_titles[state]);
+    m_header->setSpinning(state == Loading);
+    Q_EMIT pullToRefreshStateChanged(state);
+}
+
+void RefreshableListView::setInfiniteState(State state)
+{
+    if (state == m_infiniteState)
+        return;
+    m_infiniteState = state;
+    m_footer->setSpinning(state == Loading);
+    updateMargins();
+    Q_EMIT infiniteScrollingStateChanged(state);
+}
+
+void RefreshableListView::setPull(qreal distance)
+{
+    m_pullAnimation->stop();
+    m_pull = qMax<qreal>(0.0, distance);
+    if (m_pullState != Loading) {
+        setPullState(m_pull >= kPullThreshold ? Triggered : Stopped);
+        m_header->setProgress(m_pull / kPullThreshold);
+    }
+    updateMargins();
+}
+
+void RefreshableListView::releasePull()
+{
+    m_mousePulling = false;
+    if (m_pullState == Loading)
+        return;
+    m_pullAnimation->stop();
+    m_pullAnimation->setStartValue(m_pull);
+    if (m_pullState == Triggered) {
+        setPullState(Loading);
+        m_pullAnimation->setEndValue(qreal(kHeaderHeight));
+        m_pullAnimation->start();
+        if (m_pullHandler)
+            m_pullHandler();
+    } else {
+        m_pullAnimation->setEndValue(0.0);
+        m_pullAnimation->start();
+    }
+}
+
+void RefreshableListView::triggerPullToRefresh()
+{
+    if (!m_showsPull || m_pullState == Loading)
+        return;
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    m_header->setProgress(1.0);
+    setPullState(Triggered);
+    releasePull();
+}
+
+void RefreshableListView::triggerInfiniteScrolling()
+{
+    if (!m_showsInfinite || m_infiniteState == Loading)
+        return;
+    setInfiniteState(Loading);
+    if (m_infiniteHandler)
+        m_infiniteHandler();
+}
+
+void RefreshableListView::stopAnimating()
+{
+    if (m_pullState == Loading) {
+        setPullState(Stopped);
+        m_pullAnimation->stop();
+        m_pullAnimation->setStartValue(m_pull);
+        m_pullAnimation->setEndValue(0.0);
+        m_pullAnimation->start();
+    }
+    setInfiniteState(Stopped);
+}
+
+void RefreshableListView::updateMargins()
+{
+    const int top = qRound(m_pull);
+    const int bottom = m_infiniteState == Loading ? kFooterHeight : 0;
+    const QMargins current = viewportMargins();
+    if (current.top() != top || current.bottom() != bottom)
+        setViewportMargins(0, top, 0, bottom);
+    layoutIndicators();
+}
+
+void RefreshableListView::layoutIndicators()
+{
+    const int fw = frameWidth();
+    const int w = width() - 2 * fw;
+    const int top = qRound(m_pull);
+    // The header hangs from the top of the list and is revealed as the content moves down.
+    m_header->setGeometry(fw, fw + top - kHeaderHeight, w, kHeaderHeight);
+    m_header->setVisible(top > 0);
+    if (top > 0)
+        m_header->raise();
+    const bool footer = m_infiniteState == Loading;
+    m_footer->setGeometry(fw, height() - fw - kFooterHeight, w, kFooterHeight);
+    m_footer->setVisible(footer);
+    if (footer)
+        m_footer->raise();
+}
+
+void RefreshableListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    layoutIndicators();
+}
+
+void RefreshableListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    if (dy < 0)
+        checkBottom();
+}
+
+void RefreshableListView::checkBottom()
+{
+    QScrollBar *bar = verticalScrollBar();
+    if (m_showsInfinite && m_infiniteState == Stopped && m_pullState != Loading && bar->maximum() > 0
+        && bar->value() >= bar->maximum())
+        triggerInfiniteScrolling();
+}
+
+bool RefreshableListView::viewportEvent(QEvent *event)
+{
+    QScrollBar *bar = verticalScrollBar();
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        auto *we = static_cast<QWheelEvent *>(event);
+        qreal dy = we->pixelDelta().y();
+        if (dy == 0)
+            dy = we->angleDelta().y() / 120.0 * 40.0;
+        const bool atTop = bar->value() <= bar->minimum();
+        if (m_showsPull && m_pullState != Loading && atTop && (dy > 0 || m_pull > 0)) {
+            // Past the top the wheel pulls the header down, with some resistance.
+            setPull(qMin<qreal>(m_pull + dy * 0.5, kPullThreshold * 2.0));
+            m_wheelIdle->start();
+            event->accept();
+            return true;
+        }
+        if (dy < 0 && bar->value() >= bar->maximum() && m_showsInfinite && m_infiniteState == Stopped
+            && m_pullState != Loading) {
+            triggerInfiniteScrolling();
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::LeftButton) {
+            m_dragging = true;
+            m_mousePulling = false;
+            m_pressPos = me->position().toPoint();
+            m_pressValue = bar->value();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (m_dragging && (me->buttons() & Qt::LeftButton) && m_showsPull && m_pullState != Loading
+            && m_pressValue <= bar->minimum()) {
+            const qreal dy = me->position().y() - m_pressPos.y();
+            if (m_mousePulling || dy > 8) {
+                m_mousePulling = true;
+                setPull(qMin<qreal>(qMax<qreal>(0.0, dy) * 0.5, kPullThreshold * 2.0));
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        m_dragging = false;
+        if (m_mousePulling) {
+            releasePull();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+} // namespace jr

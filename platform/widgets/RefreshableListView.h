@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QListView>
+#include <functional>
+
+class QElapsedTimer;
+class QTimer;
+class QVariantAnimation;
+
+namespace jr {
+
+class RefreshIndicator;
+
+// A virtualised list (uniform row heights, per-pixel scrolling) with a
+// pull-to-refresh header and an infinite-scrolling footer.
+// Pulling down past the top by kPullThreshold (wheel or mouse drag) and letting go
+// runs the refresh handler; reaching the bottom runs the infinite-scrolling handler.
+// Each stays Loading until stopAnimating().
+class RefreshableListView : public QListView {
+    Q_OBJECT
+public:
+    enum State { Stopped = 0, Triggered = 1, Loading = 2 };
+    Q_ENUM(State)
+    static constexpr int kPullThreshold = 60;
+    static constexpr int kHeaderHeight = 60;
+    static constexpr int kFooterHeight = 50;
+
+    explicit RefreshableListView(QWidget *parent = nullptr);
+    ~RefreshableListView() override;
+
+    void addPullToRefreshWithActionHandler(std::function<void()> handler);
+    void addInfiniteScrollingWithActionHandler(std::function<void()> handler);
+    void setShowsPullToRefresh(bool shows);
+    void setShowsInfiniteScrolling(bool shows);
+    bool showsPullToRefresh() const { return m_showsPull; }
+    bool showsInfiniteScrolling() const { return m_showsInfinite; }
+
+    // Runs the refresh as if the user had pulled (header shown, handler called).
+    void triggerPullToRefresh();
+    void triggerInfiniteScrolling();
+    // Ends both the refresh and the infinite-scrolling load.
+    void stopAnimating();
+
+    State pullToRefreshState() const { return m_pullState; }
+    State infiniteScrollingState() const { return m_infiniteState; }
+    // Header texts by state ("下拉刷新", "释放立即刷新", "正在刷新...").
+    void setPullToRefreshTitle(const QString &title, State state);
+
+Q_SIGNALS:
+    void pullToRefreshStateChanged(int state);
+    void infiniteScrollingStateChanged(int state);
+
+protected:
+    bool viewportEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void setPull(qreal distance);
+    void setPullState(State state);
+    void setInfiniteState(State state);
+    void releasePull();
+    void updateMargins();
+    void layoutIndicators();
+    void checkBottom();
+
+    std::function<void()> m_pullHandler;
+    std::function<void()> m_infiniteHandler;
+    bool m_showsPull = false;
+    bool m_showsInfinite = false;
+    State m_pullState = Stopped;
+    State m_infiniteState = Stopped;
+    qreal m_pull = 0;          // visible header height while pulling / loading
+    bool m_dragging = false;
+    bool m_mousePulling = false;
+    QPoint m_pressPos;
+    int m_pressValue = 0;
+    QTimer *m_wheelIdle = nullptr;
+    QVariantAnimation *m_pullAnimation = nullptr;
+    RefreshIndicator *m_header = nullptr;
+    RefreshIndicator *m_footer = nullptr;
+    QString m_titles[3];
+};
+
+} // namespace jr

@@ -1,0 +1,291 @@
+#include "platform/widgets/TabBarController.h"
+
+#include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/TabBarButton.h"
+
+#include <QPainter>
+
+namespace jr {
+
+namespace {
+
+class TabBarStrip : public QWidget {
+public:
+    explicit TabBarStrip(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x44, 0x44, 0x44));
+    }
+};
+
+} // namespace
+
+TabBarController::TabBarController(QWidget *parent)
+    : ViewController(parent)
+{
+    m_tabBar = new TabBarStrip(this);
+}
+
+TabBarController::~TabBarController() = default;
+
+QList<ViewController *> TabBarController::viewControllers() const
+{
+    QList<ViewController *> out;
+    for (const auto &p : m_controllers) {
+        if (p)
+            out.append(p);
+    }
+    return out;
+}
+
+ViewController *TabBarController::selectedViewController() const
+{
+    if (m_selected < 0 || m_selected >= m_controllers.size())
+        return nullptr;
+    return m_controllers.at(m_selected);
+}
+
+QList<ViewController *> TabBarController::appearanceChildren() const
+{
+    if (ViewController *vc = selectedViewController())
+        return {vc};
+    return {};
+}
+
+void TabBarController::setViewControllers(const QList<ViewController *> &controllers)
+{
+    const bool live = appearanceState() == AppearanceState::Appeared;
+    ViewController *old = selectedViewController();
+    for (const auto &p : std::as_const(m_controllers)) {
+        if (p && !controllers.contains(p)) {
+            if (p == old && live) {
+                p->beginAppearanceTransition(false, false);
+                p->endAppearanceTransition();
+            }
+            disconnect(p, nullptr, this, nullptr);
+            p->hide();
+            p->setParent(nullptr);
+            p->setParentViewController(nullptr);
+        }
+    }
+    m_controllers.clear();
+    for (ViewController *vc : controllers) {
+        if (!vc)
+            continue;
+        m_controllers.append(vc);
+        vc->setParentViewController(this);
+        if (vc->parentWidget() != this)
+            vc->setParent(this);
+        vc->hide();
+        disconnect(vc, nullptr, this, nullptr);
+        if (auto *nav = qobject_cast<NavigationController *>(vc))
+            connect(nav, &NavigationController::willShowViewController, this, [this] { updateBarVisibility(); });
+        connect(vc, &ViewController::titleChanged, this, [this] { rebuildButtons(); });
+    }
+    rebuildButtons();
+    m_selected = -1;
+    if (!m_controllers.isEmpty()) {
+        const int index = qMax(0, m_controllers.indexOf(old));
+        m_selected = index;
+        ViewController *vc = m_controllers.at(index);
+        vc->loadViewIfNeeded();
+        vc->show();
+        if (live && vc != old) {
+            vc->beginAppearanceTransition(true, false);
+            vc->endAppearanceTransition();
+        }
+    }
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons.at(i)->setSelected(i == m_selected);
+    updateBarVisibility();
+    layoutTabs();
+}
+
+void TabBarController::rebuildButtons()
+{
+    if (m_buttons.size() != m_controllers.size()) {
+        qDeleteAll(m_buttons);
+        m_buttons.clear();
+        for (int i = 0; i < m_controllers.size(); ++i) {
+            TabBarButton *button = m_factory ? m_factory() : new TabBarButton;
+            button->setParent(m_tabBar);
+            connect(button, &QAbstractButton::clicked, this, [this, button] {
+                userTappedTab(int(m_buttons.indexOf(button)));
+            });
+            button->show();
+            m_buttons.append(button);
+        }
+    }
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        fillButton(m_buttons.at(i), m_controllers.at(i));
+        m_buttons.at(i)->setSelected(i == m_selected);
+    }
+    layoutTabs();
+}
+
+void TabBarController::fillButton(TabBarButton *button, ViewController *controller)
+{
+    if (!controller)
+        return;
+    button->tabImageWithName = controller->tabImageName();
+    button->activeImageWithName = controller->activeTabImageName();
+    button->tabTitle = controller->tabTitle();
+    button->tabTitleFont = m_font;
+    button->hasTabTitleFont = m_hasFont;
+    button->textColor = m_textColor;
+    button->selectedTextColor = m_selectedTextColor;
+    button->selectedBackgroundImage = m_selectedBackgroundName.isEmpty() ? QImage() : imageNamed(m_selectedBackgroundName);
+    button->tabBarHeight = m_tabBarHeight;
+    button->minimumHeightToDisplayTitle = m_minimumTitleHeight;
+    button->titleIsHidden = m_titlesHidden;
+    button->setAccessibleName(button->tabTitle);
+    button->update();
+}
+
+TabBarButton *TabBarController::tabButton(int index) const
+{
+    return index >= 0 && index < m_buttons.size() ? m_buttons.at(index) : nullptr;
+}
+
+void TabBarController::setSelectedIndex(int index)
+{
+    if (index < 0 || index >= m_controllers.size() || index == m_selected)
+        return;
+    ViewController *from = selectedViewController();
+    ViewController *to = m_controllers.at(index);
+    to->loadViewIfNeeded();
+    const bool live = appearanceState() == AppearanceState::Appeared;
+    if (live) {
+        if (from)
+            from->beginAppearanceTransition(false, false);
+        to->beginAppearanceTransition(true, false);
+    }
+    m_selected = index;
+    layoutTabs();
+    to->show();
+    if (from)
+        from->hide();
+    if (live) {
+        if (from)
+            from->endAppearanceTransition();
+        to->endAppearanceTransition();
+    }
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons.at(i)->setSelected(i == m_selected);
+    updateBarVisibility();
+    Q_EMIT selectedIndexChanged(index);
+}
+
+void TabBarController::userTappedTab(int index)
+{
+    if (index < 0 || index >= m_controllers.size())
+        return;
+    ViewController *vc = m_controllers.at(index);
+    if (m_delegate && !m_delegate->shouldSelectViewController(this, vc)) {
+        m_delegate->shouldNotSelectViewController(this, vc);
+        return;
+    }
+    if (index == m_selected) {
+        if (auto *nav = qobject_cast<NavigationController *>(vc))
+            nav->popToRootViewControllerAnimated(true);
+    } else {
+        setSelectedIndex(index);
+    }
+    if (m_delegate)
+        m_delegate->didSelectViewController(this, vc);
+}
+
+bool TabBarController::isTabBarHidden() const
+{
+    auto *nav = qobject_cast<NavigationController *>(selectedViewController());
+    if (!nav)
+        return false;
+    const auto stack = nav->viewControllers();
+    for (ViewController *vc : stack) {
+        if (vc->hidesBottomBarWhenPushed())
+            return true;
+    }
+    return false;
+}
+
+void TabBarController::updateBarVisibility()
+{
+    m_tabBar->setVisible(!isTabBarHidden());
+    layoutTabs();
+}
+
+void TabBarController::layoutTabs()
+{
+    const int barH = qRound(m_tabBarHeight);
+    const bool hidden = isTabBarHidden();
+    const QRect content(0, 0, width(), hidden ? height() : qMax(0, height() - barH));
+    if (ViewController *vc = selectedViewController())
+        vc->setGeometry(content);
+    m_tabBar->setGeometry(0, height() - barH, width(), barH);
+    m_tabBar->raise();
+    const int n = int(m_buttons.size());
+    for (int i = 0; i < n; ++i) {
+        const int x0 = width() * i / n;
+        const int x1 = width() * (i + 1) / n;
+        m_buttons.at(i)->setGeometry(x0, 0, x1 - x0, barH);
+    }
+}
+
+void TabBarController::resizeEvent(QResizeEvent *event)
+{
+    ViewController::resizeEvent(event);
+    layoutTabs();
+}
+
+void TabBarController::setTabBarHeight(qreal height)
+{
+    m_tabBarHeight = height;
+    rebuildButtons();
+}
+
+void TabBarController::setMinimumHeightToDisplayTitle(qreal height)
+{
+    m_minimumTitleHeight = height;
+    rebuildButtons();
+}
+
+void TabBarController::setTitlesHidden(bool hidden)
+{
+    m_titlesHidden = hidden;
+    rebuildButtons();
+}
+
+void TabBarController::setSelectedTabBackgroundImageName(const QString &name)
+{
+    m_selectedBackgroundName = name;
+    rebuildButtons();
+}
+
+void TabBarController::setTabTitleFont(const QFont &font)
+{
+    m_font = font;
+    m_hasFont = true;
+    rebuildButtons();
+}
+
+void TabBarController::setTextColor(const QColor &color)
+{
+    m_textColor = color;
+    rebuildButtons();
+}
+
+void TabBarController::setSelectedTextColor(const QColor &color)
+{
+    m_selectedTextColor = color;
+    rebuildButtons();
+}
+
+} // namespace jr

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace jr {
+
+class NavigationItem;
+class NavigationController;
+class TabBarController;
+
+// Base of every screen. The widget is its own view. Containers (navigation,
+// tab bar, drawer, window) drive the appearance calls; a screen only overrides
+// the virtuals and must call the base version first.
+class ViewController : public QWidget {
+    Q_OBJECT
+public:
+    enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
+
+    explicit ViewController(QWidget *parent = nullptr);
+    ~ViewController() override;
+
+    QWidget *view() { return this; }
+
+    QString title() const { return m_title; }
+    // Also becomes the navigation item's title.
+    void setTitle(const QString &title);
+
+    NavigationItem *navigationItem();
+
+    // The nearest container of that kind above this screen (not this screen itself).
+    NavigationController *navigationController() const;
+    TabBarController *tabBarController() const;
+    ViewController *parentViewController() const { return m_parentViewController; }
+
+    // What a tab-bar container shows for this screen.
+    virtual QString tabTitle() const { return title(); }
+    virtual QString tabImageName() const { return {}; }
+    virtual QString activeTabImageName() const { return {}; }
+
+    // A screen can forbid the drag-to-pop of its navigation stack while it is on top.
+    void setDragBackEnabled(bool enabled) { m_dragBackEnabled = enabled; }
+    bool dragBackEnabled() const { return m_dragBackEnabled; }
+
+    // When pushed on a stack inside a tab-bar container, the tab bar hides while
+    // this screen is anywhere in that stack.
+    void setHidesBottomBarWhenPushed(bool hides) { m_hidesBottomBarWhenPushed = hides; }
+    bool hidesBottomBarWhenPushed() const { return m_hidesBottomBarWhenPushed; }
+
+    // Runs viewDidLoad() once. Containers call it before a screen is first shown.
+    void loadViewIfNeeded();
+    bool isViewLoaded() const { return m_viewLoaded; }
+
+    // --- For containers ---------------------------------------------------
+    // begin(true) -> viewWillAppear, end() -> viewDidAppear (and the same for
+    // disappearing). Repeated or mismatched calls are ignored, so each callback
+    // fires once per real transition. The calls reach the visible children.
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+    AppearanceState appearanceState() const { return m_appearance; }
+    void setParentViewController(ViewController *parent) { m_parentViewController = parent; }
+
+Q_SIGNALS:
+    void titleChanged(const QString &title);
+
+protected:
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) { Q_UNUSED(animated) }
+    virtual void viewDidAppear(bool animated) { Q_UNUSED(animated) }
+    virtual void viewWillDisappear(bool animated) { Q_UNUSED(animated) }
+    virtual void viewDidDisappear(bool animated) { Q_UNUSED(animated) }
+
+    // The children that receive this screen's appearance calls (the top of a
+    // stack, the selected tab, the centre and an open drawer).
+    virtual QList<ViewController *> appearanceChildren() const { return {}; }
+
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QString m_title;
+    NavigationItem *m_navigationItem = nullptr;
+    QPointer<ViewController> m_parentViewController;
+    AppearanceState m_appearance = AppearanceState::Disappeared;
+    bool m_transitionAnimated = false;
+    bool m_dragBackEnabled = true;
+    bool m_hidesBottomBarWhenPushed = false;
+    bool m_viewLoaded = false;
+};
+
+} // namespace jr

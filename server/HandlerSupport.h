@@ -1,0 +1,54 @@
+#pragma once
+
+#include "server/ServiceContext.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QString>
+
+namespace jr::server {
+
+struct UserRow {
+    qint64 id = 0;
+    QString username, passwordHash, mobile, email, name, nickname, gender, cidtype, cidnum, birthday,
+        fixphone, postcode, mailaddress, qqnum, msnnum, signature;
+    qint64 avatarVersion = 0;
+};
+
+// Lookups; false when there is no such user.
+bool userById(Db &db, qint64 id, UserRow *out);
+bool userById(Db &db, const QString &idText, UserRow *out);
+bool userByName(Db &db, const QString &name, UserRow *out);
+bool userByMobile(Db &db, const QString &mobile, UserRow *out);
+bool userByEmail(Db &db, const QString &email, UserRow *out);
+
+// The record the app stores in its logged-in user: names, numbers and addresses sealed.
+QJsonObject userRecord(const UserRow &u, const QString &baseUrl);
+QString avatarUrl(const UserRow &u, const QString &baseUrl);
+// The name shown beside a comment.
+QString displayName(const UserRow &u);
+// Absolute address of a server path such as "/images/news/1.png".
+inline QString absolute(const QString &baseUrl, const QString &path) { return path.isEmpty() ? path : baseUrl + path; }
+
+// Verification codes: six digits, written to the log and the database (nothing is sent).
+QString issueCode(Db &db, const QString &key, const QString &purpose);
+// True (and the code used up) when code is the newest unused code of key for purpose,
+// issued within the last 30 minutes.
+bool consumeCode(Db &db, const QString &key, const QString &purpose, const QString &code);
+
+bool validMobile(const QString &mobile);
+bool validEmail(const QString &email);
+bool validPassword(const QString &password);
+
+// The picture beside a comment: the writer's avatar, else a generated one.
+QString commenterPicture(Db &db, const QVariant &userId, const QString &name, const QString &baseUrl);
+
+// Open classes: the columns of kOpenClassSelect, as a list record.
+inline constexpr const char *kOpenClassSelect =
+    "SELECT id, subject_id, name, description, content, publish_date, hours, is_free, video_id, hits FROM open_classes ";
+QJsonObject openClassRecord(const Stmt &q, const QString &baseUrl);
+
+// Trims and limits a posted comment; empty when nothing is left.
+QString cleanComment(const QString &text, int maxChars = 500);
+
+} // namespace jr::server

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "server/ServerDb.h"
+
+namespace jr::server {
+
+// Creates the tables when missing; safe to run on every start.
+void createSchema(Db &db);
+// True when the database holds no seed yet.
+bool needsSeed(Db &db);
+// Fills a fresh database with the deterministic demo content, in one transaction.
+void seedDatabase(Db &db);
+
+// Password storage: PBKDF2-HMAC-SHA256 with a random salt, "salt$hash" in hex.
+QString hashPassword(const QString &password);
+bool verifyPassword(const QString &password, const QString &stored);
+
+} // namespace jr::server

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "server/ServerDb.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <map>
+
+namespace jr::server {
+
+// The form parameters of one call, in the order they arrived, percent-decoded.
+class Params {
+public:
+    static Params parse(const QByteArray &formEncoded);
+    void append(const QString &key, const QString &value) { m_pairs.append({key, value}); }
+
+    bool has(const QString &key) const;
+    QString value(const QString &key, const QString &fallback = QString()) const;
+    qint64 integer(const QString &key, qint64 fallback = 0) const;
+
+    // The wire encodings of the client, opened. Each gives an empty text when the
+    // value is absent or cannot be opened.
+    QString base64(const QString &key) const;          // base64 of UTF-8
+    QByteArray base64Bytes(const QString &key) const;  // base64 of raw bytes
+    QString sealed(const QString &key) const;          // base64 -> 3DES -> base64 -> swap
+    QString sealedNoBase64(const QString &key) const;  // 3DES -> base64 -> swap
+    QString tripleDes(const QString &key) const;       // 3DES -> base64
+    QString base64TripleDes(const QString &key) const; // base64 -> 3DES -> base64
+
+    const QList<QPair<QString, QString>> &pairs() const { return m_pairs; }
+
+private:
+    QList<QPair<QString, QString>> m_pairs;
+};
+
+// Everything a web-method handler gets.
+struct Context {
+    QString service;   // "UsersManagement.asmx"
+    QString method;    // "ValidateUser"
+    QString verb;      // "GET" / "POST"
+    Params params;
+    QString baseUrl;   // "http://127.0.0.1:PORT", as the client addressed us
+    QString dataDir;
+    Db &db;
+};
+
+using Handler = std::function<QJsonObject(Context &)>;
+
+// Web methods by "Service/Method".
+class Registry {
+public:
+    void add(const QString &service, const QString &method, Handler handler);
+    const Handler *find(const QString &service, const QString &method) const;
+    QStringList methods() const;
+
+private:
+    std::map<QString, Handler> m_handlers;
+};
+
+void registerUserHandlers(Registry &registry);
+void registerStoreHandlers(Registry &registry);
+void registerNewsHandlers(Registry &registry);
+void registerStudyHandlers(Registry &registry);
+
+// Reply envelope pieces.
+namespace reply {
+QJsonObject ok(const QJsonArray &data = QJsonArray(), const QString &message = QString());
+QJsonObject okRecord(const QJsonObject &record, const QString &message = QString());
+QJsonObject fail(const QString &message, const QJsonArray &data = QJsonArray());
+
+// One page of a list: "Data" = [{InfoCount, PageCount, InfoList}], the stamp beside it.
+QJsonObject paged(const QJsonArray &items, qint64 total, int pageSize,
+                  const QString &stampKey, const QString &stamp);
+} // namespace reply
+
+// Page arguments, clamped to sane values (page >= 1, 1 <= size <= 100).
+struct Page {
+    int index = 1;
+    int size = 10;
+    qint64 offset() const { return qint64(index - 1) * size; }
+};
+Page pageOf(const Params &params, const QString &pageKey, const QString &sizeKey, int defaultSize = 10);
+
+// A list's time stamp: the client's stamp from an earlier page when it is one of
+// ours, else the current time. Records newer than it are left out, so pages stay
+// stable while new records arrive.
+QString listStamp(const Params &params, const QString &key);
+QString nowStamp();
+
+// The newest app version the version check announces (tests change it).
+void setLatestVersion(const QString &number, const QString &isUpdate);
+QPair<QString, QString> latestVersion();
+
+// Encodings of text fields in replies.
+QString encoded(const QString &text);   // base64 + swap ("encoded text")
+QString b64(const QString &text);       // plain base64 of UTF-8
+
+} // namespace jr::server

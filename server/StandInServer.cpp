@@ -1,0 +1,445 @@
+#include "server/StandInServer.h"
+
+#include "server/ServerSchema.h"
+
+#include <httplib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <zlib.h>
+
+namespace jr::server {
+
+namespace {
+
+const char *const kXmlType = "text/xml; charset=utf-8";
+
+QString qs(const std::string &s) { return QString::fromStdString(s); }
+
+bool isLoopback(const std::string &addr)
+{
+    return addr.rfind("127.", 0) == 0 || addr == "::1" || addr.rfind("::ffff:127.", 0) == 0;
+}
+
+QByteArray xmlEscape(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray wrap(const QByteArray &jsonText)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<string xmlns=\"http://tempuri.org/\">"
+        + xmlEscape(jsonText) + "</string>";
+}
+
+QByteArray compactJson(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void sendJson(httplib::Response &res, const QJsonObject &o, int status = 200)
+{
+    res.status = status;
+    const QByteArray body = compactJson(o);
+    res.set_content(body.constData(), size_t(body.size()), "application/json; charset=utf-8");
+}
+
+// Strings become numbers, lists become text, objects lose nothing: every reader
+// that trusts the types of the envelope trips over it.
+QJsonValue scrambleTypes(const QJsonValue &v)
+{
+    if (v.isString()) {
+        bool ok = false;
+        const double d = v.toString().toDouble(&ok);
+        return ok ? QJsonValue(d) : QJsonValue(v.toString().size());
+    }
+    if (v.isArray())
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    if (v.isDouble())
+        return QString::number(v.toDouble());
+    if (v.isObject()) {
+        QJsonObject o;
+        const QJsonObject in = v.toObject();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            o.insert(it.key(), scrambleTypes(it.value()));
+        return o;
+    }
+    return v;
+}
+
+} // namespace
+
+QByteArray StandInServer::envelope(const QJsonObject &reply)
+{
+    return wrap(compactJson(reply));
+}
+
+StandInServer::StandInServer(const QString &dataDir, int threads)
+    : m_dataDir(dataDir)
+    , m_http(std::make_unique<httplib::Server>())
+{
+    QDir().mkpath(dataDir);
+    QDir(dataDir).mkpath(QStringLiteral("avatars"));
+    Db::setPath(QDir(dataDir).filePath(QStringLiteral("jrserver.sqlite")));
+    Db &db = Db::local();
+    createSchema(db);
+    if (needsSeed(db))
+        seedDatabase(db);
+
+    registerUserHandlers(m_registry);
+    registerStoreHandlers(m_registry);
+    registerNewsHandlers(m_registry);
+    registerStudyHandlers(m_registry);
+
+    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    m_http->set_keep_alive_timeout(2);
+    m_http->set_tcp_nodelay(true);
+    m_http->set_payload_max_length(16 * 1024 * 1024);
+
+    const auto web = [this](const httplib::Request &req, httplib::Response &res) { handleWebMethod(req, res); };
+    const char *webPattern = R"(/([A-Za-z]+\.asmx)/([A-Za-z_]+))";
+    m_http->Get(webPattern, web);
+    m_http->Post(webPattern, web);
+    const auto control = [this](const httplib::Request &req, httplib::Response &res) { handleControl(req, res); };
+    m_http->Get(R"(/__control/([a-zA-Z]+))", control);
+    m_http->Post(R"(/__control/([a-zA-Z]+))", control);
+    m_http->Get(R"(/images/([a-z]+)/(\d+)\.png)",
+                [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
+    m_http->Get(R"(/avatars/(\d+)\.png)",
+                [this](const httplib::Request &req, httplib::Response &res) { handleAvatar(req, res); });
+    // The pages behind the share links of articles and classes.
+    m_http->Get(R"(/share/(news|class)/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+        const std::string what = req.matches[1] == "news" ? "资讯" : "公开课";
+        const std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + what
+            + "</title></head><body><p>" + what + " " + req.matches[2].str() + "</p></body></html>";
+        res.set_content(html, "text/html; charset=utf-8");
+    });
+    m_http->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
+        QString what = QStringLiteral("unknown");
+        try {
+            std::rethrow_exception(ep);
+        } catch (const std::exception &e) {
+            what = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        std::fprintf(stderr, "[jrserver] internal error: %s\n", qPrintable(what));
+        res.status = 500;
+        const QByteArray body = envelope(reply::fail(QStringLiteral("服务器内部错误")));
+        res.set_content(body.constData(), size_t(body.size()), kXmlType);
+    });
+}
+
+StandInServer::~StandInServer() = default;
+
+namespace {
+
+// The packaged library listens with a backlog of 5, so a burst of clients connecting
+// at once loses SYNs and waits a second for the retry. Linux lets a listening socket
+// be given a deeper queue by calling listen() again; find ours among our descriptors.
+void deepenBacklog(int port)
+{
+    DIR *fds = opendir("/proc/self/fd");
+    if (!fds)
+        return;
+    while (dirent *entry = readdir(fds)) {
+        const int fd = atoi(entry->d_name);
+        if (fd <= 2)
+            continue;
+        int listening = 0;
+        socklen_t len = sizeof(listening);
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening)
+            continue;
+        sockaddr_in addr{};
+        socklen_t addrLen = sizeof(addr);
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &addrLen) == 0 && addr.sin_family == AF_INET
+            && ntohs(addr.sin_port) == port)
+            ::listen(fd, 256);
+    }
+    closedir(fds);
+}
+
+} // namespace
+
+int StandInServer::bind(int port)
+{
+    if (port == 0)
+        m_port = m_http->bind_to_any_port("127.0.0.1");
+    else
+        m_port = m_http->bind_to_port("127.0.0.1", port) ? port : -1;
+    if (m_port > 0)
+        deepenBacklog(m_port);
+    return m_port;
+}
+
+bool StandInServer::run()
+{
+    return m_http->listen_after_bind();
+}
+
+void StandInServer::stop()
+{
+    m_http->stop();
+}
+
+bool StandInServer::faultFor(const QString &service, const QString &method, Fault *out) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_faults.constFind(service + u'/' + method);
+    if (it == m_faults.cend())
+        it = m_faults.constFind(method);
+    if (it == m_faults.cend())
+        return false;
+    *out = *it;
+    return true;
+}
+
+void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Response &res)
+{
+    const QString service = qs(req.matches[1]);
+    const QString method = qs(req.matches[2]);
+
+    RawRequest raw;
+    raw.verb = qs(req.method);
+    raw.path = qs(req.path);
+    const auto q = req.target.find('?');
+    raw.query = q == std::string::npos ? QString() : qs(req.target.substr(q + 1));
+    raw.body = QByteArray(req.body.data(), qsizetype(req.body.size()));
+    raw.contentType = qs(req.get_header_value("Content-Type"));
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastRequests.insert(method, raw);
+        m_lastRequests.insert(service + u'/' + method, raw);
+    }
+
+    const Handler *handler = m_registry.find(service, method);
+    if (!handler) {
+        res.status = 500;
+        const std::string text = "System.InvalidOperationException: unknown web method " + req.matches[2].str();
+        res.set_content(text, "text/plain; charset=utf-8");
+        return;
+    }
+
+    Params params = Params::parse(raw.query.toUtf8());
+    const bool formBody = raw.contentType.isEmpty()
+        || raw.contentType.startsWith(QLatin1String("application/x-www-form-urlencoded"), Qt::CaseInsensitive);
+    if (raw.verb == QLatin1String("POST") && formBody) {
+        const Params bodyParams = Params::parse(raw.body);
+        for (const auto &pair : bodyParams.pairs())
+            params.append(pair.first, pair.second);
+    }
+
+    const std::string host = req.get_header_value("Host");
+    Context ctx{service, method, raw.verb, params,
+                host.empty() ? QStringLiteral("http://127.0.0.1:%1").arg(m_port) : u"http://" + qs(host),
+                m_dataDir, Db::local()};
+
+    Fault fault;
+    const bool faulty = faultFor(service, method, &fault);
+    if (faulty && fault.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+
+    // A failing server (500, an error page, nothing at all) never reaches the method;
+    // the other kinds damage the reply of a method that did run.
+    const bool runs = !faulty
+        || !(fault.kind == QLatin1String("500") || fault.kind == QLatin1String("html")
+             || fault.kind == QLatin1String("empty"));
+    QJsonObject result = runs ? (*handler)(ctx) : QJsonObject();
+
+    if (!faulty || fault.kind == QLatin1String("delay") || fault.kind.isEmpty()) {
+        const QByteArray body = envelope(result);
+        res.set_content(body.constData(), size_t(body.size()), kXmlType);
+        return;
+    }
+
+    const QString kind = fault.kind;
+    QByteArray body;
+    const char *type = kXmlType;
+    if (kind == QLatin1String("html")) {
+        // Not well-formed either, like the error page of a misconfigured proxy.
+        body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>503 Service Unavailable</title>"
+               "</head><body><h1>Service Unavailable<br><p>The server is temporarily unable to service "
+               "your request.</body></html>";
+    } else if (kind == QLatin1String("500")) {
+        res.status = 500;
+        body = envelope(reply::fail(QStringLiteral("服务器内部错误")));
+    } else if (kind == QLatin1String("contentType")) {
+        body = compactJson(result);
+        type = "application/json; charset=utf-8";
+    } else if (kind == QLatin1String("truncated")) {
+        const QByteArray json = compactJson(result);
+        body = wrap(json.left(json.size() / 2));
+    } else if (kind == QLatin1String("noResult")) {
+        result.remove(QStringLiteral("Result"));
+        body = envelope(result);
+    } else if (kind == QLatin1String("wrongTypes")) {
+        body = envelope(scrambleTypes(result).toObject());
+    } else if (kind == QLatin1String("empty")) {
+        body.clear();
+    } else {
+        body = envelope(result);
+    }
+    res.set_content(body.constData(), size_t(body.size()), type);
+}
+
+void StandInServer::handleControl(const httplib::Request &req, httplib::Response &res)
+{
+    if (!isLoopback(req.remote_addr)) {
+        res.status = 403;
+        return;
+    }
+    const QString action = qs(req.matches[1]);
+    Params params = Params::parse(QByteArray::fromStdString(req.target.find('?') == std::string::npos
+                                                                ? std::string()
+                                                                : req.target.substr(req.target.find('?') + 1)));
+    if (req.method == "POST") {
+        const Params bodyParams = Params::parse(QByteArray::fromStdString(req.body));
+        for (const auto &pair : bodyParams.pairs())
+            params.append(pair.first, pair.second);
+    }
+
+    static const QStringList kinds = {QStringLiteral("html"), QStringLiteral("500"), QStringLiteral("contentType"),
+                                      QStringLiteral("truncated"), QStringLiteral("noResult"),
+                                      QStringLiteral("wrongTypes"), QStringLiteral("empty"), QStringLiteral("delay")};
+    if (action == QLatin1String("fault")) {
+        const QString method = params.value(QStringLiteral("method"));
+        const QString kind = params.value(QStringLiteral("kind"));
+        if (method.isEmpty() || !kinds.contains(kind)) {
+            sendJson(res, {{"ok", false}, {"error", "method and a known kind are required"}}, 400);
+            return;
+        }
+        Fault f{kind, int(qBound(qint64(0), params.integer(QStringLiteral("delay"), 0), qint64(60000)))};
+        std::lock_guard lock(m_mutex);
+        m_faults.insert(method, f);
+        sendJson(res, {{"ok", true}});
+    } else if (action == QLatin1String("clear")) {
+        std::lock_guard lock(m_mutex);
+        m_faults.clear();
+        sendJson(res, {{"ok", true}});
+    } else if (action == QLatin1String("last")) {
+        const QString method = params.value(QStringLiteral("method"));
+        std::lock_guard lock(m_mutex);
+        const auto it = m_lastRequests.constFind(method);
+        if (it == m_lastRequests.cend()) {
+            sendJson(res, {{"found", false}});
+            return;
+        }
+        sendJson(res, {{"found", true}, {"verb", it->verb}, {"path", it->path}, {"query", it->query},
+                       {"body", QString::fromUtf8(it->body)},
+                       {"bodyBase64", QString::fromLatin1(it->body.toBase64())},
+                       {"contentType", it->contentType}});
+    } else if (action == QLatin1String("code")) {
+        const QString key = params.value(QStringLiteral("key"));
+        Stmt q(Db::local().handle(), "SELECT code, purpose FROM codes WHERE key = ? COLLATE NOCASE ORDER BY id DESC LIMIT 1");
+        q.bind(1, key);
+        if (q.step())
+            sendJson(res, {{"code", q.text(0)}, {"purpose", q.text(1)}});
+        else
+            sendJson(res, {{"code", ""}});
+    } else if (action == QLatin1String("version")) {
+        setLatestVersion(params.value(QStringLiteral("num")), params.value(QStringLiteral("isUpdate"), QStringLiteral("False")));
+        sendJson(res, {{"ok", true}});
+    } else if (action == QLatin1String("methods")) {
+        sendJson(res, {{"methods", QJsonArray::fromStringList(m_registry.methods())}});
+    } else {
+        res.status = 404;
+    }
+}
+
+void StandInServer::handleImage(const httplib::Request &req, httplib::Response &res)
+{
+    const QString kind = qs(req.matches[1]);
+    const quint32 id = qs(req.matches[2]).toUInt();
+    static const QHash<QString, QPair<int, int>> sizes = {
+        {QStringLiteral("news"), {200, 150}},   {QStringLiteral("focus"), {640, 300}},
+        {QStringLiteral("avatar"), {120, 120}}, {QStringLiteral("class"), {320, 180}},
+        {QStringLiteral("product"), {240, 240}},
+    };
+    if (!sizes.contains(kind)) {
+        res.status = 404;
+        return;
+    }
+    // A calm palette picked by id, so neighbouring rows differ.
+    static const quint32 palette[] = {0x2660AC, 0x2E8B57, 0xC0504D, 0x8064A2, 0xF79646, 0x4BACC6, 0x9BBB59};
+    const auto size = sizes.value(kind);
+    const QByteArray png = solidPng(size.first, size.second, palette[id % 7]);
+    res.set_header("Cache-Control", "max-age=86400");
+    res.set_content(png.constData(), size_t(png.size()), "image/png");
+}
+
+void StandInServer::handleAvatar(const httplib::Request &req, httplib::Response &res)
+{
+    QFile file(QDir(m_dataDir).filePath(QStringLiteral("avatars/%1.png").arg(qs(req.matches[1]))));
+    if (!file.open(QIODevice::ReadOnly)) {
+        res.status = 404;
+        return;
+    }
+    const QByteArray data = file.readAll();
+    const char *type = data.startsWith("\xFF\xD8") ? "image/jpeg" : "image/png";
+    res.set_content(data.constData(), size_t(data.size()), type);
+}
+
+QByteArray solidPng(int width, int height, quint32 rgb)
+{
+    const auto be32 = [](QByteArray &out, quint32 v) {
+        out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    };
+    const auto chunk = [&](QByteArray &out, const char *type, const QByteArray &data) {
+        be32(out, quint32(data.size()));
+        QByteArray body(type, 4);
+        body += data;
+        out += body;
+        be32(out, quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
+    };
+    QByteArray raw;
+    raw.reserve((width * 3 + 1) * height);
+    for (int y = 0; y < height; ++y) {
+        raw.append('\0');
+        const bool band = y > height * 2 / 3;
+        for (int x = 0; x < width; ++x) {
+            quint32 c = rgb;
+            if (band)
+                c = ((((rgb >> 16) & 0xFF) + 255) / 2) << 16 | ((((rgb >> 8) & 0xFF) + 255) / 2) << 8
+                    | (((rgb & 0xFF) + 255) / 2);
+            raw.append(char(c >> 16)).append(char(c >> 8)).append(char(c));
+        }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    QByteArray packed(qsizetype(packedSize), '\0');
+    compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
+              reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()), 9);
+    packed.resize(qsizetype(packedSize));
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    be32(header, quint32(width));
+    be32(header, quint32(height));
+    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", QByteArray());
+    return png;
+}
+
+} // namespace jr::server

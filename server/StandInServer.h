@@ -1,0 +1,66 @@
+#pragma once
+
+#include "server/ServiceContext.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+namespace jr::server {
+
+// The local stand-in of the three web services on loopback: the web methods,
+// the avatar and picture files, and the /__control/ endpoints of the tests.
+class StandInServer {
+public:
+    // Opens (creating and seeding when new) the database under dataDir.
+    explicit StandInServer(const QString &dataDir, int threads = 32);
+    ~StandInServer();
+
+    // Binds 127.0.0.1:port (0 picks a free port); returns the port or -1.
+    int bind(int port);
+    // Serves until stop(); call after bind().
+    bool run();
+    void stop();
+
+    // Serialises a reply object into the XML envelope the client unwraps.
+    static QByteArray envelope(const QJsonObject &reply);
+
+    struct Fault {
+        QString kind;
+        int delayMs = 0;
+    };
+    struct RawRequest {
+        QString verb, path, query, contentType;
+        QByteArray body;
+    };
+
+private:
+    void handleWebMethod(const httplib::Request &req, httplib::Response &res);
+    void handleControl(const httplib::Request &req, httplib::Response &res);
+    void handleImage(const httplib::Request &req, httplib::Response &res);
+    void handleAvatar(const httplib::Request &req, httplib::Response &res);
+    bool faultFor(const QString &service, const QString &method, Fault *out) const;
+
+    QString m_dataDir;
+    int m_port = 0;
+    Registry m_registry;
+    std::unique_ptr<httplib::Server> m_http;
+    mutable std::mutex m_mutex;
+    QHash<QString, Fault> m_faults;          // by method or "Service/Method"
+    QHash<QString, RawRequest> m_lastRequests; // by method and by "Service/Method"
+};
+
+// A PNG of one colour with a lighter band, for seeded pictures.
+QByteArray solidPng(int width, int height, quint32 rgb);
+
+} // namespace jr::server

@@ -1,0 +1,272 @@
+// How the client classifies what comes back, and the calls it refuses to send.
+#include "NetTestSupport.h"
+
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+#include "ui/core/JRStringCipher.h"
+
+#include <QTcpServer>
+
+using Client = AFWebServiceClient;
+using Kind = jr::WebServiceError::Kind;
+using Invoke = std::function<void(Client *, jr::WebServiceCompletion)>;
+Q_DECLARE_METATYPE(Invoke)
+
+namespace {
+
+QStringList g_messages;
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &msg) { g_messages << msg; }
+
+std::shared_ptr<nettest::Outcome> isHideStudy()
+{
+    auto outcome = std::make_shared<nettest::Outcome>();
+    Client::sharedClient()->isHideStudyWithBlock(nettest::recorder(outcome));
+    return outcome;
+}
+
+} // namespace
+
+class TestWebServiceReplies : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<jr::test::TestServer> m_server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("2.3.1"));
+        m_server = std::make_unique<jr::test::TestServer>();
+        QVERIFY(m_server->isRunning());
+        Client::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+    }
+
+    void cleanup()
+    {
+        m_server->clearFaults();
+        Client::setLoggedInUserProvider({});
+        Client::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+        Client::sharedClient()->setTimeoutMs(30000);
+    }
+
+    void goodReply()
+    {
+        auto outcome = std::make_shared<nettest::Outcome>();
+        Client::sharedClient()->getInfomationListWithPage("1", "10", "", nettest::recorder(outcome));
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 10000);
+        QVERIFY(outcome->onMainThread);
+        QVERIFY(outcome->result->ok());
+        const jr::WebServiceReply &reply = outcome->result->reply();
+        QCOMPARE(reply.result(), QStringLiteral("1"));
+        QVERIFY(reply.object().value(QStringLiteral("Data")).isArray());
+        QCOMPARE(reply.infoList().size(), qMin(10, reply.infoCount()));
+    }
+
+    // Every damaged reply the stand-in can produce is a failure with its own kind.
+    void faults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        QTest::newRow("html page") << "html" << int(Kind::NotXml) << 0;
+        QTest::newRow("status 500") << "500" << int(Kind::HttpStatus) << 500;
+        QTest::newRow("json content type") << "contentType" << int(Kind::UnexpectedContentType) << 0;
+        QTest::newRow("truncated json") << "truncated" << int(Kind::NotJson) << 0;
+        QTest::newRow("no Result") << "noResult" << int(Kind::BadEnvelope) << 0;
+        QTest::newRow("wrong value types") << "wrongTypes" << int(Kind::BadEnvelope) << 0;
+        QTest::newRow("empty body") << "empty" << int(Kind::EmptyBody) << 0;
+    }
+
+    void faults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QVERIFY(m_server->setFault(QStringLiteral("IsHideStudy"), fault));
+        auto outcome = isHideStudy();
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 10000);
+        QVERIFY(outcome->onMainThread);
+        QVERIFY(!outcome->result->ok());
+        const jr::WebServiceError &error = outcome->result->error();
+        QCOMPARE(int(error.kind), kind);
+        if (status)
+            QCOMPARE(error.httpStatus, status);
+        QVERIFY(!error.message.isEmpty());
+        QCOMPARE(outcome->result->displayMessage(QStringLiteral("获取失败")), QStringLiteral("获取失败"));
+        QTest::qWait(50);
+        QCOMPARE(outcome->calls, 1);
+    }
+
+    // A slow server never blocks the caller; the reply still arrives, once.
+    void slowReplyDoesNotBlock()
+    {
+        QVERIFY(m_server->setFault(QStringLiteral("IsHideStudy"), QStringLiteral("delay"), 800));
+        QElapsedTimer t;
+        t.start();
+        auto outcome = isHideStudy();
+        QVERIFY(t.elapsed() < 200);
+        QCOMPARE(outcome->calls, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 10000);
+        QVERIFY(t.elapsed() >= 700);
+        QVERIFY(outcome->result->ok());
+    }
+
+    void timeout()
+    {
+        Client::sharedClient()->setTimeoutMs(300);
+        QVERIFY(m_server->setFault(QStringLiteral("IsHideStudy"), QStringLiteral("delay"), 2000));
+        auto outcome = isHideStudy();
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 10000);
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(outcome->result->error().kind, Kind::Timeout);
+    }
+
+    void connectionRefused()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        Client::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+        auto outcome = std::make_shared<nettest::Outcome>();
+        Client::sharedClient()->updateUserAvatarWithUserId("7", QByteArray("png"), nettest::recorder(outcome));
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 10000);
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(outcome->result->error().kind, Kind::Transport);
+    }
+
+    // Calls made on worker threads complete on the main thread, each exactly once.
+    void callsFromWorkerThreads()
+    {
+        QList<std::shared_ptr<nettest::Outcome>> outcomes;
+        QList<QThread *> threads;
+        for (int i = 0; i < 4; ++i) {
+            auto outcome = std::make_shared<nettest::Outcome>();
+            outcomes << outcome;
+            threads << QThread::create([outcome] { Client::sharedClient()->isDownLoadWithBlock(nettest::recorder(outcome)); });
+            threads.last()->start();
+        }
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(5000));
+            delete t;
+        }
+        for (const auto &o : outcomes) {
+            QTRY_COMPARE_WITH_TIMEOUT(o->calls, 1, 10000);
+            QVERIFY(o->onMainThread);
+            QVERIFY(o->result->ok());
+        }
+    }
+
+    // A call that lacks a value it needs is not sent; it fails later, on the main thread.
+    void missingValues_data()
+    {
+        QTest::addColumn<Invoke>("invoke");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("courses of a class without a user")
+            << Invoke([](Client *c, auto d) { c->getCourseListWithClassId("k1", "p1", "org", "1", "10", "", d); })
+            << "GetCourseByClassId" << int(Kind::NotLoggedIn);
+        QTest::newRow("learning history without a user")
+            << Invoke([](Client *c, auto d) { c->getCourseRecordListWithPage("1", "10", "", d); }) << "GetCourseRecord"
+            << int(Kind::NotLoggedIn);
+        QTest::newRow("phone change code without a user name")
+            << Invoke([](Client *c, auto d) { c->smsSendWithPhoneNumber("13800138000", d); }) << "smsSend"
+            << int(Kind::NotLoggedIn);
+        QTest::newRow("registration without e-mail")
+            << Invoke([](Client *c, auto d) { c->createUserWithUserName("u", "p", QString(), "138", "n", "1", d); })
+            << "CreateUser" << int(Kind::MissingValue);
+        QTest::newRow("login without password")
+            << Invoke([](Client *c, auto d) { c->validateUserWithUserName("u", QString(), d); }) << "ValidateUser"
+            << int(Kind::MissingValue);
+        QTest::newRow("paper list without product type")
+            << Invoke([](Client *c, auto d) { c->getPaperListWithUserId("7", "1", "10", "", "88", QString(), d); })
+            << "GetPaperList" << int(Kind::MissingValue);
+    }
+
+    void missingValues()
+    {
+        QFETCH(Invoke, invoke);
+        QFETCH(QString, method);
+        QFETCH(int, kind);
+        // A logged-in user without a name still lacks the name.
+        if (method == QLatin1String("smsSend"))
+            Client::setLoggedInUserProvider([] { return std::optional<jr::WebServiceUser>({QStringLiteral("7"), QString()}); });
+        auto outcome = std::make_shared<nettest::Outcome>();
+        invoke(Client::sharedClient(), nettest::recorder(outcome));
+        QCOMPARE(outcome->calls, 0); // never inside the call
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 5000);
+        QVERIFY(outcome->onMainThread);
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(int(outcome->result->error().kind), kind);
+        QVERIFY(!m_server->lastRequest(method).valid);
+    }
+
+    // Neither passwords nor their sealed forms reach the log, even when calls fail.
+    void secretsNeverLogged()
+    {
+        const QString password = QStringLiteral("s3cret+pw");
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+        QVERIFY(m_server->setFault(QStringLiteral("ValidateUser"), QStringLiteral("500")));
+        QVERIFY(m_server->setFault(QStringLiteral("CoursePlay"), QStringLiteral("500")));
+        auto login = std::make_shared<nettest::Outcome>();
+        auto play = std::make_shared<nettest::Outcome>();
+        Client::sharedClient()->validateUserWithUserName("alice", password, nettest::recorder(login));
+        Client::sharedClient()->coursePlayWithUserId("7", "c1", "p1", "k1", "org", nettest::recorder(play));
+        QTRY_VERIFY_WITH_TIMEOUT(login->calls == 1 && play->calls == 1, 10000);
+        qInstallMessageHandler(previous);
+        QVERIFY(!login->result->ok());
+        const QString sealed = JRStringCipher::seal(password);
+        bool sawCoursePlay = false;
+        for (const QString &m : std::as_const(g_messages)) {
+            QVERIFY2(!m.contains(password) && !m.contains(sealed) && !m.contains(QStringLiteral("pwd=")), qPrintable(m));
+            sawCoursePlay |= m.startsWith(QStringLiteral("Error CoursePlay:"));
+        }
+        QVERIFY(sawCoursePlay);
+    }
+
+    // The reply unwrapping on its own, for what the stand-in never sends.
+    void classify_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind"); // -1: success
+        const QByteArray ok = "<?xml version=\"1.0\"?><string xmlns=\"http://tempuri.org/\">"
+                              "{&quot;Result&quot;:&quot;1&quot;,\"ErrorMsg\":\"a&amp;b &lt;c&gt;\",\"Data\":[]}</string>";
+        QTest::newRow("escaped json") << 200 << QByteArray("text/xml; charset=utf-8") << ok << -1;
+        QTest::newRow("application/xml upper case") << 200 << QByteArray("APPLICATION/XML") << ok << -1;
+        QTest::newRow("204 empty") << 204 << QByteArray("text/xml") << QByteArray() << int(Kind::EmptyBody);
+        QTest::newRow("json type, empty body") << 200 << QByteArray("application/json") << QByteArray() << int(Kind::EmptyBody);
+        QTest::newRow("no content type") << 200 << QByteArray() << ok << int(Kind::UnexpectedContentType);
+        QTest::newRow("404 xml") << 404 << QByteArray("text/xml") << ok << int(Kind::HttpStatus);
+        QTest::newRow("json array") << 200 << QByteArray("text/xml") << QByteArray("<s>[1,2]</s>") << int(Kind::NotAnObject);
+        QTest::newRow("empty root") << 200 << QByteArray("text/xml") << QByteArray("<s/>") << int(Kind::NotJson);
+        QTest::newRow("Result number") << 200 << QByteArray("text/xml") << QByteArray("<s>{\"Result\":1}</s>")
+                                       << int(Kind::BadEnvelope);
+        QTest::newRow("entity bomb refused")
+            << 200 << QByteArray("text/xml")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
+                          "<s>&b;&b;&b;</s>")
+            << int(Kind::NotXml);
+    }
+
+    void classify()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        const jr::WebServiceResult r = jr::classifyWebServiceReply(status, type, body);
+        if (kind < 0) {
+            QVERIFY(r.ok());
+            QCOMPARE(r.reply().errorMsg(), QStringLiteral("a&b <c>"));
+            QCOMPARE(r.displayMessage(QStringLiteral("x")), QStringLiteral("a&b <c>"));
+        } else {
+            QVERIFY(!r.ok());
+            QCOMPARE(int(r.error().kind), kind);
+        }
+    }
+};
+
+JR_TEST_MAIN(TestWebServiceReplies)
+#include "tst_webservice_replies.moc"

@@ -1,0 +1,324 @@
+#include "platform/widgets/ImageLoader.h"
+#include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/RefreshableListView.h"
+#include "tests/support/TestIsolation.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace jr;
+
+namespace {
+
+// Serves an 8x8 PNG at /a.png and 404 elsewhere, over a real loopback socket.
+class TinyImageServer : public QTcpServer {
+public:
+    TinyImageServer()
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path));
+    }
+    QHash<QString, int> requests;
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &pending = m_pending[socket];
+        pending += socket->readAll();
+        if (!pending.contains("\r\n\r\n"))
+            return;
+        const QString path = QString::fromLatin1(pending.split(' ').value(1));
+        m_pending.remove(socket);
+        ++requests[path];
+        QByteArray reply;
+        if (path == QLatin1String("/a.png")) {
+            reply = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(m_png.size())
+                    + "\r\nConnection: close\r\n\r\n" + m_png;
+        } else {
+            reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
+        }
+        socket->write(reply);
+        socket->disconnectFromHost();
+    }
+    QByteArray m_png;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};
+
+QSize pixmapSize(const QLabel &label)
+{
+    return label.pixmap().size();
+}
+
+void wheel(QWidget *viewport, int notches)
+{
+    const QPoint pos(viewport->width() / 2, 40);
+    for (int i = 0; i < qAbs(notches); ++i) {
+        QWheelEvent event(pos, viewport->mapToGlobal(pos), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+    }
+}
+
+QStringList rows(int n, int from = 0)
+{
+    QStringList out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i)
+        out << QStringLiteral("行 %1").arg(from + i);
+    return out;
+}
+
+} // namespace
+
+class TestListsImages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+
+    void oneDownloadPerUrlThenCaches();
+    void failedDownloadKeepsPlaceholder();
+    void reusedLabelKeepsItsLatestUrl();
+    void buttonGetsIcon();
+
+    void pullToRefresh_data();
+    void pullToRefresh();
+    void infiniteScrolling();
+    void triggerPullToRefresh();
+
+private:
+    TinyImageServer m_server;
+};
+
+void TestListsImages::initTestCase()
+{
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    QCOMPARE(imageNamed("placeholder_a").size(), QSize(4, 4));
+    QCOMPARE(imageNamed("placeholder_a.png").size(), QSize(4, 4));
+    QVERIFY(imageNamed("no-such-image").isNull());
+}
+
+void TestListsImages::oneDownloadPerUrlThenCaches()
+{
+    ImageLoader *loader = ImageLoader::shared();
+    const QUrl url = m_server.url("/a.png");
+    const int started = loader->downloadsStarted();
+    QLabel first, second, third, fourth;
+    loader->setImageWithUrl(&first, url, "placeholder_a");
+    QCOMPARE(pixmapSize(first), QSize(4, 4)); // placeholder until the image comes
+    loader->setImageWithUrl(&second, url);
+    QVERIFY(loader->isDownloading(url));
+    QCOMPARE(loader->downloadsStarted(), started + 1);
+
+    QTRY_COMPARE(pixmapSize(first), QSize(8, 8));
+    QTRY_COMPARE(pixmapSize(second), QSize(8, 8));
+    QCOMPARE(m_server.requests.value("/a.png"), 1);
+
+    loader->setImageWithUrl(&third, url, "placeholder_a");
+    QCOMPARE(pixmapSize(third), QSize(8, 8)); // memory hit, at once
+
+    // From disk after the memory is cleared, with the server gone.
+    loader->clearMemoryCache();
+    m_server.close();
+    loader->setImageWithUrl(&fourth, url, "placeholder_a");
+    QCOMPARE(pixmapSize(fourth), QSize(8, 8));
+    QCOMPARE(loader->downloadsStarted(), started + 1);
+    QCOMPARE(m_server.requests.value("/a.png"), 1);
+    QVERIFY(loader->diskCacheDirectory().startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
+    QCOMPARE(QDir(loader->diskCacheDirectory()).entryList(QDir::Files).size(), 1);
+    QVERIFY(m_server.listen(QHostAddress::LocalHost, m_server.serverPort()));
+}
+
+void TestListsImages::failedDownloadKeepsPlaceholder()
+{
+    ImageLoader *loader = ImageLoader::shared();
+    const QUrl url = m_server.url("/missing.png");
+    QSignalSpy loaded(loader, &ImageLoader::imageLoaded);
+    QLabel label;
+    loader->setImageWithUrl(&label, url, "placeholder_a");
+    QTRY_COMPARE(loaded.count(), 1);
+    QCOMPARE(loaded.first().at(1).toBool(), false);
+    QCOMPARE(pixmapSize(label), QSize(4, 4));
+    QVERIFY(loader->cachedImage(url).isNull());
+    // Failures are not remembered: the next request asks again.
+    loader->setImageWithUrl(&label, url, "placeholder_a");
+    QTRY_COMPARE(loaded.count(), 2);
+    QCOMPARE(m_server.requests.value("/missing.png"), 2);
+}
+
+void TestListsImages::reusedLabelKeepsItsLatestUrl()
+{
+    ImageLoader *loader = ImageLoader::shared();
+    loader->clearMemoryCache();
+    loader->clearDiskCache();
+    QSignalSpy loaded(loader, &ImageLoader::imageLoaded);
+    QLabel label;
+    // A recycled cell: first asked for one image, then for another that fails.
+    loader->setImageWithUrl(&label, m_server.url("/a.png"), "placeholder_a");
+    loader->setImageWithUrl(&label, m_server.url("/gone.png"), "placeholder_a");
+    QTRY_COMPARE(loaded.count(), 2);
+    QCOMPARE(pixmapSize(label), QSize(4, 4));
+}
+
+void TestListsImages::buttonGetsIcon()
+{
+    ImageLoader *loader = ImageLoader::shared();
+    loader->clearMemoryCache();
+    loader->clearDiskCache();
+    QPushButton button;
+    loader->setImageWithUrl(&button, m_server.url("/a.png"), "placeholder_a");
+    QCOMPARE(button.iconSize(), QSize(4, 4));
+    QTRY_COMPARE(button.iconSize(), QSize(8, 8));
+    QVERIFY(!button.icon().isNull());
+
+    // A button destroyed before the image arrives is simply skipped.
+    loader->clearMemoryCache();
+    loader->clearDiskCache();
+    QSignalSpy loaded(loader, &ImageLoader::imageLoaded);
+    auto *doomed = new QPushButton;
+    loader->setImageWithUrl(doomed, m_server.url("/a.png"));
+    delete doomed;
+    QTRY_COMPARE(loaded.count(), 1);
+}
+
+void TestListsImages::pullToRefresh_data()
+{
+    QTest::addColumn<bool>("useWheel");
+    QTest::addColumn<int>("amount");
+    QTest::addColumn<bool>("refreshes");
+    QTest::newRow("wheel past the threshold") << true << 4 << true;
+    QTest::newRow("wheel, too little") << true << 1 << false;
+    QTest::newRow("mouse drag past the threshold") << false << 160 << true;
+    QTest::newRow("mouse drag, too little") << false << 60 << false;
+}
+
+void TestListsImages::pullToRefresh()
+{
+    QFETCH(bool, useWheel);
+    QFETCH(int, amount);
+    QFETCH(bool, refreshes);
+    RefreshableListView view;
+    view.setModel(new QStringListModel(rows(200), &view));
+    int refreshed = 0;
+    view.addPullToRefreshWithActionHandler([&] { ++refreshed; });
+    view.resize(375, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy states(&view, &RefreshableListView::pullToRefreshStateChanged);
+
+    if (useWheel) {
+        wheel(view.viewport(), amount);
+        QCOMPARE(view.pullToRefreshState(), refreshes ? RefreshableListView::Triggered : RefreshableListView::Stopped);
+        QCOMPARE(view.verticalScrollBar()->value(), 0);
+        QTest::qWait(300); // the wheel goes idle: counts as letting go
+    } else {
+        const QPoint start(100, 40);
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, start);
+        for (int dy = 10; dy <= amount; dy += 10)
+            QTest::mouseMove(view.viewport(), start + QPoint(0, dy));
+        QCOMPARE(view.pullToRefreshState(), refreshes ? RefreshableListView::Triggered : RefreshableListView::Stopped);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, start + QPoint(0, amount));
+    }
+    QCOMPARE(refreshed, refreshes ? 1 : 0);
+    QCOMPARE(view.pullToRefreshState(), refreshes ? RefreshableListView::Loading : RefreshableListView::Stopped);
+    if (refreshes) {
+        QTRY_COMPARE(view.viewport()->y(), RefreshableListView::kHeaderHeight);
+        // More pulling while it loads starts nothing new.
+        wheel(view.viewport(), 6);
+        QTest::qWait(300);
+        QCOMPARE(refreshed, 1);
+        view.stopAnimating();
+        QCOMPARE(view.pullToRefreshState(), RefreshableListView::Stopped);
+        QCOMPARE(states.count(), 3); // triggered, loading, stopped
+    }
+    QTRY_COMPARE(view.viewport()->y(), 0);
+}
+
+void TestListsImages::infiniteScrolling()
+{
+    RefreshableListView view;
+    auto *model = new QStringListModel(rows(10000), &view);
+    view.setModel(model);
+    int more = 0;
+    view.addInfiniteScrollingWithActionHandler([&] { ++more; });
+    view.resize(375, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QScrollBar *bar = view.verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+
+    bar->setValue(bar->maximum() / 2);
+    QCOMPARE(more, 0);
+    bar->setValue(bar->maximum());
+    QCOMPARE(more, 1);
+    QCOMPARE(view.infiniteScrollingState(), RefreshableListView::Loading);
+    // Bouncing at the bottom while loading asks nothing more.
+    bar->setValue(bar->maximum() - 100);
+    bar->setValue(bar->maximum());
+    wheel(view.viewport(), -3);
+    QCOMPARE(more, 1);
+
+    // The next page arrives; reaching the new bottom asks again.
+    const int oldMaximum = bar->maximum();
+    model->insertRows(model->rowCount(), 20);
+    for (int i = 10000; i < 10020; ++i)
+        model->setData(model->index(i), QStringLiteral("行 %1").arg(i));
+    view.stopAnimating();
+    QTRY_VERIFY(bar->maximum() > oldMaximum);
+    QCOMPARE(view.infiniteScrollingState(), RefreshableListView::Stopped);
+    bar->setValue(bar->maximum());
+    QCOMPARE(more, 2);
+    view.stopAnimating();
+
+    // Turned off when there are no more pages.
+    view.setShowsInfiniteScrolling(false);
+    bar->setValue(0);
+    bar->setValue(bar->maximum());
+    QCOMPARE(more, 2);
+}
+
+void TestListsImages::triggerPullToRefresh()
+{
+    RefreshableListView view;
+    view.setModel(new QStringListModel(rows(500), &view));
+    int refreshed = 0, more = 0;
+    view.addPullToRefreshWithActionHandler([&] { ++refreshed; });
+    view.addInfiniteScrollingWithActionHandler([&] { ++more; });
+    view.resize(375, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.verticalScrollBar()->setValue(300);
+    view.triggerPullToRefresh();
+    QCOMPARE(view.verticalScrollBar()->value(), 0);
+    QCOMPARE(refreshed, 1);
+    view.triggerPullToRefresh();
+    QCOMPARE(refreshed, 1);
+    // No second page load on top of a running refresh.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QCOMPARE(more, 0);
+    view.stopAnimating();
+    QCOMPARE(view.pullToRefreshState(), RefreshableListView::Stopped);
+}
+
+JR_TEST_GUI_MAIN(TestListsImages)
+#include "tst_lists_images.moc"

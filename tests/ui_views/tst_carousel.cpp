@@ -1,0 +1,284 @@
+#include "tests/support/TestIsolation.h"
+#include "ui/views/JRScrollPane.h"
+#include "ui/views/JRTopScrollView.h"
+#include "tests/ui_views/ViewTestInput.h"
+
+#include "platform/widgets/PageControl.h"
+
+#include <QLabel>
+#include <QtTest/QtTest>
+
+namespace {
+
+// Pages are labels named after their index, so a slot shows which page it holds.
+class Pages : public JRTopScrollViewDataSource, public JRTopScrollViewDelegate {
+public:
+    int count = 0;
+    QList<int> requested;
+    QList<int> scrolledTo;
+    QList<int> selected;
+
+    int numberOfViewControllerInJRTopScrollView(JRTopScrollView *) override { return count; }
+    QWidget *topScrollViewContentViewAtIndex(JRTopScrollView *, int index) override
+    {
+        requested.append(index);
+        if (index < 0 || index >= count)
+            qFatal("page %d asked of %d pages", index, count);
+        auto *label = new QLabel(QString::number(index));
+        label->setObjectName(QString::number(index));
+        return label;
+    }
+    QString topScrollViewDescriptionForIndex(JRTopScrollView *, int index) override
+    {
+        return QStringLiteral("caption %1").arg(index);
+    }
+    void topScrollViewDidScrollToPage(JRTopScrollView *, int page) override { scrolledTo.append(page); }
+    void topScrollViewDidSelectAtIndex(JRTopScrollView *, int index) override { selected.append(index); }
+};
+
+QList<int> slotsOf(JRTopScrollView &carousel)
+{
+    QList<int> out;
+    for (QWidget *w : carousel.scrollView()->contents())
+        out.append(w ? w->objectName().toInt() : -1);
+    return out;
+}
+
+} // namespace
+
+class TestCarousel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void slotOrder_data();
+    void slotOrder();
+    void wrapsBothDirections_data();
+    void wrapsBothDirections();
+    void emptyCarouselHasNoTimerAndAsksNothing();
+    void timerStartsWhenPagesArrive();
+    void addTimerTwiceRemoveOnce();
+    void indexStaysInRangeWhenPagesShrink();
+    void tapReportsCurrentPage();
+    void shortDragSpringsBack();
+    void longDragAdvancesAndRestartsTimer();
+};
+
+void TestCarousel::slotOrder_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("slots");
+    QTest::addColumn<QList<int>>("slotsAfterAdvance");
+    QTest::addColumn<int>("pageAfterAdvance");
+    QTest::newRow("0 pages") << 0 << QList<int>{} << QList<int>{} << 0;
+    QTest::newRow("1 page") << 1 << QList<int>{0, 0, 0} << QList<int>{0, 0, 0} << 0;
+    QTest::newRow("2 pages") << 2 << QList<int>{1, 0, 1} << QList<int>{0, 1, 0} << 1;
+    QTest::newRow("3 pages") << 3 << QList<int>{2, 0, 1} << QList<int>{0, 1, 2} << 1;
+}
+
+void TestCarousel::slotOrder()
+{
+    QFETCH(int, count);
+    QFETCH(QList<int>, slots);
+    QFETCH(QList<int>, slotsAfterAdvance);
+    QFETCH(int, pageAfterAdvance);
+
+    Pages pages;
+    pages.count = count;
+    JRTopScrollView carousel(QRect(0, 0, 320, 160), &pages, &pages);
+    // Creation fills the slots around page 0 and starts the first advance at once.
+    QCOMPARE(slotsOf(carousel), slots);
+    QCOMPARE(carousel.scrollView()->slotPageIndexes(), slots);
+    QCOMPARE(carousel.isTimerRunning(), count > 0);
+    if (count == 0) {
+        QVERIFY(pages.requested.isEmpty());
+        QVERIFY(pages.scrolledTo.isEmpty());
+        return;
+    }
+    QCOMPARE(pages.scrolledTo.last(), 0);
+    QCOMPARE(carousel.desLabel()->text(), QStringLiteral("caption 0"));
+
+    QTRY_COMPARE(carousel.scrollView()->activeIndex(), pageAfterAdvance);
+    QTRY_VERIFY(!carousel.scrollView()->scrollView()->isAnimating());
+    QCOMPARE(slotsOf(carousel), slotsAfterAdvance);
+    QCOMPARE(carousel.desLabel()->text(), QStringLiteral("caption %1").arg(pageAfterAdvance));
+    QCOMPARE(carousel.pageControl()->currentPage(), pageAfterAdvance);
+    QCOMPARE(carousel.pageControl()->numberOfPages(), count);
+    // The pager rests on its middle slot.
+    QCOMPARE(carousel.scrollView()->scrollView()->contentOffset().x(), 320.0);
+}
+
+void TestCarousel::wrapsBothDirections_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("3 pages, back from 0") << 3 << -1 << 2;
+    QTest::newRow("3 pages, two back") << 3 << -2 << 1;
+    QTest::newRow("3 pages, forward past the end") << 3 << 4 << 1;
+    QTest::newRow("2 pages, back from 0") << 2 << -1 << 1;
+    QTest::newRow("1 page, back") << 1 << -3 << 0;
+    QTest::newRow("4 pages, full turn") << 4 << 4 << 0;
+}
+
+void TestCarousel::wrapsBothDirections()
+{
+    QFETCH(int, count);
+    QFETCH(int, steps);
+    QFETCH(int, expected);
+
+    Pages pages;
+    pages.count = count;
+    JRScrollView pager;
+    pager.resize(300, 100);
+    struct Src : JRScrollViewDataSource {
+        Pages *p;
+        int numberOfViewControllerInJRScrollView(JRScrollView *) override { return p->count; }
+        QWidget *scrollViewContentViewAtIndex(JRScrollView *, int i) override
+        {
+            return p->topScrollViewContentViewAtIndex(nullptr, i);
+        }
+    } src;
+    src.p = &pages;
+    pager.setDataSource(&src);
+    QCOMPARE(pager.activeIndex(), 0);
+
+    // Paging by hand: move the row a page at a time as a finger would.
+    JRScrollPane *row = pager.scrollView();
+    const qreal step = steps > 0 ? 30.0 : -30.0;
+    for (int i = 0; i < qAbs(steps) * 10; ++i)
+        row->rebaseContentOffset(row->contentOffset() + QPointF(step, 0));
+    QCOMPARE(row->contentOffset().x(), 300.0);
+    QCOMPARE(pager.activeIndex(), expected);
+    QVERIFY(pager.activeIndex() >= 0 && pager.activeIndex() < count);
+    const int n = count;
+    QCOMPARE(pager.slotPageIndexes(), (QList<int>{(expected + n - 1) % n, expected, (expected + 1) % n}));
+    for (int asked : std::as_const(pages.requested))
+        QVERIFY2(asked >= 0 && asked < count, qPrintable(QString::number(asked)));
+}
+
+void TestCarousel::emptyCarouselHasNoTimerAndAsksNothing()
+{
+    Pages pages;
+    JRTopScrollView carousel(QRect(0, 0, 320, 160), &pages, &pages);
+    carousel.addTimer();
+    QVERIFY(!carousel.isTimerRunning());
+    carousel.autoScroll(); // nothing to advance to
+    carousel.scrollView()->tapSelf();
+    QTest::qWait(400);
+    QVERIFY(pages.requested.isEmpty());
+    QVERIFY(pages.selected.isEmpty());
+    QCOMPARE(carousel.scrollView()->activeIndex(), 0);
+    QCOMPARE(carousel.desLabel()->text(), QString());
+}
+
+void TestCarousel::timerStartsWhenPagesArrive()
+{
+    Pages pages;
+    JRTopScrollView carousel(QRect(0, 0, 320, 160), &pages, &pages);
+    QVERIFY(!carousel.isTimerRunning());
+    pages.count = 2;
+    carousel.reloadData();
+    QVERIFY(carousel.isTimerRunning());
+    QCOMPARE(slotsOf(carousel), (QList<int>{1, 0, 1}));
+    // And pages going away stop it again.
+    pages.count = 0;
+    carousel.reloadData();
+    QVERIFY(!carousel.isTimerRunning());
+    QVERIFY(carousel.scrollView()->contents().isEmpty());
+}
+
+void TestCarousel::addTimerTwiceRemoveOnce()
+{
+    Pages pages;
+    pages.count = 3;
+    JRTopScrollView carousel(QRect(0, 0, 320, 160), &pages, &pages);
+    carousel.addTimer();
+    carousel.addTimer();
+    QVERIFY(carousel.isTimerRunning());
+    carousel.removeTimer();
+    QVERIFY(!carousel.isTimerRunning());
+}
+
+void TestCarousel::indexStaysInRangeWhenPagesShrink()
+{
+    Pages pages;
+    pages.count = 5;
+    JRTopScrollView carousel(QRect(0, 0, 320, 160), &pages, &pages);
+    carousel.removeTimer();
+    QTRY_VERIFY(!carousel.scrollView()->scrollView()->isAnimating());
+    carousel.scrollView()->setActiveIndex(4);
+    QCOMPARE(slotsOf(carousel), (QList<int>{3, 4, 0}));
+    pages.count = 3;
+    pages.requested.clear();
+    carousel.reloadData();
+    QCOMPARE(carousel.scrollView()->activeIndex(), 1); // 4 mod 3
+    QCOMPARE(slotsOf(carousel), (QList<int>{0, 1, 2}));
+    QCOMPARE(carousel.pageControl()->currentPage(), 1);
+}
+
+void TestCarousel::tapReportsCurrentPage()
+{
+    Pages pages;
+    pages.count = 3;
+    JRTopScrollView carousel(QRect(0, 0, 320, 160), &pages, &pages);
+    carousel.removeTimer();
+    carousel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&carousel));
+    QTRY_COMPARE(carousel.scrollView()->activeIndex(), 1);
+    QTRY_VERIFY(!carousel.scrollView()->scrollView()->isAnimating());
+    viewtest::Finger finger(&carousel);
+    finger.click(QPoint(20, 40));
+    finger.click(QPoint(300, 145)); // over the caption strip too
+    QCOMPARE(pages.selected, (QList<int>{1, 1}));
+}
+
+void TestCarousel::shortDragSpringsBack()
+{
+    Pages pages;
+    pages.count = 3;
+    JRTopScrollView carousel(QRect(0, 0, 320, 160), &pages, &pages);
+    carousel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&carousel));
+    QTRY_COMPARE(carousel.scrollView()->activeIndex(), 1);
+    QTRY_VERIFY(!carousel.scrollView()->scrollView()->isAnimating());
+    const int reports = int(pages.scrolledTo.size());
+
+    JRScrollPane *row = carousel.scrollView()->scrollView();
+    const QPointF start = row->mapToGlobal(QPointF(200, 80));
+    row->beginDrag(start, Qt::Horizontal);
+    QTest::qWait(100);
+    row->dragTo(start - QPointF(60, 0));
+    QTest::qWait(100);
+    row->endDrag(start - QPointF(60, 0));
+    QTRY_VERIFY(!row->isAnimating());
+    QCOMPARE(carousel.scrollView()->activeIndex(), 1);
+    QCOMPARE(row->contentOffset().x(), 320.0);
+    QCOMPARE(pages.scrolledTo.size(), reports);
+}
+
+void TestCarousel::longDragAdvancesAndRestartsTimer()
+{
+    Pages pages;
+    pages.count = 3;
+    JRTopScrollView carousel(QRect(0, 0, 320, 160), &pages, &pages);
+    carousel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&carousel));
+    QTRY_COMPARE(carousel.scrollView()->activeIndex(), 1);
+    QTRY_VERIFY(!carousel.scrollView()->scrollView()->isAnimating());
+
+    // A real mouse drag, right to left over two thirds of the page.
+    viewtest::Finger finger(&carousel);
+    finger.press(QPoint(300, 80));
+    QVERIFY(carousel.isTimerRunning());
+    for (int x = 290; x >= 80; x -= 30)
+        finger.move(QPoint(x, 80));
+    QVERIFY(!carousel.isTimerRunning()); // stopped while the finger is down
+    finger.release(QPoint(80, 80));
+    QVERIFY(carousel.isTimerRunning());
+    QTRY_VERIFY(!carousel.scrollView()->scrollView()->isAnimating());
+    QCOMPARE(carousel.scrollView()->activeIndex(), 2);
+    QCOMPARE(slotsOf(carousel), (QList<int>{1, 2, 0}));
+    QVERIFY(pages.selected.isEmpty()); // a drag is not a tap
+}
+
+JR_TEST_GUI_MAIN(TestCarousel)
+#include "tst_carousel.moc"

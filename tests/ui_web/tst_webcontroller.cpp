@@ -1,0 +1,227 @@
+#include "tests/support/TestIsolation.h"
+#include "platform/widgets/NavigationController.h"
+#include "ui/web/JRLoadingManager.h"
+#include "ui/web/JRWebController.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest/QtTest>
+
+namespace {
+
+// The page's visible text, once loaded.
+QString pageText(QWebEngineView *view)
+{
+    QString text;
+    bool done = false;
+    view->page()->toPlainText([&](const QString &t) {
+        text = t;
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, 10000);
+    return text;
+}
+
+bool waitLoaded(QWebEngineView *view, QSignalSpy &spy)
+{
+    if (!spy.wait(30000) && spy.isEmpty())
+        return false;
+    return spy.last().at(0).toBool();
+}
+
+} // namespace
+
+class TestWebController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void bundlePages_data();
+    void bundlePages();
+    void controllerShowsItsPage();
+    void contentIsReadOnceWhenTheViewLoads();
+    void barShownWhileOnTopHiddenAfterPop();
+    void loadingCoversTheAskingView();
+    void loadingMovesBetweenViewsAndDismisses();
+    void loadingSurvivesItsHostGoingAway();
+};
+
+void TestWebController::bundlePages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mustContain");
+    QTest::newRow("agreement") << "agree" << "用户协议";
+    QTest::newRow("help") << "helpMe" << "使用帮助";
+    QTest::newRow("about") << "aboutus" << "关于我们";
+    QTest::newRow("loading animation") << "7-three-bounce" << "@keyframes";
+}
+
+void TestWebController::bundlePages()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, mustContain);
+    const QString html = JRWebController::bundlePage(name);
+    QVERIFY(html.contains(mustContain));
+    QVERIFY(html.contains("charset=\"utf-8\""));
+    // Self-contained: nothing to fetch from elsewhere.
+    QVERIFY(!html.contains("http://") && !html.contains("https://") && !html.contains("src="));
+    QVERIFY(JRWebController::bundlePage(QStringLiteral("no-such-page")).isEmpty());
+}
+
+void TestWebController::controllerShowsItsPage()
+{
+    std::unique_ptr<JRWebController> web(JRWebController::withBundlePage(QStringLiteral("用户协议"), QStringLiteral("agree")));
+    QVERIFY(!web->contentView());
+    web->resize(375, 603);
+    web->loadViewIfNeeded();
+    QWebEngineView *view = web->contentView();
+    QVERIFY(view);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    web->show();
+    QVERIFY(waitLoaded(view, loaded));
+    QCOMPARE(view->geometry(), QRect(0, 0, 375, 603));
+    QCOMPARE(web->title(), QStringLiteral("用户协议"));
+    const QString text = pageText(view);
+    QVERIFY2(text.contains(QStringLiteral("账号注册与使用")), qPrintable(text.left(200)));
+    web->resize(320, 480);
+    QCOMPARE(view->geometry(), QRect(0, 0, 320, 480));
+}
+
+void TestWebController::contentIsReadOnceWhenTheViewLoads()
+{
+    JRWebController web;
+    web.setContent(QStringLiteral("<html><body><p>first</p></body></html>"));
+    web.loadViewIfNeeded();
+    QSignalSpy loaded(web.contentView(), &QWebEngineView::loadFinished);
+    web.setContent(QStringLiteral("<html><body><p>second</p></body></html>"));
+    web.show();
+    QVERIFY(waitLoaded(web.contentView(), loaded));
+    QCOMPARE(pageText(web.contentView()).trimmed(), QStringLiteral("first"));
+
+    JRWebController empty; // no content at all: an empty page, no failure
+    empty.loadViewIfNeeded();
+    QSignalSpy emptyLoaded(empty.contentView(), &QWebEngineView::loadFinished);
+    empty.show();
+    QVERIFY(waitLoaded(empty.contentView(), emptyLoaded));
+    QCOMPARE(pageText(empty.contentView()).trimmed(), QString());
+}
+
+void TestWebController::barShownWhileOnTopHiddenAfterPop()
+{
+    auto *root = new jr::ViewController;
+    jr::NavigationController nav(root);
+    nav.resize(375, 667);
+    nav.setNavigationBarHidden(true);
+    nav.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&nav));
+    // What the window does for its root: the stack is on screen.
+    nav.beginAppearanceTransition(true, false);
+    nav.endAppearanceTransition();
+
+    auto *web = JRWebController::withBundlePage(QStringLiteral("关于我们"), QStringLiteral("aboutus"));
+    nav.pushViewController(web, false);
+    QTRY_COMPARE(nav.topViewController(), web);
+    QTRY_VERIFY(!nav.isNavigationBarHidden());
+    QVERIFY(web->contentView());
+
+    web->leftButtonClicked();
+    QTRY_COMPARE(nav.topViewController(), root);
+    QTRY_VERIFY(nav.isNavigationBarHidden());
+}
+
+void TestWebController::loadingCoversTheAskingView()
+{
+    QWidget screen;
+    screen.resize(320, 568);
+    QWidget list(&screen);
+    list.setGeometry(0, 64, 320, 504);
+    int clicks = 0;
+    struct Clickable : QWidget {
+        int *count;
+        using QWidget::QWidget;
+        void mousePressEvent(QMouseEvent *) override { ++*count; }
+    } below(&list);
+    below.count = &clicks;
+    below.setGeometry(list.rect());
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+    JRLoadingManager *loading = JRLoadingManager::sharedInstance();
+    QCOMPARE(JRLoadingManager::sharedInstance(), loading);
+    QWebEngineView *web = loading->loadingWebView();
+    QSignalSpy loaded(web, &QWebEngineView::loadFinished);
+    loading->showWebLoadingOnView(&list);
+    loading->showWebLoadingOnView(&list); // twice: still one, on top
+    QCOMPARE(web->parentWidget(), &list);
+    QCOMPARE(list.findChildren<QWebEngineView *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    QCOMPARE(list.children().last(), web);
+    QCOMPARE(web->geometry(), list.rect()); // exactly over the view, not 64 lower
+    QVERIFY(web->isVisible());
+
+    // Touches reach what lies below the animation.
+    QWidget *hit = list.childAt(QPoint(100, 100));
+    QCOMPARE(hit, static_cast<QWidget *>(&below));
+
+    list.resize(320, 400);
+    QCOMPARE(web->geometry(), list.rect());
+
+    if (loaded.isEmpty())
+        loaded.wait(30000);
+    QVERIFY(!loaded.isEmpty() && loaded.first().at(0).toBool());
+    loading->webLoadingDismiss(true, 1.0, nullptr, [] { QFAIL("block must not run"); });
+    QVERIFY(!web->parentWidget());
+    QVERIFY(!web->isVisible());
+    QVERIFY(!loading->host());
+}
+
+void TestWebController::loadingMovesBetweenViewsAndDismisses()
+{
+    QWidget a, b;
+    a.resize(200, 200);
+    b.resize(100, 100);
+    JRLoadingManager *loading = JRLoadingManager::sharedInstance();
+    loading->webLoadingDismiss(); // nothing shown: nothing happens
+    loading->showWebLoadingOnView(&a);
+    loading->showWebLoadingOnView(&b);
+    QWebEngineView *web = loading->loadingWebView();
+    QCOMPARE(web->parentWidget(), &b);
+    QVERIFY(a.findChildren<QWebEngineView *>().isEmpty());
+    QCOMPARE(web->geometry(), b.rect());
+    a.resize(300, 300); // the old host's size no longer matters
+    QCOMPARE(web->geometry(), b.rect());
+    loading->webLoadingDismiss();
+    loading->webLoadingDismiss();
+    QVERIFY(!web->parentWidget());
+}
+
+void TestWebController::loadingSurvivesItsHostGoingAway()
+{
+    JRLoadingManager *loading = JRLoadingManager::sharedInstance();
+    QPointer<QWebEngineView> web = loading->loadingWebView();
+    {
+        QWidget host;
+        host.resize(100, 100);
+        loading->showWebLoadingOnView(&host);
+    }
+    QVERIFY(web); // taken off the host before it went
+    QWidget next;
+    next.resize(50, 50);
+    loading->showWebLoadingOnView(&next);
+    QCOMPARE(loading->loadingWebView()->parentWidget(), &next);
+    loading->webLoadingDismiss();
+}
+
+int main(int argc, char **argv)
+{
+    jr::test::IsolatedEnvironment isolation;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestWebController tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int rc = QTest::qExec(&tc, argc, argv);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    JRLoadingManager::sharedInstance()->releaseWebView(); // the engine must go before the application
+    return rc;
+}
+
+#include "tst_webcontroller.moc"

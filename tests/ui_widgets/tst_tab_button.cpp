@@ -1,0 +1,114 @@
+// The tab button's drawing plan and look.
+#include "platform/widgets/ImageNamed.h"
+#include "tests/support/TestIsolation.h"
+#include "ui/widgets/JRTabButton.h"
+
+#include <QtTest>
+
+namespace {
+JRTabButton *makeButton(qreal height, const QString &icon = QStringLiteral("zx_a"))
+{
+    auto *b = new JRTabButton;
+    b->tabImageWithName = icon;
+    b->activeImageWithName = icon.isEmpty() ? QString() : QString(icon).replace(QStringLiteral("_a"), QStringLiteral("_ina"));
+    b->tabTitle = QString::fromUtf8("资讯");
+    b->tabBarHeight = height;
+    b->minimumHeightToDisplayTitle = 40.0;
+    b->resize(75, int(height));
+    return b;
+}
+} // namespace
+
+class TestTabButton : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void titleRule_data()
+    {
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<qreal>("minimum");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("phone bar 45") << 45.0 << 40.0 << "zx_a" << false << true;
+        QTest::newRow("pad bar 70") << 70.0 << 40.0 << "zx_a" << false << true;
+        QTest::newRow("one below the minimum still shows") << 39.0 << 40.0 << "zx_a" << false << true;
+        QTest::newRow("too low") << 30.0 << 40.0 << "zx_a" << false << false;
+        QTest::newRow("no icon shows the title whatever the height") << 20.0 << 40.0 << "" << false << true;
+        QTest::newRow("hidden titles win") << 70.0 << 40.0 << "zx_a" << true << false;
+        QTest::newRow("hidden even without icon") << 45.0 << 40.0 << "" << true << false;
+        QTest::newRow("minimum 0 means bar height - 1") << 44.0 << 0.0 << "zx_a" << false << true;
+    }
+
+    void titleRule()
+    {
+        QFETCH(qreal, height);
+        QFETCH(qreal, minimum);
+        QFETCH(QString, icon);
+        QFETCH(bool, hidden);
+        QFETCH(bool, shown);
+        std::unique_ptr<JRTabButton> b(makeButton(45.0, icon));
+        b->minimumHeightToDisplayTitle = minimum;
+        b->titleIsHidden = hidden;
+        const auto l = b->layoutFor(QRectF(0, 0, 75, height));
+        QCOMPARE(l.titleShown, shown);
+        QCOMPARE(l.titleBox.isEmpty(), !shown);
+    }
+
+    void iconKeepsItsNaturalSize()
+    {
+        std::unique_ptr<JRTabButton> b(makeButton(45.0));
+        const auto l = b->currentLayout();
+        QCOMPARE(l.iconBox.size(), QSizeF(22, 22));
+        // Container: inset 4, moved 4 down, 4 shorter; content capped at its height.
+        QCOMPARE(l.containerBox, QRectF(4, 8, 67, 33));
+        QCOMPARE(l.contentBox.height(), 33.0);
+        QVERIFY(l.iconBox.bottom() <= l.titleBox.top());
+        QCOMPARE(l.titleBox.bottom(), l.contentBox.bottom());
+        QVERIFY(qAbs(l.iconBox.center().x() - l.contentBox.center().x()) <= 0.5); // origins round down
+    }
+
+    void selectedIconFallsBackToNormal()
+    {
+        std::unique_ptr<JRTabButton> b(makeButton(45.0));
+        b->activeImageWithName = QStringLiteral("no_such_image");
+        b->setSelected(true);
+        QCOMPARE(b->currentLayout().icon.cacheKey(), jr::imageNamed(QStringLiteral("zx_a")).cacheKey());
+        b->activeImageWithName = QStringLiteral("zx_ina");
+        QCOMPARE(b->currentLayout().icon.cacheKey(), jr::imageNamed(QStringLiteral("zx_ina")).cacheKey());
+    }
+
+    void backgrounds()
+    {
+        std::unique_ptr<JRTabButton> b(makeButton(45.0));
+        b->selectedBackgroundImage = jr::imageNamed(QStringLiteral("bg_ina"));
+        QImage img = b->grab().toImage();
+        QCOMPARE(img.pixelColor(1, 1), QColor(0x44, 0x44, 0x44));
+        b->setSelected(true);
+        img = b->grab().toImage();
+        // The selected image stretched over the whole rectangle: its blue reaches the corners.
+        const QColor corner = img.pixelColor(1, img.height() - 2);
+        QVERIFY2(corner.blue() > 150 && corner.red() < 80, qPrintable(corner.name()));
+    }
+
+    void titleColours()
+    {
+        std::unique_ptr<JRTabButton> b(makeButton(45.0));
+        QCOMPARE(b->effectiveTextColor(), QColor::fromRgbF(0.461f, 0.461f, 0.461f));
+        QCOMPARE(b->effectiveSelectedTextColor(), QColor::fromRgbF(0.961f, 0.961f, 0.961f));
+        QCOMPARE(b->effectiveTitleFont().pixelSize(), 12);
+        QVERIFY(b->effectiveTitleFont().bold());
+    }
+
+    void touchFades()
+    {
+        std::unique_ptr<JRTabButton> b(makeButton(45.0));
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.get()));
+        QTest::mouseClick(b.get(), Qt::LeftButton);
+        QVERIFY(b->isAnimatingContent());
+        QTRY_VERIFY(!b->isAnimatingContent());
+    }
+};
+
+JR_TEST_GUI_MAIN(TestTabButton)
+#include "tst_tab_button.moc"

@@ -1,0 +1,273 @@
+#include "ui/views/JREmptyStateViews.h"
+
+#include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/ViewTag.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QtMath>
+
+namespace {
+
+const char *const kNoDataPictureName = "jrNoCommentPicture";
+
+// Keeps the picture in the middle of its list whenever the list resizes.
+class CentreKeeper : public QObject {
+public:
+    CentreKeeper(QLabel *picture, QWidget *list) : QObject(picture), m_picture(picture)
+    {
+        list->installEventFilter(this);
+        centre(list);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && m_picture)
+            centre(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    void centre(QWidget *list)
+    {
+        QRect r(QPoint(0, 0), m_picture->size());
+        r.moveCenter(list->rect().center());
+        m_picture->setGeometry(r);
+    }
+    QPointer<QLabel> m_picture;
+};
+
+class TapFilter : public QObject {
+public:
+    TapFilter(QWidget *target, std::function<void()> action) : QObject(target), m_action(std::move(action))
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *w = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressed = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+            return m_pressed;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && m_pressed) {
+            m_pressed = false;
+            if (w->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()) && m_action)
+                m_action();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+    bool m_pressed = false;
+};
+
+qint64 nowMs()
+{
+    static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
+    return clock.elapsed();
+}
+
+} // namespace
+
+// --- JRNoDataShow ---
+
+QLabel *JRNoDataShow::pictureIn(QWidget *listView)
+{
+    if (!listView)
+        return nullptr;
+    const auto children = listView->findChildren<QLabel *>(QString::fromLatin1(kNoDataPictureName), Qt::FindDirectChildrenOnly);
+    for (QLabel *label : children) {
+        if (!label->property("jrPendingRemoval").toBool())
+            return label;
+    }
+    return nullptr;
+}
+
+void JRNoDataShow::noCommentWithCount(int count, QWidget *listView)
+{
+    if (!listView)
+        return;
+    // Only our own picture goes: the list's other children may be anything.
+    const auto children = listView->findChildren<QLabel *>(QString::fromLatin1(kNoDataPictureName), Qt::FindDirectChildrenOnly);
+    for (QLabel *label : children) {
+        label->setProperty("jrPendingRemoval", true);
+        label->hide();
+        label->deleteLater();
+    }
+    if (count > 0)
+        return;
+    const QPixmap image = jr::pixmapNamed(QString::fromLatin1(kPictureName));
+    auto *picture = new QLabel(listView);
+    picture->setObjectName(QString::fromLatin1(kNoDataPictureName));
+    picture->setPixmap(image);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setAttribute(Qt::WA_TranslucentBackground);
+    picture->resize(image.deviceIndependentSize().toSize());
+    new CentreKeeper(picture, listView);
+    picture->show();
+    picture->raise();
+}
+
+// --- CircleView ---
+
+CircleView::CircleView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void CircleView::setProgress(qreal progress)
+{
+    m_progress = progress;
+    update();
+}
+
+void CircleView::startAnimating()
+{
+    if (!m_spin) {
+        m_spin = new QTimer(this);
+        m_spin->setInterval(16);
+        connect(m_spin, &QTimer::timeout, this, [this] {
+            // 90 degrees per 0.25 s, from the moment the spin started.
+            m_rotation = std::fmod((nowMs() - m_spinStart) * 360.0 / 1000.0, 360.0);
+            update();
+        });
+    }
+    m_spinStart = nowMs();
+    m_rotation = 0;
+    m_spin->start();
+    update();
+}
+
+void CircleView::stopAnimating()
+{
+    if (m_spin)
+        m_spin->stop();
+    m_rotation = 0;
+    update();
+}
+
+bool CircleView::isAnimating() const
+{
+    return m_spin && m_spin->isActive();
+}
+
+void CircleView::paintEvent(QPaintEvent *)
+{
+    if (m_progress <= 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    p.translate(centre);
+    p.rotate(m_rotation);
+    const qreal radius = width() / 2.0 - 3;
+    QPen pen(QColor::fromRgbF(0.5f, 0.5f, 0.5f), 2);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    // From about one o'clock, clockwise on screen; Qt angles run counter-clockwise.
+    const qreal startDeg = 60.0;
+    const qreal spanDeg = -qBound<qreal>(0, m_progress, 1) * 330.0;
+    p.drawArc(QRectF(-radius, -radius, 2 * radius, 2 * radius), int(startDeg * 16), int(spanDeg * 16));
+}
+
+// --- JRDefaultBackGroundView ---
+
+JRDefaultBackGroundView::JRDefaultBackGroundView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setupView();
+    setupLayout();
+}
+
+void JRDefaultBackGroundView::setupView()
+{
+    m_logView = new QLabel(this);
+    m_logView->setAutoFillBackground(true);
+    QPalette pal = m_logView->palette();
+    pal.setColor(QPalette::Window, Qt::red);
+    m_logView->setPalette(pal);
+
+    m_titleLabel = new QLabel(this);
+    QFont font = m_titleLabel->font();
+    font.setPixelSize(18);
+    m_titleLabel->setFont(font);
+    m_titleLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QPalette tpal = m_titleLabel->palette();
+    tpal.setColor(QPalette::WindowText, QColor::fromRgbF(0.5f, 0.5f, 0.5f));
+    m_titleLabel->setPalette(tpal);
+}
+
+void JRDefaultBackGroundView::setupLayout()
+{
+    QRect logo(0, 0, 60, 60);
+    logo.moveCenter(rect().center());
+    m_logView->setGeometry(logo);
+    // The hint goes right under the picture, wherever the picture sits.
+    const int top = logo.bottom() + 1 + 10;
+    m_titleLabel->setGeometry(0, top, width(), qMax(0, height() - top));
+}
+
+void JRDefaultBackGroundView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setupLayout();
+}
+
+void JRDefaultBackGroundView::setHintString(const QString &hint)
+{
+    m_hintString = hint;
+    m_titleLabel->setText(hint);
+}
+
+// --- background view ---
+
+namespace JRViewBackground {
+
+QWidget *addBackgroundView(QWidget *view)
+{
+    auto *bg = new QWidget(view);
+    bg->setAttribute(Qt::WA_TranslucentBackground);
+    bg->setGeometry(view->rect());
+    jr::setViewTag(bg, kBackgroundViewTag);
+    bg->show();
+    return bg;
+}
+
+QWidget *bringBackgroundViewToFront(QWidget *view)
+{
+    QWidget *bg = jr::viewWithTag(view, kBackgroundViewTag);
+    if (!bg)
+        bg = addBackgroundView(view);
+    bg->raise();
+    return bg;
+}
+
+void sendBackgroundviewToBack(QWidget *view)
+{
+    QWidget *bg = jr::viewWithTag(view, kBackgroundViewTag);
+    if (bg && bg->parentWidget()) {
+        jr::setViewTag(bg, 0);
+        bg->hide();
+        bg->deleteLater();
+    }
+}
+
+void addTapGestureRecognizerOnBackgroundView(QWidget *view, QObject *context, std::function<void()> action)
+{
+    QWidget *bg = jr::viewWithTag(view, kBackgroundViewTag);
+    if (!bg)
+        return;
+    QPointer<QObject> guard(context);
+    new TapFilter(bg, [guard, action = std::move(action)] {
+        if (guard && action)
+            action();
+    });
+}
+
+} // namespace JRViewBackground

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QLabel>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QTimer;
+
+// The "no comments yet" picture in the middle of a list.
+class JRNoDataShow {
+public:
+    static constexpr const char *kPictureName = "empty_comment";
+    // Takes away a picture it put there earlier and, for a count of 0 or less,
+    // puts one in the middle of listView (kept centred as the list resizes).
+    // Other children of the list are left alone.
+    static void noCommentWithCount(int count, QWidget *listView);
+    // The picture currently shown in listView, or nullptr.
+    static QLabel *pictureIn(QWidget *listView);
+};
+
+// A grey progress arc that can spin; the pull indicator of refreshable lists.
+class CircleView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CircleView(QWidget *parent = nullptr);
+
+    qreal progress() const { return m_progress; }
+    void setProgress(qreal progress);
+    void setProgressValue(qreal progress) { setProgress(progress); }
+
+    // A quarter turn every 0.25 s until stopped; starting again restarts the spin.
+    void startAnimating();
+    // Stops and shows the arc unrotated.
+    void stopAnimating();
+    bool isAnimating() const;
+    qreal rotationDegrees() const { return m_rotation; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_progress = 0;
+    qreal m_rotation = 0;
+    qint64 m_spinStart = 0;
+    QTimer *m_spin = nullptr;
+};
+
+// An empty-state view: a 60 x 60 picture area in the middle and a grey hint below.
+class JRDefaultBackGroundView : public QWidget {
+    Q_OBJECT
+public:
+    explicit JRDefaultBackGroundView(QWidget *parent = nullptr);
+
+    QString hintString() const { return m_hintString; }
+    void setHintString(const QString &hint);
+    QLabel *logView() const { return m_logView; }
+    QLabel *titleLabel() const { return m_titleLabel; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setupView();
+    void setupLayout();
+
+    QString m_hintString;
+    QLabel *m_logView = nullptr;
+    QLabel *m_titleLabel = nullptr;
+};
+
+// One clear background view (tag 1000) managed inside any view.
+namespace JRViewBackground {
+constexpr int kBackgroundViewTag = 1000;
+// Adds a new clear view covering view, tagged 1000.
+QWidget *addBackgroundView(QWidget *view);
+// Adds one when there is none, then raises it above view's other children.
+QWidget *bringBackgroundViewToFront(QWidget *view);
+// Removes (deletes) the tagged view when there is one.
+void sendBackgroundviewToBack(QWidget *view);
+// A single tap on the tagged view runs action; nothing when there is none.
+void addTapGestureRecognizerOnBackgroundView(QWidget *view, QObject *context, std::function<void()> action);
+} // namespace JRViewBackground

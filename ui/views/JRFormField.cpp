@@ -1,0 +1,146 @@
+#include "ui/views/JRFormField.h"
+
+#include "platform/widgets/AlertView.h"
+#include "ui/core/JRColor.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QToolButton>
+
+JRFormTextField::JRFormTextField(QWidget *parent) : QWidget(parent)
+{
+    setup();
+}
+
+JRFormTextField::JRFormTextField(const QRect &frame, QWidget *parent) : QWidget(parent)
+{
+    setGeometry(frame);
+    setup();
+}
+
+JRFormTextField::~JRFormTextField()
+{
+    if (m_alert) {
+        if (m_alert->isShowing())
+            m_alert->setDeleteWhenDismissed(true); // goes once the user closes it
+        else
+            delete m_alert.data();
+    }
+}
+
+void JRFormTextField::setup()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    m_indicator = new QToolButton(this);
+    m_indicator->setAutoRaise(true);
+    m_indicator->setFocusPolicy(Qt::NoFocus);
+    m_indicator->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+
+    m_textField = new QLineEdit(this);
+    m_textField->setFrame(false);
+    m_textField->installEventFilter(this);
+    setFocusProxy(m_textField);
+    relayout();
+}
+
+void JRFormTextField::setIndicatorHidden(bool hidden)
+{
+    m_indicatorHidden = hidden;
+    m_indicator->setVisible(!hidden);
+    relayout();
+}
+
+void JRFormTextField::setIndicatorWidths(int active, int inactive)
+{
+    m_activeWidth = qMax(0, active);
+    m_inactiveWidth = qMax(0, inactive);
+    relayout();
+}
+
+void JRFormTextField::setValid(bool valid)
+{
+    m_valid = valid;
+    m_indicator->setStyleSheet(valid ? QStringLiteral("QToolButton { border: none; background: transparent; }")
+                                     : QStringLiteral("QToolButton { border: none; background: transparent; "
+                                                      "border-left: 3px solid #d9534f; }"));
+}
+
+void JRFormTextField::setDrawsLine(bool on)
+{
+    m_drawsLine = on;
+    update();
+}
+
+jr::AlertView *JRFormTextField::alertView()
+{
+    if (!m_alert) {
+        QPointer<JRFormTextField> self(this);
+        auto *alert = new jr::AlertView(QString(), QString(), QStringLiteral("Ok"), {}, [self](jr::AlertView *, int) {
+            if (self) {
+                self->m_textField->setFocus(Qt::OtherFocusReason);
+                self->m_textField->activateWindow();
+            }
+        });
+        alert->setDeleteWhenDismissed(false);
+        m_alert = alert;
+    }
+    return m_alert;
+}
+
+void JRFormTextField::showAlert(const QString &message)
+{
+    jr::AlertView *alert = alertView();
+    alert->setTitle(message);
+    if (!alert->isShowing())
+        alert->showInView(this);
+}
+
+void JRFormTextField::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+bool JRFormTextField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_textField && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void JRFormTextField::relayout()
+{
+    if (!m_textField)
+        return;
+    const int indicatorWidth = m_indicatorHidden ? 0 : (m_textField->hasFocus() ? m_activeWidth : m_inactiveWidth);
+    m_indicator->setGeometry(0, 0, indicatorWidth, height());
+    const int left = indicatorWidth > 0 ? indicatorWidth : 10;
+    // One point short of the bottom, where the separator goes.
+    m_textField->setGeometry(left, 0, qMax(0, width() - left - 10), qMax(0, height() - 1));
+}
+
+void JRFormTextField::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintSeparator(p);
+}
+
+void JRFormTextField::paintSeparator(QPainter &p)
+{
+    if (!m_drawsLine)
+        return;
+    p.fillRect(QRectF(0, height() - 1, width(), 1), colorWithHexString(QStringLiteral("dddddd")));
+}
+
+JRFormField::JRFormField(QWidget *parent) : JRFormTextField(parent) {}
+
+JRFormField::JRFormField(const QRect &frame, QWidget *parent) : JRFormTextField(frame, parent) {}
+
+void JRFormField::paintSeparator(QPainter &)
+{
+    // Never a bottom line, whatever drawsLine says.
+}

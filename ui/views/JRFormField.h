@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/widgets/AlertView.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+class QToolButton;
+
+// The form text field: a line edit with a validation indicator (a button at its
+// left edge that can carry an icon), an optional separator line along its bottom
+// and an alert of its own that shows a validation message as its title with one
+// button "Ok" and gives the field the keyboard back when it closes.
+class JRFormTextField : public QWidget {
+    Q_OBJECT
+public:
+    explicit JRFormTextField(QWidget *parent = nullptr);
+    explicit JRFormTextField(const QRect &frame, QWidget *parent = nullptr);
+    ~JRFormTextField() override;
+
+    QLineEdit *textField() const { return m_textField; }
+
+    // The validation indicator.
+    QToolButton *leftIndicator() const { return m_indicator; }
+    bool isIndicatorHidden() const { return m_indicatorHidden; }
+    void setIndicatorHidden(bool hidden);
+    // Width of the indicator while the field has the focus / while it has not.
+    void setIndicatorWidths(int active, int inactive);
+    // Marks the text as failing (red indicator) or passing.
+    void setValid(bool valid);
+    bool isValid() const { return m_valid; }
+
+    bool drawsLine() const { return m_drawsLine; }
+    void setDrawsLine(bool on);
+
+    // The field's alert (kept for the field's life; shown with showAlert()).
+    jr::AlertView *alertView();
+    // The message as the alert's title, one button "Ok"; focus back to the field on close.
+    void showAlert(const QString &message);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    virtual void paintSeparator(QPainter &painter);
+
+private:
+    void setup();
+    void relayout();
+
+    QLineEdit *m_textField = nullptr;
+    QToolButton *m_indicator = nullptr;
+    bool m_indicatorHidden = false;
+    int m_activeWidth = 30;
+    int m_inactiveWidth = 30;
+    bool m_valid = true;
+    bool m_drawsLine = false;
+    QPointer<jr::AlertView> m_alert;
+};
+
+// The app's form field: the form text field that never draws its bottom line.
+class JRFormField : public JRFormTextField {
+    Q_OBJECT
+public:
+    explicit JRFormField(QWidget *parent = nullptr);
+    explicit JRFormField(const QRect &frame, QWidget *parent = nullptr);
+
+protected:
+    void paintSeparator(QPainter &painter) override;
+};

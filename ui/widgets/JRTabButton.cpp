@@ -1,0 +1,174 @@
+#include "ui/widgets/JRTabButton.h"
+
+#include "platform/widgets/ImageNamed.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <cmath>
+
+JRTabButton::JRTabButton(QWidget *parent) : jr::TabBarButton(parent)
+{
+    titleIsHidden = false;
+    setAutoFillBackground(false);
+}
+
+QFont JRTabButton::effectiveTitleFont() const
+{
+    if (hasTabTitleFont)
+        return tabTitleFont;
+    QFont f;
+    f.setFamilies({QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC")});
+    f.setBold(true);
+    f.setPixelSize(12);
+    return f;
+}
+
+QColor JRTabButton::effectiveTextColor() const
+{
+    return textColor.isValid() ? textColor : QColor::fromRgbF(0.461f, 0.461f, 0.461f, 1.0f);
+}
+
+QColor JRTabButton::effectiveSelectedTextColor() const
+{
+    return selectedTextColor.isValid() ? selectedTextColor : QColor::fromRgbF(0.961f, 0.961f, 0.961f, 1.0f);
+}
+
+JRTabButton::Layout JRTabButton::layoutFor(const QRectF &rect) const
+{
+    Layout l;
+    // Once an icon name has been seen the button keeps treating itself as an icon tab.
+    if (!tabImageWithName.isEmpty())
+        m_iconPresent = true;
+    l.iconPresent = m_iconPresent;
+
+    const qreal minimumTitle = minimumHeightToDisplayTitle == 0.0 ? tabBarHeight - 1.0 : minimumHeightToDisplayTitle;
+    l.titleShown = (rect.height() + 1.0 >= minimumTitle || !l.iconPresent) && !titleIsHidden;
+
+    l.containerBox = rect.adjusted(kContentInset, kContentInset, -kContentInset, -kContentInset);
+    l.containerBox.translate(0, kContentInset);
+    l.containerBox.setHeight(l.containerBox.height() - kContentInset);
+
+    QSizeF iconSize;
+    if (l.iconPresent) {
+        if (isSelected())
+            l.icon = jr::imageNamed(activeImageWithName);
+        if (l.icon.isNull())
+            l.icon = jr::imageNamed(tabImageWithName);
+        if (!l.icon.isNull())
+            iconSize = l.icon.deviceIndependentSize();
+    }
+
+    const QFontMetricsF fm(effectiveTitleFont());
+    l.title = fm.elidedText(tabTitle, Qt::ElideMiddle, rect.width());
+    const qreal titleHeight = l.titleShown ? (l.title.isEmpty() ? 0.0 : fm.height()) : 0.0;
+    const qreal titleBlock = l.titleShown ? titleHeight + kIconTitleGap : 0.0;
+
+    const qreal contentHeight = std::min(std::max(iconSize.width(), iconSize.height()) + titleBlock,
+                                         l.containerBox.height());
+    const qreal contentWidth = l.containerBox.width();
+    l.contentBox = QRectF(std::floor(l.containerBox.center().x() - contentWidth / 2.0),
+                          std::floor(l.containerBox.center().y() - contentHeight / 2.0), contentWidth, contentHeight);
+
+    if (l.titleShown)
+        l.titleBox = QRectF(l.contentBox.left(), l.contentBox.bottom() - titleHeight, l.contentBox.width(), titleHeight);
+
+    if (l.iconPresent && !iconSize.isEmpty()) {
+        QRectF iconArea = l.contentBox;
+        if (l.titleShown)
+            iconArea.setHeight(iconArea.height() - titleBlock);
+        l.iconBox = QRectF(std::floor(l.contentBox.center().x() - iconSize.width() / 2.0),
+                           std::floor(iconArea.center().y() - iconSize.height() / 2.0), iconSize.width(),
+                           iconSize.height());
+    }
+    return l;
+}
+
+void JRTabButton::drawBackground(QPainter &painter, const QRectF &rect)
+{
+    if (isSelected() && !selectedBackgroundImage.isNull())
+        painter.drawImage(rect, selectedBackgroundImage);
+    else
+        painter.fillRect(rect, backgroundColor());
+}
+
+void JRTabButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF r(rect());
+    const Layout l = layoutFor(r);
+    drawBackground(p, r);
+
+    auto drawTitle = [&](const QColor &color) {
+        if (!l.titleShown || l.title.isEmpty())
+            return;
+        p.save();
+        p.setFont(effectiveTitleFont());
+        p.setPen(color);
+        p.drawText(l.titleBox, Qt::AlignHCenter | Qt::AlignTop, l.title);
+        p.restore();
+    };
+    auto drawIcon = [&] {
+        if (l.iconPresent && !l.icon.isNull())
+            p.drawImage(l.iconBox, l.icon);
+    };
+    if (isSelected()) {
+        drawIcon();
+        drawTitle(effectiveSelectedTextColor());
+    } else {
+        drawTitle(effectiveTextColor());
+        drawIcon();
+    }
+
+    if (m_fade && !m_fadeFrom.isNull() && m_fadeOpacity > 0.0) {
+        p.setOpacity(m_fadeOpacity);
+        p.drawPixmap(rect(), m_fadeFrom);
+    }
+}
+
+void JRTabButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Keep what is on screen now; the container's reaction to the tap redraws under it.
+    const bool inside = rect().contains(event->position().toPoint());
+    QPixmap before;
+    if (inside && isDown())
+        before = grab();
+    jr::TabBarButton::mouseReleaseEvent(event);
+    if (!before.isNull()) {
+        m_fadeFrom = before;
+        animateContentWithDuration(kTouchAnimationMs / 1000.0);
+    }
+}
+
+void JRTabButton::animateContentWithDuration(double seconds)
+{
+    if (m_fadeFrom.isNull())
+        m_fadeFrom = grab();
+    if (!m_fade) {
+        m_fade = new QVariantAnimation(this);
+        m_fade->setStartValue(1.0);
+        m_fade->setEndValue(0.0);
+        connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_fadeOpacity = v.toReal();
+            update();
+        });
+        connect(m_fade, &QVariantAnimation::finished, this, [this] {
+            m_fadeFrom = QPixmap();
+            m_fadeOpacity = 0.0;
+            update();
+        });
+    }
+    m_fade->stop();
+    m_fade->setDuration(int(seconds * 1000));
+    m_fadeOpacity = 1.0;
+    m_fade->start();
+    update();
+}
+
+bool JRTabButton::isAnimatingContent() const
+{
+    return m_fade && m_fade->state() == QAbstractAnimation::Running;
+}

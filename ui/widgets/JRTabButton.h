@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/widgets/TabBarButton.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QRectF>
+
+class QVariantAnimation;
+
+// The app's tab button: "#444444" behind an unselected tab, the selected-tab
+// image behind a selected one, the icon at its natural size and, when the bar
+// is tall enough, the title under it. A touch that ends on it cross-fades.
+class JRTabButton : public jr::TabBarButton {
+    Q_OBJECT
+public:
+    static constexpr qreal kContentInset = 4.0;
+    static constexpr qreal kIconTitleGap = 6.0;
+    static constexpr int kTouchAnimationMs = 150;
+
+    explicit JRTabButton(QWidget *parent = nullptr);
+
+    struct Layout {
+        bool titleShown = false;
+        bool iconPresent = false;
+        QImage icon;
+        QString title;      // elided to fit
+        QRectF containerBox;
+        QRectF contentBox;
+        QRectF iconBox;
+        QRectF titleBox;
+    };
+    // The drawing plan for a rectangle (the whole button by default).
+    Layout layoutFor(const QRectF &rect) const;
+    Layout currentLayout() const { return layoutFor(QRectF(rect())); }
+
+    bool iconPresent() const { return m_iconPresent; }
+    QFont effectiveTitleFont() const;
+    QColor effectiveTextColor() const;
+    QColor effectiveSelectedTextColor() const;
+    static QColor backgroundColor() { return QColor(0x44, 0x44, 0x44); }
+
+    // Fades from the current drawing to the next one over the duration.
+    void animateContentWithDuration(double seconds);
+    bool isAnimatingContent() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void drawBackground(QPainter &painter, const QRectF &rect);
+
+private:
+    mutable bool m_iconPresent = false;
+    QPixmap m_fadeFrom;
+    qreal m_fadeOpacity = 0.0;
+    QVariantAnimation *m_fade = nullptr;
+};
