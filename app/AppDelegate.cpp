@@ -6,6 +6,7 @@
 #include "course/screens/JRLearnOnlineController.h"
 #include "course/screens/JROpenClassController.h"
 #include "exam/screens/JRExamController.h"
+#include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
 #include "news/screens/JRConsultingController.h"
 #include "platform/core/Analytics.h"
@@ -26,6 +27,7 @@
 #include "ui/core/Util.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRDrawerVisualStateManager.h"
+#include "ui/widgets/JRNetworkBanner.h"
 #include "ui/widgets/JRShareViewDelegate.h"
 #include "ui/widgets/JRTabButton.h"
 #include "ui/widgets/JRUINavigationBar.h"
@@ -103,6 +105,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 {
     g_delegate = this;
     m_launchSteps.clear();
+
+    // Calls that need the user ID read it from the logged-in user, from any thread.
+    AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {
+        const JRCenterInfo &info = JRCenterInfo::sharedInstance();
+        if (!info.isLogin())
+            return std::nullopt;
+        return jr::WebServiceUser{info.UserId(), info.UserName()};
+    });
 
     // 1-3: the kits.
     jr::ShareKit::shared().registerApp(config("sharing/appKey", "a4e02d7b6c38"));
@@ -191,6 +201,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 
     // 15: the network watcher.
     JRReachabilityManger::sharedInstance();
+    JRNetworkBanner::install(m_window);
     step(QStringLiteral("reachability"));
 
     // 16: the feature pages on a first start.

@@ -114,7 +114,8 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
     registerStudyHandlers(m_registry);
 
     m_http->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    m_http->set_keep_alive_timeout(2);
+    m_http->set_keep_alive_timeout(5);
+    m_http->set_keep_alive_max_count(100);
     m_http->set_tcp_nodelay(true);
     m_http->set_payload_max_length(16 * 1024 * 1024);
 

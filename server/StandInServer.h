@@ -23,7 +23,7 @@ namespace jr::server {
 class StandInServer {
 public:
     // Opens (creating and seeding when new) the database under dataDir.
-    explicit StandInServer(const QString &dataDir, int threads = 32);
+    explicit StandInServer(const QString &dataDir, int threads = 64);
     ~StandInServer();
 
     // Binds 127.0.0.1:port (0 picks a free port); returns the port or -1.

@@ -13,26 +13,29 @@ JRCenterInfo::JRCenterInfo() { reload(); }
 void JRCenterInfo::reload()
 {
     auto &d = jr::UserDefaults::standard();
-    m_avatar = d.objectForKey(QStringLiteral("Avatar")).toString();
-    m_userId = d.objectForKey(QStringLiteral("UserId")).toString();
-    m_userName = d.objectForKey(QStringLiteral("UserName")).toString();
+    setAvatar(d.objectForKey(QStringLiteral("Avatar")).toString());
+    setUserId(d.objectForKey(QStringLiteral("UserId")).toString());
+    setUserName(d.objectForKey(QStringLiteral("UserName")).toString());
     setIsLogin(d.boolForKey(QStringLiteral("isLogin")));
 }
 
 void JRCenterInfo::setIsLogin(bool isLogin)
 {
-    if (m_isLogin == isLogin)
-        return;
-    m_isLogin = isLogin;
+    {
+        QMutexLocker l(&m_mutex);
+        if (m_isLogin == isLogin)
+            return;
+        m_isLogin = isLogin;
+    }
     Q_EMIT isLoginChanged(isLogin);
 }
 
 void JRCenterInfo::saveUserInfo()
 {
     auto &d = jr::UserDefaults::standard();
-    d.setObject(QStringLiteral("Avatar"), m_avatar);
-    d.setObject(QStringLiteral("UserId"), m_userId);
-    d.setObject(QStringLiteral("UserName"), m_userName);
-    d.setBool(QStringLiteral("isLogin"), m_isLogin);
+    d.setObject(QStringLiteral("Avatar"), Avatar());
+    d.setObject(QStringLiteral("UserId"), UserId());
+    d.setObject(QStringLiteral("UserName"), UserName());
+    d.setBool(QStringLiteral("isLogin"), isLogin());
     d.synchronize();
 }

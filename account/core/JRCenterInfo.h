@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -11,14 +12,15 @@ class JRCenterInfo : public QObject {
 public:
     static JRCenterInfo &sharedInstance();
 
-    bool isLogin() const { return m_isLogin; }
+    // Readable from any thread: the web-service client reads the user on the caller's thread.
+    bool isLogin() const { QMutexLocker l(&m_mutex); return m_isLogin; }
     void setIsLogin(bool isLogin);
-    QString UserId() const { return m_userId; }
-    void setUserId(const QString &userId) { m_userId = userId; }
-    QString UserName() const { return m_userName; }
-    void setUserName(const QString &userName) { m_userName = userName; }
-    QString Avatar() const { return m_avatar; }
-    void setAvatar(const QString &avatar) { m_avatar = avatar; }
+    QString UserId() const { QMutexLocker l(&m_mutex); return m_userId; }
+    void setUserId(const QString &userId) { QMutexLocker l(&m_mutex); m_userId = userId; }
+    QString UserName() const { QMutexLocker l(&m_mutex); return m_userName; }
+    void setUserName(const QString &userName) { QMutexLocker l(&m_mutex); m_userName = userName; }
+    QString Avatar() const { QMutexLocker l(&m_mutex); return m_avatar; }
+    void setAvatar(const QString &avatar) { QMutexLocker l(&m_mutex); m_avatar = avatar; }
 
     void saveUserInfo();
     // Reads the fields afresh from the user defaults (tests that change them underneath).
@@ -30,6 +32,7 @@ Q_SIGNALS:
 
 private:
     JRCenterInfo();
+    mutable QMutex m_mutex;
     bool m_isLogin = false;
     QString m_userId;
     QString m_userName;

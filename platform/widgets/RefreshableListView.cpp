@@ -92,6 +92,7 @@ RefreshableListView::RefreshableListView(QWidget *parent)
     m_titles[Loading] = QStringLiteral("正在刷新...");
 
     m_header = new RefreshIndicator(this);
+    m_header->setText(m_titles[Stopped]);
     m_footer = new RefreshIndicator(this);
     m_footer->setText(QStringLiteral("正在加载..."));
 

@@ -24,7 +24,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int port = 8765;
-    int threads = 32;
+    int threads = 64;
     QString data = QDir::current().filePath(QStringLiteral("jrserver-data"));
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {

@@ -245,6 +245,19 @@ void TestContainers::barShowsTopItem()
     QCOMPARE(b->geometry(), window.rect());
     nav->setNavigationBarHidden(false, true);
     QTRY_COMPARE(b->geometry().top(), NavigationBar::kHeight);
+
+    // Without a left item of its own a pushed screen gets a back button that pops.
+    QAbstractButton *back = nullptr;
+    for (QAbstractButton *candidate : nav->navigationBar()->findChildren<QAbstractButton *>()) {
+        if (candidate->isVisible())
+            back = candidate;
+    }
+    QVERIFY(back);
+    QTest::mouseClick(back, Qt::LeftButton);
+    QVERIFY(settled(nav));
+    QCOMPARE(nav->topViewController(), a);
+    QVERIFY(right->isVisible());
+    QVERIFY(!back->isVisible()); // none at the root
 }
 
 void TestContainers::tabGating_data()

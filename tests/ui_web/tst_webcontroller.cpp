@@ -83,6 +83,11 @@ void TestWebController::controllerShowsItsPage()
     QCOMPARE(web->title(), QStringLiteral("用户协议"));
     const QString text = pageText(view);
     QVERIFY2(text.contains(QStringLiteral("账号注册与使用")), qPrintable(text.left(200)));
+    const QString shots = qEnvironmentVariable("JR_VIEWS_SHOTS");
+    if (!shots.isEmpty()) {
+        QTest::qWait(500);
+        web->grab().save(shots + QStringLiteral("/web_agree.png"));
+    }
     web->resize(320, 480);
     QCOMPARE(view->geometry(), QRect(0, 0, 320, 480));
 }
@@ -168,6 +173,11 @@ void TestWebController::loadingCoversTheAskingView()
     if (loaded.isEmpty())
         loaded.wait(30000);
     QVERIFY(!loaded.isEmpty() && loaded.first().at(0).toBool());
+    const QString shots = qEnvironmentVariable("JR_VIEWS_SHOTS");
+    if (!shots.isEmpty()) {
+        QTest::qWait(300);
+        screen.grab().save(shots + QStringLiteral("/web_loading.png"));
+    }
     loading->webLoadingDismiss(true, 1.0, nullptr, [] { QFAIL("block must not run"); });
     QVERIFY(!web->parentWidget());
     QVERIFY(!web->isVisible());
