@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace jr {
 
 TabBarButton::TabBarButton(QWidget *parent)

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void dragBackWinsOverDrawerPan();
     void enclosingFindsDrawer();
     void sliderKeepsItsDrag();
+    void windowSwapsRoot();
     void pageControlStepsByClick();
 };
 
@@ -565,6 +566,30 @@ void TestContainers::sliderKeepsItsDrag()
         QCOMPARE(rig.drawer->openSide(), int(DrawerController::SideNone));
     }
     QVERIFY(slider->value() < 50); // the slider itself followed the drag
+}
+
+void TestContainers::windowSwapsRoot()
+{
+    Window window;
+    QCOMPARE(window.size(), QSize(375, 667));
+    auto *main = new Screen("Main");
+    window.setRootViewController(main);
+    window.makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(Window::keyWindow(), &window);
+
+    // First-run pages cover the app, then hand the window back.
+    auto *pages = new Screen("Pages");
+    g_log.clear();
+    window.setRootViewController(pages);
+    QCOMPARE(g_log, QStringList({"Main.willDisappear", "Pages.load", "Pages.willAppear", "Main.didDisappear",
+                                 "Pages.didAppear"}));
+    QCOMPARE(main->parentWidget(), nullptr); // detached, still alive for its owner
+    g_log.clear();
+    window.setRootViewController(main);
+    QCOMPARE(g_log, QStringList({"Pages.willDisappear", "Main.willAppear", "Pages.didDisappear", "Main.didAppear"}));
+    QCOMPARE(main->geometry(), window.rect());
+    delete pages;
 }
 
 void TestContainers::pageControlStepsByClick()
