@@ -240,6 +240,7 @@ void TestCarousel::shortDragSpringsBack()
     QVERIFY(QTest::qWaitForWindowExposed(&carousel));
     QTRY_COMPARE(carousel.scrollView()->activeIndex(), 1);
     QTRY_VERIFY(!carousel.scrollView()->scrollView()->isAnimating());
+    carousel.removeTimer(); // no advance of its own in the middle of the gesture
     const int reports = int(pages.scrolledTo.size());
 
     JRScrollPane *row = carousel.scrollView()->scrollView();
@@ -247,7 +248,7 @@ void TestCarousel::shortDragSpringsBack()
     row->beginDrag(start, Qt::Horizontal);
     QTest::qWait(100);
     row->dragTo(start - QPointF(60, 0));
-    QTest::qWait(100);
+    QTest::qWait(250); // the finger rests before lifting: no flick
     row->endDrag(start - QPointF(60, 0));
     QTRY_VERIFY(!row->isAnimating());
     QCOMPARE(carousel.scrollView()->activeIndex(), 1);
@@ -266,6 +267,8 @@ void TestCarousel::longDragAdvancesAndRestartsTimer()
     QTRY_VERIFY(!carousel.scrollView()->scrollView()->isAnimating());
 
     // A real mouse drag, right to left over two thirds of the page.
+    carousel.removeTimer();
+    carousel.addTimer(); // a fresh 3 s before the next advance
     viewtest::Finger finger(&carousel);
     finger.press(QPoint(300, 80));
     QVERIFY(carousel.isTimerRunning());

@@ -213,7 +213,7 @@ void TestSlideSwitch::indicatorFollowsRealDrag()
     QCOMPARE(f.root()->contentOffset().x(), 80.0);
     QCOMPARE(indicator->frame().x(), 20.0);
     QCOMPARE(indicator->frame().width(), 80.0);
-    QTest::qWait(150); // rest, then lift: no flick
+    QTest::qWait(250); // rest, then lift: no flick
     finger.release(QPoint(170, 200));
     // Released short of half a page: springs back, nothing new reported.
     QTRY_VERIFY(!f.root()->isAnimating());

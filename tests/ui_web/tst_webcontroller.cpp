@@ -20,11 +20,12 @@ QString pageText(QWebEngineView *view)
         text = t;
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 10000);
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return QStringLiteral("<no answer from the page>");
     return text;
 }
 
-bool waitLoaded(QWebEngineView *view, QSignalSpy &spy)
+bool waitLoaded(QSignalSpy &spy)
 {
     if (!spy.wait(30000) && spy.isEmpty())
         return false;
@@ -78,7 +79,7 @@ void TestWebController::controllerShowsItsPage()
     QVERIFY(view);
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     web->show();
-    QVERIFY(waitLoaded(view, loaded));
+    QVERIFY(waitLoaded(loaded));
     QCOMPARE(view->geometry(), QRect(0, 0, 375, 603));
     QCOMPARE(web->title(), QStringLiteral("用户协议"));
     const QString text = pageText(view);
@@ -100,14 +101,14 @@ void TestWebController::contentIsReadOnceWhenTheViewLoads()
     QSignalSpy loaded(web.contentView(), &QWebEngineView::loadFinished);
     web.setContent(QStringLiteral("<html><body><p>second</p></body></html>"));
     web.show();
-    QVERIFY(waitLoaded(web.contentView(), loaded));
+    QVERIFY(waitLoaded(loaded));
     QCOMPARE(pageText(web.contentView()).trimmed(), QStringLiteral("first"));
 
     JRWebController empty; // no content at all: an empty page, no failure
     empty.loadViewIfNeeded();
     QSignalSpy emptyLoaded(empty.contentView(), &QWebEngineView::loadFinished);
     empty.show();
-    QVERIFY(waitLoaded(empty.contentView(), emptyLoaded));
+    QVERIFY(waitLoaded(emptyLoaded));
     QCOMPARE(pageText(empty.contentView()).trimmed(), QString());
 }
 

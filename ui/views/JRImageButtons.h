@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QPixmap>
-#include <QPointer>
 #include <QRectF>
 #include <QVariant>
 

@@ -1,7 +1,6 @@
 #include "ui/views/JRMenu.h"
 
 #include <QPainter>
-#include <QStyleOptionButton>
 
 QSharedPointer<JRMenu> JRMenu::create(const QString &title, const QFont &font)
 {

@@ -1,5 +1,6 @@
 #include "ui/views/JRScrollPane.h"
 
+#include "platform/widgets/PanGestureRouter.h"
 #include "ui/views/JRViewAnimation.h"
 
 #include <QAbstractButton>
@@ -140,6 +141,7 @@ JRScrollPane::JRScrollPane(QWidget *parent) : QWidget(parent)
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("contentView"));
     m_content->setGeometry(0, 0, 0, 0);
+    updatePanOwnership();
 }
 
 JRScrollPane::~JRScrollPane()
@@ -148,9 +150,22 @@ JRScrollPane::~JRScrollPane()
         m_animation->disconnect();
 }
 
+void JRScrollPane::updatePanOwnership()
+{
+    // A row that can move sideways keeps its drags from the drag-back and drawer pans.
+    jr::PanGestureRouter::setOwnsHorizontalPan(this, canScroll(Qt::Horizontal));
+}
+
+void JRScrollPane::setAlwaysBounceHorizontal(bool on)
+{
+    m_alwaysBounceH = on;
+    updatePanOwnership();
+}
+
 void JRScrollPane::setContentSize(const QSizeF &size)
 {
     m_contentSize = size;
+    updatePanOwnership();
     const QPoint origin = (-m_offset).toPoint();
     m_content->setGeometry(origin.x(), origin.y(), qCeil(size.width()), qCeil(size.height()));
 }
@@ -348,6 +363,7 @@ void JRScrollPane::startSettle(const QPointF &target, bool decelerating)
 void JRScrollPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    updatePanOwnership();
 }
 
 void JRScrollPane::mousePressEvent(QMouseEvent *event)

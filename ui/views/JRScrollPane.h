@@ -46,7 +46,7 @@ public:
     bool bounces() const { return m_bounces; }
     void setBounces(bool on) { m_bounces = on; }
     bool alwaysBounceHorizontal() const { return m_alwaysBounceH; }
-    void setAlwaysBounceHorizontal(bool on) { m_alwaysBounceH = on; }
+    void setAlwaysBounceHorizontal(bool on);
     bool alwaysBounceVertical() const { return m_alwaysBounceV; }
     void setAlwaysBounceVertical(bool on) { m_alwaysBounceV = on; }
     bool isScrollEnabled() const { return m_scrollEnabled; }
@@ -95,6 +95,7 @@ private:
     QPointF clampedOffset(const QPointF &offset) const;
     QPointF maxOffset() const;
     void stopAnimation();
+    void updatePanOwnership();
     void startSettle(const QPointF &target, bool decelerating);
 
     QWidget *m_content = nullptr;

@@ -38,6 +38,8 @@ public:
 //
 // Create, set the data source and delegate, add to a parent, call reloadData().
 // The first selection (page 0) is reported after the tab row's next layout.
+// A subclass with a different tab row height calls setMenuHeight() once it is
+// constructed (a base constructor cannot reach the subclass's overrides).
 class JRSlideSwitchView : public QWidget, public JRScrollMenuDelegate {
     Q_OBJECT
 public:

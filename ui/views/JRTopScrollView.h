@@ -29,7 +29,8 @@ public:
 
 // A banner carousel: full-width pages that wrap around, advancing by themselves
 // every 3 s, with a dark strip at the bottom carrying the page's caption and dots.
-// A tap reports the current page.
+// A tap reports the current page. Made with a data source, it starts its timer
+// and its first advance at once.
 //
 // The advance timer is driven by the owner: addTimer() when its screen appears
 // or the app becomes active, removeTimer() when it disappears or goes to the

@@ -1,6 +1,5 @@
 #include "ui/views/JRViewAnimation.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
 
