@@ -6,5 +6,12 @@ scripts/deps.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+
+# A short fuzzing run of the reply unwrapping (clang, libFuzzer).
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target fuzz_reply_unwrap
+corpus="$(mktemp -d)"
+trap 'rm -rf "$corpus"' EXIT
+build-fuzz/bin/fuzz_reply_unwrap -max_total_time=20 -dict=fuzz/reply_unwrap.dict "$corpus" fuzz/corpus/reply_unwrap 2>&1 | tail -3
+
 ctest --preset default -j "$(nproc)"
-cmake --preset fuzz >/dev/null && cmake --build --preset fuzz --target fuzz_reply_unwrap && c="$(mktemp -d)" && build-fuzz/bin/fuzz_reply_unwrap -max_total_time=20 -dict=fuzz/reply_unwrap.dict "$c" fuzz/corpus/reply_unwrap 2>&1 | tail -3 && rm -rf "$c"
