@@ -20,6 +20,16 @@ namespace jr::server {
 
 // The local stand-in of the three web services on loopback: the web methods,
 // the avatar and picture files, and the /__control/ endpoints of the tests.
+//
+//   /<Service>.asmx/<Method>   GET or POST (form), reply: text/xml envelope around the JSON
+//   /avatars/<userId>.png      uploaded avatars; /images/<kind>/<n>.png generated pictures
+//   /share/<news|class>/<id>   the pages behind share links
+//   /__control/fault?method=M&kind=K[&delay=ms]   M = "Method" or "Service.asmx/Method"
+//   /__control/clear           drops every fault
+//   /__control/last?method=M   {"found","verb","path","query","body","bodyBase64","contentType"}
+//   /__control/code?key=K      {"code"}: newest verification code of a phone, address or user name
+//   /__control/version?num=V&isUpdate=True|False   what the version check announces
+//   /__control/methods         the registered web methods
 class StandInServer {
 public:
     // Opens (creating and seeding when new) the database under dataDir.

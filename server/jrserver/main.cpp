@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -67,12 +70,25 @@ int main(int argc, char **argv)
     std::printf("listening on http://127.0.0.1:%d\n", bound);
     std::fflush(stdout);
 
-    std::thread waiter([&server, signals] {
+    std::atomic<bool> finished{false};
+    std::thread waiter([&server, &finished, signals] {
         int sig = 0;
         sigwait(&signals, &sig);
+        if (finished)
+            return;
         server->stop();
+        // Workers that sit on idle keep-alive connections would hold the exit up for
+        // seconds. Every acknowledged write is already committed and synced, so a
+        // quick exit loses nothing.
+        for (int i = 0; i < 20 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!finished) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
     });
     const bool ok = server->run();
+    finished = true;
     // run() also ends when the listener fails; wake the waiter so it can be joined.
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();

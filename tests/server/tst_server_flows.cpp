@@ -335,6 +335,9 @@ void TestServerFlows::durableAcrossRestart()
     QTemporaryDir dir;
     QString userId;
     int commentsBefore = 0;
+    // An idle keep-alive connection of another client is open while the server stops,
+    // so it exits without waiting for its workers.
+    QNetworkAccessManager idleClient;
     {
         TestServer first(dir.path());
         QVERIFY(first.isRunning());
@@ -346,6 +349,9 @@ void TestServerFlows::durableAcrossRestart()
                      .result(),
                  QStringLiteral("1"));
         commentsBefore = commentCount(first, "9");
+        QNetworkReply *open = idleClient.get(QNetworkRequest(QUrl(first.baseUrl() + "/UsersManagement.asmx/IsBuy")));
+        QTRY_VERIFY(open->isFinished());
+        delete open;
     }
     TestServer second(dir.path());
     QVERIFY(second.isRunning());
