@@ -1,14 +1,9 @@
 #include "platform/widgets/ActionSheet.h"
 
-#include "platform/widgets/AlertView.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,20 +12,6 @@ namespace jr {
 namespace {
 constexpr int kSideMargin = 8;
 constexpr int kButtonHeight = 57;
-
-QList<ActionSheet *> &visibleList()
-{
-    static QList<ActionSheet *> list;
-    return list;
-}
-
-QFont pixelFont(int px, bool bold)
-{
-    QFont f = QApplication::font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
 
 QWidget *group(QWidget *parent)
 {
@@ -45,10 +26,10 @@ QWidget *group(QWidget *parent)
     return w;
 }
 
-QPushButton *sheetButton(const QString &title, bool bold, QWidget *parent)
+QPushButton *sheetButton(const QString &title, const QFont &font, QWidget *parent)
 {
     auto *b = new QPushButton(title, parent);
-    b->setFont(pixelFont(20, bold));
+    b->setFont(font);
     b->setFixedHeight(kButtonHeight);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #007AFF; }"
@@ -67,12 +48,10 @@ QFrame *hairline(QWidget *parent)
 
 ActionSheet::ActionSheet(const QString &title, const QString &cancelButtonTitle,
                          const QStringList &otherButtonTitles, Completion completion)
-    : QWidget(nullptr)
-    , m_title(title)
+    : m_title(title)
     , m_cancelTitle(cancelButtonTitle)
     , m_completion(std::move(completion))
 {
-    QWidget::setVisible(false);
     m_buttonTitles = otherButtonTitles;
     if (!m_cancelTitle.isNull())
         m_buttonTitles << m_cancelTitle;
@@ -96,7 +75,6 @@ ActionSheet::ActionSheet(const QString &title, const QString &cancelButtonTitle,
 
 ActionSheet::~ActionSheet()
 {
-    visibleList().removeAll(this);
     if (m_titleLabel && !m_titleLabel->parent())
         delete m_titleLabel; // kept aside while the sheet has no title
 }
@@ -114,11 +92,6 @@ int ActionSheet::addButtonWithTitle(const QString &title)
     m_buttonTitles.insert(index, title);
     rebuildButtons();
     return index;
-}
-
-QString ActionSheet::buttonTitleAtIndex(int index) const
-{
-    return m_buttonTitles.value(index);
 }
 
 void ActionSheet::rebuildButtons()
@@ -147,7 +120,7 @@ void ActionSheet::rebuildButtons()
         if (!first)
             mainBox->addWidget(hairline(main));
         first = false;
-        auto *b = sheetButton(m_buttonTitles.at(i), false, main);
+        auto *b = sheetButton(m_buttonTitles.at(i), pixelFont(20, false), main);
         connect(b, &QPushButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
         mainBox->addWidget(b);
         m_buttons << b;
@@ -159,7 +132,7 @@ void ActionSheet::rebuildButtons()
 
     if (cancel >= 0) {
         QWidget *cancelGroup = group(m_panel);
-        auto *b = sheetButton(m_buttonTitles.at(cancel), true, cancelGroup);
+        auto *b = sheetButton(m_buttonTitles.at(cancel), pixelFont(20, true), cancelGroup);
         connect(b, &QPushButton::clicked, this, [this, cancel] { clickButtonAtIndex(cancel); });
         cancelGroup->layout()->addWidget(b);
         box->addWidget(cancelGroup);
@@ -168,32 +141,9 @@ void ActionSheet::rebuildButtons()
     relayout();
 }
 
-void ActionSheet::show()
+void ActionSheet::aboutToPresent()
 {
-    showInView(AlertView::defaultHost());
-}
-
-void ActionSheet::showInView(QWidget *host)
-{
-    if (host)
-        host = host->window();
-    if (!host)
-        return;
-    if (parentWidget() != host) {
-        if (parentWidget())
-            parentWidget()->removeEventFilter(this);
-        setParent(host);
-        host->installEventFilter(this);
-    }
     Q_EMIT willPresent(this);
-    if (!m_showing) {
-        m_showing = true;
-        visibleList().append(this);
-    }
-    setGeometry(host->rect());
-    relayout();
-    QWidget::setVisible(true);
-    raise();
 }
 
 void ActionSheet::relayout()
@@ -208,70 +158,17 @@ void ActionSheet::relayout()
     m_panel->setGeometry(kSideMargin, height() - kSideMargin - h, w, h);
 }
 
-void ActionSheet::clickButtonAtIndex(int index)
+void ActionSheet::runCompletion(int index)
 {
-    if (index < 0 || index >= m_buttonTitles.size())
-        return;
-    close(true, index);
-}
-
-void ActionSheet::dismiss()
-{
-    close(false, -1);
-}
-
-void ActionSheet::close(bool runCompletion, int index)
-{
-    if (!m_showing)
-        return;
-    m_showing = false;
-    visibleList().removeAll(this);
-    QWidget::setVisible(false);
-
-    QPointer<ActionSheet> self(this);
-    if (runCompletion) {
-        Q_EMIT clickedButtonAtIndex(index);
-        if (self && m_completion) {
-            Completion fn = m_completion;
-            fn(this, index);
-        }
+    if (m_completion) {
+        Completion fn = m_completion; // the block may replace or drop itself
+        fn(this, index);
     }
-    if (!self)
-        return;
-    Q_EMIT dismissed();
-    if (self && m_deleteWhenDismissed && !m_showing)
-        deleteLater();
 }
 
 QList<ActionSheet *> ActionSheet::visibleSheets()
 {
-    return visibleList();
-}
-
-void ActionSheet::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    relayout();
-}
-
-bool ActionSheet::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        relayout();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void ActionSheet::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 100));
-}
-
-void ActionSheet::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
+    return visibleOf<ActionSheet>();
 }
 
 } // namespace jr

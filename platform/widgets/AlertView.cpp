@@ -1,15 +1,10 @@
 #include "platform/widgets/AlertView.h"
 
-#include "platform/widgets/Window.h"
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 
 namespace jr {
@@ -17,20 +12,6 @@ namespace jr {
 namespace {
 constexpr int kPanelWidth = 270;
 constexpr int kButtonHeight = 44;
-
-QList<AlertView *> &visibleList()
-{
-    static QList<AlertView *> list;
-    return list;
-}
-
-QFont pixelFont(int px, bool bold)
-{
-    QFont f = QApplication::font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
 
 const char *buttonStyle(bool bold)
 {
@@ -41,29 +22,12 @@ const char *buttonStyle(bool bold)
 }
 } // namespace
 
-QWidget *AlertView::defaultHost()
-{
-    if (Window *key = Window::keyWindow(); key && key->isVisible())
-        return key;
-    QWidget *active = QApplication::activeWindow();
-    if (active && active->windowType() != Qt::Popup)
-        return active;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->isWindow() && w->windowType() != Qt::Popup
-            && w->windowType() != Qt::ToolTip)
-            return w;
-    }
-    return nullptr;
-}
-
 AlertView::AlertView(const QString &title, const QString &message, const QString &cancelButtonTitle,
                      const QStringList &otherButtonTitles, Completion completion)
-    : QWidget(nullptr)
-    , m_title(title)
+    : m_title(title)
     , m_message(message)
     , m_completion(std::move(completion))
 {
-    QWidget::setVisible(false);
     if (!cancelButtonTitle.isNull()) {
         m_buttonTitles << cancelButtonTitle;
         m_cancelIndex = 0;
@@ -103,10 +67,7 @@ AlertView::AlertView(const QString &title, const QString &message, const QString
     rebuildButtons();
 }
 
-AlertView::~AlertView()
-{
-    visibleList().removeAll(this);
-}
+AlertView::~AlertView() = default;
 
 void AlertView::setTitle(const QString &title)
 {
@@ -129,11 +90,6 @@ int AlertView::addButtonWithTitle(const QString &title)
     m_buttonTitles << title;
     rebuildButtons();
     return int(m_buttonTitles.size()) - 1;
-}
-
-QString AlertView::buttonTitleAtIndex(int index) const
-{
-    return m_buttonTitles.value(index);
 }
 
 void AlertView::rebuildButtons()
@@ -178,31 +134,8 @@ void AlertView::rebuildButtons()
     relayout();
 }
 
-void AlertView::show()
+void AlertView::didPresent()
 {
-    showInView(defaultHost());
-}
-
-void AlertView::showInView(QWidget *host)
-{
-    if (host)
-        host = host->window();
-    if (!host)
-        return; // nowhere to show it: stays closed, like an alert without a window
-    if (parentWidget() != host) {
-        if (parentWidget())
-            parentWidget()->removeEventFilter(this);
-        setParent(host);
-        host->installEventFilter(this);
-    }
-    if (!m_showing) {
-        m_showing = true;
-        visibleList().append(this);
-    }
-    setGeometry(host->rect());
-    relayout();
-    QWidget::setVisible(true);
-    raise();
     if (!m_buttons.isEmpty())
         m_buttons.last()->setFocus();
 }
@@ -219,70 +152,17 @@ void AlertView::relayout()
     m_panel->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
-void AlertView::clickButtonAtIndex(int index)
+void AlertView::runCompletion(int index)
 {
-    if (index < 0 || index >= m_buttonTitles.size())
-        return;
-    close(true, index);
-}
-
-void AlertView::dismiss()
-{
-    close(false, -1);
-}
-
-void AlertView::close(bool runCompletion, int index)
-{
-    if (!m_showing)
-        return;
-    m_showing = false;
-    visibleList().removeAll(this);
-    QWidget::setVisible(false);
-
-    QPointer<AlertView> self(this);
-    if (runCompletion) {
-        Q_EMIT clickedButtonAtIndex(index);
-        if (self && m_completion) {
-            Completion fn = m_completion; // the block may replace or drop itself
-            fn(this, index);
-        }
+    if (m_completion) {
+        Completion fn = m_completion; // the block may replace or drop itself
+        fn(this, index);
     }
-    if (!self)
-        return;
-    Q_EMIT dismissed();
-    if (self && m_deleteWhenDismissed && !m_showing)
-        deleteLater();
 }
 
 QList<AlertView *> AlertView::visibleAlerts()
 {
-    return visibleList();
-}
-
-void AlertView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    relayout();
-}
-
-bool AlertView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        relayout();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void AlertView::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 100));
-}
-
-void AlertView::mousePressEvent(QMouseEvent *event)
-{
-    event->accept(); // modal: nothing below is touched
+    return visibleOf<AlertView>();
 }
 
 } // namespace jr

@@ -1,0 +1,141 @@
+#include "platform/widgets/ModalCover.h"
+
+#include "platform/widgets/Window.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace jr {
+
+ModalCover::ModalCover() : QWidget(nullptr)
+{
+    QWidget::setVisible(false);
+}
+
+ModalCover::~ModalCover()
+{
+    visibleCovers().removeAll(this);
+}
+
+QList<ModalCover *> &ModalCover::visibleCovers()
+{
+    static QList<ModalCover *> list;
+    return list;
+}
+
+QFont ModalCover::pixelFont(int px, bool bold)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+QWidget *ModalCover::defaultHost()
+{
+    if (Window *key = Window::keyWindow(); key && key->isVisible())
+        return key;
+    QWidget *active = QApplication::activeWindow();
+    if (active && active->windowType() != Qt::Popup)
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isWindow() && w->windowType() != Qt::Popup
+            && w->windowType() != Qt::ToolTip)
+            return w;
+    }
+    return nullptr;
+}
+
+void ModalCover::show()
+{
+    showInView(defaultHost());
+}
+
+void ModalCover::showInView(QWidget *host)
+{
+    if (host)
+        host = host->window();
+    if (!host)
+        return;
+    if (parentWidget() != host) {
+        if (parentWidget())
+            parentWidget()->removeEventFilter(this);
+        setParent(host);
+        host->installEventFilter(this);
+    }
+    aboutToPresent();
+    if (!m_showing) {
+        m_showing = true;
+        visibleCovers().append(this);
+    }
+    setGeometry(host->rect());
+    relayout();
+    QWidget::setVisible(true);
+    raise();
+    didPresent();
+}
+
+void ModalCover::clickButtonAtIndex(int index)
+{
+    if (index < 0 || index >= m_buttonTitles.size())
+        return;
+    close(true, index);
+}
+
+void ModalCover::dismiss()
+{
+    close(false, -1);
+}
+
+void ModalCover::close(bool completion, int index)
+{
+    if (!m_showing)
+        return;
+    m_showing = false;
+    visibleCovers().removeAll(this);
+    QWidget::setVisible(false);
+
+    QPointer<ModalCover> self(this);
+    if (completion) {
+        Q_EMIT clickedButtonAtIndex(index);
+        if (self)
+            runCompletion(index);
+    }
+    if (!self)
+        return;
+    Q_EMIT dismissed();
+    // The completion may have shown the cover again.
+    if (self && m_deleteWhenDismissed && !m_showing)
+        deleteLater();
+}
+
+void ModalCover::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+bool ModalCover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModalCover::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 100));
+}
+
+void ModalCover::mousePressEvent(QMouseEvent *event)
+{
+    event->accept(); // modal: nothing below is touched
+}
+
+} // namespace jr

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include "platform/widgets/ViewTag.h"
+
+namespace jr {
+
+// What alerts and action sheets share: a dimmed cover over a top-level widget that
+// swallows touches, a list of button titles, values a caller hangs on it, and the
+// show / click / dismiss cycle. It never spins a nested event loop.
+class ModalCover : public QWidget {
+    Q_OBJECT
+public:
+    ~ModalCover() override;
+
+    int numberOfButtons() const { return int(m_buttonTitles.size()); }
+    QString buttonTitleAtIndex(int index) const { return m_buttonTitles.value(index); }
+
+    // The view tag (see ViewTag.h), by which a window's covers are found again.
+    int tag() const { return viewTag(this); }
+    void setTag(int tag) { setViewTag(this, tag); }
+
+    // Values a caller hangs on the cover, read back in the completion.
+    void setAttachedValue(const QString &key, const QVariant &value) { m_attached.insert(key, value); }
+    QVariant attachedValue(const QString &key) const { return m_attached.value(key); }
+
+    // Once closed, the cover deletes itself (default). Turn off to keep and show it again.
+    bool deleteWhenDismissed() const { return m_deleteWhenDismissed; }
+    void setDeleteWhenDismissed(bool on) { m_deleteWhenDismissed = on; }
+
+    // Shows over the key window (or the active / first top-level widget).
+    void show();
+    // Shows over host's top-level widget; without one it stays closed.
+    void showInView(QWidget *host);
+    bool isShowing() const { return m_showing; }
+
+    // What a tap on button index does: closes, then runs the completion.
+    // Out-of-range indices are ignored.
+    void clickButtonAtIndex(int index);
+    // Closes without running the completion.
+    void dismiss();
+
+    // Where show() puts modal panels: the key window, else the active window, else
+    // any visible top-level widget; nullptr when there is none.
+    static QWidget *defaultHost();
+
+Q_SIGNALS:
+    void clickedButtonAtIndex(int index);
+    void dismissed();
+
+protected:
+    ModalCover();
+
+    // Covers on screen, oldest first, of every kind.
+    static QList<ModalCover *> &visibleCovers();
+    template <typename T> static QList<T *> visibleOf()
+    {
+        QList<T *> out;
+        for (ModalCover *cover : visibleCovers()) {
+            if (auto *typed = qobject_cast<T *>(cover))
+                out << typed;
+        }
+        return out;
+    }
+    static QFont pixelFont(int px, bool bold);
+
+    virtual void relayout() = 0;
+    virtual void runCompletion(int index) = 0;
+    virtual void aboutToPresent() {}
+    virtual void didPresent() {}
+
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+    QStringList m_buttonTitles; // in index order
+
+private:
+    void close(bool runCompletion, int index);
+
+    QHash<QString, QVariant> m_attached;
+    bool m_deleteWhenDismissed = true;
+    bool m_showing = false;
+};
+
+} // namespace jr
