@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "account/core/JRCenterInfo.h"
+#include "account/core/JRUserManger.h"
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
 #include "course/screens/JRLearnOnlineController.h"
@@ -113,6 +114,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
             return std::nullopt;
         return jr::WebServiceUser{info.UserId(), info.UserName()};
     });
+    // Every activation refreshes the logged-in user's profile; failures stay silent.
+    if (!m_profileRefresh)
+        setProfileRefresh([](const QString &userId) {
+            JRUserManger::getUserExtInfoWithUserId(userId, [](const std::optional<jr::WebServiceReply> &) {});
+        });
 
     // 1-3: the kits.
     jr::ShareKit::shared().registerApp(config("sharing/appKey", "a4e02d7b6c38"));

@@ -1,29 +1,413 @@
 #include "account/screens/JRPersonalCenterController.h"
 
+#include "account/core/JRCenterInfo.h"
+#include "account/core/JRUserManger.h"
+#include "account/screens/JRAccountKit.h"
+#include "account/screens/JRAvatarCropController.h"
+#include "account/screens/JRChangePasswordController.h"
+#include "account/screens/JRChangeEmailController.h"
+#include "account/screens/JRChangePhoneController.h"
+#include "account/screens/JRChangeUserInfoController.h"
+#include "download/core/ZSShareDownloadOperation.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/widgets/ActionSheet.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/ImageLoader.h"
+#include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
-#include "ui/widgets/JRPlaceholder.h"
+#include "platform/widgets/TabBarController.h"
+#include "ui/core/JRColor.h"
+#include "ui/views/JRCellBackgroundViews.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
 
-JRPersonalCenterController::JRPersonalCenterController(QWidget *parent) : JRBaseController(parent)
+#include <QBuffer>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+using namespace JRAccountKit;
+
+namespace {
+JRPersonalCenterController::ImageFileChooser &chooserSlot()
+{
+    static JRPersonalCenterController::ImageFileChooser chooser;
+    return chooser;
+}
+
+// A round picture `side` points across, drawn at twice the density.
+QPixmap roundAvatar(const QImage &image, int side)
+{
+    QPixmap out(side * 2, side * 2);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addEllipse(QRectF(0, 0, side * 2, side * 2));
+    p.setClipPath(clip);
+    const QImage square = image.isNull() ? image : image.copy(QRect(
+        (image.width() - qMin(image.width(), image.height())) / 2,
+        (image.height() - qMin(image.width(), image.height())) / 2, qMin(image.width(), image.height()),
+        qMin(image.width(), image.height())));
+    p.drawImage(QRectF(0, 0, side * 2, side * 2), square);
+    p.end();
+    out.setDevicePixelRatio(2.0);
+    return out;
+}
+} // namespace
+
+// ---- cell --------------------------------------------------------------------
+
+JRUserInfoCell::JRUserInfoCell(const QString &title, const QString &iconName, int height, bool line, QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedHeight(height);
+    setCursor(Qt::PointingHandCursor);
+    m_background = new JRCellBackgroudView(0, 0, false, this);
+    m_background->hasLine = line;
+    m_selectedBackground = new JRCellBackgroudView(0, 0, true, this);
+    m_selectedBackground->hasLine = line;
+    m_selectedBackground->hide();
+
+    m_leftIconView = new QLabel(this);
+    m_leftIconView->setFixedSize(20, 20);
+    m_leftIconView->setPixmap(QPixmap::fromImage(image(iconName)));
+    m_leftIconView->setAttribute(Qt::WA_TranslucentBackground);
+    m_classLable = new QLabel(title, this);
+    m_classLable->setFont(appFont(16));
+    m_classLable->setStyleSheet(QStringLiteral("color: #a9a9a9; background: transparent;"));
+    m_contentLable = new QLabel(this);
+    m_contentLable->setObjectName(QStringLiteral("contentLable"));
+    m_contentLable->setFont(appFont(16));
+    m_contentLable->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_contentLable->setStyleSheet(QStringLiteral("color: #a9a9a9; background: transparent;"));
+    m_accessory = new QLabel(this);
+    m_accessory->setPixmap(QPixmap::fromImage(image(QStringLiteral("accessory_a.png"))));
+    m_accessory->setFixedSize(8, 14);
+    m_accessory->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QRect JRUserInfoCell::avatarFrame() const { return QRect(width() - 46 - 30, 7, 46, 46); }
+
+void JRUserInfoCell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_background->setGeometry(rect());
+    m_selectedBackground->setGeometry(rect());
+    m_leftIconView->move(30 - 10, height() / 2 - 10);
+    m_classLable->setGeometry(m_leftIconView->geometry().right() + 11, m_leftIconView->y(), 80, 20);
+    m_contentLable->setGeometry(width() - 150 - 35, 0, 150, height());
+    m_accessory->move(width() - 8 - 15, (height() - 14) / 2);
+}
+
+void JRUserInfoCell::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_selectedBackground->show();
+}
+
+void JRUserInfoCell::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A tap first deselects the row.
+    m_selectedBackground->hide();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
+}
+
+// ---- screen ------------------------------------------------------------------
+
+JRPersonalCenterController::JRPersonalCenterController(QWidget *parent)
+    : JRBaseController(parent), m_centerInfo(&JRCenterInfo::sharedInstance())
 {
     setTitle(QString::fromUtf8("个人中心"));
 }
 
+JRPersonalCenterController::~JRPersonalCenterController() = default;
+
+void JRPersonalCenterController::setImageFileChooser(ImageFileChooser chooser) { chooserSlot() = std::move(chooser); }
+
 void JRPersonalCenterController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
-    addUnderConstructionNote(this, title());
+    setTitle(QString::fromUtf8("用户中心"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_userInfoTableView = new QScrollArea(this);
+    m_userInfoTableView->setObjectName(QStringLiteral("userInfoTableView"));
+    m_userInfoTableView->setFrameShape(QFrame::NoFrame);
+    m_userInfoTableView->setWidgetResizable(true);
+    m_userInfoTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The table shows the screen's grey between its sections.
+    const QColor grey = palette().color(QPalette::Window);
+    QPalette tablePalette = m_userInfoTableView->palette();
+    tablePalette.setColor(QPalette::Window, grey);
+    tablePalette.setColor(QPalette::Base, grey);
+    m_userInfoTableView->setPalette(tablePalette);
+    m_userInfoTableView->viewport()->setAutoFillBackground(true);
+    layout->addWidget(m_userInfoTableView);
+
+    auto *content = new QWidget;
+    content->setAutoFillBackground(true);
+    content->setPalette(m_userInfoTableView->palette());
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+
+    struct RowInfo { Row row; const char *title; const char *icon; int height; bool line; };
+    const QList<QList<RowInfo>> sections{
+        {{AvatarRow, "用户头像", "avatar_a.png", 60, true}, {NickNameRow, "昵称", "userName_a.png", 45, false}},
+        {{NameRow, "姓名", "chickName_a.png", 45, true}, {PhoneRow, "电话", "phone_a.png", 45, true},
+         {EmailRow, "邮箱", "email_a.png", 45, false}},
+        {{PasswordRow, "修改密码", "changePassword_a.png", 45, false}}};
+    m_cells.resize(RowCount);
+    for (const auto &section : sections) {
+        rows->addSpacing(13);
+        for (const RowInfo &s : section) {
+            auto *cell = new JRUserInfoCell(QString::fromUtf8(s.title), QString::fromLatin1(s.icon), s.height, s.line, content);
+            cell->setObjectName(QStringLiteral("cell%1").arg(int(s.row)));
+            const Row row = s.row;
+            connect(cell, &JRUserInfoCell::tapped, this, [this, row] { didSelectRow(row); });
+            m_cells[s.row] = cell;
+            rows->addWidget(cell);
+        }
+    }
+    // The avatar takes the place of the first row's value.
+    JRUserInfoCell *avatarCell = m_cells[AvatarRow];
+    avatarCell->contentLable()->hide();
+    m_imageView = new QLabel(avatarCell);
+    m_imageView->setObjectName(QStringLiteral("avatarImageView"));
+    m_imageView->setAttribute(Qt::WA_TranslucentBackground);
+    m_imageView->setFixedSize(46, 46);
+    avatarCell->installEventFilter(this);
+
+    auto *footer = new QWidget(content);
+    footer->setFixedHeight(65);
+    m_loginOutBtn = addButton(footer, QString::fromUtf8("退出登录"), QStringLiteral("user"));
+    m_loginOutBtn->setObjectName(QStringLiteral("loginOutBtn"));
+    connect(m_loginOutBtn, &QPushButton::clicked, this, [this] { LoginOut(); });
+    auto *fl = new QVBoxLayout(footer);
+    fl->setContentsMargins(10, 15, 10, 5);
+    m_loginOutBtn->setFixedHeight(45);
+    fl->addWidget(m_loginOutBtn);
+    rows->addWidget(footer);
+    rows->addStretch(1);
+    m_userInfoTableView->setWidget(content);
+
+    bindRow(NickNameRow, QStringLiteral("NickName"));
+    bindRow(NameRow, QStringLiteral("Name"));
+    bindRow(PhoneRow, QStringLiteral("Mobile"));
+    bindRow(EmailRow, QStringLiteral("Email"));
+    showAvatar();
+    connect(m_centerInfo, &JRCenterInfo::fieldChanged, this, [this](const QString &field) {
+        if (field == QLatin1String("Avatar"))
+            showAvatar();
+    });
+
+    JRUserManger::getUserExtInfoWithUserId(m_centerInfo->UserId(), [](const std::optional<jr::WebServiceReply> &) {});
+}
+
+void JRPersonalCenterController::bindRow(Row row, const QString &field)
+{
+    QPointer<QLabel> label = m_cells[row]->contentLable();
+    label->setText(m_centerInfo->text(field));
+    // Queued to this screen's thread when the change comes from elsewhere.
+    connect(m_centerInfo, &JRCenterInfo::fieldChanged, this, [label, field](const QString &changed, const QVariant &value) {
+        if (label && changed == field)
+            label->setText(value.toString());
+    });
+}
+
+void JRPersonalCenterController::showAvatar()
+{
+    if (!m_imageView)
+        return;
+    JRUserInfoCell *cell = m_cells[AvatarRow];
+    m_imageView->setGeometry(cell->width() > 0 ? cell->avatarFrame() : QRect(0, 7, 46, 46));
+    m_imageView->setPixmap(roundAvatar(jr::imageNamed(QStringLiteral("head1.jpg")), 46));
+    const QString address = m_centerInfo->Avatar();
+    if (address.isEmpty())
+        return;
+    QPointer<QLabel> view = m_imageView;
+    jr::ImageLoader::shared()->loadImage(QUrl(address), m_imageView, [view](const QImage &img, const QUrl &) {
+        if (view && !img.isNull())
+            view->setPixmap(roundAvatar(img, 46));
+    });
 }
 
 void JRPersonalCenterController::viewWillAppear(bool animated)
 {
     JRBaseController::viewWillAppear(animated);
     if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(false, animated);
+        nav->setNavigationBarHidden(false, false);
+    if (m_imageView && m_cells[AvatarRow]->width() > 0)
+        m_imageView->setGeometry(m_cells[AvatarRow]->avatarFrame());
+}
+
+bool JRPersonalCenterController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_imageView && watched == m_cells.value(AvatarRow) && event->type() == QEvent::Resize)
+        m_imageView->setGeometry(m_cells[AvatarRow]->avatarFrame());
+    return JRBaseController::eventFilter(watched, event);
 }
 
 void JRPersonalCenterController::viewWillDisappear(bool animated)
 {
     JRBaseController::viewWillDisappear(animated);
     if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(true, animated);
+        nav->setNavigationBarHidden(true, false);
+}
+
+void JRPersonalCenterController::didSelectRow(Row row)
+{
+    jr::ViewController *next = nullptr;
+    switch (row) {
+    case AvatarRow:
+        choosePhoto();
+        return;
+    case NickNameRow:
+    case NameRow: {
+        QPointer<JRPersonalCenterController> self(this);
+        auto *editor = new JRChangeUserInfoController(row == NickNameRow ? 0 : 1, [self] {
+            // The rows follow the user by themselves; nothing else to reload.
+        });
+        editor->setStr(row == NickNameRow ? m_centerInfo->NickName() : m_centerInfo->Name());
+        next = editor;
+        break;
+    }
+    case PhoneRow: {
+        auto *phone = new JRChangePhoneController;
+        phone->setCurrentPhone(m_centerInfo->Mobile());
+        next = phone;
+        break;
+    }
+    case EmailRow: {
+        auto *email = new JRChangeEmailController;
+        email->setCurrentEmailNum(m_centerInfo->Email());
+        next = email;
+        break;
+    }
+    case PasswordRow:
+        next = new JRChangePasswordController;
+        break;
+    default:
+        return;
+    }
+    if (!JRAppContext::pushOnOuterStack(next, true)) {
+        if (auto *nav = navigationController())
+            nav->pushViewController(next, true);
+        else
+            delete next;
+    }
+}
+
+void JRPersonalCenterController::choosePhoto()
+{
+    // A desktop has no camera: the picture comes from a file.
+    auto *sheet = new jr::ActionSheet(QString::fromUtf8("设置一张好看的头像吧"), QString::fromUtf8("取消"),
+                                      {QString::fromUtf8("从相册选取")});
+    sheet->setObjectName(QStringLiteral("avatarSheet"));
+    connect(sheet, &jr::ActionSheet::willPresent, this, [](jr::ActionSheet *s) {
+        if (QLabel *title = s->titleLabel()) {
+            QFont f = title->font();
+            f.setBold(true);
+            f.setPixelSize(18);
+            title->setFont(f);
+            title->setMinimumHeight(title->sizeHint().height() + 20);
+        }
+    });
+    QPointer<JRPersonalCenterController> self(this);
+    sheet->setCompletion([self](jr::ActionSheet *s, int index) {
+        if (self)
+            self->actionSheetClickedButtonAtIndex(s, index);
+    });
+    sheet->show();
+}
+
+void JRPersonalCenterController::actionSheetClickedButtonAtIndex(jr::ActionSheet *sheet, int index)
+{
+    if (index == sheet->cancelButtonIndex() || index != 0)
+        return;
+    pickImageFile();
+}
+
+void JRPersonalCenterController::pickImageFile()
+{
+    QString path;
+    if (chooserSlot()) {
+        path = chooserSlot()(this);
+    } else {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        path = QFileDialog::getOpenFileName(window(), QString::fromUtf8("从相册选取"), pictures,
+                                            QString::fromUtf8("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+    }
+    if (path.isEmpty())
+        return; // cancelled
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage picked = reader.read();
+    if (picked.isNull()) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8("无法读取该图片"), [] {});
+        return;
+    }
+    QPointer<JRPersonalCenterController> self(this);
+    auto *crop = new JRAvatarCropController(picked, [self](const QImage &square) {
+        if (self)
+            self->didFinishPickingImage(square);
+    });
+    if (auto *nav = navigationController())
+        nav->pushViewController(crop, true);
+    else
+        delete crop;
+}
+
+void JRPersonalCenterController::didFinishPickingImage(const QImage &image)
+{
+    m_photo = image;
+    QBuffer buffer(&m_photoData);
+    m_photoData.clear();
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在修改头像"), QString());
+    QPointer<JRPersonalCenterController> self(this);
+    JRUserManger::upUserHeadImage(m_photoData, [self](const QString &address, const std::optional<jr::WebServiceError> &) {
+        auto *hud = JRHUDManager::sharedInstance();
+        if (address.isEmpty()) {
+            hud->progressHUDDismiss(true, 1.0, resultImageView(false), 3, QString::fromUtf8("修改头像失败"), QString(), [] {});
+            return;
+        }
+        hud->progressHUDDismiss(true, 1.0, resultImageView(true), 3, QString::fromUtf8("修改头像成功"), QString(), [address] {
+            JRCenterInfo &user = JRCenterInfo::sharedInstance();
+            user.setAvatar(address);
+            user.saveUserInfo();
+            user.notifyProfileChanged();
+        });
+    });
+}
+
+void JRPersonalCenterController::LoginOut()
+{
+    QPointer<JRPersonalCenterController> self(this);
+    m_logoutAlert = new jr::AlertView(QString::fromUtf8("确定要退出吗"), QString(), QString::fromUtf8("取消"),
+                                      {QString::fromUtf8("确定")}, [self](jr::AlertView *, int index) {
+                                          if (index != 1)
+                                              return;
+                                          JRCenterInfo::sharedInstance().logout();
+                                          if (jr::TabBarController *tabs = JRAppContext::tabBarController())
+                                              tabs->setSelectedIndex(0);
+                                          if (self && self->navigationController())
+                                              self->navigationController()->popToRootViewControllerAnimated(true);
+                                          jr::NotificationCenter::defaultCenter().postNotification(
+                                              jr::kUserChangeNotification);
+                                          ZSShareDownloadOperation::removeAllDownloadTask();
+                                      });
+    m_logoutAlert->show();
 }

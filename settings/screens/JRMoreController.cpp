@@ -4,6 +4,7 @@
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
 #include "platform/core/Dispatch.h"
+#include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/TabBarController.h"
 #include "ui/core/JRColor.h"
@@ -30,8 +31,9 @@ JRMoreController *JRMoreController::sharedInstance()
 JRMoreController::JRMoreController()
 {
     setTitle(QString::fromUtf8("更多"));
-    connect(&JRCenterInfo::sharedInstance(), &JRCenterInfo::isLoginChanged, this,
-            [this] { jr::Dispatch::mainAsync([this] { refreshHeader(); }); });
+    // The header follows the login and every change of the profile (refresh, avatar upload).
+    connect(&JRCenterInfo::sharedInstance(), &JRCenterInfo::isLoginChanged, this, [this] { refreshHeader(); });
+    connect(&JRCenterInfo::sharedInstance(), &JRCenterInfo::profileChanged, this, [this] { refreshHeader(); });
 }
 
 void JRMoreController::installAsRightDrawer(JRBaseController *screen)
@@ -123,8 +125,18 @@ void JRMoreController::refreshHeader()
     if (!m_name)
         return;
     m_name->setText(headerText());
-    // The avatar address is loaded by the account module later; the placeholder stands in.
     m_avatar->setPixmap(circular(jr::imageNamed(QStringLiteral("head1.jpg")), 36));
+    const JRCenterInfo &info = JRCenterInfo::sharedInstance();
+    const QString address = info.isLogin() ? info.Avatar() : QString();
+    if (address.isEmpty())
+        return;
+    QPointer<QLabel> avatar = m_avatar;
+    jr::ImageLoader::shared()->loadImage(QUrl(address), m_avatar, [avatar, address](const QImage &image, const QUrl &) {
+        // Only the picture of the user still shown.
+        const JRCenterInfo &now = JRCenterInfo::sharedInstance();
+        if (avatar && !image.isNull() && now.isLogin() && now.Avatar() == address)
+            avatar->setPixmap(circular(image, 36));
+    });
 }
 
 void JRMoreController::headerTapped()

@@ -1,0 +1,224 @@
+#include "account/screens/JRAccountKit.h"
+
+#include "net/JRReachabilityManger.h"
+#include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/NavigationController.h"
+#include "ui/core/JRColor.h"
+#include "ui/views/JRButtonStyles.h"
+#include "ui/views/JRFormField.h"
+
+#include <QFontDatabase>
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace JRAccountKit {
+
+QFont appFont(int pixelSize, bool bold)
+{
+    QFont f(QStringLiteral("MicrosoftYaHei"));
+    f.setFamilies({QStringLiteral("MicrosoftYaHei"), QStringLiteral("Microsoft YaHei"),
+                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+namespace {
+
+QImage canvas(int w, int h)
+{
+    QImage img(w * 2, h * 2, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    img.setDevicePixelRatio(2.0);
+    return img;
+}
+
+// The account icons, drawn in the app's grey-blue line style.
+QImage drawIcon(const QString &name)
+{
+    const QColor ink = colorWithHexString(QStringLiteral("7d8fa8"));
+    const QColor blue = colorWithHexString(QStringLiteral("2960ae"));
+    if (name == QLatin1String("accessory_a")) {
+        QImage img = canvas(8, 14);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(colorWithHexString(QStringLiteral("c4c4c4")), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(1.5, 1.5), QPointF(6.5, 7), QPointF(1.5, 12.5)}));
+        return img;
+    }
+    if (name == QLatin1String("agree")) {
+        QImage img = canvas(20, 20);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(blue);
+        p.drawRoundedRect(QRectF(1, 1, 18, 18), 3, 3);
+        p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(5, 10.5), QPointF(8.5, 14), QPointF(15, 6.5)}));
+        return img;
+    }
+    QImage img = canvas(20, 20);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (name == QLatin1String("user_a") || name == QLatin1String("userName_a") || name == QLatin1String("avatar_a")) {
+        p.drawEllipse(QRectF(6.5, 2.5, 7, 7));
+        QPainterPath body;
+        body.moveTo(2.5, 18);
+        body.cubicTo(2.5, 11.5, 17.5, 11.5, 17.5, 18);
+        p.drawPath(body);
+        if (name == QLatin1String("avatar_a"))
+            p.drawRoundedRect(QRectF(0.8, 0.8, 18.4, 18.4), 3, 3);
+    } else if (name == QLatin1String("password_a") || name == QLatin1String("changePassword_a")) {
+        p.drawRoundedRect(QRectF(3.5, 8.5, 13, 10), 2, 2);
+        p.drawArc(QRectF(6, 2, 8, 12), 0, 180 * 16);
+        p.drawLine(QPointF(6, 8.5), QPointF(6, 8));
+        p.drawLine(QPointF(14, 8.5), QPointF(14, 8));
+        p.setBrush(ink);
+        p.drawEllipse(QPointF(10, 13.5), 1.2, 1.2);
+    } else if (name == QLatin1String("chickName_a")) {
+        p.drawRoundedRect(QRectF(1.5, 4, 17, 12.5), 2, 2);
+        p.drawEllipse(QRectF(4, 7, 4.5, 4.5));
+        p.drawLine(QPointF(11, 8), QPointF(16, 8));
+        p.drawLine(QPointF(11, 11), QPointF(16, 11));
+        p.drawLine(QPointF(4, 13.8), QPointF(8.5, 13.8));
+    } else if (name == QLatin1String("phone_a")) {
+        p.drawRoundedRect(QRectF(5, 1.5, 10, 17), 2, 2);
+        p.drawLine(QPointF(8.5, 15.5), QPointF(11.5, 15.5));
+    } else if (name == QLatin1String("email_a")) {
+        p.drawRoundedRect(QRectF(1.5, 4, 17, 12), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(2, 5), QPointF(10, 11), QPointF(18, 5)}));
+    } else {
+        p.drawEllipse(QRectF(2, 2, 16, 16));
+    }
+    return img;
+}
+
+} // namespace
+
+QImage image(const QString &name)
+{
+    static QHash<QString, QImage> cache;
+    auto it = cache.constFind(name);
+    if (it != cache.constEnd())
+        return *it;
+    QString base = name;
+    if (base.endsWith(QLatin1String(".png")))
+        base.chop(4);
+    QImage img = jr::imageNamed(name);
+    if (img.isNull())
+        img = jr::imageNamed(base);
+    if (img.isNull())
+        img = drawIcon(base);
+    cache.insert(name, img);
+    return img;
+}
+
+QWidget *hudView(jr::ViewController *screen)
+{
+    if (!screen)
+        return nullptr;
+    if (auto *nav = screen->navigationController())
+        return nav;
+    return screen;
+}
+
+QWidget *resultImageView(bool success)
+{
+    auto *label = new QLabel;
+    const QImage img = jr::imageNamed(success ? QStringLiteral("ProgressHUD.bundle/success-black.png")
+                                              : QStringLiteral("ProgressHUD.bundle/error-black.png"));
+    label->setPixmap(QPixmap::fromImage(img));
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setObjectName(success ? QStringLiteral("hudSuccessImage") : QStringLiteral("hudErrorImage"));
+    if (!img.isNull())
+        label->setFixedSize(img.deviceIndependentSize().toSize());
+    return label;
+}
+
+bool hasNetWork() { return JRReachabilityManger::sharedInstance()->hasNetWork(); }
+
+QWidget *addPanel(QWidget *parent, int y, int height)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("formPanel"));
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, colorWithHexString(QStringLiteral("dddddd")));
+    panel->setPalette(pal);
+    panel->setGeometry(0, y, parent->width(), height);
+    return panel;
+}
+
+namespace {
+void setupField(JRFormTextField *field, QWidget *panel, int y, const QString &placeholder, bool secure)
+{
+    field->setGeometry(0, y, panel->width(), 50);
+    field->textField()->setPlaceholderText(placeholder);
+    field->textField()->setFont(appFont(16));
+    if (secure)
+        field->textField()->setEchoMode(QLineEdit::Password);
+}
+} // namespace
+
+JRFormField *addFormField(QWidget *panel, int y, const QString &placeholder, bool secure)
+{
+    auto *field = new JRFormField(panel);
+    setupField(field, panel, y, placeholder, secure);
+    return field;
+}
+
+JRFormTextField *addFormTextField(QWidget *panel, int y, const QString &placeholder, bool secure, bool line)
+{
+    auto *field = new JRFormTextField(panel);
+    setupField(field, panel, y, placeholder, secure);
+    field->setDrawsLine(line);
+    return field;
+}
+
+void applyStyle(QAbstractButton *button, const QString &style)
+{
+    if (style == QLatin1String("login"))
+        JRButtonStyle::loginButtonStyle(button);
+    else if (style == QLatin1String("registr"))
+        JRButtonStyle::registrButtonStyle(button);
+    else if (style == QLatin1String("user"))
+        JRButtonStyle::userStyle(button);
+    else if (style == QLatin1String("info"))
+        JRButtonStyle::infoStyle(button);
+    button->setProperty("jrStyle", style);
+}
+
+QPushButton *addButton(QWidget *parent, const QString &title, const QString &style)
+{
+    auto *button = new QPushButton(title, parent);
+    button->setFont(appFont(18));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    applyStyle(button, style);
+    return button;
+}
+
+QPushButton *addLinkButton(QWidget *parent, const QString &title, const QColor &color, int pixelSize)
+{
+    auto *button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFont(appFont(pixelSize));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }"
+                                         "QPushButton:disabled { color: #a9a9a9; }")
+                              .arg(color.name()));
+    auto *line = new QWidget(button);
+    line->setObjectName(QStringLiteral("underline"));
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background: #2960ae;"));
+    return button;
+}
+
+} // namespace JRAccountKit

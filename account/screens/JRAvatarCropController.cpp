@@ -1,0 +1,172 @@
+#include "account/screens/JRAvatarCropController.h"
+
+#include "account/screens/JRAccountKit.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/NavigationItem.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QWheelEvent>
+
+using namespace JRAccountKit;
+
+JRAvatarCropController::JRAvatarCropController(const QImage &image, Done done, QWidget *parent)
+    : JRBaseController(parent), m_image(image), m_done(std::move(done))
+{
+    setTitle(QString::fromUtf8("裁剪头像"));
+}
+
+void JRAvatarCropController::viewDidLoad()
+{
+    JRBaseController::viewDidLoad();
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    m_choose = new QPushButton(QString::fromUtf8("选取"));
+    m_choose->setObjectName(QStringLiteral("chooseButton"));
+    m_choose->setFixedSize(50, 30);
+    m_choose->setFont(appFont(15));
+    m_choose->setFocusPolicy(Qt::NoFocus);
+    applyStyle(m_choose, QStringLiteral("info"));
+    connect(m_choose, &QPushButton::clicked, this, [this] { choose(); });
+    navigationItem()->setRightBarButtonItem(m_choose);
+}
+
+void JRAvatarCropController::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+}
+
+void JRAvatarCropController::viewWillDisappear(bool animated)
+{
+    JRBaseController::viewWillDisappear(animated);
+}
+
+QRectF JRAvatarCropController::cropFrame() const
+{
+    const qreal side = qMax<qreal>(60, qMin(width(), height()) - 40);
+    return QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+}
+
+QRectF JRAvatarCropController::imageRect() const
+{
+    if (m_image.isNull())
+        return QRectF();
+    const QRectF frame = cropFrame();
+    const QSizeF size = m_image.size();
+    // "Fills the frame": the shorter side matches the frame.
+    const qreal base = frame.width() / qMin(size.width(), size.height());
+    const QSizeF shown = size * base * m_zoom;
+    const QPointF centre = frame.center() + m_offset;
+    return QRectF(centre.x() - shown.width() / 2, centre.y() - shown.height() / 2, shown.width(), shown.height());
+}
+
+void JRAvatarCropController::clampOffset()
+{
+    // The frame never shows anything but the picture.
+    const QRectF frame = cropFrame();
+    QRectF r = imageRect();
+    if (r.isNull())
+        return;
+    if (r.left() > frame.left())
+        m_offset.rx() -= r.left() - frame.left();
+    if (r.right() < frame.right())
+        m_offset.rx() += frame.right() - r.right();
+    r = imageRect();
+    if (r.top() > frame.top())
+        m_offset.ry() -= r.top() - frame.top();
+    if (r.bottom() < frame.bottom())
+        m_offset.ry() += frame.bottom() - r.bottom();
+}
+
+void JRAvatarCropController::setZoom(qreal zoom)
+{
+    m_zoom = qBound<qreal>(1.0, zoom, 4.0);
+    clampOffset();
+    update();
+}
+
+void JRAvatarCropController::moveImageBy(const QPointF &delta)
+{
+    m_offset += delta;
+    clampOffset();
+    update();
+}
+
+QImage JRAvatarCropController::croppedImage() const
+{
+    QImage out(kOutputSide, kOutputSide, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    if (m_image.isNull())
+        return out;
+    const QRectF frame = cropFrame();
+    const QRectF r = imageRect();
+    const qreal scale = kOutputSide / frame.width();
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF((r.left() - frame.left()) * scale, (r.top() - frame.top()) * scale, r.width() * scale,
+                       r.height() * scale),
+                m_image);
+    return out;
+}
+
+void JRAvatarCropController::choose()
+{
+    const QImage square = croppedImage();
+    Done done = m_done;
+    if (auto *nav = navigationController())
+        nav->popViewControllerAnimated(true);
+    if (done)
+        done(square);
+}
+
+void JRAvatarCropController::leftButtonClicked()
+{
+    if (auto *nav = navigationController())
+        nav->popViewControllerAnimated(true);
+}
+
+void JRAvatarCropController::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawImage(imageRect(), m_image);
+    const QRectF frame = cropFrame();
+    QPainterPath shade;
+    shade.addRect(rect());
+    shade.addRect(frame);
+    p.fillPath(shade, QColor(0, 0, 0, 150));
+    p.setPen(QPen(QColor(255, 255, 255, 220), 1.5));
+    p.drawRect(frame);
+    p.setPen(Qt::white);
+    p.setFont(appFont(13));
+    p.drawText(QRectF(0, frame.bottom() + 8, width(), 24), Qt::AlignHCenter,
+               QString::fromUtf8("拖动调整位置，滚轮缩放"));
+}
+
+void JRAvatarCropController::mousePressEvent(QMouseEvent *event) { m_lastPos = event->position(); }
+
+void JRAvatarCropController::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    moveImageBy(event->position() - m_lastPos);
+    m_lastPos = event->position();
+}
+
+void JRAvatarCropController::wheelEvent(QWheelEvent *event)
+{
+    setZoom(m_zoom * (event->angleDelta().y() > 0 ? 1.1 : 1 / 1.1));
+}
+
+void JRAvatarCropController::resizeEvent(QResizeEvent *event)
+{
+    JRBaseController::resizeEvent(event);
+    clampOffset();
+}

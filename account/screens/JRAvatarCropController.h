@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/widgets/JRBaseController.h"
+
+#include <QImage>
+#include <QPointer>
+#include <functional>
+
+#include <QPushButton>
+
+// The square crop of a chosen picture: the picture fills a square frame, the user
+// drags it into place and zooms with the wheel; "选取" hands over the square.
+class JRAvatarCropController : public JRBaseController {
+    Q_OBJECT
+public:
+    using Done = std::function<void(const QImage &square)>;
+    // Side of the handed-over image, in pixels.
+    static constexpr int kOutputSide = 400;
+
+    JRAvatarCropController(const QImage &image, Done done, QWidget *parent = nullptr);
+
+    // The square the frame holds now, at kOutputSide.
+    QImage croppedImage() const;
+    QRectF cropFrame() const;
+    QPushButton *chooseButton() const { return m_choose; }
+    // Zoom factor relative to "fills the frame" (1..4).
+    qreal zoom() const { return m_zoom; }
+    void setZoom(qreal zoom);
+    void moveImageBy(const QPointF &delta);
+
+    void choose();
+    void leftButtonClicked() override;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QRectF imageRect() const;
+    void clampOffset();
+
+    QImage m_image;
+    Done m_done;
+    qreal m_zoom = 1.0;
+    QPointF m_offset; // image centre relative to the frame centre, in points
+    QPointF m_lastPos;
+    QPointer<QPushButton> m_choose;
+};

@@ -1,0 +1,420 @@
+#include "account/screens/JRCaptchaEntryScreens.h"
+
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRAccountKit.h"
+#include "account/screens/JRForgotPasswordController.h"
+#include "account/screens/JRRegistrInfoViewController.h"
+#include "net/AFWebServiceClient.h"
+#include "platform/widgets/NavigationController.h"
+#include "ui/core/GCDTimer.h"
+#include "ui/core/JRColor.h"
+#include "ui/core/PXStringValidate.h"
+#include "ui/views/JRFormField.h"
+#include "ui/widgets/JRHUDManager.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace JRAccountKit;
+
+namespace {
+void textHUD(const QString &text, JRHUDManager::HUDBlock block = [] {})
+{
+    JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, nullptr, 4, text, QString(), std::move(block));
+}
+bool failed(const jr::WebServiceResult &r) { return !r.ok() || r.reply().result() == QLatin1String("0"); }
+} // namespace
+
+JRCaptchaEntryScreen::JRCaptchaEntryScreen(QWidget *parent) : JRBaseController(parent) {}
+
+JRCaptchaEntryScreen::~JRCaptchaEntryScreen()
+{
+    if (m_timer)
+        m_timer->stopGCDTimer();
+}
+
+void JRCaptchaEntryScreen::buildEntryLayout(const Look &look)
+{
+    m_look = look;
+    m_infoLabel = new QLabel(this);
+    m_infoLabel->setObjectName(QStringLiteral("infoLabel"));
+    m_infoLabel->setFont(appFont(look.infoPixelSize));
+    m_infoLabel->setStyleSheet(QStringLiteral("color: #%1; background: transparent;").arg(look.infoColor));
+    m_panel = addPanel(this, 0, 52);
+    m_captchaFieldView = addFormField(m_panel, 1, look.placeholder);
+    m_captchaFieldView->setObjectName(QStringLiteral("captchaFieldView"));
+    m_captchaFieldView->setIndicatorHidden(look.indicatorHidden);
+    m_timerLable = new QLabel(m_panel);
+    m_timerLable->setObjectName(QStringLiteral("timerLable"));
+    m_timerLable->setAlignment(Qt::AlignCenter);
+    m_timerLable->setFont(appFont(16));
+    m_timerLable->setAutoFillBackground(true);
+    m_timerLable->setStyleSheet(QStringLiteral("background: white; color: #63666b;"));
+    m_submitBtn = addButton(this, QString::fromUtf8("提交验证码"), look.submitStyle);
+    m_submitBtn->setObjectName(QStringLiteral("submitBtn"));
+    connect(m_submitBtn, &QPushButton::clicked, this, [this] { submitCode(); });
+    connect(m_captchaFieldView->textField(), &QLineEdit::returnPressed, this, [this] { submitCode(); });
+    m_promptLabel = new QLabel(QString::fromUtf8("没有收到验证码"), this);
+    m_promptLabel->setFont(appFont(17));
+    m_promptLabel->setStyleSheet(QStringLiteral("color: #63666b; background: transparent;"));
+    m_resendBtn = addLinkButton(this, QString::fromUtf8("重新发送"), colorWithHexString(QStringLiteral("2551a7")), 17);
+    m_resendBtn->setObjectName(QStringLiteral("resendBtn"));
+    connect(m_resendBtn, &QPushButton::clicked, this, [this] { getCode(); });
+    resizeEvent(nullptr);
+}
+
+void JRCaptchaEntryScreen::setInfoText(const QString &text)
+{
+    if (m_infoLabel)
+        m_infoLabel->setText(text);
+}
+
+void JRCaptchaEntryScreen::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        JRBaseController::resizeEvent(event);
+    if (!m_panel)
+        return;
+    const int w = width();
+    const int infoWidth = m_look.infoWidth < 0 ? w + m_look.infoWidth : m_look.infoWidth;
+    m_infoLabel->setGeometry(m_look.infoX, m_look.infoY, infoWidth, 30);
+    const int panelY = m_look.infoY + 30 + m_look.gapBelowInfo;
+    m_panel->setGeometry(0, panelY, w, 52);
+    const int fieldWidth = qMin(280, w - 80);
+    m_captchaFieldView->setGeometry(0, 1, fieldWidth, 50);
+    m_timerLable->setGeometry(fieldWidth, 1, w - fieldWidth, 50);
+    const int submitY = panelY + 52 + 15;
+    m_submitBtn->setGeometry(10, submitY, w - 20, 45);
+    m_promptLabel->adjustSize();
+    m_promptLabel->move(60, submitY + 45 + 30);
+    m_resendBtn->setGeometry(m_promptLabel->geometry().right() + 1, submitY + 45 + 27, 80, 25);
+    if (auto *line = m_resendBtn->findChild<QWidget *>(QStringLiteral("underline")))
+        line->setGeometry(5, 20, 70, 1);
+}
+
+void JRCaptchaEntryScreen::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+}
+
+void JRCaptchaEntryScreen::viewWillDisappear(bool animated)
+{
+    JRBaseController::viewWillDisappear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true, false);
+}
+
+void JRCaptchaEntryScreen::startTimer()
+{
+    if (m_timer) {
+        m_timer->stopGCDTimer();
+        m_timer->deleteLater();
+    }
+    QPointer<JRCaptchaEntryScreen> self(this);
+    m_timer = GCDTimer::startDCDTimerBlock(
+        [self](bool finished, const QString &title) {
+            if (!self)
+                return;
+            self->m_timerLable->setText(finished ? QString() : title);
+            self->m_resendBtn->setEnabled(finished);
+        },
+        this);
+    m_timer->setTimeout(60);
+    m_resendBtn->setEnabled(false);
+}
+
+void JRCaptchaEntryScreen::stopTimer()
+{
+    if (m_timer)
+        m_timer->stopGCDTimer();
+    if (m_resendBtn)
+        m_resendBtn->setEnabled(true);
+}
+
+// ---- registration ------------------------------------------------------------
+
+JRCaptchaViewController::JRCaptchaViewController(QWidget *parent) : JRCaptchaEntryScreen(parent)
+{
+    setTitle(QString::fromUtf8("注册"));
+}
+
+void JRCaptchaViewController::viewDidLoad()
+{
+    JRCaptchaEntryScreen::viewDidLoad();
+    Look look;
+    look.placeholder = QString::fromUtf8("请输入您收到的验证码");
+    buildEntryLayout(look);
+    setInfoText(QString::fromUtf8("验证码已发送至：%1").arg(m_phoneStr));
+    getCode();
+}
+
+void JRCaptchaViewController::viewDidAppear(bool animated)
+{
+    JRCaptchaEntryScreen::viewDidAppear(animated);
+    if (m_captchaFieldView)
+        m_captchaFieldView->textField()->setFocus();
+}
+
+void JRCaptchaViewController::getCode()
+{
+    m_resendBtn->setEnabled(false);
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("获取验证码"), QString());
+    QPointer<JRCaptchaViewController> self(this);
+    AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(m_phoneStr, [self](const jr::WebServiceResult &r) {
+        if (!self)
+            return;
+        if (failed(r)) {
+            self->m_resendBtn->setEnabled(true);
+            const QString text = r.displayMessage(QString::fromUtf8("获取验证码失败"));
+            textHUD(text, [self, text] {
+                if (self && text == QString::fromUtf8("手机号已被注册") && self->navigationController())
+                    self->navigationController()->popViewControllerAnimated(true);
+            });
+            return;
+        }
+        self->startTimer();
+        textHUD(QString::fromUtf8("获取验证成功"));
+    });
+}
+
+void JRCaptchaViewController::submitCode()
+{
+    if (!hasNetWork()) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+        return;
+    }
+    const QString code = m_captchaFieldView->textField()->text();
+    if (auto m = PXStringValidate::validateUserVerifyCode(code)) {
+        m_captchaFieldView->showAlert(*m);
+        return;
+    }
+    if (auto *nav = navigationController()) {
+        auto *next = new JRRegistrInfoViewController;
+        nav->pushViewController(next, true);
+        next->updatePhoneNumber(m_phoneStr, code);
+    }
+}
+
+// ---- recovery by user name ---------------------------------------------------
+
+JRFCaptchaController::JRFCaptchaController(QWidget *parent) : JRCaptchaEntryScreen(parent)
+{
+    setTitle(QString::fromUtf8("忘记密码"));
+}
+
+void JRFCaptchaController::setUserName(const QString &userName, const QString &phoneNumber)
+{
+    m_userName = userName;
+    m_phoneStr = phoneNumber;
+    setInfoText(QString::fromUtf8("验证码已发送至：%1").arg(m_phoneStr));
+}
+
+void JRFCaptchaController::viewDidLoad()
+{
+    JRCaptchaEntryScreen::viewDidLoad();
+    Look look;
+    look.infoX = 15;
+    look.infoY = 15;
+    look.infoWidth = 290;
+    look.infoPixelSize = 18;
+    look.infoColor = QStringLiteral("2551a7");
+    look.placeholder = QString::fromUtf8("请输入验证码");
+    buildEntryLayout(look);
+    setInfoText(QString::fromUtf8("验证码已发送至：%1").arg(m_phoneStr));
+    // The code went out before this page opened.
+    startTimer();
+}
+
+void JRFCaptchaController::getCode()
+{
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在获取验证码"), QString());
+    m_resendBtn->setEnabled(false);
+    QPointer<JRFCaptchaController> self(this);
+    AFWebServiceClient::sharedClient()->smsSendWithUsername(m_userName, [self](const jr::WebServiceResult &r) {
+        if (!self)
+            return;
+        if (failed(r)) {
+            self->m_resendBtn->setEnabled(true);
+            textHUD(r.displayMessage(QString::fromUtf8("获取验证码失败")));
+            return;
+        }
+        self->startTimer();
+        textHUD(QString::fromUtf8("获取验证成功"));
+    });
+}
+
+void JRFCaptchaController::submitCode()
+{
+    if (QWidget *focus = focusWidget())
+        focus->clearFocus();
+    if (!hasNetWork()) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+        return;
+    }
+    const QString code = m_captchaFieldView->textField()->text();
+    if (auto m = PXStringValidate::validateUserVerifyCode(code)) {
+        m_captchaFieldView->showAlert(*m);
+        return;
+    }
+    if (auto *nav = navigationController()) {
+        auto *next = new JRFixPasswordController;
+        nav->pushViewController(next, true);
+        next->setUserName(m_userName, code);
+    }
+}
+
+// ---- phone change ------------------------------------------------------------
+
+JRPhoneCaptchaController::JRPhoneCaptchaController(QWidget *parent) : JRCaptchaEntryScreen(parent)
+{
+    setTitle(QString::fromUtf8("修改手机号码"));
+}
+
+void JRPhoneCaptchaController::viewDidLoad()
+{
+    JRCaptchaEntryScreen::viewDidLoad();
+    Look look;
+    look.infoX = 15;
+    look.infoY = 15;
+    look.infoWidth = 290;
+    look.infoColor = QStringLiteral("2551a7");
+    look.gapBelowInfo = 10;
+    look.submitStyle = QStringLiteral("user");
+    look.indicatorHidden = false;
+    look.placeholder = QString::fromUtf8("请输入验证码");
+    buildEntryLayout(look);
+    setInfoText(QString::fromUtf8("验证码已发送至您的手机"));
+}
+
+void JRPhoneCaptchaController::setPhoneStr(const QString &phone)
+{
+    m_phoneStr = phone;
+    loadViewIfNeeded();
+    getCode();
+}
+
+void JRPhoneCaptchaController::getCode()
+{
+    startTimer();
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("获取验证码"), QString());
+    QPointer<JRPhoneCaptchaController> self(this);
+    AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber(m_phoneStr, [self](const jr::WebServiceResult &r) {
+        if (!self)
+            return;
+        if (failed(r)) {
+            self->stopTimer();
+            self->m_timerLable->clear();
+            const QString serverText = r.ok() ? r.reply().errorMsg() : QString();
+            textHUD(r.displayMessage(QString::fromUtf8("获取验证码失败")), [self, serverText] {
+                if (self && serverText == QString::fromUtf8("手机号已被注册") && self->navigationController())
+                    self->navigationController()->popViewControllerAnimated(true);
+            });
+            return;
+        }
+        self->m_resendBtn->setEnabled(false);
+        textHUD(QString::fromUtf8("获取验证成功"));
+    });
+}
+
+void JRPhoneCaptchaController::submitCode()
+{
+    if (!hasNetWork()) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8("请检查网络"), [] {});
+        return;
+    }
+    const QString code = m_captchaFieldView->textField()->text();
+    if (auto m = PXStringValidate::validateUserVerifyCode(code)) {
+        m_captchaFieldView->showAlert(*m);
+        return;
+    }
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在修改"), QString());
+    const QString phone = m_phoneStr;
+    QPointer<JRPhoneCaptchaController> self(this);
+    AFWebServiceClient::sharedClient()->isBindMobileWithUserId(
+        JRCenterInfo::sharedInstance().UserId(), phone, code, [self, phone](const jr::WebServiceResult &r) {
+            if (failed(r)) {
+                textHUD(QString::fromUtf8("修改失败"));
+                return;
+            }
+            textHUD(QString::fromUtf8("修改成功"), [self, phone] {
+                JRCenterInfo &user = JRCenterInfo::sharedInstance();
+                user.setMobile(phone);
+                user.saveUserInfo();
+                if (self && self->navigationController())
+                    self->navigationController()->popToRootViewControllerAnimated(true);
+            });
+        });
+}
+
+// ---- e-mail change -----------------------------------------------------------
+
+JREmailCaptchaController::JREmailCaptchaController(QWidget *parent) : JRCaptchaEntryScreen(parent) {}
+
+void JREmailCaptchaController::viewDidLoad()
+{
+    JRCaptchaEntryScreen::viewDidLoad();
+    Look look;
+    look.infoX = 15;
+    look.infoY = 15;
+    look.infoWidth = 290;
+    look.infoColor = QStringLiteral("2551a7");
+    look.gapBelowInfo = 10;
+    look.submitStyle = QStringLiteral("user");
+    look.indicatorHidden = false;
+    look.placeholder = QString::fromUtf8("请输入验证码");
+    buildEntryLayout(look);
+    setInfoText(QString::fromUtf8("验证码已发送至您的邮箱"));
+    getCode();
+}
+
+void JREmailCaptchaController::getCode()
+{
+    startTimer();
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("获取邮箱验证码"), QString());
+    QPointer<JREmailCaptchaController> self(this);
+    AFWebServiceClient::sharedClient()->mailSendWithEmail(m_emailStr, [self](const jr::WebServiceResult &r) {
+        if (!self)
+            return;
+        if (failed(r)) {
+            // Stopped at once; the label keeps the last second it showed.
+            self->stopTimer();
+            textHUD(QString::fromUtf8("获取验证码失败"));
+            return;
+        }
+        self->m_resendBtn->setEnabled(false);
+        textHUD(QString::fromUtf8("获取验证成功"));
+    });
+}
+
+void JREmailCaptchaController::submitCode()
+{
+    if (!hasNetWork()) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8("无网络，请连接网络后重试"), [] {});
+        return;
+    }
+    const QString code = m_captchaFieldView->textField()->text();
+    if (auto m = PXStringValidate::validateUserVerifyCode(code)) {
+        m_captchaFieldView->showAlert(*m);
+        return;
+    }
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在修改"), QString());
+    const QString email = m_emailStr;
+    QPointer<JREmailCaptchaController> self(this);
+    AFWebServiceClient::sharedClient()->bindEmailWithUserId(
+        JRCenterInfo::sharedInstance().UserId(), email, code, [self, email](const jr::WebServiceResult &r) {
+            if (failed(r)) {
+                textHUD(QString::fromUtf8("修改失败"));
+                return;
+            }
+            textHUD(QString::fromUtf8("修改成功"), [self, email] {
+                JRCenterInfo &user = JRCenterInfo::sharedInstance();
+                user.setEmail(email);
+                user.saveUserInfo();
+                if (self && self->navigationController())
+                    self->navigationController()->popToRootViewControllerAnimated(true);
+            });
+        });
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/widgets/JRBaseController.h"
+
+#include <QPointer>
+
+#include "ui/views/JRFormField.h"
+#include <QPushButton>
+
+// "修改密码": the current password, the new one twice; stores the new password in
+// the logged-in user when the server accepts.
+class JRChangePasswordController : public JRBaseController {
+    Q_OBJECT
+public:
+    explicit JRChangePasswordController(QWidget *parent = nullptr);
+
+    JRFormTextField *oldPasswordTextField() const { return m_old; }
+    JRFormTextField *newPasswordTextField() const { return m_new; }
+    JRFormTextField *repeatpasswordFieldView() const { return m_repeat; }
+    QPushButton *submitButton() const { return m_submit; }
+
+    void changePassword();
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPointer<QWidget> m_scrollView;
+    QPointer<QWidget> m_panel;
+    QPointer<JRFormTextField> m_old;
+    QPointer<JRFormTextField> m_new;
+    QPointer<JRFormTextField> m_repeat;
+    QPointer<QPushButton> m_submit;
+};

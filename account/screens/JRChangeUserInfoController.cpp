@@ -1,0 +1,127 @@
+#include "account/screens/JRChangeUserInfoController.h"
+
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRAccountKit.h"
+#include "net/AFWebServiceClient.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/NavigationItem.h"
+#include "ui/views/JRFormField.h"
+#include "ui/widgets/JRHUDManager.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace JRAccountKit;
+
+JRChangeUserInfoController::JRChangeUserInfoController(int changeState, std::function<void()> block, QWidget *parent)
+    : JRBaseController(parent), m_state(changeState == 1 ? 1 : 0), m_block(std::move(block))
+{
+    setTitle(QString::fromUtf8(m_state == 0 ? "昵称" : "姓名"));
+}
+
+void JRChangeUserInfoController::viewDidLoad()
+{
+    JRBaseController::viewDidLoad();
+    m_panel = addPanel(this, 13, 52);
+    m_contentView = addFormTextField(m_panel, 1, QString());
+    m_contentView->setObjectName(QStringLiteral("contentView"));
+    m_contentView->setIndicatorHidden(true);
+    m_contentView->textField()->setText(m_str.left(kMaxLength));
+    m_lastAccepted = m_contentView->textField()->text();
+    // The limit covers typing and pasting alike.
+    connect(m_contentView->textField(), &QLineEdit::textChanged, this, [this] { enforceLimit(); });
+    connect(m_contentView->textField(), &QLineEdit::returnPressed, this, [this] { saveInfo(); });
+
+    m_saveButton = new QPushButton(QString::fromUtf8("保存"));
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_saveButton->setFixedSize(50, 30);
+    m_saveButton->setFont(appFont(15));
+    m_saveButton->setFocusPolicy(Qt::NoFocus);
+    applyStyle(m_saveButton, QStringLiteral("info"));
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { saveInfo(); });
+    navigationItem()->setRightBarButtonItem(m_saveButton);
+    resizeEvent(nullptr);
+}
+
+void JRChangeUserInfoController::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        JRBaseController::resizeEvent(event);
+    if (!m_panel)
+        return;
+    m_panel->setGeometry(0, 13, width(), 52);
+    m_contentView->setGeometry(0, 1, width(), 50);
+}
+
+void JRChangeUserInfoController::enforceLimit()
+{
+    QLineEdit *field = m_contentView->textField();
+    const QString text = field->text();
+    if (text.size() <= kMaxLength) {
+        m_lastAccepted = text;
+        return;
+    }
+    // Keep what was there and as much of the new text as fits.
+    const QSignalBlocker block(field);
+    field->setText(text.left(kMaxLength));
+    m_lastAccepted = field->text();
+    auto *alert = new jr::AlertView(QString(), QString::fromUtf8("超过最大字数不能输入了"), QStringLiteral("Ok"));
+    alert->show();
+}
+
+void JRChangeUserInfoController::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+}
+
+void JRChangeUserInfoController::viewDidAppear(bool animated)
+{
+    JRBaseController::viewDidAppear(animated);
+    if (m_contentView)
+        m_contentView->textField()->setFocus();
+}
+
+void JRChangeUserInfoController::viewWillDisappear(bool animated)
+{
+    JRBaseController::viewWillDisappear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true, false);
+}
+
+void JRChangeUserInfoController::saveInfo()
+{
+    auto *hud = JRHUDManager::sharedInstance();
+    hud->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在保存"), QString());
+    JRCenterInfo &user = JRCenterInfo::sharedInstance();
+    const QString key = m_state == 0 ? QStringLiteral("NickName") : QStringLiteral("Name");
+    const QString value = m_contentView->textField()->text();
+    QVariantMap info = user.getUserInfoDict();
+    info.insert(key, value);
+    m_saveButton->setEnabled(false);
+    QPointer<JRChangeUserInfoController> self(this);
+    AFWebServiceClient::sharedClient()->updateUserInfoWithUserId(
+        user.UserId(), info, [self, key, value](const jr::WebServiceResult &r) {
+            if (!self)
+                return;
+            self->m_saveButton->setEnabled(true);
+            auto *hud = JRHUDManager::sharedInstance();
+            if (!r.ok() || r.reply().result() == QLatin1String("0")) {
+                hud->progressHUDDismiss(true, 1.0, nullptr, 4, QString::fromUtf8("修改失败"), QString(), [] {});
+                return;
+            }
+            hud->progressHUDDismiss(true, 1.0, nullptr, 4, QString::fromUtf8("修改成功"), QString(), [self, key, value] {
+                JRCenterInfo &u = JRCenterInfo::sharedInstance();
+                u.setText(key, value);
+                u.saveUserInfo();
+                if (!self)
+                    return;
+                if (self->m_block)
+                    self->m_block();
+                if (auto *nav = self->navigationController())
+                    nav->popViewControllerAnimated(true);
+            });
+        });
+}

@@ -1,0 +1,192 @@
+#include "account/screens/JRForgotPasswordController.h"
+
+#include "account/screens/JRAccountKit.h"
+#include "account/screens/JRCodeButtonMachine.h"
+#include "account/screens/JRLoginController.h"
+#include "net/AFWebServiceClient.h"
+#include "platform/widgets/NavigationController.h"
+#include "ui/core/PXStringValidate.h"
+#include "ui/views/JRFormField.h"
+#include "ui/widgets/JRHUDManager.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace JRAccountKit;
+
+JRForgotPasswordController::JRForgotPasswordController(QWidget *parent) : JRCodeScreen(parent)
+{
+    setTitle(QString::fromUtf8("忘记密码"));
+}
+
+void JRForgotPasswordController::viewDidLoad()
+{
+    JRCodeScreen::viewDidLoad();
+    setTitle(QString::fromUtf8("忘记密码"));
+    buildCodeLayout(QString::fromUtf8("输入手机号"), QString::fromUtf8("输入验证码"), 50, false);
+    machine()->onRequest = [this] { getCodeWithUserName(); };
+    machine()->onSubmit = [this] { submitCode(); };
+}
+
+void JRForgotPasswordController::getCodeWithUserName()
+{
+    if (!hasNetWork()) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+        return;
+    }
+    const QString phone = inputField()->textField()->text();
+    if (auto m = PXStringValidate::validateUserName(phone)) {
+        inputField()->showAlert(*m);
+        return;
+    }
+    machine()->beginRequest();
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在获取验证码"), QString());
+    QPointer<JRForgotPasswordController> self(this);
+    AFWebServiceClient::sharedClient()->smsSendWithMobile(phone, [self](const jr::WebServiceResult &r) {
+        if (!self)
+            return;
+        self->machine()->endRequest();
+        auto *hud = JRHUDManager::sharedInstance();
+        if (!r.ok() || r.reply().result() == QLatin1String("0")) {
+            hud->progressHUDDismiss(true, 1.0, resultImageView(false), 3,
+                                    r.displayMessage(QString::fromUtf8("获取验证码失败")), QString(), [] {});
+            return;
+        }
+        hud->progressHUDDismiss(true, 1.0, resultImageView(true), 3, QString::fromUtf8("获取成功"), QString(), [self] {
+            if (self)
+                self->machine()->startCountdown();
+        });
+    });
+}
+
+void JRForgotPasswordController::submitCode()
+{
+    if (!hasNetWork()) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+        return;
+    }
+    if (auto m = PXStringValidate::validateUserVerifyCode(codeField()->textField()->text())) {
+        codeField()->showAlert(*m);
+        return;
+    }
+    auto *nav = navigationController();
+    if (!nav)
+        return;
+    auto *next = new JRFixPasswordController;
+    nav->pushViewController(next, true);
+    next->setUserName(inputField()->textField()->text(), codeField()->textField()->text());
+}
+
+// ---- step 2 ----------------------------------------------------------------
+
+JRFixPasswordController::JRFixPasswordController(QWidget *parent) : JRBaseController(parent)
+{
+    setTitle(QString::fromUtf8("忘记密码"));
+}
+
+void JRFixPasswordController::setUserName(const QString &userName, const QString &captchaCode)
+{
+    m_userName = userName;
+    m_captchaCode = captchaCode;
+}
+
+void JRFixPasswordController::viewDidLoad()
+{
+    JRBaseController::viewDidLoad();
+    setTitle(QString::fromUtf8("忘记密码"));
+    m_panel = addPanel(this, 13, 102);
+    m_oldPasswordTextField = addFormTextField(m_panel, 1, QString::fromUtf8("输入新密码 - 数字加字母长度最少6位"), true, true);
+    m_oldPasswordTextField->setObjectName(QStringLiteral("oldPasswordTextField"));
+    m_oldPasswordTextField->setIndicatorHidden(true);
+    m_newPasswordTextField = addFormTextField(m_panel, 51, QString::fromUtf8("确定新密码 - 数字加字母长度最少6位"), true, false);
+    m_newPasswordTextField->setObjectName(QStringLiteral("newPasswordTextField"));
+    m_newPasswordTextField->setIndicatorHidden(true);
+    connect(m_oldPasswordTextField->textField(), &QLineEdit::returnPressed, this,
+            [this] { m_newPasswordTextField->textField()->setFocus(); });
+    m_submit = addButton(this, QString::fromUtf8("提交"), QStringLiteral("registr"));
+    m_submit->setObjectName(QStringLiteral("submitButton"));
+    connect(m_submit, &QPushButton::clicked, this, [this] { changePassword(); });
+    resizeEvent(nullptr);
+}
+
+void JRFixPasswordController::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        JRBaseController::resizeEvent(event);
+    if (!m_panel)
+        return;
+    const int w = width();
+    m_panel->setGeometry(0, 13, w, 102);
+    m_oldPasswordTextField->setGeometry(0, 1, w, 50);
+    m_newPasswordTextField->setGeometry(0, 51, w, 50);
+    m_submit->setGeometry(10, 130, w - 20, 45);
+}
+
+void JRFixPasswordController::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+}
+
+void JRFixPasswordController::viewDidAppear(bool animated)
+{
+    JRBaseController::viewDidAppear(animated);
+    if (m_oldPasswordTextField)
+        m_oldPasswordTextField->textField()->setFocus();
+}
+
+void JRFixPasswordController::viewWillDisappear(bool animated)
+{
+    JRBaseController::viewWillDisappear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true, false);
+}
+
+void JRFixPasswordController::changePassword()
+{
+    const QString first = m_oldPasswordTextField->textField()->text();
+    const QString second = m_newPasswordTextField->textField()->text();
+    if (first != second) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(this, QString::fromUtf8("两个密码不一致"), [] {});
+        return;
+    }
+    if (auto m = PXStringValidate::checkPassword(first)) {
+        m_oldPasswordTextField->showAlert(*m);
+        return;
+    }
+    if (auto m = PXStringValidate::checkPassword(second)) {
+        m_newPasswordTextField->showAlert(*m);
+        return;
+    }
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在修改"), QString());
+    m_submit->setEnabled(false);
+    QPointer<JRFixPasswordController> self(this);
+    AFWebServiceClient::sharedClient()->changePasswordWithMobilePhone(
+        m_userName, m_captchaCode, second, [self](const jr::WebServiceResult &r) {
+            if (!self)
+                return;
+            self->m_submit->setEnabled(true);
+            auto *hud = JRHUDManager::sharedInstance();
+            if (!r.ok() || r.reply().result() == QLatin1String("0")) {
+                hud->progressHUDDismiss(true, 1.0, nullptr, 4, r.displayMessage(QString::fromUtf8("修改失败")), QString(),
+                                        [] {});
+                return;
+            }
+            hud->progressHUDDismiss(true, 1.0, resultImageView(true), 3, QString::fromUtf8("修改成功"), QString(), [self] {
+                if (!self)
+                    return;
+                auto *nav = self->navigationController();
+                if (!nav)
+                    return;
+                for (jr::ViewController *screen : nav->viewControllers()) {
+                    if (qobject_cast<JRLoginController *>(screen)) {
+                        nav->popToViewController(screen, true);
+                        return;
+                    }
+                }
+                // Reached some other way: back to where the recovery started.
+                nav->popToRootViewControllerAnimated(true);
+            });
+        });
+}

@@ -1,0 +1,187 @@
+#include "account/screens/JRRegistrInfoViewController.h"
+
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRAccountKit.h"
+#include "net/AFWebServiceClient.h"
+#include "platform/core/Dispatch.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/TabBarController.h"
+#include "ui/core/PXStringValidate.h"
+#include "ui/views/JRFormField.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace JRAccountKit;
+
+JRRegistrInfoViewController::JRRegistrInfoViewController(QWidget *parent) : JRBaseController(parent)
+{
+    setTitle(QString::fromUtf8("注册"));
+}
+
+JRRegistrInfoViewController::~JRRegistrInfoViewController() = default;
+
+void JRRegistrInfoViewController::updatePhoneNumber(const QString &phoneNumber, const QString &code)
+{
+    m_phoneNumber = phoneNumber;
+    m_code = code;
+}
+
+void JRRegistrInfoViewController::viewDidLoad()
+{
+    JRBaseController::viewDidLoad();
+    setTitle(QString::fromUtf8("注册"));
+    m_scrollView = new QWidget(this);
+    m_scrollView->setGeometry(rect());
+    m_panel = addPanel(m_scrollView, 13, 202);
+    m_userNameFieldView = addFormTextField(m_panel, 1, QString::fromUtf8("请输入用户名"), false, true);
+    m_userNameFieldView->setObjectName(QStringLiteral("userNameFieldView"));
+    m_userNameFieldView->setIndicatorWidths(0, 0);
+    m_passwordFieldView = addFormTextField(m_panel, 51, QString::fromUtf8("请设定密码"), true, true);
+    m_passwordFieldView->setObjectName(QStringLiteral("passwordFieldView"));
+    m_repeatpasswordFieldView = addFormTextField(m_panel, 101, QString::fromUtf8("请重复密码"), true, true);
+    m_repeatpasswordFieldView->setObjectName(QStringLiteral("repeatpasswordFieldView"));
+    m_emailFieldView = addFormTextField(m_panel, 151, QString::fromUtf8("请输入邮箱"), false, true);
+    m_emailFieldView->setObjectName(QStringLiteral("emailFieldView"));
+    for (JRFormTextField *f : {m_passwordFieldView.data(), m_repeatpasswordFieldView.data(), m_emailFieldView.data()})
+        f->setIndicatorHidden(true);
+    m_userNameFieldView->setIndicatorHidden(true);
+    // Return moves on to the next field; the last one stays.
+    connect(m_userNameFieldView->textField(), &QLineEdit::returnPressed, this,
+            [this] { m_passwordFieldView->textField()->setFocus(); });
+    connect(m_passwordFieldView->textField(), &QLineEdit::returnPressed, this,
+            [this] { m_repeatpasswordFieldView->textField()->setFocus(); });
+    connect(m_repeatpasswordFieldView->textField(), &QLineEdit::returnPressed, this,
+            [this] { m_emailFieldView->textField()->setFocus(); });
+
+    m_registrBtn = addButton(m_scrollView, QString::fromUtf8("注册"), QStringLiteral("registr"));
+    m_registrBtn->setObjectName(QStringLiteral("registrBtn"));
+    connect(m_registrBtn, &QPushButton::clicked, this, [this] { registered(); });
+    layoutSubviews();
+}
+
+void JRRegistrInfoViewController::resizeEvent(QResizeEvent *event)
+{
+    JRBaseController::resizeEvent(event);
+    layoutSubviews();
+}
+
+void JRRegistrInfoViewController::layoutSubviews()
+{
+    if (!m_scrollView)
+        return;
+    const int w = width();
+    m_scrollView->setGeometry(rect());
+    m_panel->setGeometry(0, 13, w, 202);
+    int y = 1;
+    for (JRFormTextField *f : {m_userNameFieldView.data(), m_passwordFieldView.data(), m_repeatpasswordFieldView.data(),
+                               m_emailFieldView.data()}) {
+        f->setGeometry(0, y, w, 50);
+        y += 50;
+    }
+    m_registrBtn->setGeometry(10, 13 + 202 + 15, w - 20, 45);
+}
+
+void JRRegistrInfoViewController::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+}
+
+void JRRegistrInfoViewController::viewDidAppear(bool animated)
+{
+    JRBaseController::viewDidAppear(animated);
+    if (m_userNameFieldView)
+        m_userNameFieldView->textField()->setFocus();
+}
+
+void JRRegistrInfoViewController::viewWillDisappear(bool animated)
+{
+    JRBaseController::viewWillDisappear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true, false);
+    if (auto *outer = JRAppContext::navigationController(); outer && outer != navigationController())
+        outer->setNavigationBarHidden(true, false);
+}
+
+void JRRegistrInfoViewController::registered()
+{
+    if (!hasNetWork()) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+        return;
+    }
+    if (QWidget *focus = focusWidget())
+        focus->clearFocus();
+    const QString userName = m_userNameFieldView->textField()->text();
+    const QString password = m_passwordFieldView->textField()->text();
+    const QString repeat = m_repeatpasswordFieldView->textField()->text();
+    const QString email = m_emailFieldView->textField()->text();
+    if (auto m = PXStringValidate::validateUserName(userName)) {
+        m_userNameFieldView->showAlert(*m);
+        return;
+    }
+    if (auto m = PXStringValidate::checkPassword(password)) {
+        m_passwordFieldView->showAlert(*m);
+        return;
+    }
+    if (password != repeat) {
+        m_repeatpasswordFieldView->showAlert(QString::fromUtf8("两次密码不一致"));
+        return;
+    }
+    if (auto m = PXStringValidate::validateEmail(email)) {
+        m_emailFieldView->showAlert(*m);
+        return;
+    }
+    JRCenterInfo &user = JRCenterInfo::sharedInstance();
+    user.setIsLogin(false);
+    user.saveUserInfo();
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在注册"), QString());
+    m_registrBtn->setEnabled(false);
+    QPointer<JRRegistrInfoViewController> self(this);
+    AFWebServiceClient::sharedClient()->createUserWithUserName(
+        userName, password, email, m_phoneNumber, QStringLiteral(""), m_code,
+        [self, password](const jr::WebServiceResult &r) {
+            if (!self)
+                return;
+            self->m_registrBtn->setEnabled(true);
+            const QJsonArray data = r.ok() ? r.reply().data() : QJsonArray();
+            const bool accepted = r.ok() && r.reply().result() != QLatin1String("0");
+            if (!accepted || data.isEmpty() || !data.first().isObject()) {
+                // Without a user record there is nobody to log in.
+                const QString fallback = QString::fromUtf8(accepted ? "注册异常，请稍后登录" : "注册失败");
+                JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, resultImageView(false), 3,
+                                                                   r.displayMessage(fallback), QString(), [] {});
+                return;
+            }
+            const QJsonObject record = data.first().toObject();
+            jr::Dispatch::globalAsync([self, password, record] {
+                JRCenterInfo &u = JRCenterInfo::sharedInstance();
+                u.setPassWord(password);
+                u.setUserInfosWithDict(record);
+                u.setIsLogin(true);
+                u.saveUserInfo();
+                jr::Dispatch::mainAsync([self] {
+                    if (self)
+                        self->registrationSucceeded();
+                });
+            });
+        });
+}
+
+void JRRegistrInfoViewController::registrationSucceeded()
+{
+    QPointer<JRRegistrInfoViewController> self(this);
+    JRHUDManager::sharedInstance()->progressHUDDismiss(
+        true, 1.0, resultImageView(true), 3, QString::fromUtf8("注册成功"), QString(), [self] {
+            if (!self)
+                return;
+            if (jr::TabBarController *tabs = JRAppContext::tabBarController())
+                tabs->setSelectedIndex(2);
+            if (auto *nav = self->navigationController())
+                nav->popToRootViewControllerAnimated(true);
+        });
+}

@@ -1,0 +1,186 @@
+#include "account/screens/JRRegistrViewController.h"
+
+#include "account/screens/JRAccountKit.h"
+#include "account/screens/JRCodeButtonMachine.h"
+#include "account/screens/JRRegistrInfoViewController.h"
+#include "net/AFWebServiceClient.h"
+#include "platform/widgets/NavigationController.h"
+#include "ui/core/JRColor.h"
+#include "ui/core/PXStringValidate.h"
+#include "ui/views/JRFormField.h"
+#include "ui/web/JRWebController.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
+#include "ui/widgets/JRTapGesture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace JRAccountKit;
+
+JRRegistrViewController::JRRegistrViewController(QWidget *parent) : JRBaseController(parent)
+{
+    setTitle(QString::fromUtf8("注册"));
+}
+
+JRRegistrViewController::~JRRegistrViewController() = default;
+
+void JRRegistrViewController::viewDidLoad()
+{
+    JRBaseController::viewDidLoad();
+    setTitle(QString::fromUtf8("注册"));
+
+    m_panel = addPanel(this, 13, 52);
+    m_phoneFieldView = addFormField(m_panel, 1, QString::fromUtf8("请输入您注册手机号码"));
+    m_phoneFieldView->setObjectName(QStringLiteral("phoneFieldView"));
+    m_phoneFieldView->setIndicatorHidden(false);
+    m_phoneFieldView->leftIndicator()->setIcon(QIcon(QPixmap::fromImage(image(QStringLiteral("phone_a")))));
+    m_phoneFieldView->textField()->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_codeFieldView = addFormField(m_panel, 1, QString::fromUtf8("请输入验证码"));
+    m_codeFieldView->setObjectName(QStringLiteral("codeFieldView"));
+    m_codeFieldView->setIndicatorHidden(true);
+    m_codeFieldView->hide();
+
+    const QImage agree = image(QStringLiteral("agree"));
+    m_iconView = new QLabel(this);
+    m_iconView->setObjectName(QStringLiteral("iconView"));
+    m_iconView->setPixmap(QPixmap::fromImage(agree));
+    m_iconView->setAttribute(Qt::WA_TranslucentBackground);
+
+    m_promptlable = new QLabel(this);
+    m_promptlable->setObjectName(QStringLiteral("promptlable"));
+    m_promptlable->setFont(appFont(17));
+    m_promptlable->setWordWrap(true);
+    m_promptlable->setStyleSheet(QStringLiteral("color: #63666b; background: transparent;"));
+    m_promptlable->setText(QString::fromUtf8("      我已阅读并同意“用户协议”"));
+    m_promptlable->setCursor(Qt::PointingHandCursor);
+    addTapGestureOnTarget(m_promptlable, this, [this] { userAgreement(); });
+
+    m_captchaBtn = addButton(this, JRCodeButtonMachine::requestTitle(), QStringLiteral("registr"));
+    m_captchaBtn->setObjectName(QStringLiteral("captchaBtn"));
+    m_machine = new JRCodeButtonMachine(m_captchaBtn, m_codeFieldView->textField(), this);
+    m_machine->preTap = [this] {
+        if (hasNetWork())
+            return true;
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+        return false;
+    };
+    m_machine->onRequest = [this] { registerCode(); };
+    m_machine->onSubmit = [this] { registerCode(); };
+    m_machine->onCodeSent = [this] { registerCodeSuccess(); };
+    connect(m_codeFieldView->textField(), &QLineEdit::returnPressed, this, [this] { m_machine->tap(); });
+    layoutSubviews();
+    m_phoneFieldView->textField()->setFocus();
+}
+
+void JRRegistrViewController::resizeEvent(QResizeEvent *event)
+{
+    JRBaseController::resizeEvent(event);
+    layoutSubviews();
+}
+
+void JRRegistrViewController::layoutSubviews()
+{
+    if (!m_panel)
+        return;
+    const int w = width();
+    m_panel->setGeometry(0, 13, w, 52);
+    m_phoneFieldView->setGeometry(0, 1, w, 50);
+    m_codeFieldView->setGeometry(0, 1, w, 50);
+    const QSize icon = image(QStringLiteral("agree")).deviceIndependentSize().toSize();
+    m_iconView->setGeometry(10, 80, icon.width(), icon.height());
+    m_promptlable->setGeometry(10, 77, w - 20, 30);
+    const int lineBottom = m_promptlable->geometry().bottom() + 1;
+    const int y = lineBottom + 15 - (m_codeSent ? 20 : 0);
+    m_captchaBtn->setGeometry(10, y, w - 20, 45);
+}
+
+void JRRegistrViewController::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+}
+
+void JRRegistrViewController::viewWillDisappear(bool animated)
+{
+    JRBaseController::viewWillDisappear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true, false);
+}
+
+// The machine's dispatch lands here for both the request and the submit title.
+void JRRegistrViewController::registerCode()
+{
+    const QString title = m_captchaBtn->text();
+    if (title == JRCodeButtonMachine::submitTitle()) {
+        if (m_codeFieldView->textField()->text().isEmpty())
+            m_codeFieldView->showAlert(QString::fromUtf8("验证码不能为空"));
+        else
+            submitCode();
+        return;
+    }
+    if (auto message = PXStringValidate::validatePhoneNumber(m_phoneFieldView->textField()->text())) {
+        m_phoneFieldView->showAlert(*message);
+        return;
+    }
+    getRegistrCaptchaCode();
+}
+
+void JRRegistrViewController::getRegistrCaptchaCode()
+{
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("获取验证码"), QString());
+    m_machine->beginRequest();
+    QPointer<JRRegistrViewController> self(this);
+    AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(
+        m_phoneFieldView->textField()->text(), [self](const jr::WebServiceResult &r) {
+            if (!self)
+                return;
+            self->m_machine->endRequest();
+            auto *hud = JRHUDManager::sharedInstance();
+            if (!r.ok() || r.reply().result() == QLatin1String("0")) {
+                hud->progressHUDDismiss(true, 1.0, nullptr, 4, r.displayMessage(QString::fromUtf8("获取验证码失败")),
+                                        QString(), [] {});
+                return;
+            }
+            self->m_machine->startCountdown();
+            hud->progressHUDDismiss(true, 1.0, nullptr, 4, QString::fromUtf8("获取验证成功"), QString(), [] {});
+        });
+}
+
+void JRRegistrViewController::registerCodeSuccess()
+{
+    m_codeSent = true;
+    m_phoneFieldView->hide();
+    m_codeFieldView->show();
+    m_iconView->hide();
+    m_promptlable->hide();
+    layoutSubviews();
+    m_captchaBtn->setText(JRCodeButtonMachine::submitTitle());
+    m_codeFieldView->textField()->setFocus();
+}
+
+void JRRegistrViewController::submitCode()
+{
+    auto *nav = navigationController();
+    if (!nav)
+        return;
+    auto *next = new JRRegistrInfoViewController;
+    nav->pushViewController(next, true);
+    next->updatePhoneNumber(m_phoneFieldView->textField()->text(), m_codeFieldView->textField()->text());
+}
+
+void JRRegistrViewController::userAgreement()
+{
+    auto *web = new JRWebController;
+    web->setTitle(QString::fromUtf8("用户协议"));
+    web->setContent(JRWebController::bundlePage(QStringLiteral("agree")));
+    if (!JRAppContext::pushOnOuterStack(web, true)) {
+        if (auto *nav = navigationController())
+            nav->pushViewController(web, true);
+        else
+            delete web;
+    }
+}

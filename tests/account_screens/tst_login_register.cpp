@@ -1,0 +1,412 @@
+// Login, two-step registration and password recovery, driven through the real
+// screens against the stand-in server.
+#include "account/screens/JRAccountKit.h"
+#include "account/screens/JRForgotPasswordController.h"
+#include "account/screens/JRLoginController.h"
+#include "account/screens/JRRegistrInfoViewController.h"
+#include "account/screens/JRRegistrViewController.h"
+#include "tests/account_screens/ScreenFixture.h"
+#include "ui/views/JRButtonStyles.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+
+// Stand-ins of the screens a login returns to; the login knows them by class name.
+class JRCommentsController : public jr::ViewController {
+    Q_OBJECT
+};
+class JRFeedBackController : public jr::ViewController {
+    Q_OBJECT
+};
+
+using jr::test::ScreenFixture;
+
+class TestLoginRegister : public QObject {
+    Q_OBJECT
+    ScreenFixture f;
+    JRCenterInfo &user() { return JRCenterInfo::sharedInstance(); }
+
+    JRLoginController *openLogin(int tag = 3)
+    {
+        auto *login = new JRLoginController;
+        login->setControllerTag(tag);
+        f.push(login);
+        return login;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { f.setUp(); }
+    void init()
+    {
+        user().setRememberPass(false);
+        user().logout();
+        f.buildTree();
+    }
+    void cleanup() { f.tearDownTree(); }
+
+    void loginOutcomes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<QString>("hud");
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<bool>("loggedIn");
+        const QString netFail = QString::fromUtf8(JRAccountKit::kNetworkFailure);
+        QTest::newRow("success") << "demo" << "demo2026" << "" << true << QString::fromUtf8("登录成功") << "" << true;
+        QTest::newRow("login by phone") << "13800138000" << "demo2026" << "" << true << QString::fromUtf8("登录成功") << ""
+                                        << true;
+        QTest::newRow("wrong password") << "demo" << "nope123" << "" << true << QString::fromUtf8("登录名或者密码错误！")
+                                        << "" << false;
+        QTest::newRow("server error is no wrong password")
+            << "demo" << "demo2026" << jr::test::TestServer::FaultServerError << true << netFail << "" << false;
+        QTest::newRow("missing reply is no wrong password")
+            << "demo" << "demo2026" << jr::test::TestServer::FaultEmptyBody << true << netFail << "" << false;
+        QTest::newRow("html page") << "demo" << "demo2026" << jr::test::TestServer::FaultHtml << true << netFail << ""
+                                   << false;
+        QTest::newRow("success without a user record")
+            << "demo" << "demo2026" << jr::test::TestServer::FaultEmptyData << true << QString::fromUtf8("登录异常，稍后重试")
+            << "" << false;
+        QTest::newRow("no network") << "demo" << "demo2026" << "" << false << QString::fromUtf8("无网络，请连接网络后重试！")
+                                    << "" << false;
+        QTest::newRow("empty name") << "" << "demo2026" << "" << true << "" << QString::fromUtf8("用户名不为空") << false;
+        QTest::newRow("name with blank") << "de mo" << "demo2026" << "" << true << ""
+                                         << QString::fromUtf8("用户名格式错误") << false;
+        QTest::newRow("empty password") << "demo" << "" << "" << true << "" << QString::fromUtf8("密码不为空") << false;
+    }
+
+    void loginOutcomes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, fault);
+        QFETCH(bool, network);
+        QFETCH(QString, hud);
+        QFETCH(QString, alert);
+        QFETCH(bool, loggedIn);
+        if (!fault.isEmpty())
+            QVERIFY(f.server->setFault(QStringLiteral("ValidateUser"), fault));
+        if (!network)
+            JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        JRLoginController *login = openLogin(4);
+        f.type(login->userNameFieldView(), name);
+        f.type(login->passwordFieldView(), password);
+        f.tap(login->loginButton());
+        if (!alert.isEmpty()) {
+            QTRY_COMPARE(f.alertTitle(), alert);
+            QVERIFY(!user().isLogin());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), hud, 5000);
+        QCOMPARE(user().isLogin(), loggedIn);
+        if (!loggedIn) {
+            QTest::qWait(1600);
+            QCOMPARE(f.nav->topViewController(), login);
+            return;
+        }
+        QCOMPARE(user().UserName(), QStringLiteral("demo"));
+        QVERIFY(!user().UserId().isEmpty());
+        // The return: no asking screen below, so the tab of the tag and the stack's root.
+        QTRY_COMPARE_WITH_TIMEOUT(f.tabs->selectedIndex(), 4, 3000);
+        QTRY_COMPARE(f.nav->topViewController(), f.root);
+    }
+
+    void loginReturnsToAskingScreen_data()
+    {
+        QTest::addColumn<QString>("below");
+        QTest::addColumn<bool>("popsBack");
+        QTest::newRow("comment list") << "comments" << true;
+        QTest::newRow("feedback") << "feedback" << true;
+        QTest::newRow("plain screen") << "plain" << false;
+    }
+
+    void loginReturnsToAskingScreen()
+    {
+        QFETCH(QString, below);
+        QFETCH(bool, popsBack);
+        jr::ViewController *asking = below == QLatin1String("comments") ? static_cast<jr::ViewController *>(new JRCommentsController)
+                                   : below == QLatin1String("feedback") ? static_cast<jr::ViewController *>(new JRFeedBackController)
+                                                                         : new jr::ViewController;
+        f.push(asking);
+        f.tabs->setSelectedIndex(1);
+        JRLoginController *login = openLogin();
+        f.type(login->userNameFieldView(), QStringLiteral("demo"));
+        f.type(login->passwordFieldView(), QStringLiteral("demo2026"));
+        QTest::keyClick(login->passwordFieldView()->textField(), Qt::Key_Return); // return key submits too
+        QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.nav->topViewController() != login, 3000);
+        QCOMPARE(f.nav->topViewController(), popsBack ? asking : f.root);
+        QCOMPARE(f.tabs->selectedIndex(), popsBack ? 1 : 3);
+    }
+
+    // The user-name field holds at most 50 characters; the 51st is cut with a notice.
+    void userNameCutAt50()
+    {
+        JRLoginController *login = openLogin();
+        f.type(login->userNameFieldView(), QString(50, QLatin1Char('a')));
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QTest::keyClicks(login->userNameFieldView()->textField(), QStringLiteral("bc"));
+        QCOMPARE(login->userNameFieldView()->textField()->text(), QString(50, QLatin1Char('a')));
+        QCOMPARE(f.alertMessage(), QString::fromUtf8("用户名超过最大50字符"));
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->buttonTitleAtIndex(0), QString::fromUtf8("确定"));
+    }
+
+    // "记住密码": the form comes pre-filled only for a remembered user; the box alone stores nothing.
+    void rememberBox()
+    {
+        f.loginDemo();
+        user().setRememberPass(true);
+        user().saveUserInfo();
+        user().logout();
+        JRLoginController *login = openLogin();
+        QVERIFY(login->checkBox()->checked());
+        QCOMPARE(login->userNameFieldView()->textField()->text(), QStringLiteral("demo"));
+        QCOMPARE(login->passwordFieldView()->textField()->text(), QStringLiteral("demo2026"));
+        QCOMPARE(login->passwordFieldView()->textField()->echoMode(), QLineEdit::Password);
+        f.shot(login, QStringLiteral("login"));
+        f.tap(login->checkBox());
+        QVERIFY(!user().rememberPass());
+        QVERIFY(jr::UserDefaults::standard().boolForKey(QStringLiteral("rememberPass"))); // not saved yet
+
+        f.nav->popViewControllerAnimated(false);
+        user().setRememberPass(false);
+        user().logout(); // a logout without "remember" forgets the password
+        QVERIFY(!f.keychain->entries.contains(JRCenterInfo::kPasswordKey));
+        JRLoginController *again = openLogin();
+        QVERIFY(!again->checkBox()->checked());
+        QVERIFY(again->passwordFieldView()->textField()->text().isEmpty());
+    }
+
+    // Registration end to end: SMS code read from the stand-in, the agreement, the
+    // account details, the new user logged in and tab 2 selected.
+    void registration()
+    {
+        auto *login = openLogin();
+        f.tap(login->registrButton());
+        QTRY_VERIFY(qobject_cast<JRRegistrViewController *>(f.nav->topViewController()));
+        auto *step1 = qobject_cast<JRRegistrViewController *>(f.nav->topViewController());
+        QCOMPARE(step1->captchaBtn()->text(), QString::fromUtf8("获取验证码"));
+        QVERIFY(step1->codeFieldView()->isHidden());
+        f.shot(step1, QStringLiteral("register_step1"));
+
+        // The agreement opens and comes back to the untouched form.
+        QTest::mouseClick(step1->promptlable(), Qt::LeftButton, {}, QPoint(60, 10));
+        QTRY_COMPARE(f.nav->topViewController()->title(), QString::fromUtf8("用户协议"));
+        QTest::qWait(300);
+        f.shot(f.nav->topViewController(), QStringLiteral("agreement"));
+        f.nav->popViewControllerAnimated(false);
+        QTRY_COMPARE(f.nav->topViewController(), step1);
+
+        const QString phone = QStringLiteral("13912345678");
+        f.type(step1->phoneFieldView(), phone);
+        // The request runs slowly: its button takes no second tap meanwhile.
+        QVERIFY(f.server->setFault(QStringLiteral("RegisterUserSmsCodeSend"), jr::test::TestServer::FaultDelay, 400));
+        f.tap(step1->captchaBtn());
+        QVERIFY(!step1->captchaBtn()->isEnabled());
+        f.tap(step1->captchaBtn());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证成功"), 5000);
+        QVERIFY(step1->phoneFieldView()->isHidden());
+        QVERIFY(step1->promptlable()->isHidden());
+        QVERIFY(!step1->codeFieldView()->isHidden());
+        const QString code = f.server->latestCode(phone);
+        QVERIFY(!code.isEmpty());
+        // The quick countdown runs out into the submit state.
+        QTRY_COMPARE_WITH_TIMEOUT(step1->captchaBtn()->text(), QString::fromUtf8("提交验证码"), 3000);
+        QCOMPARE(JRButtonStyle::colorsOf(step1->captchaBtn()).background,
+                 JRButtonStyle::colorsOf([] { static QPushButton b; JRButtonStyle::userStyle(&b); return &b; }()).background);
+        f.shot(step1, QStringLiteral("register_code"));
+        f.type(step1->codeFieldView(), code);
+        f.tap(step1->captchaBtn());
+        QTRY_VERIFY(qobject_cast<JRRegistrInfoViewController *>(f.nav->topViewController()));
+        auto *step2 = qobject_cast<JRRegistrInfoViewController *>(f.nav->topViewController());
+        QCOMPARE(step2->phoneNumber(), phone);
+        QCOMPARE(step2->code(), code);
+
+        f.type(step2->userNameFieldView(), QStringLiteral("newbie"));
+        f.type(step2->passwordFieldView(), QStringLiteral("pass1234"));
+        f.type(step2->repeatpasswordFieldView(), QStringLiteral("pass1234"));
+        f.type(step2->emailFieldView(), QStringLiteral("newbie@example.com"));
+        f.shot(step2, QStringLiteral("register_step2"));
+        f.tap(step2->registrBtn());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("注册成功"), 5000);
+        QVERIFY(user().isLogin());
+        QCOMPARE(user().UserName(), QStringLiteral("newbie"));
+        QCOMPARE(user().Mobile(), phone);
+        QCOMPARE(user().PassWord(), QStringLiteral("pass1234"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.tabs->selectedIndex(), 2, 3000);
+        QTRY_COMPARE(f.nav->topViewController(), f.root);
+    }
+
+    void registrationChecks_data()
+    {
+        QTest::addColumn<QStringList>("form"); // name, password, repeat, email
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all empty") << QStringList{"", "", "", ""} << "userNameFieldView" << QString::fromUtf8("用户名不为空");
+        QTest::newRow("letters-only password") << QStringList{"abc", "abcdef", "abcdef", "a@b.cn"} << "passwordFieldView"
+                                               << QString::fromUtf8("密码长度不小于6位，必须包含字母和数字");
+        QTest::newRow("repeat differs") << QStringList{"abc", "abc123", "abc124", "a@b.cn"} << "repeatpasswordFieldView"
+                                        << QString::fromUtf8("两次密码不一致");
+        QTest::newRow("bad e-mail") << QStringList{"abc", "abc123", "abc123", "a@b"} << "emailFieldView"
+                                    << QString::fromUtf8("邮箱格式错误");
+    }
+
+    void registrationChecks()
+    {
+        QFETCH(QStringList, form);
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        user().setIsLogin(true);
+        auto *step2 = new JRRegistrInfoViewController;
+        f.push(step2);
+        step2->updatePhoneNumber(QStringLiteral("13912340000"), QStringLiteral("1234"));
+        f.type(step2->userNameFieldView(), form[0]);
+        f.type(step2->passwordFieldView(), form[1]);
+        f.type(step2->repeatpasswordFieldView(), form[2]);
+        f.type(step2->emailFieldView(), form[3]);
+        f.tap(step2->registrBtn());
+        auto *target = step2->findChild<JRFormTextField *>(field);
+        QVERIFY(target);
+        QTRY_VERIFY(target->alertView()->isShowing());
+        QCOMPARE(target->alertView()->title(), message);
+        QVERIFY(user().isLogin()); // nothing changed before the checks pass
+    }
+
+    // A refused registration leaves the user logged out and the screen up with the server's text.
+    void registrationRefused()
+    {
+        user().setIsLogin(true);
+        auto *step2 = new JRRegistrInfoViewController;
+        f.push(step2);
+        step2->updatePhoneNumber(QStringLiteral("13912340001"), QStringLiteral("000000"));
+        f.type(step2->userNameFieldView(), QStringLiteral("another"));
+        f.type(step2->passwordFieldView(), QStringLiteral("abc123"));
+        f.type(step2->repeatpasswordFieldView(), QStringLiteral("abc123"));
+        f.type(step2->emailFieldView(), QStringLiteral("x@y.cn"));
+        f.tap(step2->registrBtn());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("验证码错误或已过期"), 5000);
+        QVERIFY(!user().isLogin());
+        QVERIFY(!jr::UserDefaults::standard().boolForKey(QStringLiteral("isLogin")));
+        QCOMPARE(f.nav->topViewController(), step2);
+    }
+
+    // The countdown answers only its own code field, and ends with its screen.
+    void countdownBelongsToItsScreen()
+    {
+        GCDTimer::setCountdownIntervalForTesting(1000);
+        auto *step1 = new JRRegistrViewController;
+        f.push(step1);
+        f.type(step1->phoneFieldView(), QStringLiteral("13912345600"));
+        f.tap(step1->captchaBtn());
+        QTRY_COMPARE_WITH_TIMEOUT(step1->captchaBtn()->text(), QString::fromUtf8("60秒"), 5000);
+        QTest::qWait(1100);
+        QCOMPARE(step1->captchaBtn()->text(), QString::fromUtf8("59秒"));
+        QTest::mouseClick(step1->captchaBtn(), Qt::LeftButton); // a tap during the countdown does nothing
+        QCOMPARE(f.nav->topViewController(), step1);
+
+        // Typing elsewhere leaves this screen's countdown alone.
+        auto *other = new JRRegistrInfoViewController;
+        f.push(other);
+        f.type(other->userNameFieldView(), QStringLiteral("x"));
+        f.nav->popViewControllerAnimated(false);
+        QTRY_COMPARE(f.nav->topViewController(), step1);
+        QVERIFY(step1->machine()->isCounting());
+
+        // Its own field: a digit submits, emptying asks again.
+        f.type(step1->codeFieldView(), QStringLiteral("1"));
+        QCOMPARE(step1->captchaBtn()->text(), QString::fromUtf8("提交验证码"));
+        QVERIFY(!step1->machine()->isCounting());
+        QTest::keyClick(step1->codeFieldView()->textField(), Qt::Key_Backspace);
+        QCOMPARE(step1->captchaBtn()->text(), QString::fromUtf8("重新获取验证码"));
+
+        // A new countdown, then the screen goes: the timer goes with it.
+        f.tap(step1->captchaBtn());
+        QTRY_VERIFY_WITH_TIMEOUT(step1->machine()->isCounting(), 5000);
+        QPointer<GCDTimer> timer = step1->machine()->timer();
+        f.nav->popViewControllerAnimated(false);
+        QTRY_VERIFY(timer.isNull());
+        GCDTimer::setCountdownIntervalForTesting(5);
+    }
+
+    // Recovery end to end: code by SMS, the new password set, back on the login screen.
+    void passwordRecovery()
+    {
+        JRLoginController *login = openLogin();
+        f.tap(login->forgetButton());
+        QTRY_VERIFY(qobject_cast<JRForgotPasswordController *>(f.nav->topViewController()));
+        auto *step1 = qobject_cast<JRForgotPasswordController *>(f.nav->topViewController());
+        f.shot(step1, QStringLiteral("forgot_step1"));
+        f.type(step1->userNameTextField(), QStringLiteral("13800138000"));
+        f.tap(step1->captchaBtn());
+        QVERIFY(!step1->captchaBtn()->isEnabled()); // one tap, one SMS
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取成功"), 5000);
+        // The countdown starts only once the result has gone.
+        QVERIFY(!step1->machine()->isCounting());
+        QTRY_VERIFY_WITH_TIMEOUT(!step1->codeTextField()->isHidden(), 3000);
+        const QString code = f.server->latestCode(QStringLiteral("13800138000"));
+        QVERIFY(!code.isEmpty());
+
+        // The device takes four-digit codes; a five-digit one is refused on the spot.
+        f.type(step1->codeTextField(), QStringLiteral("12345"));
+        f.tap(step1->captchaBtn());
+        QTRY_COMPARE(step1->codeTextField()->alertView()->title(), QString::fromUtf8("验证码格式错误"));
+        f.closeAlerts();
+        QCOMPARE(code.size(), 4);
+        f.type(step1->codeTextField(), code);
+        f.tap(step1->captchaBtn());
+        QTRY_VERIFY(qobject_cast<JRFixPasswordController *>(f.nav->topViewController()));
+        auto *step2 = qobject_cast<JRFixPasswordController *>(f.nav->topViewController());
+        QCOMPARE(step2->userName(), QStringLiteral("13800138000"));
+        QCOMPARE(step2->captchaCode(), code);
+
+        f.type(step2->oldPasswordTextField(), QStringLiteral("fresh123"));
+        f.type(step2->newPasswordTextField(), QStringLiteral("fresh124"));
+        f.tap(step2->submitButton());
+        QTRY_COMPARE(f.hudText(), QString::fromUtf8("两个密码不一致"));
+        f.type(step2->newPasswordTextField(), QStringLiteral("fresh123"));
+        f.shot(step2, QStringLiteral("forgot_step2"));
+        f.tap(step2->submitButton());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), login, 3000);
+        QVERIFY(user().PassWord().isEmpty()); // nothing stored on the device
+        QVERIFY(!f.loginDemo(QStringLiteral("fresh123")).isEmpty());
+        // Put the demo password back for the other cases.
+        std::optional<bool> done;
+        AFWebServiceClient::sharedClient()->changePasswordWithUserID(user().UserId(), QStringLiteral("fresh123"),
+                                                                     QStringLiteral("demo2026"),
+                                                                     [&](const jr::WebServiceResult &r) { done = r.ok(); });
+        QVERIFY(QTest::qWaitFor([&] { return done.has_value(); }, 5000));
+    }
+
+    // A refused code request shows the server's text; without a reply the screen's own text.
+    void recoveryRequestFailures_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unknown number") << "13999999999" << "" << QString::fromUtf8("该手机号未注册");
+        QTest::newRow("no reply") << "13800138000" << jr::test::TestServer::FaultEmptyBody
+                                  << QString::fromUtf8("获取验证码失败");
+    }
+
+    void recoveryRequestFailures()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, fault);
+        QFETCH(QString, text);
+        if (!fault.isEmpty())
+            QVERIFY(f.server->setFault(QStringLiteral("SMSSendByMobile"), fault));
+        auto *step1 = new JRForgotPasswordController;
+        f.push(step1);
+        f.type(step1->userNameTextField(), phone);
+        f.tap(step1->captchaBtn());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), text, 5000);
+        QVERIFY(step1->captchaBtn()->isEnabled());
+        QCOMPARE(step1->captchaBtn()->text(), QString::fromUtf8("获取验证码"));
+        QVERIFY(!step1->userNameTextField()->isHidden());
+    }
+};
+
+JR_TEST_GUI_MAIN(TestLoginRegister)
+#include "tst_login_register.moc"

@@ -1,0 +1,408 @@
+// The personal centre and the profile changes, through the real screens against
+// the stand-in server: bound rows, avatar from a file with its square crop and
+// PNG upload, logout, and the changes of password, names, phone and e-mail.
+#include "account/screens/JRAvatarCropController.h"
+#include "account/screens/JRCaptchaEntryScreens.h"
+#include "account/screens/JRChangePasswordController.h"
+#include "account/screens/JRChangeEmailController.h"
+#include "account/screens/JRChangePhoneController.h"
+#include "account/screens/JRChangeUserInfoController.h"
+#include "account/screens/JRPersonalCenterController.h"
+#include "download/core/ZSShareDownloadOperation.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/widgets/ActionSheet.h"
+#include "tests/account_screens/ScreenFixture.h"
+#include "ui/core/JRStringCipher.h"
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+using jr::test::ScreenFixture;
+
+class TestProfileScreens : public QObject {
+    Q_OBJECT
+    ScreenFixture f;
+    QTemporaryDir m_files;
+    JRCenterInfo &user() { return JRCenterInfo::sharedInstance(); }
+
+    JRPersonalCenterController *openCentre()
+    {
+        auto *centre = new JRPersonalCenterController;
+        f.push(centre);
+        return centre;
+    }
+
+    // The userJson record of the last UpdateUser, opened.
+    QJsonObject lastUpdateRecord()
+    {
+        const auto req = f.server->lastRequest(QStringLiteral("UpdateUser"));
+        const QUrlQuery form(QString::fromUtf8(req.body));
+        const QString sealed = form.queryItemValue(QStringLiteral("userJson"), QUrl::FullyDecoded);
+        return QJsonDocument::fromJson(JRStringCipher::openSealed(sealed).toUtf8()).object();
+    }
+
+    void restoreDemoPassword(const QString &from)
+    {
+        std::optional<bool> done;
+        AFWebServiceClient::sharedClient()->changePasswordWithUserID(
+            user().UserId(), from, QStringLiteral("demo2026"), [&](const jr::WebServiceResult &r) { done = r.ok(); });
+        QVERIFY(QTest::qWaitFor([&] { return done.has_value(); }, 5000));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { f.setUp(); }
+    void init()
+    {
+        f.buildTree();
+        QVERIFY(!f.loginDemo().isEmpty());
+    }
+    void cleanup()
+    {
+        f.tearDownTree();
+        JRPersonalCenterController::setImageFileChooser({});
+    }
+
+    // Rows show the user and follow every change of it, the refresh on opening included.
+    void centreRowsFollowTheUser()
+    {
+        user().setNickName(QStringLiteral("stale"));
+        JRPersonalCenterController *centre = openCentre();
+        QCOMPARE(centre->title(), QString::fromUtf8("用户中心"));
+        QCOMPARE(centre->cell(JRPersonalCenterController::PhoneRow)->contentLable()->text(), QStringLiteral("13800138000"));
+        QCOMPARE(centre->cell(JRPersonalCenterController::EmailRow)->contentLable()->text(), QStringLiteral("demo@jrstudy.cn"));
+        // The refresh on loading brings the server's nickname back.
+        QTRY_COMPARE_WITH_TIMEOUT(centre->cell(JRPersonalCenterController::NickNameRow)->contentLable()->text(),
+                                  QString::fromUtf8("小金"), 5000);
+        user().setMobile(QStringLiteral("13700000000"));
+        QCOMPARE(centre->cell(JRPersonalCenterController::PhoneRow)->contentLable()->text(), QStringLiteral("13700000000"));
+        QTest::qWait(200);
+        f.shot(centre, QStringLiteral("personal_centre"));
+    }
+
+    void rowsOpenTheirScreens_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("nickname") << int(JRPersonalCenterController::NickNameRow) << QString::fromUtf8("昵称");
+        QTest::newRow("name") << int(JRPersonalCenterController::NameRow) << QString::fromUtf8("姓名");
+        QTest::newRow("phone") << int(JRPersonalCenterController::PhoneRow) << QString::fromUtf8("修改手机号码");
+        QTest::newRow("e-mail") << int(JRPersonalCenterController::EmailRow) << QString::fromUtf8("修改邮箱");
+        QTest::newRow("password") << int(JRPersonalCenterController::PasswordRow) << QString::fromUtf8("修改密码");
+    }
+
+    void rowsOpenTheirScreens()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, title);
+        JRPersonalCenterController *centre = openCentre();
+        QTest::mouseClick(centre->cell(JRPersonalCenterController::Row(row)), Qt::LeftButton);
+        QTRY_COMPARE(f.nav->topViewController()->title(), title);
+        f.shot(f.nav->topViewController(), QStringLiteral("change_%1").arg(row));
+        if (auto *editor = qobject_cast<JRChangeUserInfoController *>(f.nav->topViewController()))
+            QCOMPARE(editor->contentView()->textField()->text(), row == JRPersonalCenterController::NickNameRow
+                                                                     ? user().NickName() : user().Name());
+        if (auto *phone = qobject_cast<JRChangePhoneController *>(f.nav->topViewController()))
+            QCOMPARE(phone->currentPhone(), user().Mobile());
+    }
+
+    // The avatar: a picture file, cropped square, uploaded as PNG, then stored and announced once.
+    void avatarFromFile()
+    {
+        QImage wide(300, 200, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        const QString path = m_files.filePath(QStringLiteral("me.jpg"));
+        QVERIFY(wide.save(path));
+        JRPersonalCenterController::setImageFileChooser([path](QWidget *) { return path; });
+        JRPersonalCenterController *centre = openCentre();
+        QTest::qWait(300); // let the opening refresh land
+        const QString before = user().Avatar();
+        QTest::mouseClick(centre->cell(JRPersonalCenterController::AvatarRow), Qt::LeftButton);
+        QTRY_COMPARE(jr::ActionSheet::visibleSheets().size(), 1);
+        jr::ActionSheet *sheet = jr::ActionSheet::visibleSheets().first();
+        QCOMPARE(sheet->title(), QString::fromUtf8("设置一张好看的头像吧"));
+        QCOMPARE(sheet->numberOfButtons(), 2); // no camera on a desktop
+        QCOMPARE(sheet->buttonTitleAtIndex(0), QString::fromUtf8("从相册选取"));
+        QCOMPARE(sheet->buttonTitleAtIndex(1), QString::fromUtf8("取消"));
+        f.shot(centre, QStringLiteral("avatar_sheet"));
+        sheet->clickButtonAtIndex(0);
+        QTRY_VERIFY(qobject_cast<JRAvatarCropController *>(f.nav->topViewController()));
+        auto *crop = qobject_cast<JRAvatarCropController *>(f.nav->topViewController());
+        f.shot(crop, QStringLiteral("avatar_crop"));
+
+        QSignalSpy profile(&user(), &JRCenterInfo::profileChanged);
+        QTest::mouseClick(crop->chooseButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.hudText(), QString::fromUtf8("正在修改头像"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像成功"), 5000);
+        QCOMPARE(centre->photo().width(), centre->photo().height());
+        QVERIFY(centre->photoData().startsWith("\x89PNG"));
+        QTRY_VERIFY_WITH_TIMEOUT(user().Avatar() != before, 3000);
+        QVERIFY(user().Avatar().contains(QStringLiteral("/avatars/")));
+        QCOMPARE(jr::UserDefaults::standard().objectForKey(QStringLiteral("Avatar")).toString(), user().Avatar());
+        QCOMPARE(profile.count(), 1);
+        QVERIFY(user().isLogin());
+    }
+
+    void avatarUploadRefused()
+    {
+        QImage img(50, 50, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(f.server->setFault(QStringLiteral("UpUserHeadImage"), jr::test::TestServer::FaultServerError));
+        JRPersonalCenterController *centre = openCentre();
+        QTest::qWait(300);
+        const QString before = user().Avatar();
+        centre->didFinishPickingImage(img);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像失败"), 5000);
+        QTest::qWait(1600);
+        QCOMPARE(user().Avatar(), before);
+    }
+
+    void logout_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("cancel") << 0;
+        QTest::newRow("confirm") << 1;
+    }
+
+    // The logout: "UserChange" once, tab 0, the stack's root, and logged out after a relaunch.
+    void logout()
+    {
+        QFETCH(int, button);
+        int posts = 0;
+        QObject owner;
+        jr::NotificationCenter::defaultCenter().addObserver(&owner, jr::kUserChangeNotification,
+                                                            [&](const jr::Notification &) { ++posts; });
+        ZSShareDownloadOperation::downloadTasks().insert(QStringLiteral("c1"), &owner);
+        f.tabs->setSelectedIndex(3);
+        JRPersonalCenterController *centre = openCentre();
+        QTest::mouseClick(centre->loginOutBtn(), Qt::LeftButton);
+        QTRY_COMPARE(f.alertTitle(), QString::fromUtf8("确定要退出吗"));
+        f.shot(centre, QStringLiteral("logout_alert"));
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(button);
+        QTest::qWait(50);
+        if (button == 0) {
+            QVERIFY(user().isLogin());
+            QCOMPARE(posts, 0);
+            QCOMPARE(f.nav->topViewController(), centre);
+            ZSShareDownloadOperation::downloadTasks().clear();
+            return;
+        }
+        QCOMPARE(posts, 1);
+        QVERIFY(!user().isLogin());
+        QCOMPARE(f.tabs->selectedIndex(), 0);
+        QTRY_COMPARE(f.nav->topViewController(), f.root);
+        QVERIFY(ZSShareDownloadOperation::downloadTasks().isEmpty());
+        user().reload();
+        QVERIFY(!user().isLogin());
+        QCOMPARE(user().UserName(), QStringLiteral("demo"));
+    }
+
+    void changePasswordChecks_data()
+    {
+        QTest::addColumn<QStringList>("form"); // old, new, repeat
+        QTest::addColumn<QString>("hud");
+        QTest::addColumn<QString>("alertField");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("both empty") << QStringList{"", "", ""} << QString::fromUtf8("原密码与当前密码相同！") << "" << "";
+        QTest::newRow("old breaks the rule") << QStringList{"abcdef", "abc1234", "abc1234"} << "" << "oldPasswordTextField"
+                                             << QString::fromUtf8("密码长度不小于6位，必须包含字母和数字");
+        QTest::newRow("repeat differs") << QStringList{"demo2026", "abc1234", "abc1235"} << "" << "repeatpasswordFieldView"
+                                        << QString::fromUtf8("两次新密码不一致！");
+        QTest::newRow("server refuses") << QStringList{"wrong123", "abc1234", "abc1234"} << QString::fromUtf8("原密码错误")
+                                        << "" << "";
+    }
+
+    void changePasswordChecks()
+    {
+        QFETCH(QStringList, form);
+        QFETCH(QString, hud);
+        QFETCH(QString, alertField);
+        QFETCH(QString, alert);
+        auto *screen = new JRChangePasswordController;
+        f.push(screen);
+        // The current password is never shown in the clear.
+        QCOMPARE(screen->oldPasswordTextField()->textField()->echoMode(), QLineEdit::Password);
+        f.type(screen->oldPasswordTextField(), form[0]);
+        f.type(screen->newPasswordTextField(), form[1]);
+        f.type(screen->repeatpasswordFieldView(), form[2]);
+        f.tap(screen->submitButton());
+        if (!alert.isEmpty()) {
+            auto *field = screen->findChild<JRFormTextField *>(alertField);
+            QTRY_VERIFY(field->alertView()->isShowing());
+            QCOMPARE(field->alertView()->title(), alert);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), hud, 5000);
+        }
+        QCOMPARE(user().PassWord(), QStringLiteral("demo2026"));
+        QCOMPARE(f.nav->topViewController(), screen);
+    }
+
+    void changePasswordSucceeds()
+    {
+        auto *screen = new JRChangePasswordController;
+        f.push(screen);
+        f.type(screen->oldPasswordTextField(), QStringLiteral("demo2026"));
+        f.type(screen->newPasswordTextField(), QStringLiteral("next2026"));
+        f.type(screen->repeatpasswordFieldView(), QStringLiteral("next2026"));
+        QTest::keyClick(screen->repeatpasswordFieldView()->textField(), Qt::Key_Return); // return submits
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(user().PassWord(), QStringLiteral("next2026"), 3000);
+        QTRY_COMPARE(f.nav->topViewController(), f.root);
+        QVERIFY(!jr::UserDefaults::standard().objectForKey(QStringLiteral("PassWord")).isValid());
+        restoreDemoPassword(QStringLiteral("next2026"));
+    }
+
+    // The name editor: the limit, and an update that cannot wipe what the user does not have.
+    void changeNickName()
+    {
+        JRPersonalCenterController *centre = openCentre();
+        QTest::qWait(300);
+        user().setQQNum(QString()); // a member the user does not have
+        auto *editor = new JRChangeUserInfoController(0, {});
+        editor->setStr(user().NickName());
+        f.push(editor);
+        f.type(editor->contentView(), QString(50, QLatin1Char('n')));
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QTest::keyClicks(editor->contentView()->textField(), QStringLiteral("x"));
+        QCOMPARE(editor->contentView()->textField()->text().size(), 50);
+        QCOMPARE(f.alertMessage(), QString::fromUtf8("超过最大字数不能输入了"));
+        f.closeAlerts();
+        f.type(editor->contentView(), QString::fromUtf8("新昵称"));
+        f.tap(editor->saveButton());
+        QTRY_COMPARE(f.hudText(), QString::fromUtf8("正在保存"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(user().NickName(), QString::fromUtf8("新昵称"), 3000);
+        QCOMPARE(user().Name(), QString::fromUtf8("张明"));
+        QTRY_COMPARE(f.nav->topViewController(), centre);
+        QCOMPARE(centre->cell(JRPersonalCenterController::NickNameRow)->contentLable()->text(), QString::fromUtf8("新昵称"));
+        const QJsonObject sent = lastUpdateRecord();
+        QCOMPARE(sent.value(QStringLiteral("NickName")).toString(), QString::fromUtf8("新昵称"));
+        QVERIFY(!sent.contains(QStringLiteral("QQNum")));
+        QVERIFY(!sent.contains(QStringLiteral("MSNNum"))); // empty for the demo user
+        QVERIFY(!sent.contains(QStringLiteral("PassWord")));
+        for (auto it = sent.begin(); it != sent.end(); ++it)
+            QVERIFY2(!it.value().toString().isEmpty(), qPrintable(it.key()));
+    }
+
+    void changeNameFails()
+    {
+        QVERIFY(f.server->setFault(QStringLiteral("UpdateUser"), jr::test::TestServer::FaultEmptyBody));
+        auto *editor = new JRChangeUserInfoController(1, {});
+        editor->setStr(user().Name());
+        f.push(editor);
+        f.type(editor->contentView(), QStringLiteral("X"));
+        f.tap(editor->saveButton());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改失败"), 5000);
+        QTest::qWait(1600);
+        QCOMPARE(user().Name(), QString::fromUtf8("张明"));
+        QCOMPARE(f.nav->topViewController(), editor);
+    }
+
+    void phoneComparison_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("equal") << "13800138000" << "13800138000" << true;
+        QTest::newRow("blanks around") << "13800138000" << " 13800138000 " << true;
+        QTest::newRow("leading zero is another text") << "13800138000" << "013800138000" << false;
+        QTest::newRow("beyond 64-bit range") << "99999999999999999999" << "99999999999999999998" << false;
+        QTest::newRow("both empty") << "" << "" << true;
+        QTest::newRow("bound phone, empty field") << "13800138000" << "" << false;
+    }
+
+    void phoneComparison()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, typed);
+        QFETCH(bool, same);
+        QCOMPARE(JRChangePhoneController::isSamePhone(current, typed), same);
+    }
+
+    void changePhone()
+    {
+        auto *screen = new JRChangePhoneController;
+        screen->setCurrentPhone(user().Mobile());
+        f.push(screen);
+        f.type(screen->phoneTextField(), QStringLiteral("13800138000"));
+        f.tap(screen->captchaBtn());
+        QTRY_COMPARE(f.hudText(), QString::fromUtf8("此号码为当前号码！"));
+        const QString phone = QStringLiteral("13711112222");
+        f.type(screen->phoneTextField(), phone);
+        f.tap(screen->captchaBtn());
+        QVERIFY(!screen->captchaBtn()->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证成功"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->codeTextField()->isHidden(), 3000);
+        f.shot(screen, QStringLiteral("change_phone_code"));
+        const QString code = f.server->latestCode(phone);
+        QVERIFY(!code.isEmpty());
+        f.type(screen->codeTextField(), code);
+        f.tap(screen->captchaBtn());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(user().Mobile(), phone, 3000);
+        QCOMPARE(jr::UserDefaults::standard().objectForKey(QStringLiteral("Mobile")).toString(), phone);
+    }
+
+    void changeEmail()
+    {
+        auto *screen = new JRChangeEmailController;
+        screen->setCurrentEmailNum(user().Email());
+        f.push(screen);
+        f.type(screen->emailTextField(), user().Email());
+        f.tap(screen->captchaBtn());
+        QTRY_COMPARE(f.hudText(), QString::fromUtf8("此邮箱为当前邮箱！"));
+        QVERIFY(f.server->setFault(QStringLiteral("mailSendCode"), jr::test::TestServer::FaultEmptyBody));
+        const QString email = QStringLiteral("fresh@jrstudy.cn");
+        f.type(screen->emailTextField(), email);
+        f.tap(screen->captchaBtn());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证码失败"), 5000);
+        QVERIFY(screen->codeTextField()->isHidden());
+        f.server->clearFaults();
+        QTest::qWait(1600);
+        f.tap(screen->captchaBtn());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证成功"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->codeTextField()->isHidden(), 3000);
+        const QString code = f.server->latestCode(email);
+        QVERIFY(!code.isEmpty());
+        f.type(screen->codeTextField(), code);
+        f.tap(screen->captchaBtn());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(user().Email(), email, 3000);
+    }
+
+    // The earlier code-entry pages: the countdown label and the resend link.
+    void captchaEntryPage()
+    {
+        auto *page = new JREmailCaptchaController;
+        page->setEmailStr(QStringLiteral("page@jrstudy.cn"));
+        f.push(page);
+        QVERIFY(!page->resendBtn()->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证成功"), 5000);
+        f.shot(page, QStringLiteral("email_captcha_page"));
+        QTRY_VERIFY_WITH_TIMEOUT(page->resendBtn()->isEnabled(), 3000);
+        QVERIFY(page->timerLable()->text().isEmpty());
+    }
+
+    // The phone page asks as soon as it has the number; a refusal frees "重新发送" at once.
+    void phoneCaptchaPage()
+    {
+        auto *page = new JRPhoneCaptchaController;
+        f.push(page);
+        QVERIFY(f.server->setFault(QStringLiteral("smsSend"), jr::test::TestServer::FaultEmptyBody));
+        page->setPhoneStr(QStringLiteral("13722223333"));
+        QVERIFY(!page->resendBtn()->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证码失败"), 5000);
+        QVERIFY(page->resendBtn()->isEnabled());
+        f.server->clearFaults();
+        QTest::qWait(1600);
+        f.tap(page->resendBtn());
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证成功"), 5000);
+        QVERIFY(!f.server->latestCode(QStringLiteral("13722223333")).isEmpty());
+        f.shot(page, QStringLiteral("phone_captcha_page"));
+    }
+};
+
+JR_TEST_GUI_MAIN(TestProfileScreens)
+#include "tst_profile_screens.moc"
