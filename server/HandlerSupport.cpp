@@ -124,7 +124,8 @@ QJsonObject userRecord(const UserRow &u, const QString &baseUrl)
 
 QString issueCode(Db &db, const QString &key, const QString &purpose)
 {
-    const QString code = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    // Four digits, as the app's code fields accept; consumeCode() burns a code after a few misses.
+    const QString code = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(10000), 4, 10, QLatin1Char('0'));
     Stmt ins(db.handle(), "INSERT INTO codes (key, purpose, code, created) VALUES (?,?,?,?)");
     ins.bindAll({key, purpose, code, QDateTime::currentSecsSinceEpoch()});
     ins.exec();
@@ -145,8 +146,15 @@ bool consumeCode(Db &db, const QString &key, const QString &purpose, const QStri
     if (!q.step())
         return false;
     const qint64 id = q.integer(0);
-    if (q.text(1) != code.trimmed() || QDateTime::currentSecsSinceEpoch() - q.integer(2) > 30 * 60)
+    if (QDateTime::currentSecsSinceEpoch() - q.integer(2) > 30 * 60)
         return false;
+    if (q.text(1) != code.trimmed()) {
+        // A short code must not be guessable: five misses and it is gone.
+        Stmt miss(db.handle(), "UPDATE codes SET failures = failures + 1, used = (failures + 1 >= 5) WHERE id = ?");
+        miss.bind(1, id);
+        miss.exec();
+        return false;
+    }
     Stmt use(db.handle(), "UPDATE codes SET used = 1 WHERE id = ?");
     use.bind(1, id);
     use.exec();

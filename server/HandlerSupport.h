@@ -30,7 +30,7 @@ QString displayName(const UserRow &u);
 // Absolute address of a server path such as "/images/news/1.png".
 inline QString absolute(const QString &baseUrl, const QString &path) { return path.isEmpty() ? path : baseUrl + path; }
 
-// Verification codes: six digits, written to the log and the database (nothing is sent).
+// Verification codes: four digits, burnt after five misses, written to the log and the database (nothing is sent).
 QString issueCode(Db &db, const QString &key, const QString &purpose);
 // True (and the code used up) when code is the newest unused code of key for purpose,
 // issued within the last 30 minutes.

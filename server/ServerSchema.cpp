@@ -39,7 +39,8 @@ CREATE TABLE IF NOT EXISTS codes (
   purpose TEXT NOT NULL,
   code TEXT NOT NULL,
   created INTEGER NOT NULL,
-  used INTEGER NOT NULL DEFAULT 0
+  used INTEGER NOT NULL DEFAULT 0,
+  failures INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS codes_key ON codes(key, purpose);
 CREATE TABLE IF NOT EXISTS articles (
@@ -132,6 +133,12 @@ CREATE TABLE IF NOT EXISTS suggestions (
   link_method TEXT NOT NULL, content TEXT NOT NULL, created TEXT NOT NULL
 );
 )SQL");
+    // Data folders from before the miss counter existed.
+    try {
+        db.exec("ALTER TABLE codes ADD COLUMN failures INTEGER NOT NULL DEFAULT 0");
+    } catch (const DbError &) {
+        // the column is there already
+    }
 }
 
 bool needsSeed(Db &db)

@@ -296,6 +296,11 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
         body = envelope(result);
     } else if (kind == QLatin1String("wrongTypes")) {
         body = envelope(scrambleTypes(result).toObject());
+    } else if (kind == QLatin1String("emptyData")) {
+        // A success that carries nothing: callers that need a record must not take it.
+        result.insert(QStringLiteral("Result"), QStringLiteral("1"));
+        result.insert(QStringLiteral("Data"), QJsonArray());
+        body = envelope(result);
     } else if (kind == QLatin1String("empty")) {
         body.clear();
     } else {
@@ -322,7 +327,8 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
 
     static const QStringList kinds = {QStringLiteral("html"), QStringLiteral("500"), QStringLiteral("contentType"),
                                       QStringLiteral("truncated"), QStringLiteral("noResult"),
-                                      QStringLiteral("wrongTypes"), QStringLiteral("empty"), QStringLiteral("delay")};
+                                      QStringLiteral("wrongTypes"), QStringLiteral("emptyData"), QStringLiteral("empty"),
+                                      QStringLiteral("delay")};
     if (action == QLatin1String("fault")) {
         const QString method = params.value(QStringLiteral("method"));
         const QString kind = params.value(QStringLiteral("kind"));

@@ -59,8 +59,10 @@ QJsonObject createUser(Context &c)
         return reply::fail(msg("手机号已被注册"));
     if (!email.isEmpty() && userByEmail(c.db, email, &existing))
         return reply::fail(msg("邮箱已被绑定"));
-    if (!consumeCode(c.db, mobile, QStringLiteral("register"), code))
+    if (!consumeCode(c.db, mobile, QStringLiteral("register"), code)) {
+        tx.commit(); // keeps the miss counted
         return reply::fail(msg("验证码错误或已过期"));
+    }
     Stmt ins(c.db.handle(),
              "INSERT INTO users (username, password, mobile, email, name, created) VALUES (?,?,?,?,?,?)");
     ins.bindAll({name, hashPassword(password), mobile, email, realName, nowStamp()});
@@ -196,8 +198,10 @@ QJsonObject resetPassword(Context &c)
     if (!validPassword(newPwd))
         return reply::fail(msg("密码长度应为6-20位"));
     Transaction tx(c.db);
-    if (!consumeCode(c.db, u.username, QStringLiteral("reset"), c.params.value(QStringLiteral("codeStr"))))
+    if (!consumeCode(c.db, u.username, QStringLiteral("reset"), c.params.value(QStringLiteral("codeStr")))) {
+        tx.commit(); // keeps the miss counted
         return reply::fail(msg("验证码错误或已过期"));
+    }
     QJsonObject r = setPassword(c, u, newPwd);
     tx.commit();
     return r;
@@ -213,8 +217,10 @@ QJsonObject resetPasswordByMobile(Context &c)
     if (!validPassword(newPwd))
         return reply::fail(msg("密码长度应为6-20位"));
     Transaction tx(c.db);
-    if (!consumeCode(c.db, mobile, QStringLiteral("reset"), c.params.value(QStringLiteral("codeStr"))))
+    if (!consumeCode(c.db, mobile, QStringLiteral("reset"), c.params.value(QStringLiteral("codeStr")))) {
+        tx.commit(); // keeps the miss counted
         return reply::fail(msg("验证码错误或已过期"));
+    }
     QJsonObject r = setPassword(c, u, newPwd);
     tx.commit();
     return r;
@@ -245,8 +251,10 @@ QJsonObject bindMobile(Context &c)
     UserRow owner;
     if (userByMobile(c.db, mobile, &owner) && owner.id != u.id)
         return reply::fail(msg("手机号已被注册"));
-    if (!consumeCode(c.db, mobile, QStringLiteral("bindMobile"), c.params.value(QStringLiteral("code"))))
+    if (!consumeCode(c.db, mobile, QStringLiteral("bindMobile"), c.params.value(QStringLiteral("code")))) {
+        tx.commit(); // keeps the miss counted
         return reply::fail(msg("验证码错误或已过期"));
+    }
     Stmt up(c.db.handle(), "UPDATE users SET mobile = ? WHERE id = ?");
     up.bindAll({mobile, u.id});
     up.exec();
@@ -291,8 +299,10 @@ QJsonObject bindEmail(Context &c)
     UserRow owner;
     if (userByEmail(c.db, email, &owner) && owner.id != u.id)
         return reply::fail(msg("邮箱已被绑定"));
-    if (!consumeCode(c.db, email, QStringLiteral("bindEmail"), c.params.value(QStringLiteral("code"))))
+    if (!consumeCode(c.db, email, QStringLiteral("bindEmail"), c.params.value(QStringLiteral("code")))) {
+        tx.commit(); // keeps the miss counted
         return reply::fail(msg("验证码错误或已过期"));
+    }
     Stmt up(c.db.handle(), "UPDATE users SET email = ? WHERE id = ?");
     up.bindAll({email, u.id});
     up.exec();

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void registerThenLogin();
     void registrationRefusals_data();
     void registrationRefusals();
+    void codeBurntAfterMisses();
     void wrongLogin_data();
     void wrongLogin();
     void passwordRecoveryByMobile();
@@ -88,7 +89,7 @@ void TestServerFlows::registerThenLogin()
     const MethodReply sms = callMethod(*m_server, kUsersService, "RegisterUserSmsCodeSend", {{"mobile", mobile}}, true);
     QCOMPARE(sms.result(), QStringLiteral("1"));
     const QString code = m_server->latestCode(mobile);
-    QVERIFY2(QRegularExpression("^\\d{6}$").match(code).hasMatch(), qPrintable(code));
+    QVERIFY2(QRegularExpression("^\\d{4}$").match(code).hasMatch(), qPrintable(code));
 
     const QJsonObject user{{"UserName", "zhangsan"}, {"Password", "secret88"}, {"Email", "zs@example.com"},
                            {"Mobile", mobile}, {"Code", code}, {"Name", QStringLiteral("张三")}};
@@ -150,7 +151,7 @@ void TestServerFlows::registrationRefusals()
         const QString code = m_server->latestCode(mobile);
         QString sent = code;
         if (caseName == "wrongCode")
-            sent = code == "000000" ? "111111" : "000000";
+            sent = code == "0000" ? "1111" : "0000";
         const auto create = [&](const QString &userName) {
             const QJsonObject user{{"UserName", userName}, {"Password", "password1"}, {"Email", ""},
                                    {"Mobile", mobile}, {"Code", sent}, {"Name", ""}};
@@ -160,6 +161,26 @@ void TestServerFlows::registrationRefusals()
     }
     QCOMPARE(r.result(), QStringLiteral("0"));
     QCOMPARE(r.error(), message);
+}
+
+// Four digits are few: after five wrong tries even the right code is refused.
+void TestServerFlows::codeBurntAfterMisses()
+{
+    const QString mobile = mobileFor(300 + m_nextMobile++);
+    QCOMPARE(callMethod(*m_server, kUsersService, "RegisterUserSmsCodeSend", {{"mobile", mobile}}, true).result(),
+             QStringLiteral("1"));
+    const QString code = m_server->latestCode(mobile);
+    const QString wrong = code == "0000" ? "1111" : "0000";
+    const auto create = [&](const QString &sent) {
+        const QJsonObject user{{"UserName", QStringLiteral("burn%1").arg(m_nextMobile)}, {"Password", "password1"},
+                               {"Email", ""}, {"Mobile", mobile}, {"Code", sent}, {"Name", ""}};
+        return callMethod(*m_server, kUsersService, "CreateUser", {{"userJson", JRStringCipher::seal(jsonText(user))}});
+    };
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(create(wrong).result(), QStringLiteral("0"));
+    const MethodReply late = create(code);
+    QCOMPARE(late.result(), QStringLiteral("0"));
+    QCOMPARE(late.error(), QStringLiteral("验证码错误或已过期"));
 }
 
 void TestServerFlows::wrongLogin_data()

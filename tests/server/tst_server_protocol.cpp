@@ -265,6 +265,7 @@ void TestServerProtocol::faults_data()
     QTest::newRow("missing result") << "noResult";
     QTest::newRow("wrong value types") << "wrongTypes";
     QTest::newRow("empty body") << "empty";
+    QTest::newRow("success without data") << "emptyData";
     QTest::newRow("delay") << "delay";
 }
 
@@ -306,6 +307,9 @@ void TestServerProtocol::faults()
     } else if (kind == "empty") {
         QCOMPARE(r.status, 200);
         QVERIFY(r.body.isEmpty());
+    } else if (kind == "emptyData") {
+        QCOMPARE(r.result(), QStringLiteral("1"));
+        QCOMPARE(r.json.value("Data").toArray().size(), 0);
     } else if (kind == "delay") {
         QVERIFY2(elapsed >= delay, qPrintable(QString::number(elapsed)));
         QCOMPARE(r.result(), QStringLiteral("1"));

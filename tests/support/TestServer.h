@@ -35,6 +35,7 @@ public:
     static constexpr const char *FaultMissingResult = "noResult";    // JSON without "Result"
     static constexpr const char *FaultWrongTypes = "wrongTypes";     // numbers where strings go, lists as text
     static constexpr const char *FaultEmptyBody = "empty";           // 200, text/xml type, no body
+    static constexpr const char *FaultEmptyData = "emptyData";       // "Result" "1" with an empty "Data"
     static constexpr const char *FaultDelay = "delay";               // normal reply after delayMs
 
     // dataDir empty: a fresh temporary folder owned by this object. Give the same
