@@ -1,5 +1,10 @@
 #include "account/screens/JRAccountKit.h"
 
+#include "account/core/JRCenterInfo.h"
+#include "platform/core/Dispatch.h"
+#include "ui/core/PXStringValidate.h"
+#include "ui/widgets/JRHUDManager.h"
+
 #include "net/JRReachabilityManger.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
@@ -9,9 +14,11 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -143,6 +150,81 @@ QWidget *resultImageView(bool success)
 
 bool hasNetWork() { return JRReachabilityManger::sharedInstance()->hasNetWork(); }
 
+void showProgressHUD(jr::ViewController *screen, const QString &text)
+{
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(screen), nullptr, 0, text, QString());
+}
+
+void showErrorHUD(jr::ViewController *screen, const QString &text)
+{
+    JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(screen), text, [] {});
+}
+
+void showTextHUD(const QString &text, HUDBlock block)
+{
+    JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, nullptr, 4, text, QString(), std::move(block));
+}
+
+void showResultHUD(bool success, const QString &text, HUDBlock block)
+{
+    JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, resultImageView(success), 3, text, QString(),
+                                                       std::move(block));
+}
+
+bool requestFailed(const jr::WebServiceResult &r) { return !r.ok() || r.reply().result() == QLatin1String("0"); }
+
+bool codeReady(jr::ViewController *screen, JRFormField *codeField, const QString &noNetworkText)
+{
+    if (!hasNetWork()) {
+        showErrorHUD(screen, noNetworkText);
+        return false;
+    }
+    if (auto m = PXStringValidate::validateUserVerifyCode(codeField->textField()->text())) {
+        codeField->showAlert(*m);
+        return false;
+    }
+    return true;
+}
+
+void showPhoneCodeFailure(jr::ViewController *screen, const jr::WebServiceResult &r)
+{
+    QPointer<jr::ViewController> self(screen);
+    const QString serverText = r.ok() ? r.reply().errorMsg() : QString();
+    showTextHUD(r.displayMessage(QString::fromUtf8("获取验证码失败")), [self, serverText] {
+        if (self && serverText == QString::fromUtf8("手机号已被注册") && self->navigationController())
+            self->navigationController()->popViewControllerAnimated(true);
+    });
+}
+
+jr::WebServiceCompletion bindReply(void (JRCenterInfo::*store)(const QString &), const QString &value,
+                                   std::function<void()> leave)
+{
+    return [store, value, leave = std::move(leave)](const jr::WebServiceResult &r) {
+        if (requestFailed(r)) {
+            showTextHUD(QString::fromUtf8("修改失败"));
+            return;
+        }
+        showTextHUD(QString::fromUtf8("修改成功"), [store, value, leave] {
+            JRCenterInfo &user = JRCenterInfo::sharedInstance();
+            (user.*store)(value);
+            user.saveUserInfo();
+            leave();
+        });
+    };
+}
+
+void storeLogin(const QString &password, const QJsonObject &record, std::function<void()> done)
+{
+    jr::Dispatch::globalAsync([password, record, done = std::move(done)] {
+        JRCenterInfo &user = JRCenterInfo::sharedInstance();
+        user.setPassWord(password);
+        user.setUserInfosWithDict(record);
+        user.setIsLogin(true);
+        user.saveUserInfo();
+        jr::Dispatch::mainAsync(done);
+    });
+}
+
 QWidget *addPanel(QWidget *parent, int y, int height)
 {
     auto *panel = new QWidget(parent);
@@ -179,6 +261,22 @@ JRFormTextField *addFormTextField(QWidget *panel, int y, const QString &placehol
     setupField(field, panel, y, placeholder, secure);
     field->setDrawsLine(line);
     return field;
+}
+
+bool passwordsValid(std::initializer_list<JRFormTextField *> fields)
+{
+    for (JRFormTextField *field : fields) {
+        if (auto m = PXStringValidate::checkPassword(field->textField()->text())) {
+            field->showAlert(*m);
+            return false;
+        }
+    }
+    return true;
+}
+
+void focusOnReturn(JRFormTextField *from, JRFormTextField *to)
+{
+    QObject::connect(from->textField(), &QLineEdit::returnPressed, to, [to] { to->textField()->setFocus(); });
 }
 
 void applyStyle(QAbstractButton *button, const QString &style)

@@ -10,7 +10,14 @@ class QAbstractButton;
 #include <QPushButton>
 class QWidget;
 class JRFormTextField;
+#include "net/WebServiceReply.h"
 #include "ui/views/JRFormField.h"
+
+#include <functional>
+#include <initializer_list>
+
+class JRCenterInfo;
+class QJsonObject;
 
 namespace jr {
 class ViewController;
@@ -36,6 +43,35 @@ QWidget *resultImageView(bool success);
 // The reachability test every request makes first.
 bool hasNetWork();
 
+// The HUD steps of the account screens: a progress HUD over the screen's HUD view,
+// an error over it, and the end of the running HUD with a text alone (mode 4) or
+// with the success or error image (mode 3).
+using HUDBlock = std::function<void()>;
+void showProgressHUD(jr::ViewController *screen, const QString &text);
+void showErrorHUD(jr::ViewController *screen, const QString &text);
+void showTextHUD(const QString &text, HUDBlock block = [] {});
+void showResultHUD(bool success, const QString &text, HUDBlock block = [] {});
+
+// No answer, or an answer with result "0".
+bool requestFailed(const jr::WebServiceResult &r);
+
+// The checks before a typed code goes on: the network (else an error HUD with
+// noNetworkText), then the code's form (else the field's alert).
+bool codeReady(jr::ViewController *screen, JRFormField *codeField, const QString &noNetworkText);
+
+// A failed request for an SMS code to a new number: the server's text, else
+// "获取验证码失败"; when the server says the number is taken, the screen goes back.
+void showPhoneCodeFailure(jr::ViewController *screen, const jr::WebServiceResult &r);
+
+// The reply to binding a new phone number or e-mail address: "修改失败", or
+// "修改成功" and then the value stored in the user through `store` and `leave` run.
+jr::WebServiceCompletion bindReply(void (JRCenterInfo::*store)(const QString &), const QString &value,
+                                   std::function<void()> leave);
+
+// Logs the user in with the record the server sent: the password and the record are
+// stored off the UI thread, then `done` runs on it.
+void storeLogin(const QString &password, const QJsonObject &record, std::function<void()> done);
+
 // The grey band under form fields.
 QWidget *addPanel(QWidget *parent, int y, int height);
 
@@ -43,6 +79,12 @@ QWidget *addPanel(QWidget *parent, int y, int height);
 JRFormField *addFormField(QWidget *panel, int y, const QString &placeholder, bool secure = false);
 JRFormTextField *addFormTextField(QWidget *panel, int y, const QString &placeholder, bool secure = false,
                                   bool line = false);
+
+// The password rule on each field in turn; the first that breaks it shows its alert.
+bool passwordsValid(std::initializer_list<JRFormTextField *> fields);
+
+// Return in `from` moves the focus on to `to`.
+void focusOnReturn(JRFormTextField *from, JRFormTextField *to);
 
 // A button of the given style: "login", "registr", "user", "info".
 QPushButton *addButton(QWidget *parent, const QString &title, const QString &style);

@@ -8,9 +8,7 @@
 #include "platform/widgets/NavigationController.h"
 #include "ui/core/GCDTimer.h"
 #include "ui/core/JRColor.h"
-#include "ui/core/PXStringValidate.h"
 #include "ui/views/JRFormField.h"
-#include "ui/widgets/JRHUDManager.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,20 +16,26 @@
 
 using namespace JRAccountKit;
 
-namespace {
-void textHUD(const QString &text, JRHUDManager::HUDBlock block = [] {})
-{
-    JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, nullptr, 4, text, QString(), std::move(block));
-}
-bool failed(const jr::WebServiceResult &r) { return !r.ok() || r.reply().result() == QLatin1String("0"); }
-} // namespace
-
-JRCaptchaEntryScreen::JRCaptchaEntryScreen(QWidget *parent) : JRBaseController(parent) {}
+JRCaptchaEntryScreen::JRCaptchaEntryScreen(QWidget *parent) : JRAccountScreen(parent) {}
 
 JRCaptchaEntryScreen::~JRCaptchaEntryScreen()
 {
     if (m_timer)
         m_timer->stopGCDTimer();
+}
+
+JRCaptchaEntryScreen::Look JRCaptchaEntryScreen::changeLook()
+{
+    Look look;
+    look.infoX = 15;
+    look.infoY = 15;
+    look.infoWidth = 290;
+    look.infoColor = QStringLiteral("2551a7");
+    look.gapBelowInfo = 10;
+    look.submitStyle = QStringLiteral("user");
+    look.indicatorHidden = false;
+    look.placeholder = QString::fromUtf8("请输入验证码");
+    return look;
 }
 
 void JRCaptchaEntryScreen::buildEntryLayout(const Look &look)
@@ -61,7 +65,7 @@ void JRCaptchaEntryScreen::buildEntryLayout(const Look &look)
     m_resendBtn = addLinkButton(this, QString::fromUtf8("重新发送"), colorWithHexString(QStringLiteral("2551a7")), 17);
     m_resendBtn->setObjectName(QStringLiteral("resendBtn"));
     connect(m_resendBtn, &QPushButton::clicked, this, [this] { getCode(); });
-    resizeEvent(nullptr);
+    layoutSubviews();
 }
 
 void JRCaptchaEntryScreen::setInfoText(const QString &text)
@@ -70,10 +74,8 @@ void JRCaptchaEntryScreen::setInfoText(const QString &text)
         m_infoLabel->setText(text);
 }
 
-void JRCaptchaEntryScreen::resizeEvent(QResizeEvent *event)
+void JRCaptchaEntryScreen::layoutSubviews()
 {
-    if (event)
-        JRBaseController::resizeEvent(event);
     if (!m_panel)
         return;
     const int w = width();
@@ -91,20 +93,6 @@ void JRCaptchaEntryScreen::resizeEvent(QResizeEvent *event)
     m_resendBtn->setGeometry(m_promptLabel->geometry().right() + 1, submitY + 45 + 27, 80, 25);
     if (auto *line = m_resendBtn->findChild<QWidget *>(QStringLiteral("underline")))
         line->setGeometry(5, 20, 70, 1);
-}
-
-void JRCaptchaEntryScreen::viewWillAppear(bool animated)
-{
-    JRBaseController::viewWillAppear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
-}
-
-void JRCaptchaEntryScreen::viewWillDisappear(bool animated)
-{
-    JRBaseController::viewWillDisappear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(true, false);
 }
 
 void JRCaptchaEntryScreen::startTimer()
@@ -134,6 +122,42 @@ void JRCaptchaEntryScreen::stopTimer()
         m_resendBtn->setEnabled(true);
 }
 
+void JRCaptchaEntryScreen::requestValueCode(const QString &progressText, const QString &value, SendCall send,
+                                            std::function<void(const jr::WebServiceResult &)> onFailure)
+{
+    startTimer();
+    showProgressHUD(this, progressText);
+    QPointer<JRCaptchaEntryScreen> self(this);
+    (AFWebServiceClient::sharedClient()->*send)(value, [self, onFailure](const jr::WebServiceResult &r) {
+        if (!self)
+            return;
+        if (requestFailed(r)) {
+            self->stopTimer();
+            onFailure(r);
+            return;
+        }
+        self->m_resendBtn->setEnabled(false);
+        showTextHUD(QString::fromUtf8("获取验证成功"));
+    });
+}
+
+void JRCaptchaEntryScreen::bindValue(const QString &noNetworkText, const QString &value, BindCall bind,
+                                     void (JRCenterInfo::*store)(const QString &))
+{
+    if (!codeReady(this, m_captchaFieldView, noNetworkText))
+        return;
+    showProgressHUD(this, QString::fromUtf8("正在修改"));
+    QPointer<JRCaptchaEntryScreen> self(this);
+    auto leave = [self] {
+        if (self && self->navigationController())
+            self->navigationController()->popToRootViewControllerAnimated(true);
+    };
+    // The reply is taken even when the page is gone: the user keeps the new value.
+    (AFWebServiceClient::sharedClient()->*bind)(JRCenterInfo::sharedInstance().UserId(), value,
+                                                m_captchaFieldView->textField()->text(),
+                                                bindReply(store, value, leave));
+}
+
 // ---- registration ------------------------------------------------------------
 
 JRCaptchaViewController::JRCaptchaViewController(QWidget *parent) : JRCaptchaEntryScreen(parent)
@@ -148,49 +172,37 @@ void JRCaptchaViewController::viewDidLoad()
     look.placeholder = QString::fromUtf8("请输入您收到的验证码");
     buildEntryLayout(look);
     setInfoText(QString::fromUtf8("验证码已发送至：%1").arg(m_phoneStr));
+    setAppearFocus(m_captchaFieldView->textField());
     getCode();
-}
-
-void JRCaptchaViewController::viewDidAppear(bool animated)
-{
-    JRCaptchaEntryScreen::viewDidAppear(animated);
-    if (m_captchaFieldView)
-        m_captchaFieldView->textField()->setFocus();
 }
 
 void JRCaptchaViewController::getCode()
 {
     m_resendBtn->setEnabled(false);
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("获取验证码"), QString());
+    showProgressHUD(this, QString::fromUtf8("获取验证码"));
     QPointer<JRCaptchaViewController> self(this);
     AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(m_phoneStr, [self](const jr::WebServiceResult &r) {
         if (!self)
             return;
-        if (failed(r)) {
+        if (requestFailed(r)) {
             self->m_resendBtn->setEnabled(true);
             const QString text = r.displayMessage(QString::fromUtf8("获取验证码失败"));
-            textHUD(text, [self, text] {
+            showTextHUD(text, [self, text] {
                 if (self && text == QString::fromUtf8("手机号已被注册") && self->navigationController())
                     self->navigationController()->popViewControllerAnimated(true);
             });
             return;
         }
         self->startTimer();
-        textHUD(QString::fromUtf8("获取验证成功"));
+        showTextHUD(QString::fromUtf8("获取验证成功"));
     });
 }
 
 void JRCaptchaViewController::submitCode()
 {
-    if (!hasNetWork()) {
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+    if (!codeReady(this, m_captchaFieldView, QString::fromUtf8(kNoNetwork)))
         return;
-    }
     const QString code = m_captchaFieldView->textField()->text();
-    if (auto m = PXStringValidate::validateUserVerifyCode(code)) {
-        m_captchaFieldView->showAlert(*m);
-        return;
-    }
     if (auto *nav = navigationController()) {
         auto *next = new JRRegistrInfoViewController;
         nav->pushViewController(next, true);
@@ -230,19 +242,19 @@ void JRFCaptchaController::viewDidLoad()
 
 void JRFCaptchaController::getCode()
 {
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在获取验证码"), QString());
+    showProgressHUD(this, QString::fromUtf8("正在获取验证码"));
     m_resendBtn->setEnabled(false);
     QPointer<JRFCaptchaController> self(this);
     AFWebServiceClient::sharedClient()->smsSendWithUsername(m_userName, [self](const jr::WebServiceResult &r) {
         if (!self)
             return;
-        if (failed(r)) {
+        if (requestFailed(r)) {
             self->m_resendBtn->setEnabled(true);
-            textHUD(r.displayMessage(QString::fromUtf8("获取验证码失败")));
+            showTextHUD(r.displayMessage(QString::fromUtf8("获取验证码失败")));
             return;
         }
         self->startTimer();
-        textHUD(QString::fromUtf8("获取验证成功"));
+        showTextHUD(QString::fromUtf8("获取验证成功"));
     });
 }
 
@@ -250,15 +262,9 @@ void JRFCaptchaController::submitCode()
 {
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
-    if (!hasNetWork()) {
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+    if (!codeReady(this, m_captchaFieldView, QString::fromUtf8(kNoNetwork)))
         return;
-    }
     const QString code = m_captchaFieldView->textField()->text();
-    if (auto m = PXStringValidate::validateUserVerifyCode(code)) {
-        m_captchaFieldView->showAlert(*m);
-        return;
-    }
     if (auto *nav = navigationController()) {
         auto *next = new JRFixPasswordController;
         nav->pushViewController(next, true);
@@ -276,16 +282,7 @@ JRPhoneCaptchaController::JRPhoneCaptchaController(QWidget *parent) : JRCaptchaE
 void JRPhoneCaptchaController::viewDidLoad()
 {
     JRCaptchaEntryScreen::viewDidLoad();
-    Look look;
-    look.infoX = 15;
-    look.infoY = 15;
-    look.infoWidth = 290;
-    look.infoColor = QStringLiteral("2551a7");
-    look.gapBelowInfo = 10;
-    look.submitStyle = QStringLiteral("user");
-    look.indicatorHidden = false;
-    look.placeholder = QString::fromUtf8("请输入验证码");
-    buildEntryLayout(look);
+    buildEntryLayout(changeLook());
     setInfoText(QString::fromUtf8("验证码已发送至您的手机"));
 }
 
@@ -298,55 +295,17 @@ void JRPhoneCaptchaController::setPhoneStr(const QString &phone)
 
 void JRPhoneCaptchaController::getCode()
 {
-    startTimer();
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("获取验证码"), QString());
-    QPointer<JRPhoneCaptchaController> self(this);
-    AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber(m_phoneStr, [self](const jr::WebServiceResult &r) {
-        if (!self)
-            return;
-        if (failed(r)) {
-            self->stopTimer();
-            self->m_timerLable->clear();
-            const QString serverText = r.ok() ? r.reply().errorMsg() : QString();
-            textHUD(r.displayMessage(QString::fromUtf8("获取验证码失败")), [self, serverText] {
-                if (self && serverText == QString::fromUtf8("手机号已被注册") && self->navigationController())
-                    self->navigationController()->popViewControllerAnimated(true);
-            });
-            return;
-        }
-        self->m_resendBtn->setEnabled(false);
-        textHUD(QString::fromUtf8("获取验证成功"));
-    });
+    requestValueCode(QString::fromUtf8("获取验证码"), m_phoneStr, &AFWebServiceClient::smsSendWithPhoneNumber,
+                     [this](const jr::WebServiceResult &r) {
+                         m_timerLable->clear();
+                         showPhoneCodeFailure(this, r);
+                     });
 }
 
 void JRPhoneCaptchaController::submitCode()
 {
-    if (!hasNetWork()) {
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8("请检查网络"), [] {});
-        return;
-    }
-    const QString code = m_captchaFieldView->textField()->text();
-    if (auto m = PXStringValidate::validateUserVerifyCode(code)) {
-        m_captchaFieldView->showAlert(*m);
-        return;
-    }
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在修改"), QString());
-    const QString phone = m_phoneStr;
-    QPointer<JRPhoneCaptchaController> self(this);
-    AFWebServiceClient::sharedClient()->isBindMobileWithUserId(
-        JRCenterInfo::sharedInstance().UserId(), phone, code, [self, phone](const jr::WebServiceResult &r) {
-            if (failed(r)) {
-                textHUD(QString::fromUtf8("修改失败"));
-                return;
-            }
-            textHUD(QString::fromUtf8("修改成功"), [self, phone] {
-                JRCenterInfo &user = JRCenterInfo::sharedInstance();
-                user.setMobile(phone);
-                user.saveUserInfo();
-                if (self && self->navigationController())
-                    self->navigationController()->popToRootViewControllerAnimated(true);
-            });
-        });
+    bindValue(QString::fromUtf8("请检查网络"), m_phoneStr, &AFWebServiceClient::isBindMobileWithUserId,
+              &JRCenterInfo::setMobile);
 }
 
 // ---- e-mail change -----------------------------------------------------------
@@ -356,65 +315,20 @@ JREmailCaptchaController::JREmailCaptchaController(QWidget *parent) : JRCaptchaE
 void JREmailCaptchaController::viewDidLoad()
 {
     JRCaptchaEntryScreen::viewDidLoad();
-    Look look;
-    look.infoX = 15;
-    look.infoY = 15;
-    look.infoWidth = 290;
-    look.infoColor = QStringLiteral("2551a7");
-    look.gapBelowInfo = 10;
-    look.submitStyle = QStringLiteral("user");
-    look.indicatorHidden = false;
-    look.placeholder = QString::fromUtf8("请输入验证码");
-    buildEntryLayout(look);
+    buildEntryLayout(changeLook());
     setInfoText(QString::fromUtf8("验证码已发送至您的邮箱"));
     getCode();
 }
 
 void JREmailCaptchaController::getCode()
 {
-    startTimer();
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("获取邮箱验证码"), QString());
-    QPointer<JREmailCaptchaController> self(this);
-    AFWebServiceClient::sharedClient()->mailSendWithEmail(m_emailStr, [self](const jr::WebServiceResult &r) {
-        if (!self)
-            return;
-        if (failed(r)) {
-            // Stopped at once; the label keeps the last second it showed.
-            self->stopTimer();
-            textHUD(QString::fromUtf8("获取验证码失败"));
-            return;
-        }
-        self->m_resendBtn->setEnabled(false);
-        textHUD(QString::fromUtf8("获取验证成功"));
-    });
+    // On a failure the label keeps the last second it showed.
+    requestValueCode(QString::fromUtf8("获取邮箱验证码"), m_emailStr, &AFWebServiceClient::mailSendWithEmail,
+                     [](const jr::WebServiceResult &) { showTextHUD(QString::fromUtf8("获取验证码失败")); });
 }
 
 void JREmailCaptchaController::submitCode()
 {
-    if (!hasNetWork()) {
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8("无网络，请连接网络后重试"), [] {});
-        return;
-    }
-    const QString code = m_captchaFieldView->textField()->text();
-    if (auto m = PXStringValidate::validateUserVerifyCode(code)) {
-        m_captchaFieldView->showAlert(*m);
-        return;
-    }
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在修改"), QString());
-    const QString email = m_emailStr;
-    QPointer<JREmailCaptchaController> self(this);
-    AFWebServiceClient::sharedClient()->bindEmailWithUserId(
-        JRCenterInfo::sharedInstance().UserId(), email, code, [self, email](const jr::WebServiceResult &r) {
-            if (failed(r)) {
-                textHUD(QString::fromUtf8("修改失败"));
-                return;
-            }
-            textHUD(QString::fromUtf8("修改成功"), [self, email] {
-                JRCenterInfo &user = JRCenterInfo::sharedInstance();
-                user.setEmail(email);
-                user.saveUserInfo();
-                if (self && self->navigationController())
-                    self->navigationController()->popToRootViewControllerAnimated(true);
-            });
-        });
+    bindValue(QString::fromUtf8("无网络，请连接网络后重试"), m_emailStr, &AFWebServiceClient::bindEmailWithUserId,
+              &JRCenterInfo::setEmail);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "ui/widgets/JRBaseController.h"
+#include "account/screens/JRAccountScreen.h"
 
 #include <QPointer>
+#include <functional>
 
+#include "net/AFWebServiceClient.h"
 #include "ui/core/GCDTimer.h"
 #include "ui/views/JRFormField.h"
 #include <QLabel>
@@ -13,7 +15,9 @@
 // with a countdown label beside it, "提交验证码", and "没有收到验证码 / 重新发送",
 // which is disabled while the countdown runs. The concrete pages differ in how
 // they ask for a code and what submitting does.
-class JRCaptchaEntryScreen : public JRBaseController {
+class JRCenterInfo;
+
+class JRCaptchaEntryScreen : public JRAccountScreen {
     Q_OBJECT
 public:
     explicit JRCaptchaEntryScreen(QWidget *parent = nullptr);
@@ -38,14 +42,28 @@ protected:
         bool indicatorHidden = true;
         QString placeholder;
     };
+    // The look of the phone and e-mail change pages.
+    static Look changeLook();
     void buildEntryLayout(const Look &look);
     void setInfoText(const QString &text);
     // A countdown of 60 seconds into the label; "重新发送" waits for its end.
     void startTimer();
     void stopTimer();
-    void resizeEvent(QResizeEvent *event) override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
+    void layoutSubviews() override;
+
+    // The phone and e-mail changes. Asking for a code to `value`: the countdown runs
+    // from the tap; a failure stops it and goes to onFailure, a success keeps
+    // "重新发送" off and shows "获取验证成功".
+    using SendCall = void (AFWebServiceClient::*)(const QString &, AFWebServiceClient::WebServiceCompletion);
+    void requestValueCode(const QString &progressText, const QString &value, SendCall send,
+                          std::function<void(const jr::WebServiceResult &)> onFailure);
+    // Binding `value` with the typed code to the user (the network and the code
+    // checked first); a success stores the value through `store` and returns to the
+    // first screen.
+    using BindCall = void (AFWebServiceClient::*)(const QString &, const QString &, const QString &,
+                                                  AFWebServiceClient::WebServiceCompletion);
+    void bindValue(const QString &noNetworkText, const QString &value, BindCall bind,
+                   void (JRCenterInfo::*store)(const QString &));
 
     Look m_look;
     QPointer<QLabel> m_infoLabel;
@@ -70,7 +88,6 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
 
 private:
     QString m_phoneStr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/JRBaseController.h"
+#include "account/screens/JRAccountScreen.h"
 
 #include <QPointer>
 
@@ -9,7 +9,7 @@
 
 // "修改密码": the current password, the new one twice; stores the new password in
 // the logged-in user when the server accepts.
-class JRChangePasswordController : public JRBaseController {
+class JRChangePasswordController : public JRAccountScreen {
     Q_OBJECT
 public:
     explicit JRChangePasswordController(QWidget *parent = nullptr);
@@ -23,10 +23,7 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layoutSubviews() override;
 
 private:
     QPointer<QWidget> m_scrollView;

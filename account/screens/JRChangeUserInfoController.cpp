@@ -7,7 +7,6 @@
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
 #include "ui/views/JRFormField.h"
-#include "ui/widgets/JRHUDManager.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,14 +14,14 @@
 using namespace JRAccountKit;
 
 JRChangeUserInfoController::JRChangeUserInfoController(int changeState, std::function<void()> block, QWidget *parent)
-    : JRBaseController(parent), m_state(changeState == 1 ? 1 : 0), m_block(std::move(block))
+    : JRAccountScreen(parent), m_state(changeState == 1 ? 1 : 0), m_block(std::move(block))
 {
     setTitle(QString::fromUtf8(m_state == 0 ? "昵称" : "姓名"));
 }
 
 void JRChangeUserInfoController::viewDidLoad()
 {
-    JRBaseController::viewDidLoad();
+    JRAccountScreen::viewDidLoad();
     m_panel = addPanel(this, 13, 52);
     m_contentView = addFormTextField(m_panel, 1, QString());
     m_contentView->setObjectName(QStringLiteral("contentView"));
@@ -41,13 +40,12 @@ void JRChangeUserInfoController::viewDidLoad()
     applyStyle(m_saveButton, QStringLiteral("info"));
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveInfo(); });
     navigationItem()->setRightBarButtonItem(m_saveButton);
-    resizeEvent(nullptr);
+    setAppearFocus(m_contentView->textField());
+    layoutSubviews();
 }
 
-void JRChangeUserInfoController::resizeEvent(QResizeEvent *event)
+void JRChangeUserInfoController::layoutSubviews()
 {
-    if (event)
-        JRBaseController::resizeEvent(event);
     if (!m_panel)
         return;
     m_panel->setGeometry(0, 13, width(), 52);
@@ -70,31 +68,9 @@ void JRChangeUserInfoController::enforceLimit()
     alert->show();
 }
 
-void JRChangeUserInfoController::viewWillAppear(bool animated)
-{
-    JRBaseController::viewWillAppear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
-}
-
-void JRChangeUserInfoController::viewDidAppear(bool animated)
-{
-    JRBaseController::viewDidAppear(animated);
-    if (m_contentView)
-        m_contentView->textField()->setFocus();
-}
-
-void JRChangeUserInfoController::viewWillDisappear(bool animated)
-{
-    JRBaseController::viewWillDisappear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(true, false);
-}
-
 void JRChangeUserInfoController::saveInfo()
 {
-    auto *hud = JRHUDManager::sharedInstance();
-    hud->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在保存"), QString());
+    showProgressHUD(this, QString::fromUtf8("正在保存"));
     JRCenterInfo &user = JRCenterInfo::sharedInstance();
     const QString key = m_state == 0 ? QStringLiteral("NickName") : QStringLiteral("Name");
     const QString value = m_contentView->textField()->text();
@@ -107,12 +83,11 @@ void JRChangeUserInfoController::saveInfo()
             if (!self)
                 return;
             self->m_saveButton->setEnabled(true);
-            auto *hud = JRHUDManager::sharedInstance();
-            if (!r.ok() || r.reply().result() == QLatin1String("0")) {
-                hud->progressHUDDismiss(true, 1.0, nullptr, 4, QString::fromUtf8("修改失败"), QString(), [] {});
+            if (requestFailed(r)) {
+                showTextHUD(QString::fromUtf8("修改失败"));
                 return;
             }
-            hud->progressHUDDismiss(true, 1.0, nullptr, 4, QString::fromUtf8("修改成功"), QString(), [self, key, value] {
+            showTextHUD(QString::fromUtf8("修改成功"), [self, key, value] {
                 JRCenterInfo &u = JRCenterInfo::sharedInstance();
                 u.setText(key, value);
                 u.saveUserInfo();

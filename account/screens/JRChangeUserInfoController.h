@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/JRBaseController.h"
+#include "account/screens/JRAccountScreen.h"
 
 #include <QPointer>
 #include <functional>
@@ -10,7 +10,7 @@
 
 // The editor of the nickname (state 0, "昵称") or the full name (state 1, "姓名"):
 // one field and "保存" on the bar; saving sends the profile with the edited value.
-class JRChangeUserInfoController : public JRBaseController {
+class JRChangeUserInfoController : public JRAccountScreen {
     Q_OBJECT
 public:
     static constexpr int kMaxLength = 50;
@@ -28,10 +28,7 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layoutSubviews() override;
 
 private:
     void enforceLimit();

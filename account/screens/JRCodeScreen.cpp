@@ -1,5 +1,6 @@
 #include "account/screens/JRCodeScreen.h"
 
+#include "account/core/JRCenterInfo.h"
 #include "account/screens/JRAccountKit.h"
 #include "account/screens/JRCodeButtonMachine.h"
 #include "platform/widgets/NavigationController.h"
@@ -10,7 +11,7 @@
 
 using namespace JRAccountKit;
 
-JRCodeScreen::JRCodeScreen(QWidget *parent) : JRBaseController(parent) {}
+JRCodeScreen::JRCodeScreen(QWidget *parent) : JRAccountScreen(parent) {}
 
 JRCodeScreen::~JRCodeScreen() = default;
 
@@ -33,14 +34,12 @@ void JRCodeScreen::buildCodeLayout(const QString &inputPlaceholder, const QStrin
     m_machine = new JRCodeButtonMachine(m_captchaBtn, m_codeField->textField(), this);
     m_machine->onCodeSent = [this] { registerCodeSuccess(); };
     connect(m_codeField->textField(), &QLineEdit::returnPressed, this, [this] { m_machine->tap(); });
-    resizeEvent(nullptr);
+    layoutSubviews();
     m_inputField->textField()->setFocus();
 }
 
-void JRCodeScreen::resizeEvent(QResizeEvent *event)
+void JRCodeScreen::layoutSubviews()
 {
-    if (event)
-        JRBaseController::resizeEvent(event);
     if (!m_panel)
         return;
     const int w = width();
@@ -58,21 +57,60 @@ void JRCodeScreen::registerCodeSuccess()
     m_codeField->textField()->setFocus();
 }
 
-void JRCodeScreen::viewWillAppear(bool animated)
+void JRCodeScreen::requestCode(bool isCurrent, const QString &currentText, Validator validate,
+                               const QString &progressText, SendCall send,
+                               std::function<void(const jr::WebServiceResult &)> onFailure)
 {
-    JRBaseController::viewWillAppear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
+    if (isCurrent) {
+        showErrorHUD(this, currentText);
+        return;
+    }
+    if (!hasNetWork()) {
+        showErrorHUD(this, QString::fromUtf8(kNoNetwork));
+        return;
+    }
+    const QString value = inputField()->textField()->text();
+    if (auto m = validate(value)) {
+        inputField()->showAlert(*m);
+        return;
+    }
+    showProgressHUD(this, progressText);
+    machine()->beginRequest();
+    QPointer<JRCodeScreen> self(this);
+    (AFWebServiceClient::sharedClient()->*send)(value, [self, onFailure](const jr::WebServiceResult &r) {
+        if (!self)
+            return;
+        self->machine()->endRequest();
+        if (requestFailed(r)) {
+            onFailure(r);
+            return;
+        }
+        showTextHUD(QString::fromUtf8("获取验证成功"), [self] {
+            if (self)
+                self->machine()->startCountdown();
+        });
+    });
 }
 
-void JRCodeScreen::viewWillDisappear(bool animated)
+void JRCodeScreen::bindTypedValue(const QString &noNetworkText, BindCall bind,
+                                  void (JRCenterInfo::*store)(const QString &))
 {
-    JRBaseController::viewWillDisappear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(true, false);
-}
-
-QString JRCodeScreen::failureText(const QString &serverText, const QString &fallback)
-{
-    return serverText.isEmpty() ? fallback : serverText;
+    if (!codeReady(this, codeField(), noNetworkText))
+        return;
+    showProgressHUD(this, QString::fromUtf8("正在修改"));
+    machine()->beginRequest();
+    const QString value = inputField()->textField()->text();
+    const QString code = codeField()->textField()->text();
+    QPointer<JRCodeScreen> self(this);
+    auto reply = bindReply(store, value, [self] {
+        if (self && self->navigationController())
+            self->navigationController()->popViewControllerAnimated(true);
+    });
+    (AFWebServiceClient::sharedClient()->*bind)(JRCenterInfo::sharedInstance().UserId(), value, code,
+                                                [self, reply](const jr::WebServiceResult &r) {
+                                                    if (!self)
+                                                        return;
+                                                    self->machine()->endRequest();
+                                                    reply(r);
+                                                });
 }

@@ -1,17 +1,21 @@
 #pragma once
 
-#include "ui/widgets/JRBaseController.h"
+#include "account/screens/JRAccountScreen.h"
 
 #include <QPointer>
+#include <optional>
 
 #include "account/screens/JRCodeButtonMachine.h"
+#include "net/AFWebServiceClient.h"
 #include "ui/views/JRFormField.h"
 #include <QPushButton>
+
+class JRCenterInfo;
 
 // The common frame of the screens that ask for a code and then take it: the grey
 // band with the input field and, in the same place, the hidden code field, and the
 // code button under it. The recovery and the phone and e-mail changes build on it.
-class JRCodeScreen : public JRBaseController {
+class JRCodeScreen : public JRAccountScreen {
     Q_OBJECT
 public:
     explicit JRCodeScreen(QWidget *parent = nullptr);
@@ -26,15 +30,25 @@ public:
     virtual void registerCodeSuccess();
 
 protected:
+    using Validator = std::optional<QString> (*)(const QString &);
+    using SendCall = void (AFWebServiceClient::*)(const QString &, AFWebServiceClient::WebServiceCompletion);
+    using BindCall = void (AFWebServiceClient::*)(const QString &, const QString &, const QString &,
+                                                  AFWebServiceClient::WebServiceCompletion);
+
     // Builds the band, fields and button; the screen sets the texts afterwards.
     void buildCodeLayout(const QString &inputPlaceholder, const QString &codePlaceholder, int buttonHeight,
                          bool digitsOnly);
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layoutSubviews() override;
 
-    // A failed request or submit: the server's text, else the screen's own fixed text.
-    static QString failureText(const QString &serverText, const QString &fallback);
+    // The phone and e-mail changes. Asking for a code for the typed value, after the
+    // checks in this order: not the current value (else currentText), the network,
+    // the value's form. The button is busy until the reply; a failure goes to
+    // onFailure, a success shows "获取验证成功" and then starts the countdown.
+    void requestCode(bool isCurrent, const QString &currentText, Validator validate, const QString &progressText,
+                     SendCall send, std::function<void(const jr::WebServiceResult &)> onFailure);
+    // Binding the typed value with the typed code to the user; a success stores the
+    // value through `store` and goes back one screen.
+    void bindTypedValue(const QString &noNetworkText, BindCall bind, void (JRCenterInfo::*store)(const QString &));
 
     QPointer<QWidget> m_panel;
     QPointer<JRFormField> m_inputField;

@@ -31,7 +31,7 @@ void JRForgotPasswordController::viewDidLoad()
 void JRForgotPasswordController::getCodeWithUserName()
 {
     if (!hasNetWork()) {
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+        showErrorHUD(this, QString::fromUtf8(kNoNetwork));
         return;
     }
     const QString phone = inputField()->textField()->text();
@@ -40,19 +40,17 @@ void JRForgotPasswordController::getCodeWithUserName()
         return;
     }
     machine()->beginRequest();
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在获取验证码"), QString());
+    showProgressHUD(this, QString::fromUtf8("正在获取验证码"));
     QPointer<JRForgotPasswordController> self(this);
     AFWebServiceClient::sharedClient()->smsSendWithMobile(phone, [self](const jr::WebServiceResult &r) {
         if (!self)
             return;
         self->machine()->endRequest();
-        auto *hud = JRHUDManager::sharedInstance();
-        if (!r.ok() || r.reply().result() == QLatin1String("0")) {
-            hud->progressHUDDismiss(true, 1.0, resultImageView(false), 3,
-                                    r.displayMessage(QString::fromUtf8("获取验证码失败")), QString(), [] {});
+        if (requestFailed(r)) {
+            showResultHUD(false, r.displayMessage(QString::fromUtf8("获取验证码失败")));
             return;
         }
-        hud->progressHUDDismiss(true, 1.0, resultImageView(true), 3, QString::fromUtf8("获取成功"), QString(), [self] {
+        showResultHUD(true, QString::fromUtf8("获取成功"), [self] {
             if (self)
                 self->machine()->startCountdown();
         });
@@ -61,14 +59,8 @@ void JRForgotPasswordController::getCodeWithUserName()
 
 void JRForgotPasswordController::submitCode()
 {
-    if (!hasNetWork()) {
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+    if (!codeReady(this, codeField(), QString::fromUtf8(kNoNetwork)))
         return;
-    }
-    if (auto m = PXStringValidate::validateUserVerifyCode(codeField()->textField()->text())) {
-        codeField()->showAlert(*m);
-        return;
-    }
     auto *nav = navigationController();
     if (!nav)
         return;
@@ -79,7 +71,7 @@ void JRForgotPasswordController::submitCode()
 
 // ---- step 2 ----------------------------------------------------------------
 
-JRFixPasswordController::JRFixPasswordController(QWidget *parent) : JRBaseController(parent)
+JRFixPasswordController::JRFixPasswordController(QWidget *parent) : JRAccountScreen(parent)
 {
     setTitle(QString::fromUtf8("忘记密码"));
 }
@@ -92,7 +84,7 @@ void JRFixPasswordController::setUserName(const QString &userName, const QString
 
 void JRFixPasswordController::viewDidLoad()
 {
-    JRBaseController::viewDidLoad();
+    JRAccountScreen::viewDidLoad();
     setTitle(QString::fromUtf8("忘记密码"));
     m_panel = addPanel(this, 13, 102);
     m_oldPasswordTextField = addFormTextField(m_panel, 1, QString::fromUtf8("输入新密码 - 数字加字母长度最少6位"), true, true);
@@ -101,18 +93,16 @@ void JRFixPasswordController::viewDidLoad()
     m_newPasswordTextField = addFormTextField(m_panel, 51, QString::fromUtf8("确定新密码 - 数字加字母长度最少6位"), true, false);
     m_newPasswordTextField->setObjectName(QStringLiteral("newPasswordTextField"));
     m_newPasswordTextField->setIndicatorHidden(true);
-    connect(m_oldPasswordTextField->textField(), &QLineEdit::returnPressed, this,
-            [this] { m_newPasswordTextField->textField()->setFocus(); });
+    focusOnReturn(m_oldPasswordTextField, m_newPasswordTextField);
     m_submit = addButton(this, QString::fromUtf8("提交"), QStringLiteral("registr"));
     m_submit->setObjectName(QStringLiteral("submitButton"));
     connect(m_submit, &QPushButton::clicked, this, [this] { changePassword(); });
-    resizeEvent(nullptr);
+    setAppearFocus(m_oldPasswordTextField->textField());
+    layoutSubviews();
 }
 
-void JRFixPasswordController::resizeEvent(QResizeEvent *event)
+void JRFixPasswordController::layoutSubviews()
 {
-    if (event)
-        JRBaseController::resizeEvent(event);
     if (!m_panel)
         return;
     const int w = width();
@@ -120,27 +110,6 @@ void JRFixPasswordController::resizeEvent(QResizeEvent *event)
     m_oldPasswordTextField->setGeometry(0, 1, w, 50);
     m_newPasswordTextField->setGeometry(0, 51, w, 50);
     m_submit->setGeometry(10, 130, w - 20, 45);
-}
-
-void JRFixPasswordController::viewWillAppear(bool animated)
-{
-    JRBaseController::viewWillAppear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
-}
-
-void JRFixPasswordController::viewDidAppear(bool animated)
-{
-    JRBaseController::viewDidAppear(animated);
-    if (m_oldPasswordTextField)
-        m_oldPasswordTextField->textField()->setFocus();
-}
-
-void JRFixPasswordController::viewWillDisappear(bool animated)
-{
-    JRBaseController::viewWillDisappear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(true, false);
 }
 
 void JRFixPasswordController::changePassword()
@@ -151,15 +120,9 @@ void JRFixPasswordController::changePassword()
         JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(this, QString::fromUtf8("两个密码不一致"), [] {});
         return;
     }
-    if (auto m = PXStringValidate::checkPassword(first)) {
-        m_oldPasswordTextField->showAlert(*m);
+    if (!passwordsValid({m_oldPasswordTextField, m_newPasswordTextField}))
         return;
-    }
-    if (auto m = PXStringValidate::checkPassword(second)) {
-        m_newPasswordTextField->showAlert(*m);
-        return;
-    }
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在修改"), QString());
+    showProgressHUD(this, QString::fromUtf8("正在修改"));
     m_submit->setEnabled(false);
     QPointer<JRFixPasswordController> self(this);
     AFWebServiceClient::sharedClient()->changePasswordWithMobilePhone(
@@ -167,13 +130,11 @@ void JRFixPasswordController::changePassword()
             if (!self)
                 return;
             self->m_submit->setEnabled(true);
-            auto *hud = JRHUDManager::sharedInstance();
-            if (!r.ok() || r.reply().result() == QLatin1String("0")) {
-                hud->progressHUDDismiss(true, 1.0, nullptr, 4, r.displayMessage(QString::fromUtf8("修改失败")), QString(),
-                                        [] {});
+            if (requestFailed(r)) {
+                showTextHUD(r.displayMessage(QString::fromUtf8("修改失败")));
                 return;
             }
-            hud->progressHUDDismiss(true, 1.0, resultImageView(true), 3, QString::fromUtf8("修改成功"), QString(), [self] {
+            showResultHUD(true, QString::fromUtf8("修改成功"), [self] {
                 if (!self)
                     return;
                 auto *nav = self->navigationController();

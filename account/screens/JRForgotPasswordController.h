@@ -23,7 +23,7 @@ protected:
 
 // Password recovery step 2 "忘记密码": the new password twice, sent with the phone
 // number and the code of step 1; a success returns to the login screen.
-class JRFixPasswordController : public JRBaseController {
+class JRFixPasswordController : public JRAccountScreen {
     Q_OBJECT
 public:
     explicit JRFixPasswordController(QWidget *parent = nullptr);
@@ -40,10 +40,7 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layoutSubviews() override;
 
 private:
     QString m_userName;

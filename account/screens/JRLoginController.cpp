@@ -5,7 +5,6 @@
 #include "account/screens/JRForgotPasswordController.h"
 #include "account/screens/JRRegistrViewController.h"
 #include "net/AFWebServiceClient.h"
-#include "platform/core/Dispatch.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/TabBarController.h"
@@ -13,7 +12,6 @@
 #include "ui/core/PXStringValidate.h"
 #include "ui/views/JRFormField.h"
 #include "ui/widgets/JRAppContext.h"
-#include "ui/widgets/JRHUDManager.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -22,7 +20,7 @@
 
 using namespace JRAccountKit;
 
-JRLoginController::JRLoginController(QWidget *parent) : JRBaseController(parent)
+JRLoginController::JRLoginController(QWidget *parent) : JRAccountScreen(parent)
 {
     setTitle(QString::fromUtf8("登录"));
 }
@@ -39,7 +37,7 @@ const QList<QByteArray> &JRLoginController::returnScreenClasses()
 
 void JRLoginController::viewDidLoad()
 {
-    JRBaseController::viewDidLoad();
+    JRAccountScreen::viewDidLoad();
     setTitle(QString::fromUtf8("登录"));
 
     m_loginScrollView = new QWidget(this);
@@ -58,13 +56,12 @@ void JRLoginController::viewDidLoad()
     m_userNameFieldView->setObjectName(QStringLiteral("userNameFieldView"));
     setupIndicator(m_userNameFieldView, QStringLiteral("user_a"));
     connect(m_userNameFieldView->textField(), &QLineEdit::textChanged, this, [this] { textChange(); });
-    connect(m_userNameFieldView->textField(), &QLineEdit::returnPressed, this,
-            [this] { m_passwordFieldView->textField()->setFocus(); });
 
     m_passwordFieldView = addFormTextField(m_band, 51, QString::fromUtf8("密码 - 数字加字母"), true);
     m_passwordFieldView->setObjectName(QStringLiteral("passwordFieldView"));
     setupIndicator(m_passwordFieldView, QStringLiteral("password_a"));
     m_passwordFieldView->setDrawsLine(false);
+    focusOnReturn(m_userNameFieldView, m_passwordFieldView);
     connect(m_passwordFieldView->textField(), &QLineEdit::returnPressed, this, [this] { loginRequest(); });
 
     m_loginButton = addButton(m_loginScrollView, QString::fromUtf8("登录"), QStringLiteral("login"));
@@ -99,12 +96,7 @@ void JRLoginController::viewDidLoad()
     } else {
         m_checkBox->setChecked(false);
     }
-    layoutSubviews();
-}
-
-void JRLoginController::resizeEvent(QResizeEvent *event)
-{
-    JRBaseController::resizeEvent(event);
+    setAppearFocus(m_userNameFieldView->textField());
     layoutSubviews();
 }
 
@@ -126,25 +118,9 @@ void JRLoginController::layoutSubviews()
         line->setGeometry(4, 29, 72, 1);
 }
 
-void JRLoginController::viewWillAppear(bool animated)
-{
-    JRBaseController::viewWillAppear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
-}
-
-void JRLoginController::viewDidAppear(bool animated)
-{
-    JRBaseController::viewDidAppear(animated);
-    if (m_userNameFieldView)
-        m_userNameFieldView->textField()->setFocus();
-}
-
 void JRLoginController::viewWillDisappear(bool animated)
 {
-    JRBaseController::viewWillDisappear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(true, false);
+    JRAccountScreen::viewWillDisappear(animated);
     if (m_userNameFieldView)
         m_userNameFieldView->textField()->clearFocus();
     if (m_passwordFieldView)
@@ -182,7 +158,7 @@ void JRLoginController::textChange()
 
 void JRLoginController::showFailure(const QString &text)
 {
-    JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, resultImageView(false), 3, text, QString(), [] {});
+    showResultHUD(false, text);
 }
 
 void JRLoginController::loginRequest()
@@ -192,7 +168,7 @@ void JRLoginController::loginRequest()
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
     if (!hasNetWork()) {
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+        showErrorHUD(this, QString::fromUtf8(kNoNetwork));
         return;
     }
     const QString userName = m_userNameFieldView->textField()->text();
@@ -205,7 +181,7 @@ void JRLoginController::loginRequest()
         m_passwordFieldView->showAlert(QString::fromUtf8("密码不为空"));
         return;
     }
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在登录"), QString());
+    showProgressHUD(this, QString::fromUtf8("正在登录"));
     QPointer<JRLoginController> self(this);
     AFWebServiceClient::sharedClient()->validateUserWithUserName(
         userName, password, [self, password](const jr::WebServiceResult &r) {
@@ -228,17 +204,9 @@ void JRLoginController::loginRequest()
                 self->showFailure(QString::fromUtf8("登录异常，稍后重试"));
                 return;
             }
-            const QJsonObject record = data.first().toObject();
-            jr::Dispatch::globalAsync([self, password, record] {
-                JRCenterInfo &user = JRCenterInfo::sharedInstance();
-                user.setPassWord(password);
-                user.setUserInfosWithDict(record);
-                user.setIsLogin(true);
-                user.saveUserInfo();
-                jr::Dispatch::mainAsync([self] {
-                    if (self)
-                        self->loginSucceeded();
-                });
+            storeLogin(password, data.first().toObject(), [self] {
+                if (self)
+                    self->loginSucceeded();
             });
         });
 }
@@ -246,11 +214,10 @@ void JRLoginController::loginRequest()
 void JRLoginController::loginSucceeded()
 {
     QPointer<JRLoginController> self(this);
-    JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, resultImageView(true), 3,
-                                                       QString::fromUtf8("登录成功"), QString(), [self] {
-                                                           if (self)
-                                                               self->returnAfterLogin();
-                                                       });
+    showResultHUD(true, QString::fromUtf8("登录成功"), [self] {
+        if (self)
+            self->returnAfterLogin();
+    });
 }
 
 void JRLoginController::returnAfterLogin()

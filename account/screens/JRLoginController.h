@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/views/JRImageButtons.h"
-#include "ui/widgets/JRBaseController.h"
+#include "account/screens/JRAccountScreen.h"
 
 #include <QPointer>
 
@@ -12,7 +12,7 @@
 // "记住密码" box, and the ways to registration and password recovery.
 // controllerTag is the tab a successful login selects when no screen that asked
 // for the login stands below it in its stack.
-class JRLoginController : public JRBaseController, public JRCheckBoxDelegate {
+class JRLoginController : public JRAccountScreen, public JRCheckBoxDelegate {
     Q_OBJECT
 public:
     static constexpr int kMaxUserNameLength = 50;
@@ -42,13 +42,10 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layoutSubviews() override;
 
 private:
-    void layoutSubviews();
     void loginSucceeded();
     void returnAfterLogin();
     void showFailure(const QString &text);

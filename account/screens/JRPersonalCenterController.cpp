@@ -19,7 +19,6 @@
 #include "ui/core/JRColor.h"
 #include "ui/views/JRCellBackgroundViews.h"
 #include "ui/widgets/JRAppContext.h"
-#include "ui/widgets/JRHUDManager.h"
 
 #include <QBuffer>
 #include <QFileDialog>
@@ -125,7 +124,7 @@ void JRUserInfoCell::mouseReleaseEvent(QMouseEvent *event)
 // ---- screen ------------------------------------------------------------------
 
 JRPersonalCenterController::JRPersonalCenterController(QWidget *parent)
-    : JRBaseController(parent), m_centerInfo(&JRCenterInfo::sharedInstance())
+    : JRAccountScreen(parent), m_centerInfo(&JRCenterInfo::sharedInstance())
 {
     setTitle(QString::fromUtf8("个人中心"));
 }
@@ -136,7 +135,7 @@ void JRPersonalCenterController::setImageFileChooser(ImageFileChooser chooser) {
 
 void JRPersonalCenterController::viewDidLoad()
 {
-    JRBaseController::viewDidLoad();
+    JRAccountScreen::viewDidLoad();
     setTitle(QString::fromUtf8("用户中心"));
 
     auto *layout = new QVBoxLayout(this);
@@ -245,9 +244,7 @@ void JRPersonalCenterController::showAvatar()
 
 void JRPersonalCenterController::viewWillAppear(bool animated)
 {
-    JRBaseController::viewWillAppear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
+    JRAccountScreen::viewWillAppear(animated);
     if (m_imageView && m_cells[AvatarRow]->width() > 0)
         m_imageView->setGeometry(m_cells[AvatarRow]->avatarFrame());
 }
@@ -256,14 +253,7 @@ bool JRPersonalCenterController::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_imageView && watched == m_cells.value(AvatarRow) && event->type() == QEvent::Resize)
         m_imageView->setGeometry(m_cells[AvatarRow]->avatarFrame());
-    return JRBaseController::eventFilter(watched, event);
-}
-
-void JRPersonalCenterController::viewWillDisappear(bool animated)
-{
-    JRBaseController::viewWillDisappear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(true, false);
+    return JRAccountScreen::eventFilter(watched, event);
 }
 
 void JRPersonalCenterController::didSelectRow(Row row)
@@ -355,7 +345,7 @@ void JRPersonalCenterController::pickImageFile()
     reader.setAutoTransform(true);
     const QImage picked = reader.read();
     if (picked.isNull()) {
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8("无法读取该图片"), [] {});
+        showErrorHUD(this, QString::fromUtf8("无法读取该图片"));
         return;
     }
     QPointer<JRPersonalCenterController> self(this);
@@ -376,15 +366,14 @@ void JRPersonalCenterController::didFinishPickingImage(const QImage &image)
     m_photoData.clear();
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在修改头像"), QString());
+    showProgressHUD(this, QString::fromUtf8("正在修改头像"));
     QPointer<JRPersonalCenterController> self(this);
     JRUserManger::upUserHeadImage(m_photoData, [self](const QString &address, const std::optional<jr::WebServiceError> &) {
-        auto *hud = JRHUDManager::sharedInstance();
         if (address.isEmpty()) {
-            hud->progressHUDDismiss(true, 1.0, resultImageView(false), 3, QString::fromUtf8("修改头像失败"), QString(), [] {});
+            showResultHUD(false, QString::fromUtf8("修改头像失败"));
             return;
         }
-        hud->progressHUDDismiss(true, 1.0, resultImageView(true), 3, QString::fromUtf8("修改头像成功"), QString(), [address] {
+        showResultHUD(true, QString::fromUtf8("修改头像成功"), [address] {
             JRCenterInfo &user = JRCenterInfo::sharedInstance();
             user.setAvatar(address);
             user.saveUserInfo();

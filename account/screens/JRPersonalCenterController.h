@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/JRBaseController.h"
+#include "account/screens/JRAccountScreen.h"
 
 #include <QImage>
 #include <QPointer>
@@ -48,7 +48,7 @@ private:
 // The personal centre "用户中心": the profile rows bound to the logged-in user,
 // the avatar change (a picture file, cropped square, uploaded as PNG), the change
 // screens and the logout.
-class JRPersonalCenterController : public JRBaseController {
+class JRPersonalCenterController : public JRAccountScreen {
     Q_OBJECT
 public:
     enum Row { AvatarRow, NickNameRow, NameRow, PhoneRow, EmailRow, PasswordRow, RowCount };
@@ -78,7 +78,6 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

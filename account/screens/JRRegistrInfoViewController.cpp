@@ -3,13 +3,11 @@
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRAccountKit.h"
 #include "net/AFWebServiceClient.h"
-#include "platform/core/Dispatch.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/TabBarController.h"
 #include "ui/core/PXStringValidate.h"
 #include "ui/views/JRFormField.h"
 #include "ui/widgets/JRAppContext.h"
-#include "ui/widgets/JRHUDManager.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -17,7 +15,7 @@
 
 using namespace JRAccountKit;
 
-JRRegistrInfoViewController::JRRegistrInfoViewController(QWidget *parent) : JRBaseController(parent)
+JRRegistrInfoViewController::JRRegistrInfoViewController(QWidget *parent) : JRAccountScreen(parent)
 {
     setTitle(QString::fromUtf8("注册"));
 }
@@ -32,7 +30,7 @@ void JRRegistrInfoViewController::updatePhoneNumber(const QString &phoneNumber, 
 
 void JRRegistrInfoViewController::viewDidLoad()
 {
-    JRBaseController::viewDidLoad();
+    JRAccountScreen::viewDidLoad();
     setTitle(QString::fromUtf8("注册"));
     m_scrollView = new QWidget(this);
     m_scrollView->setGeometry(rect());
@@ -50,22 +48,14 @@ void JRRegistrInfoViewController::viewDidLoad()
         f->setIndicatorHidden(true);
     m_userNameFieldView->setIndicatorHidden(true);
     // Return moves on to the next field; the last one stays.
-    connect(m_userNameFieldView->textField(), &QLineEdit::returnPressed, this,
-            [this] { m_passwordFieldView->textField()->setFocus(); });
-    connect(m_passwordFieldView->textField(), &QLineEdit::returnPressed, this,
-            [this] { m_repeatpasswordFieldView->textField()->setFocus(); });
-    connect(m_repeatpasswordFieldView->textField(), &QLineEdit::returnPressed, this,
-            [this] { m_emailFieldView->textField()->setFocus(); });
+    focusOnReturn(m_userNameFieldView, m_passwordFieldView);
+    focusOnReturn(m_passwordFieldView, m_repeatpasswordFieldView);
+    focusOnReturn(m_repeatpasswordFieldView, m_emailFieldView);
 
     m_registrBtn = addButton(m_scrollView, QString::fromUtf8("注册"), QStringLiteral("registr"));
     m_registrBtn->setObjectName(QStringLiteral("registrBtn"));
     connect(m_registrBtn, &QPushButton::clicked, this, [this] { registered(); });
-    layoutSubviews();
-}
-
-void JRRegistrInfoViewController::resizeEvent(QResizeEvent *event)
-{
-    JRBaseController::resizeEvent(event);
+    setAppearFocus(m_userNameFieldView->textField());
     layoutSubviews();
 }
 
@@ -85,25 +75,9 @@ void JRRegistrInfoViewController::layoutSubviews()
     m_registrBtn->setGeometry(10, 13 + 202 + 15, w - 20, 45);
 }
 
-void JRRegistrInfoViewController::viewWillAppear(bool animated)
-{
-    JRBaseController::viewWillAppear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
-}
-
-void JRRegistrInfoViewController::viewDidAppear(bool animated)
-{
-    JRBaseController::viewDidAppear(animated);
-    if (m_userNameFieldView)
-        m_userNameFieldView->textField()->setFocus();
-}
-
 void JRRegistrInfoViewController::viewWillDisappear(bool animated)
 {
-    JRBaseController::viewWillDisappear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(true, false);
+    JRAccountScreen::viewWillDisappear(animated);
     if (auto *outer = JRAppContext::navigationController(); outer && outer != navigationController())
         outer->setNavigationBarHidden(true, false);
 }
@@ -111,7 +85,7 @@ void JRRegistrInfoViewController::viewWillDisappear(bool animated)
 void JRRegistrInfoViewController::registered()
 {
     if (!hasNetWork()) {
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+        showErrorHUD(this, QString::fromUtf8(kNoNetwork));
         return;
     }
     if (QWidget *focus = focusWidget())
@@ -139,7 +113,7 @@ void JRRegistrInfoViewController::registered()
     JRCenterInfo &user = JRCenterInfo::sharedInstance();
     user.setIsLogin(false);
     user.saveUserInfo();
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("正在注册"), QString());
+    showProgressHUD(this, QString::fromUtf8("正在注册"));
     m_registrBtn->setEnabled(false);
     QPointer<JRRegistrInfoViewController> self(this);
     AFWebServiceClient::sharedClient()->createUserWithUserName(
@@ -153,21 +127,12 @@ void JRRegistrInfoViewController::registered()
             if (!accepted || data.isEmpty() || !data.first().isObject()) {
                 // Without a user record there is nobody to log in.
                 const QString fallback = QString::fromUtf8(accepted ? "注册异常，请稍后登录" : "注册失败");
-                JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, resultImageView(false), 3,
-                                                                   r.displayMessage(fallback), QString(), [] {});
+                showResultHUD(false, r.displayMessage(fallback));
                 return;
             }
-            const QJsonObject record = data.first().toObject();
-            jr::Dispatch::globalAsync([self, password, record] {
-                JRCenterInfo &u = JRCenterInfo::sharedInstance();
-                u.setPassWord(password);
-                u.setUserInfosWithDict(record);
-                u.setIsLogin(true);
-                u.saveUserInfo();
-                jr::Dispatch::mainAsync([self] {
-                    if (self)
-                        self->registrationSucceeded();
-                });
+            storeLogin(password, data.first().toObject(), [self] {
+                if (self)
+                    self->registrationSucceeded();
             });
         });
 }
@@ -175,13 +140,12 @@ void JRRegistrInfoViewController::registered()
 void JRRegistrInfoViewController::registrationSucceeded()
 {
     QPointer<JRRegistrInfoViewController> self(this);
-    JRHUDManager::sharedInstance()->progressHUDDismiss(
-        true, 1.0, resultImageView(true), 3, QString::fromUtf8("注册成功"), QString(), [self] {
-            if (!self)
-                return;
-            if (jr::TabBarController *tabs = JRAppContext::tabBarController())
-                tabs->setSelectedIndex(2);
-            if (auto *nav = self->navigationController())
-                nav->popToRootViewControllerAnimated(true);
-        });
+    showResultHUD(true, QString::fromUtf8("注册成功"), [self] {
+        if (!self)
+            return;
+        if (jr::TabBarController *tabs = JRAppContext::tabBarController())
+            tabs->setSelectedIndex(2);
+        if (auto *nav = self->navigationController())
+            nav->popToRootViewControllerAnimated(true);
+    });
 }

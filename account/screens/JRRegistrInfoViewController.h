@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/JRBaseController.h"
+#include "account/screens/JRAccountScreen.h"
 
 #include <QPointer>
 
@@ -9,7 +9,7 @@
 
 // Registration step 2 "注册": user name, password twice and e-mail; sends them with
 // the phone number and code of step 1 and logs the new user in.
-class JRRegistrInfoViewController : public JRBaseController {
+class JRRegistrInfoViewController : public JRAccountScreen {
     Q_OBJECT
 public:
     explicit JRRegistrInfoViewController(QWidget *parent = nullptr);
@@ -29,13 +29,10 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layoutSubviews() override;
 
 private:
-    void layoutSubviews();
     void registrationSucceeded();
 
     QString m_phoneNumber;

@@ -10,7 +10,6 @@
 #include "ui/views/JRFormField.h"
 #include "ui/web/JRWebController.h"
 #include "ui/widgets/JRAppContext.h"
-#include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRTapGesture.h"
 
 #include <QLabel>
@@ -20,7 +19,7 @@
 
 using namespace JRAccountKit;
 
-JRRegistrViewController::JRRegistrViewController(QWidget *parent) : JRBaseController(parent)
+JRRegistrViewController::JRRegistrViewController(QWidget *parent) : JRAccountScreen(parent)
 {
     setTitle(QString::fromUtf8("注册"));
 }
@@ -29,7 +28,7 @@ JRRegistrViewController::~JRRegistrViewController() = default;
 
 void JRRegistrViewController::viewDidLoad()
 {
-    JRBaseController::viewDidLoad();
+    JRAccountScreen::viewDidLoad();
     setTitle(QString::fromUtf8("注册"));
 
     m_panel = addPanel(this, 13, 52);
@@ -64,7 +63,7 @@ void JRRegistrViewController::viewDidLoad()
     m_machine->preTap = [this] {
         if (hasNetWork())
             return true;
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(this), QString::fromUtf8(kNoNetwork), [] {});
+        showErrorHUD(this, QString::fromUtf8(kNoNetwork));
         return false;
     };
     m_machine->onRequest = [this] { registerCode(); };
@@ -73,12 +72,6 @@ void JRRegistrViewController::viewDidLoad()
     connect(m_codeFieldView->textField(), &QLineEdit::returnPressed, this, [this] { m_machine->tap(); });
     layoutSubviews();
     m_phoneFieldView->textField()->setFocus();
-}
-
-void JRRegistrViewController::resizeEvent(QResizeEvent *event)
-{
-    JRBaseController::resizeEvent(event);
-    layoutSubviews();
 }
 
 void JRRegistrViewController::layoutSubviews()
@@ -95,20 +88,6 @@ void JRRegistrViewController::layoutSubviews()
     const int lineBottom = m_promptlable->geometry().bottom() + 1;
     const int y = lineBottom + 15 - (m_codeSent ? 20 : 0);
     m_captchaBtn->setGeometry(10, y, w - 20, 45);
-}
-
-void JRRegistrViewController::viewWillAppear(bool animated)
-{
-    JRBaseController::viewWillAppear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
-}
-
-void JRRegistrViewController::viewWillDisappear(bool animated)
-{
-    JRBaseController::viewWillDisappear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(true, false);
 }
 
 // The machine's dispatch lands here for both the request and the submit title.
@@ -131,7 +110,7 @@ void JRRegistrViewController::registerCode()
 
 void JRRegistrViewController::getRegistrCaptchaCode()
 {
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(this), nullptr, 0, QString::fromUtf8("获取验证码"), QString());
+    showProgressHUD(this, QString::fromUtf8("获取验证码"));
     m_machine->beginRequest();
     QPointer<JRRegistrViewController> self(this);
     AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(
@@ -139,14 +118,12 @@ void JRRegistrViewController::getRegistrCaptchaCode()
             if (!self)
                 return;
             self->m_machine->endRequest();
-            auto *hud = JRHUDManager::sharedInstance();
-            if (!r.ok() || r.reply().result() == QLatin1String("0")) {
-                hud->progressHUDDismiss(true, 1.0, nullptr, 4, r.displayMessage(QString::fromUtf8("获取验证码失败")),
-                                        QString(), [] {});
+            if (requestFailed(r)) {
+                showTextHUD(r.displayMessage(QString::fromUtf8("获取验证码失败")));
                 return;
             }
             self->m_machine->startCountdown();
-            hud->progressHUDDismiss(true, 1.0, nullptr, 4, QString::fromUtf8("获取验证成功"), QString(), [] {});
+            showTextHUD(QString::fromUtf8("获取验证成功"));
         });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/JRBaseController.h"
+#include "account/screens/JRAccountScreen.h"
 
 #include <QPointer>
 
@@ -11,7 +11,7 @@
 
 // Registration step 1 "注册": the phone number, the SMS code through the code
 // button, and the line that opens the user agreement.
-class JRRegistrViewController : public JRBaseController {
+class JRRegistrViewController : public JRAccountScreen {
     Q_OBJECT
 public:
     explicit JRRegistrViewController(QWidget *parent = nullptr);
@@ -32,12 +32,9 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layoutSubviews() override;
 
 private:
-    void layoutSubviews();
 
     QPointer<QWidget> m_panel;
     QPointer<JRFormField> m_phoneFieldView;
