@@ -1,33 +1,120 @@
 #include "news/screens/JRConsultingController.h"
 
-#include "news/screens/JRConsultingDetailController.h"
+#include "news/core/ConsultingManger.h"
+#include "news/core/NewsResult.h"
+#include "news/core/NewsText.h"
+#include "news/screens/JRAspectImageView.h"
+#include "news/screens/JRConsultingCell.h"
+#include "platform/core/Dispatch.h"
+#include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
 #include "settings/screens/JRMoreController.h"
 #include "ui/widgets/JRAppContext.h"
-#include "ui/widgets/JRPlaceholder.h"
+#include "ui/widgets/JRHUDManager.h"
+#include "ui/widgets/JRImagesRepository.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
-#include <QTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+
+using namespace jr::news;
 
 JRConsultingController::JRConsultingController(QWidget *parent)
-    : JRBaseController(parent), m_timer(new QTimer(this))
+    : JRBaseController(parent), m_manager(new ConsultingManger(this))
 {
     setTitle(QString::fromUtf8("资讯"));
-    m_timer->setInterval(kCarouselIntervalMs);
 }
+
+JRConsultingController::~JRConsultingController() = default;
 
 void JRConsultingController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
     jr::navitem::setLeftItemWithEmpty(navigationItem());
-    addUnderConstructionNote(this, title());
+    jr::navitem::setRightItemWithEmpty(navigationItem());
+
+    m_tableView = new JRConsultingListView(this);
+    m_tableView->setObjectName(QStringLiteral("consultingList"));
+    m_tableView->setGeometry(rect());
+    // A palette, not a style sheet: the carousel on the list keeps its own colours.
+    QPalette listPalette = m_tableView->palette();
+    listPalette.setColor(QPalette::Base, QColor(0xf0, 0xf0, 0xf0));
+    m_tableView->setPalette(listPalette);
+    m_model = new JRConsultingListModel(this);
+    m_model->setHeaderHeight(kCarouselHeight);
+    m_tableView->setModel(m_model);
+    m_cell = new JRConsultingCell(m_tableView);
+    m_tableView->setItemDelegate(m_cell);
+    m_tableView->setMouseTracking(false);
+    connect(m_tableView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        const ConsultingItemPtr item = m_model->itemAtRow(index.row());
+        m_tableView->clearSelection();
+        if (item)
+            openArticle(item, true);
+    });
+    connect(m_tableView, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+        // Enter on a row opens it too; a click already did.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        if (const ConsultingItemPtr item = m_model->itemAtRow(index.row()))
+            openArticle(item, true);
+    });
+
+    QPointer<JRConsultingController> weak(this);
+    m_tableView->addPullToRefreshWithActionHandler([weak] {
+        if (!weak)
+            return;
+        weak->m_currentPage = 1;
+        weak->loadDataSource();
+    });
+
+    m_scrollView = new JRTopScrollView(QRect(0, 0, width(), kCarouselHeight), this, this);
+    m_scrollView->setObjectName(QStringLiteral("carousel"));
+    m_scrollView->setFixedHeight(kCarouselHeight);
+    m_tableView->setHeaderWidget(m_scrollView);
+    if (!m_timerOn)
+        m_scrollView->removeTimer();
+
+    m_tableView->addInfiniteScrollingWithActionHandler([weak] {
+        if (weak)
+            weak->infiniteScrolling();
+    });
+
+    // The archived rows of the last run, before any reply.
+    reloadTable();
+    m_scrollView->reloadData();
+    m_tableView->triggerPullToRefresh();
+
+    auto *titleLabel = new QLabel(title());
+    titleLabel->setFont(navigationTitleFont());
+    QPalette pal = titleLabel->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    titleLabel->setPalette(pal);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->adjustSize();
+    navigationItem()->setTitleView(titleLabel);
+}
+
+void JRConsultingController::resizeEvent(QResizeEvent *event)
+{
+    JRBaseController::resizeEvent(event);
+    if (m_tableView)
+        m_tableView->setGeometry(rect());
 }
 
 void JRConsultingController::viewWillAppear(bool animated)
 {
     JRBaseController::viewWillAppear(animated);
-    setupLeftItem();
     setupRightItem();
+    setupLeftItem();
+    addTimer();
+}
+
+void JRConsultingController::viewDidDisappear(bool animated)
+{
+    JRBaseController::viewDidDisappear(animated);
+    removeTimer();
 }
 
 void JRConsultingController::setupRightItem()
@@ -37,19 +124,164 @@ void JRConsultingController::setupRightItem()
 
 void JRConsultingController::addTimer()
 {
-    m_timer->start();
+    m_timerOn = true;
+    if (m_scrollView)
+        m_scrollView->addTimer();
 }
 
 void JRConsultingController::removeTimer()
 {
-    m_timer->stop();
+    m_timerOn = false;
+    if (m_scrollView)
+        m_scrollView->removeTimer();
 }
 
-bool JRConsultingController::isTimerRunning() const { return m_timer->isActive(); }
+void JRConsultingController::reloadTable()
+{
+    m_model->setItems(m_manager->InfoList());
+}
+
+void JRConsultingController::loadDataSource()
+{
+    QPointer<JRConsultingController> self(this);
+    m_manager->getInfoListAboutFocusShowCount(kCarouselCount, [self](const Result &focus) {
+        if (!self || isIgnored(focus))
+            return;
+        if (!isSuccess(focus)) {
+            const QString message = displayText(focus, kArticleListFailedText);
+            jr::Dispatch::mainAsync([self, message] {
+                if (!self)
+                    return;
+                JRHUDManager::totastOnView(self, message);
+                self->m_tableView->stopAnimating();
+            });
+            return;
+        }
+        jr::Dispatch::mainAsync([self] {
+            if (self)
+                self->m_scrollView->reloadData();
+        });
+        self->m_tableView->setShowsInfiniteScrolling(true);
+        self->m_manager->getInfomationListPage(self->m_currentPage, kPageSize, [self](const Result &page) {
+            if (!self)
+                return;
+            if (isIgnored(page)) {
+                if (!self->m_manager->isLoadingList())
+                    self->m_tableView->stopAnimating();
+                return;
+            }
+            jr::Dispatch::mainAsync([self] {
+                if (self)
+                    self->m_tableView->stopAnimating();
+            });
+            if (isSuccess(page)) {
+                jr::Dispatch::mainAsync([self] {
+                    if (!self)
+                        return;
+                    ++self->m_currentPage;
+                    self->reloadTable();
+                });
+            } else {
+                self->m_tableView->setShowsInfiniteScrolling(false);
+                const QString message = displayText(page, kArticleListFailedText);
+                jr::Dispatch::mainAsync([self, message] {
+                    if (self)
+                        JRHUDManager::totastOnView(self, message);
+                });
+            }
+        });
+    });
+}
+
+void JRConsultingController::infiniteScrolling()
+{
+    QPointer<JRConsultingController> self(this);
+    m_manager->getInfomationListPage(m_currentPage, kPageSize, [self](const Result &page) {
+        if (!self)
+            return;
+        if (isIgnored(page)) {
+            if (!self->m_manager->isLoadingList())
+                self->m_tableView->stopAnimating();
+            return;
+        }
+        self->m_tableView->stopAnimating();
+        if (isSuccess(page)) {
+            jr::Dispatch::mainAsync([self] {
+                if (!self)
+                    return;
+                ++self->m_currentPage;
+                self->reloadTable();
+            });
+        } else {
+            const QString message = displayText(page, kArticleListFailedText);
+            jr::Dispatch::mainAsync([self, message] {
+                if (self)
+                    JRHUDManager::totastOnView(self, message);
+            });
+        }
+    });
+}
+
+int JRConsultingController::numberOfViewControllerInJRTopScrollView(JRTopScrollView *)
+{
+    return int(m_manager->InfoListAboutFocus().size());
+}
+
+QWidget *JRConsultingController::topScrollViewContentViewAtIndex(JRTopScrollView *, int index)
+{
+    auto *view = new JRAspectImageView;
+    view->setPlaceholder(JRImagesRepository::sharedInstance().consultingFocusDefaultImage());
+    if (const ConsultingItemPtr item = m_manager->getAboutFocusConsultingItemWithIndex(index)) {
+        const QString url = item->HotImage();
+        if (!url.isEmpty())
+            view->setImageUrl(QUrl(url));
+    }
+    return view;
+}
+
+QString JRConsultingController::topScrollViewDescriptionForIndex(JRTopScrollView *, int index)
+{
+    const ConsultingItemPtr item = m_manager->getAboutFocusConsultingItemWithIndex(index);
+    return item ? decodeServerText(item->Title()) : QString();
+}
+
+void JRConsultingController::topScrollViewDidSelectAtIndex(JRTopScrollView *, int index)
+{
+    if (m_manager->InfoListAboutFocus().isEmpty())
+        return;
+    openArticle(m_manager->getAboutFocusConsultingItemWithIndex(index), false);
+}
+
+void JRConsultingController::refreshConsultingItem(const ConsultingItemPtr &item)
+{
+    if (m_manager->getConsultingIndexWithItem(item) >= 0 && m_model)
+        m_model->refreshItem(item);
+}
+
+JRConsultingDetailController *JRConsultingController::openArticle(const ConsultingItemPtr &item, bool fromList,
+                                                                  int comeFromType)
+{
+    if (!item)
+        return nullptr;
+    auto *detail = new JRConsultingDetailController;
+    if (fromList)
+        detail->setDelegate(this);
+    detail->setConsultingItem(item);
+    detail->setComeFromType(comeFromType);
+    detail->setConsultingManger(m_manager);
+    if (JRAppContext::pushOnOuterStack(detail, true))
+        return detail;
+    if (auto *nav = navigationController()) {
+        nav->pushViewController(detail, true);
+        return detail;
+    }
+    delete detail;
+    return nullptr;
+}
 
 void JRConsultingController::skipToConsultingDetailWithRelationId(const QString &relationId)
 {
-    auto *detail = new JRConsultingDetailController(relationId, 1);
-    if (!JRAppContext::pushOnOuterStack(detail, true))
-        delete detail;
+    auto item = std::make_shared<ConsultingItem>();
+    item->setInfoId(relationId);
+    openArticle(item, false, 1);
 }

@@ -1,34 +1,83 @@
 #pragma once
 
+#include "news/core/ConsultingItem.h"
+#include "news/screens/JRConsultingDetailController.h"
+#include "ui/views/JRTopScrollView.h"
 #include "ui/widgets/JRBaseController.h"
 
-class QTimer;
+class ConsultingManger;
+class JRConsultingCell;
+class JRConsultingListModel;
+class JRConsultingListView;
 
-// The news tab's root: title "资讯", the carousel timer and article opening.
-class JRConsultingController : public JRBaseController {
+// "资讯", the first tab: a carousel of featured articles over the paged article list.
+// A pull reloads the carousel and then page 1; reaching the end loads the next page.
+// The manager starts from its archives, so the last run's rows show at once, also
+// without network. A row, a carousel page or a push opens the article page.
+class JRConsultingController : public JRBaseController,
+                               public JRTopScrollViewDataSource,
+                               public JRTopScrollViewDelegate,
+                               public JRConsultingDetailDelegate {
     Q_OBJECT
 public:
-    static constexpr int kCarouselIntervalMs = 5000;
+    static constexpr quint32 kPageSize = 10;
+    static constexpr int kCarouselHeight = 210;
+    static constexpr quint32 kCarouselCount = 4;
 
     explicit JRConsultingController(QWidget *parent = nullptr);
+    ~JRConsultingController() override;
 
     QString tabImageName() const override { return QStringLiteral("zx_a"); }
     QString activeTabImageName() const override { return QStringLiteral("zx_ina"); }
 
-    // The auto-scroll timer of the banner carousel.
+    // The carousel's auto-advance: on while the tab shows and the app is active
+    // (it advances as soon as there are pages).
     void addTimer();
     void removeTimer();
-    bool isTimerRunning() const;
+    bool isTimerRunning() const { return m_timerOn; }
 
-    // Pushes the article screen for the id on the outer navigation stack.
+    // Opens the article with that id (a push of type "1") on the outer stack.
     void skipToConsultingDetailWithRelationId(const QString &relationId);
 
     void setupRightItem() override;
 
+    // Loads: the carousel, then page currentPage (a pull sets it to 1); the next page.
+    void loadDataSource();
+    void infiniteScrolling();
+
+    ConsultingManger *consultingManger() const { return m_manager; }
+    quint32 currentPage() const { return m_currentPage; }
+    JRConsultingListView *tableView() const { return m_tableView; }
+    JRConsultingListModel *listModel() const { return m_model; }
+    JRConsultingCell *cellDelegate() const { return m_cell; }
+    JRTopScrollView *scrollView() const { return m_scrollView; }
+
+    // Opens an article page for the record (delegate: this tab, for list rows).
+    JRConsultingDetailController *openArticle(const ConsultingItemPtr &item, bool fromList, int comeFromType = 0);
+
+    // JRTopScrollViewDataSource / Delegate
+    int numberOfViewControllerInJRTopScrollView(JRTopScrollView *view) override;
+    QWidget *topScrollViewContentViewAtIndex(JRTopScrollView *view, int index) override;
+    QString topScrollViewDescriptionForIndex(JRTopScrollView *view, int index) override;
+    void topScrollViewDidSelectAtIndex(JRTopScrollView *view, int index) override;
+
+    // JRConsultingDetailDelegate: the page has shown the record; repaint its row.
+    void refreshConsultingItem(const ConsultingItemPtr &item) override;
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QTimer *m_timer;
+    void reloadTable();
+
+    ConsultingManger *m_manager;
+    quint32 m_currentPage = 1;
+    JRConsultingListView *m_tableView = nullptr;
+    JRConsultingListModel *m_model = nullptr;
+    JRConsultingCell *m_cell = nullptr;
+    JRTopScrollView *m_scrollView = nullptr;
+    bool m_timerOn = false;
 };

@@ -1,30 +1,480 @@
 #include "news/screens/JRConsultingDetailController.h"
 
+#include "account/core/JRCenterInfo.h"
+#include "net/JRReachabilityManger.h"
+#include "news/core/ConsultingManger.h"
+#include "news/core/NewsResult.h"
+#include "news/core/NewsText.h"
+#include "news/screens/CommentSending.h"
+#include "news/screens/JRArticlePage.h"
+#include "news/screens/JRAspectImageView.h"
+#include "news/screens/JRCommentToolBar.h"
+#include "news/screens/JRCommentsController.h"
+#include "news/screens/JRIconButton.h"
+#include "platform/core/Analytics.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/widgets/NavigationController.h"
+#include "platform/widgets/ViewTag.h"
+#include "ui/widgets/JRHUDManager.h"
+#include "ui/widgets/JRImagesRepository.h"
 #include "ui/widgets/JRPlaceholder.h"
 
-JRConsultingDetailController::JRConsultingDetailController(const QString &infoId, int comeFromType, QWidget *parent)
-    : JRBaseController(parent), m_infoId(infoId), m_comeFromType(comeFromType)
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+using namespace jr::news;
+
+namespace {
+
+const QString kKeyboardPanningDone = QStringLiteral("kViewOfKeyboardPanningDoneNotification");
+
+// The text-size tip: a white box with a thin border, closed by any click outside.
+class FontTip : public QWidget {
+public:
+    FontTip() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 0, 0, 128), 0.5));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        p.fillRect(QRectF(60, 5, 1, 20), Qt::gray);
+    }
+};
+
+// The body's height in its document, after the app's styles and text size.
+const char kMeasureScript[] =
+    "(function(){var a=document.getElementById('jr-article')||document.body;"
+    "return Math.ceil(a.getBoundingClientRect().bottom+12);})()";
+
+} // namespace
+
+JRConsultingDetailController::JRConsultingDetailController(QWidget *parent) : JRBaseController(parent)
 {
     setTitle(QString::fromUtf8("资讯详情"));
+    setHidesBottomBarWhenPushed(true);
+    jr::NotificationCenter::defaultCenter().addObserver(this, kKeyboardPanningDone,
+                                                        [this](const jr::Notification &) { showUnderToolBarView(); });
+}
+
+JRConsultingDetailController::~JRConsultingDetailController()
+{
+    jr::NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_fontTip)
+        m_fontTip->deleteLater();
+    // The page goes before its view, while the view can still let go of it.
+    if (JRArticlePage *page = articlePage())
+        delete page;
+}
+
+QWebEngineView *JRConsultingDetailController::webView() const
+{
+    return static_cast<QWebEngineView *>(m_webView.data());
+}
+
+JRArticlePage *JRConsultingDetailController::articlePage() const
+{
+    return m_webView ? qobject_cast<JRArticlePage *>(webView()->page()) : nullptr;
 }
 
 void JRConsultingDetailController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
-    addUnderConstructionNote(this, title());
+    m_scrollView = new QScrollArea(this);
+    m_scrollView->setObjectName(QStringLiteral("scrollView"));
+    m_scrollView->setFrameShape(QFrame::NoFrame);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setWidgetResizable(false);
+    m_scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scrollView->viewport()->setAutoFillBackground(false);
+    m_scrollView->verticalScrollBar()->setSingleStep(30);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("articleContent"));
+    m_content->setAutoFillBackground(false);
+    m_scrollView->setWidget(m_content);
+
+    m_picture = new JRAspectImageView(m_content);
+    m_picture->setObjectName(QStringLiteral("picture"));
+    m_picture->setPlaceholder(JRImagesRepository::sharedInstance().consultingMenuImage());
+    m_picture->hide();
+
+    m_toolBar = new JRCommentToolBar(JRCommentToolBar::ArticleBar, this);
+    connect(m_toolBar, &JRCommentToolBar::expandRequested, this, &JRConsultingDetailController::showUpToolBarView);
+    connect(m_toolBar, &JRCommentToolBar::collapseRequested, this, &JRConsultingDetailController::showUnderToolBarView);
+    connect(m_toolBar, &JRCommentToolBar::sendClicked, this, &JRConsultingDetailController::subInfoComment);
+    connect(m_toolBar, &JRCommentToolBar::returnClicked, this, &JRConsultingDetailController::leftButtonClicked);
+    connect(m_toolBar, &JRCommentToolBar::commentsClicked, this, &JRConsultingDetailController::viewComments);
+    connect(m_toolBar, &JRCommentToolBar::shareClicked, this, &JRConsultingDetailController::share);
+    connect(m_toolBar, &JRCommentToolBar::fontClicked, this, &JRConsultingDetailController::AbuttonClick);
+    layoutContent();
+}
+
+void JRConsultingDetailController::resizeEvent(QResizeEvent *event)
+{
+    JRBaseController::resizeEvent(event);
+    layoutContent();
+}
+
+void JRConsultingDetailController::layoutContent()
+{
+    if (!m_scrollView)
+        return;
+    m_scrollView->setGeometry(0, 0, width(), qMax(0, height() - JRCommentToolBar::kCollapsedHeight));
+    const int W = m_scrollView->viewport()->width();
+    m_picture->setGeometry(0, 0, W, kPictureHeight);
+    if (m_topView)
+        m_topView->setGeometry(0, kPictureHeight, W, kHeaderHeight);
+    int bottom = kPictureHeight + kHeaderHeight;
+    if (m_webView) {
+        const int h = qMax(1, m_bodyHeight);
+        m_webView->setGeometry(10, kPictureHeight + kHeaderHeight + 6, qMax(1, W - 20), h);
+        bottom = m_webView->geometry().bottom() + 1;
+    }
+    m_content->resize(W, bottom);
+    if (m_toolBar)
+        m_toolBar->raise();
 }
 
 void JRConsultingDetailController::viewWillAppear(bool animated)
 {
     JRBaseController::viewWillAppear(animated);
     if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(false, animated);
+        nav->setNavigationBarHidden(true, animated);
+    m_toolBar->showCollapsed();
+    onNetworkView();
+}
+
+void JRConsultingDetailController::viewDidAppear(bool animated)
+{
+    JRBaseController::viewDidAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true, animated);
+    if (!m_preSendText.isEmpty())
+        showUpToolBarView();
 }
 
 void JRConsultingDetailController::viewWillDisappear(bool animated)
 {
     JRBaseController::viewWillDisappear(animated);
+    showUnderToolBarView();
+    if (m_fontTip)
+        m_fontTip->close();
+    m_jumpToComment = false;
+}
+
+void JRConsultingDetailController::leftButtonClicked()
+{
     if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(true, animated);
+        nav->popViewControllerAnimated(true);
+}
+
+void JRConsultingDetailController::onNetworkView()
+{
+    if (m_comeFromType == 0)
+        requestData();
+    else if (m_comeFromType == 1)
+        requestPushData();
+}
+
+void JRConsultingDetailController::requestData()
+{
+    if (!m_item)
+        return;
+    if (!m_item->Content().isEmpty()) {
+        m_item->setTimesOfReadCache(m_item->timesOfReadCache() + 1);
+        if (m_manager)
+            m_manager->updateInfoClick(m_item, [](const Result &) {});
+        setupView();
+        return;
+    }
+    if (!JRReachabilityManger::sharedInstance()->hasNetWork()) {
+        detectionNetwork();
+        m_toolBar->raise();
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        return;
+    }
+    if (!m_manager) {
+        detectionNetwork();
+        m_toolBar->raise();
+        return;
+    }
+    JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("正在加载.."), QString());
+    QPointer<JRConsultingDetailController> self(this);
+    m_manager->getInfoByItem(m_item, QStringLiteral("1"), [self](const Result &r) {
+        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        if (!self)
+            return;
+        if (isSuccess(r)) {
+            self->removeNetworkView();
+            self->m_item->setTimesOfReadCache(self->m_item->timesOfReadCache() + 1);
+            self->setupView();
+        } else {
+            self->detectionNetwork();
+            self->m_toolBar->raise();
+        }
+    });
+}
+
+void JRConsultingDetailController::requestPushData()
+{
+    if (!m_item)
+        return;
+    if (!m_item->Content().isEmpty()) {
+        setupView();
+        return;
+    }
+    if (!JRReachabilityManger::sharedInstance()->hasNetWork() || !m_manager) {
+        detectionNetwork();
+        m_toolBar->raise();
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        return;
+    }
+    QWidget *hudView = navigationController() ? static_cast<QWidget *>(navigationController()) : this;
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView, nullptr, 0, QString::fromUtf8("正在加载.."), QString());
+    QPointer<JRConsultingDetailController> self(this);
+    m_manager->getPushInfoItem(m_item, [self](const Result &r) {
+        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        if (!self)
+            return;
+        if (isSuccess(r)) {
+            self->removeNetworkView();
+            self->setupView();
+        } else {
+            self->detectionNetwork();
+            self->m_toolBar->raise();
+        }
+    });
+}
+
+void JRConsultingDetailController::setupView()
+{
+    QPointer<JRConsultingDetailController> self(this);
+    jr::Dispatch::mainAsync([self] {
+        if (!self || !self->m_item)
+            return;
+        ++self->m_builds;
+        if (self->m_delegate)
+            self->m_delegate->refreshConsultingItem(self->m_item);
+        const int W = self->m_scrollView->viewport()->width();
+        if (self->m_topView)
+            self->m_topView->deleteLater();
+        self->m_topView = new JRConsultingDetailTopView(QRect(0, kPictureHeight, W, kHeaderHeight), self->m_content);
+        self->m_topView->setDataSource(self);
+        self->m_topView->show();
+        self->m_picture->show();
+        const QString hot = self->m_item->HotImage();
+        if (QUrl(hot) != self->m_picture->imageUrl() || hot.isEmpty())
+            self->m_picture->setImageUrl(QUrl(hot));
+        self->setupWebView();
+        self->layoutContent();
+    });
+}
+
+void JRConsultingDetailController::setupWebView()
+{
+    const QString html = decodeServerText(m_item ? m_item->Content() : QString());
+    if (m_webView && html == m_loadedHtml) {
+        // The same body: only the text size may have changed.
+        applyFontSizeAndMeasure();
+        return;
+    }
+    if (!m_webView) {
+        auto *view = new QWebEngineView(m_content);
+        view->setObjectName(QStringLiteral("articleBody"));
+        jr::setViewTag(view, kWebViewTag);
+        auto *page = new JRArticlePage(view);
+        view->setPage(page);
+        view->setContextMenuPolicy(Qt::NoContextMenu);
+        connect(view, &QWebEngineView::loadFinished, this, [this](bool) { applyFontSizeAndMeasure(); });
+        connect(page, &QWebEnginePage::contentsSizeChanged, this, [this](const QSizeF &size) {
+            // Pictures arriving late make the body taller.
+            if (int(size.height()) > m_bodyHeight)
+                applyFontSizeAndMeasure();
+        });
+        m_webView = view;
+        m_bodyHeight = 1;
+        view->show();
+    }
+    m_loadedHtml = html;
+    articlePage()->loadArticle(html);
+    layoutContent();
+}
+
+QString JRConsultingDetailController::fontSizeScript(float fontSize)
+{
+    const QString percent = QString::asprintf("%f", double(fontSize));
+    // The first statement is what phones honour; desktop engines size text by the second.
+    return QStringLiteral("document.getElementsByTagName('body')[0].style.webkitTextSizeAdjust='%1%';"
+                          "document.getElementsByTagName('body')[0].style.fontSize='%2%';")
+        .arg(percent, QString::number(double(fontSize)));
+}
+
+void JRConsultingDetailController::applyFontSizeAndMeasure()
+{
+    if (!m_webView)
+        return;
+    QPointer<JRConsultingDetailController> self(this);
+    QWebEnginePage *page = webView()->page();
+    page->runJavaScript(fontSizeScript(m_fontSize), QWebEngineScript::ApplicationWorld);
+    page->runJavaScript(QString::fromLatin1(kMeasureScript), QWebEngineScript::ApplicationWorld,
+                        [self](const QVariant &result) {
+                            if (!self)
+                                return;
+                            const int h = qMax(1, result.toInt());
+                            self->m_bodyHeight = h;
+                            self->layoutContent();
+                            Q_EMIT self->bodyShown();
+                        });
+}
+
+QString JRConsultingDetailController::titleOfJRConsultingDetailTopView(JRConsultingDetailTopView *)
+{
+    const QString title = decodeServerText(m_item ? m_item->Title() : QString());
+    jr::Analytics::shared().event(QStringLiteral("ConsultingDetail"), title);
+    return title;
+}
+
+QString JRConsultingDetailController::leftDesOfJRConsultingDetailTopView(JRConsultingDetailTopView *)
+{
+    return m_item ? m_item->PubDate() : QString();
+}
+
+QString JRConsultingDetailController::rightDesOfJRConsultingDetailTopView(JRConsultingDetailTopView *)
+{
+    const int count = m_item ? m_item->Hits().toInt() + m_item->timesOfReadCache() : 0;
+    return QStringLiteral(" %1").arg(count);
+}
+
+// ---------------------------------------------------------------- text size
+
+void JRConsultingDetailController::AbuttonClick(QAbstractButton *sender)
+{
+    if (sender && sender == m_tipTarget) {
+        m_tipTarget = nullptr;
+        if (m_fontTip)
+            m_fontTip->close();
+        return;
+    }
+    if (m_fontTip)
+        m_fontTip->close();
+    auto *tip = new FontTip;
+    tip->setObjectName(QStringLiteral("fontTip"));
+    tip->resize(120, 30);
+    auto *shrink = new JRIconButton(QStringLiteral("A-"), QStringLiteral("A-ina"), QSize(58, 30), tip);
+    shrink->setGeometry(0, 0, 58, 30);
+    shrink->setObjectName(QStringLiteral("fontShrinkButton"));
+    shrink->setEnabled(m_fontSize > kMinFontSize);
+    auto *enlarge = new JRIconButton(QStringLiteral("A+"), QStringLiteral("A+ina"), QSize(58, 30), tip);
+    enlarge->setGeometry(62, 0, 58, 30);
+    enlarge->setObjectName(QStringLiteral("fontEnlargerButton"));
+    enlarge->setEnabled(m_fontSize < kMaxFontSize);
+    connect(shrink, &QAbstractButton::clicked, this, [this, shrink] { fontShrink(shrink); });
+    connect(enlarge, &QAbstractButton::clicked, this, [this, enlarge] { fontEnlarger(enlarge); });
+    connect(tip, &QObject::destroyed, this, [this] { m_tipTarget = nullptr; });
+    m_shrinker = shrink;
+    m_enlarger = enlarge;
+    m_fontTip = tip;
+    m_tipTarget = sender;
+    // Above the button, pointing at it, kept inside the page.
+    QPoint anchor = sender ? sender->mapToGlobal(QPoint(sender->width() / 2, 0)) : mapToGlobal(rect().center());
+    const QRect page(mapToGlobal(QPoint(0, 0)), size());
+    int x = qBound(page.left() + 4, anchor.x() - 60, page.right() - 124);
+    tip->move(x, anchor.y() - 36);
+    tip->show();
+}
+
+void JRConsultingDetailController::fontEnlarger(QAbstractButton *sender)
+{
+    if (m_fontSize < kMaxFontSize) {
+        m_fontSize += 10;
+        if (m_shrinker)
+            m_shrinker->setEnabled(true);
+    } else if (sender) {
+        sender->setEnabled(false);
+    }
+    setupWebView();
+    jr::Analytics::shared().event(QStringLiteral("FontResize"), QString::fromUtf8("放大字体"));
+}
+
+void JRConsultingDetailController::fontShrink(QAbstractButton *sender)
+{
+    if (m_fontSize > kMinFontSize) {
+        m_fontSize -= 10;
+        if (m_enlarger)
+            m_enlarger->setEnabled(true);
+    } else if (sender) {
+        sender->setEnabled(false);
+    }
+    setupWebView();
+    jr::Analytics::shared().event(QStringLiteral("FontResize"), QString::fromUtf8("缩小字体"));
+}
+
+// ---------------------------------------------------------------- comment bar
+
+void JRConsultingDetailController::showUnderToolBarView()
+{
+    if (!m_toolBar)
+        return;
+    if (m_toolBar->isExpanded())
+        m_preSendText = m_toolBar->text();
+    m_toolBar->showCollapsed();
+}
+
+void JRConsultingDetailController::showUpToolBarView()
+{
+    if (m_toolBar)
+        m_toolBar->showExpanded(m_preSendText);
+}
+
+void JRConsultingDetailController::subInfoComment()
+{
+    if (!m_toolBar)
+        return;
+    m_preSendText = m_toolBar->text();
+    if (m_item && JRCenterInfo::sharedInstance().isLogin())
+        jr::Analytics::shared().event(QStringLiteral("ConsultingComments"), decodeServerText(m_item->Title()));
+    QPointer<JRConsultingDetailController> self(this);
+    sendComment(this, m_toolBar, m_item, [self] {
+        if (!self)
+            return;
+        self->m_toolBar->setText(QString());
+        self->showUnderToolBarView();
+    });
+}
+
+void JRConsultingDetailController::viewComments()
+{
+    auto *comments = new JRCommentsController;
+    comments->setConsultingItem(m_item);
+    m_jumpToComment = true;
+    if (auto *nav = navigationController())
+        nav->pushViewController(comments, true);
+    else
+        delete comments;
+}
+
+void JRConsultingDetailController::share()
+{
+    // Sharing comes with the sharing kit's screens; until then a placeholder.
+    auto *placeholder = new JRBaseController;
+    placeholder->setTitle(QString::fromUtf8("分享"));
+    addUnderConstructionNote(placeholder, placeholder->title());
+    if (auto *nav = navigationController()) {
+        nav->setNavigationBarHidden(false, true);
+        nav->pushViewController(placeholder, true);
+    } else {
+        delete placeholder;
+    }
 }

@@ -1,22 +1,137 @@
 #pragma once
 
+#include "news/core/ConsultingItem.h"
+#include "news/core/ConsultingManger.h"
+#include "news/screens/JRConsultingDetailTopView.h"
 #include "ui/widgets/JRBaseController.h"
 
-// The article screen for one article id; it loads the article itself.
-class JRConsultingDetailController : public JRBaseController {
+#include <QAbstractButton>
+#include <QPointer>
+
+class JRArticlePage;
+class JRAspectImageView;
+class JRCommentToolBar;
+class QAbstractButton;
+class QScrollArea;
+class QWebEngineView;
+class QWidget;
+
+// Told after each build of the article page (the news list repaints the row).
+class JRConsultingDetailDelegate {
+public:
+    virtual ~JRConsultingDetailDelegate() = default;
+    virtual void refreshConsultingItem(const ConsultingItemPtr &item) = 0;
+};
+
+// The page of one article: its picture, the header (title, date, read count) and the
+// body in a web view whose text size the reader sets (60 % to 140 %), over the bar
+// with back, comment field, comment list, share and text size. Every appearance
+// loads the article (the body once, then only the read count) and counts one reading
+// for list articles.
+class JRConsultingDetailController : public JRBaseController, public JRConsultingDetailTopViewDataSource {
     Q_OBJECT
 public:
-    explicit JRConsultingDetailController(const QString &infoId, int comeFromType = 0, QWidget *parent = nullptr);
+    static constexpr int kPictureHeight = 220;
+    static constexpr int kHeaderHeight = 80;
+    static constexpr int kWebViewTag = 2008;
+    static constexpr float kMinFontSize = 60;
+    static constexpr float kMaxFontSize = 140;
 
-    QString infoId() const { return m_infoId; }
+    explicit JRConsultingDetailController(QWidget *parent = nullptr);
+    ~JRConsultingDetailController() override;
+
+    // Set by the opener before the page is shown.
+    void setDelegate(JRConsultingDetailDelegate *delegate) { m_delegate = delegate; }
+    JRConsultingDetailDelegate *delegate() const { return m_delegate; }
+    ConsultingItemPtr consultingItem() const { return m_item; }
+    void setConsultingItem(const ConsultingItemPtr &item) { m_item = item; }
+    ConsultingManger *consultingManger() const { return m_manager; }
+    void setConsultingManger(ConsultingManger *manager) { m_manager = manager; }
+    // 0 opened from the list or carousel, 1 from a push; other values load nothing.
     int comeFromType() const { return m_comeFromType; }
+    void setComeFromType(int type) { m_comeFromType = type; }
+    QString infoId() const { return m_item ? m_item->InfoId() : QString(); }
+
+    // Loads the article (also the no-network cover's retry).
+    void onNetworkView() override;
+    void leftButtonClicked() override;
+
+    // Text size in percent of the body.
+    float fontSize() const { return m_fontSize; }
+    // The script that sets the body's text size.
+    static QString fontSizeScript(float fontSize);
+    // The text-size tip at the sender; a second press on the same sender only forgets it.
+    void AbuttonClick(QAbstractButton *sender);
+    void fontEnlarger(QAbstractButton *sender);
+    void fontShrink(QAbstractButton *sender);
+    QWidget *fontTip() const { return m_fontTip; }
+    QAbstractButton *fontEnlargerButton() const { return m_enlarger; }
+    QAbstractButton *fontShrinkButton() const { return m_shrinker; }
+
+    // The comment bar.
+    void showUnderToolBarView();
+    void showUpToolBarView();
+    void subInfoComment();
+    void viewComments();
+    void share();
+    QString preSendText() const { return m_preSendText; }
+
+    // Parts, for tests.
+    JRCommentToolBar *toolBar() const { return m_toolBar; }
+    JRConsultingDetailTopView *topView() const { return m_topView; }
+    QScrollArea *scrollView() const { return m_scrollView; }
+    JRAspectImageView *pictureView() const { return m_picture; }
+    // None until the body is first shown (the web engine starts only then).
+    QWebEngineView *webView() const;
+    JRArticlePage *articlePage() const;
+    // Height of the body as last measured (0 before).
+    int bodyHeight() const { return m_bodyHeight; }
+    // How many times the page was built.
+    int builds() const { return m_builds; }
+
+    // JRConsultingDetailTopViewDataSource
+    QString titleOfJRConsultingDetailTopView(JRConsultingDetailTopView *view) override;
+    QString leftDesOfJRConsultingDetailTopView(JRConsultingDetailTopView *view) override;
+    QString rightDesOfJRConsultingDetailTopView(JRConsultingDetailTopView *view) override;
+
+Q_SIGNALS:
+    // The body finished loading and has been sized.
+    void bodyShown();
 
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QString m_infoId;
-    int m_comeFromType;
+    void requestData();
+    void requestPushData();
+    void setupView();
+    void setupWebView();
+    void applyFontSizeAndMeasure();
+    void layoutContent();
+
+    JRConsultingDetailDelegate *m_delegate = nullptr;
+    ConsultingItemPtr m_item;
+    QPointer<ConsultingManger> m_manager;
+    int m_comeFromType = 0;
+    float m_fontSize = 100;
+    QString m_preSendText;
+    bool m_jumpToComment = false;
+    int m_bodyHeight = 0;
+    int m_builds = 0;
+    QString m_loadedHtml;
+
+    QScrollArea *m_scrollView = nullptr;
+    QWidget *m_content = nullptr;
+    JRAspectImageView *m_picture = nullptr;
+    JRConsultingDetailTopView *m_topView = nullptr;
+    QPointer<QWidget> m_webView; // a QWebEngineView
+    JRCommentToolBar *m_toolBar = nullptr;
+    QPointer<QWidget> m_fontTip;
+    QPointer<QAbstractButton> m_tipTarget;
+    QPointer<QAbstractButton> m_enlarger;
+    QPointer<QAbstractButton> m_shrinker;
 };

@@ -1,0 +1,65 @@
+#include "news/screens/CommentSending.h"
+
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRLoginController.h"
+#include "news/core/ConsultingManger.h"
+#include "news/screens/JRCommentToolBar.h"
+#include "platform/widgets/NavigationController.h"
+#include "ui/widgets/JRBaseController.h"
+#include "ui/widgets/JRHUDManager.h"
+
+#include <QPointer>
+
+namespace jr::news {
+
+bool isBlankComment(const QString &text)
+{
+    return QString(text).remove(QLatin1Char(' ')).isEmpty();
+}
+
+void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const ConsultingItemPtr &item,
+                 std::function<void()> posted)
+{
+    if (!screen || !bar || bar->isPosting())
+        return;
+    const QString text = bar->text();
+    jr::NavigationController *nav = screen->navigationController();
+    if (!JRCenterInfo::sharedInstance().isLogin()) {
+        auto *login = new JRLoginController;
+        login->setControllerTag(3);
+        if (nav)
+            nav->pushViewController(login, true);
+        else
+            delete login;
+        return;
+    }
+    JRHUDManager *hud = JRHUDManager::sharedInstance();
+    QWidget *hudView = nav ? static_cast<QWidget *>(nav) : static_cast<QWidget *>(screen);
+    hud->progressHUDOnView(hudView, nullptr, 0, QString::fromUtf8("正在发表"), QString());
+    if (isBlankComment(text) || !item) {
+        hud->showHUDOnViewErrorTitle(screen, kCommentEmptyText, [] {});
+        return;
+    }
+    bar->setPosting(true);
+    QPointer<JRBaseController> guard(screen);
+    QPointer<JRCommentToolBar> barGuard(bar);
+    ConsultingManger::SubInfoCommentFromUserID(
+        JRCenterInfo::sharedInstance().UserId(), item->InfoId(), text,
+        [guard, barGuard, item, posted = std::move(posted)](const Result &result) {
+            if (barGuard)
+                barGuard->setPosting(false);
+            if (!guard)
+                return;
+            JRHUDManager *hud = JRHUDManager::sharedInstance();
+            if (isSuccess(result)) {
+                item->setRemarkCount(QString::number(item->RemarkCount().toInt() + 1));
+                if (posted)
+                    posted();
+                hud->showHUDOnView(guard, QString::fromUtf8("发表评论成功！"), [] {});
+            } else {
+                hud->showHUDOnViewErrorTitle(guard, displayText(result, kCommentPostFailedText), [] {});
+            }
+        });
+}
+
+} // namespace jr::news

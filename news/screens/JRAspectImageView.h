@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QUrl>
+#include <QWidget>
+
+// A picture that fills its whole rectangle, cut to it in the middle (no stretching),
+// loaded by URL through the shared image cache; the placeholder shows until then and
+// stays when the URL gives nothing.
+class JRAspectImageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit JRAspectImageView(QWidget *parent = nullptr);
+
+    void setPlaceholder(const QImage &image);
+    void setImageUrl(const QUrl &url);
+    QUrl imageUrl() const { return m_url; }
+    bool hasLoadedImage() const { return !m_image.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage m_placeholder;
+    QImage m_image;
+    QUrl m_url;
+};

@@ -1,0 +1,261 @@
+#include "news/screens/JRCommentToolBar.h"
+
+#include "news/screens/JRIconButton.h"
+#include "news/screens/NewsIcons.h"
+#include "ui/views/JRTextView.h"
+#include "ui/widgets/JRTapGesture.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+const QColor kBarBlue(0x2e, 0x62, 0xb1);
+
+QFont yaHei(int px)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("MicrosoftYaHei"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+                   QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPixelSize(px);
+    return f;
+}
+
+// The field look-alike of the collapsed bar.
+class SendView : public QWidget {
+public:
+    SendView(QWidget *parent, QColor border) : QWidget(parent), m_border(border)
+    {
+        setCursor(Qt::IBeamCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0xee, 0xee, 0xee));
+        p.setPen(m_border);
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+private:
+    QColor m_border;
+};
+
+} // namespace
+
+JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen), m_kind(kind), m_screen(screen)
+{
+    setObjectName(QStringLiteral("toolBar"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("toolBarView"));
+    m_panel->setAutoFillBackground(true);
+    QPalette pal = m_panel->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    m_panel->setPalette(pal);
+
+    // Collapsed form.
+    m_sendView = new SendView(m_panel, kind == ArticleBar ? QColor(0xcc, 0xcc, 0xcc) : QColor(0, 0, 0, 51));
+    m_sendView->setObjectName(QStringLiteral("sendView"));
+    m_pen = new QLabel(m_sendView);
+    m_pen->setPixmap(jr::news::newsPixmap(QStringLiteral("write_a"), QSize(16, 18)));
+    m_pen->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_invite = new QLabel(QString::fromUtf8("来说点什么吧"), m_sendView);
+    m_invite->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_invite->setFont(kind == ArticleBar ? yaHei(15) : yaHei(16));
+    QPalette ipal = m_invite->palette();
+    ipal.setColor(QPalette::WindowText, QColor(0x81, 0x81, 0x81));
+    m_invite->setPalette(ipal);
+    addTapGestureOnTarget(m_sendView, this, [this] { Q_EMIT expandRequested(); });
+
+    if (kind == ArticleBar) {
+        m_return = new JRIconButton(QStringLiteral("return"), {}, QSize(40, 40), m_panel);
+        m_return->setToolTip(QString::fromUtf8("返回"));
+        connect(m_return, &QAbstractButton::clicked, this, &JRCommentToolBar::returnClicked);
+        m_comments = new JRIconButton(QString::fromUtf8("评论_a"), {}, QSize(40, 40), m_panel);
+        m_comments->setToolTip(QString::fromUtf8("评论"));
+        connect(m_comments, &QAbstractButton::clicked, this, &JRCommentToolBar::commentsClicked);
+        m_share = new JRIconButton(QString::fromUtf8("分享@2x_a"), {}, QSize(20, 20), m_panel);
+        m_share->setToolTip(QString::fromUtf8("分享"));
+        connect(m_share, &QAbstractButton::clicked, this, &JRCommentToolBar::shareClicked);
+        m_font = new JRIconButton(QStringLiteral("Font@2x_a"), {}, QSize(20, 20), m_panel);
+        m_font->setToolTip(QString::fromUtf8("字体大小"));
+        connect(m_font, &QAbstractButton::clicked, this, [this] { Q_EMIT fontClicked(m_font); });
+    }
+
+    // Expanded form.
+    m_close = new JRIconButton(QStringLiteral("comment_no_a"), QStringLiteral("comment_no_ina"), QSize(40, 40), m_panel);
+    m_close->setToolTip(QString::fromUtf8("关闭"));
+    connect(m_close, &QAbstractButton::clicked, this, &JRCommentToolBar::collapseRequested);
+    m_title = new QLabel(QString::fromUtf8("跟帖"), m_panel);
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont tf = m_title->font();
+    tf.setPixelSize(20);
+    m_title->setFont(tf);
+    QPalette tpal = m_title->palette();
+    tpal.setColor(QPalette::WindowText, kBarBlue);
+    m_title->setPalette(tpal);
+    m_send = new JRIconButton(QStringLiteral("comment_ok_a"), QStringLiteral("comment_ok_ina"), QSize(40, 40), m_panel);
+    m_send->setObjectName(QStringLiteral("upSendButton"));
+    m_send->setToolTip(QString::fromUtf8("发表"));
+    m_send->setEnabled(false);
+    connect(m_send, &QAbstractButton::clicked, this, &JRCommentToolBar::sendClicked);
+    m_textView = new JRTextView(m_panel);
+    m_textView->setObjectName(QStringLiteral("textView"));
+    m_textView->setFont(yaHei(15));
+    m_textView->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #eeeeee; border: 1px solid #dddddd; }"));
+    m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textView->setTabChangesFocus(true);
+    m_textView->installEventFilter(this);
+    connect(m_textView, &QPlainTextEdit::textChanged, this, &JRCommentToolBar::updateSendEnabled);
+
+    m_cover = new QPushButton(screen);
+    m_cover->setObjectName(QStringLiteral("toolBarBackgroundView"));
+    m_cover->setFlat(true);
+    m_cover->setFocusPolicy(Qt::NoFocus);
+    m_cover->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    m_cover->hide();
+    connect(m_cover, &QAbstractButton::pressed, this, &JRCommentToolBar::collapseRequested);
+
+    screen->installEventFilter(this);
+    showCollapsed();
+}
+
+JRCommentToolBar::~JRCommentToolBar()
+{
+    // The cover belongs to the screen's view; it may be going away with it.
+    if (m_cover)
+        m_cover->deleteLater();
+}
+
+QAbstractButton *JRCommentToolBar::upSendButton() const { return m_send; }
+QAbstractButton *JRCommentToolBar::xButton() const { return m_close; }
+QAbstractButton *JRCommentToolBar::returnButton() const { return m_return; }
+QAbstractButton *JRCommentToolBar::commentButton() const { return m_comments; }
+QAbstractButton *JRCommentToolBar::shareButton() const { return m_share; }
+QAbstractButton *JRCommentToolBar::fontButton() const { return m_font; }
+QAbstractButton *JRCommentToolBar::toolBarBackgroundView() const { return m_expanded ? m_cover : nullptr; }
+
+QString JRCommentToolBar::text() const { return m_textView->toPlainText(); }
+
+void JRCommentToolBar::setText(const QString &text)
+{
+    m_textView->setPlainText(text);
+    m_textView->moveCursor(QTextCursor::End);
+    updateSendEnabled();
+}
+
+void JRCommentToolBar::setPosting(bool posting)
+{
+    m_posting = posting;
+    updateSendEnabled();
+}
+
+void JRCommentToolBar::updateSendEnabled()
+{
+    m_send->setEnabled(!m_posting && !m_textView->toPlainText().isEmpty());
+}
+
+void JRCommentToolBar::showCollapsed()
+{
+    m_expanded = false;
+    for (QWidget *w : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_send),
+                       static_cast<QWidget *>(m_textView)})
+        w->hide();
+    for (QWidget *w : {static_cast<QWidget *>(m_sendView), static_cast<QWidget *>(m_return),
+                       static_cast<QWidget *>(m_comments), static_cast<QWidget *>(m_share), static_cast<QWidget *>(m_font)})
+        if (w)
+            w->show();
+    m_cover->hide();
+    if (m_textView->hasFocus())
+        m_textView->clearFocus();
+    place();
+}
+
+void JRCommentToolBar::showExpanded(const QString &text)
+{
+    m_expanded = true;
+    for (QWidget *w : {static_cast<QWidget *>(m_sendView), static_cast<QWidget *>(m_return),
+                       static_cast<QWidget *>(m_comments), static_cast<QWidget *>(m_share), static_cast<QWidget *>(m_font)})
+        if (w)
+            w->hide();
+    for (QWidget *w : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_send),
+                       static_cast<QWidget *>(m_textView)})
+        w->show();
+    setText(text);
+    place();
+    m_cover->show();
+    m_cover->raise();
+    raise();
+    m_textView->setFocus(Qt::OtherFocusReason);
+}
+
+void JRCommentToolBar::place()
+{
+    if (!m_screen)
+        return;
+    const int h = m_expanded ? kExpandedHeight : kCollapsedHeight;
+    const QRect screen = m_screen->rect();
+    setGeometry(0, screen.height() - h, screen.width(), h);
+    m_cover->setGeometry(0, 0, screen.width(), screen.height() - h);
+    layoutParts();
+    raise();
+}
+
+void JRCommentToolBar::layoutParts()
+{
+    const int W = width();
+    m_panel->setGeometry(0, 2, W, height() - 2);
+    const int w = m_panel->width();
+    if (!m_expanded) {
+        if (m_kind == ArticleBar) {
+            m_return->setGeometry(0, 4, 40, 40);
+            m_sendView->setGeometry(40, 6, qMax(40, w - 20 - 38 - 40 - 70), 34);
+            m_comments->setGeometry(m_sendView->geometry().right() + 1, 4, 40, 40);
+            // Square touch areas around the 20-point pictures.
+            m_font->setGeometry(w - 76 - 10, 3, 40, 40);
+            m_share->setGeometry(w - 33 - 10, 3, 40, 40);
+        } else {
+            m_sendView->setGeometry(10, 6, w - 20, 34);
+        }
+        m_pen->setGeometry(10, 7, 16, 18);
+        m_invite->setGeometry(30, 0, m_sendView->width() - 20 - 16, m_sendView->height());
+    } else {
+        m_close->setGeometry(2, 0, 40, 40);
+        m_send->setGeometry(w - 42, 0, 40, 40);
+        m_title->setGeometry(42, 0, qMax(0, w - 84), 40);
+        m_textView->setGeometry(15, m_panel->height() - 15 - 40, w - 30, 40);
+    }
+}
+
+void JRCommentToolBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBarBlue);
+}
+
+bool JRCommentToolBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_screen && event->type() == QEvent::Resize) {
+        place();
+    } else if (watched == m_textView) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            Q_EMIT collapseRequested();
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut && m_expanded) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            // Menus and other windows take the focus only for a while.
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
+                && reason != Qt::MenuBarFocusReason && isVisible())
+                Q_EMIT collapseRequested();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

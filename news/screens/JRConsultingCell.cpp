@@ -1,0 +1,345 @@
+#include "news/screens/JRConsultingCell.h"
+
+#include "news/core/NewsText.h"
+#include "news/screens/NewsIcons.h"
+#include "platform/widgets/ImageLoader.h"
+#include "ui/core/JRColor.h"
+#include "ui/widgets/JRImagesRepository.h"
+
+#include <QAbstractItemView>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace {
+
+QFont yaHei(int px)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("MicrosoftYaHei"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+                   QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPixelSize(px);
+    return f;
+}
+
+// The image scaled to cover the size, cut to it in the middle.
+QPixmap aspectFill(const QImage &image, const QSize &size, qreal dpr)
+{
+    const QSize px = size * dpr;
+    QImage scaled = image.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    scaled = scaled.copy((scaled.width() - px.width()) / 2, (scaled.height() - px.height()) / 2, px.width(), px.height());
+    QPixmap out = QPixmap::fromImage(scaled);
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- model
+
+JRConsultingListModel::JRConsultingListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void JRConsultingListModel::setHeaderHeight(int height)
+{
+    beginResetModel();
+    m_headerHeight = qMax(0, height);
+    endResetModel();
+}
+
+JRConsultingListModel::Row JRConsultingListModel::rowOf(const ConsultingItemPtr &item)
+{
+    Row row;
+    row.item = item;
+    if (item) {
+        row.title = jr::news::decodeServerText(item->Title());
+        row.detail = jr::news::decodeServerText(item->Description()).simplified();
+        const QString image = item->Image();
+        if (!image.isEmpty())
+            row.image = QUrl(image);
+    }
+    return row;
+}
+
+void JRConsultingListModel::setItems(const QList<ConsultingItemPtr> &items)
+{
+    const int old = int(m_rows.size());
+    bool grew = items.size() > old && old > 0;
+    for (int i = 0; grew && i < old; ++i)
+        grew = m_rows.at(i).item == items.at(i);
+    if (grew) {
+        const int first = headerRows() + old;
+        beginInsertRows({}, first, headerRows() + int(items.size()) - 1);
+        for (int i = old; i < items.size(); ++i)
+            m_rows.append(rowOf(items.at(i)));
+        endInsertRows();
+        // The former last row now has a line under it.
+        const QModelIndex formerLast = index(first - 1);
+        Q_EMIT dataChanged(formerLast, formerLast);
+        return;
+    }
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(items.size());
+    for (const auto &item : items)
+        m_rows.append(rowOf(item));
+    endResetModel();
+}
+
+ConsultingItemPtr JRConsultingListModel::itemAtRow(int row) const
+{
+    const int i = articleOfRow(row);
+    return (i >= 0 && i < m_rows.size()) ? m_rows.at(i).item : nullptr;
+}
+
+bool JRConsultingListModel::refreshItem(const ConsultingItemPtr &item)
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).item == item) {
+            m_rows[i] = rowOf(item);
+            const QModelIndex idx = index(rowOfArticle(i));
+            Q_EMIT dataChanged(idx, idx);
+            return true;
+        }
+    }
+    return false;
+}
+
+int JRConsultingListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : headerRows() + int(m_rows.size());
+}
+
+QVariant JRConsultingListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int i = articleOfRow(index.row());
+    if (role == IsHeaderRole)
+        return i < 0;
+    if (i < 0 || i >= m_rows.size())
+        return {};
+    const Row &row = m_rows.at(i);
+    switch (role) {
+    case Qt::DisplayRole:
+    case TitleRole:
+        return row.title;
+    case DetailRole:
+        return row.detail;
+    case ImageUrlRole:
+        return row.image;
+    case IsLastRole:
+        return i == m_rows.size() - 1;
+    case Qt::AccessibleTextRole:
+        return row.title;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags JRConsultingListModel::flags(const QModelIndex &index) const
+{
+    if (articleOfRow(index.row()) < 0)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+// ---------------------------------------------------------------- cell
+
+JRConsultingCell::JRConsultingCell(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view)
+{
+    m_thumbs.setMaxCost(150); // a few screens of rows
+    const QImage placeholder = JRImagesRepository::sharedInstance().consultingMenuImage();
+    if (!placeholder.isNull())
+        m_placeholder = aspectFill(placeholder, QSize(79, 59), 2.0);
+    m_hitIcon = jr::news::newsPixmap(QStringLiteral("pingluncount_a"), QSize(10, 7));
+}
+
+QFont JRConsultingCell::titleFont() { return yaHei(15); }
+QFont JRConsultingCell::smallFont() { return yaHei(12); }
+
+JRConsultingCell::Layout JRConsultingCell::layoutForWidth(qreal W)
+{
+    Layout l;
+    l.imageBack = QRectF(8, 10, 81, 61);
+    l.image = QRectF(9, 11, 79, 59);
+    l.title = QRectF(l.imageBack.right() + 7, l.imageBack.top() - 10, W - 16 - 81 - 7, 25);
+    l.detail = QRectF(l.title.x(), l.title.bottom() + 1, W - 104, 34);
+    l.hitIcon = QRectF(l.title.x(), 1 + 59 + 5, 10, 7);
+    l.hitLabel = QRectF(l.hitIcon.right() + 7, l.hitIcon.y() - 6, 100, 20);
+    l.date = QRectF(W - 82, l.hitLabel.y(), 74, 20);
+    l.line = QRectF(5, 81, W - 10, 1);
+    return l;
+}
+
+QSize JRConsultingCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (index.data(JRConsultingListModel::IsHeaderRole).toBool()) {
+        const auto *model = qobject_cast<const JRConsultingListModel *>(index.model());
+        return QSize(option.rect.width(), model ? model->headerHeight() : 0);
+    }
+    return QSize(option.rect.width(), kRowHeight);
+}
+
+QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
+{
+    if (!url.isValid() || m_failed.contains(url))
+        return {};
+    if (QPixmap *cached = m_thumbs.object(url))
+        return *cached;
+    if (m_pending.contains(url))
+        return {};
+    m_pending.insert(url);
+    ++m_requests;
+    QPointer<QAbstractItemView> view = m_view;
+    auto *self = const_cast<JRConsultingCell *>(this);
+    jr::ImageLoader::shared()->loadImage(url, self, [self, view, size](const QImage &image, const QUrl &loaded) {
+        self->m_pending.remove(loaded);
+        if (image.isNull()) {
+            self->m_failed.insert(loaded);
+            return;
+        }
+        self->m_thumbs.insert(loaded, new QPixmap(aspectFill(image, size, 2.0)));
+        if (view)
+            view->viewport()->update();
+    });
+    if (QPixmap *cached = m_thumbs.object(url)) // answered from a cache at once
+        return *cached;
+    return {};
+}
+
+void JRConsultingCell::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (index.data(JRConsultingListModel::IsHeaderRole).toBool())
+        return;
+    const QRectF r = option.rect;
+    const Layout l = layoutForWidth(r.width());
+    p->save();
+    p->translate(r.topLeft());
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::TextAntialiasing);
+
+    const bool selected = option.state & QStyle::State_Selected;
+    p->fillRect(QRectF(0, 0, r.width(), r.height()), selected ? QColor(0xed, 0xed, 0xed) : QColor(Qt::white));
+    if (selected) {
+        p->fillRect(QRectF(5, 81.5, r.width() - 10, 0.5), QColor(0x29, 0x62, 0xa9));
+    } else if (!index.data(JRConsultingListModel::IsLastRole).toBool()) {
+        QLinearGradient g(l.line.topLeft(), l.line.bottomLeft());
+        g.setColorAt(0, QColor(0xca, 0xca, 0xca));
+        g.setColorAt(1, Qt::white);
+        p->fillRect(l.line, g);
+    }
+
+    // Thumbnail in its frame.
+    QPainterPath frame;
+    frame.addRoundedRect(l.imageBack, 2, 2);
+    p->fillPath(frame, QColor(0xe6, 0xe6, 0xe6));
+    const QPixmap thumb = thumbnail(index.data(JRConsultingListModel::ImageUrlRole).toUrl(), l.image.size().toSize());
+    const QPixmap &shown = thumb.isNull() ? m_placeholder : thumb;
+    if (!shown.isNull())
+        p->drawPixmap(l.image, shown, QRectF(shown.rect()));
+
+    // Title, one line.
+    const QFont title = titleFont();
+    p->setFont(title);
+    p->setPen(QColor(0x22, 0x22, 0x22));
+    const QFontMetricsF tfm(title);
+    p->drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
+                tfm.elidedText(index.data(JRConsultingListModel::TitleRole).toString(), Qt::ElideRight, l.title.width()));
+
+    // Summary, two lines at most, 3 points apart.
+    const QFont small = smallFont();
+    p->setFont(small);
+    p->setPen(QColor(0x99, 0x99, 0x99));
+    const QFontMetricsF sfm(small);
+    const QString detail = index.data(JRConsultingListModel::DetailRole).toString();
+    if (!detail.isEmpty()) {
+        QTextLayout layout(detail, small);
+        QTextOption to;
+        to.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(to);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(l.detail.width());
+        QTextLine second = layout.createLine();
+        if (second.isValid())
+            second.setLineWidth(l.detail.width());
+        layout.endLayout();
+        const qreal lineHeight = sfm.height() + 3;
+        const QPointF origin = l.detail.topLeft();
+        p->drawText(QRectF(origin, QSizeF(l.detail.width(), sfm.height())), Qt::AlignLeft,
+                    detail.mid(first.textStart(), first.textLength()));
+        if (second.isValid()) {
+            const QString rest = detail.mid(second.textStart());
+            p->drawText(QRectF(origin + QPointF(0, lineHeight), QSizeF(l.detail.width(), sfm.height())), Qt::AlignLeft,
+                        sfm.elidedText(rest, Qt::ElideRight, l.detail.width()));
+        }
+    }
+
+    // Read count and date on the bottom line.
+    p->drawPixmap(l.hitIcon, m_hitIcon, QRectF(m_hitIcon.rect()));
+    p->setPen(QColor(0xae, 0xae, 0xae));
+    const auto *model = qobject_cast<const JRConsultingListModel *>(index.model());
+    const ConsultingItemPtr record = model ? model->itemAtRow(index.row()) : nullptr;
+    const QRectF hit(l.hitLabel.x(), l.hitIcon.center().y() - sfm.height() / 2, l.hitLabel.width(), sfm.height());
+    p->drawText(hit, Qt::AlignLeft | Qt::AlignVCenter, record ? record->Hits() : QString());
+    const QString date = record ? record->PubDate() : QString();
+    // The date ends 8 points from the right edge, however long the server writes it.
+    const qreal dateWidth = sfm.horizontalAdvance(date);
+    const QRectF dateRect(qMin(l.date.x(), r.width() - 8 - dateWidth), hit.y(), dateWidth + 1, sfm.height());
+    p->drawText(dateRect, Qt::AlignLeft | Qt::AlignVCenter, date);
+    p->restore();
+}
+
+// ---------------------------------------------------------------- view
+
+JRConsultingListView::JRConsultingListView(QWidget *parent) : jr::RefreshableListView(parent)
+{
+    // The header row is taller than the article rows.
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
+}
+
+void JRConsultingListView::setHeaderWidget(QWidget *header)
+{
+    m_header = header;
+    if (header) {
+        // On the list itself rather than its viewport, where item views draw their
+        // children with the view's own colours; it is moved with every scroll.
+        header->setParent(this);
+        header->show();
+        placeHeader();
+    }
+}
+
+void JRConsultingListView::placeHeader()
+{
+    if (!m_header || !model() || model()->rowCount() == 0)
+        return;
+    const QRect r = visualRect(model()->index(0, 0));
+    const QRect vp = viewport()->geometry();
+    const QRect target(vp.left(), vp.top() + r.top(), vp.width(), m_header->height());
+    if (m_header->geometry() != target)
+        m_header->setGeometry(target);
+    // Never over the pull-to-refresh strip above the rows.
+    const int hidden = qMax(0, vp.top() - target.top());
+    m_header->setMask(hidden > 0 ? QRegion(0, hidden, target.width(), qMax(0, target.height() - hidden)) : QRegion());
+}
+
+void JRConsultingListView::updateGeometries()
+{
+    jr::RefreshableListView::updateGeometries();
+    placeHeader();
+}
+
+void JRConsultingListView::scrollContentsBy(int dx, int dy)
+{
+    jr::RefreshableListView::scrollContentsBy(dx, dy);
+    placeHeader();
+}
+
+void JRConsultingListView::resizeEvent(QResizeEvent *event)
+{
+    jr::RefreshableListView::resizeEvent(event);
+    placeHeader();
+}

@@ -1,0 +1,276 @@
+#include "news/screens/JRConsultingCommentCell.h"
+
+#include "news/core/JRCommentManger.h"
+#include "news/core/NewsText.h"
+#include "platform/widgets/ImageLoader.h"
+#include "ui/widgets/JRImagesRepository.h"
+
+#include <QAbstractItemView>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+enum { ItemPtrRole = Qt::UserRole + 1, AvatarUrlRole };
+
+QImage placeholderAvatar()
+{
+    return JRImagesRepository::sharedInstance().AvatarMenuImage();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- cell
+
+JRConsultingCommentCell::JRConsultingCommentCell(QWidget *parent) : QWidget(parent)
+{
+    m_avatar = roundAvatar(placeholderAvatar());
+}
+
+QFont JRConsultingCommentCell::nameFont()
+{
+    QFont f;
+    f.setPixelSize(12);
+    return f;
+}
+
+QFont JRConsultingCommentCell::textFont()
+{
+    QFont f;
+    f.setPixelSize(15);
+    return f;
+}
+
+QString JRConsultingCommentCell::nameText(const ConsultingCommentItem *item)
+{
+    return item ? jr::news::decodeServerText(item->UserName()) : QString();
+}
+
+QString JRConsultingCommentCell::remarkText(const ConsultingCommentItem *item)
+{
+    return item ? jr::news::decodeServerText(item->Remark()) : QString();
+}
+
+static qreal measuredTextHeight(const QString &text, qreal width, qreal limit)
+{
+    if (text.isEmpty())
+        return 0;
+    const QFontMetricsF fm(JRConsultingCommentCell::textFont());
+    const QRectF r = fm.boundingRect(QRectF(0, 0, width, limit), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    return qMin(limit, std::ceil(r.height()));
+}
+
+qreal JRConsultingCommentCell::heightOfConsultingComment(const ConsultingCommentItem *item, qreal W)
+{
+    const qreal h = measuredTextHeight(remarkText(item), W - 76, 400);
+    return h <= kAvatarSize ? kAvatarSize + 18 : h + 43;
+}
+
+JRConsultingCommentCell::Layout JRConsultingCommentCell::layoutFor(const ConsultingCommentItem *item, qreal W)
+{
+    Layout l;
+    l.avatar = QRectF(10, 8, kAvatarSize, kAvatarSize);
+    // The date ends 10 points from the right edge whatever the width, and takes
+    // what its text needs when that is more than 100 (a time of day after the date).
+    const qreal dateWidth = qMax<qreal>(100, std::ceil(QFontMetricsF(nameFont()).horizontalAdvance(
+                                                   item ? item->CreateDate() : QString())) + 1);
+    l.name = QRectF(10 + kAvatarSize + 7, 8, W - 20 - kAvatarSize - 7 - dateWidth, 20);
+    l.date = QRectF(l.name.right(), 8, dateWidth, l.name.height());
+    l.text = QRectF(l.name.x(), l.name.bottom() + 5, W - 76, measuredTextHeight(remarkText(item), W - 76, 300));
+    l.line = QRectF(5, heightOfConsultingComment(item, W) - 1, W - 10, 1);
+    return l;
+}
+
+QPixmap JRConsultingCommentCell::roundAvatar(const QImage &image, qreal dpr)
+{
+    const int side = int(kAvatarSize * dpr);
+    QPixmap out(side, side);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addEllipse(QRectF(0, 0, side, side));
+    p.setClipPath(clip);
+    if (!image.isNull()) {
+        const QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p.drawImage(QPointF((side - scaled.width()) / 2.0, (side - scaled.height()) / 2.0), scaled);
+    } else {
+        p.fillRect(0, 0, side, side, QColor(0xdd, 0xdd, 0xdd));
+    }
+    p.setClipping(false);
+    p.setPen(QPen(Qt::white, dpr));
+    p.drawEllipse(QRectF(dpr / 2, dpr / 2, side - dpr, side - dpr));
+    p.end();
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+void JRConsultingCommentCell::paint(QPainter &p, const QRectF &row, const ConsultingCommentItem *item,
+                                    const QPixmap &avatar)
+{
+    const Layout l = layoutFor(item, row.width());
+    p.save();
+    p.translate(row.topLeft());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!avatar.isNull())
+        p.drawPixmap(l.avatar, avatar, QRectF(avatar.rect()));
+
+    p.setFont(nameFont());
+    p.setPen(QColor(0x26, 0x60, 0xac));
+    const QFontMetricsF nfm(nameFont());
+    p.drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter, nfm.elidedText(nameText(item), Qt::ElideRight, l.name.width()));
+    p.setPen(QColor(0xbe, 0xbe, 0xbe));
+    p.drawText(l.date, Qt::AlignRight | Qt::AlignVCenter,
+               nfm.elidedText(item ? item->CreateDate() : QString(), Qt::ElideRight, l.date.width()));
+
+    p.setFont(textFont());
+    p.setPen(Qt::black);
+    p.drawText(l.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, remarkText(item));
+
+    QLinearGradient g(l.line.topLeft(), l.line.bottomLeft());
+    g.setColorAt(0, QColor(0xca, 0xca, 0xca));
+    g.setColorAt(1, Qt::white);
+    p.fillRect(l.line, g);
+    p.restore();
+}
+
+void JRConsultingCommentCell::setItem(const ConsultingCommentItemPtr &item)
+{
+    m_item = item;
+    m_loaded = false;
+    m_avatar = roundAvatar(placeholderAvatar());
+    updateGeometry();
+    update();
+    const QUrl url(item ? item->HeadImg() : QString());
+    if (!url.isValid() || url.isEmpty())
+        return;
+    const ConsultingCommentItemPtr asked = item;
+    jr::ImageLoader::shared()->loadImage(url, this, [this, asked](const QImage &image, const QUrl &) {
+        if (asked != m_item || image.isNull())
+            return;
+        m_avatar = roundAvatar(image);
+        m_loaded = true;
+        update();
+    });
+}
+
+QSize JRConsultingCommentCell::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 320;
+    return QSize(w, int(std::ceil(heightOfConsultingComment(m_item, w))));
+}
+
+void JRConsultingCommentCell::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paint(p, QRectF(rect()), m_item.get(), m_avatar);
+}
+
+// ---------------------------------------------------------------- model
+
+JRCommentListModel::JRCommentListModel(JRCommentManger *manager, QObject *parent)
+    : QAbstractListModel(parent), m_manager(manager)
+{
+}
+
+void JRCommentListModel::reloadData()
+{
+    const QList<ConsultingCommentItemPtr> items = m_manager ? m_manager->InfoList() : QList<ConsultingCommentItemPtr>();
+    bool grew = items.size() > m_items.size() && !m_items.isEmpty();
+    for (int i = 0; grew && i < m_items.size(); ++i)
+        grew = items.at(i) == m_items.at(i);
+    if (grew) {
+        beginInsertRows({}, int(m_items.size()), int(items.size()) - 1);
+        m_items = items;
+        endInsertRows();
+        return;
+    }
+    beginResetModel();
+    m_items = items;
+    endResetModel();
+}
+
+ConsultingCommentItemPtr JRCommentListModel::itemAtRow(int row) const
+{
+    return (row >= 0 && row < m_items.size()) ? m_items.at(row) : nullptr;
+}
+
+int JRCommentListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant JRCommentListModel::data(const QModelIndex &index, int role) const
+{
+    const ConsultingCommentItemPtr item = itemAtRow(index.row());
+    if (!item)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return JRConsultingCommentCell::remarkText(item.get());
+    case AvatarUrlRole:
+        return QUrl(item->HeadImg());
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------- delegate
+
+JRConsultingCommentDelegate::JRConsultingCommentDelegate(QAbstractItemView *view)
+    : QStyledItemDelegate(view), m_view(view)
+{
+    m_avatars.setMaxCost(300);
+    m_placeholder = JRConsultingCommentCell::roundAvatar(placeholderAvatar());
+}
+
+QPixmap JRConsultingCommentDelegate::avatar(const QUrl &url) const
+{
+    if (!url.isValid() || url.isEmpty() || m_failed.contains(url))
+        return m_placeholder;
+    if (QPixmap *cached = m_avatars.object(url))
+        return *cached;
+    if (!m_pending.contains(url)) {
+        m_pending.insert(url);
+        auto *self = const_cast<JRConsultingCommentDelegate *>(this);
+        QPointer<QAbstractItemView> view = m_view;
+        jr::ImageLoader::shared()->loadImage(url, self, [self, view](const QImage &image, const QUrl &loaded) {
+            self->m_pending.remove(loaded);
+            if (image.isNull()) {
+                self->m_failed.insert(loaded);
+                return;
+            }
+            self->m_avatars.insert(loaded, new QPixmap(JRConsultingCommentCell::roundAvatar(image)));
+            if (view)
+                view->viewport()->update();
+        });
+        if (QPixmap *cached = m_avatars.object(url))
+            return *cached;
+    }
+    return m_placeholder;
+}
+
+void JRConsultingCommentDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const JRCommentListModel *>(index.model());
+    const ConsultingCommentItemPtr item = model ? model->itemAtRow(index.row()) : nullptr;
+    if (!item)
+        return;
+    JRConsultingCommentCell::paint(*painter, QRectF(option.rect), item.get(),
+                                   avatar(index.data(AvatarUrlRole).toUrl()));
+}
+
+QSize JRConsultingCommentDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const JRCommentListModel *>(index.model());
+    const ConsultingCommentItemPtr item = model ? model->itemAtRow(index.row()) : nullptr;
+    qreal width = option.rect.width();
+    if (m_view && m_view->viewport()->width() > 0)
+        width = m_view->viewport()->width();
+    return QSize(int(width), int(std::ceil(JRConsultingCommentCell::heightOfConsultingComment(item.get(), width))));
+}

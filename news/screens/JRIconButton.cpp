@@ -1,0 +1,29 @@
+#include "news/screens/JRIconButton.h"
+
+#include "news/screens/NewsIcons.h"
+
+#include <QPainter>
+
+JRIconButton::JRIconButton(const QString &normal, const QString &highlighted, const QSize &iconSize, QWidget *parent)
+    : QAbstractButton(parent), m_name(normal), m_iconSize(iconSize)
+{
+    m_normal = jr::news::newsPixmap(normal, iconSize);
+    m_highlighted = highlighted.isEmpty() ? QPixmap() : jr::news::newsPixmap(highlighted, iconSize);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(normal);
+}
+
+void JRIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap &pix = (isDown() && !m_highlighted.isNull()) ? m_highlighted : m_normal;
+    if (!isEnabled())
+        p.setOpacity(0.35);
+    else if (isDown() && m_highlighted.isNull())
+        p.setOpacity(0.6);
+    const QRectF target(QPointF((width() - m_iconSize.width()) / 2.0, (height() - m_iconSize.height()) / 2.0),
+                        QSizeF(m_iconSize));
+    p.drawPixmap(target, pix, QRectF(pix.rect()));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPixmap>
+
+// A clear button that draws one picture, centred at its size (or scaled into the
+// button when no size is given): the normal one, the highlighted one while pressed,
+// and the normal one faded while disabled. Takes no keyboard focus, so pressing it
+// never steals the focus of a text field.
+class JRIconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    JRIconButton(const QString &normal, const QString &highlighted, const QSize &iconSize, QWidget *parent = nullptr);
+
+    QString imageName() const { return m_name; }
+    QSize sizeHint() const override { return m_iconSize + QSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_name;
+    QPixmap m_normal;
+    QPixmap m_highlighted;
+    QSize m_iconSize;
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+// Shared rig of the news screen tests: a window with an outer navigation stack, the
+// stand-in server, and readers of what the screens show.
+#include "net/AFWebServiceClient.h"
+#include "net/JRReachabilityManger.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/ProgressHUD.h"
+#include "platform/widgets/ViewTag.h"
+#include "platform/widgets/Window.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
+#include "ui/widgets/JRUINavigationBar.h"
+
+#include "tests/support/TestServer.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrlQuery>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+namespace newstest {
+
+using jr::test::TestServer;
+
+inline QString queryValue(const TestServer::Request &req, const QString &key)
+{
+    return QUrlQuery(req.query).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+inline QString formValue(const TestServer::Request &req, const QString &key)
+{
+    return QUrlQuery(QString::fromUtf8(req.body).replace(QLatin1Char('+'), QLatin1Char(' ')))
+        .queryItemValue(key, QUrl::FullyDecoded);
+}
+
+// The texts of the toasts now on the key window.
+inline QStringList toasts()
+{
+    QStringList texts;
+    if (QWidget *window = jr::Window::keyWindow())
+        for (QObject *child : window->children())
+            if (auto *hud = qobject_cast<jr::ProgressHUD *>(child); hud && jr::viewTag(hud) == JRHUDManager::kToastTag)
+                texts << hud->detailsLabelText();
+    return texts;
+}
+
+// The label of the HUD service's current HUD, or empty.
+inline QString hudText()
+{
+    jr::ProgressHUD *hud = JRHUDManager::sharedInstance()->progressHUD();
+    return hud ? hud->labelText() : QString();
+}
+
+inline void clearToasts()
+{
+    JRHUDManager::dismissTotast();
+    QTest::qWait(1);
+}
+
+// A phone-sized window whose root is an outer stack over `root`.
+struct Stage {
+    jr::Window window;
+    jr::NavigationController *nav;
+
+    explicit Stage(jr::ViewController *root)
+    {
+        // The app's bar colours.
+        JRUINavigationBar::setAppearanceBarTintGradientColors(QList<QColor>{QColor(0x26, 0x60, 0xac), QColor(0x26, 0x60, 0xac)});
+        nav = new jr::NavigationController(root, &JRUINavigationBar::create);
+        window.setRootViewController(nav);
+        window.resize(375, 667);
+        window.makeKeyAndVisible();
+        JRAppContext::setNavigationController(nav);
+    }
+    ~Stage() { JRAppContext::setNavigationController(nullptr); }
+};
+
+inline std::unique_ptr<TestServer> startServer()
+{
+    auto server = std::make_unique<TestServer>();
+    if (server->isRunning())
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(server->baseUrl()));
+    // Loopback is all these tests need, whatever the machine's interfaces say.
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+    return server;
+}
+
+} // namespace newstest

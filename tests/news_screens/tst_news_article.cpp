@@ -1,0 +1,360 @@
+// The article page in its web view against the stand-in server: opening from the
+// list, the header and the read count, text sizing through the page script, links
+// kept out of the view, the push of an article, and the no-network cover.
+#include "NewsScreenTestSupport.h"
+
+#include "news/core/ConsultingManger.h"
+#include "news/core/JRConsultingFileManger.h"
+#include "news/core/NewsText.h"
+#include "news/screens/JRArticlePage.h"
+#include "news/screens/JRCommentToolBar.h"
+#include "news/screens/JRCommentsController.h"
+#include "news/screens/JRConsultingCell.h"
+#include "news/screens/JRConsultingController.h"
+#include "news/screens/JRConsultingDetailController.h"
+#include "platform/core/Analytics.h"
+
+#include "tests/support/TestIsolation.h"
+
+#include <QAbstractButton>
+#include <optional>
+#include <QDir>
+#include <QSet>
+#include <QLabel>
+#include <QScrollArea>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+using namespace newstest;
+
+namespace {
+
+QVariant evaluate(QWebEnginePage *page, const QString &script)
+{
+    // The answer may come after a timeout; it must not land on a dead frame.
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant &v) { *answer = v; });
+    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 10000))
+        return QStringLiteral("<no answer>");
+    return **answer;
+}
+
+QString encode(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64()).replace('+', '_').replace('/', '*').replace('=', '%');
+}
+
+QStringList analyticsEvents(const QString &id)
+{
+    QFile f(jr::Analytics::logFilePath());
+    QStringList found;
+    if (!f.open(QIODevice::ReadOnly))
+        return found;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split('\n'))
+        if (line.contains(QLatin1Char('\t') + id))
+            found << line.section(QLatin1Char('\t'), -1);
+    return found;
+}
+
+} // namespace
+
+class TstNewsArticle : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestServer> m_server;
+    QList<QUrl> m_opened;
+
+    static bool shown(JRConsultingDetailController *d) { return d->webView() && d->bodyHeight() > 1; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = startServer();
+        QVERIFY2(m_server->isRunning(), "the stand-in server did not start");
+        jr::Analytics::shared().startWithAppKey(QStringLiteral("news-test"));
+        JRArticlePage::setLinkOpener([this](const QUrl &url) { m_opened << url; });
+    }
+
+    void init()
+    {
+        QVERIFY(m_server->clearFaults());
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        m_opened.clear();
+        clearToasts();
+    }
+
+    void cleanupTestCase() { JRReachabilityManger::setForcedStatusForTesting(std::nullopt); }
+
+    void rowOpensItsArticleAndEveryVisitCountsAReading()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(tab->tableView()->pullToRefreshState() == jr::RefreshableListView::Stopped);
+        const ConsultingItemPtr item = tab->listModel()->itemAtRow(2);
+        QVERIFY(item->Content().isEmpty()); // the list reply has no bodies
+        const int hits = item->Hits().toInt();
+        QSignalSpy rowChanged(tab->listModel(), &QAbstractItemModel::dataChanged);
+
+        const QRect row = tab->tableView()->visualRect(tab->listModel()->index(2));
+        QTest::mouseClick(tab->tableView()->viewport(), Qt::LeftButton, {}, row.center());
+        auto *detail = qobject_cast<JRConsultingDetailController *>(stage.nav->topViewController());
+        QVERIFY(detail);
+        QCOMPARE(detail->consultingItem(), item);
+        QCOMPARE(detail->comeFromType(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QVERIFY(stage.nav->isNavigationBarHidden());
+        const auto fetch = m_server->lastRequest("GetInfo");
+        QCOMPARE(queryValue(fetch, "InfoId"), item->InfoId());
+        QCOMPARE(queryValue(fetch, "hitNum"), QStringLiteral("1"));
+        QVERIFY(!item->Content().isEmpty());
+        QCOMPARE(detail->topView()->labelTitle()->text(), jr::news::decodeServerText(item->Title()));
+        QCOMPARE(detail->topView()->leftDesLabel()->text(), item->PubDate());
+        QCOMPARE(detail->topView()->rightDesLabel()->text(), QStringLiteral(" %1").arg(hits + 1));
+        QVERIFY(analyticsEvents("ConsultingDetail").contains(jr::news::decodeServerText(item->Title())));
+        QVERIFY(!rowChanged.isEmpty());
+        // The body is the server's text, sized to its content inside the page.
+        const QString text = evaluate(detail->webView()->page(), "document.body.innerText").toString();
+        QVERIFY(text.contains(jr::news::decodeServerText(item->Title())));
+        QVERIFY(detail->bodyHeight() > 100);
+        QCOMPARE(detail->webView()->height(), detail->bodyHeight());
+
+        // To the comments and back: the page is built again with one more reading.
+        const int builds = detail->builds();
+        QTest::mouseClick(detail->toolBar()->commentButton(), Qt::LeftButton);
+        auto *comments = qobject_cast<JRCommentsController *>(stage.nav->topViewController());
+        QVERIFY(comments);
+        QCOMPARE(comments->consultingItem(), item);
+        QVERIFY(!stage.nav->isNavigationBarHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(comments->currentPage() == 2, 10000);
+        rowChanged.clear();
+        stage.nav->popViewControllerAnimated(false);
+        QTRY_VERIFY(detail->builds() > builds);
+        QCOMPARE(queryValue(m_server->lastRequest("UpdateInfoClick"), "infoId"), item->InfoId());
+        QCOMPARE(detail->topView()->rightDesLabel()->text(), QStringLiteral(" %1").arg(hits + 2));
+        QVERIFY(!rowChanged.isEmpty());
+        // The back button of the lower bar leaves the page.
+        QTest::mouseClick(detail->toolBar()->returnButton(), Qt::LeftButton);
+        QTRY_COMPARE(stage.nav->topViewController(), static_cast<jr::ViewController *>(tab));
+    }
+
+    void textSizeAtBothEnds_data()
+    {
+        QTest::addColumn<bool>("enlarge");
+        QTest::addColumn<float>("bound");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("A+") << true << 140.0f << QString::fromUtf8("放大字体");
+        QTest::newRow("A-") << false << 60.0f << QString::fromUtf8("缩小字体");
+    }
+
+    void textSizeAtBothEnds()
+    {
+        QFETCH(bool, enlarge);
+        QFETCH(float, bound);
+        QFETCH(QString, label);
+        auto item = std::make_shared<ConsultingItem>();
+        item->setInfoId(QStringLiteral("3"));
+        item->setTitle(encode(QString::fromUtf8("字号")));
+        item->setContent(encode(QString::fromUtf8("<p>正文一段，用来看字号。</p>")));
+        ConsultingManger manager;
+        auto *detail = new JRConsultingDetailController;
+        detail->setConsultingItem(item);
+        detail->setConsultingManger(&manager);
+        Stage stage(new JRBaseController);
+        stage.nav->pushViewController(detail, false);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        const double base = evaluate(detail->webView()->page(),
+                                     "parseFloat(getComputedStyle(document.body).fontSize)").toDouble();
+        QVERIFY(base > 0);
+        const int eventsBefore = analyticsEvents("FontResize").count(label);
+
+        QTest::mouseClick(detail->toolBar()->fontButton(), Qt::LeftButton);
+        QTRY_VERIFY(detail->fontTip() && detail->fontTip()->isVisible());
+        QAbstractButton *press = enlarge ? detail->fontEnlargerButton() : detail->fontShrinkButton();
+        QAbstractButton *other = enlarge ? detail->fontShrinkButton() : detail->fontEnlargerButton();
+        for (int i = 0; i < 4; ++i)
+            QTest::mouseClick(press, Qt::LeftButton);
+        QCOMPARE(detail->fontSize(), bound);
+        QVERIFY(press->isEnabled()); // greyed only by one more press
+        QVERIFY(other->isEnabled());
+        QTest::mouseClick(press, Qt::LeftButton);
+        QCOMPARE(detail->fontSize(), bound);
+        QVERIFY(!press->isEnabled());
+        QTRY_COMPARE(analyticsEvents("FontResize").count(label), eventsBefore + 5);
+
+        const QString script = JRConsultingDetailController::fontSizeScript(bound);
+        QVERIFY(script.contains(QStringLiteral("webkitTextSizeAdjust='%1%'").arg(enlarge ? "140.000000" : "60.000000")));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(detail->webView()->page(), "document.body.style.fontSize").toString(),
+                                  QStringLiteral("%1%").arg(int(bound)), 10000);
+        const double sized = evaluate(detail->webView()->page(),
+                                      "parseFloat(getComputedStyle(document.body).fontSize)").toDouble();
+        QVERIFY2(qAbs(sized - base * bound / 100.0) < 0.6, qPrintable(QStringLiteral("%1 vs %2").arg(sized).arg(base)));
+        // The size belongs to the page: it stays through the next build.
+        detail->onNetworkView();
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(detail->webView()->page(), "document.body.style.fontSize").toString(),
+                                  QStringLiteral("%1%").arg(int(bound)), 10000);
+    }
+
+    void linksLeaveForTheSystemBrowser()
+    {
+        const QString frameUrl = m_server->baseUrl() + QStringLiteral("/share/news/1");
+        const QString html = QStringLiteral(
+            "<meta http-equiv=\"refresh\" content=\"0;url=%1\">"
+            "<p><a id=\"web\" href=\"https://example.org/exam?id=7\">考试公告</a></p>"
+            "<p><a id=\"mail\" href=\"mailto:service@example.org\">联系我们</a></p>"
+            "<p><a id=\"blank\" target=\"_blank\" href=\"http://example.org/new\">新窗口</a></p>"
+            "<iframe id=\"frame\" src=\"%1\" width=\"200\" height=\"100\"></iframe>"
+            "<script>location.href='%1';</script>").arg(frameUrl);
+        auto item = std::make_shared<ConsultingItem>();
+        item->setInfoId(QStringLiteral("4"));
+        item->setTitle(encode(QString::fromUtf8("链接")));
+        item->setContent(encode(html));
+        ConsultingManger manager;
+        auto *detail = new JRConsultingDetailController;
+        detail->setConsultingItem(item);
+        detail->setConsultingManger(&manager);
+        Stage stage(new JRBaseController);
+        stage.nav->pushViewController(detail, false);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QWebEnginePage *page = detail->webView()->page();
+        const QUrl pageUrl = page->url();
+        QTest::qWait(800); // time for the refresh and the script, were they allowed
+        QCOMPARE(page->url(), pageUrl);
+        QCOMPARE(evaluate(page, "document.getElementById('web') !== null").toBool(), true);
+
+        const QList<QPair<QString, QUrl>> links{
+            {QStringLiteral("web"), QUrl(QStringLiteral("https://example.org/exam?id=7"))},
+            {QStringLiteral("mail"), QUrl(QStringLiteral("mailto:service@example.org"))},
+            {QStringLiteral("blank"), QUrl(QStringLiteral("http://example.org/new"))},
+        };
+        QWidget *input = detail->webView()->focusProxy();
+        QVERIFY(input);
+        for (const auto &link : links) {
+            // Into view, then a real click on it.
+            const QVariantList box = evaluate(page, QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                                    ".getBoundingClientRect();return [r.left+r.width/2,"
+                                                                    "r.top+r.height/2];})()").arg(link.first)).toList();
+            QCOMPARE(box.size(), 2);
+            const QPoint inView(int(box.at(0).toDouble()), int(box.at(1).toDouble()));
+            detail->scrollView()->ensureVisible(detail->webView()->x() + inView.x(), detail->webView()->y() + inView.y());
+            m_opened.clear();
+            QTest::mouseClick(input, Qt::LeftButton, {}, inView);
+            QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl>{link.second}, 10000);
+            QTest::qWait(200);
+            QCOMPARE(page->url(), pageUrl);
+        }
+        // The remote frame never loaded anything.
+        QCOMPARE(evaluate(page, "(function(){var f=document.getElementById('frame');"
+                                "try{return f.contentDocument?f.contentDocument.body.innerText:'';}catch(e){return 'x';}})()")
+                     .toString(),
+                 QString());
+    }
+
+    void pushOpensItsArticle()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        tab->skipToConsultingDetailWithRelationId(QStringLiteral("5"));
+        auto *detail = qobject_cast<JRConsultingDetailController *>(stage.nav->topViewController());
+        QVERIFY(detail);
+        QCOMPARE(detail->comeFromType(), 1);
+        QCOMPARE(detail->infoId(), QStringLiteral("5"));
+        QVERIFY(!detail->delegate());
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QCOMPARE(queryValue(m_server->lastRequest("GetPushInfo"), "relationId"), QStringLiteral("5"));
+        const ConsultingItemPtr item = detail->consultingItem();
+        QVERIFY(!item->Title().isEmpty());
+        QCOMPARE(detail->topView()->labelTitle()->text(), jr::news::decodeServerText(item->Title()));
+        // A pushed article counts no reading on the device.
+        QCOMPARE(detail->topView()->rightDesLabel()->text(), QStringLiteral(" %1").arg(item->Hits().toInt()));
+        QCOMPARE(tab->consultingManger()->getConsultingIndexWithItem(item), -1);
+    }
+
+    // The three screens as a reader sees them, with the seeded articles. The pictures
+    // go to $JR_SCREENSHOT_DIR when it is set.
+    void screensShowTheirContent()
+    {
+        const QString dir = qEnvironmentVariable("JR_SCREENSHOT_DIR");
+        auto save = [&](QWidget *w, const QString &name) {
+            const QImage image = w->grab().toImage();
+            if (!dir.isEmpty())
+                image.save(QDir(dir).filePath(name));
+            return image;
+        };
+        auto colours = [](const QImage &image) {
+            QSet<QRgb> seen;
+            for (int y = 0; y < image.height(); y += 7)
+                for (int x = 0; x < image.width(); x += 7)
+                    seen.insert(image.pixel(x, y));
+            return seen.size();
+        };
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(tab->tableView()->pullToRefreshState() == jr::RefreshableListView::Stopped);
+        QTest::qWait(600); // pictures
+        QVERIFY(colours(save(&stage.window, QStringLiteral("news-list.png"))) > 20);
+
+        tab->openArticle(tab->listModel()->itemAtRow(1), true);
+        auto *detail = qobject_cast<JRConsultingDetailController *>(stage.nav->topViewController());
+        QVERIFY(detail);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QTest::qWait(800);
+        QVERIFY(colours(save(&stage.window, QStringLiteral("news-article.png"))) > 20);
+        QTest::mouseClick(detail->toolBar()->fontButton(), Qt::LeftButton);
+        QTRY_VERIFY(detail->fontTip() && detail->fontTip()->isVisible());
+        if (!dir.isEmpty())
+            detail->fontTip()->grab().save(QDir(dir).filePath(QStringLiteral("news-font-tip.png")));
+        detail->fontTip()->close();
+
+        QTest::mouseClick(detail->toolBar()->commentButton(), Qt::LeftButton);
+        auto *comments = qobject_cast<JRCommentsController *>(stage.nav->topViewController());
+        QVERIFY(comments);
+        QTRY_VERIFY_WITH_TIMEOUT(comments->currentPage() == 2, 10000);
+        QTest::qWait(600);
+        save(&stage.window, QStringLiteral("news-comments.png"));
+        QTest::mouseClick(comments->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
+        QTest::qWait(100);
+        save(&stage.window, QStringLiteral("news-comments-bar.png"));
+    }
+
+    void noNetworkCoversThePageUntilATapRetries()
+    {
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        auto item = std::make_shared<ConsultingItem>();
+        item->setInfoId(QStringLiteral("6"));
+        ConsultingManger manager;
+        auto *detail = new JRConsultingDetailController;
+        detail->setConsultingItem(item);
+        detail->setConsultingManger(&manager);
+        Stage stage(new JRBaseController);
+        stage.nav->pushViewController(detail, false);
+        QTRY_VERIFY(detail->networkView());
+        QVERIFY(!detail->webView()); // no engine started for nothing
+        // The bar stays above the cover, so the way back works.
+        QVERIFY(detail->toolBar()->isVisible());
+        const QPoint barPoint = detail->toolBar()->geometry().center();
+        QCOMPARE(detail->childAt(barPoint)->window(), detail->window());
+        QVERIFY(detail->toolBar()->isAncestorOf(detail->childAt(barPoint)) || detail->childAt(barPoint) == detail->toolBar());
+
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        QTest::mouseClick(detail->networkView(), Qt::LeftButton, {}, QPoint(100, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QVERIFY(!detail->networkView());
+        QVERIFY(!item->Content().isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    jr::test::IsolatedEnvironment isolation;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    TstNewsArticle tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_news_article.moc"

@@ -1,0 +1,439 @@
+// The comment list of an article against the stand-in server: paging, the empty
+// state, the comment bar, sending (blank text refused, one post per press), and the
+// login gate.
+#include "NewsScreenTestSupport.h"
+
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRLoginController.h"
+#include "news/core/JRCommentManger.h"
+#include "news/core/NewsText.h"
+#include "news/screens/JRCommentToolBar.h"
+#include "news/screens/JRCommentsController.h"
+#include "news/screens/JRConsultingCommentCell.h"
+#include "platform/widgets/RefreshableListView.h"
+#include "ui/views/JREmptyStateViews.h"
+#include "ui/views/JRTextView.h"
+
+#include "tests/support/TestIsolation.h"
+
+#include <QAbstractButton>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+
+using namespace newstest;
+
+class TstNewsComments : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestServer> m_server;
+    QSet<int> m_used;
+
+    // The number in "key":"<n>" of a reply body.
+    static int replyNumber(const QByteArray &body, const char *key)
+    {
+        const QRegularExpression re(QStringLiteral("\"%1\":\"?(\\d+)").arg(QLatin1String(key)));
+        const auto m = re.match(QString::fromUtf8(body));
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+
+    int commentCount(int infoId)
+    {
+        const auto reply = m_server->get(
+            QStringLiteral("/NewsAndInfosManagement.asmx/GetInfoCommentList?InfoId=%1&pageIndex=1&pageSize=10&time=").arg(infoId));
+        return replyNumber(reply.body, "InfoCount");
+    }
+
+    bool postDirectly(int infoId, const QString &text)
+    {
+        const QByteArray body = "userId=1&infoId=" + QByteArray::number(infoId) + "&sourceId=1&content="
+            + QUrl::toPercentEncoding(QString::fromLatin1(text.toUtf8().toBase64()));
+        const auto reply = m_server->post(QStringLiteral("/NewsAndInfosManagement.asmx/SubInfoComment"), body);
+        return reply.status == 200 && reply.body.contains("\\\"Result\\\":\\\"1\\\"") | reply.body.contains("\"Result\":\"1\"");
+    }
+
+    // An article nobody has commented on yet, given `comments` comments now.
+    ConsultingItemPtr articleWith(int comments)
+    {
+        for (int id = 1; id <= 240; ++id) {
+            if (m_used.contains(id) || commentCount(id) != 0)
+                continue;
+            m_used.insert(id);
+            for (int i = 0; i < comments; ++i)
+                if (!postDirectly(id, QStringLiteral("第%1条评论").arg(i + 1)))
+                    return nullptr;
+            auto item = std::make_shared<ConsultingItem>();
+            item->setInfoId(QString::number(id));
+            item->setTitle(QString::fromLatin1(QStringLiteral("测试文章").toUtf8().toBase64()));
+            item->setRemarkCount(QString::number(comments));
+            return item;
+        }
+        return nullptr;
+    }
+
+    static bool idle(JRCommentsController *c)
+    {
+        return c->tableView()->pullToRefreshState() == jr::RefreshableListView::Stopped
+            && c->tableView()->infiniteScrollingState() == jr::RefreshableListView::Stopped
+            && !c->consultingCommentsManger()->isLoading();
+    }
+
+    static void wheelToEnd(JRCommentsController *c)
+    {
+        QScrollBar *bar = c->tableView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QWidget *vp = c->tableView()->viewport();
+        QWheelEvent wheel(QPointF(100, 100), vp->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(vp, &wheel);
+    }
+
+    // The comment list pushed over a plain screen, loaded once.
+    struct Screen {
+        std::unique_ptr<Stage> stage;
+        JRCommentsController *comments = nullptr;
+    };
+    Screen open(const ConsultingItemPtr &item)
+    {
+        Screen s;
+        s.stage = std::make_unique<Stage>(new JRBaseController);
+        s.comments = new JRCommentsController;
+        s.comments->setConsultingItem(item);
+        s.stage->nav->pushViewController(s.comments, false);
+        s.stage->window.activateWindow();
+        QApplication::setActiveWindow(&s.stage->window);
+        return s;
+    }
+
+    static void typeComment(JRCommentsController *c, const QString &text)
+    {
+        QTest::mouseClick(c->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
+        QVERIFY(c->toolBar()->isExpanded());
+        QTRY_VERIFY(c->toolBar()->textView()->hasFocus());
+        typeText(c->toolBar()->textView(), text);
+    }
+
+    // Latin letters as key presses; Chinese as an input method commits it.
+    static void typeText(QWidget *field, const QString &text)
+    {
+        for (const QChar ch : text) {
+            if (ch.unicode() < 128) {
+                QTest::keyClicks(field, QString(ch));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(ch));
+                QCoreApplication::sendEvent(field, &commit);
+            }
+        }
+    }
+
+    static void login(bool in)
+    {
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+        JRCenterInfo::sharedInstance().setIsLogin(in);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = startServer();
+        QVERIFY2(m_server->isRunning(), "the stand-in server did not start");
+    }
+
+    void init()
+    {
+        QVERIFY(m_server->clearFaults());
+        clearToasts();
+        login(false);
+    }
+
+    void cleanupTestCase() { JRReachabilityManger::setForcedStatusForTesting(std::nullopt); }
+
+    void pagingToTheEnd_data()
+    {
+        QTest::addColumn<int>("comments");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one page") << 7;
+        QTest::newRow("three pages") << 25;
+    }
+
+    void pagingToTheEnd()
+    {
+        QFETCH(int, comments);
+        const ConsultingItemPtr item = articleWith(comments);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        QCOMPARE(c->listModel()->rowCount(), qMin(comments, 10));
+        QCOMPARE(queryValue(m_server->lastRequest("GetInfoCommentList"), "InfoId"), item->InfoId());
+        QCOMPARE(queryValue(m_server->lastRequest("GetInfoCommentList"), "pageSize"), QStringLiteral("10"));
+        // The empty state, and no paging, only for an article without comments.
+        QCOMPARE(JRNoDataShow::pictureIn(c->tableView()) != nullptr, comments == 0);
+        QCOMPARE(c->tableView()->showsInfiniteScrolling(), comments > 0);
+        if (comments == 0)
+            return;
+        // Newest first, as the server sends them.
+        QCOMPARE(c->listModel()->index(0).data().toString(), QStringLiteral("第%1条评论").arg(comments));
+
+        const int pages = (comments + 9) / 10;
+        for (int page = 2; page <= pages; ++page) {
+            wheelToEnd(c);
+            QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == quint32(page + 1) && idle(c), 10000);
+        }
+        QCOMPARE(c->listModel()->rowCount(), comments);
+        const QString lastAsked = queryValue(m_server->lastRequest("GetInfoCommentList"), "pageIndex");
+        QCOMPARE(lastAsked, QString::number(pages));
+        clearToasts();
+        wheelToEnd(c);
+        QTRY_COMPARE(toasts(), QStringList{QString::fromUtf8("没有更多数据！")});
+        QTRY_VERIFY(idle(c));
+        QCOMPARE(queryValue(m_server->lastRequest("GetInfoCommentList"), "pageIndex"), lastAsked);
+        QCOMPARE(c->listModel()->rowCount(), comments);
+    }
+
+    void pageFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("server error") << TestServer::FaultServerError << QString::fromUtf8("获取资讯评论列表失败！");
+        QTest::newRow("not a reply") << TestServer::FaultHtml << QString::fromUtf8("获取资讯评论列表失败！");
+    }
+
+    void pageFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, toast);
+        const ConsultingItemPtr item = articleWith(3);
+        QVERIFY(item);
+        QVERIFY(m_server->setFault("GetInfoCommentList", fault));
+        Screen s = open(item);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{toast}, 15000);
+        QTRY_VERIFY(idle(s.comments));
+        QCOMPARE(s.comments->currentPage(), 1u);
+        QVERIFY(!s.comments->tableView()->showsInfiniteScrolling());
+        // The next pull asks for page 1 again and works.
+        QVERIFY(m_server->clearFaults());
+        s.comments->tableView()->triggerPullToRefresh();
+        QTRY_VERIFY_WITH_TIMEOUT(s.comments->listModel()->rowCount() == 3 && idle(s.comments), 10000);
+        QVERIFY(s.comments->tableView()->showsInfiniteScrolling());
+    }
+
+    void sending_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("posted");
+        QTest::newRow("words") << QString::fromUtf8("讲得很清楚，谢谢") << true;
+        QTest::newRow("blanks between words") << QStringLiteral("a  b c") << true;
+        QTest::newRow("only blanks") << QStringLiteral("   ") << false;
+    }
+
+    void sending()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, posted);
+        login(true);
+        const ConsultingItemPtr item = articleWith(2);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        const auto before = m_server->lastRequest("SubInfoComment");
+
+        typeComment(c, text);
+        QVERIFY(c->toolBar()->upSendButton()->isEnabled()); // blanks count as text here
+        QTest::mouseClick(c->toolBar()->upSendButton(), Qt::LeftButton);
+        if (!posted) {
+            QTRY_COMPARE(hudText(), QString::fromUtf8("请输入评论"));
+            QTest::qWait(100);
+            QCOMPARE(m_server->lastRequest("SubInfoComment").body, before.body);
+            QVERIFY(c->toolBar()->isExpanded());
+            QCOMPARE(c->preSendText(), text);
+            QCOMPARE(commentCount(item->InfoId().toInt()), 2);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论成功！"), 10000);
+        const auto request = m_server->lastRequest("SubInfoComment");
+        QCOMPARE(request.verb, QStringLiteral("POST"));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(formValue(request, "content").toLatin1())), text);
+        QCOMPARE(formValue(request, "userId"), QStringLiteral("1"));
+        QCOMPARE(formValue(request, "infoId"), item->InfoId());
+        QVERIFY(!c->toolBar()->isExpanded());
+        QCOMPARE(c->preSendText(), QString());
+        QCOMPARE(item->RemarkCount(), QStringLiteral("3"));
+        // The list reloads from page 1 with the new comment on top.
+        QTRY_VERIFY_WITH_TIMEOUT(c->listModel()->rowCount() == 3 && idle(c), 10000);
+        QCOMPARE(c->listModel()->index(0).data().toString(), text);
+        // The bar opens empty again.
+        QTest::mouseClick(c->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
+        QCOMPARE(c->toolBar()->text(), QString());
+        QVERIFY(!c->toolBar()->upSendButton()->isEnabled());
+    }
+
+    void sendIsDisabledWhilePosting()
+    {
+        login(true);
+        const ConsultingItemPtr item = articleWith(0);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        QVERIFY(m_server->setFault("SubInfoComment", TestServer::FaultDelay, 1500));
+        typeComment(c, QStringLiteral("只发一次"));
+        QAbstractButton *send = c->toolBar()->upSendButton();
+        QTest::mouseClick(send, Qt::LeftButton);
+        QVERIFY(!send->isEnabled());
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTest::keyClick(c->toolBar()->textView(), Qt::Key_X); // typing does not enable it either
+        QVERIFY(!send->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论成功！"), 10000);
+        QCOMPARE(commentCount(item->InfoId().toInt()), 1);
+        QCOMPARE(item->RemarkCount(), QStringLiteral("1"));
+    }
+
+    void failedPostKeepsTheText()
+    {
+        login(true);
+        const ConsultingItemPtr item = articleWith(0);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        QVERIFY(m_server->setFault("SubInfoComment", TestServer::FaultServerError));
+        typeComment(c, QStringLiteral("再试一次"));
+        QTest::mouseClick(c->toolBar()->upSendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论失败！"), 10000);
+        QVERIFY(c->toolBar()->isExpanded());
+        QCOMPARE(c->toolBar()->text(), QStringLiteral("再试一次"));
+        QVERIFY(c->toolBar()->upSendButton()->isEnabled());
+        QCOMPARE(item->RemarkCount(), QStringLiteral("0"));
+    }
+
+    void loginGateKeepsTheText()
+    {
+        const ConsultingItemPtr item = articleWith(1);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        const auto before = m_server->lastRequest("SubInfoComment");
+        typeComment(c, QStringLiteral("登录后再发"));
+        QTest::mouseClick(c->toolBar()->upSendButton(), Qt::LeftButton);
+        auto *loginScreen = qobject_cast<JRLoginController *>(s.stage->nav->topViewController());
+        QVERIFY(loginScreen);
+        QCOMPARE(loginScreen->controllerTag(), 3);
+        QCOMPARE(m_server->lastRequest("SubInfoComment").body, before.body);
+        QCOMPARE(c->preSendText(), QStringLiteral("登录后再发"));
+        // Back on the list: the bar is open again with the text, nothing sent.
+        s.stage->nav->popViewControllerAnimated(false);
+        QTRY_VERIFY(c->toolBar()->isExpanded());
+        QCOMPARE(c->toolBar()->text(), QStringLiteral("登录后再发"));
+        QVERIFY(c->toolBar()->upSendButton()->isEnabled());
+        QCOMPARE(m_server->lastRequest("SubInfoComment").body, before.body);
+    }
+
+    void barCollapses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close button") << "close";
+        QTest::newRow("touch above the bar") << "cover";
+        QTest::newRow("focus moves elsewhere") << "focus";
+    }
+
+    void barCollapses()
+    {
+        QFETCH(QString, how);
+        const ConsultingItemPtr item = articleWith(1);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        QLineEdit elsewhere(c);
+        elsewhere.setGeometry(0, 0, 10, 10);
+        elsewhere.show();
+        typeComment(c, QStringLiteral("写了一半"));
+        JRCommentToolBar *bar = c->toolBar();
+        QCOMPARE(bar->height(), JRCommentToolBar::kExpandedHeight);
+        QCOMPARE(bar->geometry().bottom(), c->height() - 1);
+        if (how == "escape")
+            QTest::keyClick(bar->textView(), Qt::Key_Escape);
+        else if (how == "close")
+            QTest::mouseClick(bar->xButton(), Qt::LeftButton);
+        else if (how == "cover")
+            QTest::mousePress(bar->toolBarBackgroundView(), Qt::LeftButton, {}, QPoint(100, 100));
+        else
+            elsewhere.setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!bar->isExpanded());
+        QCOMPARE(bar->height(), JRCommentToolBar::kCollapsedHeight);
+        QCOMPARE(bar->geometry().bottom(), c->height() - 1);
+        QCOMPARE(c->preSendText(), QStringLiteral("写了一半"));
+        // Reopened with the text and send enabled.
+        QTest::mouseClick(bar->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
+        QVERIFY(bar->isExpanded());
+        QCOMPARE(bar->text(), QStringLiteral("写了一半"));
+        QVERIFY(bar->upSendButton()->isEnabled());
+    }
+
+    void commentRowHeight_data()
+    {
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<int>("kind"); // 0 short: 67; 1 measured + 43; 2 clamped: 443
+        QTest::newRow("no text") << QString() << 0;
+        QTest::newRow("one line") << QString::fromUtf8("好") << 0;
+        QTest::newRow("several lines") << QString::fromUtf8("这节课讲得非常清楚，").repeated(8) << 1;
+        QTest::newRow("very long") << QString::fromUtf8("考点总结得很到位。").repeated(200) << 2;
+    }
+
+    void commentRowHeight()
+    {
+        QFETCH(QString, remark);
+        QFETCH(int, kind);
+        auto item = std::make_shared<ConsultingCommentItem>();
+        if (!remark.isNull())
+            item->setRemark(QString::fromLatin1(remark.toUtf8().toBase64()).replace('+', '_').replace('/', '*').replace('=', '%'));
+        item->setUserName(QString::fromLatin1(QStringLiteral("小金").toUtf8().toBase64()));
+        item->setCreateDate(QStringLiteral("2026-01-02 10:20:30"));
+        const qreal W = 320;
+        const qreal h = JRConsultingCommentCell::heightOfConsultingComment(item, W);
+        const QFontMetricsF fm(JRConsultingCommentCell::textFont());
+        const qreal measured = std::ceil(fm.boundingRect(QRectF(0, 0, W - 76, 400), Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                                         remark).height());
+        if (kind == 0)
+            QCOMPARE(h, 67.0);
+        else if (kind == 1) {
+            QVERIFY(measured > 49 && measured < 400);
+            QCOMPARE(h, measured + 43);
+        }
+        else
+            QCOMPARE(h, 443.0);
+
+        JRConsultingCommentCell cell;
+        cell.resize(int(W), int(h));
+        cell.setItem(item);
+        const auto l = JRConsultingCommentCell::layoutFor(item.get(), W);
+        QCOMPARE(l.name.topLeft(), QPointF(66, 8));
+        QCOMPARE(l.name.right(), l.date.left());
+        QCOMPARE(l.date.right(), 310.0);
+        QVERIFY(l.date.width() >= QFontMetricsF(JRConsultingCommentCell::nameFont()).horizontalAdvance(item->CreateDate()));
+        QCOMPARE(l.text.width(), 244.0);
+        QVERIFY(l.text.height() <= 300);
+        QVERIFY(l.line.bottom() <= h);
+        QCOMPARE(JRConsultingCommentCell::nameText(item.get()), QStringLiteral("小金"));
+        QCOMPARE(JRConsultingCommentCell::remarkText(item.get()), remark.isNull() ? QString() : remark);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    jr::test::IsolatedEnvironment isolation;
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    TstNewsComments tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_news_comments.moc"

@@ -1,0 +1,269 @@
+// The news tab against the stand-in server: pull, paging, failures, the archive of
+// the last run, the carousel and its timer. No article page is opened here (that
+// starts the web engine; see tst_news_article).
+#include "NewsScreenTestSupport.h"
+
+#include "news/core/ConsultingManger.h"
+#include "news/core/JRConsultingFileManger.h"
+#include "news/core/NewsText.h"
+#include "news/screens/JRConsultingCell.h"
+#include "news/screens/JRConsultingController.h"
+
+#include "tests/support/TestIsolation.h"
+
+#include "platform/widgets/PageControl.h"
+
+#include <QLabel>
+#include <QScrollBar>
+
+using namespace newstest;
+
+class TstNewsTab : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestServer> m_server;
+
+    void freshServer()
+    {
+        if (!m_server || !m_server->isRunning())
+            m_server = startServer();
+        QVERIFY2(m_server->isRunning(), "the stand-in server did not start");
+        QVERIFY(m_server->clearFaults());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+    }
+
+    static void dropArchives()
+    {
+        JRConsultingFileManger::delPIDataFile();
+        JRConsultingFocusFileManger::delPIDataFile();
+    }
+
+    static bool idle(JRConsultingController *tab)
+    {
+        return tab->tableView()->pullToRefreshState() == jr::RefreshableListView::Stopped
+            && tab->tableView()->infiniteScrollingState() == jr::RefreshableListView::Stopped
+            && !tab->consultingManger()->isLoadingList();
+    }
+
+    // Scrolls the list to its end the way a reader does, with the wheel.
+    static void wheelToEnd(JRConsultingController *tab)
+    {
+        QScrollBar *bar = tab->tableView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QWidget *vp = tab->tableView()->viewport();
+        QWheelEvent wheel(QPointF(100, 200), vp->mapToGlobal(QPointF(100, 200)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(vp, &wheel);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        freshServer();
+        dropArchives();
+        clearToasts();
+    }
+
+    void cleanupTestCase()
+    {
+        JRReachabilityManger::setForcedStatusForTesting(std::nullopt);
+    }
+
+    void firstStartPullsCarouselThenFirstPage()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(idle(tab));
+        QCOMPARE(tab->currentPage(), 2u);
+        QCOMPARE(tab->scrollView()->pageControl()->numberOfPages(), 4);
+        QCOMPARE(queryValue(m_server->lastRequest("GetInfoListAboutFocus"), "ShowCount"), QStringLiteral("4"));
+        const auto page = m_server->lastRequest("GetInfomationList");
+        QCOMPARE(queryValue(page, "pageIndex"), QStringLiteral("1"));
+        QCOMPARE(queryValue(page, "pageSize"), QStringLiteral("10"));
+        QCOMPARE(queryValue(page, "time"), QString());
+        // Rows show the decoded server text, in the server's order.
+        const ConsultingItemPtr first = tab->consultingManger()->getConsultingItemWithIndex(0);
+        const QModelIndex row = tab->listModel()->index(tab->listModel()->rowOfArticle(0));
+        QCOMPARE(row.data(JRConsultingListModel::TitleRole).toString(), jr::news::decodeServerText(first->Title()));
+        QVERIFY(!row.data(JRConsultingListModel::TitleRole).toString().isEmpty());
+        QCOMPARE(tab->scrollView()->desLabel()->text(),
+                 jr::news::decodeServerText(tab->consultingManger()->getAboutFocusConsultingItemWithIndex(0)->Title()));
+        QVERIFY(toasts().isEmpty());
+    }
+
+    void dragDownReloadsFromPageOne()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(idle(tab));
+        wheelToEnd(tab);
+        QTRY_COMPARE(tab->listModel()->articleCount(), 20);
+        QTRY_VERIFY(idle(tab));
+        QCOMPARE(tab->currentPage(), 3u);
+
+        // Back at the top, a drag down past the threshold and release reloads.
+        tab->tableView()->verticalScrollBar()->setValue(0);
+        QWidget *vp = tab->tableView()->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(180, 300));
+        for (int y = 310; y <= 470; y += 20)
+            QTest::mouseMove(vp, QPoint(180, y));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(180, 470));
+        QTRY_COMPARE(tab->tableView()->pullToRefreshState(), jr::RefreshableListView::Loading);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(tab), 15000);
+        QCOMPARE(tab->listModel()->articleCount(), 10);
+        QCOMPARE(tab->currentPage(), 2u);
+        QCOMPARE(queryValue(m_server->lastRequest("GetInfomationList"), "pageIndex"), QStringLiteral("1"));
+    }
+
+    void pagingToTheLastPageThenNoMoreWithoutRequest()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(idle(tab));
+        const quint32 pages = tab->consultingManger()->PageCount();
+        QVERIFY(pages > 2);
+        for (quint32 page = 2; page <= pages; ++page) {
+            wheelToEnd(tab);
+            QTRY_COMPARE_WITH_TIMEOUT(tab->currentPage(), page + 1, 10000);
+            QTRY_VERIFY(idle(tab));
+        }
+        const int total = tab->listModel()->articleCount();
+        QCOMPARE(total, int(tab->consultingManger()->InfoCount()));
+        // Only the rows painted so far asked for their pictures: the reader jumped
+        // from end to end, so rows in between never did.
+        QVERIFY2(tab->cellDelegate()->thumbnailRequests() < total,
+                 qPrintable(QString::number(tab->cellDelegate()->thumbnailRequests())));
+        const QString lastAsked = queryValue(m_server->lastRequest("GetInfomationList"), "pageIndex");
+        QCOMPARE(lastAsked, QString::number(pages));
+
+        clearToasts();
+        wheelToEnd(tab);
+        QTRY_COMPARE(toasts(), QStringList{QString::fromUtf8("没有更多数据！")});
+        QTRY_VERIFY(idle(tab));
+        QCOMPARE(queryValue(m_server->lastRequest("GetInfomationList"), "pageIndex"), lastAsked);
+        QCOMPARE(tab->listModel()->articleCount(), total);
+        QCOMPARE(tab->currentPage(), pages + 1);
+        // The end is answered each time it is reached.
+        clearToasts();
+        wheelToEnd(tab);
+        QTRY_COMPARE(toasts(), QStringList{QString::fromUtf8("没有更多数据！")});
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("pageAsked");       // the page request went out
+        QTest::addColumn<bool>("infiniteAfter");   // infinite scrolling still on
+        QTest::newRow("carousel: server error") << "GetInfoListAboutFocus" << TestServer::FaultServerError << false << true;
+        QTest::newRow("carousel: not a reply") << "GetInfoListAboutFocus" << TestServer::FaultHtml << false << true;
+        QTest::newRow("page: server error") << "GetInfomationList" << TestServer::FaultServerError << true << false;
+        QTest::newRow("page: cut reply") << "GetInfomationList" << TestServer::FaultTruncatedJson << true << false;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, fault);
+        QFETCH(bool, pageAsked);
+        QFETCH(bool, infiniteAfter);
+        // A first good pull, so the rows to keep are there.
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(idle(tab));
+        const ConsultingItemPtr firstRow = tab->listModel()->itemAtRow(1);
+        // A page-1 request clears the paging stamp before it goes out.
+        QVERIFY(!tab->consultingManger()->time().isEmpty());
+
+        QVERIFY(m_server->setFault(method, fault));
+        clearToasts();
+        tab->tableView()->triggerPullToRefresh();
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QString::fromUtf8("获取资讯列表失败！")}, 10000);
+        QTRY_VERIFY(idle(tab));
+        QCOMPARE(tab->listModel()->articleCount(), 10);
+        QCOMPARE(tab->listModel()->itemAtRow(1), firstRow);
+        QCOMPARE(tab->currentPage(), 1u);
+        QCOMPARE(tab->consultingManger()->time().isEmpty(), pageAsked);
+        QCOMPARE(tab->tableView()->showsInfiniteScrolling(), infiniteAfter);
+    }
+
+    void archiveShowsTheLastRunWithTheServerDown()
+    {
+        QStringList titles;
+        {
+            auto *tab = new JRConsultingController;
+            Stage stage(tab);
+            QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+            QTRY_VERIFY(idle(tab));
+            for (int i = 0; i < 10; ++i)
+                titles << tab->listModel()->index(tab->listModel()->rowOfArticle(i))
+                              .data(JRConsultingListModel::TitleRole).toString();
+        }
+        m_server->stop();
+
+        auto *tab = new JRConsultingController;
+        tab->resize(375, 603);
+        tab->loadViewIfNeeded();
+        // Before any reply: the archived rows and carousel pages.
+        QCOMPARE(tab->listModel()->articleCount(), 10);
+        QCOMPARE(tab->scrollView()->pageControl()->numberOfPages(), 4);
+        Stage stage(tab);
+        QStringList shown;
+        for (int i = 0; i < 10; ++i)
+            shown << tab->listModel()->index(tab->listModel()->rowOfArticle(i)).data(JRConsultingListModel::TitleRole).toString();
+        QCOMPARE(shown, titles);
+        // The pull fails and leaves them on screen.
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QString::fromUtf8("获取资讯列表失败！")}, 15000);
+        QTRY_VERIFY(idle(tab));
+        QCOMPARE(tab->listModel()->articleCount(), 10);
+        QCOMPARE(tab->scrollView()->pageControl()->numberOfPages(), 4);
+    }
+
+    void carouselScrollsWithTheListAndItsTimerFollowsTheTab()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->scrollView()->pageControl()->numberOfPages(), 4, 15000);
+        QTRY_VERIFY(idle(tab));
+        QVERIFY(tab->isTimerRunning());
+        QVERIFY(tab->scrollView()->isTimerRunning());
+        // Once the pull strip has slid away, the carousel is at the top.
+        QTRY_COMPARE(tab->scrollView()->geometry().top(), 0);
+        QCOMPARE(tab->scrollView()->height(), JRConsultingController::kCarouselHeight);
+        // The first article row sits right under the carousel and both move together.
+        const QModelIndex firstRow = tab->listModel()->index(1);
+        QCOMPARE(tab->tableView()->visualRect(firstRow).top(), JRConsultingController::kCarouselHeight);
+        tab->tableView()->verticalScrollBar()->setValue(100);
+        QCOMPARE(tab->scrollView()->geometry().top(), -100);
+        QCOMPARE(tab->tableView()->visualRect(firstRow).top(), JRConsultingController::kCarouselHeight - 100);
+
+        tab->removeTimer(); // the app went to the background
+        QVERIFY(!tab->isTimerRunning());
+        QVERIFY(!tab->scrollView()->isTimerRunning());
+        tab->addTimer(); // and became active again
+        QVERIFY(tab->scrollView()->isTimerRunning());
+        // A screen pushed over the tab stops it; coming back starts it again.
+        auto *over = new JRBaseController;
+        stage.nav->pushViewController(over, false);
+        QTRY_VERIFY(!tab->scrollView()->isTimerRunning());
+        stage.nav->popViewControllerAnimated(false);
+        QTRY_VERIFY(tab->scrollView()->isTimerRunning());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    jr::test::IsolatedEnvironment isolation;
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    TstNewsTab tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_news_tab.moc"
