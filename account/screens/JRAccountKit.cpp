@@ -24,16 +24,6 @@
 
 namespace JRAccountKit {
 
-QFont appFont(int pixelSize, bool bold)
-{
-    QFont f(QStringLiteral("MicrosoftYaHei"));
-    f.setFamilies({QStringLiteral("MicrosoftYaHei"), QStringLiteral("Microsoft YaHei"),
-                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
 namespace {
 
 QImage canvas(int w, int h)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/JRDrawing.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -27,7 +29,7 @@ class ViewController;
 namespace JRAccountKit {
 
 // The app's text font ("MicrosoftYaHei", falling back to the system CJK font).
-QFont appFont(int pixelSize, bool bold = false);
+using jr::appFont;
 
 // An image of the app's resources, or a drawn stand-in for the account icons
 // ("user_a", "password_a", "agree", "avatar_a", "userName_a", "chickName_a",

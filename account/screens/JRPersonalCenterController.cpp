@@ -19,6 +19,7 @@
 #include "ui/core/JRColor.h"
 #include "ui/views/JRCellBackgroundViews.h"
 #include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRDrawing.h"
 
 #include <QBuffer>
 #include <QFileDialog>
@@ -41,26 +42,6 @@ JRPersonalCenterController::ImageFileChooser &chooserSlot()
     return chooser;
 }
 
-// A round picture `side` points across, drawn at twice the density.
-QPixmap roundAvatar(const QImage &image, int side)
-{
-    QPixmap out(side * 2, side * 2);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addEllipse(QRectF(0, 0, side * 2, side * 2));
-    p.setClipPath(clip);
-    const QImage square = image.isNull() ? image : image.copy(QRect(
-        (image.width() - qMin(image.width(), image.height())) / 2,
-        (image.height() - qMin(image.width(), image.height())) / 2, qMin(image.width(), image.height()),
-        qMin(image.width(), image.height())));
-    p.drawImage(QRectF(0, 0, side * 2, side * 2), square);
-    p.end();
-    out.setDevicePixelRatio(2.0);
-    return out;
-}
 } // namespace
 
 // ---- cell --------------------------------------------------------------------
@@ -231,14 +212,14 @@ void JRPersonalCenterController::showAvatar()
         return;
     JRUserInfoCell *cell = m_cells[AvatarRow];
     m_imageView->setGeometry(cell->width() > 0 ? cell->avatarFrame() : QRect(0, 7, 46, 46));
-    m_imageView->setPixmap(roundAvatar(jr::imageNamed(QStringLiteral("head1.jpg")), 46));
+    m_imageView->setPixmap(jr::roundImage(jr::imageNamed(QStringLiteral("head1.jpg")), 46));
     const QString address = m_centerInfo->Avatar();
     if (address.isEmpty())
         return;
     QPointer<QLabel> view = m_imageView;
     jr::ImageLoader::shared()->loadImage(QUrl(address), m_imageView, [view](const QImage &img, const QUrl &) {
         if (view && !img.isNull())
-            view->setPixmap(roundAvatar(img, 46));
+            view->setPixmap(jr::roundImage(img, 46));
     });
 }
 

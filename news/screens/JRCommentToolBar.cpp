@@ -4,6 +4,7 @@
 #include "news/screens/NewsIcons.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRTapGesture.h"
+#include "ui/widgets/JRDrawing.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -14,15 +15,6 @@
 namespace {
 
 const QColor kBarBlue(0x2e, 0x62, 0xb1);
-
-QFont yaHei(int px)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MicrosoftYaHei"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-                   QStringLiteral("WenQuanYi Micro Hei")});
-    f.setPixelSize(px);
-    return f;
-}
 
 // The field look-alike of the collapsed bar.
 class SendView : public QWidget {
@@ -67,7 +59,7 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     m_pen->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_invite = new QLabel(QString::fromUtf8("来说点什么吧"), m_sendView);
     m_invite->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_invite->setFont(kind == ArticleBar ? yaHei(15) : yaHei(16));
+    m_invite->setFont(kind == ArticleBar ? jr::appFont(15) : jr::appFont(16));
     QPalette ipal = m_invite->palette();
     ipal.setColor(QPalette::WindowText, QColor(0x81, 0x81, 0x81));
     m_invite->setPalette(ipal);
@@ -107,7 +99,7 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     connect(m_send, &QAbstractButton::clicked, this, &JRCommentToolBar::sendClicked);
     m_textView = new JRTextView(m_panel);
     m_textView->setObjectName(QStringLiteral("textView"));
-    m_textView->setFont(yaHei(15));
+    m_textView->setFont(jr::appFont(15));
     m_textView->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #eeeeee; border: 1px solid #dddddd; }"));
     m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,6 +5,7 @@
 #include "platform/widgets/ImageLoader.h"
 #include "ui/core/JRColor.h"
 #include "ui/widgets/JRImagesRepository.h"
+#include "ui/widgets/JRDrawing.h"
 
 #include <QAbstractItemView>
 #include <QLinearGradient>
@@ -13,15 +14,6 @@
 #include <QTextLayout>
 
 namespace {
-
-QFont yaHei(int px)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MicrosoftYaHei"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-                   QStringLiteral("WenQuanYi Micro Hei")});
-    f.setPixelSize(px);
-    return f;
-}
 
 // The image scaled to cover the size, cut to it in the middle.
 QPixmap aspectFill(const QImage &image, const QSize &size, qreal dpr)
@@ -155,8 +147,8 @@ JRConsultingCell::JRConsultingCell(QAbstractItemView *view) : QStyledItemDelegat
     m_hitIcon = jr::news::newsPixmap(QStringLiteral("pingluncount_a"), QSize(10, 7));
 }
 
-QFont JRConsultingCell::titleFont() { return yaHei(15); }
-QFont JRConsultingCell::smallFont() { return yaHei(12); }
+QFont JRConsultingCell::titleFont() { return jr::appFont(15); }
+QFont JRConsultingCell::smallFont() { return jr::appFont(12); }
 
 JRConsultingCell::Layout JRConsultingCell::layoutForWidth(qreal W)
 {

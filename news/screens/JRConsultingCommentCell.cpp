@@ -1,5 +1,7 @@
 #include "news/screens/JRConsultingCommentCell.h"
 
+#include "ui/widgets/JRDrawing.h"
+
 #include "news/core/JRCommentManger.h"
 #include "news/core/NewsText.h"
 #include "platform/widgets/ImageLoader.h"
@@ -84,27 +86,7 @@ JRConsultingCommentCell::Layout JRConsultingCommentCell::layoutFor(const Consult
 
 QPixmap JRConsultingCommentCell::roundAvatar(const QImage &image, qreal dpr)
 {
-    const int side = int(kAvatarSize * dpr);
-    QPixmap out(side, side);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addEllipse(QRectF(0, 0, side, side));
-    p.setClipPath(clip);
-    if (!image.isNull()) {
-        const QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        p.drawImage(QPointF((side - scaled.width()) / 2.0, (side - scaled.height()) / 2.0), scaled);
-    } else {
-        p.fillRect(0, 0, side, side, QColor(0xdd, 0xdd, 0xdd));
-    }
-    p.setClipping(false);
-    p.setPen(QPen(Qt::white, dpr));
-    p.drawEllipse(QRectF(dpr / 2, dpr / 2, side - dpr, side - dpr));
-    p.end();
-    out.setDevicePixelRatio(dpr);
-    return out;
+    return jr::roundImage(image, kAvatarSize, dpr, 1.0, Qt::white, QColor(0xdd, 0xdd, 0xdd));
 }
 
 void JRConsultingCommentCell::paint(QPainter &p, const QRectF &row, const ConsultingCommentItem *item,

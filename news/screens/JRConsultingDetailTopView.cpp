@@ -1,6 +1,7 @@
 #include "news/screens/JRConsultingDetailTopView.h"
 
 #include "news/screens/NewsIcons.h"
+#include "ui/widgets/JRDrawing.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -8,19 +9,10 @@
 
 namespace {
 
-QFont yaHei(int px)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MicrosoftYaHei"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-                   QStringLiteral("WenQuanYi Micro Hei")});
-    f.setPixelSize(px);
-    return f;
-}
-
 QLabel *makeLabel(QWidget *parent, int px, QColor colour)
 {
     auto *label = new QLabel(parent);
-    label->setFont(yaHei(px));
+    label->setFont(jr::appFont(px));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, colour);
     label->setPalette(pal);

@@ -1,5 +1,7 @@
 #include "settings/screens/JRMoreController.h"
 
+#include "ui/widgets/JRDrawing.h"
+
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
@@ -43,24 +45,6 @@ void JRMoreController::installAsRightDrawer(JRBaseController *screen)
                                        QString::fromUtf8("个人中心_a"));
 }
 
-static QPixmap circular(const QImage &image, int side)
-{
-    QPixmap out(side * 2, side * 2);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addEllipse(QRectF(0, 0, side * 2, side * 2));
-    p.setClipPath(clip);
-    p.drawImage(QRectF(0, 0, side * 2, side * 2), image);
-    p.setClipping(false);
-    p.setPen(QPen(QColor(255, 255, 255, 200), 4));
-    p.drawEllipse(QRectF(2, 2, side * 2 - 4, side * 2 - 4));
-    p.end();
-    out.setDevicePixelRatio(2.0);
-    return out;
-}
 
 void JRMoreController::viewDidLoad()
 {
@@ -125,7 +109,7 @@ void JRMoreController::refreshHeader()
     if (!m_name)
         return;
     m_name->setText(headerText());
-    m_avatar->setPixmap(circular(jr::imageNamed(QStringLiteral("head1.jpg")), 36));
+    m_avatar->setPixmap(jr::roundImage(jr::imageNamed(QStringLiteral("head1.jpg")), 36, 2.0, 2.0, QColor(255, 255, 255, 200)));
     const JRCenterInfo &info = JRCenterInfo::sharedInstance();
     const QString address = info.isLogin() ? info.Avatar() : QString();
     if (address.isEmpty())
@@ -135,7 +119,7 @@ void JRMoreController::refreshHeader()
         // Only the picture of the user still shown.
         const JRCenterInfo &now = JRCenterInfo::sharedInstance();
         if (avatar && !image.isNull() && now.isLogin() && now.Avatar() == address)
-            avatar->setPixmap(circular(image, 36));
+            avatar->setPixmap(jr::roundImage(image, 36, 2.0, 2.0, QColor(255, 255, 255, 200)));
     });
 }
 

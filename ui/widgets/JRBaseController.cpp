@@ -1,5 +1,7 @@
 #include "ui/widgets/JRBaseController.h"
 
+#include "ui/widgets/JRDrawing.h"
+
 #include "net/JRReachabilityManger.h"
 #include "platform/core/Analytics.h"
 #include "platform/widgets/DrawerController.h"
@@ -48,11 +50,7 @@ JRBaseController::~JRBaseController()
 
 QFont JRBaseController::navigationTitleFont()
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("MicrosoftYaHei"), QStringLiteral("Microsoft YaHei"),
-                   QStringLiteral("Noto Sans CJK SC")});
-    f.setPixelSize(20);
-    return f;
+    return jr::appFont(20);
 }
 
 void JRBaseController::viewDidLoad()

@@ -1,5 +1,7 @@
 #include "ui/widgets/NavBarButtonItem.h"
 
+#include "ui/widgets/JRDrawing.h"
+
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
@@ -20,11 +22,7 @@ const char *backgroundName(int type, bool selected)
 
 QFont NavBarButtonItem::defaultFont()
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("MicrosoftYaHei"), QStringLiteral("Microsoft YaHei"),
-                   QStringLiteral("Noto Sans CJK SC")});
-    f.setPixelSize(17);
-    return f;
+    return jr::appFont(17);
 }
 
 NavBarButtonItem::NavBarButtonItem(int itemType, QObject *parent)
