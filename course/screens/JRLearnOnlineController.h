@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ui/views/JRSlideSwitchView.h"
 #include "ui/widgets/JRBaseController.h"
 
-// The online-study tab's root (needs a logged-in user).
-class JRLearnOnlineController : public JRBaseController {
+// The online-study tab's root (needs a logged-in user): a paged switcher of
+// "我的课程" and "下载管理", whose pages are still being built.
+class JRLearnOnlineController : public JRBaseController,
+                                public JRSlideSwitchViewDataSource,
+                                public JRSlideSwitchViewDelegate {
     Q_OBJECT
 public:
     explicit JRLearnOnlineController(QWidget *parent = nullptr);
@@ -15,7 +19,19 @@ public:
     void setupLeftItem() override;
     void setupRightItem() override;
 
+    JRSlideSwitchView *slideSwitchView() const { return m_slideSwitchView; }
+
+    JRMenuList slideSwitchViewMenuData(JRSlideSwitchView *view) override;
+    QList<QWidget *> slideSwitchViewRootScrollView(JRSlideSwitchView *view) override;
+    void slideSwitchViewSelectedIndex(JRSlideSwitchView *view, int index) override;
+    void slideSwitchViewPanLeftEdge(JRSlideSwitchView *view, Qt::GestureState state, QPointF translation) override;
+    void slideSwitchViewPanRightEdge(JRSlideSwitchView *view, Qt::GestureState state, QPointF translation) override;
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+
+private:
+    JRSlideSwitchView *m_slideSwitchView = nullptr;
+    QList<QWidget *> m_pages;
 };
