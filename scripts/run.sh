@@ -10,5 +10,11 @@ mkdir -p "$DATA"
 build/bin/jrserver --port "$PORT" --data "$DATA" &
 SERVER=$!
 trap 'kill $SERVER 2>/dev/null || true' EXIT
+# The app asks for content as soon as its window shows: wait until the services listen.
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
+  kill -0 "$SERVER" 2>/dev/null || { echo "jrserver did not start" >&2; exit 1; }
+  sleep 0.1
+done
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 build/bin/jrapp --server "http://127.0.0.1:$PORT" "$@"

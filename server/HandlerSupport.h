@@ -8,6 +8,15 @@
 
 namespace jr::server {
 
+// The services' file names, as clients address them.
+inline const QString kUsers = QStringLiteral("UsersManagement.asmx");
+inline const QString kNews = QStringLiteral("NewsAndInfosManagement.asmx");
+inline const QString kStudy = QStringLiteral("StudyAndTestManagement.asmx");
+
+// Reply texts are written as UTF-8 literals.
+inline QString msg(const char *text) { return QString::fromUtf8(text); }
+inline QString num(qint64 v) { return QString::number(v); }
+
 struct UserRow {
     qint64 id = 0;
     QString username, passwordHash, mobile, email, name, nickname, gender, cidtype, cidnum, birthday,

@@ -5,9 +5,6 @@ namespace jr::server {
 
 namespace {
 
-const QString kNews = QStringLiteral("NewsAndInfosManagement.asmx");
-QString msg(const char *text) { return QString::fromUtf8(text); }
-
 const char *const kArticleSelect =
     "SELECT a.id, a.title, a.pubdate, a.image, a.hotimage, a.pdfurl, a.hits, a.description, a.sharecontent, "
     "a.content, (SELECT COUNT(*) FROM article_comments c WHERE c.info_id = a.id) FROM articles a ";
@@ -87,24 +84,25 @@ void countHit(Context &c, const QString &idText)
     up.exec();
 }
 
+QJsonObject articleReply(Context &c, const QString &idText)
+{
+    QJsonObject record;
+    if (!findArticle(c, idText, [&](const Stmt &q) { record = articleRecord(q, c.baseUrl, true); }))
+        return reply::fail(msg("资讯不存在"));
+    return reply::okRecord(record);
+}
+
 QJsonObject getInfo(Context &c)
 {
     const QString id = c.params.value(QStringLiteral("InfoId"));
     if (c.params.value(QStringLiteral("hitNum")) == QLatin1String("1"))
         countHit(c, id);
-    QJsonObject record;
-    if (!findArticle(c, id, [&](const Stmt &q) { record = articleRecord(q, c.baseUrl, true); }))
-        return reply::fail(msg("资讯不存在"));
-    return reply::okRecord(record);
+    return articleReply(c, id);
 }
 
 QJsonObject getPushInfo(Context &c)
 {
-    QJsonObject record;
-    if (!findArticle(c, c.params.value(QStringLiteral("relationId")),
-                     [&](const Stmt &q) { record = articleRecord(q, c.baseUrl, true); }))
-        return reply::fail(msg("资讯不存在"));
-    return reply::okRecord(record);
+    return articleReply(c, c.params.value(QStringLiteral("relationId")));
 }
 
 QJsonObject updateInfoClick(Context &c)

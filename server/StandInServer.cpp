@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <mutex>
 #include <thread>
 #include <zlib.h>
 
@@ -27,6 +29,13 @@ namespace {
 const char *const kXmlType = "text/xml; charset=utf-8";
 
 QString qs(const std::string &s) { return QString::fromStdString(s); }
+
+// The undecoded part of the target after "?".
+std::string queryOf(const httplib::Request &req)
+{
+    const auto q = req.target.find('?');
+    return q == std::string::npos ? std::string() : req.target.substr(q + 1);
+}
 
 bool isLoopback(const std::string &addr)
 {
@@ -224,8 +233,7 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
     RawRequest raw;
     raw.verb = qs(req.method);
     raw.path = qs(req.path);
-    const auto q = req.target.find('?');
-    raw.query = q == std::string::npos ? QString() : qs(req.target.substr(q + 1));
+    raw.query = qs(queryOf(req));
     raw.body = QByteArray(req.body.data(), qsizetype(req.body.size()));
     raw.contentType = qs(req.get_header_value("Content-Type"));
     {
@@ -316,9 +324,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         return;
     }
     const QString action = qs(req.matches[1]);
-    Params params = Params::parse(QByteArray::fromStdString(req.target.find('?') == std::string::npos
-                                                                ? std::string()
-                                                                : req.target.substr(req.target.find('?') + 1)));
+    Params params = Params::parse(QByteArray::fromStdString(queryOf(req)));
     if (req.method == "POST") {
         const Params bodyParams = Params::parse(QByteArray::fromStdString(req.body));
         for (const auto &pair : bodyParams.pairs())
@@ -389,8 +395,22 @@ void StandInServer::handleImage(const httplib::Request &req, httplib::Response &
     }
     // A calm palette picked by id, so neighbouring rows differ.
     static const quint32 palette[] = {0x2660AC, 0x2E8B57, 0xC0504D, 0x8064A2, 0xF79646, 0x4BACC6, 0x9BBB59};
-    const auto size = sizes.value(kind);
-    const QByteArray png = solidPng(size.first, size.second, palette[id % 7]);
+    constexpr quint32 kColours = std::size(palette);
+    // Only kinds x colours distinct pictures exist; deflating one per request costs more than serving it.
+    static std::mutex cacheMutex;
+    static QHash<QString, QByteArray> cache;
+    const QString cacheKey = kind + u'/' + QString::number(id % kColours);
+    QByteArray png;
+    {
+        std::lock_guard lock(cacheMutex);
+        png = cache.value(cacheKey);
+    }
+    if (png.isEmpty()) {
+        const auto size = sizes.value(kind);
+        png = solidPng(size.first, size.second, palette[id % kColours]);
+        std::lock_guard lock(cacheMutex);
+        cache.insert(cacheKey, png);
+    }
     res.set_header("Cache-Control", "max-age=86400");
     res.set_content(png.constData(), size_t(png.size()), "image/png");
 }

@@ -9,10 +9,6 @@ namespace jr::server {
 
 namespace {
 
-const QString kUsers = QStringLiteral("UsersManagement.asmx");
-QString msg(const char *text) { return QString::fromUtf8(text); }
-QString num(qint64 v) { return QString::number(v); }
-
 std::mutex g_versionMutex;
 QString g_versionNumber = QStringLiteral("1.0.0");
 QString g_versionIsUpdate = QStringLiteral("False");
@@ -98,11 +94,8 @@ QJsonObject productsList(Context &c)
 {
     const Page page = pageOf(c.params, QStringLiteral("page"), QStringLiteral("pageSize"));
     // "" or "0" leaves a filter out.
-    const auto filter = [&](const char *key) {
-        const qint64 v = c.params.integer(QString::fromLatin1(key), 0);
-        return v;
-    };
-    const qint64 category = filter("categoryId"), type = filter("typeId"), city = filter("CityId");
+    const qint64 category = c.params.integer(QStringLiteral("categoryId")), type = c.params.integer(QStringLiteral("typeId")),
+                 city = c.params.integer(QStringLiteral("CityId"));
     const char *where = " WHERE (? = 0 OR category_id = ?) AND (? = 0 OR type_id = ?) AND (? = 0 OR city_id = ? OR city_id = 0)";
     Stmt count(c.db.handle(), (std::string("SELECT COUNT(*) FROM store_products") + where).c_str());
     count.bindAll({category, category, type, type, city, city});

@@ -11,11 +11,6 @@ namespace jr::server {
 
 namespace {
 
-const QString kStudy = QStringLiteral("StudyAndTestManagement.asmx");
-const QString kUsers = QStringLiteral("UsersManagement.asmx");
-QString msg(const char *text) { return QString::fromUtf8(text); }
-QString num(qint64 v) { return QString::number(v); }
-
 // ---- lessons ------------------------------------------------------------------
 
 const char *const kLessonSelect =

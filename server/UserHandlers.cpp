@@ -10,11 +10,14 @@ namespace jr::server {
 
 namespace {
 
-const QString kUsers = QStringLiteral("UsersManagement.asmx");
-
-QString msg(const char *text) { return QString::fromUtf8(text); }
-
 QJsonObject notFound() { return reply::fail(msg("用户不存在")); }
+
+void storePassword(Db &db, qint64 userId, const QString &password)
+{
+    Stmt up(db.handle(), "UPDATE users SET password = ? WHERE id = ?");
+    up.bindAll({hashPassword(password), userId});
+    up.exec();
+}
 
 QJsonObject validateUser(Context &c)
 {
@@ -110,9 +113,7 @@ QJsonObject changePassword(Context &c)
         return reply::fail(msg("原密码错误"));
     if (!validPassword(newPwd))
         return reply::fail(msg("密码长度应为6-20位"));
-    Stmt up(c.db.handle(), "UPDATE users SET password = ? WHERE id = ?");
-    up.bindAll({hashPassword(newPwd), u.id});
-    up.exec();
+    storePassword(c.db, u.id, newPwd);
     return reply::ok(QJsonArray(), msg("修改成功"));
 }
 
@@ -121,8 +122,9 @@ QJsonObject getUserHeadImage(Context &c)
     UserRow u;
     if (!userById(c.db, c.params.value(QStringLiteral("userId")), &u))
         return notFound();
-    QJsonObject r = reply::okRecord(QJsonObject{{"Avatar", avatarUrl(u, c.baseUrl)}});
-    r.insert(QStringLiteral("Avatar"), avatarUrl(u, c.baseUrl));
+    const QString avatar = avatarUrl(u, c.baseUrl);
+    QJsonObject r = reply::okRecord(QJsonObject{{"Avatar", avatar}});
+    r.insert(QStringLiteral("Avatar"), avatar);
     return r;
 }
 
@@ -181,11 +183,19 @@ QJsonObject smsByMobile(Context &c)
     return reply::ok(QJsonArray(), msg("验证码已发送"));
 }
 
-QJsonObject setPassword(Context &c, const UserRow &u, const QString &newPwd)
+// The reset by user name and by mobile differ only in whose code is asked for.
+QJsonObject resetWithCode(Context &c, const UserRow &u, const QString &codeKey)
 {
-    Stmt up(c.db.handle(), "UPDATE users SET password = ? WHERE id = ?");
-    up.bindAll({hashPassword(newPwd), u.id});
-    up.exec();
+    const QString newPwd = c.params.sealed(QStringLiteral("newPassword"));
+    if (!validPassword(newPwd))
+        return reply::fail(msg("密码长度应为6-20位"));
+    Transaction tx(c.db);
+    if (!consumeCode(c.db, codeKey, QStringLiteral("reset"), c.params.value(QStringLiteral("codeStr")))) {
+        tx.commit(); // keeps the miss counted
+        return reply::fail(msg("验证码错误或已过期"));
+    }
+    storePassword(c.db, u.id, newPwd);
+    tx.commit();
     return reply::ok(QJsonArray(), msg("密码重置成功"));
 }
 
@@ -194,17 +204,7 @@ QJsonObject resetPassword(Context &c)
     UserRow u;
     if (!userByName(c.db, c.params.sealed(QStringLiteral("userName")).trimmed(), &u))
         return notFound();
-    const QString newPwd = c.params.sealed(QStringLiteral("newPassword"));
-    if (!validPassword(newPwd))
-        return reply::fail(msg("密码长度应为6-20位"));
-    Transaction tx(c.db);
-    if (!consumeCode(c.db, u.username, QStringLiteral("reset"), c.params.value(QStringLiteral("codeStr")))) {
-        tx.commit(); // keeps the miss counted
-        return reply::fail(msg("验证码错误或已过期"));
-    }
-    QJsonObject r = setPassword(c, u, newPwd);
-    tx.commit();
-    return r;
+    return resetWithCode(c, u, u.username);
 }
 
 QJsonObject resetPasswordByMobile(Context &c)
@@ -213,17 +213,7 @@ QJsonObject resetPasswordByMobile(Context &c)
     UserRow u;
     if (!userByMobile(c.db, mobile, &u))
         return reply::fail(msg("该手机号未注册"));
-    const QString newPwd = c.params.sealed(QStringLiteral("newPassword"));
-    if (!validPassword(newPwd))
-        return reply::fail(msg("密码长度应为6-20位"));
-    Transaction tx(c.db);
-    if (!consumeCode(c.db, mobile, QStringLiteral("reset"), c.params.value(QStringLiteral("codeStr")))) {
-        tx.commit(); // keeps the miss counted
-        return reply::fail(msg("验证码错误或已过期"));
-    }
-    QJsonObject r = setPassword(c, u, newPwd);
-    tx.commit();
-    return r;
+    return resetWithCode(c, u, mobile);
 }
 
 // Passwords are stored hashed and never sent back: a match of user name and
