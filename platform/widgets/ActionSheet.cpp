@@ -26,24 +26,16 @@ QWidget *group(QWidget *parent)
     return w;
 }
 
-QPushButton *sheetButton(const QString &title, const QFont &font, QWidget *parent)
+QPushButton *sheetButton(const QString &title, const QFont &font, const QString &style, QWidget *parent)
 {
     auto *b = new QPushButton(title, parent);
     b->setFont(font);
     b->setFixedHeight(kButtonHeight);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: #007AFF; }"
-                                    "QPushButton:pressed { background: rgba(0,0,0,20); }"));
+    b->setStyleSheet(style);
     return b;
 }
 
-QFrame *hairline(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #DBDBDF;"));
-    return line;
-}
 } // namespace
 
 ActionSheet::ActionSheet(const QString &title, const QString &cancelButtonTitle,
@@ -118,9 +110,9 @@ void ActionSheet::rebuildButtons()
         if (i == cancel)
             continue;
         if (!first)
-            mainBox->addWidget(hairline(main));
+            mainBox->addWidget(separator(main, Qt::Horizontal));
         first = false;
-        auto *b = sheetButton(m_buttonTitles.at(i), pixelFont(20, false), main);
+        auto *b = sheetButton(m_buttonTitles.at(i), pixelFont(20, false), buttonStyleSheet(false), main);
         connect(b, &QPushButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
         mainBox->addWidget(b);
         m_buttons << b;
@@ -132,7 +124,7 @@ void ActionSheet::rebuildButtons()
 
     if (cancel >= 0) {
         QWidget *cancelGroup = group(m_panel);
-        auto *b = sheetButton(m_buttonTitles.at(cancel), pixelFont(20, true), cancelGroup);
+        auto *b = sheetButton(m_buttonTitles.at(cancel), pixelFont(20, true), buttonStyleSheet(false), cancelGroup);
         connect(b, &QPushButton::clicked, this, [this, cancel] { clickButtonAtIndex(cancel); });
         cancelGroup->layout()->addWidget(b);
         box->addWidget(cancelGroup);

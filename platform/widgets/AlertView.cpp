@@ -12,14 +12,6 @@ namespace jr {
 namespace {
 constexpr int kPanelWidth = 270;
 constexpr int kButtonHeight = 44;
-
-const char *buttonStyle(bool bold)
-{
-    return bold ? "QPushButton { border: none; background: transparent; color: #007AFF; font-weight: bold; }"
-                  "QPushButton:pressed { background: rgba(0,0,0,20); }"
-                : "QPushButton { border: none; background: transparent; color: #007AFF; }"
-                  "QPushButton:pressed { background: rgba(0,0,0,20); }";
-}
 } // namespace
 
 AlertView::AlertView(const QString &title, const QString &message, const QString &cancelButtonTitle,
@@ -109,23 +101,17 @@ void AlertView::rebuildButtons()
     const bool row = m_buttonTitles.size() == 2;
     for (int i = 0; i < m_buttonTitles.size(); ++i) {
         if (row && i == 1) {
-            auto *divider = new QFrame(m_buttonArea);
-            divider->setFixedWidth(1);
-            divider->setStyleSheet(QStringLiteral("background: #DBDBDF;"));
-            rowBox->addWidget(divider);
+            rowBox->addWidget(separator(m_buttonArea, Qt::Vertical));
         }
         auto *cell = new QVBoxLayout;
         cell->setSpacing(0);
-        auto *line = new QFrame(m_buttonArea);
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: #DBDBDF;"));
         auto *button = new QPushButton(m_buttonTitles.at(i), m_buttonArea);
         button->setFont(pixelFont(17, false));
-        button->setStyleSheet(QString::fromLatin1(buttonStyle(i == m_cancelIndex)));
+        button->setStyleSheet(buttonStyleSheet(i == m_cancelIndex));
         button->setFixedHeight(kButtonHeight);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
-        cell->addWidget(line);
+        cell->addWidget(separator(m_buttonArea, Qt::Horizontal));
         cell->addWidget(button);
         rowBox->addLayout(cell, 1);
         m_buttons << button;

@@ -1,10 +1,10 @@
 #include "platform/widgets/DrawerController.h"
 
+#include "platform/widgets/EdgeShadow.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/PanGestureRouter.h"
 
 #include <QElapsedTimer>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -16,27 +16,6 @@ namespace {
 constexpr int kShadowWidth = 8;
 constexpr qreal kStretchResistance = 0.3; // share of the drag that moves the centre past full width
 constexpr qreal kFlingVelocity = 300;     // points per second
-
-class DrawerShadow : public QWidget {
-public:
-    explicit DrawerShadow(QWidget *parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
-    }
-    bool towardsRight = true; // the dark end is on the right (left drawer revealed)
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QLinearGradient g(0, 0, width(), 0);
-        g.setColorAt(towardsRight ? 0 : 1, QColor(0, 0, 0, 0));
-        g.setColorAt(towardsRight ? 1 : 0, QColor(0, 0, 0, 70));
-        p.fillRect(rect(), g);
-    }
-};
 
 bool isInsideNavigationBar(QWidget *w)
 {
@@ -138,7 +117,7 @@ DrawerController::DrawerController(ViewController *center, ViewController *leftD
     : ViewController(parent)
 {
     m_centerContainer = new QWidget(this);
-    m_shadow = new DrawerShadow(this);
+    m_shadow = new EdgeShadow(70, this);
     m_overlay = new DrawerOverlay(this, m_centerContainer);
     m_animation = new QVariantAnimation(this);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -373,16 +352,14 @@ void DrawerController::layoutAll()
     m_overlay->setVisible(covered);
     if (covered)
         m_overlay->raise();
-    auto *shadow = static_cast<DrawerShadow *>(m_shadow);
     if (m_showsShadow && m_offset != 0) {
-        shadow->towardsRight = m_offset < 0;
+        m_shadow->setDarkOnRight(m_offset < 0);
         const int x = m_offset > 0 ? qRound(m_offset) - kShadowWidth : qRound(m_offset) + w;
-        shadow->setGeometry(x, 0, kShadowWidth, h);
-        shadow->show();
-        shadow->raise();
-        shadow->update();
+        m_shadow->setGeometry(x, 0, kShadowWidth, h);
+        m_shadow->show();
+        m_shadow->raise();
     } else {
-        shadow->hide();
+        m_shadow->hide();
     }
     m_centerContainer->raise();
 }

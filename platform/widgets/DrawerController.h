@@ -13,6 +13,8 @@ class QVariantAnimation;
 
 namespace jr {
 
+class EdgeShadow;
+
 // A centre screen with a drawer screen on either side. Opening slides the
 // centre aside to reveal the drawer (at most its maximum width); gestures are
 // enabled by the open / close masks.
@@ -133,7 +135,7 @@ private:
     QPointer<ViewController> m_center, m_left, m_right;
     QWidget *m_centerContainer = nullptr;
     QWidget *m_overlay = nullptr;
-    QWidget *m_shadow = nullptr;
+    EdgeShadow *m_shadow = nullptr;
     qreal m_maxLeft = 280, m_maxRight = 280;
     bool m_showsShadow = true;
     bool m_shouldStretch = true;

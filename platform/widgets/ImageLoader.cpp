@@ -90,15 +90,21 @@ void ImageLoader::clearDiskCache()
 
 void ImageLoader::loadImage(const QUrl &url, QObject *context, Completion done)
 {
-    if (!url.isValid() || url.isEmpty()) {
-        if (done)
-            done(QImage(), url);
-        return;
-    }
     const QImage cached = cachedImage(url);
     if (!cached.isNull()) {
         if (done)
             done(cached, url);
+        return;
+    }
+    fetch(url, context, std::move(done));
+}
+
+// After a cache miss the caller has already seen: no second look at the disk.
+void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
+{
+    if (!url.isValid() || url.isEmpty()) {
+        if (done)
+            done(QImage(), url);
         return;
     }
     const bool running = m_inFlight.contains(url);
@@ -161,7 +167,7 @@ void ImageLoader::setImageWithUrl(QLabel *label, const QUrl &url, const QString 
     if (!placeholderName.isEmpty())
         label->setPixmap(pixmapNamed(placeholderName));
     QPointer<QLabel> guard = label;
-    loadImage(url, label, [guard](const QImage &image, const QUrl &loaded) {
+    fetch(url, label, [guard](const QImage &image, const QUrl &loaded) {
         // A reused label may want another image by now.
         if (!guard || image.isNull() || guard->property(kUrlProperty).toUrl() != loaded)
             return;
@@ -192,7 +198,7 @@ void ImageLoader::setImageWithUrl(QAbstractButton *button, const QUrl &url, cons
             apply(button, placeholder);
     }
     QPointer<QAbstractButton> guard = button;
-    loadImage(url, button, [guard, apply](const QImage &image, const QUrl &loaded) {
+    fetch(url, button, [guard, apply](const QImage &image, const QUrl &loaded) {
         if (!guard || image.isNull() || guard->property(kUrlProperty).toUrl() != loaded)
             return;
         apply(guard, image);

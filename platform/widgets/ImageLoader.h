@@ -45,6 +45,7 @@ Q_SIGNALS:
 private:
     explicit ImageLoader(QObject *parent);
     QString diskPath(const QUrl &url) const;
+    void fetch(const QUrl &url, QObject *context, Completion done);
     void finished(QNetworkReply *reply, const QUrl &url);
 
     struct Waiter {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -32,6 +33,25 @@ QFont ModalCover::pixelFont(int px, bool bold)
     f.setPixelSize(px);
     f.setBold(bold);
     return f;
+}
+
+QString ModalCover::buttonStyleSheet(bool bold)
+{
+    return bold ? QStringLiteral("QPushButton { border: none; background: transparent; color: #007AFF; font-weight: bold; }"
+                                 "QPushButton:pressed { background: rgba(0,0,0,20); }")
+                : QStringLiteral("QPushButton { border: none; background: transparent; color: #007AFF; }"
+                                 "QPushButton:pressed { background: rgba(0,0,0,20); }");
+}
+
+QFrame *ModalCover::separator(QWidget *parent, Qt::Orientation orientation)
+{
+    auto *line = new QFrame(parent);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedWidth(1);
+    line->setStyleSheet(QStringLiteral("background: #DBDBDF;"));
+    return line;
 }
 
 QWidget *ModalCover::defaultHost()

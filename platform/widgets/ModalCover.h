@@ -9,6 +9,8 @@
 
 #include "platform/widgets/ViewTag.h"
 
+class QFrame;
+
 namespace jr {
 
 // What alerts and action sheets share: a dimmed cover over a top-level widget that
@@ -69,6 +71,10 @@ protected:
         return out;
     }
     static QFont pixelFont(int px, bool bold);
+    // The flat, tinted look of every cover button; the cancel one may be bold.
+    static QString buttonStyleSheet(bool bold);
+    // The thin grey line between buttons: across a stack, or upright in a row.
+    static QFrame *separator(QWidget *parent, Qt::Orientation orientation);
 
     virtual void relayout() = 0;
     virtual void runCompletion(int index) = 0;

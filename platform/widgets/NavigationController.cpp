@@ -1,37 +1,15 @@
 #include "platform/widgets/NavigationController.h"
 
+#include "platform/widgets/EdgeShadow.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationItem.h"
 #include "platform/widgets/PanGestureRouter.h"
 
-#include <QLinearGradient>
-#include <QPainter>
 #include <QVariantAnimation>
 
 namespace jr {
 
 namespace {
-
-// The soft edge shadow on the left of the screen that slides over the other.
-class EdgeShadow : public QWidget {
-public:
-    explicit EdgeShadow(QWidget *parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QLinearGradient g(0, 0, width(), 0);
-        g.setColorAt(0, QColor(0, 0, 0, 0));
-        g.setColorAt(1, QColor(0, 0, 0, 45));
-        p.fillRect(rect(), g);
-    }
-};
 
 constexpr qreal kUnderlapParallax = 0.3; // the screen below moves at this share of the top's speed
 constexpr int kShadowWidth = 10;
@@ -69,7 +47,7 @@ NavigationController::NavigationController(ViewController *root, BarFactory barF
     m_bar->show();
     connect(m_bar, &NavigationBar::backButtonClicked, this, [this] { popViewControllerAnimated(true); });
 
-    m_shadow = new EdgeShadow(this);
+    m_shadow = new EdgeShadow(45, this); // dark end against the screen on top
     m_animation = new QVariantAnimation(this);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);

@@ -54,20 +54,25 @@ float Util::getTopMargin()
     return isAfterIOS7() ? 20.0f : 0.0f;
 }
 
-float Util::getScreenWidth()
+namespace {
+// Empty without a GUI application (no screens to ask).
+QSize primaryScreenSize()
 {
     const QScreen *screen = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
                                 ? QGuiApplication::primaryScreen()
                                 : nullptr;
-    return screen ? float(screen->geometry().width()) : 0.0f;
+    return screen ? screen->geometry().size() : QSize(0, 0);
+}
+} // namespace
+
+float Util::getScreenWidth()
+{
+    return float(primaryScreenSize().width());
 }
 
 float Util::getScreenHeight()
 {
-    const QScreen *screen = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
-    return screen ? float(screen->geometry().height()) : 0.0f;
+    return float(primaryScreenSize().height());
 }
 
 bool Util::isFirstRun()

@@ -8,6 +8,9 @@
 namespace {
 
 const QColor kSelectedFill = QColor(0xed, 0xed, 0xed);
+// Parsed once, not on every paint of every row.
+const QColor kRowFill = colorWithHexString(QStringLiteral("ffffff"));
+const QColor kRowLine = colorWithHexString(QStringLiteral("eeeeee"));
 
 QColor lightGrey(qreal alpha = 1.0)
 {
@@ -135,10 +138,10 @@ JRCellBackgroudView::JRCellBackgroudView(int style_, int cellPosition, bool sele
 
 void JRCellBackgroudView::paint(QPainter &p, const QRectF &bounds) const
 {
-    const QColor fill = selected ? kSelectedFill : colorWithHexString(QStringLiteral("ffffff"));
+    const QColor fill = selected ? kSelectedFill : kRowFill;
     qreal shiftY = 0;
     const QRectF row = cellRect(bounds, style, &shiftY).translated(0, shiftY);
-    const QColor line = colorWithHexString(QStringLiteral("eeeeee"));
+    const QColor &line = kRowLine;
     const qreal h = bounds.height();
 
     p.save();
@@ -176,7 +179,7 @@ JROpenClassCellBackgroudView::JROpenClassCellBackgroudView(int style_, int cellP
 
 void JROpenClassCellBackgroudView::paint(QPainter &p, const QRectF &bounds) const
 {
-    const QColor fill = selected ? kSelectedFill : colorWithHexString(QStringLiteral("ffffff"));
+    const QColor fill = selected ? kSelectedFill : kRowFill;
     const QRectF card(10, 6, bounds.width() - 20, bounds.height() - 6);
     const qreal shiftY = style == 0 ? -0.5 : 0;
     paintShape(p, roundedLeftPath(card.translated(0, shiftY)), fill);

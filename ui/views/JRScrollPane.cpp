@@ -267,9 +267,7 @@ void JRScrollPane::scrollRectToVisible(const QRectF &rect, bool animated)
 
 void JRScrollPane::scrollRectToVisibleCenteredOn(const QRectF &rect, bool animated)
 {
-    const double x = double(rect.x()) + double(rect.width()) / 2.0 - double(width()) / 2.0;
-    const double y = double(rect.y()) + double(rect.height()) / 2.0 - double(height()) / 2.0;
-    scrollRectToVisible(QRectF(x, y, width(), height()), animated);
+    setContentOffset(centeredOffsetFor(rect), animated);
 }
 
 void JRScrollPane::beginDrag(const QPointF &globalPos, Qt::Orientation axis)

@@ -115,6 +115,11 @@ void JRTopScrollView::startTimerIfPossible()
 void JRTopScrollView::removeTimer()
 {
     m_timerWanted = false;
+    stopTimer();
+}
+
+void JRTopScrollView::stopTimer()
+{
     if (m_timer) {
         m_timer->stop();
         m_timer->deleteLater();
@@ -140,11 +145,7 @@ void JRTopScrollView::reloadData()
         m_desLabel->clear();
         m_pageControl->setNumberOfPages(0);
         // Nothing to advance; the owner's wish is kept for when pages come.
-        if (m_timer) {
-            m_timer->stop();
-            m_timer->deleteLater();
-            m_timer = nullptr;
-        }
+        stopTimer();
         return;
     }
     startTimerIfPossible();

@@ -83,6 +83,7 @@ private:
     void initialization();
     void layoutParts();
     void startTimerIfPossible();
+    void stopTimer(); // the owner's wish (m_timerWanted) is left as it is
 
     JRTopScrollViewDataSource *m_dataSource = nullptr;
     JRTopScrollViewDelegate *m_delegate = nullptr;

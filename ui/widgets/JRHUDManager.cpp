@@ -141,6 +141,16 @@ void JRHUDManager::scheduleResultStep(ProgressHUD *hud, double delaySeconds, HUD
     });
 }
 
+// Shown once the caller's turn of the event loop is over, if nothing replaced it by then.
+void JRHUDManager::showOnNextTurn(ProgressHUD *hud)
+{
+    QPointer<ProgressHUD> own(hud);
+    QMetaObject::invokeMethod(this, [this, own] {
+        if (own && own == m_progressHUD)
+            own->show(true);
+    }, Qt::QueuedConnection);
+}
+
 void JRHUDManager::progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
                                      const QString &detailTitle)
 {
@@ -150,11 +160,7 @@ void JRHUDManager::progressHUDOnView(QWidget *view, QWidget *customView, int mod
         dropOrphan(customView);
         return;
     }
-    QPointer<ProgressHUD> hud = createHUD(view, customView, mode, title, detailTitle);
-    QMetaObject::invokeMethod(this, [this, hud] {
-        if (hud && hud == m_progressHUD)
-            hud->show(true);
-    }, Qt::QueuedConnection);
+    showOnNextTurn(createHUD(view, customView, mode, title, detailTitle));
 }
 
 void JRHUDManager::progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
@@ -194,11 +200,8 @@ void JRHUDManager::showHUDOnViewErrorTitle(QWidget *view, const QString &errorTi
     JR_ON_MAIN_THREAD(if (v) showHUDOnViewErrorTitle(v, errorTitle, block))
     if (!view)
         return;
-    QPointer<ProgressHUD> hud = createHUD(view, nullptr, ProgressHUD::Text, errorTitle, QString());
-    QMetaObject::invokeMethod(this, [this, hud] {
-        if (hud && hud == m_progressHUD)
-            hud->show(true);
-    }, Qt::QueuedConnection);
+    ProgressHUD *hud = createHUD(view, nullptr, ProgressHUD::Text, errorTitle, QString());
+    showOnNextTurn(hud);
     scheduleResultStep(hud, kResultDelay, std::move(block));
 }
 

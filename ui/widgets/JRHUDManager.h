@@ -78,6 +78,7 @@ private:
     jr::ProgressHUD *createHUD(QWidget *view, QWidget *customView, int mode, const QString &title,
                                const QString &detailTitle);
     void scheduleResultStep(jr::ProgressHUD *hud, double delaySeconds, HUDBlock block);
+    void showOnNextTurn(jr::ProgressHUD *hud);
     void watchWindow(QWidget *window);
     bool eventFilter(QObject *watched, QEvent *event) override;
 

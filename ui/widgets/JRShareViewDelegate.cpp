@@ -82,6 +82,9 @@ void JRShareViewDelegate::viewOnWillDisplay(jr::ViewController *screen, int)
     if (Util::isAfterIOS7()) {
         whiteTitle(item->leftBarButtonItem());
         whiteTitle(item->rightBarButtonItem());
+    }
+    // One title view: the pad's own, else the plain white one.
+    if (Util::isAfterIOS7() && !isPad()) {
         auto *label = new QLabel(screen->title());
         QFont f;
         f.setPixelSize(18);
