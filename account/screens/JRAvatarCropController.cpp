@@ -41,11 +41,6 @@ void JRAvatarCropController::viewWillAppear(bool animated)
         nav->setNavigationBarHidden(false, false);
 }
 
-void JRAvatarCropController::viewWillDisappear(bool animated)
-{
-    JRBaseController::viewWillDisappear(animated);
-}
-
 QRectF JRAvatarCropController::cropFrame() const
 {
     const qreal side = qMax<qreal>(60, qMin(width(), height()) - 40);
@@ -136,7 +131,18 @@ void JRAvatarCropController::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Qt::black);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
-    p.drawImage(imageRect(), m_image);
+    // A drag repaints on every mouse move: the picture is scaled again only when its
+    // shown size changes (zoom, resize), not for each new position.
+    const QRectF shownRect = imageRect();
+    const qreal dpr = devicePixelRatioF();
+    const QSize px = (shownRect.size() * dpr).toSize();
+    if (!m_image.isNull() && !px.isEmpty()) {
+        if (m_shown.size() != px || m_shown.devicePixelRatio() != dpr) {
+            m_shown = QPixmap::fromImage(m_image.scaled(px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_shown.setDevicePixelRatio(dpr);
+        }
+        p.drawPixmap(shownRect, m_shown, QRectF(m_shown.rect()));
+    }
     const QRectF frame = cropFrame();
     QPainterPath shade;
     shade.addRect(rect());

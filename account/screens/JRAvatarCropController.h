@@ -3,6 +3,7 @@
 #include "ui/widgets/JRBaseController.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <functional>
 
@@ -34,7 +35,6 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -46,6 +46,7 @@ private:
     void clampOffset();
 
     QImage m_image;
+    QPixmap m_shown; // m_image at its last shown size
     Done m_done;
     qreal m_zoom = 1.0;
     QPointF m_offset; // image centre relative to the frame centre, in points

@@ -186,11 +186,7 @@ void JRCaptchaViewController::getCode()
             return;
         if (requestFailed(r)) {
             self->m_resendBtn->setEnabled(true);
-            const QString text = r.displayMessage(QString::fromUtf8("获取验证码失败"));
-            showTextHUD(text, [self, text] {
-                if (self && text == QString::fromUtf8("手机号已被注册") && self->navigationController())
-                    self->navigationController()->popViewControllerAnimated(true);
-            });
+            showPhoneCodeFailure(self, r);
             return;
         }
         self->startTimer();

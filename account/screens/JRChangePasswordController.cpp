@@ -79,17 +79,24 @@ void JRChangePasswordController::changePassword()
     QPointer<JRChangePasswordController> self(this);
     AFWebServiceClient::sharedClient()->changePasswordWithUserID(
         JRCenterInfo::sharedInstance().UserId(), oldText, newText, [self, newText](const jr::WebServiceResult &r) {
-            if (!self)
+            const auto keepNewPassword = [newText] {
+                JRCenterInfo &user = JRCenterInfo::sharedInstance();
+                user.setPassWord(newText);
+                user.saveUserInfo();
+            };
+            if (!self) {
+                // The server has the new password now: a remembered old one would fail the next login.
+                if (!requestFailed(r))
+                    keepNewPassword();
                 return;
+            }
             self->m_submit->setEnabled(true);
             if (requestFailed(r)) {
                 showTextHUD(r.displayMessage(QString::fromUtf8("修改失败")));
                 return;
             }
-            showTextHUD(QString::fromUtf8("修改成功"), [self, newText] {
-                JRCenterInfo &user = JRCenterInfo::sharedInstance();
-                user.setPassWord(newText);
-                user.saveUserInfo();
+            showTextHUD(QString::fromUtf8("修改成功"), [self, keepNewPassword] {
+                keepNewPassword();
                 if (self && self->navigationController())
                     self->navigationController()->popViewControllerAnimated(true);
             });

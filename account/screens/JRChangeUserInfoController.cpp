@@ -27,7 +27,6 @@ void JRChangeUserInfoController::viewDidLoad()
     m_contentView->setObjectName(QStringLiteral("contentView"));
     m_contentView->setIndicatorHidden(true);
     m_contentView->textField()->setText(m_str.left(kMaxLength));
-    m_lastAccepted = m_contentView->textField()->text();
     // The limit covers typing and pasting alike.
     connect(m_contentView->textField(), &QLineEdit::textChanged, this, [this] { enforceLimit(); });
     connect(m_contentView->textField(), &QLineEdit::returnPressed, this, [this] { saveInfo(); });
@@ -56,14 +55,11 @@ void JRChangeUserInfoController::enforceLimit()
 {
     QLineEdit *field = m_contentView->textField();
     const QString text = field->text();
-    if (text.size() <= kMaxLength) {
-        m_lastAccepted = text;
+    if (text.size() <= kMaxLength)
         return;
-    }
     // Keep what was there and as much of the new text as fits.
     const QSignalBlocker block(field);
     field->setText(text.left(kMaxLength));
-    m_lastAccepted = field->text();
     auto *alert = new jr::AlertView(QString(), QString::fromUtf8("超过最大字数不能输入了"), QStringLiteral("Ok"));
     alert->show();
 }

@@ -36,7 +36,6 @@ private:
     int m_state = 0;
     std::function<void()> m_block;
     QString m_str;
-    QString m_lastAccepted;
     QPointer<QWidget> m_panel;
     QPointer<JRFormTextField> m_contentView;
     QPointer<QPushButton> m_saveButton;

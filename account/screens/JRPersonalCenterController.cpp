@@ -217,8 +217,10 @@ void JRPersonalCenterController::showAvatar()
     if (address.isEmpty())
         return;
     QPointer<QLabel> view = m_imageView;
-    jr::ImageLoader::shared()->loadImage(QUrl(address), m_imageView, [view](const QImage &img, const QUrl &) {
-        if (view && !img.isNull())
+    QPointer<JRCenterInfo> info = m_centerInfo;
+    jr::ImageLoader::shared()->loadImage(QUrl(address), m_imageView, [view, info, address](const QImage &img, const QUrl &) {
+        // A picture of an earlier avatar arriving late must not replace the new one.
+        if (view && info && !img.isNull() && info->Avatar() == address)
             view->setPixmap(jr::roundImage(img, 46));
     });
 }

@@ -123,7 +123,7 @@ void JRRegistrInfoViewController::registered()
                 return;
             self->m_registrBtn->setEnabled(true);
             const QJsonArray data = r.ok() ? r.reply().data() : QJsonArray();
-            const bool accepted = r.ok() && r.reply().result() != QLatin1String("0");
+            const bool accepted = !requestFailed(r);
             if (!accepted || data.isEmpty() || !data.first().isObject()) {
                 // Without a user record there is nobody to log in.
                 const QString fallback = QString::fromUtf8(accepted ? "注册异常，请稍后登录" : "注册失败");

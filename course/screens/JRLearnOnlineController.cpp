@@ -1,7 +1,6 @@
 #include "course/screens/JRLearnOnlineController.h"
 
 #include "platform/widgets/NavigationItem.h"
-#include "settings/screens/JRMoreController.h"
 #include "ui/widgets/JRPlaceholder.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
@@ -11,14 +10,14 @@ namespace {
 const char *const kPageTitles[] = {"我的课程", "下载管理"};
 }
 
-JRLearnOnlineController::JRLearnOnlineController(QWidget *parent) : JRBaseController(parent)
+JRLearnOnlineController::JRLearnOnlineController(QWidget *parent) : JRTabRootController(parent)
 {
     setTitle(QString::fromUtf8("在线学习"));
 }
 
 void JRLearnOnlineController::viewDidLoad()
 {
-    JRBaseController::viewDidLoad();
+    JRTabRootController::viewDidLoad();
     for (const char *pageTitle : kPageTitles) {
         auto *page = new QWidget;
         addUnderConstructionNote(page, QString::fromUtf8(pageTitle));
@@ -64,27 +63,8 @@ void JRLearnOnlineController::slideSwitchViewPanRightEdge(JRSlideSwitchView *, Q
     transmitRightPanGestureRecognizer(state, translation);
 }
 
-void JRLearnOnlineController::viewWillAppear(bool animated)
-{
-    JRBaseController::viewWillAppear(animated);
-    setupLeftItem();
-    setupRightItem();
-}
-
 void JRLearnOnlineController::onNetworkView()
 {
     // Nothing to load yet: the cover just goes away.
     removeNetworkView();
-}
-
-void JRLearnOnlineController::setupLeftItem()
-{
-    // No menu drawer yet: take away any left drawer left by another tab.
-    JRBaseController::setupLeftItem();
-    jr::navitem::setLeftItemWithEmpty(navigationItem());
-}
-
-void JRLearnOnlineController::setupRightItem()
-{
-    JRMoreController::installAsRightDrawer(this);
 }

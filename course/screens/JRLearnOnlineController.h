@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ui/views/JRSlideSwitchView.h"
-#include "ui/widgets/JRBaseController.h"
+#include "settings/screens/JRTabRootController.h"
 
 // The online-study tab's root (needs a logged-in user): a paged switcher of
 // "我的课程" and "下载管理", whose pages are still being built.
-class JRLearnOnlineController : public JRBaseController,
+class JRLearnOnlineController : public JRTabRootController,
                                 public JRSlideSwitchViewDataSource,
                                 public JRSlideSwitchViewDelegate {
     Q_OBJECT
@@ -16,8 +16,6 @@ public:
     QString activeTabImageName() const override { return QStringLiteral("learnClass_ina"); }
 
     void onNetworkView() override;
-    void setupLeftItem() override;
-    void setupRightItem() override;
 
     JRSlideSwitchView *slideSwitchView() const { return m_slideSwitchView; }
 
@@ -29,7 +27,6 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
 private:
     JRSlideSwitchView *m_slideSwitchView = nullptr;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/widgets/JRBaseController.h"
+#include "settings/screens/JRTabRootController.h"
 
 // The open-class tab's root.
-class JROpenClassController : public JRBaseController {
+class JROpenClassController : public JRTabRootController {
     Q_OBJECT
 public:
     explicit JROpenClassController(QWidget *parent = nullptr);
@@ -12,10 +12,7 @@ public:
     QString activeTabImageName() const override { return QStringLiteral("gkk_ina"); }
 
     void onNetworkView() override;
-    void setupLeftItem() override;
-    void setupRightItem() override;
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/widgets/JRBaseController.h"
+#include "settings/screens/JRTabRootController.h"
 
 // The question-bank tab's root (needs a logged-in user).
-class JRExamController : public JRBaseController {
+class JRExamController : public JRTabRootController {
     Q_OBJECT
 public:
     explicit JRExamController(QWidget *parent = nullptr);
@@ -12,10 +12,7 @@ public:
     QString activeTabImageName() const override { return QStringLiteral("exercises_ina"); }
 
     void onNetworkView() override;
-    void setupLeftItem() override;
-    void setupRightItem() override;
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 };

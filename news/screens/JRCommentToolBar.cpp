@@ -154,16 +154,23 @@ void JRCommentToolBar::updateSendEnabled()
     m_send->setEnabled(!m_posting && !m_textView->toPlainText().isEmpty());
 }
 
+void JRCommentToolBar::showParts(bool expanded)
+{
+    // The list bar has no buttons beside its field.
+    const QList<QWidget *> collapsedParts{m_sendView, m_return, m_comments, m_share, m_font};
+    const QList<QWidget *> expandedParts{m_close, m_title, m_send, m_textView};
+    for (QWidget *w : expanded ? collapsedParts : expandedParts)
+        if (w)
+            w->hide();
+    for (QWidget *w : expanded ? expandedParts : collapsedParts)
+        if (w)
+            w->show();
+}
+
 void JRCommentToolBar::showCollapsed()
 {
     m_expanded = false;
-    for (QWidget *w : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_send),
-                       static_cast<QWidget *>(m_textView)})
-        w->hide();
-    for (QWidget *w : {static_cast<QWidget *>(m_sendView), static_cast<QWidget *>(m_return),
-                       static_cast<QWidget *>(m_comments), static_cast<QWidget *>(m_share), static_cast<QWidget *>(m_font)})
-        if (w)
-            w->show();
+    showParts(false);
     m_cover->hide();
     if (m_textView->hasFocus())
         m_textView->clearFocus();
@@ -173,13 +180,7 @@ void JRCommentToolBar::showCollapsed()
 void JRCommentToolBar::showExpanded(const QString &text)
 {
     m_expanded = true;
-    for (QWidget *w : {static_cast<QWidget *>(m_sendView), static_cast<QWidget *>(m_return),
-                       static_cast<QWidget *>(m_comments), static_cast<QWidget *>(m_share), static_cast<QWidget *>(m_font)})
-        if (w)
-            w->hide();
-    for (QWidget *w : {static_cast<QWidget *>(m_close), static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_send),
-                       static_cast<QWidget *>(m_textView)})
-        w->show();
+    showParts(true);
     setText(text);
     place();
     m_cover->show();

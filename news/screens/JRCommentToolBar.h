@@ -73,6 +73,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Shows the parts of one form and hides those of the other.
+    void showParts(bool expanded);
     void place();
     void layoutParts();
     void updateSendEnabled();

@@ -63,25 +63,40 @@ static qreal measuredTextHeight(const QString &text, qreal width, qreal limit)
     return qMin(limit, std::ceil(r.height()));
 }
 
+// The row height for a text of that measured height (at most 400).
+static qreal rowHeightFor(qreal textHeight)
+{
+    return textHeight <= JRConsultingCommentCell::kAvatarSize ? JRConsultingCommentCell::kAvatarSize + 18
+                                                               : textHeight + 43;
+}
+
 qreal JRConsultingCommentCell::heightOfConsultingComment(const ConsultingCommentItem *item, qreal W)
 {
-    const qreal h = measuredTextHeight(remarkText(item), W - 76, 400);
-    return h <= kAvatarSize ? kAvatarSize + 18 : h + 43;
+    return rowHeightFor(measuredTextHeight(remarkText(item), W - 76, 400));
+}
+
+// The layout for an already decoded remark: painting decodes and measures it once.
+static JRConsultingCommentCell::Layout layoutOf(const ConsultingCommentItem *item, const QString &remark, qreal W)
+{
+    constexpr qreal kAvatarSize = JRConsultingCommentCell::kAvatarSize;
+    JRConsultingCommentCell::Layout l;
+    l.avatar = QRectF(10, 8, kAvatarSize, kAvatarSize);
+    // The date ends 10 points from the right edge whatever the width, and takes
+    // what its text needs when that is more than 100 (a time of day after the date).
+    const qreal dateWidth = qMax<qreal>(100, std::ceil(QFontMetricsF(JRConsultingCommentCell::nameFont())
+                                                             .horizontalAdvance(item ? item->CreateDate() : QString())) + 1);
+    l.name = QRectF(10 + kAvatarSize + 7, 8, W - 20 - kAvatarSize - 7 - dateWidth, 20);
+    l.date = QRectF(l.name.right(), 8, dateWidth, l.name.height());
+    // One measurement serves both limits: the text box stops at 300, the row at 400.
+    const qreal textHeight = measuredTextHeight(remark, W - 76, 400);
+    l.text = QRectF(l.name.x(), l.name.bottom() + 5, W - 76, qMin<qreal>(300, textHeight));
+    l.line = QRectF(5, rowHeightFor(textHeight) - 1, W - 10, 1);
+    return l;
 }
 
 JRConsultingCommentCell::Layout JRConsultingCommentCell::layoutFor(const ConsultingCommentItem *item, qreal W)
 {
-    Layout l;
-    l.avatar = QRectF(10, 8, kAvatarSize, kAvatarSize);
-    // The date ends 10 points from the right edge whatever the width, and takes
-    // what its text needs when that is more than 100 (a time of day after the date).
-    const qreal dateWidth = qMax<qreal>(100, std::ceil(QFontMetricsF(nameFont()).horizontalAdvance(
-                                                   item ? item->CreateDate() : QString())) + 1);
-    l.name = QRectF(10 + kAvatarSize + 7, 8, W - 20 - kAvatarSize - 7 - dateWidth, 20);
-    l.date = QRectF(l.name.right(), 8, dateWidth, l.name.height());
-    l.text = QRectF(l.name.x(), l.name.bottom() + 5, W - 76, measuredTextHeight(remarkText(item), W - 76, 300));
-    l.line = QRectF(5, heightOfConsultingComment(item, W) - 1, W - 10, 1);
-    return l;
+    return layoutOf(item, remarkText(item), W);
 }
 
 QPixmap JRConsultingCommentCell::roundAvatar(const QImage &image, qreal dpr)
@@ -92,7 +107,8 @@ QPixmap JRConsultingCommentCell::roundAvatar(const QImage &image, qreal dpr)
 void JRConsultingCommentCell::paint(QPainter &p, const QRectF &row, const ConsultingCommentItem *item,
                                     const QPixmap &avatar)
 {
-    const Layout l = layoutFor(item, row.width());
+    const QString remark = remarkText(item);
+    const Layout l = layoutOf(item, remark, row.width());
     p.save();
     p.translate(row.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
@@ -110,7 +126,7 @@ void JRConsultingCommentCell::paint(QPainter &p, const QRectF &row, const Consul
 
     p.setFont(textFont());
     p.setPen(Qt::black);
-    p.drawText(l.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, remarkText(item));
+    p.drawText(l.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, remark);
 
     QLinearGradient g(l.line.topLeft(), l.line.bottomLeft());
     g.setColorAt(0, QColor(0xca, 0xca, 0xca));

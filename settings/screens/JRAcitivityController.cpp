@@ -1,11 +1,8 @@
 #include "settings/screens/JRAcitivityController.h"
 
-#include "platform/widgets/NavigationItem.h"
-#include "settings/screens/JRMoreController.h"
 #include "ui/widgets/JRPlaceholder.h"
-#include "ui/widgets/NavBarButtonItem.h"
 
-JRAcitivityController::JRAcitivityController(QWidget *parent) : JRBaseController(parent)
+JRAcitivityController::JRAcitivityController(QWidget *parent) : JRTabRootController(parent)
 {
     setTitle(QString::fromUtf8("发现"));
 }
@@ -14,24 +11,6 @@ void JRAcitivityController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
     addUnderConstructionNote(this, title());
-}
-
-void JRAcitivityController::viewWillAppear(bool animated)
-{
-    JRBaseController::viewWillAppear(animated);
-    setupLeftItem();
-    setupRightItem();
-}
-
-void JRAcitivityController::setupLeftItem()
-{
-    JRBaseController::setupLeftItem();
-    jr::navitem::setLeftItemWithEmpty(navigationItem());
-}
-
-void JRAcitivityController::setupRightItem()
-{
-    JRMoreController::installAsRightDrawer(this);
 }
 
 void JRAcitivityController::runScript(const QString &script)

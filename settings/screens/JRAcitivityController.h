@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/widgets/JRBaseController.h"
+#include "settings/screens/JRTabRootController.h"
 
 #include <QStringList>
 
 // The activity tab's root ("发现"). Its page's scripts ("pauseMusic();",
 // "playMusic();") are run through runScript(); until the page exists the
 // scripts are only recorded.
-class JRAcitivityController : public JRBaseController {
+class JRAcitivityController : public JRTabRootController {
     Q_OBJECT
 public:
     explicit JRAcitivityController(QWidget *parent = nullptr);
@@ -19,12 +19,8 @@ public:
     void runScript(const QString &script);
     QStringList executedScripts() const { return m_scripts; }
 
-    void setupLeftItem() override;
-    void setupRightItem() override;
-
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
 private:
     QStringList m_scripts;

@@ -254,6 +254,23 @@ private Q_SLOTS:
         restoreDemoPassword(QStringLiteral("next2026"));
     }
 
+    // Leaving before the answer: the server has the new password, so the user keeps it too.
+    void changePasswordAfterLeaving()
+    {
+        QVERIFY(f.server->setFault(QStringLiteral("ChangePassword"), jr::test::TestServer::FaultDelay, 400));
+        QPointer<JRChangePasswordController> screen = new JRChangePasswordController;
+        f.push(screen);
+        f.type(screen->oldPasswordTextField(), QStringLiteral("demo2026"));
+        f.type(screen->newPasswordTextField(), QStringLiteral("next2026"));
+        f.type(screen->repeatpasswordFieldView(), QStringLiteral("next2026"));
+        f.tap(screen->submitButton());
+        f.nav->popViewControllerAnimated(false);
+        QTRY_VERIFY(!screen);
+        QTRY_COMPARE_WITH_TIMEOUT(user().PassWord(), QStringLiteral("next2026"), 5000);
+        f.server->clearFaults();
+        restoreDemoPassword(QStringLiteral("next2026"));
+    }
+
     // The name editor: the limit, and an update that cannot wipe what the user does not have.
     void changeNickName()
     {
