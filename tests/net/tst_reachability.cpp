@@ -130,6 +130,24 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 0.0, 4000);
     }
 
+    // Down, up, down again: the second banner stands its whole time; the first
+    // banner's pending slide-out does not cut it short.
+    void secondBannerStandsItsTime()
+    {
+        JRReachabilityManger::setForcedStatusForTesting(Status::NotReachable);
+        manager()->checkNetworkStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), JRNetworkBanner::kShownWidth, 1500);
+        JRReachabilityManger::setForcedStatusForTesting(Status::ReachableViaWiFi);
+        manager()->checkNetworkStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 0.0, 1500);
+        JRReachabilityManger::setForcedStatusForTesting(Status::NotReachable);
+        manager()->checkNetworkStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), JRNetworkBanner::kShownWidth, 1500);
+        QTest::qWait(JRNetworkBanner::kStandMs / 2);
+        QCOMPARE(m_banner->bannerWidth(), JRNetworkBanner::kShownWidth);
+        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 0.0, 4000);
+    }
+
     // The network coming back pulls a standing banner out at once.
     void networkBackHides()
     {

@@ -79,6 +79,10 @@ JRNetworkBanner::JRNetworkBanner(QWidget *window)
     m_label->setGeometry(0, 40, 120, 30); // right under the icon
 
     m_animation = new QPropertyAnimation(this, "bannerWidth", this);
+    m_standTimer = new QTimer(this);
+    m_standTimer->setSingleShot(true);
+    m_standTimer->setInterval(kSlideMs + kStandMs);
+    connect(m_standTimer, &QTimer::timeout, this, [this] { animateTo(0); });
     m_animation->setDuration(kSlideMs);
 
     if (window)
@@ -118,13 +122,10 @@ void JRNetworkBanner::resetBannerViewWith(qreal width)
             return;
         self->raise();
         self->animateTo(width);
-        if (width > 0) {
-            // Slide-in time, then the stand time, then slide out.
-            QTimer::singleShot(kSlideMs + kStandMs, self, [self] {
-                if (self)
-                    self->animateTo(0);
-            });
-        }
+        if (width > 0)
+            self->m_standTimer->start(); // slide-in time, then the stand time, then slide out
+        else
+            self->m_standTimer->stop();
     });
 }
 

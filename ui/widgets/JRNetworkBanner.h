@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPropertyAnimation;
+class QTimer;
 
 // The small dark "网络不给力" banner that slides in from the right edge of the
 // window when the network is found gone, stands for a second and slides out.
@@ -58,6 +59,7 @@ private:
     QLabel *m_label = nullptr;
     QLabel *m_icon = nullptr;
     QPropertyAnimation *m_animation = nullptr;
+    QTimer *m_standTimer = nullptr; // one pending slide-out: a newer banner restarts it
     qreal m_width = 0;
     static QPointer<JRNetworkBanner> s_current;
 };
