@@ -1,5 +1,10 @@
 #include "tests/support/TestServer.h"
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -72,6 +77,10 @@ bool TestServer::start()
     m_process = std::make_unique<QProcess>();
     // The server's log (verification codes, errors) goes with the test's output.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+    // A test that crashes or aborts must not leave its server running.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     m_process->start(serverBinary(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_dataDir});
     if (!m_process->waitForStarted(10000)) {
         qWarning("TestServer: cannot start %s", qPrintable(serverBinary()));
