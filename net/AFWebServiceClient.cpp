@@ -1,6 +1,7 @@
 #include "net/AFWebServiceClient.h"
 
 #include "platform/core/AppConfig.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/NetworkAccess.h"
 #include "ui/core/JRStringCipher.h"
 #if __has_include("ui/core/Util.h")
@@ -160,14 +161,6 @@ bool resolve(const WebParam &param, const WebMethod &method, const QVariantList 
     return missing(E::MissingValue);
 }
 
-void onMainThread(std::function<void()> fn)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-}
-
 WebServiceResult finishedReply(QNetworkReply *reply)
 {
     using E = WebServiceError;
@@ -291,7 +284,7 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
         completion = [](const WebServiceResult &) {};
     if (request.error) {
         // Refused before sending; still completes later and on the main thread.
-        onMainThread([completion, error = *request.error] { completion(WebServiceResult(error)); });
+        jr::Dispatch::mainAsync([completion, error = *request.error] { completion(WebServiceResult(error)); });
         return;
     }
     const int timeout = timeoutMs();
@@ -320,7 +313,7 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
     if (app && QThread::currentThread() == app->thread())
         start();
     else
-        onMainThread(std::move(start));
+        jr::Dispatch::mainAsync(std::move(start));
 }
 
 void AFWebServiceClient::validateUserWithUserName(const QString &userName, const QString &passedWord, WebServiceCompletion block)
