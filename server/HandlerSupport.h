@@ -38,6 +38,11 @@ QString avatarUrl(const UserRow &u, const QString &baseUrl);
 QString displayName(const UserRow &u);
 // Absolute address of a server path such as "/images/news/1.png".
 inline QString absolute(const QString &baseUrl, const QString &path) { return path.isEmpty() ? path : baseUrl + path; }
+// The picture of a class (open class or package class) by its id.
+inline QString classImageUrl(const QString &baseUrl, qint64 id)
+{
+    return QStringLiteral("%1/images/class/%2.png").arg(baseUrl).arg(id);
+}
 
 // Verification codes: four digits, burnt after five misses, written to the log and the database (nothing is sent).
 QString issueCode(Db &db, const QString &key, const QString &purpose);

@@ -221,7 +221,7 @@ QJsonObject openClassRecord(const Stmt &q, const QString &baseUrl)
     return QJsonObject{
         {"CourseId", QString::number(q.integer(0))},
         {"SubjectId", QString::number(q.integer(1))},
-        {"Image", QStringLiteral("%1/images/class/%2.png").arg(baseUrl).arg(q.integer(0))},
+        {"Image", classImageUrl(baseUrl, q.integer(0))},
         {"CourseName", encoded(q.text(2))},
         {"Description", encoded(q.text(3))},
         {"PublishDate", q.text(5)},

@@ -229,7 +229,7 @@ QJsonObject buyProductList(Context &c)
             classes.append(QJsonObject{{"ProductId", num(pk.integer(0))},
                                        {"ClassName", encoded(cl.text(1))},
                                        {"ClassId", num(cl.integer(0))},
-                                       {"Image", QStringLiteral("%1/images/class/%2.png").arg(c.baseUrl).arg(cl.integer(0))},
+                                       {"Image", classImageUrl(c.baseUrl, cl.integer(0))},
                                        {"CourseCount", num(cl.integer(2))},
                                        {"hasLearn", cl.integer(3) > 0 ? "1" : "0"}});
         }
@@ -263,7 +263,7 @@ QJsonObject myClassList(Context &c)
                                  {"PackageName", encoded(q.text(3))},
                                  {"OrgCode", q.text(4)},
                                  {"CourseCount", num(q.integer(5))},
-                                 {"Image", QStringLiteral("%1/images/class/%2.png").arg(c.baseUrl).arg(q.integer(0))}});
+                                 {"Image", classImageUrl(c.baseUrl, q.integer(0))}});
     }
     return reply::paged(items, count.integer(0), page.size, QStringLiteral("time"), nowStamp());
 }
