@@ -1,12 +1,12 @@
 #pragma once
 
+#include "course/screens/JRLearnCategoryController.h"
+#include "course/screens/JRLearnClassViewController.h"
 #include "settings/screens/JRTabRootController.h"
 #include "ui/views/JRSlideSwitchView.h"
 
 #include <QPointer>
 
-class JRLearnCategoryController;
-class JRLearnClassViewController;
 
 // The online-study tab (the shell refuses it while nobody is logged in): the paged
 // switcher of "我的课程" (the package grid) and "下载管理", the series chooser as the

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "course/core/JROpenClassManger.h"
+#include "course/screens/JROpenClassCategoryController.h"
+#include "course/screens/JROpenClassMenuController.h"
 #include "settings/screens/JRTabRootController.h"
 
 #include <QPointer>
 
-class JROpenClassMenuController;
-class JROpenClassCategoryController;
 
 // The open-class tab: the categories in the left drawer, the classes of the marked
 // one laid into this screen. The categories are asked for once; a failed or empty
