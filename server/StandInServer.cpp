@@ -1,4 +1,5 @@
 #include "server/StandInServer.h"
+#include "server/VideoCloudRoutes.h"
 
 #include "server/ServerSchema.h"
 
@@ -148,6 +149,7 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
             + "</title></head><body><p>" + what + " " + req.matches[2].str() + "</p></body></html>";
         res.set_content(html, "text/html; charset=utf-8");
     });
+    registerVideoCloudRoutes(*m_http);
     m_http->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
         QString what = QStringLiteral("unknown");
         try {
