@@ -137,8 +137,10 @@ void JRLearnOnlineHeaderView::resizeEvent(QResizeEvent *)
 {
     const int w = width(), h = height();
     m_icon->setGeometry(10, 12, 16, 16);
-    m_validLable->setGeometry(w - 130, 12, 120, h - 15);
-    const int nameWidth = qMax(40, w - 34 - 140);
+    // The date keeps its whole text; the name gives way and is cut in the middle.
+    const int validWidth = qMax(120, QFontMetrics(m_validLable->font()).horizontalAdvance(m_validLable->text()) + 4);
+    m_validLable->setGeometry(w - 10 - validWidth, 12, validWidth, h - 15);
+    const int nameWidth = qMax(40, w - 34 - validWidth - 20);
     m_categoryLable->setGeometry(34, 10, nameWidth, h - 10);
     const QString full = m_categoryLable->property("fullText").toString();
     m_categoryLable->setText(QFontMetrics(m_categoryLable->font()).elidedText(full, Qt::ElideMiddle, nameWidth));
