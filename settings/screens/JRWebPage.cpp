@@ -1,0 +1,63 @@
+#include "settings/screens/JRWebPage.h"
+
+#include <QApplication>
+#include "ui/widgets/JRBarButton.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+JRWebPage::JRWebPage(QWidget *parent) : JRWebController(parent) {}
+
+void JRWebPage::viewDidLoad()
+{
+    JRWebController::viewDidLoad();
+    setFocusPolicy(Qt::StrongFocus);
+    if (backButton()) {
+        backButton()->setToolTip(QString::fromUtf8("返回"));
+        backButton()->setAccessibleName(QString::fromUtf8("返回"));
+    }
+    QWebEngineView *web = contentView();
+    if (!web)
+        return;
+    web->setAccessibleName(title());
+    connect(web, &QWebEngineView::loadStarted, this, [this] {
+        setLoading(true);
+        Q_EMIT loadStarted();
+    });
+    connect(web, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        // A failed load ends the busy state too; the page stays blank.
+        setLoading(false);
+        Q_EMIT loadFinished(ok);
+    });
+    if (m_address.isValid())
+        web->load(m_address);
+}
+
+void JRWebPage::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    if (loading)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void JRWebPage::keyPressEvent(QKeyEvent *event)
+{
+    if (isBackKey(event)) {
+        leftButtonClicked();
+        return;
+    }
+    JRWebController::keyPressEvent(event);
+}
+
+void JRWebPage::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        leftButtonClicked();
+        return;
+    }
+    JRWebController::mouseReleaseEvent(event);
+}
