@@ -6,6 +6,9 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrlQuery>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 
 namespace jr {
 
@@ -29,6 +32,25 @@ bool isWebAddress(const QUrl &url)
     return url.isValid() && !url.host().isEmpty()
            && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
+
+// A frameless window over the app's that shows a picture of it.
+class SnapshotOverlay : public QWidget {
+public:
+    explicit SnapshotOverlay(QWidget *window)
+        : QWidget(window, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_picture(window->grab())
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
 
 } // namespace
 
@@ -106,10 +128,20 @@ ActionSheet *ShareSheet::show(QWidget *anchor, const SharePost &post, const QLis
                                           perform(kinds.at(index), post, tips, authOptions, result);
                                   });
     sheet->setObjectName(QStringLiteral("shareSheet"));
-    if (anchor)
-        sheet->showInView(anchor->window());
-    else
+    QWidget *window = anchor ? anchor->window() : nullptr;
+    if (!window) {
         sheet->show();
+        return sheet;
+    }
+    // A window of its own over the app's: a web page under the sheet would
+    // otherwise draw itself over a cover laid inside the same window.
+    // It shows a still picture of the app beneath, so it needs no compositing desktop.
+    auto *overlay = new SnapshotOverlay(window);
+    overlay->setAttribute(Qt::WA_DeleteOnClose);
+    overlay->setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    overlay->show();
+    QObject::connect(sheet, &ModalCover::dismissed, overlay, &QWidget::close);
+    sheet->showInView(overlay);
     return sheet;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRDrawing.h"
 #include "ui/widgets/NavBarButtonItem.h"
+#include "settings/screens/JRTableView.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -52,15 +53,9 @@ void JRAboutController::viewDidLoad()
     pal.setColor(QPalette::Window, QColor(237, 237, 237));
     setPalette(pal);
 
-    m_tableView = new QScrollArea(this);
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tableView->setWidgetResizable(true);
-    m_tableView->viewport()->setAutoFillBackground(false);
     auto *table = new QWidget;
-    table->setAttribute(Qt::WA_TranslucentBackground);
+    m_tableView = makeTableView(this, table);
     table->setMinimumHeight(kHeaderHeight + 4 * kRowHeight);
-    m_tableView->setWidget(table);
 
     auto *emblem = new QLabel(table);
     emblem->setObjectName(QStringLiteral("aboutEmblem"));

@@ -3,6 +3,7 @@
 #include "platform/widgets/NavigationController.h"
 #include "ui/core/ObjectChannel.h"
 #include "ui/widgets/JRDrawing.h"
+#include "settings/screens/JRTableView.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -65,13 +66,8 @@ void JRCityListViewController::viewDidLoad()
     JRPushedScreen::viewDidLoad();
     if (m_data.keys.isEmpty())
         getCityData();
-    m_tableView = new QScrollArea(this);
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setWidgetResizable(true);
-    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tableView->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
-    list->setAttribute(Qt::WA_TranslucentBackground);
+    m_tableView = makeTableView(this, list);
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -94,7 +90,6 @@ void JRCityListViewController::viewDidLoad()
         m_rows.append(rows);
     }
     column->addStretch(1);
-    m_tableView->setWidget(list);
 
     // The section index along the right edge.
     m_index = new QWidget(this);

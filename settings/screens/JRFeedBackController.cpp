@@ -1,4 +1,5 @@
 #include "settings/screens/JRFeedBackController.h"
+#include "settings/screens/JRTableView.h"
 
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
@@ -53,15 +54,10 @@ void JRFeedBackController::viewDidLoad()
     JRPushedScreen::viewDidLoad();
     jr::navitem::setRightItemWithEmpty(navigationItem());
 
-    m_scrollView = new QScrollArea(this);
-    m_scrollView->setFrameShape(QFrame::NoFrame);
-    m_scrollView->setWidgetResizable(true);
-    m_scrollView->viewport()->setAutoFillBackground(false);
     auto *top = new DashedRule;
     top->setObjectName(QStringLiteral("feedbackTop"));
-    top->setAttribute(Qt::WA_TranslucentBackground);
     top->setMinimumSize(320, 282);
-    m_scrollView->setWidget(top);
+    m_scrollView = makeTableView(this, top);
 
     auto *caption = new QPushButton(QString::fromUtf8("发送至：Velmora"), top);
     caption->setGeometry(10, 15, 150, 25);

@@ -11,6 +11,7 @@
 #include "settings/screens/JRAboutController.h"
 #include "settings/screens/JRMoreCell.h"
 #include "settings/screens/JRShareAuthController.h"
+#include "settings/screens/JRTableView.h"
 #include "ui/core/JRColor.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRBaseController.h"
@@ -75,14 +76,8 @@ void JRMoreController::viewDidLoad()
     pal.setColor(QPalette::Window, QColor(237, 237, 237));
     setPalette(pal);
 
-    m_tableView = new QScrollArea(this);
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tableView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_tableView->viewport()->setAutoFillBackground(false);
     m_table = new QWidget;
-    m_table->setAttribute(Qt::WA_TranslucentBackground);
-    m_tableView->setWidget(m_table);
+    m_tableView = makeTableView(this, m_table, false);
 
     auto *header = new QWidget(m_table);
     header->setObjectName(QStringLiteral("moreHeader"));

@@ -78,8 +78,8 @@ void JRNewfeatureViewController::layoutPages()
     m_scroll->setGeometry(0, 0, w, h);
     for (int i = 0; i < m_pages.size(); ++i)
         m_pages[i]->setGeometry(i * w, 0, w, h);
-    m_scroll->contentView()->resize(w * kPageCount, h);
-    m_scroll->setContentSize(QSizeF(w * kPageCount, 0));
+    // As high as the pane: the pages move sideways only.
+    m_scroll->setContentSize(QSizeF(w * kPageCount, h));
     if (m_start)
         m_start->setGeometry((w - 143) / 2, h >= 568 ? h - 126 : h - 110, 143, 40);
 }

@@ -8,6 +8,7 @@
 #include "ui/web/JRLoadingManager.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRDrawing.h"
+#include "settings/screens/JRTableView.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -107,13 +108,8 @@ QString JRProductDetailsController::listingDateText()
 void JRProductDetailsController::viewDidLoad()
 {
     JRPushedScreen::viewDidLoad();
-    m_detailsTableView = new QScrollArea(this);
-    m_detailsTableView->setFrameShape(QFrame::NoFrame);
-    m_detailsTableView->setWidgetResizable(true);
-    m_detailsTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_detailsTableView->viewport()->setAutoFillBackground(false);
     auto *table = new QWidget;
-    table->setAttribute(Qt::WA_TranslucentBackground);
+    m_detailsTableView = makeTableView(this, table);
     auto *column = new QVBoxLayout(table);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -152,7 +148,6 @@ void JRProductDetailsController::viewDidLoad()
     connect(m_action, &QAbstractButton::clicked, this, &JRProductDetailsController::rowSelected);
     column->addWidget(m_action);
     column->addStretch(1);
-    m_detailsTableView->setWidget(table);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_detailsTableView);

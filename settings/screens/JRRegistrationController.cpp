@@ -8,6 +8,7 @@
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRBarButton.h"
 #include "ui/widgets/NavBarButtonItem.h"
+#include "settings/screens/JRTableView.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -52,15 +53,9 @@ JRFormTextField *JRRegistrationController::addField(QWidget *container, int y, c
 void JRRegistrationController::viewDidLoad()
 {
     JRPushedScreen::viewDidLoad();
-    m_scrollView = new QScrollArea(this);
-    m_scrollView->setFrameShape(QFrame::NoFrame);
-    m_scrollView->setWidgetResizable(true);
-    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollView->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    m_scrollView = makeTableView(this, content);
     content->setMinimumHeight(230 + 45 + 20);
-    m_scrollView->setWidget(content);
 
     auto *container = new QWidget(content);
     container->setObjectName(QStringLiteral("signUpFields"));

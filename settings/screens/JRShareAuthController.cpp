@@ -9,6 +9,7 @@
 #include "ui/views/JRCellBackgroundViews.h"
 #include "ui/widgets/JRDrawing.h"
 #include "ui/widgets/NavBarButtonItem.h"
+#include "settings/screens/JRTableView.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -79,12 +80,8 @@ void JRShareAuthController::viewDidLoad()
 {
     JRPushedScreen::viewDidLoad();
     jr::navitem::setRightItemWithEmpty(navigationItem());
-    m_tableView = new QScrollArea(this);
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setWidgetResizable(true);
-    m_tableView->viewport()->setAutoFillBackground(false);
     auto *table = new QWidget;
-    table->setAttribute(Qt::WA_TranslucentBackground);
+    m_tableView = makeTableView(this, table);
     m_rows = new QVBoxLayout(table);
     m_rows->setContentsMargins(0, 13, 0, 0);
     m_rows->setSpacing(0);
@@ -100,7 +97,6 @@ void JRShareAuthController::viewDidLoad()
         m_cells.append(cell);
     }
     m_rows->addStretch(1);
-    m_tableView->setWidget(table);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tableView);

@@ -5,6 +5,7 @@
 #include "ui/core/JRColor.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRDrawing.h"
+#include "settings/screens/JRTableView.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -67,13 +68,8 @@ void JRStoreController::viewDidLoad()
 
 void JRStoreController::initCollectionView()
 {
-    m_storeView = new QScrollArea(this);
-    m_storeView->setFrameShape(QFrame::NoFrame);
-    m_storeView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_storeView->viewport()->setAutoFillBackground(false);
     m_grid = new QWidget;
-    m_grid->setAttribute(Qt::WA_TranslucentBackground);
-    m_storeView->setWidget(m_grid);
+    m_storeView = makeTableView(this, m_grid, false);
     m_storeHeaderView = new JRStoreHeaderView(m_grid);
     m_carousel = new JRTopScrollView(QRect(0, 0, 320, kHeaderHeight), this, this, m_storeHeaderView);
     m_carousel->setAccessibleName(QString::fromUtf8("精彩待续"));

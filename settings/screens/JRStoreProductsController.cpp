@@ -6,6 +6,7 @@
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRDrawing.h"
 #include "ui/widgets/JRImagesRepository.h"
+#include "settings/screens/JRTableView.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -86,14 +87,8 @@ JRStoreProductsController::JRStoreProductsController(QWidget *parent) : JRBaseCo
 void JRStoreProductsController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
-    setAutoFillBackground(false);
-    m_productslist = new QScrollArea(this);
-    m_productslist->setFrameShape(QFrame::NoFrame);
-    m_productslist->setWidgetResizable(true);
-    m_productslist->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_productslist->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
-    list->setAttribute(Qt::WA_TranslucentBackground);
+    m_productslist = makeTableView(this, list);
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -105,7 +100,6 @@ void JRStoreProductsController::viewDidLoad()
         m_rows.append(row);
     }
     column->addStretch(1);
-    m_productslist->setWidget(list);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_productslist);

@@ -426,6 +426,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(pages));
         QCOMPARE(pages->pageCount(), 5);
         QCOMPARE(pages->currentPage(), 0);
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(!pages->pageView(i)->pixmap().isNull());
+            QCOMPARE(pages->pageView(i)->geometry(), QRect(i * 375, 0, 375, 667));
+            QVERIFY(pages->pageView(i)->isVisibleTo(pages));
+        }
+        QCOMPARE(pages->scrollView()->contentView()->size(), QSize(5 * 375, 667));
         // The start button sits on the fifth page only.
         QCOMPARE(pages->startButton()->parentWidget(), pages->pageView(4));
         QCOMPARE(pages->startButton()->y(), 667 - 126);
