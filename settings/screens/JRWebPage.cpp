@@ -1,21 +1,11 @@
 #include "settings/screens/JRWebPage.h"
 
-#include <QApplication>
-#include "ui/widgets/JRBarButton.h"
-
-#include <QKeyEvent>
-#include <QMouseEvent>
-
 JRWebPage::JRWebPage(QWidget *parent) : JRWebController(parent) {}
 
 void JRWebPage::viewDidLoad()
 {
     JRWebController::viewDidLoad();
-    setFocusPolicy(Qt::StrongFocus);
-    if (backButton()) {
-        backButton()->setToolTip(QString::fromUtf8("返回"));
-        backButton()->setAccessibleName(QString::fromUtf8("返回"));
-    }
+    installBackKeys(this);
     QWebEngineView *web = contentView();
     if (!web)
         return;
@@ -42,22 +32,4 @@ void JRWebPage::setLoading(bool loading)
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
-}
-
-void JRWebPage::keyPressEvent(QKeyEvent *event)
-{
-    if (isBackKey(event)) {
-        leftButtonClicked();
-        return;
-    }
-    JRWebController::keyPressEvent(event);
-}
-
-void JRWebPage::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::BackButton) {
-        leftButtonClicked();
-        return;
-    }
-    JRWebController::mouseReleaseEvent(event);
 }

@@ -24,8 +24,6 @@ Q_SIGNALS:
 
 protected:
     void viewDidLoad() override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void setLoading(bool loading);

@@ -1,57 +1,22 @@
 #pragma once
 
-// Shared rig of the settings screen tests: the stand-in server, a window with the
-// outer stack and a five-tab bar registered for the screens, and readers of what
-// the screens show.
-#include "account/core/JRCenterInfo.h"
-#include "net/AFWebServiceClient.h"
-#include "net/JRReachabilityManger.h"
+// Shared rig of the settings screen tests: the account screens' fixture (stand-in
+// server, window with the outer stack and a five-tab bar) with the sharing
+// platforms connected, and the news tests' readers of toasts, HUDs and forms.
 #include "platform/core/SocialShare.h"
 #include "platform/widgets/ActionSheet.h"
-#include "platform/widgets/AlertView.h"
-#include "platform/widgets/NavigationController.h"
-#include "platform/widgets/ProgressHUD.h"
-#include "platform/widgets/TabBarController.h"
-#include "platform/widgets/ViewTag.h"
-#include "platform/widgets/Window.h"
-#include "tests/account/AccountTestSupport.h"
+#include "tests/account_screens/ScreenFixture.h"
+#include "tests/news_screens/NewsScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
-#include "tests/support/TestServer.h"
-#include "ui/widgets/JRAppContext.h"
-#include "ui/widgets/JRHUDManager.h"
-#include "ui/widgets/JRUINavigationBar.h"
 
-#include <QUrlQuery>
 #include <QtTest>
-
-#include <memory>
 
 namespace settingstest {
 
 using jr::test::TestServer;
-
-inline QString formValue(const TestServer::Request &req, const QString &key)
-{
-    return QUrlQuery(QString::fromUtf8(req.body).replace(QLatin1Char('+'), QStringLiteral("%2B")))
-        .queryItemValue(key, QUrl::FullyDecoded);
-}
-
-// The texts of the toasts now on the key window.
-inline QStringList toasts()
-{
-    QStringList texts;
-    if (QWidget *window = jr::Window::keyWindow())
-        for (QObject *child : window->children())
-            if (auto *hud = qobject_cast<jr::ProgressHUD *>(child); hud && jr::viewTag(hud) == JRHUDManager::kToastTag)
-                texts << hud->detailsLabelText();
-    return texts;
-}
-
-inline QString hudText()
-{
-    jr::ProgressHUD *hud = JRHUDManager::sharedInstance()->progressHUD();
-    return hud ? hud->labelText() : QString();
-}
+using newstest::formValue;
+using newstest::hudText;
+using newstest::toasts;
 
 // Types any text (Chinese too) into a widget, key by key.
 inline void typeText(QWidget *widget, const QString &text)
@@ -62,22 +27,12 @@ inline void typeText(QWidget *widget, const QString &text)
     }
 }
 
-class Fixture {
+class Fixture : public jr::test::ScreenFixture {
 public:
-    std::unique_ptr<TestServer> server;
-    jr::Window *window = nullptr;
-    jr::NavigationController *nav = nullptr;
-    jr::TabBarController *tabs = nullptr;
-    jr::ViewController *root = nullptr;
-
     void setUp()
     {
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
-        server = std::make_unique<TestServer>();
-        QVERIFY(server->isRunning());
-        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(server->baseUrl()));
-        JRCenterInfo::setPasswordStore(std::make_shared<jr::test::MemoryPasswordStore>());
+        jr::test::ScreenFixture::setUp();
         auto &kit = jr::SocialShare::shared();
         kit.setServiceUrl(QUrl(server->baseUrl()));
         kit.disconnectAll();
@@ -87,39 +42,16 @@ public:
 
     void buildTree()
     {
-        window = new jr::Window;
-        root = new jr::ViewController;
-        root->setTitle(QStringLiteral("root"));
-        nav = new jr::NavigationController(root, &JRUINavigationBar::create);
-        nav->setNavigationBarHidden(true);
-        tabs = new jr::TabBarController;
-        QList<jr::ViewController *> screens;
-        for (int i = 0; i < 5; ++i)
-            screens << new jr::ViewController;
-        tabs->setViewControllers(screens);
-        JRAppContext::setNavigationController(nav);
-        JRAppContext::setTabBarController(tabs);
+        jr::test::ScreenFixture::buildTree();
         window->resize(375, 667);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 
     void tearDownTree()
     {
-        for (auto *alert : jr::AlertView::visibleAlerts())
-            alert->dismiss();
         for (auto *sheet : jr::ActionSheet::visibleSheets())
             sheet->dismiss();
         JRHUDManager::dismissTotast();
-        JRAppContext::setNavigationController(nullptr);
-        JRAppContext::setTabBarController(nullptr);
-        delete window;
-        delete tabs;
-        window = nullptr;
-        tabs = nullptr;
-        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
-        server->clearFaults();
+        jr::test::ScreenFixture::tearDownTree();
     }
 
     // Waits until `count` screens are on the outer stack and the top has settled.
