@@ -10,6 +10,7 @@
 #include "platform/widgets/SwitchControl.h"
 #include "settings/core/JRShareAuthList.h"
 #include "settings/core/PropertyList.h"
+#include "settings/screens/AboutViewController.h"
 #include "settings/screens/JRAboutController.h"
 #include "settings/screens/JRCityListViewController.h"
 #include "settings/screens/JRFeedBackController.h"
@@ -277,6 +278,31 @@ private Q_SLOTS:
         QTRY_COMPARE(m_urls.urls.size(), 1);
         QCOMPARE(m_urls.urls.first().toString(), f.server->baseUrl() + QStringLiteral("/download/jrapp-1.4.0"));
         f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    void demonstrationTable_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("hidesBar");
+        QTest::newRow("even") << 4 << false;
+        QTest::newRow("odd") << 7 << true;
+    }
+
+    void demonstrationTable()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, hidesBar);
+        auto *table = new AboutViewController;
+        f.nav->pushViewController(table, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(table->rows().size(), 30);
+        QCOMPARE(table->rows().at(row)->text(), QStringLiteral("Cell %1").arg(row));
+        QTest::mouseClick(table->rows().at(row), Qt::LeftButton);
+        QVERIFY(f.settle(3));
+        QVERIFY(f.top<AboutViewController>() != table);
+        QCOMPARE(f.nav->topViewController()->hidesBottomBarWhenPushed(), hidesBar);
+        f.nav->popToRootViewControllerAnimated(false);
         QVERIFY(f.settle(1));
     }
 
