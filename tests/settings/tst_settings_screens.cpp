@@ -37,6 +37,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -274,6 +275,10 @@ private Q_SLOTS:
         QCOMPARE(jr::AlertView::visibleAlerts().last()->title(), QString::fromUtf8("检测到新版本"));
         QCOMPARE(jr::AlertView::visibleAlerts().last()->message(),
                  QString::fromUtf8("1. 新增错题本练习\n2. 优化视频播放体验\n3. 修复已知问题"));
+        // Every line of the notes has its room: the message is not cut.
+        for (QLabel *label : jr::AlertView::visibleAlerts().last()->findChildren<QLabel *>())
+            if (label->text().contains(u'\n'))
+                QVERIFY(label->height() >= label->heightForWidth(label->width()));
         QTest::mouseClick(alertButton(QString::fromUtf8("立即更新")), Qt::LeftButton);
         QTRY_COMPARE(m_urls.urls.size(), 1);
         QCOMPARE(m_urls.urls.first().toString(), f.server->baseUrl() + QStringLiteral("/download/jrapp-1.4.0"));
