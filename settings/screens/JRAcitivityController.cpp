@@ -92,8 +92,9 @@ void JRAcitivityController::viewWillDisappear(bool animated)
 void JRAcitivityController::runScript(const QString &script)
 {
     m_scripts.append(script);
+    // A page without the function (or not loaded yet) simply does nothing.
     if (QWebEngineView *view = acitivityWebView())
-        view->page()->runJavaScript(script);
+        view->page()->runJavaScript(QStringLiteral("try { %1 } catch (e) {}").arg(script));
 }
 
 void JRAcitivityController::userChange()
