@@ -18,7 +18,6 @@
 #include "platform/widgets/ViewTag.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRImagesRepository.h"
-#include "ui/widgets/JRPlaceholder.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -467,16 +466,18 @@ void JRConsultingDetailController::viewComments()
         delete comments;
 }
 
+namespace {
+JRConsultingDetailController::ShareHook &shareHook()
+{
+    static JRConsultingDetailController::ShareHook hook;
+    return hook;
+}
+} // namespace
+
+void JRConsultingDetailController::setShareHook(ShareHook hook) { shareHook() = std::move(hook); }
+
 void JRConsultingDetailController::share()
 {
-    // Sharing comes with the sharing kit's screens; until then a placeholder.
-    auto *placeholder = new JRBaseController;
-    placeholder->setTitle(QString::fromUtf8("分享"));
-    addUnderConstructionNote(placeholder, placeholder->title());
-    if (auto *nav = navigationController()) {
-        nav->setNavigationBarHidden(false, true);
-        nav->pushViewController(placeholder, true);
-    } else {
-        delete placeholder;
-    }
+    if (shareHook())
+        shareHook()(this, m_item);
 }
