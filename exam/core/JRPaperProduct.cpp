@@ -64,13 +64,11 @@ void JRPaperCategory::refreshCourseBoxListByUserId(const QString &userId, Comple
     // Page 1 supersedes any page still on its way: its reply would mix two lists.
     const quint64 epoch = ++m_epoch;
     m_loading = true;
-    std::weak_ptr<JRPaperCategory> weak = weak_from_this();
+    // Held until the answer: offline, every read of the list makes new objects.
+    std::shared_ptr<JRPaperCategory> self = shared_from_this();
     AFWebServiceClient::sharedClient()->getPaperListWithUserId(
         userId, QStringLiteral("1"), kPageSize, time, ProductId, ProductType,
-        [weak, epoch, completeBlock](const jr::WebServiceResult &result) {
-            auto self = weak.lock();
-            if (!self)
-                return;
+        [self, epoch, completeBlock](const jr::WebServiceResult &result) {
             if (epoch != self->m_epoch) {
                 finish(completeBlock, ignored());
                 return;
@@ -102,13 +100,11 @@ void JRPaperCategory::infiniteScrollingCourseBoxListByUserId(const QString &user
     }
     const quint64 epoch = m_epoch;
     m_loading = true;
-    std::weak_ptr<JRPaperCategory> weak = weak_from_this();
+    // Held until the answer: offline, every read of the list makes new objects.
+    std::shared_ptr<JRPaperCategory> self = shared_from_this();
     AFWebServiceClient::sharedClient()->getPaperListWithUserId(
         userId, QString::number(currentPage), kPageSize, time, ProductId, ProductType,
-        [weak, epoch, completeBlock](const jr::WebServiceResult &result) {
-            auto self = weak.lock();
-            if (!self)
-                return;
+        [self, epoch, completeBlock](const jr::WebServiceResult &result) {
             if (epoch != self->m_epoch) {
                 finish(completeBlock, ignored());
                 return;

@@ -32,17 +32,14 @@ void MyErrorQuestionCategory::load(int pageSize, const QString &userId, Completi
     currentPage = 1;
     time = QStringLiteral("");
     const quint64 epoch = ++m_epoch;
-    std::weak_ptr<MyErrorQuestionCategory> weak = weak_from_this();
+    std::shared_ptr<MyErrorQuestionCategory> self = shared_from_this();
     auto done = [completeBlock](const Result &r) {
         if (completeBlock)
             completeBlock(r);
     };
     AFWebServiceClient::sharedClient()->getErrorQuestionListByUserId(
         userId, ProductId, ProductType, QStringLiteral("1"), QString::number(pageSize), time,
-        [weak, epoch, done](const jr::WebServiceResult &result) {
-            auto self = weak.lock();
-            if (!self)
-                return;
+        [self, epoch, done](const jr::WebServiceResult &result) {
             if (epoch != self->m_epoch) {
                 done(ignored());
                 return;

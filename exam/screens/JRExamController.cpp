@@ -609,7 +609,12 @@ void JRExamController::addZSTestResultView(const PaperItemPtr &paper)
     h.productType = product->ProductType;
     JRPaperHandOverHooks::open(h);
     // Stored after the hand-over: the next tap shows it from the cache, no request.
+    // The stored record says handed in even when the listed one is older than the
+    // server's answer; otherwise the run would reopen as one under way.
+    PaperItem stored = *paper;
+    stored.IsAnswer = QStringLiteral("1");
     JRExaminationCacheTool::addStatusWithQuestionTestManger(run.topics, JRRunScore::of(run.topics).errorQuestions,
                                                             product->ProductId, product->ProductType, paper->PaperId,
-                                                            paper, run.seconds, run.finishTestDateText);
+                                                            std::make_shared<PaperItem>(stored), run.seconds,
+                                                            run.finishTestDateText);
 }
