@@ -83,6 +83,15 @@ bool bindKey(QSqlQuery &q, const Key &k)
     return true;
 }
 
+// The key in the order of the update statements: PaperId, userId, ProductId, ProductType.
+void bindKeyForUpdate(QSqlQuery &q, const Key &k)
+{
+    q.addBindValue(keyText(k.paperId));
+    q.addBindValue(keyText(k.userId));
+    q.addBindValue(keyText(k.productId));
+    q.addBindValue(keyText(k.productType));
+}
+
 struct Row {
     QByteArray paperItem, allTopics, errorQuestions;
     QVariant exhausted;
@@ -146,20 +155,32 @@ void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<Questio
     const QByteArray paper = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
     const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
     const QByteArray errors = JRQuestionArchive::topicsBlob(errorQuestions);
+    const QVariant date = FinishTestDate.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(FinishTestDate);
+    // Update first, insert only when there is no row: a blob is written once per save.
     db.transaction();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,allTopics,errorQuestions,"
-        "Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?) on conflict(userId, PaperId, ProductId, ProductType) do "
-        "update set allTopics = excluded.allTopics, errorQuestions = excluded.errorQuestions, Exhausted = "
-        "excluded.Exhausted, FinishTestDate = excluded.FinishTestDate, paperItem = excluded.paperItem, Uploaded = 0"));
-    bindKey(q, k);
-    q.addBindValue(paper);
+    q.prepare(QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
+                             "FinishTestDate = ?,paperItem = ?, Uploaded = 0 where  PaperId = ? and userId = ? and "
+                             "ProductId = ? and ProductType = ?;"));
     q.addBindValue(topics);
     q.addBindValue(errors);
     q.addBindValue(Exhausted);
-    q.addBindValue(FinishTestDate.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(FinishTestDate));
-    if (q.exec())
+    q.addBindValue(date);
+    q.addBindValue(paper);
+    bindKeyForUpdate(q, k);
+    bool ok = q.exec();
+    if (ok && q.numRowsAffected() == 0) {
+        q.prepare(QStringLiteral("insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,"
+                                 "allTopics,errorQuestions,Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?)"));
+        bindKey(q, k);
+        q.addBindValue(paper);
+        q.addBindValue(topics);
+        q.addBindValue(errors);
+        q.addBindValue(Exhausted);
+        q.addBindValue(date);
+        ok = q.exec();
+    }
+    if (ok)
         db.commit();
     else
         db.rollback();
@@ -177,20 +198,28 @@ void JRExaminationCacheTool::addStatusWithAllTopics(const QList<QuestionsPtr> &a
         return;
     const QByteArray paper = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
     const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
+    const QString now = nowText();
     db.transaction();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,allTopics,errorQuestions,"
-        "Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?) on conflict(userId, PaperId, ProductId, ProductType) do "
-        "update set allTopics = excluded.allTopics, Exhausted = excluded.Exhausted, FinishTestDate = "
-        "excluded.FinishTestDate, Uploaded = 0"));
-    bindKey(q, k);
-    q.addBindValue(paper);
+    q.prepare(QStringLiteral("update  t_examinationCache set allTopics = ?,Exhausted = ?,FinishTestDate = ?, "
+                             "Uploaded = 0 where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"));
     q.addBindValue(topics);
-    q.addBindValue(QVariant(QMetaType::fromType<QByteArray>()));
     q.addBindValue(Exhausted);
-    q.addBindValue(nowText());
-    if (q.exec())
+    q.addBindValue(now);
+    bindKeyForUpdate(q, k);
+    bool ok = q.exec();
+    if (ok && q.numRowsAffected() == 0) {
+        q.prepare(QStringLiteral("insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,"
+                                 "allTopics,errorQuestions,Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?)"));
+        bindKey(q, k);
+        q.addBindValue(paper);
+        q.addBindValue(topics);
+        q.addBindValue(QVariant(QMetaType::fromType<QByteArray>()));
+        q.addBindValue(Exhausted);
+        q.addBindValue(now);
+        ok = q.exec();
+    }
+    if (ok)
         db.commit();
     else
         db.rollback();
