@@ -341,12 +341,16 @@ void JRExamController::creatProductWindow()
         m_clearImgView->setObjectName(QStringLiteral("productMenu"));
         m_clearImgView->setAccessibleName(QStringLiteral("套餐列表"));
         m_clearImgView->setFrameShape(QFrame::NoFrame);
-        m_clearImgView->setStyleSheet(QStringLiteral("QScrollArea{background: rgba(0,0,0,191);}"));
+        m_clearImgView->setStyleSheet(QStringLiteral("QScrollArea{background: transparent;}"));
         m_clearImgView->setWidgetResizable(false);
         m_menuContent = new QWidget;
-        m_menuContent->setAttribute(Qt::WA_TranslucentBackground);
         m_clearImgView->setWidget(m_menuContent);
-        m_clearImgView->viewport()->setAutoFillBackground(false);
+        // The scroll area fills its content by default; the dim behind must show.
+        m_menuContent->setAutoFillBackground(false);
+        // The dim covers the whole screen behind the product buttons.
+        m_clearImgView->viewport()->setObjectName(QStringLiteral("productMenuViewport"));
+        m_clearImgView->viewport()->setStyleSheet(
+            QStringLiteral("#productMenuViewport{background: rgba(0,0,0,191);}"));
         m_clearImgView->hide();
     }
     // Rebuilt from the products on every build: never two buttons for one product.

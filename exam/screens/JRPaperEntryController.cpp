@@ -1,5 +1,9 @@
 #include "exam/screens/JRPaperEntryController.h"
 
+#include "exam/screens/JRExamBackKeys.h"
+
+#include "platform/widgets/NavigationController.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -38,4 +42,23 @@ void JRPaperEntryController::viewDidLoad()
     m_summary->setWordWrap(true);
     m_summary->setAccessibleName(m_summary->text());
     layout->addWidget(m_summary);
+    setFocusPolicy(Qt::StrongFocus);
+    installExamBackKeys(this);
+}
+
+// Pushed on the outer stack, whose bar is hidden: the bar with its back button shows
+// while this screen does.
+void JRPaperEntryController::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false, animated);
+    setFocus();
+}
+
+void JRPaperEntryController::viewWillDisappear(bool animated)
+{
+    JRBaseController::viewWillDisappear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true, animated);
 }
