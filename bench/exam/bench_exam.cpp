@@ -2,6 +2,7 @@
 // plain SQLite insert of the same bytes in the same run; and the opening of a
 // 500-question paper from the stand-in (request, reply reading, laying out the topics).
 #include "account/core/JRCenterInfo.h"
+#include "bench/StandInProcess.h"
 #include "exam/core/JRExaminationCacheTool.h"
 #include "exam/core/JRPaperOpening.h"
 #include "exam/core/JRQuestionArchive.h"
@@ -118,40 +119,8 @@ void BM_ArchiveOnly(benchmark::State &state)
 
 // ---- the stand-in with a 500-question paper ---------------------------------
 
-struct Server {
-    QTemporaryDir dir;
-    QProcess process;
-    int port = 0;
-
-    bool start()
-    {
-        QByteArray bin = qgetenv("JR_SERVER_BIN");
-        if (bin.isEmpty())
-            bin = JR_SERVER_BIN_DEFAULT;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString::fromLocal8Bit(bin), {"--port", "0", "--data", dir.path()});
-        if (!process.waitForStarted(10000))
-            return false;
-        QByteArray line;
-        QElapsedTimer clock;
-        clock.start();
-        while (!line.contains('\n') && clock.elapsed() < 20000) {
-            process.waitForReadyRead(500);
-            line += process.readAllStandardOutput();
-        }
-        const QByteArray prefix = "listening on http://127.0.0.1:";
-        if (!line.startsWith(prefix))
-            return false;
-        port = line.mid(prefix.size()).trimmed().toInt();
-        return port > 0;
-    }
-    void stop()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-    ~Server() { stop(); }
+struct Server : StandInProcess {
+    bool start() { return StandInProcess::start(JR_SERVER_BIN_DEFAULT); }
 };
 
 // Adds a paper of 500 questions (all kinds, cases with three children) to the stand-in's data.

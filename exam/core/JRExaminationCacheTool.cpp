@@ -140,6 +140,39 @@ void JRExaminationCacheTool::close()
     QSqlDatabase::removeDatabase(kConnection);
 }
 
+namespace {
+
+// One save in one transaction: the update of the run's row, or the insert of the row
+// when there is none (so a blob is written once). `update` holds the statement's
+// leading values; the key follows them.
+void saveRun(const Key &k, const QString &updateSql, const QVariantList &update, const QVariantList &insert)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return;
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(updateSql);
+    for (const QVariant &v : update)
+        q.addBindValue(v);
+    bindKeyForUpdate(q, k);
+    bool ok = q.exec();
+    if (ok && q.numRowsAffected() == 0) {
+        q.prepare(QStringLiteral("insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,"
+                                 "allTopics,errorQuestions,Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?)"));
+        bindKey(q, k);
+        for (const QVariant &v : insert)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (ok)
+        db.commit();
+    else
+        db.rollback();
+}
+
+} // namespace
+
 void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
                                                              const QList<QuestionsPtr> &errorQuestions,
                                                              const QString &ProductId, const QString &ProductType,
@@ -149,41 +182,15 @@ void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<Questio
     const Key k{JRExamUser::userId(), PaperId, ProductId, ProductType};
     if (!k.valid())
         return;
-    QSqlDatabase db = database();
-    if (!db.isOpen())
-        return;
     const QByteArray paper = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
     const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
     const QByteArray errors = JRQuestionArchive::topicsBlob(errorQuestions);
     const QVariant date = FinishTestDate.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(FinishTestDate);
-    // Update first, insert only when there is no row: a blob is written once per save.
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
-                             "FinishTestDate = ?,paperItem = ?, Uploaded = 0 where  PaperId = ? and userId = ? and "
-                             "ProductId = ? and ProductType = ?;"));
-    q.addBindValue(topics);
-    q.addBindValue(errors);
-    q.addBindValue(Exhausted);
-    q.addBindValue(date);
-    q.addBindValue(paper);
-    bindKeyForUpdate(q, k);
-    bool ok = q.exec();
-    if (ok && q.numRowsAffected() == 0) {
-        q.prepare(QStringLiteral("insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,"
-                                 "allTopics,errorQuestions,Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?)"));
-        bindKey(q, k);
-        q.addBindValue(paper);
-        q.addBindValue(topics);
-        q.addBindValue(errors);
-        q.addBindValue(Exhausted);
-        q.addBindValue(date);
-        ok = q.exec();
-    }
-    if (ok)
-        db.commit();
-    else
-        db.rollback();
+    saveRun(k,
+            QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
+                           "FinishTestDate = ?,paperItem = ?, Uploaded = 0 where  PaperId = ? and userId = ? and "
+                           "ProductId = ? and ProductType = ?;"),
+            {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date});
 }
 
 void JRExaminationCacheTool::addStatusWithAllTopics(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
@@ -193,36 +200,13 @@ void JRExaminationCacheTool::addStatusWithAllTopics(const QList<QuestionsPtr> &a
     const Key k{JRExamUser::userId(), PaperId, ProductId, ProductType};
     if (!k.valid())
         return;
-    QSqlDatabase db = database();
-    if (!db.isOpen())
-        return;
     const QByteArray paper = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
     const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
     const QString now = nowText();
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("update  t_examinationCache set allTopics = ?,Exhausted = ?,FinishTestDate = ?, "
-                             "Uploaded = 0 where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"));
-    q.addBindValue(topics);
-    q.addBindValue(Exhausted);
-    q.addBindValue(now);
-    bindKeyForUpdate(q, k);
-    bool ok = q.exec();
-    if (ok && q.numRowsAffected() == 0) {
-        q.prepare(QStringLiteral("insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,"
-                                 "allTopics,errorQuestions,Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?)"));
-        bindKey(q, k);
-        q.addBindValue(paper);
-        q.addBindValue(topics);
-        q.addBindValue(QVariant(QMetaType::fromType<QByteArray>()));
-        q.addBindValue(Exhausted);
-        q.addBindValue(now);
-        ok = q.exec();
-    }
-    if (ok)
-        db.commit();
-    else
-        db.rollback();
+    saveRun(k,
+            QStringLiteral("update  t_examinationCache set allTopics = ?,Exhausted = ?,FinishTestDate = ?, "
+                           "Uploaded = 0 where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
+            {topics, Exhausted, now}, {paper, topics, QVariant(QMetaType::fromType<QByteArray>()), Exhausted, now});
 }
 
 void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, const QString &ProductType,

@@ -57,24 +57,22 @@ QList<PaperItemPtr> JRPaperCategory::analysisDataFromArray(const QJsonArray &dat
     return out;
 }
 
-void JRPaperCategory::refreshCourseBoxListByUserId(const QString &userId, Completion completeBlock)
+void JRPaperCategory::requestPage(const QString &userId, bool firstPage, Completion completeBlock)
 {
-    currentPage = 1;
-    time = QStringLiteral("");
-    // Page 1 supersedes any page still on its way: its reply would mix two lists.
-    const quint64 epoch = ++m_epoch;
+    const quint64 epoch = m_epoch;
     m_loading = true;
     // Held until the answer: offline, every read of the list makes new objects.
     std::shared_ptr<JRPaperCategory> self = shared_from_this();
     AFWebServiceClient::sharedClient()->getPaperListWithUserId(
-        userId, QStringLiteral("1"), kPageSize, time, ProductId, ProductType,
-        [self, epoch, completeBlock](const jr::WebServiceResult &result) {
+        userId, QString::number(currentPage), kPageSize, time, ProductId, ProductType,
+        [self, epoch, firstPage, completeBlock](const jr::WebServiceResult &result) {
             if (epoch != self->m_epoch) {
                 finish(completeBlock, ignored());
                 return;
             }
             self->m_loading = false;
-            self->dataList.clear();
+            if (firstPage)
+                self->dataList.clear();
             if (auto fail = failureOf(result)) {
                 finish(completeBlock, *fail);
                 return;
@@ -83,9 +81,18 @@ void JRPaperCategory::refreshCourseBoxListByUserId(const QString &userId, Comple
             const QJsonValue stamp = result.reply().value(QStringLiteral("Time"));
             if (stamp.isString())
                 self->time = stamp.toString();
-            self->dataList = self->analysisDataFromArray(result.reply().data());
+            self->dataList.append(self->analysisDataFromArray(result.reply().data()));
             finish(completeBlock, {});
         });
+}
+
+void JRPaperCategory::refreshCourseBoxListByUserId(const QString &userId, Completion completeBlock)
+{
+    currentPage = 1;
+    time = QStringLiteral("");
+    // Page 1 supersedes any page still on its way: its reply would mix two lists.
+    ++m_epoch;
+    requestPage(userId, true, std::move(completeBlock));
 }
 
 void JRPaperCategory::infiniteScrollingCourseBoxListByUserId(const QString &userId, Completion completeBlock)
@@ -98,29 +105,7 @@ void JRPaperCategory::infiniteScrollingCourseBoxListByUserId(const QString &user
         finish(completeBlock, ignored());
         return;
     }
-    const quint64 epoch = m_epoch;
-    m_loading = true;
-    // Held until the answer: offline, every read of the list makes new objects.
-    std::shared_ptr<JRPaperCategory> self = shared_from_this();
-    AFWebServiceClient::sharedClient()->getPaperListWithUserId(
-        userId, QString::number(currentPage), kPageSize, time, ProductId, ProductType,
-        [self, epoch, completeBlock](const jr::WebServiceResult &result) {
-            if (epoch != self->m_epoch) {
-                finish(completeBlock, ignored());
-                return;
-            }
-            self->m_loading = false;
-            if (auto fail = failureOf(result)) {
-                finish(completeBlock, *fail);
-                return;
-            }
-            self->currentPage += 1;
-            const QJsonValue stamp = result.reply().value(QStringLiteral("Time"));
-            if (stamp.isString())
-                self->time = stamp.toString();
-            self->dataList.append(self->analysisDataFromArray(result.reply().data()));
-            finish(completeBlock, {});
-        });
+    requestPage(userId, false, std::move(completeBlock));
 }
 
 QVariant JRPaperCategory::archive() const

@@ -43,6 +43,8 @@ public:
     bool isLoading() const { return m_loading; }
 
 private:
+    // Asks for `currentPage`; page 1 empties the list when its answer comes.
+    void requestPage(const QString &userId, bool firstPage, jr::exam::Completion completeBlock);
     quint64 m_epoch = 0;
     bool m_loading = false;
 };
