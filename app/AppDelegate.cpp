@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/WireExam.h"
 #include "app/WireSettings.h"
 
 #include "account/core/JRCenterInfo.h"
@@ -192,6 +193,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     JRAppContext::setNavigationController(m_navigationController);
     JRAppContext::setTabBarController(m_tabBarController);
     JRAppContext::setDrawerController(m_drawerController);
+    wireExam();
 
     // 12: on screen.
     m_window->setRootViewController(m_navigationController);
