@@ -58,6 +58,10 @@ QSqlDatabase storeDatabase(const QString &connection, const char *createStatemen
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (db.open()) {
         QSqlQuery q(db);
+        // Stores run on the main thread: a commit must not wait for the disk to flush
+        // the video data being written at the same time.
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         q.exec(QString::fromUtf8(createStatement));
     }
     opened.insert(connection, {path, fileIdentity(path)});

@@ -10,9 +10,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <cerrno>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +127,8 @@ void VideoCloudDownloader::start()
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + '-');
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_reply = jr::NetworkAccess::shared()->get(request);
+    // Bounded: the network waits for the disk instead of piling up in memory.
+    m_reply->setReadBufferSize(4 * kSliceBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &VideoCloudDownloader::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &VideoCloudDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &VideoCloudDownloader::onFinished);
@@ -179,24 +183,41 @@ void VideoCloudDownloader::onReadyRead()
         m_reply->readAll(); // an error body, not video bytes
         return;
     }
-    const QByteArray data = m_reply->readAll();
-    const char *p = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            failWith(err == ENOSPC || err == EDQUOT || err == EFBIG ? JRDownloadError::DiskFull
-                                                                     : JRDownloadError::WriteRefused);
-            return;
+    // One reused buffer: copying every arrival into a fresh array costs more than the disk.
+    if (m_buffer.isEmpty())
+        m_buffer.resize(1 << 20);
+    qint64 got = 0;
+    qint64 slice = 0;
+    // A few MB per turn of the event loop, so the screen stays responsive while five
+    // downloads arrive faster than the disk takes them.
+    while (slice < kSliceBytes && (got = m_reply->read(m_buffer.data(), m_buffer.size())) > 0) {
+        slice += got;
+        const char *p = m_buffer.constData();
+        qint64 left = got;
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int err = n < 0 ? errno : ENOSPC;
+                failWith(err == ENOSPC || err == EDQUOT || err == EFBIG ? JRDownloadError::DiskFull
+                                                                         : JRDownloadError::WriteRefused);
+                return;
+            }
+            p += n;
+            left -= n;
+            m_received += n;
         }
-        p += n;
-        left -= n;
-        m_received += n;
     }
     reportProgress();
+    if (m_reply && m_reply->bytesAvailable() > 0 && !m_drainQueued) {
+        m_drainQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_drainQueued = false;
+            if (m_reply && m_reply->bytesAvailable() > 0)
+                onReadyRead();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void VideoCloudDownloader::onFinished()
@@ -204,9 +225,9 @@ void VideoCloudDownloader::onFinished()
     if (!m_reply)
         return;
     onMetaData();
-    if (!m_reply)
-        return;
-    onReadyRead();
+    // Everything that arrived goes to the file before the end is judged.
+    while (m_reply && m_reply->bytesAvailable() > 0)
+        onReadyRead();
     if (!m_reply)
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -250,11 +271,34 @@ void VideoCloudDownloader::onFinished()
 
 void VideoCloudDownloader::complete()
 {
-    if (m_fd >= 0 && ::fsync(m_fd) != 0 && (errno == ENOSPC || errno == EDQUOT)) {
+    // Flushing a large file to the disk takes seconds: it happens off the main thread,
+    // and the file gets its final name only once its bytes are safe.
+    const int fd = m_fd;
+    m_fd = -1;
+    m_finishPending = true;
+    QPointer<VideoCloudDownloader> self(this);
+    std::thread([self, fd] {
+        bool full = false;
+        if (fd >= 0) {
+            full = ::fdatasync(fd) != 0 && (errno == ENOSPC || errno == EDQUOT);
+            ::close(fd);
+        }
+        QMetaObject::invokeMethod(qApp, [self, full] {
+            if (self)
+                self->finishFile(full);
+        });
+    }).detach();
+}
+
+void VideoCloudDownloader::finishFile(bool diskFull)
+{
+    if (!m_finishPending)
+        return; // paused meanwhile: the .part file stays for a later start
+    m_finishPending = false;
+    if (diskFull) {
         failWith(JRDownloadError::DiskFull);
         return;
     }
-    closePart();
     QFile::remove(m_destination);
     if (!QFile::rename(partPath(), m_destination)) {
         failWith(JRDownloadError::WriteRefused);

@@ -68,6 +68,7 @@ private:
     void stopReply();
     void failWith(JRDownloadError::Kind kind);
     void complete();
+    void finishFile(bool diskFull);
     void reportProgress();
 
     QString m_userId, m_videoId, m_apiKey, m_destination;
@@ -82,4 +83,7 @@ private:
     bool m_headerChecked = false;
     bool m_finishPending = false;
     bool m_retriedAfterRange = false;
+    QByteArray m_buffer;
+    bool m_drainQueued = false;
+    static constexpr qint64 kSliceBytes = 2 << 20;
 };
