@@ -90,7 +90,7 @@ void JRVideoPlayerOffLineController::viewDidLoad()
     connect(m_player, &VideoCloudPlayerController::playbackStateDidChange, this, &JRVideoPlayerOffLineController::moviePlayerPlaybackStateDidChange);
     connect(&AppVolume::shared(), &AppVolume::volumeChanged, this, [this](float v) {
         if (m_volumeSlider && !m_volumeSlider->isSliderDown())
-            m_volumeSlider->setValue(int(v * 100));
+            m_volumeSlider->setValue(qRound(v * 100));
     });
     layoutControls();
 }
@@ -180,7 +180,7 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     m_volumeView->setStyleSheet(QStringLiteral("#volumeBox { background: rgba(0,0,0,128); border-radius: 6px; }"));
     m_volumeSlider = new QSlider(Qt::Vertical, m_overlayView);
     m_volumeSlider->setRange(0, 100);
-    m_volumeSlider->setValue(int(AppVolume::shared().volume() * 100));
+    m_volumeSlider->setValue(qRound(AppVolume::shared().volume() * 100));
     m_volumeSlider->setFocusPolicy(Qt::NoFocus);
     m_volumeSlider->setStyleSheet(QLatin1String(kSliderStyle));
     m_volumeSlider->setAccessibleName(QStringLiteral("音量"));
@@ -312,7 +312,7 @@ void JRVideoPlayerOffLineController::handleSignelTap()
         m_hiddenAll = false;
     } else {
         setControlsVisible(true);
-        m_volumeSlider->setValue(int(AppVolume::shared().volume() * 100));
+        m_volumeSlider->setValue(qRound(AppVolume::shared().volume() * 100));
         m_hiddenAll = true;
         m_hiddenDelaySeconds = 5;
     }
