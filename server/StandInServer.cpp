@@ -138,6 +138,8 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
     m_http->Post(R"(/__control/([a-zA-Z]+))", control);
     m_http->Get(R"(/images/([a-z]+)/(\d+)\.png)",
                 [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
+    m_http->Get(R"(/images/([a-z]+)/(\d+)(?:_ios@[123]x)?\.jpg)",
+                [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
     m_http->Get(R"(/avatars/(\d+)\.png)",
                 [this](const httplib::Request &req, httplib::Response &res) { handleAvatar(req, res); });
     // The pages behind the share links of articles and classes.
