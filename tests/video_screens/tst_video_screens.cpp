@@ -10,6 +10,7 @@
 #include "video/screens/JRVideoPlayerController.h"
 #include "video/screens/JRVideoPlayerOffLineController.h"
 #include "video/screens/SeekOverlayView.h"
+#include "video/screens/VideoScreenHooks.h"
 
 #include "tests/news_screens/NewsScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
@@ -601,6 +602,20 @@ void TstVideoScreens::lessonListAndSwitch()
     QCOMPARE(screen->learnningOnlineCourseItem()->CourseId(), QStringLiteral("9002"));
     QCOMPARE(icon(2), QStringLiteral("sound"));
 
+    // The download button hands the class to the downloads' chooser.
+    QWidget *screenSeen = nullptr;
+    JRCourseMangerPtr managerSeen;
+    jr::video::setDownloadChooserHook([&](QWidget *videoScreen, const JRCourseMangerPtr &m) -> QWidget * {
+        screenSeen = videoScreen;
+        managerSeen = m;
+        return nullptr;
+    });
+    auto *bar = qobject_cast<JRLearnToolBar *>(screen->toolBar());
+    QTest::mouseClick(bar->downloadBtn(), Qt::LeftButton);
+    QCOMPARE(screenSeen, screen);
+    QCOMPARE(managerSeen, manager);
+    jr::video::setDownloadChooserHook({});
+
     // A streamed lesson asks the cloud again.
     const int before = playInfoRequests(*m_server);
     lessons->selectRow(3);
@@ -657,12 +672,21 @@ void TstVideoScreens::offlinePlayer()
     QVERIFY(qAbs(jr::video::AppVolume::shared().volume() - 0.6f) < 0.001f);
     QCOMPARE(player->volumeSlider()->value(), 60);
 
-    // Space pauses; Escape (the back button) leaves and stops.
+    // Space pauses; the back button leaves and stops.
     QTest::keyClick(player, Qt::Key_Space);
     QCOMPARE(player->player()->playbackState(), 2);
     MediaBackend *backend = g_backend;
     QTest::mouseClick(player->backButton(), Qt::LeftButton);
     QTRY_VERIFY(backend->source().isEmpty());
+
+    // Made for an opener that pushes it and pops it when told.
+    bool dismissed = false;
+    auto *made = JRVideoPlayerOffLineController::create(file, [&] { dismissed = true; });
+    m_stage->nav->pushViewController(made, false);
+    QTRY_COMPARE(made->player()->playbackState(), 1);
+    QTest::mouseClick(made->backButton(), Qt::LeftButton);
+    QVERIFY(dismissed);
+    QCOMPARE(m_stage->nav->topViewController(), made);
 }
 
 JR_TEST_GUI_MAIN(TstVideoScreens)

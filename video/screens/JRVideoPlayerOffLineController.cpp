@@ -69,6 +69,15 @@ JRVideoPlayerOffLineController *JRVideoPlayerOffLineController::open(const QStri
     return player;
 }
 
+JRVideoPlayerOffLineController *JRVideoPlayerOffLineController::create(const QString &localFile,
+                                                                       std::function<void()> didDismiss)
+{
+    auto *player = new JRVideoPlayerOffLineController;
+    player->setFilePath(localFile);
+    player->m_didDismiss = std::move(didDismiss);
+    return player;
+}
+
 bool JRVideoPlayerOffLineController::timerRunning() const { return m_timer && m_timer->isActive(); }
 
 void JRVideoPlayerOffLineController::viewDidLoad()
@@ -343,6 +352,10 @@ void JRVideoPlayerOffLineController::backButtonAction()
 {
     if (m_delegate) {
         m_delegate->videoPlayerOffLineControllerDidDismiss(this);
+        return;
+    }
+    if (m_didDismiss) {
+        m_didDismiss();
         return;
     }
     if (auto *nav = navigationController())

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -36,6 +38,10 @@ public:
     // Without a delegate the back button pops the player itself.
     static JRVideoPlayerOffLineController *open(const QString &localFile, const QString &title = QString(),
                                                 JRVideoPlayerOffLineControllerDelegate *delegate = nullptr);
+
+    // Makes the player for a local file; `didDismiss` runs on the back button (the
+    // opener pops the player). For openers that push it themselves.
+    static JRVideoPlayerOffLineController *create(const QString &localFile, std::function<void()> didDismiss);
 
     using BackendFactory = std::function<jr::video::MediaBackend *()>;
     static void setMediaBackendFactoryForTesting(BackendFactory factory);
@@ -92,6 +98,7 @@ private:
 
     QString m_filePath;
     JRVideoPlayerOffLineControllerDelegate *m_delegate = nullptr;
+    std::function<void()> m_didDismiss;
     jr::video::VideoCloudPlayerController *m_player = nullptr;
     QVideoWidget *m_videoWidget = nullptr;
     QWidget *m_overlayView = nullptr;
