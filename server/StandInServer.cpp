@@ -1,4 +1,5 @@
 #include "server/StandInServer.h"
+#include "server/VideoCloudRoutes.h"
 
 #include "server/DownloadMedia.h"
 #include "server/ServerSchema.h"
@@ -138,6 +139,8 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
     m_http->Post(R"(/__control/([a-zA-Z]+))", control);
     m_http->Get(R"(/images/([a-z]+)/(\d+)\.png)",
                 [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
+    m_http->Get(R"(/images/([a-z]+)/(\d+)(?:_ios@[123]x)?\.jpg)",
+                [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
     m_http->Get(R"(/avatars/(\d+)\.png)",
                 [this](const httplib::Request &req, httplib::Response &res) { handleAvatar(req, res); });
     // The pages behind the share links of articles and classes.
@@ -148,6 +151,7 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
         res.set_content(html, "text/html; charset=utf-8");
     });
     registerDownloadMediaRoutes(*m_http);
+    registerVideoCloudRoutes(*m_http);
     m_http->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
         QString what = QStringLiteral("unknown");
         try {

@@ -90,3 +90,37 @@ int JRLearningManger::numberOfRowsInSection(int section) const
     const int n = int(list.at(section)->learningClassCourses().size());
     return n <= 3 ? 1 : n / 2;
 }
+
+QString JRLearningManger::pictureSuffixOfType(int sizeType)
+{
+    switch (sizeType) {
+    case 2:
+        return QStringLiteral("_ios@2x.jpg");
+    case 3:
+        return QStringLiteral("_ios@1x.jpg");
+    default:
+        return QStringLiteral("_ios@3x.jpg");
+    }
+}
+
+QString JRLearningManger::imageUnitOfType(int sizeType)
+{
+    return sizeType == 2 ? QStringLiteral("_2") : sizeType == 3 ? QStringLiteral("_3") : QStringLiteral("_1");
+}
+
+QString JRLearningManger::pictureAddressForType(const QString &address, int sizeType)
+{
+    const QString suffix = pictureSuffixOfType(sizeType);
+    if (address.endsWith(suffix))
+        return address;
+    // Only the end of the address is rewritten, and only once: a ".jpg" inside the
+    // address, or an address of another kind, stays as it is.
+    for (int t = 1; t <= 3; ++t) {
+        const QString other = pictureSuffixOfType(t);
+        if (address.endsWith(other))
+            return address.left(address.size() - other.size()) + suffix;
+    }
+    if (address.endsWith(QLatin1String(".jpg")))
+        return address.left(address.size() - 4) + suffix;
+    return address;
+}

@@ -44,6 +44,14 @@ public:
     // Card rows of a package.
     int numberOfRowsInSection(int section) const;
 
+    // The picture variant of a card of that size type: "_ios@3x.jpg", "_ios@2x.jpg", "_ios@1x.jpg".
+    static QString pictureSuffixOfType(int sizeType);
+    // The unit of the placeholder picture of that size type: "_1", "_2", "_3".
+    static QString imageUnitOfType(int sizeType);
+    // The address of the picture variant: its trailing ".jpg" (or a variant suffix it
+    // already carries) becomes the type's suffix; any other address stays as it is.
+    static QString pictureAddressForType(const QString &address, int sizeType);
+
 private:
     JRLearningManger();
     void setup();

@@ -15,7 +15,16 @@ LocalLessonFileHook &fileHook()
     static LocalLessonFileHook hook;
     return hook;
 }
+DownloadsPageFactory &pageFactory()
+{
+    static DownloadsPageFactory factory;
+    return factory;
+}
 } // namespace
+
+void setDownloadsPageFactory(DownloadsPageFactory factory) { pageFactory() = std::move(factory); }
+
+jr::ViewController *makeDownloadsPage() { return pageFactory() ? pageFactory()() : nullptr; }
 
 void setOpenVideoHook(OpenVideoHook hook) { videoHook() = std::move(hook); }
 const OpenVideoHook &openVideoHook() { return videoHook(); }

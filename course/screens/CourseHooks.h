@@ -10,6 +10,7 @@
 
 namespace jr {
 class NavigationController;
+class ViewController;
 }
 
 // What a tap on a class or a lesson hands to the video screen.
@@ -44,5 +45,11 @@ bool openVideo(const JRVideoOpenRequest &request);
 using LocalLessonFileHook = std::function<QString(const QString &courseId)>;
 void setLocalLessonFileHook(LocalLessonFileHook hook);
 QString localLessonFile(const QString &courseId);
+
+// The second page of the online-study tab (the download management screen). Set by
+// the app from the downloads; unset, the page shows a plain note.
+using DownloadsPageFactory = std::function<jr::ViewController *()>;
+void setDownloadsPageFactory(DownloadsPageFactory factory);
+jr::ViewController *makeDownloadsPage();
 
 } // namespace jr::course

@@ -27,8 +27,16 @@ QUrl &mediaBase()
 }
 } // namespace
 
+static std::function<QUrl(const QString &)> &mediaUrlBuilder()
+{
+    static std::function<QUrl(const QString &)> builder;
+    return builder;
+}
+
 QUrl VideoCloudDownloader::mediaUrl(const QString &videoId)
 {
+    if (mediaUrlBuilder())
+        return mediaUrlBuilder()(videoId);
     QUrl base = mediaBase().isValid() ? mediaBase() : AFWebServiceClient::sharedClient()->baseUrl();
     QString path = base.path();
     if (path.endsWith(QLatin1Char('/')))
@@ -41,6 +49,12 @@ QUrl VideoCloudDownloader::mediaUrl(const QString &videoId)
 void VideoCloudDownloader::setMediaBaseUrl(const QUrl &base)
 {
     mediaBase() = base;
+    mediaUrlBuilder() = nullptr;
+}
+
+void VideoCloudDownloader::setMediaUrlBuilder(std::function<QUrl(const QString &)> builder)
+{
+    mediaUrlBuilder() = std::move(builder);
 }
 
 VideoCloudDownloader::VideoCloudDownloader(const QString &userId, const QString &videoId, const QString &apiKey,

@@ -50,10 +50,12 @@ public:
     qint64 totalBytes() const { return m_total; }
     QString videoId() const { return m_videoId; }
 
-    // The media address of a video: <media base>/media/<video id>. The base is the
-    // web-service address unless set (tests, the benchmark).
+    // The media address of a video: the builder's answer when one is set (the app
+    // points it at the video cloud), else <media base>/media/<video id>, the base
+    // being the web-service address unless set (tests, the benchmark).
     static QUrl mediaUrl(const QString &videoId);
     static void setMediaBaseUrl(const QUrl &base);
+    static void setMediaUrlBuilder(std::function<QUrl(const QString &videoId)> builder);
 
     static inline const char *const kDiskFullMessage = "存储空间不足，下载已暂停";
     static inline const char *const kWriteRefusedMessage = "无法写入下载文件夹，下载已暂停";

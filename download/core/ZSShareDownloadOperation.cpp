@@ -73,12 +73,12 @@ int ZSShareDownloadOperation::downloadTaskCount()
 
 QString ZSShareDownloadOperation::accountUserId()
 {
-    return jr::AppConfig::string(QStringLiteral("videocloud/userId"));
+    return jr::AppConfig::string(QStringLiteral("videocloud/lessonUserId"));
 }
 
 QString ZSShareDownloadOperation::accountApiKey()
 {
-    return jr::AppConfig::string(QStringLiteral("videocloud/apiKey"));
+    return jr::AppConfig::string(QStringLiteral("videocloud/lessonApiKey"));
 }
 
 void ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(const JRDownloadCourseModelPtr &model,
