@@ -116,7 +116,8 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<
         return q;
     for (const QVariant &v : values)
         q.addBindValue(v);
-    q.exec();
+    if (q.exec() && !sql.startsWith(QLatin1String("select")))
+        JRDownloadChanges::instance()->post();
     return q;
 }
 

@@ -243,3 +243,9 @@ QString jrDownloadedLessonFile(const QString &courseId)
     const QString path = model->filePath();
     return QFileInfo(path).isFile() ? path : QString();
 }
+
+JRDownloadChanges *JRDownloadChanges::instance()
+{
+    static JRDownloadChanges changes;
+    return &changes;
+}

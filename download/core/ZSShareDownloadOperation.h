@@ -57,6 +57,17 @@ public:
     static QString accountApiKey();
 };
 
+// Tells screens that the stored download list changed (a lesson or box added,
+// stored, removed), so a list on screen can follow it.
+class JRDownloadChanges : public QObject {
+    Q_OBJECT
+public:
+    static JRDownloadChanges *instance();
+    void post() { Q_EMIT changed(); }
+Q_SIGNALS:
+    void changed();
+};
+
 // The file of a lesson that is downloaded and on disk, or empty. Course and video
 // screens use it to play a lesson offline.
 QString jrDownloadedLessonFile(const QString &courseId);

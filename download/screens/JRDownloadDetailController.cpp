@@ -141,6 +141,9 @@ void JRDownloadDetailController::viewDidLoad()
     }
     setupBottomView();
     m_tableView->reloadData();
+    resizeEvent(nullptr);
+    m_tableView->show(); // the screen may already be on screen when it loads
+    m_headerView->show();
 }
 
 void JRDownloadDetailController::setupBottomView()
@@ -153,7 +156,8 @@ void JRDownloadDetailController::setupBottomView()
 
 void JRDownloadDetailController::resizeEvent(QResizeEvent *event)
 {
-    JRBaseController::resizeEvent(event);
+    if (event)
+        JRBaseController::resizeEvent(event);
     if (!m_tableView)
         return;
     m_tableView->setGeometry(0, 0, width(), height() - 44);

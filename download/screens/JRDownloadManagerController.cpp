@@ -1,6 +1,7 @@
 #include "download/screens/JRDownloadManagerController.h"
 
 #include "download/core/JRDownloadStores.h"
+#include "download/core/ZSShareDownloadOperation.h"
 #include "download/screens/JRDownloadDetailController.h"
 #include "download/screens/JRDownloadListView.h"
 #include "platform/widgets/AlertView.h"
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTimer>
 
 // ---- disk bar
 
@@ -186,6 +188,25 @@ void JRDownloadManagerController::viewDidLoad()
     };
     setupRightCleanItem();
     setTitle(QString::fromUtf8("下载管理"));
+    m_tableView->setGeometry(rect());
+    m_tableView->show(); // the screen may already be on screen when it loads
+    // As a page of the online-study tab the screen gets no appearance calls: it follows
+    // the download list itself while it is on screen.
+    connect(JRDownloadChanges::instance(), &JRDownloadChanges::changed, this, [this] {
+        if (isVisible() && !m_reloadQueued) {
+            m_reloadQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_reloadQueued = false;
+                reloadBoxes();
+            });
+        }
+    });
+}
+
+void JRDownloadManagerController::showEvent(QShowEvent *event)
+{
+    JRBaseController::showEvent(event);
+    reloadBoxes();
 }
 
 void JRDownloadManagerController::setupRightCleanItem()

@@ -78,9 +78,11 @@ protected:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setupRightCleanItem();
+    bool m_reloadQueued = false;
     QList<JRDownloadCourseBoxModelPtr> m_boxes;
     JRDownloadListView *m_tableView = nullptr;
     QPushButton *m_cleanButton = nullptr;
