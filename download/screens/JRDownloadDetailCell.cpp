@@ -3,8 +3,7 @@
 #include "download/core/JRDownloadStores.h"
 #include "download/core/ZSShareDownloadOperation.h"
 #include "download/screens/JRDownloadListView.h"
-#include "net/JRReachabilityManger.h"
-#include "platform/widgets/AlertView.h"
+#include "download/screens/JRDownloadNetworkCheck.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/ViewController.h"
 #include "ui/views/JRImageButtons.h"
@@ -264,23 +263,8 @@ void JRDownloadDetailCell::updateAccessibleTexts()
 
 void JRDownloadDetailCell::downloadBtnClick()
 {
-    if (!m_model)
-        return;
-    const auto status = JRReachabilityManger::sharedInstance()->currentReachabilityStatus();
-    QPointer<JRDownloadDetailCell> self(this);
-    if (status == JRReachabilityManger::NotReachable) {
-        (new jr::AlertView(QString(), QString::fromUtf8("您现在没有网络!"), QString::fromUtf8("明白")))->show();
-    } else if (status == JRReachabilityManger::ReachableViaWWAN) {
-        (new jr::AlertView(QString(), QString::fromUtf8("您现在用的不是WIFI，您确定要下载？"),
-                           QString::fromUtf8("不下载"), {QString::fromUtf8("继续")},
-                           [self](jr::AlertView *, int index) {
-                               if (index == 1 && self)
-                                   self->setupDownloadTask();
-                           }))
-            ->show();
-    } else {
-        setupDownloadTask();
-    }
+    if (m_model)
+        jrCheckNetworkBeforeDownload(this, [this] { setupDownloadTask(); });
 }
 
 void JRDownloadDetailCell::setupDownloadTask()

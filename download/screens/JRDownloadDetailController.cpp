@@ -101,29 +101,19 @@ void JRDownloadDetailController::viewDidLoad()
     m_tableView = new JRDownloadListView(this);
     m_tableView->setAccessibleName(QString::fromUtf8("下载列表"));
     m_tableView->rowHeight = 60;
+    m_tableView->didSelectRow = [this](int row) { didSelectRow(row); };
     m_tableView->numberOfRows = [this] { return int(downloadDetailModels().size()); };
     m_tableView->cellForRow = [this](int row, QWidget *reusable) -> QWidget * {
         auto *cell = qobject_cast<JRDownloadDetailCell *>(reusable);
         if (!cell) {
             cell = new JRDownloadDetailCell;
             cell->setDelegate(this);
-            connect(cell, &QAbstractButton::clicked, this, [this, cell] {
-                const int index = m_tableView ? [&] {
-                    for (int i = 0; i < m_tableView->rowCount(); ++i)
-                        if (m_tableView->rowAt(i) == cell)
-                            return i;
-                    return -1;
-                }() : -1;
-                didSelectRow(index);
-            });
             cell->setContextMenuPolicy(Qt::ActionsContextMenu);
             auto *del = new QAction(QString::fromUtf8("删除"), cell);
             del->setShortcut(QKeySequence::Delete);
             del->setShortcutContext(Qt::WidgetShortcut);
             connect(del, &QAction::triggered, this, [this, cell] {
-                for (int i = 0; i < m_tableView->rowCount(); ++i)
-                    if (m_tableView->rowAt(i) == cell)
-                        return deleteRow(i);
+                deleteRow(m_tableView->indexOfRow(cell));
             });
             cell->addAction(del);
         }

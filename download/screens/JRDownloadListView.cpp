@@ -1,5 +1,6 @@
 #include "download/screens/JRDownloadListView.h"
 
+#include <QAbstractButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -37,6 +38,13 @@ void JRDownloadListView::reloadData()
             continue;
         if (row != reusable) {
             row->setParent(m_content);
+            if (auto *button = qobject_cast<QAbstractButton *>(row)) {
+                connect(button, &QAbstractButton::clicked, this, [this, button] {
+                    const int index = indexOfRow(button);
+                    if (index >= 0 && didSelectRow)
+                        didSelectRow(index);
+                });
+            }
             if (i < m_rows.size()) {
                 m_rows[i]->deleteLater();
                 m_rows[i] = row;

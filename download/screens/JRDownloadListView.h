@@ -18,10 +18,14 @@ public:
     // Fills `reusable` (a row made for this list before, or null) for the row and returns it.
     std::function<QWidget *(int row, QWidget *reusable)> cellForRow;
 
+    // Runs for a click of a row that is a button, with the row's index at click time.
+    std::function<void(int row)> didSelectRow;
+
     void setHeaderView(QWidget *header, int height);
     void reloadData();
     int rowCount() const { return int(m_rows.size()); }
     QWidget *rowAt(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr; }
+    int indexOfRow(const QWidget *row) const { return int(m_rows.indexOf(const_cast<QWidget *>(row))); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -171,18 +171,13 @@ void JRDownloadManagerController::viewDidLoad()
     m_tableView = new JRDownloadListView(this);
     m_tableView->setAccessibleName(QString::fromUtf8("下载管理列表"));
     m_tableView->rowHeight = 80;
+    m_tableView->didSelectRow = [this](int row) { didSelectRow(row); };
     m_tableView->setHeaderView(new JRSpaceView, 20);
     m_tableView->numberOfRows = [this] { return int(m_boxes.size()); };
     m_tableView->cellForRow = [this](int row, QWidget *reusable) -> QWidget * {
         auto *cell = qobject_cast<JRDownloadManagerCell *>(reusable);
-        if (!cell) {
+        if (!cell)
             cell = new JRDownloadManagerCell;
-            connect(cell, &QAbstractButton::clicked, this, [this, cell] {
-                for (int i = 0; i < m_tableView->rowCount(); ++i)
-                    if (m_tableView->rowAt(i) == cell)
-                        return didSelectRow(i);
-            });
-        }
         cell->setModel(m_boxes.at(row));
         return cell;
     };

@@ -3,7 +3,7 @@
 #include "download/core/JRDownloadStores.h"
 #include "download/core/ZSShareDownloadOperation.h"
 #include "download/screens/JRDownloadListView.h"
-#include "net/JRReachabilityManger.h"
+#include "download/screens/JRDownloadNetworkCheck.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/ImageNamed.h"
 #include "ui/views/JRImageButtons.h"
@@ -137,6 +137,7 @@ JRLearnDownloadView::JRLearnDownloadView(const QRect &frame, QWidget *parent)
     m_tableView->setPalette(pal);
     m_tableView->viewport()->setAutoFillBackground(true);
     m_tableView->rowHeight = 44;
+    m_tableView->didSelectRow = [this](int row) { didSelectRow(row); };
     // The section header: the class name on light grey beside a blue bar.
     m_sectionHeader->setStyleSheet(QStringLiteral(
         "QLabel{background:rgb(218,218,218);border-left:4px solid #2660AC;padding-left:10px;color:black;}"));
@@ -144,14 +145,8 @@ JRLearnDownloadView::JRLearnDownloadView(const QRect &frame, QWidget *parent)
     m_tableView->numberOfRows = [this] { return int(downloadModels().size()); };
     m_tableView->cellForRow = [this](int row, QWidget *reusable) -> QWidget * {
         auto *cell = qobject_cast<JRLearnDownloadCell *>(reusable);
-        if (!cell) {
+        if (!cell)
             cell = new JRLearnDownloadCell;
-            connect(cell, &QAbstractButton::clicked, this, [this, cell] {
-                for (int i = 0; i < m_tableView->rowCount(); ++i)
-                    if (m_tableView->rowAt(i) == cell)
-                        return didSelectRow(i);
-            });
-        }
         cell->setModel(downloadModels().at(row));
         return cell;
     };
@@ -314,21 +309,7 @@ void JRLearnDownloadView::seletedAllBtnClick()
 void JRLearnDownloadView::comfirmBtnClick()
 {
     QTimer::singleShot(2000, [] { JRHUDManager::dismissAll(); });
-    const auto status = JRReachabilityManger::sharedInstance()->currentReachabilityStatus();
-    QPointer<JRLearnDownloadView> self(this);
-    if (status == JRReachabilityManger::NotReachable) {
-        (new jr::AlertView(QString(), QString::fromUtf8("您现在没有网络!"), QString::fromUtf8("明白")))->show();
-    } else if (status == JRReachabilityManger::ReachableViaWWAN) {
-        (new jr::AlertView(QString(), QString::fromUtf8("您现在用的不是WIFI，您确定要下载？"),
-                           QString::fromUtf8("不下载"), {QString::fromUtf8("继续")},
-                           [self](jr::AlertView *, int index) {
-                               if (index == 1 && self)
-                                   self->setupAllDownloadTask();
-                           }))
-            ->show();
-    } else {
-        setupAllDownloadTask();
-    }
+    jrCheckNetworkBeforeDownload(this, [this] { setupAllDownloadTask(); });
 }
 
 void JRLearnDownloadView::setupAllDownloadTask()
