@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/WireDownload.h"
 #include "app/WireExam.h"
 #include "app/WireSettings.h"
 
@@ -109,6 +110,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 {
     g_delegate = this;
     m_launchSteps.clear();
+    wireDownloads();
 
     // Calls that need the user ID read it from the logged-in user, from any thread.
     AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {

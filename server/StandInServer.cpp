@@ -1,6 +1,7 @@
 #include "server/StandInServer.h"
 #include "server/VideoCloudRoutes.h"
 
+#include "server/DownloadMedia.h"
 #include "server/ServerSchema.h"
 
 #include <httplib.h>
@@ -152,6 +153,7 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
             + "</title></head><body><p>" + what + " " + req.matches[2].str() + "</p></body></html>";
         res.set_content(html, "text/html; charset=utf-8");
     });
+    registerDownloadMediaRoutes(*m_http);
     registerVideoCloudRoutes(*m_http);
     m_http->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
         QString what = QStringLiteral("unknown");

@@ -29,7 +29,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -627,16 +626,7 @@ void JRVideoPlayerController::setupCommentView()
 
 void JRVideoPlayerController::setupDownloadView()
 {
-    if (m_type != 1 || !jr::video::downloadChooserFactory())
-        return;
-    QWidget *chooser = jr::video::downloadChooserFactory()(this, m_courseManager);
-    if (!chooser)
-        return;
-    const int h = height() >= 568 ? 360 : 272;
-    chooser->setParent(this);
-    chooser->setGeometry(0, height(), width(), h);
-    chooser->hide();
-    m_downloadView = chooser;
+    // The chooser is made by the downloads when the button first asks for it.
 }
 
 QStringList JRVideoPlayerController::sliderMenusName()
@@ -844,22 +834,14 @@ void JRVideoPlayerController::openClassToolBarDidClickCommentButton(JROpenClassT
 
 void JRVideoPlayerController::learnToolBarDidClickDownloadBtn(JRLearnToolBar *)
 {
-    if (!m_downloadView) {
+    const auto &hook = jr::video::downloadChooserHook();
+    if (!hook) {
         JRHUDManager::totastOnView(this, QStringLiteral("下载功能暂不可用"));
         return;
     }
-    if (m_downloadView->property("isEmpty").toBool()) {
-        JRHUDManager::totastOnView(this, QStringLiteral("所有视频已全被缓存"));
-        return;
-    }
-    QWidget *chooser = m_downloadView;
-    chooser->raise();
-    chooser->show();
-    auto *slide = new QPropertyAnimation(chooser, "pos", chooser);
-    slide->setDuration(250);
-    slide->setStartValue(QPoint(0, height()));
-    slide->setEndValue(QPoint(0, height() - chooser->height()));
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    if (m_fullScreen)
+        setFullScreen(false);
+    m_downloadView = hook(this, m_courseManager);
 }
 
 void JRVideoPlayerController::openClassToolBarDidClickShareButton(JROpenClassToolBar *)
@@ -1077,8 +1059,6 @@ void JRVideoPlayerController::setupLayout()
     }
     if (m_commentView)
         m_commentView->setGeometry(m_commentView->isHidden() ? QRect(0, height(), w, height()) : rect());
-    if (m_downloadView && m_downloadView->isHidden())
-        m_downloadView->setGeometry(0, height(), w, m_downloadView->height());
     if (m_commentView && !m_commentView->isHidden())
         m_commentView->raise();
     if (QWidget *cover = networkView())
