@@ -23,6 +23,7 @@
 #include "video/screens/JRSlideSwitchForVideoPlayerView.h"
 #include "video/screens/SeekOverlayView.h"
 #include "video/screens/VideoIcons.h"
+#include "video/screens/VideoPictureView.h"
 #include "video/screens/VideoScreenHooks.h"
 
 #include <QFileInfo>
@@ -32,7 +33,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-#include <QVideoWidget>
 #include <QWheelEvent>
 
 using jr::video::AppVolume;
@@ -935,10 +935,8 @@ void JRVideoPlayerController::setupSubviews()
     QPalette pal = m_videoBackgroundView->palette();
     pal.setColor(QPalette::Window, Qt::black);
     m_videoBackgroundView->setPalette(pal);
-    m_videoWidget = new QVideoWidget(m_videoBackgroundView);
-    m_videoWidget->setAspectRatioMode(Qt::KeepAspectRatio);
-    m_videoWidget->setAccessibleName(QStringLiteral("视频画面"));
-    m_player->setVideoOutput(m_videoWidget);
+    m_videoWidget = new VideoPictureView(m_videoBackgroundView);
+    m_player->setVideoOutput(m_videoWidget->videoSink());
     m_videoBackgroundView->show();
     m_videoWidget->show();
 

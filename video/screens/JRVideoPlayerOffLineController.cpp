@@ -5,6 +5,7 @@
 #include "video/core/JRVideoTools.h"
 #include "video/screens/SeekOverlayView.h"
 #include "video/screens/VideoIcons.h"
+#include "video/screens/VideoPictureView.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-#include <QVideoWidget>
 #include <QWheelEvent>
 
 using jr::video::AppVolume;
@@ -109,10 +109,8 @@ void JRVideoPlayerOffLineController::setupPlayer()
     jr::video::MediaBackend *backend = backendFactory() ? backendFactory()() : nullptr;
     m_player = new VideoCloudPlayerController(jr::video::VideoCloudAccount::lessons(), backend, this);
     m_player->setContentURL(QUrl::fromLocalFile(m_filePath));
-    m_videoWidget = new QVideoWidget(this);
-    m_videoWidget->setAspectRatioMode(Qt::KeepAspectRatio);
-    m_videoWidget->setAccessibleName(QStringLiteral("视频画面"));
-    m_player->setVideoOutput(m_videoWidget);
+    m_videoWidget = new VideoPictureView(this);
+    m_player->setVideoOutput(m_videoWidget->videoSink());
     m_videoWidget->lower();
 }
 
