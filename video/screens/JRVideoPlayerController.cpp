@@ -21,6 +21,7 @@
 #include "video/core/VideoCommentText.h"
 #include "video/screens/JROpenClassDetailView.h"
 #include "video/screens/JRSlideSwitchForVideoPlayerView.h"
+#include "video/screens/PictureDrag.h"
 #include "video/screens/SeekOverlayView.h"
 #include "video/screens/VideoIcons.h"
 #include "video/screens/VideoPictureView.h"
@@ -43,7 +44,7 @@ using jr::video::VideoCloudPlayerController;
 namespace {
 
 const QString kReachabilityName = QStringLiteral("kReachabilityChangedNotification");
-constexpr int kSliderScale = 10;  // slider ticks per second
+constexpr int kSliderScale = PictureDrag::kSliderScale;
 
 JRVideoPlayerController::BackendFactory &backendFactory()
 {
@@ -558,7 +559,7 @@ void JRVideoPlayerController::moviePlayerPlaybackStateDidChange()
         break;
     case 2:
         setPlayImage(QStringLiteral("Play_a"));
-        if (!m_dragPaused && !m_sliderPaused)
+        if (!(m_drag && m_drag->isDragging()) && !(m_durationSlider && m_durationSlider->isSliderDown()))
             showStatus(QStringLiteral("视频已暂停"));
         break;
     case 3:
@@ -981,22 +982,6 @@ void JRVideoPlayerController::setupSubviews()
         "QSlider::groove:horizontal { height: 4px; background: #5a5a5a; border-radius: 2px; }"
         "QSlider::sub-page:horizontal { background: white; border-radius: 2px; }"
         "QSlider::handle:horizontal { background: white; width: 12px; margin: -5px 0; border-radius: 6px; }"));
-    connect(m_durationSlider, &QSlider::sliderMoved, this, [this](int value) {
-        // Only what the slider paused resumes when it is let go.
-        if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-            m_sliderPaused = true;
-            m_player->pause();
-        }
-        m_player->setCurrentPlaybackTime(double(value) / kSliderScale);
-        m_currentPlaybackTimeLabel->setText(fmt(double(value) / kSliderScale));
-    });
-    connect(m_durationSlider, &QSlider::sliderReleased, this, [this] {
-        m_player->setCurrentPlaybackTime(sliderSeconds());
-        if (m_sliderPaused) {
-            m_sliderPaused = false;
-            m_player->play();
-        }
-    });
     m_durationLabel = new QLabel(QStringLiteral("/00:00:00"), m_footerView);
     m_durationLabel->setStyleSheet(QStringLiteral("color: #9f9f9f; background: transparent; font-size: 12px;"));
     m_durationLabel->setAccessibleName(QStringLiteral("总时长"));
@@ -1016,6 +1001,27 @@ void JRVideoPlayerController::setupSubviews()
     m_forwardView = new JRVideoPlayerForwardAndBackView(m_overlayView);
     m_forwardView->hide();
     m_forwardView->raise();
+    PictureDrag::bindProgressSlider(m_durationSlider, m_player, m_currentPlaybackTimeLabel);
+
+    // A drag of 50 points moves the target 10 s per move event.
+    m_drag = new PictureDrag(this, m_player, m_durationSlider, m_forwardView);
+    m_drag->watch(m_overlayView);
+    m_drag->seekStep = [](int, int maxMoveX) { return maxMoveX / 5.0; };
+    m_drag->enabled = [this] { return m_isCanRotate; };
+    m_drag->began = [this] { m_videoStatusLabel->hide(); };
+    m_drag->tapped = [this] { handleSignelTap(); };
+    m_drag->moved = [this] {
+        if (m_forwardView->isVisible()) {
+            // The timer would move the slider under the drag.
+            removeTimer();
+            m_currentPlaybackTimeLabel->setText(fmt(sliderSeconds()));
+        }
+        m_videoStatusLabel->hide();
+    };
+    m_drag->ended = [this] {
+        if (!m_gone)
+            addTimer();
+    };
     m_overlayView->show();
     m_footerView->show();
     m_videoStatusLabel->show();
@@ -1185,140 +1191,18 @@ void JRVideoPlayerController::setFullScreen(bool on)
 
 bool JRVideoPlayerController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_overlayView && m_overlayView) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto *e = static_cast<QMouseEvent *>(event);
-            if (e->button() == Qt::LeftButton) {
-                touchBegan(m_overlayView->mapTo(this, e->position().toPoint()));
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto *e = static_cast<QMouseEvent *>(event);
-            if (m_touching) {
-                const QPoint now = m_overlayView->mapTo(this, e->position().toPoint());
-                touchMoved(now, m_lastPoint);
-                m_lastPoint = now;
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            if (m_touching && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-                touchEnded();
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonDblClick:
-            screenRotateButtonAction();
-            return true;
-        case QEvent::Wheel: {
-            if (!m_isCanRotate)
-                break;
-            auto *e = static_cast<QWheelEvent *>(event);
-            const int steps = e->angleDelta().y() / 120;
-            if (steps != 0)
-                AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.05f * steps);
-            return true;
-        }
-        default:
-            break;
-        }
+    if (watched == m_overlayView && m_overlayView && event->type() == QEvent::MouseButtonDblClick) {
+        screenRotateButtonAction();
+        return true;
     }
     return JRBaseController::eventFilter(watched, event);
-}
-
-void JRVideoPlayerController::touchBegan(const QPoint &pos)
-{
-    if (!m_isCanRotate)
-        return;
-    m_touching = true;
-    m_firstPoint = pos;
-    m_lastPoint = pos;
-    m_maxMoveX = m_maxMoveY = 0;
-    m_dragSeeking = false;
-    if (m_videoStatusLabel)
-        m_videoStatusLabel->hide();
-}
-
-void JRVideoPlayerController::touchMoved(const QPoint &pos, const QPoint &previous)
-{
-    if (!m_isCanRotate || !m_durationSlider)
-        return;
-    const int dx = pos.x() - previous.x();
-    const int dy = pos.y() - previous.y();
-    m_maxMoveX = qMax(m_maxMoveX, qAbs(pos.x() - m_firstPoint.x()));
-    m_maxMoveY = qMax(m_maxMoveY, qAbs(pos.y() - m_firstPoint.y()));
-    if (m_maxMoveX <= m_maxMoveY) {
-        if (dy < 0)
-            AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.01f);
-        else if (dy > 0)
-            AppVolume::shared().setVolume(AppVolume::shared().volume() - 0.01f);
-    } else {
-        m_dragSeeking = true;
-        m_forwardView->show();
-        m_forwardView->raise();
-        if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-            m_dragPaused = true;
-            m_player->pause();
-        }
-        removeTimer();
-        if (dx > 0) {
-            setSliderSeconds(sliderSeconds() + m_maxMoveX / 5.0);
-            m_forwardView->setForward(true);
-        } else if (dx < 0) {
-            setSliderSeconds(sliderSeconds() - m_maxMoveX / 5.0);
-            m_forwardView->setForward(false);
-        }
-        m_currentPlaybackTimeLabel->setText(fmt(sliderSeconds()));
-        m_forwardView->setCurrentStr(fmt(sliderSeconds()));
-        m_forwardView->setDurationStr(fmt(m_player->duration()));
-    }
-    if (m_videoStatusLabel)
-        m_videoStatusLabel->hide();
-}
-
-void JRVideoPlayerController::touchEnded()
-{
-    if (!m_touching)
-        return;
-    m_touching = false;
-    const bool moved = m_maxMoveX > 3 || m_maxMoveY > 3;
-    if (!moved)
-        handleSignelTap();
-    QPointer<SeekOverlayView> overlay(m_forwardView);
-    QTimer::singleShot(1000, this, [overlay] {
-        if (overlay)
-            overlay->hide();
-    });
-    if (m_dragSeeking)
-        m_player->setCurrentPlaybackTime(sliderSeconds());
-    // Resume only what the drag paused: a user's pause holds.
-    if (m_dragPaused) {
-        m_dragPaused = false;
-        m_player->play();
-    }
-    m_dragSeeking = false;
-    if (!m_gone)
-        addTimer();
-}
-
-void JRVideoPlayerController::seekBy(double seconds)
-{
-    if (!m_isCanRotate)
-        return;
-    const double target = qBound(0.0, m_player->currentPlaybackTime() + seconds, m_player->duration());
-    m_player->setCurrentPlaybackTime(target);
-    setSliderSeconds(target);
-    if (m_currentPlaybackTimeLabel)
-        m_currentPlaybackTimeLabel->setText(fmt(target));
 }
 
 void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
 {
     const bool typing = m_commentView && !m_commentView->isHidden();
+    if (!typing && m_isCanRotate && PictureDrag::handleArrowKey(event, m_player, m_durationSlider))
+        return;
     if (!typing) {
         switch (event->key()) {
         case Qt::Key_Space:
@@ -1327,21 +1211,6 @@ void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
                 return;
             }
             break;
-        case Qt::Key_Left:
-            if (!(event->modifiers() & Qt::AltModifier)) {
-                seekBy(-10);
-                return;
-            }
-            break;
-        case Qt::Key_Right:
-            seekBy(10);
-            return;
-        case Qt::Key_Up:
-            AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.05f);
-            return;
-        case Qt::Key_Down:
-            AppVolume::shared().setVolume(AppVolume::shared().volume() - 0.05f);
-            return;
         case Qt::Key_Escape:
             if (m_fullScreen) {
                 setFullScreen(false);

@@ -186,10 +186,6 @@ private:
     int commentTabIndex() const;
     void setFullScreen(bool on);
     void teardown();
-    void touchBegan(const QPoint &pos);
-    void touchMoved(const QPoint &pos, const QPoint &previous);
-    void touchEnded();
-    void seekBy(double seconds);
     void setSliderSeconds(double seconds);
 
     int m_type;
@@ -238,14 +234,7 @@ private:
     QLabel *m_videoStatusLabel = nullptr;
     JRVideoPlayerForwardAndBackView *m_forwardView = nullptr;
     QTimer *m_timer = nullptr;
+    class PictureDrag *m_drag = nullptr;
     int m_hiddenDelaySeconds = 0;
     bool m_hiddenAll = false;
-    QPoint m_firstPoint;
-    QPoint m_lastPoint;
-    int m_maxMoveX = 0;
-    int m_maxMoveY = 0;
-    bool m_touching = false;
-    bool m_dragSeeking = false;
-    bool m_dragPaused = false;  // the drag, not the user, paused playback
-    bool m_sliderPaused = false;
 };

@@ -3,24 +3,23 @@
 #include "platform/widgets/NavigationController.h"
 #include "ui/widgets/JRAppContext.h"
 #include "video/core/JRVideoTools.h"
+#include "video/screens/PictureDrag.h"
 #include "video/screens/SeekOverlayView.h"
 #include "video/screens/VideoIcons.h"
 #include "video/screens/VideoPictureView.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-#include <QWheelEvent>
 
 using jr::video::AppVolume;
 using jr::video::VideoCloudPlayerController;
 
 namespace {
 
-constexpr int kSliderScale = 10;
+constexpr int kSliderScale = PictureDrag::kSliderScale;
 
 JRVideoPlayerOffLineController::BackendFactory &backendFactory()
 {
@@ -155,24 +154,6 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     m_durationSlider->setStyleSheet(QLatin1String(kSliderStyle));
     m_durationSlider->setAccessibleName(QStringLiteral("播放进度"));
     m_durationSlider->setToolTip(QStringLiteral("拖动调整播放进度"));
-    connect(m_durationSlider, &QSlider::sliderMoved, this, [this](int value) {
-        if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-            m_sliderPaused = true;
-            m_player->pause();
-        }
-        m_player->setCurrentPlaybackTime(double(value) / kSliderScale);
-        m_currentPlaybackTimeLabel->setText(fmt(double(value) / kSliderScale));
-        m_hiddenAll = false;
-    });
-    connect(m_durationSlider, &QSlider::sliderReleased, this, [this] {
-        m_player->setCurrentPlaybackTime(sliderSeconds());
-        if (m_sliderPaused) {
-            m_sliderPaused = false;
-            m_player->play();
-        }
-        m_hiddenAll = true;
-        m_hiddenDelaySeconds = 5;
-    });
     m_currentPlaybackTimeLabel = new QLabel(QStringLiteral("00:00:00"), m_footerView);
     m_currentPlaybackTimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_currentPlaybackTimeLabel->setStyleSheet(QStringLiteral("color: #2b4b72; background: transparent; font-size: 12px;"));
@@ -204,6 +185,25 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     m_forwardView = new ZSVideoForwardAndRetreatView(this);
     m_forwardView->hide();
     m_forwardView->raise();
+    // While the progress slider is dragged the controls stay.
+    connect(m_durationSlider, &QSlider::sliderPressed, this, [this] { m_hiddenAll = false; });
+    PictureDrag::bindProgressSlider(m_durationSlider, m_player, m_currentPlaybackTimeLabel, [this] {
+        m_hiddenAll = true;
+        m_hiddenDelaySeconds = 5;
+    });
+
+    // One second per move event, however far the mouse went.
+    m_drag = new PictureDrag(this, m_player, m_durationSlider, m_forwardView);
+    m_drag->watch(m_overlayView);
+    m_drag->watch(m_headerView);
+    m_drag->watch(m_footerView);
+    m_drag->seekStep = [](int, int) { return 1.0; };
+    m_drag->began = [this] { removeTimer(); };
+    m_drag->tapped = [this] { handleSignelTap(); };
+    m_drag->ended = [this] {
+        if (!m_left)
+            addTimer();
+    };
 }
 
 void JRVideoPlayerOffLineController::layoutControls()
@@ -384,126 +384,13 @@ void JRVideoPlayerOffLineController::moviePlayerPlaybackStateDidChange()
     }
 }
 
-bool JRVideoPlayerOffLineController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_overlayView || watched == m_headerView || watched == m_footerView) {
-        auto *w = static_cast<QWidget *>(watched);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto *e = static_cast<QMouseEvent *>(event);
-            if (e->button() == Qt::LeftButton) {
-                touchBegan(w->mapTo(this, e->position().toPoint()));
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseMove:
-            if (m_touching) {
-                const QPoint now = w->mapTo(this, static_cast<QMouseEvent *>(event)->position().toPoint());
-                touchMoved(now, m_lastPoint);
-                m_lastPoint = now;
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            if (m_touching && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-                touchEnded();
-                return true;
-            }
-            break;
-        case QEvent::Wheel: {
-            const int steps = static_cast<QWheelEvent *>(event)->angleDelta().y() / 120;
-            if (steps != 0)
-                AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.05f * steps);
-            return true;
-        }
-        default:
-            break;
-        }
-    }
-    return JRBaseController::eventFilter(watched, event);
-}
-
-void JRVideoPlayerOffLineController::touchBegan(const QPoint &pos)
-{
-    m_touching = true;
-    m_firstPoint = m_lastPoint = pos;
-    m_maxMoveX = m_maxMoveY = 0;
-    m_dragSeeking = false;
-    removeTimer();
-}
-
-void JRVideoPlayerOffLineController::touchMoved(const QPoint &pos, const QPoint &previous)
-{
-    const int dx = pos.x() - previous.x();
-    const int dy = pos.y() - previous.y();
-    m_maxMoveX = qMax(m_maxMoveX, qAbs(pos.x() - m_firstPoint.x()));
-    m_maxMoveY = qMax(m_maxMoveY, qAbs(pos.y() - m_firstPoint.y()));
-    if (m_maxMoveX <= m_maxMoveY) {
-        const float step = dy < 0 ? 0.01f : dy > 0 ? -0.01f : 0.0f;
-        if (step != 0.0f)
-            AppVolume::shared().setVolume(AppVolume::shared().volume() + step);
-        return;
-    }
-    m_dragSeeking = true;
-    m_forwardView->show();
-    m_forwardView->raise();
-    if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-        m_dragPaused = true;
-        m_player->pause();
-    }
-    if (dx > 0) {
-        setSliderSeconds(sliderSeconds() + 1.0);
-        m_forwardView->setForward(true);
-    } else if (dx < 0) {
-        setSliderSeconds(sliderSeconds() - 1.0);
-        m_forwardView->setForward(false);
-    }
-    m_forwardView->setCurrentStr(fmt(sliderSeconds()));
-    m_forwardView->setDurationStr(fmt(m_player->duration()));
-}
-
-void JRVideoPlayerOffLineController::touchEnded()
-{
-    m_touching = false;
-    if (m_maxMoveX <= 3 && m_maxMoveY <= 3)
-        handleSignelTap();
-    QPointer<ZSVideoForwardAndRetreatView> overlay(m_forwardView);
-    QTimer::singleShot(1000, this, [overlay] {
-        if (overlay)
-            overlay->hide();
-    });
-    if (m_dragSeeking)
-        m_player->setCurrentPlaybackTime(sliderSeconds());
-    // Resume only what the drag paused: a user's pause holds.
-    if (m_dragPaused) {
-        m_dragPaused = false;
-        m_player->play();
-    }
-    m_dragSeeking = false;
-    if (!m_left)
-        addTimer();
-}
-
 void JRVideoPlayerOffLineController::keyPressEvent(QKeyEvent *event)
 {
+    if (PictureDrag::handleArrowKey(event, m_player, m_durationSlider))
+        return;
     switch (event->key()) {
     case Qt::Key_Space:
         playbackButtonAction();
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (!(event->modifiers() & Qt::AltModifier)) {
-            const double step = event->key() == Qt::Key_Left ? -10 : 10;
-            const double target = qBound(0.0, m_player->currentPlaybackTime() + step, m_player->duration());
-            m_player->setCurrentPlaybackTime(target);
-            setSliderSeconds(target);
-            return;
-        }
-        break;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        AppVolume::shared().setVolume(AppVolume::shared().volume() + (event->key() == Qt::Key_Up ? 0.05f : -0.05f));
         return;
     case Qt::Key_Escape:
         backButtonAction();

@@ -79,7 +79,6 @@ protected:
     void viewWillDisappear(bool animated) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupPlayer();
@@ -91,9 +90,6 @@ private:
     void setPlayImage(const QString &name);
     void moviePlayerDurationAvailable();
     void moviePlayerPlaybackStateDidChange();
-    void touchBegan(const QPoint &pos);
-    void touchMoved(const QPoint &pos, const QPoint &previous);
-    void touchEnded();
     double sliderSeconds() const;
     void setSliderSeconds(double s);
 
@@ -115,15 +111,8 @@ private:
     QSlider *m_volumeSlider = nullptr;
     ZSVideoForwardAndRetreatView *m_forwardView = nullptr;
     QTimer *m_timer = nullptr;
+    class PictureDrag *m_drag = nullptr;
     int m_hiddenDelaySeconds = 5;
     bool m_hiddenAll = true;  // YES while the controls show and may hide by themselves
-    QPoint m_firstPoint;
-    QPoint m_lastPoint;
-    int m_maxMoveX = 0;
-    int m_maxMoveY = 0;
-    bool m_touching = false;
-    bool m_dragSeeking = false;
-    bool m_dragPaused = false;
-    bool m_sliderPaused = false;
     bool m_left = false;
 };
