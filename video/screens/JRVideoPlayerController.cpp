@@ -22,6 +22,7 @@
 #include "video/screens/JROpenClassDetailView.h"
 #include "video/screens/JRSlideSwitchForVideoPlayerView.h"
 #include "video/screens/PictureDrag.h"
+#include "video/screens/PlayerChrome.h"
 #include "video/screens/SeekOverlayView.h"
 #include "video/screens/VideoIcons.h"
 #include "video/screens/VideoPictureView.h"
@@ -948,47 +949,22 @@ void JRVideoPlayerController::setupSubviews()
     m_overlayView->installEventFilter(this);
     m_overlayView->setMouseTracking(false);
 
-    m_headerView = new QWidget(m_overlayView);
-    m_headerView->setObjectName(QStringLiteral("videoHeader"));
-    m_headerView->setAttribute(Qt::WA_StyledBackground);
-    m_headerView->setStyleSheet(QStringLiteral("#videoHeader { background: rgba(0,0,0,51); }"));
-    m_backButton = new QPushButton(QStringLiteral("  返回"), m_headerView);
-    m_backButton->setFlat(true);
-    m_backButton->setIcon(jr::video::videoPixmap(QStringLiteral("back_a"), QSize(12, 20)));
-    m_backButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; text-align: left; }"));
-    m_backButton->setAccessibleName(QStringLiteral("返回"));
-    m_backButton->setToolTip(QStringLiteral("返回"));
-    m_backButton->setFocusPolicy(Qt::NoFocus);
+    m_headerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("videoHeader"), 51);
+    m_backButton = jr::video::makePlayerBackButton(m_headerView);
     connect(m_backButton, &QPushButton::clicked, this, [this] {
         JRHUDManager::sharedInstance()->progressHUDDismiss();
         leftButtonClicked();
     });
     m_headerView->hide();
 
-    m_footerView = new QWidget(m_overlayView);
-    m_footerView->setObjectName(QStringLiteral("videoFooter"));
-    m_footerView->setAttribute(Qt::WA_StyledBackground);
-    m_footerView->setStyleSheet(QStringLiteral("#videoFooter { background: rgba(0,0,0,102); }"));
+    m_footerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("videoFooter"), 102);
     m_playbackButton = imageButton(QStringLiteral("Play_a"), QStringLiteral("播放"), m_footerView);
     connect(m_playbackButton, &QPushButton::clicked, this, &JRVideoPlayerController::playbackButtonAction);
     setPlayImage(m_playImage);
-    m_durationSlider = new QSlider(Qt::Horizontal, m_footerView);
+    m_durationSlider = jr::video::makePlayerSlider(m_footerView, Qt::Horizontal, QStringLiteral("播放进度"), QStringLiteral("拖动调整播放进度"));
     m_durationSlider->setRange(0, 1 * kSliderScale);
-    m_durationSlider->setValue(0);
-    m_durationSlider->setFocusPolicy(Qt::NoFocus);
-    m_durationSlider->setAccessibleName(QStringLiteral("播放进度"));
-    m_durationSlider->setToolTip(QStringLiteral("拖动调整播放进度"));
-    m_durationSlider->setStyleSheet(QStringLiteral(
-        "QSlider::groove:horizontal { height: 4px; background: #5a5a5a; border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { background: white; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: white; width: 12px; margin: -5px 0; border-radius: 6px; }"));
-    m_durationLabel = new QLabel(QStringLiteral("/00:00:00"), m_footerView);
-    m_durationLabel->setStyleSheet(QStringLiteral("color: #9f9f9f; background: transparent; font-size: 12px;"));
-    m_durationLabel->setAccessibleName(QStringLiteral("总时长"));
-    m_currentPlaybackTimeLabel = new QLabel(QStringLiteral("00:00:00"), m_footerView);
-    m_currentPlaybackTimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_currentPlaybackTimeLabel->setStyleSheet(QStringLiteral("color: #2b4b72; background: transparent; font-size: 12px;"));
-    m_currentPlaybackTimeLabel->setAccessibleName(QStringLiteral("已播放时间"));
+    m_durationLabel = jr::video::makeTotalLabel(m_footerView, QStringLiteral("/00:00:00"));
+    m_currentPlaybackTimeLabel = jr::video::makeElapsedLabel(m_footerView);
     m_screenRotateButton = imageButton(QStringLiteral("Expand_a"), QStringLiteral("全屏"), m_footerView, 45);
     connect(m_screenRotateButton, &QPushButton::clicked, this, &JRVideoPlayerController::screenRotateButtonAction);
 

@@ -4,6 +4,7 @@
 #include "ui/widgets/JRAppContext.h"
 #include "video/core/JRVideoTools.h"
 #include "video/screens/PictureDrag.h"
+#include "video/screens/PlayerChrome.h"
 #include "video/screens/SeekOverlayView.h"
 #include "video/screens/VideoIcons.h"
 #include "video/screens/VideoPictureView.h"
@@ -28,14 +29,6 @@ JRVideoPlayerOffLineController::BackendFactory &backendFactory()
 }
 
 QString fmt(double s) { return JRVideoTools::formatSecondsToString(int(s)); }
-
-const char *kSliderStyle =
-    "QSlider::groove:horizontal { height: 4px; background: #5a5a5a; border-radius: 2px; }"
-    "QSlider::sub-page:horizontal { background: white; border-radius: 2px; }"
-    "QSlider::handle:horizontal { background: white; width: 12px; margin: -5px 0; border-radius: 6px; }"
-    "QSlider::groove:vertical { width: 4px; background: #5a5a5a; border-radius: 2px; }"
-    "QSlider::add-page:vertical { background: white; border-radius: 2px; }"
-    "QSlider::handle:vertical { background: white; height: 12px; margin: 0 -5px; border-radius: 6px; }";
 
 } // namespace
 
@@ -119,27 +112,12 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     m_overlayView->setAttribute(Qt::WA_NoSystemBackground);
     m_overlayView->setAccessibleName(QStringLiteral("播放控制"));
     m_overlayView->setToolTip(QStringLiteral("单击显示或隐藏控制条，左右拖动快进快退，上下拖动调节音量"));
-    m_overlayView->installEventFilter(this);
 
-    m_headerView = new QWidget(m_overlayView);
-    m_headerView->setObjectName(QStringLiteral("offHeader"));
-    m_headerView->setAttribute(Qt::WA_StyledBackground);
-    m_headerView->setStyleSheet(QStringLiteral("#offHeader { background: rgba(0,0,0,51); }"));
-    m_headerView->installEventFilter(this);
-    m_backButton = new QPushButton(QStringLiteral("  返回"), m_headerView);
-    m_backButton->setFlat(true);
-    m_backButton->setIcon(jr::video::videoPixmap(QStringLiteral("back_a"), QSize(12, 20)));
-    m_backButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; text-align: left; }"));
-    m_backButton->setAccessibleName(QStringLiteral("返回"));
-    m_backButton->setToolTip(QStringLiteral("返回"));
-    m_backButton->setFocusPolicy(Qt::NoFocus);
+    m_headerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("offHeader"), 51);
+    m_backButton = jr::video::makePlayerBackButton(m_headerView);
     connect(m_backButton, &QPushButton::clicked, this, &JRVideoPlayerOffLineController::backButtonAction);
 
-    m_footerView = new QWidget(m_overlayView);
-    m_footerView->setObjectName(QStringLiteral("offFooter"));
-    m_footerView->setAttribute(Qt::WA_StyledBackground);
-    m_footerView->setStyleSheet(QStringLiteral("#offFooter { background: rgba(0,0,0,204); }"));
-    m_footerView->installEventFilter(this);
+    m_footerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("offFooter"), 204);
     m_playbackButton = new QPushButton(m_footerView);
     m_playbackButton->setFlat(true);
     m_playbackButton->setFocusPolicy(Qt::NoFocus);
@@ -148,31 +126,18 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     setPlayImage(QStringLiteral("Play_a"));
     connect(m_playbackButton, &QPushButton::clicked, this, &JRVideoPlayerOffLineController::playbackButtonAction);
 
-    m_durationSlider = new QSlider(Qt::Horizontal, m_footerView);
+    m_durationSlider = jr::video::makePlayerSlider(m_footerView, Qt::Horizontal, QStringLiteral("播放进度"), QStringLiteral("拖动调整播放进度"));
     m_durationSlider->setRange(0, kSliderScale);
-    m_durationSlider->setFocusPolicy(Qt::NoFocus);
-    m_durationSlider->setStyleSheet(QLatin1String(kSliderStyle));
-    m_durationSlider->setAccessibleName(QStringLiteral("播放进度"));
-    m_durationSlider->setToolTip(QStringLiteral("拖动调整播放进度"));
-    m_currentPlaybackTimeLabel = new QLabel(QStringLiteral("00:00:00"), m_footerView);
-    m_currentPlaybackTimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_currentPlaybackTimeLabel->setStyleSheet(QStringLiteral("color: #2b4b72; background: transparent; font-size: 12px;"));
-    m_currentPlaybackTimeLabel->setAccessibleName(QStringLiteral("已播放时间"));
-    m_durationLabel = new QLabel(QStringLiteral(" / 00:00:00"), m_footerView);
-    m_durationLabel->setStyleSheet(QStringLiteral("color: #9f9f9f; background: transparent; font-size: 12px;"));
-    m_durationLabel->setAccessibleName(QStringLiteral("总时长"));
+    m_currentPlaybackTimeLabel = jr::video::makeElapsedLabel(m_footerView);
+    m_durationLabel = jr::video::makeTotalLabel(m_footerView, QStringLiteral(" / 00:00:00"));
 
     m_volumeView = new QWidget(m_overlayView);
     m_volumeView->setObjectName(QStringLiteral("volumeBox"));
     m_volumeView->setAttribute(Qt::WA_StyledBackground);
     m_volumeView->setStyleSheet(QStringLiteral("#volumeBox { background: rgba(0,0,0,128); border-radius: 6px; }"));
-    m_volumeSlider = new QSlider(Qt::Vertical, m_overlayView);
+    m_volumeSlider = jr::video::makePlayerSlider(m_overlayView, Qt::Vertical, QStringLiteral("音量"), QStringLiteral("音量"));
     m_volumeSlider->setRange(0, 100);
     m_volumeSlider->setValue(qRound(AppVolume::shared().volume() * 100));
-    m_volumeSlider->setFocusPolicy(Qt::NoFocus);
-    m_volumeSlider->setStyleSheet(QLatin1String(kSliderStyle));
-    m_volumeSlider->setAccessibleName(QStringLiteral("音量"));
-    m_volumeSlider->setToolTip(QStringLiteral("音量"));
     connect(m_volumeSlider, &QSlider::sliderMoved, this, [this](int v) {
         AppVolume::shared().setVolume(v / 100.0f);
         m_hiddenAll = false;
