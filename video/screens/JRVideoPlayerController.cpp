@@ -92,11 +92,7 @@ JRVideoPlayerController::JRVideoPlayerController(int type, QWidget *parent)
     setAccessibleName(QStringLiteral("视频播放"));
 }
 
-JRVideoPlayerController::~JRVideoPlayerController()
-{
-    if (m_fullScreen && window())
-        window()->showNormal();
-}
+JRVideoPlayerController::~JRVideoPlayerController() = default;
 
 void JRVideoPlayerController::setMediaBackendFactoryForTesting(BackendFactory factory)
 {
@@ -1147,12 +1143,8 @@ void JRVideoPlayerController::setFullScreen(bool on)
         if (m_downloadView)
             m_downloadView->hide();
     }
-    if (QWidget *win = window(); win && win != this) {
-        if (on)
-            win->showFullScreen();
-        else
-            win->showNormal();
-    }
+    // The picture fills the screen's whole view, the app's stand-in for landscape;
+    // the window keeps its size (the app's screens are laid out for it).
     if (m_headerView)
         m_headerView->setVisible(on);
     if (m_screenRotateButton) {
