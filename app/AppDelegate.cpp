@@ -1,4 +1,6 @@
 #include "app/AppDelegate.h"
+#include "app/WireExam.h"
+#include "app/WireSettings.h"
 
 #include "account/core/JRCenterInfo.h"
 #include "account/core/JRUserManger.h"
@@ -127,6 +129,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     jr::ShareKit::shared().registerApp(config("sharing/appKey", "a4e02d7b6c38"));
     step(QStringLiteral("share.registerApp"));
     setupShareScheme();
+    wireSettings(*this);
     jr::Analytics::shared().startWithAppKey(config("analytics/appKey", "c9e41b8f07a3d652e1f94b70"));
     step(QStringLiteral("analytics.start"));
 
@@ -190,6 +193,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     JRAppContext::setNavigationController(m_navigationController);
     JRAppContext::setTabBarController(m_tabBarController);
     JRAppContext::setDrawerController(m_drawerController);
+    wireExam();
 
     // 12: on screen.
     m_window->setRootViewController(m_navigationController);

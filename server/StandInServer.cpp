@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include "server/SettingsRoutes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -142,6 +144,7 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
                 [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
     m_http->Get(R"(/avatars/(\d+)\.png)",
                 [this](const httplib::Request &req, httplib::Response &res) { handleAvatar(req, res); });
+    registerSettingsRoutes(*m_http);
     // The pages behind the share links of articles and classes.
     m_http->Get(R"(/share/(news|class)/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
         const std::string what = req.matches[1] == "news" ? "资讯" : "公开课";

@@ -230,32 +230,19 @@ void JRCoursewareController::fetchPage(quint32 page, jr::course::Completion done
 void JRCoursewareController::loadDataSource()
 {
     m_table->setShowsInfiniteScrolling(true);
-    if (!m_courseManger) {
-        m_table->stopAnimating();
-        return;
-    }
-    QPointer<JRCoursewareController> self(this);
-    fetchPage(m_currentPage, [self](const jr::course::Result &result) {
-        if (!self)
-            return;
-        self->m_table->stopAnimating();
-        if (jr::course::isSuccess(result)) {
-            ++self->m_currentPage;
-            self->m_model->reload();
-            return;
-        }
-        JRHUDManager::totastOnView(self, jr::course::displayText(result, kListFailedText));
-    });
+    load(true);
 }
 
-void JRCoursewareController::infiniteScrolling()
+void JRCoursewareController::infiniteScrolling() { load(false); }
+
+void JRCoursewareController::load(bool refresh)
 {
     if (!m_courseManger) {
         m_table->stopAnimating();
         return;
     }
     QPointer<JRCoursewareController> self(this);
-    fetchPage(m_currentPage, [self](const jr::course::Result &result) {
+    fetchPage(m_currentPage, [self, refresh](const jr::course::Result &result) {
         if (!self)
             return;
         self->m_table->stopAnimating();
@@ -264,9 +251,10 @@ void JRCoursewareController::infiniteScrolling()
             self->m_model->reload();
             return;
         }
+        // A failed load leaves the page, so the next attempt asks for the same one.
         const QString text = jr::course::displayText(result, kListFailedText);
         JRHUDManager::totastOnView(self, text);
-        if (text == jr::course::kNoMoreDataText)
+        if (!refresh && text == jr::course::kNoMoreDataText)
             self->m_table->setShowsInfiniteScrolling(false);
     });
 }

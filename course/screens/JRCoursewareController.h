@@ -75,6 +75,8 @@ protected:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void triggerWhenEmpty();
+    // One page: as a refresh (pull) or as the next page (end of the list).
+    void load(bool refresh);
 
     JRCourseMangerPtr m_courseManger;
     quint32 m_currentPage = 1;

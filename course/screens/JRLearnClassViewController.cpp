@@ -178,7 +178,9 @@ void JRLearnClassViewController::viewDidLoad()
     m_collectionView->setAccessibleName(QString::fromUtf8("我的课程"));
     box->addWidget(m_collectionView);
 
-    m_messageLable = new QLabel(kNoNetworkText);
+    // Kept on the grid's viewport, hidden until a message shows.
+    m_messageLable = new QLabel(kNoNetworkText, m_collectionView->viewport());
+    m_messageLable->hide();
     m_messageLable->setStyleSheet(QStringLiteral("color: #383838; background: transparent;"));
     m_messageLable->setAccessibleName(kNoNetworkText);
     m_messageLable->adjustSize();
@@ -217,7 +219,6 @@ void JRLearnClassViewController::loadDataSource()
             self->m_refreshCategoryBlock();
         if (JRLearningManger::sharedInstance().learnningInfoCount() > 0) {
             self->m_messageLable->hide();
-            self->m_messageLable->setParent(nullptr);
         } else {
             self->showMessageLable(kNoPackageText);
         }
@@ -230,7 +231,6 @@ void JRLearnClassViewController::showMessageLable(const QString &text)
     m_messageLable->setAccessibleName(text);
     m_messageLable->adjustSize();
     QWidget *host = m_collectionView->viewport();
-    m_messageLable->setParent(host);
     m_messageLable->move((host->width() - m_messageLable->width()) / 2,
                          qMax(20, host->height() / 2 - 150 - m_messageLable->height() / 2));
     m_messageLable->show();
@@ -239,7 +239,7 @@ void JRLearnClassViewController::showMessageLable(const QString &text)
 
 bool JRLearnClassViewController::isMessageShown() const
 {
-    return m_messageLable && m_messageLable->parent() && !m_messageLable->isHidden();
+    return m_messageLable && !m_messageLable->isHidden();
 }
 
 void JRLearnClassViewController::resizeEvent(QResizeEvent *event)

@@ -82,12 +82,12 @@ void JROpenClassController::loadData()
             }
             self->selectCategoryRow(0);
         }
-        if (categories.isEmpty()) {
+        // The spinner goes in every case: left under the cover it would spin on above it.
+        self->hideWaiting();
+        if (categories.isEmpty())
             self->detectionNetwork();
-        } else {
+        else
             self->removeNetworkView();
-            self->hideWaiting();
-        }
     });
 }
 

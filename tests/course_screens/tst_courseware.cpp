@@ -10,11 +10,13 @@
 #include "tests/news_screens/NewsScreenTestSupport.h"
 
 #include <QLabel>
+#include "tests/course_screens/CourseScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
 
 #include <QWheelEvent>
 
 using namespace newstest;
+using coursetest::wheelDown;
 
 namespace {
 class Columns : public JRLearnMenuClassViewDataSource {
@@ -31,15 +33,6 @@ public:
     }
 };
 
-void wheelDown(QWidget *viewport, int notches)
-{
-    const QPointF pos(viewport->width() / 2.0, viewport->height() / 2.0);
-    for (int i = 0; i < notches; ++i) {
-        QWheelEvent e(pos, viewport->mapToGlobal(pos), QPoint(0, -120), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &e);
-    }
-}
 } // namespace
 
 class TstCourseware : public QObject {
