@@ -1,10 +1,10 @@
-// The streaming video screen against an in-process stand-in: time from the push of
+// The streaming video screen against the stand-in: time from the push of
 // the screen to its first painted frame, and idle processor use while paused.
+#include "bench/StandInProcess.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/Window.h"
-#include "server/StandInServer.h"
 #include "ui/widgets/JRAppContext.h"
 #include "video/screens/JRVideoPlayerController.h"
 #include "video/screens/VideoPictureView.h"
@@ -17,26 +17,17 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
-#include <thread>
 
 namespace {
 
 struct StandIn {
-    QTemporaryDir dir;
-    jr::server::StandInServer server{dir.path(), 8};
-    std::thread thread;
-    int port = -1;
+    StandInProcess server;
+    bool ok = false;
     StandIn()
     {
-        port = server.bind(0);
-        thread = std::thread([this] { server.run(); });
-        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+        ok = server.start(JR_SERVER_BIN_DEFAULT);
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port)));
         JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
-    }
-    ~StandIn()
-    {
-        server.stop();
-        thread.join();
     }
 };
 
@@ -102,7 +93,10 @@ JRVideoPlayerController *openClass(Stage &stage)
 
 void BM_OpenToFirstFrame(benchmark::State &state)
 {
-    standIn();
+    if (!standIn().ok) {
+        state.SkipWithError("no stand-in");
+        return;
+    }
     for (auto _ : state) {
         Stage stage;
         QElapsedTimer clock;
@@ -122,7 +116,10 @@ BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::
 
 void BM_IdleCpuWhilePaused(benchmark::State &state)
 {
-    standIn();
+    if (!standIn().ok) {
+        state.SkipWithError("no stand-in");
+        return;
+    }
     Stage stage;
     JRVideoPlayerController *screen = openClass(stage);
     if (!waitFor([&] { return screen->pictureView() && screen->pictureView()->framesShown() > 0; }, 20000)) {
