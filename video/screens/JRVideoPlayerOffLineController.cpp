@@ -3,24 +3,24 @@
 #include "platform/widgets/NavigationController.h"
 #include "ui/widgets/JRAppContext.h"
 #include "video/core/JRVideoTools.h"
+#include "video/screens/PictureDrag.h"
+#include "video/screens/PlayerChrome.h"
 #include "video/screens/SeekOverlayView.h"
 #include "video/screens/VideoIcons.h"
+#include "video/screens/VideoPictureView.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-#include <QVideoWidget>
-#include <QWheelEvent>
 
 using jr::video::AppVolume;
 using jr::video::VideoCloudPlayerController;
 
 namespace {
 
-constexpr int kSliderScale = 10;
+constexpr int kSliderScale = PictureDrag::kSliderScale;
 
 JRVideoPlayerOffLineController::BackendFactory &backendFactory()
 {
@@ -29,14 +29,6 @@ JRVideoPlayerOffLineController::BackendFactory &backendFactory()
 }
 
 QString fmt(double s) { return JRVideoTools::formatSecondsToString(int(s)); }
-
-const char *kSliderStyle =
-    "QSlider::groove:horizontal { height: 4px; background: #5a5a5a; border-radius: 2px; }"
-    "QSlider::sub-page:horizontal { background: white; border-radius: 2px; }"
-    "QSlider::handle:horizontal { background: white; width: 12px; margin: -5px 0; border-radius: 6px; }"
-    "QSlider::groove:vertical { width: 4px; background: #5a5a5a; border-radius: 2px; }"
-    "QSlider::add-page:vertical { background: white; border-radius: 2px; }"
-    "QSlider::handle:vertical { background: white; height: 12px; margin: 0 -5px; border-radius: 6px; }";
 
 } // namespace
 
@@ -109,10 +101,8 @@ void JRVideoPlayerOffLineController::setupPlayer()
     jr::video::MediaBackend *backend = backendFactory() ? backendFactory()() : nullptr;
     m_player = new VideoCloudPlayerController(jr::video::VideoCloudAccount::lessons(), backend, this);
     m_player->setContentURL(QUrl::fromLocalFile(m_filePath));
-    m_videoWidget = new QVideoWidget(this);
-    m_videoWidget->setAspectRatioMode(Qt::KeepAspectRatio);
-    m_videoWidget->setAccessibleName(QStringLiteral("视频画面"));
-    m_player->setVideoOutput(m_videoWidget);
+    m_videoWidget = new VideoPictureView(this);
+    m_player->setVideoOutput(m_videoWidget->videoSink());
     m_videoWidget->lower();
 }
 
@@ -122,27 +112,12 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     m_overlayView->setAttribute(Qt::WA_NoSystemBackground);
     m_overlayView->setAccessibleName(QStringLiteral("播放控制"));
     m_overlayView->setToolTip(QStringLiteral("单击显示或隐藏控制条，左右拖动快进快退，上下拖动调节音量"));
-    m_overlayView->installEventFilter(this);
 
-    m_headerView = new QWidget(m_overlayView);
-    m_headerView->setObjectName(QStringLiteral("offHeader"));
-    m_headerView->setAttribute(Qt::WA_StyledBackground);
-    m_headerView->setStyleSheet(QStringLiteral("#offHeader { background: rgba(0,0,0,51); }"));
-    m_headerView->installEventFilter(this);
-    m_backButton = new QPushButton(QStringLiteral("  返回"), m_headerView);
-    m_backButton->setFlat(true);
-    m_backButton->setIcon(jr::video::videoPixmap(QStringLiteral("back_a"), QSize(12, 20)));
-    m_backButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; text-align: left; }"));
-    m_backButton->setAccessibleName(QStringLiteral("返回"));
-    m_backButton->setToolTip(QStringLiteral("返回"));
-    m_backButton->setFocusPolicy(Qt::NoFocus);
+    m_headerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("offHeader"), 51);
+    m_backButton = jr::video::makePlayerBackButton(m_headerView);
     connect(m_backButton, &QPushButton::clicked, this, &JRVideoPlayerOffLineController::backButtonAction);
 
-    m_footerView = new QWidget(m_overlayView);
-    m_footerView->setObjectName(QStringLiteral("offFooter"));
-    m_footerView->setAttribute(Qt::WA_StyledBackground);
-    m_footerView->setStyleSheet(QStringLiteral("#offFooter { background: rgba(0,0,0,204); }"));
-    m_footerView->installEventFilter(this);
+    m_footerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("offFooter"), 204);
     m_playbackButton = new QPushButton(m_footerView);
     m_playbackButton->setFlat(true);
     m_playbackButton->setFocusPolicy(Qt::NoFocus);
@@ -151,49 +126,18 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     setPlayImage(QStringLiteral("Play_a"));
     connect(m_playbackButton, &QPushButton::clicked, this, &JRVideoPlayerOffLineController::playbackButtonAction);
 
-    m_durationSlider = new QSlider(Qt::Horizontal, m_footerView);
+    m_durationSlider = jr::video::makePlayerSlider(m_footerView, Qt::Horizontal, QStringLiteral("播放进度"), QStringLiteral("拖动调整播放进度"));
     m_durationSlider->setRange(0, kSliderScale);
-    m_durationSlider->setFocusPolicy(Qt::NoFocus);
-    m_durationSlider->setStyleSheet(QLatin1String(kSliderStyle));
-    m_durationSlider->setAccessibleName(QStringLiteral("播放进度"));
-    m_durationSlider->setToolTip(QStringLiteral("拖动调整播放进度"));
-    connect(m_durationSlider, &QSlider::sliderMoved, this, [this](int value) {
-        if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-            m_sliderPaused = true;
-            m_player->pause();
-        }
-        m_player->setCurrentPlaybackTime(double(value) / kSliderScale);
-        m_currentPlaybackTimeLabel->setText(fmt(double(value) / kSliderScale));
-        m_hiddenAll = false;
-    });
-    connect(m_durationSlider, &QSlider::sliderReleased, this, [this] {
-        m_player->setCurrentPlaybackTime(sliderSeconds());
-        if (m_sliderPaused) {
-            m_sliderPaused = false;
-            m_player->play();
-        }
-        m_hiddenAll = true;
-        m_hiddenDelaySeconds = 5;
-    });
-    m_currentPlaybackTimeLabel = new QLabel(QStringLiteral("00:00:00"), m_footerView);
-    m_currentPlaybackTimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_currentPlaybackTimeLabel->setStyleSheet(QStringLiteral("color: #2b4b72; background: transparent; font-size: 12px;"));
-    m_currentPlaybackTimeLabel->setAccessibleName(QStringLiteral("已播放时间"));
-    m_durationLabel = new QLabel(QStringLiteral(" / 00:00:00"), m_footerView);
-    m_durationLabel->setStyleSheet(QStringLiteral("color: #9f9f9f; background: transparent; font-size: 12px;"));
-    m_durationLabel->setAccessibleName(QStringLiteral("总时长"));
+    m_currentPlaybackTimeLabel = jr::video::makeElapsedLabel(m_footerView);
+    m_durationLabel = jr::video::makeTotalLabel(m_footerView, QStringLiteral(" / 00:00:00"));
 
     m_volumeView = new QWidget(m_overlayView);
     m_volumeView->setObjectName(QStringLiteral("volumeBox"));
     m_volumeView->setAttribute(Qt::WA_StyledBackground);
     m_volumeView->setStyleSheet(QStringLiteral("#volumeBox { background: rgba(0,0,0,128); border-radius: 6px; }"));
-    m_volumeSlider = new QSlider(Qt::Vertical, m_overlayView);
+    m_volumeSlider = jr::video::makePlayerSlider(m_overlayView, Qt::Vertical, QStringLiteral("音量"), QStringLiteral("音量"));
     m_volumeSlider->setRange(0, 100);
     m_volumeSlider->setValue(qRound(AppVolume::shared().volume() * 100));
-    m_volumeSlider->setFocusPolicy(Qt::NoFocus);
-    m_volumeSlider->setStyleSheet(QLatin1String(kSliderStyle));
-    m_volumeSlider->setAccessibleName(QStringLiteral("音量"));
-    m_volumeSlider->setToolTip(QStringLiteral("音量"));
     connect(m_volumeSlider, &QSlider::sliderMoved, this, [this](int v) {
         AppVolume::shared().setVolume(v / 100.0f);
         m_hiddenAll = false;
@@ -206,6 +150,25 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     m_forwardView = new ZSVideoForwardAndRetreatView(this);
     m_forwardView->hide();
     m_forwardView->raise();
+    // While the progress slider is dragged the controls stay.
+    connect(m_durationSlider, &QSlider::sliderPressed, this, [this] { m_hiddenAll = false; });
+    PictureDrag::bindProgressSlider(m_durationSlider, m_player, m_currentPlaybackTimeLabel, [this] {
+        m_hiddenAll = true;
+        m_hiddenDelaySeconds = 5;
+    });
+
+    // One second per move event, however far the mouse went.
+    m_drag = new PictureDrag(this, m_player, m_durationSlider, m_forwardView);
+    m_drag->watch(m_overlayView);
+    m_drag->watch(m_headerView);
+    m_drag->watch(m_footerView);
+    m_drag->seekStep = [](int, int) { return 1.0; };
+    m_drag->began = [this] { removeTimer(); };
+    m_drag->tapped = [this] { handleSignelTap(); };
+    m_drag->ended = [this] {
+        if (!m_left)
+            addTimer();
+    };
 }
 
 void JRVideoPlayerOffLineController::layoutControls()
@@ -386,126 +349,13 @@ void JRVideoPlayerOffLineController::moviePlayerPlaybackStateDidChange()
     }
 }
 
-bool JRVideoPlayerOffLineController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_overlayView || watched == m_headerView || watched == m_footerView) {
-        auto *w = static_cast<QWidget *>(watched);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto *e = static_cast<QMouseEvent *>(event);
-            if (e->button() == Qt::LeftButton) {
-                touchBegan(w->mapTo(this, e->position().toPoint()));
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseMove:
-            if (m_touching) {
-                const QPoint now = w->mapTo(this, static_cast<QMouseEvent *>(event)->position().toPoint());
-                touchMoved(now, m_lastPoint);
-                m_lastPoint = now;
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            if (m_touching && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-                touchEnded();
-                return true;
-            }
-            break;
-        case QEvent::Wheel: {
-            const int steps = static_cast<QWheelEvent *>(event)->angleDelta().y() / 120;
-            if (steps != 0)
-                AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.05f * steps);
-            return true;
-        }
-        default:
-            break;
-        }
-    }
-    return JRBaseController::eventFilter(watched, event);
-}
-
-void JRVideoPlayerOffLineController::touchBegan(const QPoint &pos)
-{
-    m_touching = true;
-    m_firstPoint = m_lastPoint = pos;
-    m_maxMoveX = m_maxMoveY = 0;
-    m_dragSeeking = false;
-    removeTimer();
-}
-
-void JRVideoPlayerOffLineController::touchMoved(const QPoint &pos, const QPoint &previous)
-{
-    const int dx = pos.x() - previous.x();
-    const int dy = pos.y() - previous.y();
-    m_maxMoveX = qMax(m_maxMoveX, qAbs(pos.x() - m_firstPoint.x()));
-    m_maxMoveY = qMax(m_maxMoveY, qAbs(pos.y() - m_firstPoint.y()));
-    if (m_maxMoveX <= m_maxMoveY) {
-        const float step = dy < 0 ? 0.01f : dy > 0 ? -0.01f : 0.0f;
-        if (step != 0.0f)
-            AppVolume::shared().setVolume(AppVolume::shared().volume() + step);
-        return;
-    }
-    m_dragSeeking = true;
-    m_forwardView->show();
-    m_forwardView->raise();
-    if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-        m_dragPaused = true;
-        m_player->pause();
-    }
-    if (dx > 0) {
-        setSliderSeconds(sliderSeconds() + 1.0);
-        m_forwardView->setForward(true);
-    } else if (dx < 0) {
-        setSliderSeconds(sliderSeconds() - 1.0);
-        m_forwardView->setForward(false);
-    }
-    m_forwardView->setCurrentStr(fmt(sliderSeconds()));
-    m_forwardView->setDurationStr(fmt(m_player->duration()));
-}
-
-void JRVideoPlayerOffLineController::touchEnded()
-{
-    m_touching = false;
-    if (m_maxMoveX <= 3 && m_maxMoveY <= 3)
-        handleSignelTap();
-    QPointer<ZSVideoForwardAndRetreatView> overlay(m_forwardView);
-    QTimer::singleShot(1000, this, [overlay] {
-        if (overlay)
-            overlay->hide();
-    });
-    if (m_dragSeeking)
-        m_player->setCurrentPlaybackTime(sliderSeconds());
-    // Resume only what the drag paused: a user's pause holds.
-    if (m_dragPaused) {
-        m_dragPaused = false;
-        m_player->play();
-    }
-    m_dragSeeking = false;
-    if (!m_left)
-        addTimer();
-}
-
 void JRVideoPlayerOffLineController::keyPressEvent(QKeyEvent *event)
 {
+    if (PictureDrag::handleArrowKey(event, m_player, m_durationSlider))
+        return;
     switch (event->key()) {
     case Qt::Key_Space:
         playbackButtonAction();
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (!(event->modifiers() & Qt::AltModifier)) {
-            const double step = event->key() == Qt::Key_Left ? -10 : 10;
-            const double target = qBound(0.0, m_player->currentPlaybackTime() + step, m_player->duration());
-            m_player->setCurrentPlaybackTime(target);
-            setSliderSeconds(target);
-            return;
-        }
-        break;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        AppVolume::shared().setVolume(AppVolume::shared().volume() + (event->key() == Qt::Key_Up ? 0.05f : -0.05f));
         return;
     case Qt::Key_Escape:
         backButtonAction();

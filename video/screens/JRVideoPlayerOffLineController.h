@@ -11,7 +11,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QTimer;
-class QVideoWidget;
+class VideoPictureView;
 class ZSVideoForwardAndRetreatView;
 class JRVideoPlayerOffLineController;
 
@@ -51,6 +51,7 @@ public:
     void setDelegate(JRVideoPlayerOffLineControllerDelegate *delegate) { m_delegate = delegate; }
 
     jr::video::VideoCloudPlayerController *player() const { return m_player; }
+    VideoPictureView *pictureView() const { return m_videoWidget; }
     QWidget *overlayView() const { return m_overlayView; }
     QWidget *headerView() const { return m_headerView; }
     QWidget *footerView() const { return m_footerView; }
@@ -78,7 +79,6 @@ protected:
     void viewWillDisappear(bool animated) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupPlayer();
@@ -90,9 +90,6 @@ private:
     void setPlayImage(const QString &name);
     void moviePlayerDurationAvailable();
     void moviePlayerPlaybackStateDidChange();
-    void touchBegan(const QPoint &pos);
-    void touchMoved(const QPoint &pos, const QPoint &previous);
-    void touchEnded();
     double sliderSeconds() const;
     void setSliderSeconds(double s);
 
@@ -100,7 +97,7 @@ private:
     JRVideoPlayerOffLineControllerDelegate *m_delegate = nullptr;
     std::function<void()> m_didDismiss;
     jr::video::VideoCloudPlayerController *m_player = nullptr;
-    QVideoWidget *m_videoWidget = nullptr;
+    VideoPictureView *m_videoWidget = nullptr;
     QWidget *m_overlayView = nullptr;
     QWidget *m_headerView = nullptr;
     QWidget *m_footerView = nullptr;
@@ -114,15 +111,8 @@ private:
     QSlider *m_volumeSlider = nullptr;
     ZSVideoForwardAndRetreatView *m_forwardView = nullptr;
     QTimer *m_timer = nullptr;
+    class PictureDrag *m_drag = nullptr;
     int m_hiddenDelaySeconds = 5;
     bool m_hiddenAll = true;  // YES while the controls show and may hide by themselves
-    QPoint m_firstPoint;
-    QPoint m_lastPoint;
-    int m_maxMoveX = 0;
-    int m_maxMoveY = 0;
-    bool m_touching = false;
-    bool m_dragSeeking = false;
-    bool m_dragPaused = false;
-    bool m_sliderPaused = false;
     bool m_left = false;
 };
