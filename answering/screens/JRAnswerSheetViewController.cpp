@@ -1,0 +1,81 @@
+#include "answering/screens/JRAnswerSheetViewController.h"
+
+#include "answering/core/JRQuestionTestManger.h"
+#include "answering/core/JRRunRecorder.h"
+#include "answering/screens/AnswerSheetView.h"
+#include "answering/screens/JRModalPresenter.h"
+#include "answering/screens/ZSTestResultTwoViewController.h"
+#include "platform/widgets/NavigationController.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRNetworkBanner.h"
+#include "ui/widgets/NavBarButtonItem.h"
+
+using namespace jr::answering;
+
+JRAnswerSheetViewController::JRAnswerSheetViewController(QWidget *parent) : JRBaseController(parent)
+{
+    setTitle(QString::fromUtf8("答题卡"));
+}
+
+void JRAnswerSheetViewController::viewDidLoad()
+{
+    JRBaseController::viewDidLoad();
+    jr::navitem::setLeftItemWithEmpty(navigationItem());
+    jr::navitem::setRightItemWithEmpty(navigationItem());
+    if (auto *cancel = jr::navitem::setLeftItemWithTitle(navigationItem(), this, [this] { leftSideButtonClicked(); },
+                                                          QString::fromUtf8("取消")))
+        cancel->button()->setAccessibleName(QString::fromUtf8("取消"));
+    installBackKeys(this, [this] { leftSideButtonClicked(); });
+    m_answerSheetView = new AnswerSheetView(this);
+    m_answerSheetView->setGeometry(rect());
+    m_answerSheetView->setAllTopics(m_allTopics);
+    m_answerSheetView->setErrorPratice(m_errorPratice);
+    m_answerSheetView->setSubMit([this] { submitResult(); });
+    m_answerSheetView->setSelectItem([this](int i) {
+        if (auto *nav = navigationController())
+            nav->popViewControllerAnimated(true); // the card is the only screen: nothing pops
+        if (m_selectIndex)
+            m_selectIndex(i);
+    });
+    m_answerSheetView->show();
+}
+
+void JRAnswerSheetViewController::resizeEvent(QResizeEvent *event)
+{
+    JRBaseController::resizeEvent(event);
+    if (m_answerSheetView)
+        m_answerSheetView->setGeometry(rect());
+}
+
+void JRAnswerSheetViewController::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false);
+    if (auto *banner = JRNetworkBanner::current())
+        banner->hide();
+}
+
+void JRAnswerSheetViewController::leftSideButtonClicked() { JRModalPresenter::dismiss(this); }
+
+void JRAnswerSheetViewController::submitResult()
+{
+    // The daily exercise hands the card no run: there is nothing to submit, so "交卷"
+    // only closes the card and the exercise stays.
+    if (!m_questionTestManger || !m_paperItem) {
+        JRModalPresenter::dismiss(this);
+        return;
+    }
+    if (m_delegate)
+        m_delegate->popToJRExamViewController();
+    const RunKey key{m_productId, m_productType, m_paperItem};
+    RunRecorder::finishRun(key, m_allTopics, *m_questionTestManger);
+    auto *result = new ZSTestResultTwoViewController;
+    result->setQuestionTestManger(m_questionTestManger);
+    result->setPaperItem(m_paperItem);
+    result->setProductId(m_productId);
+    result->setProductType(m_productType);
+    JRAppContext::pushOnOuterStack(result, true);
+    JRModalPresenter::dismiss(this);
+    RunRecorder::storeFinished(key, *m_questionTestManger);
+}
