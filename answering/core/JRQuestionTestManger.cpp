@@ -1,5 +1,7 @@
 #include "answering/core/JRQuestionTestManger.h"
 
+#include "exam/core/JRRunScore.h"
+
 #include <QLocale>
 
 using namespace jr::answering;
@@ -12,31 +14,12 @@ void JRQuestionTestManger::setAllTopics(const TopicList &topics)
         return;
     m_scored = true;
     m_allTopics = topics;
-    m_correctQuestions.clear();
-    m_errorQuestions.clear();
-    for (const TopicPtr &topic : topics) {
-        if (topicKind(topic) == TopicKind::Case) {
-            TopicList right, wrong;
-            for (const TopicPtr &child : topicChildren(topic)) {
-                if (isAnsweredRight(child)) {
-                    right << child;
-                    m_score += topicScore(child);
-                } else {
-                    wrong << child;
-                }
-            }
-            if (!right.isEmpty())
-                m_correctQuestions << caseCopy(topic, right);
-            if (!wrong.isEmpty())
-                m_errorQuestions << caseCopy(topic, wrong);
-        } else if (isAnsweredRight(topic)) {
-            m_correctQuestions << topic;
-            m_score += topicScore(topic);
-        } else {
-            m_errorQuestions << topic;
-        }
-        m_totalScore += topicScore(topic);
-    }
+    const JRRunScore scored = JRRunScore::of(topics);
+    m_correctQuestions = scored.correctQuestions;
+    m_errorQuestions = scored.errorQuestions;
+    // Added to, never reset: a new run starts from 0.
+    m_score += scored.score;
+    m_totalScore += scored.totalScore;
 }
 
 QString JRQuestionTestManger::totalQuestionCountOfPaper() const { return QString::number(m_allTopics.size()); }

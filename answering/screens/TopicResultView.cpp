@@ -85,7 +85,7 @@ TopicResultView::TopicResultView(int width, QWidget *parent) : QWidget(parent), 
 QString TopicResultView::lettersText(const OptionSet &options)
 {
     QStringList codes;
-    for (const OptionPtr &o : options)
+    for (const OptionPtr &o : options.items())
         codes << optionCode(o);
     codes.sort();
     QString out;

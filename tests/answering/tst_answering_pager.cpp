@@ -36,7 +36,7 @@ QString rowsShown(TopicView *page)
 QString chosen(const TopicPtr &t)
 {
     QStringList codes;
-    for (const OptionPtr &o : chosenOptions(t))
+    for (const OptionPtr &o : chosenOptions(t).items())
         codes << optionCode(o);
     codes.sort();
     return codes.join(QString());
