@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/WireAnswering.h"
 
 #include "account/core/JRCenterInfo.h"
 #include "account/core/JRUserManger.h"
@@ -106,6 +107,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 {
     g_delegate = this;
     m_launchSteps.clear();
+    wireAnswering();
 
     // Calls that need the user ID read it from the logged-in user, from any thread.
     AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {

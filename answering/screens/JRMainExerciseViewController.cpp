@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 
 using namespace jr::answering;
 
@@ -49,6 +50,20 @@ void JRMainExerciseViewController::viewDidLoad()
 
 void JRMainExerciseViewController::addViews()
 {
+    if (!m_hasTopics) {
+        m_allTopics = layOutPaperTopics(m_paperJson);
+        m_hasTopics = true;
+    }
+    if (m_allTopics.isEmpty()) {
+        // No paper (or one without questions): a pager needs at least one topic.
+        m_emptyLabel = new QLabel(QString::fromUtf8("暂无试题"), this);
+        m_emptyLabel->setAlignment(Qt::AlignCenter);
+        m_emptyLabel->setAccessibleName(m_emptyLabel->text());
+        m_emptyLabel->setGeometry(rect());
+        m_emptyLabel->show();
+        m_done = true; // nothing to keep
+        return;
+    }
     auto *pager = new MainTopicView(this);
     pager->setGeometry(rect());
     jr::ObjectChannel::receiveObject(pager, [this](const QVariant &message) {
@@ -58,11 +73,6 @@ void JRMainExerciseViewController::addViews()
             setupRightItem();
     });
     pager->setShowResult(false);
-    const TopicList laidOut = layOutPaperTopics(m_paperJson);
-    if (!m_hasTopics) {
-        m_allTopics = laidOut;
-        m_hasTopics = true;
-    }
     pager->setDescName(m_paperItem ? paperItemName(m_paperItem) : QString());
     pager->setAllTopics(m_allTopics);
     int start = int(m_allTopics.size());
@@ -85,6 +95,8 @@ void JRMainExerciseViewController::resizeEvent(QResizeEvent *event)
     JRBaseController::resizeEvent(event);
     if (m_topicView)
         m_topicView->setGeometry(rect());
+    if (m_emptyLabel)
+        m_emptyLabel->setGeometry(rect());
 }
 
 void JRMainExerciseViewController::viewWillAppear(bool animated)
@@ -131,6 +143,8 @@ bool JRMainExerciseViewController::eventFilter(QObject *watched, QEvent *event)
 void JRMainExerciseViewController::setupRightItem()
 {
     addRightSidebarViewController(JRMoreController::sharedInstance());
+    if (!m_topicView)
+        return;
     auto *item = jr::navitem::setRightItemWithImage(navigationItem(), this, [this] { rightSideButtonClicked(); },
                                                     QStringLiteral("ic_answer_card"));
     if (item) {
@@ -168,6 +182,10 @@ void JRMainExerciseViewController::rightSideButtonClicked()
 
 void JRMainExerciseViewController::leftButtonClicked()
 {
+    if (!m_topicView) {
+        JRBaseController::leftButtonClicked();
+        return;
+    }
     QPointer<JRMainExerciseViewController> self = this;
     auto *alert = new jr::AlertView(QString::fromUtf8("  亲！试卷还没有提交，您确定要退出吗？"), QString(),
                                     QString(), {QString::fromUtf8("取消"), QString::fromUtf8("确定")},

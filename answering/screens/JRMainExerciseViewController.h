@@ -4,6 +4,7 @@
 #include "answering/screens/JRAnswerSheetViewController.h"
 #include "ui/widgets/JRBaseController.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <memory>
 
@@ -66,5 +67,6 @@ private:
     jr::answering::TopicList m_allTopics;
     QPointer<MainTopicView> m_topicView;
     QPointer<QWidget> m_watchedWindow;
+    QPointer<QLabel> m_emptyLabel;
     std::shared_ptr<JRQuestionTestManger> m_questionTestManger;
 };

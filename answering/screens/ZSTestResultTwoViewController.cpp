@@ -311,6 +311,11 @@ void ZSTestResultTwoViewController::viewWillAppear(bool animated)
     JRBaseController::viewWillAppear(animated);
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(false);
+    if (auto *banner = JRNetworkBanner::current())
+        banner->hide();
+    // A run shown without its paper (an archived one) cannot be started again.
+    if (!m_paperItem)
+        return;
     auto *box = new QWidget;
     box->setFixedSize(44, 28);
     auto *redo = boxButton(QString::fromUtf8("重 做"), box);
@@ -319,8 +324,6 @@ void ZSTestResultTwoViewController::viewWillAppear(bool animated)
     connect(redo, &QPushButton::clicked, this, [this] { reAnswer(); });
     m_redoButton = redo;
     navigationItem()->setRightBarButtonItem(box);
-    if (auto *banner = JRNetworkBanner::current())
-        banner->hide();
 }
 
 void ZSTestResultTwoViewController::viewWillDisappear(bool animated)
@@ -341,7 +344,7 @@ void ZSTestResultTwoViewController::didSelectRow(int row)
 
 void ZSTestResultTwoViewController::reAnswer()
 {
-    if (!m_questionTestManger)
+    if (!m_questionTestManger || !m_paperItem)
         return;
     if (auto *nav = navigationController())
         nav->popViewControllerAnimated(false);
@@ -353,6 +356,5 @@ void ZSTestResultTwoViewController::reAnswer()
     exercise->setProductId(m_productId);
     exercise->setProductType(m_productType);
     JRAppContext::pushOnOuterStack(exercise, true);
-    if (m_paperItem)
-        RunRecorder::resetForRedo({m_productId, m_productType, m_paperItem});
+    RunRecorder::resetForRedo({m_productId, m_productType, m_paperItem});
 }

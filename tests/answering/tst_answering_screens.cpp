@@ -19,6 +19,9 @@
 #include "answering/screens/ZSTestScoreView.h"
 #include "tests/account_screens/ScreenFixture.h"
 #include "tests/answering/PaperBuilder.h"
+#include "app/WireAnswering.h"
+#include "exam/core/JRExaminationCacheTool.h"
+#include "exam/screens/JRPaperHandOver.h"
 #include "ui/views/JRFormField.h"
 
 #include <QLabel>
@@ -28,13 +31,57 @@ using namespace jr::answering;
 using jr::test::PaperSpec;
 using jr::test::ScreenFixture;
 
+
+namespace {
+const QString kProduct = QStringLiteral("P1");
+const QString kType = QStringLiteral("1");
+const QString kUser = QStringLiteral("u-answering");
+
+PaperItemPtr paperItem()
+{
+    return PaperItem::initWithDict(QJsonObject{{"PaperId", "77"}, {"PaperName", QString::fromUtf8("测试试卷")},
+                                               {"IsAnswer", "0"}});
+}
+
+QString chosen(const TopicPtr &t)
+{
+    QStringList codes;
+    for (const OptionPtr &o : chosenOptions(t).items())
+        codes << optionCode(o);
+    codes.sort();
+    return codes.join(QString());
+}
+
+int storedSeconds()
+{
+    return JRExaminationCacheTool::FinishTestDateWithProductId(kProduct, kType, QStringLiteral("77"), kUser)
+        .value(QStringLiteral("Exhausted"))
+        .toInt();
+}
+
+TopicList storedTopics()
+{
+    return JRExaminationCacheTool::allTopicsWithProductId(kProduct, kType, QStringLiteral("77"), kUser);
+}
+} // namespace
+
 class TestAnsweringScreens : public QObject {
     Q_OBJECT
     ScreenFixture f;
 
 private Q_SLOTS:
-    void initTestCase() { f.setUp(); }
-    void init() { f.buildTree(); }
+    void initTestCase()
+    {
+        f.setUp();
+        wireAnswering();
+        JRCenterInfo::sharedInstance().setUserId(kUser);
+        JRCenterInfo::sharedInstance().setIsLogin(true);
+    }
+    void init()
+    {
+        f.buildTree();
+        JRExaminationCacheTool::deleteWithProductId(kProduct, kType, QStringLiteral("77"), kUser);
+    }
     void cleanup() { f.tearDownTree(); }
 
     void scoreCardCountsUpAndSurvivesAZeroTotal_data()
@@ -108,6 +155,250 @@ private Q_SLOTS:
         QTest::mouseClick(drawer.mask(), Qt::LeftButton, {}, QPoint(100, 400));
         QVERIFY(!drawer.isOpen());
         QCOMPARE(owner.masks, 1);
+    }
+
+
+    JRMainExerciseViewController *openPaper(const PaperSpec &spec, const PaperItemPtr &item)
+    {
+        JRPaperHandOver h;
+        h.road = JRPaperHandOver::Road::NewRun;
+        h.navigation = f.nav;
+        h.paperJson = paperFromJson(jr::test::paper(spec));
+        h.paperItem = item;
+        h.productId = kProduct;
+        h.productType = kType;
+        JRPaperHandOverHooks::open(h);
+        if (!QTest::qWaitFor([&] { return qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()); }))
+            return nullptr;
+        QTest::qWait(300);
+        return static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+    }
+
+    void tap(TopicView *page, int row)
+    {
+        QTest::mouseClick(page->optionView()->rows().at(row), Qt::LeftButton, {}, QPoint(10, 10));
+    }
+
+    void leaveAndResumeKeepsChoicesAndAddsTime()
+    {
+        PaperSpec spec;
+        spec.judge = 1;
+        spec.single = 2;
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(spec, item);
+        QVERIFY(exercise);
+        QCOMPARE(f.nav->navigationBar()->isHidden(), false);
+        MainTopicView *pager = exercise->topicView();
+        tap(pager->pageAt(0), 0);
+        QTRY_COMPARE(pager->currentShowIndex(), 2);
+        exercise->questionTestManger()->setStartTestTime(QDateTime::currentDateTime().addSecs(-100));
+        // "取消" keeps the screen; "确定" leaves and stores.
+        exercise->leftButtonClicked();
+        QCOMPARE(ScreenFixture::alertTitle(), QString::fromUtf8("  亲！试卷还没有提交，您确定要退出吗？"));
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().last();
+        QCOMPARE(alert->buttonTitleAtIndex(0), QString::fromUtf8("取消"));
+        alert->clickButtonAtIndex(0);
+        QCOMPARE(f.nav->topViewController(), exercise);
+        QVERIFY(storedTopics().isEmpty());
+        exercise->leftButtonClicked();
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QTRY_VERIFY(f.nav->topViewController() != exercise);
+        const int first = storedSeconds();
+        QVERIFY2(first >= 100 && first < 110, qPrintable(QString::number(first)));
+        TopicList stored = storedTopics();
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(chosen(stored[0]), QStringLiteral("A"));
+        QCOMPARE(item->IsAnswer, QStringLiteral("0"));
+
+        // Resume: the stored choices come back and the pager opens on the first open question.
+        JRPaperHandOver h;
+        h.road = JRPaperHandOver::Road::Resume;
+        h.navigation = f.nav;
+        h.paperItem = item;
+        h.allTopics = stored;
+        h.productId = kProduct;
+        h.productType = kType;
+        JRPaperHandOverHooks::open(h);
+        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
+        auto *again = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+        QCOMPARE(again->topicView()->currentShowIndex(), 2);
+        QCOMPARE(chosen(again->allTopics()[0]), QStringLiteral("A"));
+        again->questionTestManger()->setStartTestTime(QDateTime::currentDateTime().addSecs(-50));
+        again->leftButtonClicked();
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QTRY_VERIFY(f.nav->topViewController() != again);
+        const int second = storedSeconds();
+        QVERIFY2(second >= first + 50 && second < first + 60, qPrintable(QString::number(second)));
+    }
+
+    void submitStoresTheRunShowsItAndOpensTheAnalysis()
+    {
+        PaperSpec spec;
+        spec.single = 3;
+        spec.cases = {2};
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(spec, item);
+        QVERIFY(exercise);
+        MainTopicView *pager = exercise->topicView();
+        const TopicList topics = exercise->allTopics();
+        addChoice(topics[0], topicAnswers(topics[0])[1]); // right
+        addChoice(topics[1], topicAnswers(topics[1])[0]); // wrong
+        addChoice(topicChildren(topics[3])[0], topicAnswers(topicChildren(topics[3])[0])[1]);
+        pager->setCurrentShowTopic(4);
+        QTest::mouseClick(pager->answerSheetView()->btnSubmit(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        auto *result = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        QVERIFY(!f.nav->viewControllers().contains(exercise));
+        QCOMPARE(item->IsAnswer, QStringLiteral("1"));
+        // Wrong: the second and third singles and the case copy with its open child.
+        QCOMPARE(result->chooseView()->btnRepost()->text(), QStringLiteral("3"));
+        QCOMPARE(result->chooseView()->btnComment()->text(), QStringLiteral("2"));
+        QCOMPARE(result->rows().size(), 3);
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("1"));
+        QCOMPARE(JRExaminationCacheTool::errorQuestionsWithProductId(kProduct, kType, "77", kUser).size(), 3);
+        QVERIFY(storedSeconds() >= 1);
+        ZSTestScoreView *card = result->scoreCell()->testScoreView();
+        QTRY_VERIFY(!card->isAnimating());
+        QCOMPARE(card->scoreLabel()->text(), QStringLiteral("3"));        // 1 + a case child of 2
+        QCOMPARE(card->totalScoreLabel()->text(), QString::fromUtf8("总分：7.0分"));
+        QCOMPARE(card->totalQuestionLabel()->text(), QString::fromUtf8("共4题"));
+        // The right tab lists the right ones; a tapped tab that is already chosen does nothing.
+        int switches = 0;
+        auto keep = result->chooseView()->topViewBtnClick;
+        result->chooseView()->topViewBtnClick = [&](int t) { ++switches; keep(t); };
+        QTest::mouseClick(result->chooseView()->btnRepost(), Qt::LeftButton);
+        QCOMPARE(switches, 0);
+        QTest::mouseClick(result->chooseView()->btnComment(), Qt::LeftButton);
+        QCOMPARE(switches, 1);
+        QCOMPARE(result->rows().size(), 2);
+        QTest::mouseClick(result->chooseView()->btnRepost(), Qt::LeftButton);
+        // A row opens the analysis of the list on show at that question, without a card page.
+        QTest::mouseClick(result->rows()[1], Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<JRReportController *>(f.nav->topViewController()));
+        auto *report = static_cast<JRReportController *>(f.nav->topViewController());
+        QCOMPARE(report->title(), QString::fromUtf8("习题解析"));
+        QCOMPARE(report->allTopics().size(), 3);
+        QCOMPARE(report->topicView()->currentIndex(), 1);
+        QVERIFY(!report->topicView()->answerSheetView());
+        TopicView *page = report->topicView()->pageAt(1);
+        QVERIFY(!page->optionView()->rowsEnabled());
+        QCOMPARE(page->resultView()->labelResult()->text(), QStringLiteral("B "));
+    }
+
+    void cachedResultShowsOfflineWithoutARequest()
+    {
+        PaperSpec spec;
+        spec.single = 2;
+        auto *exercise = openPaper(spec, paperItem());
+        QVERIFY(exercise);
+        addChoice(exercise->allTopics()[0], topicAnswers(exercise->allTopics()[0])[1]);
+        exercise->submitResult();
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        f.nav->popToRootViewControllerAnimated(false);
+        f.server->clearFaults();
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        const auto before = f.server->lastRequest(QStringLiteral("GetQuestionListByPaperId"));
+        JRPaperHandOver h;
+        h.road = JRPaperHandOver::Road::CachedResult;
+        h.navigation = f.nav;
+        h.paperItem = JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser);
+        h.allTopics = storedTopics();
+        h.exhausted = storedSeconds();
+        h.finishTestDate = QDateTime::currentDateTime();
+        h.productId = kProduct;
+        h.productType = kType;
+        JRPaperHandOverHooks::open(h);
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        auto *result = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        QTRY_VERIFY(!result->scoreCell()->testScoreView()->isAnimating());
+        QCOMPARE(result->scoreCell()->testScoreView()->scoreLabel()->text(), QStringLiteral("1"));
+        QCOMPARE(result->chooseView()->btnRepost()->text(), QStringLiteral("1"));
+        QTest::qWait(200);
+        QCOMPARE(f.server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).valid, before.valid);
+        QVERIFY(!f.server->lastRequest(QStringLiteral("SubmitPaper")).valid);
+    }
+
+    void redoEmptiesEveryChoiceAndResetsTheStoredRun()
+    {
+        PaperSpec spec;
+        spec.single = 1;
+        spec.cases = {2};
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(spec, item);
+        QVERIFY(exercise);
+        const TopicList topics = exercise->allTopics();
+        addChoice(topics[0], topicAnswers(topics[0])[1]);
+        for (const TopicPtr &kid : topicChildren(topics[1]))
+            addChoice(kid, topicAnswers(kid)[0]);
+        exercise->submitResult();
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        auto *result = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        QTRY_VERIFY(result->redoButton());
+        QCOMPARE(result->redoButton()->text(), QString::fromUtf8("重 做"));
+        QTest::mouseClick(result->redoButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
+        auto *redo = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+        QVERIFY(redo != exercise);
+        QVERIFY(!f.nav->viewControllers().contains(result));
+        QCOMPARE(redo->topicView()->currentShowIndex(), 1);
+        QVERIFY(chosenOptions(redo->allTopics()[0]).isEmpty());
+        for (const TopicPtr &kid : topicChildren(redo->allTopics()[1]))
+            QVERIFY(chosenOptions(kid).isEmpty());
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("0"));
+        QCOMPARE(storedSeconds(), 0);
+        for (const TopicPtr &t : storedTopics())
+            QVERIFY(AnswerSheetView::isTopicAnswered(t) == false);
+    }
+
+    void windowCloseDuringAPaperKeepsItsProgress()
+    {
+        PaperSpec spec;
+        spec.multi = 2;
+        auto *exercise = openPaper(spec, paperItem());
+        QVERIFY(exercise);
+        tap(exercise->topicView()->pageAt(0), 0);
+        tap(exercise->topicView()->pageAt(0), 2);
+        f.window->close();
+        const TopicList stored = storedTopics();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(chosen(stored[0]), QStringLiteral("AC"));
+        QVERIFY(storedSeconds() >= 1);
+    }
+
+    void modalCardJumpsCancelsAndSubmits()
+    {
+        PaperSpec spec;
+        spec.single = 4;
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(spec, item);
+        QVERIFY(exercise);
+        exercise->rightSideButtonClicked();
+        QTRY_VERIFY(JRModalPresenter::presentedStack());
+        auto *card = qobject_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
+        QVERIFY(card);
+        QCOMPARE(card->title(), QString::fromUtf8("答题卡"));
+        QTest::mouseClick(card->answerSheetView()->cells()[3], Qt::LeftButton);
+        QTRY_VERIFY(!JRModalPresenter::presentedStack());
+        QCOMPARE(exercise->topicView()->currentShowIndex(), 4);
+        // "取消" only closes; the run goes on.
+        exercise->rightSideButtonClicked();
+        QTRY_VERIFY(JRModalPresenter::presentedStack());
+        card = static_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
+        card->leftSideButtonClicked();
+        QTRY_VERIFY(!JRModalPresenter::presentedStack());
+        QCOMPARE(f.nav->topViewController(), exercise);
+        exercise->rightSideButtonClicked();
+        QTRY_VERIFY(JRModalPresenter::presentedStack());
+        card = static_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
+        QTest::mouseClick(card->answerSheetView()->btnSubmit(), Qt::LeftButton);
+        QTRY_VERIFY(!JRModalPresenter::presentedStack());
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        QVERIFY(!f.nav->viewControllers().contains(exercise));
+        QCOMPARE(item->IsAnswer, QStringLiteral("1"));
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("1"));
     }
 
     void dailyExerciseRunsTheSamplePaper()
