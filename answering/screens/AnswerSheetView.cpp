@@ -1,5 +1,6 @@
 #include "answering/screens/AnswerSheetView.h"
 
+#include "answering/screens/JRPressableRow.h"
 #include "answering/screens/TopicResultView.h"
 #include "platform/widgets/ImageNamed.h"
 #include "ui/core/JRColor.h"
@@ -18,6 +19,7 @@ AnswerSheetViewCell::AnswerSheetViewCell(QWidget *parent) : QWidget(parent)
     resize(AnswerSheetView::kItem, AnswerSheetView::kItem);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    markPressableRow(this);
     m_labelNumber = new QLabel(this);
     m_labelNumber->setGeometry(0, 0, AnswerSheetView::kItem, AnswerSheetView::kItem);
     m_labelNumber->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "answering/screens/JRDailyExerciseViewController.h"
 
+#include "answering/screens/JRPressableRow.h"
 #include "answering/core/JRDailyPaper.h"
 #include "answering/screens/JRModalPresenter.h"
 #include "answering/screens/MainTopicView.h"
@@ -50,6 +51,7 @@ JRDailyExercisesCell::JRDailyExercisesCell(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    markPressableRow(this);
     contentLabel = cellLabel(this, QString::fromUtf8("会议基础知识会议基础知识会议基础识会议基础"), 15,
                              colorWithHexString(QStringLiteral("1f1f1f")), 2);
     markOfTotalQuestions = cellImage(this, QStringLiteral("userName_a"));

@@ -83,6 +83,7 @@ JRPageJumpDrawer::~JRPageJumpDrawer()
         m_mask->deleteLater();
 }
 
+
 int JRPageJumpDrawer::hostWidth() const { return m_host ? m_host->width() : width(); }
 
 void JRPageJumpDrawer::paintEvent(QPaintEvent *)
@@ -100,7 +101,9 @@ void JRPageJumpDrawer::setIsFinishedLoad(bool loaded)
 
 void JRPageJumpDrawer::animateTo(int top, qreal maskAlpha, bool closing)
 {
-    auto *mask = static_cast<DrawerMask *>(m_mask);
+    auto *mask = static_cast<DrawerMask *>(m_mask.data());
+    if (!mask)
+        return;
     mask->alpha = maskAlpha;
     mask->setGeometry(m_host ? m_host->rect() : mask->geometry());
     mask->setVisible(maskAlpha > 0);
@@ -121,7 +124,8 @@ void JRPageJumpDrawer::animateTo(int top, qreal maskAlpha, bool closing)
 
 void JRPageJumpDrawer::openPageJumpDrawer()
 {
-    m_mask->raise();
+    if (m_mask)
+        m_mask->raise();
     raise();
     m_isOpen = true;
     show();

@@ -57,7 +57,7 @@ private:
     int hostWidth() const;
 
     QPointer<QWidget> m_host;
-    QWidget *m_mask = nullptr;
+    QPointer<QWidget> m_mask; // a sibling in the host view, which owns it
     JRFormField *m_pageTextField = nullptr;
     QPushButton *m_goButton = nullptr;
     QPropertyAnimation *m_slide = nullptr;

@@ -1,5 +1,6 @@
 #include "answering/screens/OptionView.h"
 
+#include "answering/screens/JRPressableRow.h"
 #include "answering/core/JRQuestionText.h"
 #include "platform/widgets/ImageNamed.h"
 #include "ui/core/JRColor.h"
@@ -40,6 +41,7 @@ OptionBtn::OptionBtn(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    markPressableRow(this);
     m_labelName = new QLabel(QStringLiteral("A"), this);
     m_labelName->setGeometry(0, 0, kBadge, kBadge);
     m_labelName->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "answering/screens/ZSTestResultTwoViewController.h"
 
+#include "answering/screens/JRPressableRow.h"
 #include "answering/core/JRQuestionTestManger.h"
 #include "answering/core/JRQuestionText.h"
 #include "answering/core/JRRunRecorder.h"
@@ -41,6 +42,7 @@ public:
     {
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
+        markPressableRow(this);
         setAccessibleName(text.isEmpty() ? QString::fromUtf8("第%1题").arg(number) : text);
         setAccessibleDescription(QString::fromUtf8("第%1题").arg(number));
         setToolTip(text);

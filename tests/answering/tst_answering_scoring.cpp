@@ -3,6 +3,7 @@
 #include "answering/core/JRQuestionTestManger.h"
 #include "answering/core/JRQuestionText.h"
 #include "answering/core/JRTopicAccess.h"
+#include "exam/core/JRAnswerSheet.h"
 #include "tests/answering/PaperBuilder.h"
 #include "tests/support/TestIsolation.h"
 
@@ -149,6 +150,37 @@ private Q_SLOTS:
         QCOMPARE(empty.totalUserScoreOfPaper(), 0.0f);
         QCOMPARE(empty.totalQuestionCountOfPaper(), QStringLiteral("0"));
         QCOMPARE(empty.useTime(), 1);
+    }
+
+    // The scored run, as the upload sends it and as the server gives it back, agrees
+    // with what the results screen shows.
+    void answerSheetTextRoundTrip()
+    {
+        PaperSpec spec;
+        spec.judge = 1;
+        spec.single = 2;
+        spec.multi = 1;
+        spec.cases = {2};
+        const TopicList topics = laidOut(spec);
+        choose(topics[0], "A");
+        choose(topics[1], "B");
+        choose(topics[2], "C");
+        choose(topics[3], "CA");
+        choose(topicChildren(topics[4])[0], "B");
+        JRQuestionTestManger run;
+        run.setAllTopics(topics);
+        run.setExhausted(3725);
+        const QString text = UserAnswerJson::initwithAllTopic(topics, run.Exhausted(), QStringLiteral("77"))->uploadText();
+        const UserAnswerJsonPtr back = UserAnswerJson::initWithDict(QJsonDocument::fromJson(text.toUtf8()).object());
+        QCOMPARE(back->Score, QString::asprintf("%.1f", double(run.UserScoreOfPaper())));
+        QCOMPARE(back->TotalScore, QString::asprintf("%.1f", double(run.totalUserScoreOfPaper())));
+        QCOMPARE(back->Exhausted, QStringLiteral("01:02:05"));
+        QCOMPARE(back->QuestionCount, run.totalQuestionCountOfPaper());
+        QCOMPARE(back->JudgeAnswers.first().YourAnswer, QStringLiteral("A"));
+        QCOMPARE(back->SingleAnswers.at(1).YourAnswer, QStringLiteral("C"));
+        QCOMPARE(back->MultiAnswers.first().YourAnswer, QStringLiteral("A,C"));
+        QCOMPARE(back->CaseAnswers.first().ChildQuestions.at(0).ChildYourAnswer, QStringLiteral("B"));
+        QCOMPARE(back->CaseAnswers.first().ChildQuestions.at(1).ChildYourAnswer, QString());
     }
 
     void minutesUsed_data()

@@ -401,6 +401,95 @@ private Q_SLOTS:
                  QStringLiteral("1"));
     }
 
+    // The error-book review: 20 entries loaded and place-holders up to 27; the reload
+    // brings fewer than asked, which must not read past its end.
+    void errorBookReviewReloadsJumpsAndStaysInBounds()
+    {
+        PaperSpec spec;
+        spec.single = 25;
+        const TopicList book = layOutPaperTopics(paperFromJson(jr::test::paper(spec)));
+        TopicList shown = book.mid(0, 20);
+        while (shown.size() < 27)
+            shown << std::make_shared<Questions>();
+        int loads = 0;
+        JRErrorAnalysisViewController::setBookCount([](int) { return 20; });
+        JRErrorAnalysisViewController::setBookLoader([&](int n, int, auto done) {
+            ++loads;
+            QCOMPARE(n, 27);
+            done(book, int(book.size()), QString());
+        });
+        auto *review = new JRErrorAnalysisViewController;
+        review->setCurrentCategoryIndex(0);
+        review->setPaperAnalysisStartIndex(0);
+        review->setAllTopics(shown);
+        f.push(review);
+        QCOMPARE(loads, 1);
+        QCOMPARE(review->title(), QString::fromUtf8("习题解析"));
+        QCOMPARE(review->locateButton()->text(), QString::fromUtf8("定 位"));
+        QCOMPARE(review->allTopics()[24], book[24]);   // replaced, up to what came back
+        QVERIFY(!topicMain(review->allTopics()[26]).size()); // still a place-holder
+        QCOMPARE(review->drawerView()->goButton()->text(), QStringLiteral("go"));
+        QTest::mouseClick(review->locateButton(), Qt::LeftButton);
+        QVERIFY(review->drawerView()->isOpen());
+        QTest::keyClicks(review->drawerView()->pageTextField()->textField(), QStringLiteral("99"));
+        QTest::mouseClick(review->drawerView()->goButton(), Qt::LeftButton);
+        QCOMPARE(review->topicView()->currentIndex(), 26); // clamped to the last question
+        review->didTapButtonAtIndex(0);
+        QCOMPARE(review->topicView()->currentIndex(), 0);
+        JRErrorAnalysisViewController::setBookLoader({});
+        JRErrorAnalysisViewController::setBookCount({});
+    }
+
+    void errorBookReloadFailureOffersRetryAndBack()
+    {
+        int loads = 0;
+        JRErrorAnalysisViewController::setBookLoader([&](int, int, auto done) {
+            ++loads;
+            done({}, 0, QString::fromUtf8("网络错误"));
+        });
+        PaperSpec spec;
+        spec.single = 2;
+        auto *review = new JRErrorAnalysisViewController;
+        review->setAllTopics(layOutPaperTopics(paperFromJson(jr::test::paper(spec))));
+        f.push(review);
+        QCOMPARE(ScreenFixture::alertTitle(), QString::fromUtf8("提 示"));
+        QCOMPARE(ScreenFixture::alertMessage(), QString::fromUtf8("数据加载不成功 ，是否请求网络重新加载 ?"));
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().last();
+        QCOMPARE(alert->buttonTitleAtIndex(0), QString::fromUtf8("返回"));
+        QCOMPARE(alert->buttonTitleAtIndex(1), QString::fromUtf8("确定"));
+        alert->clickButtonAtIndex(1);
+        QCOMPARE(loads, 2);
+        QCOMPARE(ScreenFixture::alertMessage(), QString::fromUtf8(" 网络数据请求失败 ， 请检查网络连接是否正常 ！"));
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->numberOfButtons(), 1);
+        QVERIFY(!review->drawerView()->goButton()->isEnabled());
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(0);
+        QTRY_VERIFY(f.nav->topViewController() != review);
+        JRErrorAnalysisViewController::setBookLoader({});
+    }
+
+    void segmentHeaderSelectsTheLeftTabWhenGivenADelegate()
+    {
+        struct Listener : ZSTestResultSegmentViewDelegate {
+            QStringList heard;
+            void ZSTestResultSegmentViewChangeSegmentToLeft(ZSTestResultSegmentView *) override { heard << "left"; }
+            void ZSTestResultSegmentViewChangeSegmentToRight(ZSTestResultSegmentView *) override { heard << "right"; }
+        } listener;
+        ZSTestResultSegmentView header;
+        header.resize(320, 120);
+        header.setErrorCount(QStringLiteral("3"));
+        header.setCompleteTime(QStringLiteral("2024年03月09日 08:05"));
+        QCOMPARE(header.completeTimeLabel->text(), QString::fromUtf8("完成时间：2024年03月09日 08:05"));
+        header.setDelegate(&listener);
+        QCOMPARE(listener.heard, QStringList{"left"});
+        QCOMPARE(header.wrongLabel1->palette().color(QPalette::WindowText), colorWithHexString("9f0810"));
+        header.button2Clicked();
+        header.button2Clicked();
+        QCOMPARE(listener.heard, (QStringList{"left", "right", "right"}));
+        QCOMPARE(header.wrongLabel1->palette().color(QPalette::WindowText), colorWithHexString("989898"));
+        header.setDelegate(nullptr);
+        QCOMPARE(header.wrongLabel1->palette().color(QPalette::WindowText), colorWithHexString("9f0810"));
+    }
+
     void dailyExerciseRunsTheSamplePaper()
     {
         auto *list = new JRDailyExerciseViewController;
