@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace jr::answering;
 
@@ -93,7 +94,6 @@ AnswerSheetView::AnswerSheetView(QWidget *parent) : QWidget(parent)
     m_collectionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_collectionView->viewport()->setAutoFillBackground(false);
     m_grid = new QWidget;
-    m_grid->setAttribute(Qt::WA_TranslucentBackground);
     m_collectionView->setWidget(m_grid);
     m_btnSubmit = new QPushButton(QString::fromUtf8("交卷"), this);
     m_btnSubmit->setAccessibleName(QString::fromUtf8("交卷"));
@@ -190,7 +190,8 @@ void AnswerSheetView::rebuildCells()
 
 void AnswerSheetView::layoutCells()
 {
-    const int w = qMax(320, m_collectionView->viewport()->width());
+    // The viewport lags behind a resize; the card's width minus a scroll bar's room.
+    const int w = qMax(320, width() - m_collectionView->verticalScrollBar()->sizeHint().width());
     const int inset = 24, spacing = 24, line = 20;
     const int perRow = qMax(1, (w - 2 * inset + spacing) / (kItem + spacing));
     int y = 0, cellIndex = 0;

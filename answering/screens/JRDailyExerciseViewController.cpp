@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace jr::answering;
 
@@ -117,7 +118,6 @@ void JRDailyExerciseViewController::viewDidLoad()
     m_dailyTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_dailyTableView->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     for (int r = 0; r < kRows; ++r) {
         auto *cell = new JRDailyExercisesCell(content);
         cell->tapped = [this, r] { didSelectRow(r); };
@@ -134,7 +134,7 @@ void JRDailyExerciseViewController::resizeEvent(QResizeEvent *event)
     if (!m_dailyTableView)
         return;
     m_dailyTableView->setGeometry(rect());
-    const int w = m_dailyTableView->viewport()->width();
+    const int w = m_dailyTableView->width() - m_dailyTableView->verticalScrollBar()->sizeHint().width();
     for (int r = 0; r < m_cells.size(); ++r)
         m_cells[r]->setGeometry(0, r * kRowHeight, w, kRowHeight);
     m_dailyTableView->widget()->resize(w, int(m_cells.size()) * kRowHeight);

@@ -160,7 +160,6 @@ JRPagedScrollView::JRPagedScrollView(QWidget *parent) : QWidget(parent)
     JRPagedScrollRouter::instance();
     setFocusPolicy(Qt::StrongFocus);
     m_content = new QWidget(this);
-    m_content->setAttribute(Qt::WA_TranslucentBackground);
     m_blocker = new QWidget(this);
     m_blocker->hide();
     m_animation = new QVariantAnimation(this);

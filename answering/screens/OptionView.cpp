@@ -166,7 +166,7 @@ void OptionView::setOptions(const QList<OptionPtr> &options)
         setOptionPointId(o, i);
         row->setAnswers(o);
         row->setAction([this](OptionBtn *r) { optionSelect(r); });
-        row->setEnabled(m_rowsEnabled);
+        row->setCursor(m_rowsEnabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
         row->show();
         m_rows.append(row);
     }
@@ -176,9 +176,10 @@ QList<OptionBtn *> OptionView::rows() const { return m_rows; }
 
 void OptionView::setRowsEnabled(bool enabled)
 {
+    // Locked rows keep their look (the answer shows on them); they only stop taking taps.
     m_rowsEnabled = enabled;
     for (OptionBtn *row : std::as_const(m_rows))
-        row->setEnabled(enabled);
+        row->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void OptionView::optionSelect(OptionBtn *row)

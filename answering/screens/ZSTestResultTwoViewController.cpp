@@ -286,14 +286,14 @@ void ZSTestResultTwoViewController::layoutList()
 {
     if (!m_tableView)
         return;
-    const int w = m_tableView->viewport()->width();
+    const int w = m_tableView->width(); // no scroll bars: the viewport lags behind a resize
     m_scoreCell->setGeometry(0, 0, w, kCardRow);
     int y = kCardRow + kHeader;
     for (QWidget *row : std::as_const(m_rows)) {
         row->setGeometry(0, y, w, kRow);
         y += kRow;
     }
-    m_content->resize(w, qMax(y, m_tableView->viewport()->height()));
+    m_content->resize(w, qMax(y, m_tableView->height()));
     const int scroll = m_tableView->verticalScrollBar()->value();
     m_chooseView->setGeometry(0, qMax(0, kCardRow - scroll), w, kHeader);
     m_chooseView->raise();

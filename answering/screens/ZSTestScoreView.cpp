@@ -36,7 +36,6 @@ QLabel *centredLabel(QWidget *parent, const QRect &frame, int size, const QColor
 
 ZSTestScoreProcessView::ZSTestScoreProcessView(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     m_picture = jr::imageNamed(QStringLiteral("processView2.jpg"));
 }
 
@@ -196,7 +195,6 @@ void ZSTestScoreView::showStep()
 
 ZSCircleView::ZSCircleView(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     resize(35, 35);
 }
 
