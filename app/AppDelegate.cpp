@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/WireAnswering.h"
+#include "app/WireExam.h"
 
 #include "account/core/JRCenterInfo.h"
 #include "account/core/JRUserManger.h"
@@ -107,7 +108,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 {
     g_delegate = this;
     m_launchSteps.clear();
-    wireAnswering();
 
     // Calls that need the user ID read it from the logged-in user, from any thread.
     AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {
@@ -189,6 +189,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     JRAppContext::setNavigationController(m_navigationController);
     JRAppContext::setTabBarController(m_tabBarController);
     JRAppContext::setDrawerController(m_drawerController);
+    wireExam();
+    wireAnswering(); // after the question bank: the answering screens take its hand-over
 
     // 12: on screen.
     m_window->setRootViewController(m_navigationController);

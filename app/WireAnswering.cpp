@@ -1,8 +1,13 @@
 #include "app/WireAnswering.h"
 
 #include "answering/core/JRQuestionTestManger.h"
+#include "answering/screens/JRDailyExerciseViewController.h"
 #include "answering/screens/JRMainExerciseViewController.h"
+#include "answering/screens/JRReportController.h"
 #include "answering/screens/ZSTestResultTwoViewController.h"
+#include "exam/core/JRExamUser.h"
+#include "exam/core/JRPaperProduct.h"
+#include "exam/core/MyErrorQuestionCategory.h"
 #include "exam/screens/JRPaperHandOver.h"
 #include "platform/widgets/NavigationController.h"
 #include "ui/widgets/JRAppContext.h"
@@ -33,6 +38,9 @@ void openPaper(const JRPaperHandOver &h)
         push(h, exercise);
         return;
     }
+    case Road::DailyExercise:
+        push(h, new JRDailyExerciseViewController);
+        return;
     case Road::CachedResult:
     case Road::ServerResult:
     case Road::ArchivedResult: {
@@ -51,6 +59,33 @@ void openPaper(const JRPaperHandOver &h)
     }
     }
 }
+
+QList<MyErrorQuestionItemPtr> bookEntries(int categoryIndex)
+{
+    auto &books = JRPaperProduct::sharedInstance().ErrorCategoryListData();
+    if (categoryIndex < 0 || categoryIndex >= books.size() || !books[categoryIndex])
+        return {};
+    return books[categoryIndex]->dataList;
+}
 } // namespace
 
-void wireAnswering() { JRPaperHandOverHooks::setHook(openPaper); }
+void wireAnswering()
+{
+    JRPaperHandOverHooks::setHook(openPaper);
+    // The error-book review reads and reloads the store's books.
+    JRErrorAnalysisViewController::setBookCount([](int categoryIndex) { return int(bookEntries(categoryIndex).size()); });
+    JRErrorAnalysisViewController::setBookLoader([](int n, int categoryIndex, auto done) {
+        JRPaperProduct::sharedInstance().refreshMyErrorQuestionListByNumberOfQuestions(
+            n, JRExamUser::userId(), categoryIndex, [categoryIndex, done](const jr::exam::Result &r) {
+                if (!jr::exam::isSuccess(r)) {
+                    const QVariant e = r.value(jr::exam::kErrorKey);
+                    done({}, 0, e.typeId() == QMetaType::QString ? e.toString() : QString::fromUtf8("获取失败"));
+                    return;
+                }
+                QList<QuestionsPtr> loaded;
+                for (const MyErrorQuestionItemPtr &item : bookEntries(categoryIndex))
+                    loaded << Questions::initWithErrorQuestionItem(*item);
+                done(loaded, int(loaded.size()), QString());
+            });
+    });
+}

@@ -60,6 +60,9 @@ QSqlDatabase database()
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     q.exec(QString::fromLatin1(kCreate));
+    // Whether the server accepted the row's run: a finished run it has not accepted
+    // must never be thrown away for a later server date (the device clock may lag).
+    q.exec(QStringLiteral("alter table t_examinationCache add column Uploaded integer"));
     // Older files may hold several rows of one run (their topics came back doubled):
     // the newest row stays, then a unique index keeps it one row per run.
     db.transaction();
@@ -84,6 +87,7 @@ struct Row {
     QByteArray paperItem, allTopics, errorQuestions;
     QVariant exhausted;
     QVariant finishTestDate;
+    bool uploaded = false;
 };
 
 QList<Row> selectRows(const Key &k)
@@ -102,7 +106,7 @@ QList<Row> selectRows(const Key &k)
     while (q.next()) {
         rows.append({q.value(QStringLiteral("paperItem")).toByteArray(), q.value(QStringLiteral("allTopics")).toByteArray(),
                      q.value(QStringLiteral("errorQuestions")).toByteArray(), q.value(QStringLiteral("Exhausted")),
-                     q.value(QStringLiteral("FinishTestDate"))});
+                     q.value(QStringLiteral("FinishTestDate")), q.value(QStringLiteral("Uploaded")).toInt() == 1});
     }
     return rows;
 }
@@ -148,7 +152,7 @@ void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<Questio
         "insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,allTopics,errorQuestions,"
         "Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?) on conflict(userId, PaperId, ProductId, ProductType) do "
         "update set allTopics = excluded.allTopics, errorQuestions = excluded.errorQuestions, Exhausted = "
-        "excluded.Exhausted, FinishTestDate = excluded.FinishTestDate, paperItem = excluded.paperItem"));
+        "excluded.Exhausted, FinishTestDate = excluded.FinishTestDate, paperItem = excluded.paperItem, Uploaded = 0"));
     bindKey(q, k);
     q.addBindValue(paper);
     q.addBindValue(topics);
@@ -179,7 +183,7 @@ void JRExaminationCacheTool::addStatusWithAllTopics(const QList<QuestionsPtr> &a
         "insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,allTopics,errorQuestions,"
         "Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?) on conflict(userId, PaperId, ProductId, ProductType) do "
         "update set allTopics = excluded.allTopics, Exhausted = excluded.Exhausted, FinishTestDate = "
-        "excluded.FinishTestDate"));
+        "excluded.FinishTestDate, Uploaded = 0"));
     bindKey(q, k);
     q.addBindValue(paper);
     q.addBindValue(topics);
@@ -281,6 +285,13 @@ PaperItemPtr JRExaminationCacheTool::paperItemWithProductId(const QString &Produ
     return item;
 }
 
+bool JRExaminationCacheTool::isUploadedWithProductId(const QString &ProductId, const QString &ProductType,
+                                                     const QString &PaperId, const QString &userId)
+{
+    const QList<Row> rows = selectRows({userId, PaperId, ProductId, ProductType});
+    return !rows.isEmpty() && rows.last().uploaded;
+}
+
 bool JRExaminationCacheTool::isUploading(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                          const QString &userId)
 {
@@ -314,8 +325,8 @@ void JRExaminationCacheTool::submitPaperWithProductId(const QString &ProductId, 
             if (!db.isOpen())
                 return;
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = ? where  PaperId = ? and userId = ? "
-                                     "and ProductId = ? and ProductType = ?;"));
+            q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = ?, Uploaded = 1 where  PaperId = ? and "
+                                     "userId = ? and ProductId = ? and ProductType = ?;"));
             q.addBindValue(submitted);
             q.addBindValue(keyText(k.paperId));
             q.addBindValue(keyText(k.userId));

@@ -57,6 +57,9 @@ public:
     static PaperItemPtr paperItemWithProductId(const QString &ProductId, const QString &ProductType,
                                                const QString &PaperId, const QString &userId);
 
+    // True when the server accepted the stored run's upload and nothing was saved since.
+    static bool isUploadedWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
+                                        const QString &userId);
     // True while an upload of that run is on its way.
     static bool isUploading(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                             const QString &userId);

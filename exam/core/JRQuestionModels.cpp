@@ -283,7 +283,7 @@ QuestionsPtr Questions::initWithQuestionItem(const Questions &source, const QLis
     if (source.m_hasAnswers)
         q->setAnswers(source.m_answers);
     q->tempNumber = source.tempNumber;
-    q->m_current = source.m_current;
+    q->m_current = const_cast<Questions &>(source).currentOptionPtr();
     q->m_correct = source.m_correct;
     q->clickedAnalysis = source.clickedAnalysis;
     q->Score = source.Score;

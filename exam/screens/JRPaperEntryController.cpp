@@ -23,6 +23,7 @@ QString JRPaperEntryController::summaryText() const
     case Road::ArchivedResult:
         return QStringLiteral("已交卷，共 %1 题").arg(m_handOver.allTopics.size());
     case Road::ExerciseWithoutPaper:
+    case Road::DailyExercise:
         break;
     }
     return QStringLiteral("暂无试题");

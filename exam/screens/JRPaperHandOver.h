@@ -37,6 +37,8 @@ struct JRPaperHandOver {
         // A sample-list row with "test_submit.txt": `allTopics` read from it, to be
         // scored afresh and shown as a result; no paper record and no product.
         ArchivedResult,
+        // The exercise menu's "每日一练习": the daily exercise list; nothing else is set.
+        DailyExercise,
     };
 
     Road road = Road::NewRun;
