@@ -8,6 +8,7 @@
 #include "ui/widgets/JRDrawing.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -167,7 +168,9 @@ void JRTopicPager::choose(const OptionPtr &option, int index)
 
 void JRTopicPager::resizeEvent(QResizeEvent *event)
 {
-    const int page = currentPage();
+    // The page shown before the resize stays shown: count it in the old width.
+    const int oldWidth = event->oldSize().width();
+    const int page = oldWidth > 0 ? int(std::floor(contentOffsetX() / oldWidth + 0.5)) : currentPage();
     JRPagedScrollView::resizeEvent(event);
     relayoutPages();
     setContentOffsetX(page * pageWidth(), false);

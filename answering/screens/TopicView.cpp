@@ -7,6 +7,7 @@
 #include "ui/widgets/JRDrawing.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
@@ -138,6 +139,21 @@ void TopicView::resizeEvent(QResizeEvent *event)
     QScrollArea::resizeEvent(event);
     if (m_questions)
         layoutForQuestion();
+}
+
+void TopicView::keyPressEvent(QKeyEvent *event)
+{
+    // Left and right turn the page: they belong to the pager, not to this scroll area.
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        event->ignore();
+        return;
+    default:
+        QScrollArea::keyPressEvent(event);
+    }
 }
 
 int TopicView::contentOffsetY() const { return verticalScrollBar()->value(); }

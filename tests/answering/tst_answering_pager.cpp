@@ -142,7 +142,9 @@ private Q_SLOTS:
         PaperSpec spec;
         spec.single = 6;
         QVERIFY(open(spec));
-        QTest::keyClick(pager, Qt::Key_Right);
+        // The arrows turn the page also when a row of the page has the focus.
+        shownPage()->optionView()->rows().first()->setFocus();
+        QTest::keyClick(shownPage()->optionView()->rows().first(), Qt::Key_Right);
         QTRY_COMPARE(pager->currentShowIndex(), 2);
         // A wheel step over a question that fits the page moves on.
         TopicView *page = shownPage();
@@ -307,6 +309,20 @@ private Q_SLOTS:
         rows.setOptions(three);
         QCOMPARE(rows.rows()[1]->geometry(), QRect(0, 55, 300, 35));
         QCOMPARE(rows.rows()[2]->geometry().y(), 110);
+    }
+
+    void aResizeKeepsThePageShown()
+    {
+        PaperSpec spec;
+        spec.single = 4;
+        QVERIFY(open(spec));
+        pager->setCurrentShowTopic(1);
+        host->resize(500, kH);
+        pager->resize(500, kH);
+        QCOMPARE(pager->contentOffsetX(), 500.0);
+        QCOMPARE(pager->pageAt(1)->geometry(), QRect(500, 0, 500, kH));
+        pager->resize(kW, kH);
+        QCOMPARE(pager->currentPage(), 1);
     }
 
     void fiveHundredQuestionsKeepFourPages()
