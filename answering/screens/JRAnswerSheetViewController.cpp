@@ -75,7 +75,10 @@ void JRAnswerSheetViewController::submitResult()
     result->setPaperItem(m_paperItem);
     result->setProductId(m_productId);
     result->setProductType(m_productType);
-    JRAppContext::pushOnOuterStack(result, true);
+    // The card goes first, so the stack under it is on screen again when the
+    // results arrive and they appear (bar and redo item) like any pushed screen.
+    std::shared_ptr<JRQuestionTestManger> run = m_questionTestManger;
     JRModalPresenter::dismiss(this);
-    RunRecorder::storeFinished(key, *m_questionTestManger);
+    JRAppContext::pushOnOuterStack(result, true);
+    RunRecorder::storeFinished(key, *run);
 }

@@ -396,6 +396,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!JRModalPresenter::presentedStack());
         QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
         QVERIFY(!f.nav->viewControllers().contains(exercise));
+        auto *shown = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        QTRY_VERIFY(shown->redoButton() && shown->redoButton()->isVisible());
+        QVERIFY(!f.nav->isNavigationBarHidden());
         QCOMPARE(item->IsAnswer, QStringLiteral("1"));
         QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
                  QStringLiteral("1"));
