@@ -65,6 +65,7 @@ TopicResultView::TopicResultView(int width, QWidget *parent) : QWidget(parent), 
     auto *answerHeader = new AnswerCellHeader(this);
     answerHeader->setGeometry(0, 0, width, 35);
     answerHeader->label()->setText(QString::fromUtf8("答案"));
+    m_headers << answerHeader;
     panelLabel(this, QRect(8, 35, 70, 21), QString::fromUtf8("你的答案:"));
     m_labelAnswer = panelLabel(this, QRect(78, 35, 80, 21));
     m_labelAnswer->setAccessibleName(QString::fromUtf8("你的答案"));
@@ -75,6 +76,7 @@ TopicResultView::TopicResultView(int width, QWidget *parent) : QWidget(parent), 
     auto *analysisHeader = new AnswerCellHeader(this);
     analysisHeader->setGeometry(0, 68, width, 35);
     analysisHeader->label()->setText(QString::fromUtf8("解析"));
+    m_headers << analysisHeader;
     m_labelAnalysis = panelLabel(this, QRect(8, 103, 304, 68));
     m_labelAnalysis->setWordWrap(true);
     m_labelAnalysis->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -92,6 +94,15 @@ QString TopicResultView::lettersText(const OptionSet &options)
     for (const QString &c : std::as_const(codes))
         out += c + QLatin1Char(' ');
     return out;
+}
+
+void TopicResultView::setPanelWidth(int width)
+{
+    m_width = width;
+    for (QWidget *h : std::as_const(m_headers))
+        h->resize(width, h->height());
+    if (m_topic)
+        setTopic(m_topic);
 }
 
 int TopicResultView::contentHeight() const { return m_labelAnalysis->geometry().bottom() + 1; }

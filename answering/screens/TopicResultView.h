@@ -30,6 +30,8 @@ public:
     explicit TopicResultView(int width, QWidget *parent = nullptr);
 
     void setTopic(const jr::answering::TopicPtr &topic);
+    // The page's width, read again before each question (the page may have been resized).
+    void setPanelWidth(int width);
     jr::answering::TopicPtr topic() const { return m_topic; }
     QLabel *labelResult() const { return m_labelResult; }
     QLabel *labelAnswer() const { return m_labelAnswer; }
@@ -41,6 +43,7 @@ public:
     static QString lettersText(const jr::answering::OptionSet &options);
 
 private:
+    QList<QWidget *> m_headers;
     jr::answering::TopicPtr m_topic;
     int m_width = 320;
     QLabel *m_labelResult = nullptr;

@@ -238,6 +238,7 @@ void TopicView::setupResultView(const TopicPtr &q)
 {
     if (!m_resultView)
         m_resultView = new TopicResultView(pageWidth(), m_body);
+    m_resultView->setPanelWidth(pageWidth());
     m_resultView->setTopic(q);
     m_resultView->move(0, m_optionView->geometry().bottom() + 1);
 

@@ -253,6 +253,11 @@ private Q_SLOTS:
         QCOMPARE(page->resultView()->labelAnswer()->palette().color(QPalette::WindowText), colorWithHexString("#45C01A"));
         QCOMPARE(rowsShown(page), QStringLiteral("AC"));
         QVERIFY(page->resultView()->labelAnalysis()->text().contains(QStringLiteral("解析C")));
+        // After a resize the analysis wraps in the new width.
+        host->resize(320, kH);
+        pager->resize(320, kH);
+        page->setQuestions(pager->allTopics()[0]);
+        QVERIFY(page->resultView()->labelAnalysis()->geometry().right() < 320);
     }
 
     void analysisModeLocksAfterAWrongAnswerAndStays()
