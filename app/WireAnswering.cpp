@@ -49,12 +49,7 @@ void openPaper(const JRPaperHandOver &h)
         run->setExhausted(h.exhausted);
         if (h.finishTestDate.isValid())
             run->setFinishTestDate(h.finishTestDate);
-        auto *result = new ZSTestResultTwoViewController;
-        result->setQuestionTestManger(run);
-        result->setPaperItem(h.paperItem);
-        result->setProductId(h.productId);
-        result->setProductType(h.productType);
-        push(h, result);
+        push(h, ZSTestResultTwoViewController::forRun(run, h.paperItem, h.productId, h.productType));
         return;
     }
     }

@@ -7,7 +7,9 @@
 #include "answering/screens/ZSTestResultTwoViewController.h"
 #include "platform/widgets/NavigationController.h"
 #include "ui/widgets/JRAppContext.h"
+#include "answering/screens/MainTopicView.h"
 #include "ui/widgets/JRNetworkBanner.h"
+#include "ui/widgets/JRUINavigationBar.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
 using namespace jr::answering;
@@ -56,6 +58,31 @@ void JRAnswerSheetViewController::viewWillAppear(bool animated)
         banner->hide();
 }
 
+void JRAnswerSheetViewController::presentFor(JRBaseController *owner, MainTopicView *pager,
+                                             const std::function<void(JRAnswerSheetViewController *)> &configure,
+                                             bool &presenting)
+{
+    auto *card = new JRAnswerSheetViewController;
+    QPointer<JRAnswerSheetViewController> weakCard = card;
+    QPointer<MainTopicView> weakPager = pager;
+    card->setSelectIndex([weakCard, weakPager](int index) {
+        if (weakPager)
+            weakPager->setCurrentShowTopic(index);
+        if (weakCard)
+            JRModalPresenter::dismiss(weakCard);
+    });
+    auto *nav = new jr::NavigationController(card, &JRUINavigationBar::create);
+    nav->navigationBar()->setTranslucent(false);
+    configure(card);
+    presenting = true;
+    QPointer<JRBaseController> weakOwner = owner;
+    JRModalPresenter::present(JRAppContext::navigationController(), nav, [weakOwner, &presenting] {
+        if (weakOwner && weakOwner->navigationController())
+            weakOwner->navigationController()->setNavigationBarHidden(false);
+        presenting = false;
+    });
+}
+
 void JRAnswerSheetViewController::leftSideButtonClicked() { JRModalPresenter::dismiss(this); }
 
 void JRAnswerSheetViewController::submitResult()
@@ -70,11 +97,7 @@ void JRAnswerSheetViewController::submitResult()
         m_delegate->popToJRExamViewController();
     const RunKey key{m_productId, m_productType, m_paperItem};
     RunRecorder::finishRun(key, m_allTopics, *m_questionTestManger);
-    auto *result = new ZSTestResultTwoViewController;
-    result->setQuestionTestManger(m_questionTestManger);
-    result->setPaperItem(m_paperItem);
-    result->setProductId(m_productId);
-    result->setProductType(m_productType);
+    auto *result = ZSTestResultTwoViewController::forRun(m_questionTestManger, m_paperItem, m_productId, m_productType);
     // The card goes first, so the stack under it is on screen again when the
     // results arrive and they appear (bar and redo item) like any pushed screen.
     std::shared_ptr<JRQuestionTestManger> run = m_questionTestManger;

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AnswerSheetView;
+class MainTopicView;
 class JRQuestionTestManger;
 
 // What the owner of the modal answer card does for it.
@@ -35,6 +36,12 @@ public:
     void setQuestionTestManger(const std::shared_ptr<JRQuestionTestManger> &manager) { m_questionTestManger = manager; }
 
     AnswerSheetView *answerSheetView() const { return m_answerSheetView; }
+
+    // Opens the card modally over owner's screen: a cell moves pager there and closes
+    // the card. configure hands the card what the owner has; presenting stays true
+    // until the card is up, while the owner keeps its bar shown.
+    static void presentFor(JRBaseController *owner, MainTopicView *pager,
+                           const std::function<void(JRAnswerSheetViewController *)> &configure, bool &presenting);
     void leftSideButtonClicked();
     void submitResult();
 

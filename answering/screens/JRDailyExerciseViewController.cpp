@@ -190,10 +190,7 @@ PaperJsonPtr JRMainDailyViewController::paperJson()
 void JRMainDailyViewController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(245, 245, 245));
-    setPalette(pal);
+    fillAnsweringBackground(this);
     installBackKeys(this, [this] { leftButtonClicked(); });
     addViews();
 }
@@ -268,25 +265,11 @@ void JRMainDailyViewController::viewWillDisappear(bool animated)
 
 void JRMainDailyViewController::rightSideButtonClicked()
 {
-    auto *card = new JRAnswerSheetViewController;
-    QPointer<JRAnswerSheetViewController> weakCard = card;
-    QPointer<MainTopicView> pager = m_topicView;
-    card->setSelectIndex([weakCard, pager](int index) {
-        if (pager)
-            pager->setCurrentShowTopic(index);
-        if (weakCard)
-            JRModalPresenter::dismiss(weakCard);
-    });
-    auto *nav = new jr::NavigationController(card, &JRUINavigationBar::create);
-    nav->navigationBar()->setTranslucent(false);
-    card->setAllTopics(m_allTopics);
-    card->setDelegate(this);
-    m_present = true;
-    JRModalPresenter::present(JRAppContext::navigationController(), nav, [this] {
-        if (auto *own = navigationController())
-            own->setNavigationBarHidden(false);
-        m_present = false;
-    });
+    // Only the topics: there is no run to submit here.
+    JRAnswerSheetViewController::presentFor(this, m_topicView, [this](JRAnswerSheetViewController *card) {
+        card->setAllTopics(m_allTopics);
+        card->setDelegate(this);
+    }, m_present);
 }
 
 void JRMainDailyViewController::popToJRExamViewController()

@@ -40,10 +40,7 @@ TopicList JRMainExerciseViewController::layOutPaper(const PaperJsonPtr &paper)
 void JRMainExerciseViewController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(245, 245, 245));
-    setPalette(pal);
+    fillAnsweringBackground(this);
     installBackKeys(this, [this] { leftButtonClicked(); });
     addViews();
 }
@@ -155,29 +152,15 @@ void JRMainExerciseViewController::setupRightItem()
 
 void JRMainExerciseViewController::rightSideButtonClicked()
 {
-    auto *card = new JRAnswerSheetViewController;
-    QPointer<JRAnswerSheetViewController> weakCard = card;
-    QPointer<MainTopicView> pager = m_topicView;
-    card->setSelectIndex([weakCard, pager](int index) {
-        if (pager)
-            pager->setCurrentShowTopic(index);
-        if (weakCard)
-            JRModalPresenter::dismiss(weakCard);
-    });
-    auto *nav = new jr::NavigationController(card, &JRUINavigationBar::create);
-    nav->navigationBar()->setTranslucent(false);
-    card->setPaperItem(m_paperItem);
-    card->setProductId(m_productId);
-    card->setProductType(m_productType);
-    card->setAllTopics(m_allTopics);
-    card->setQuestionTestManger(m_questionTestManger);
-    card->setDelegate(this);
-    m_present = true;
-    JRModalPresenter::present(JRAppContext::navigationController(), nav, [this] {
-        if (auto *own = navigationController())
-            own->setNavigationBarHidden(false);
-        m_present = false;
-    });
+    // The card gets the same run object, so time and scoring stay one run.
+    JRAnswerSheetViewController::presentFor(this, m_topicView, [this](JRAnswerSheetViewController *card) {
+        card->setPaperItem(m_paperItem);
+        card->setProductId(m_productId);
+        card->setProductType(m_productType);
+        card->setAllTopics(m_allTopics);
+        card->setQuestionTestManger(m_questionTestManger);
+        card->setDelegate(this);
+    }, m_present);
 }
 
 void JRMainExerciseViewController::leftButtonClicked()
@@ -223,11 +206,7 @@ void JRMainExerciseViewController::submitResult()
         nav->popViewControllerAnimated(false);
     const RunKey key{m_productId, m_productType, m_paperItem};
     RunRecorder::finishRun(key, m_allTopics, *m_questionTestManger);
-    auto *result = new ZSTestResultTwoViewController;
-    result->setQuestionTestManger(m_questionTestManger);
-    result->setPaperItem(m_paperItem);
-    result->setProductId(m_productId);
-    result->setProductType(m_productType);
-    JRAppContext::pushOnOuterStack(result, true);
+    JRAppContext::pushOnOuterStack(
+        ZSTestResultTwoViewController::forRun(m_questionTestManger, m_paperItem, m_productId, m_productType), true);
     RunRecorder::storeFinished(key, *m_questionTestManger);
 }

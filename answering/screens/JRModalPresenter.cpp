@@ -101,3 +101,11 @@ void installBackKeys(JRBaseController *screen, std::function<void()> back)
     QObject::connect(altLeft, &QShortcut::activated, screen, back);
     screen->installEventFilter(new BackButtonFilter(screen, back));
 }
+
+void fillAnsweringBackground(QWidget *view)
+{
+    view->setAutoFillBackground(true);
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Window, QColor(245, 245, 245));
+    view->setPalette(pal);
+}

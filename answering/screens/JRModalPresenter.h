@@ -36,3 +36,6 @@ private:
 
 // Escape, Alt+Left and the mouse back button run the screen's back action.
 void installBackKeys(JRBaseController *screen, std::function<void()> back);
+
+// The light grey (245) ground of the answering screens.
+void fillAnsweringBackground(QWidget *view);

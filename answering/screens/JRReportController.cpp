@@ -24,10 +24,7 @@ JRReportController::JRReportController(QWidget *parent) : JRBaseController(paren
 void JRReportController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(245, 245, 245));
-    setPalette(pal);
+    fillAnsweringBackground(this);
     installBackKeys(this, [this] { leftButtonClicked(); });
     m_topicView = new MainTopicView(this);
     m_topicView->setGeometry(rect());
@@ -48,17 +45,22 @@ void JRReportController::setPaperItem(const PaperItemPtr &item)
         m_topicView->setDescName(paperItemName(item));
 }
 
-void JRReportController::setAllTopics(const TopicList &topics)
+void JRReportController::setAllTopics(const TopicList &topics) { showTopics(topics, -1); }
+
+bool JRReportController::showTopics(const TopicList &topics, int loadedCount)
 {
     m_allTopics = topics;
     if (!m_topicView || topics.isEmpty())
-        return;
+        return false;
     m_topicView->setShowResult(true);
     m_topicView->setNotShowAnswerSheetView(true);
     m_topicView->setAllTopics(topics);
+    if (loadedCount >= 0)
+        m_topicView->setChangeSize(loadedCount);
     m_topicView->setCurrentShowTopic(m_paperAnalysisStartIndex);
     m_topicView->show();
     m_topicView->setFocus();
+    return true;
 }
 
 void JRReportController::viewWillAppear(bool animated)
@@ -138,19 +140,11 @@ void JRErrorAnalysisViewController::reMove()
 
 void JRErrorAnalysisViewController::setAllTopics(const TopicList &topics)
 {
-    m_allTopics = topics;
-    if (!m_topicView || topics.isEmpty())
+    if (!showTopics(topics, loadedBookCount(m_currentCategoryIndex)))
         return;
-    m_topicView->setShowResult(true);
-    m_topicView->setNotShowAnswerSheetView(true);
-    m_topicView->setAllTopics(topics);
-    m_topicView->setChangeSize(loadedBookCount(m_currentCategoryIndex));
     // The product on show decides, not the one the screen had while it was created.
     if (m_drawerView && loadedBookCount(m_currentCategoryIndex) > 20)
         m_drawerView->setIsFinishedLoad(true);
-    m_topicView->setCurrentShowTopic(m_paperAnalysisStartIndex);
-    m_topicView->show();
-    m_topicView->setFocus();
     reload(int(topics.size()), false);
 }
 

@@ -27,6 +27,8 @@ public:
     int currentCategoryIndex() const { return m_currentCategoryIndex; }
 
 protected:
+    // Shows the topics read-only without a card page; loadedCount >= 0 limits the paging.
+    bool showTopics(const jr::answering::TopicList &topics, int loadedCount);
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

@@ -226,6 +226,18 @@ ZSTestResultTwoViewController::ZSTestResultTwoViewController(QWidget *parent) : 
     setTitle(QString::fromUtf8("测试结果"));
 }
 
+ZSTestResultTwoViewController *ZSTestResultTwoViewController::forRun(const std::shared_ptr<JRQuestionTestManger> &run,
+                                                                     const PaperItemPtr &item, const QString &productId,
+                                                                     const QString &productType)
+{
+    auto *result = new ZSTestResultTwoViewController;
+    result->setQuestionTestManger(run);
+    result->setPaperItem(item);
+    result->setProductId(productId);
+    result->setProductType(productType);
+    return result;
+}
+
 void ZSTestResultTwoViewController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();

@@ -60,6 +60,10 @@ class ZSTestResultTwoViewController : public JRBaseController {
     Q_OBJECT
 public:
     explicit ZSTestResultTwoViewController(QWidget *parent = nullptr);
+    // A results screen given its four inputs.
+    static ZSTestResultTwoViewController *forRun(const std::shared_ptr<JRQuestionTestManger> &run,
+                                                 const jr::answering::PaperItemPtr &item, const QString &productId,
+                                                 const QString &productType);
 
     void setQuestionTestManger(const std::shared_ptr<JRQuestionTestManger> &run) { m_questionTestManger = run; }
     std::shared_ptr<JRQuestionTestManger> questionTestManger() const { return m_questionTestManger; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "answering/core/JRTopicAccess.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -89,6 +91,16 @@ inline QJsonObject paper(const PaperSpec &s, qint64 paperId = 77)
                        {"IndefiniteCount", s.indefinite}, {"JudgeCount", s.judge}, {"CaseCount", int(s.cases.size())},
                        {"SingleQuestions", si}, {"MultiQuestions", m}, {"JudgeQuestions", j},
                        {"IndefiniteQuestions", in}, {"CaseQuestions", c}};
+}
+
+// The letters chosen on a topic, sorted ("AC").
+inline QString chosenCodes(const jr::answering::TopicPtr &t)
+{
+    QStringList codes;
+    for (const jr::answering::OptionPtr &o : jr::answering::chosenOptions(t).items())
+        codes << jr::answering::optionCode(o);
+    codes.sort();
+    return codes.join(QString());
 }
 
 } // namespace jr::test

@@ -33,14 +33,7 @@ QString rowsShown(TopicView *page)
     return out;
 }
 
-QString chosen(const TopicPtr &t)
-{
-    QStringList codes;
-    for (const OptionPtr &o : chosenOptions(t).items())
-        codes << optionCode(o);
-    codes.sort();
-    return codes.join(QString());
-}
+QString chosen(const TopicPtr &t) { return jr::test::chosenCodes(t); }
 } // namespace
 
 class TestAnsweringPager : public QObject {

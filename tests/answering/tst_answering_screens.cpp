@@ -43,14 +43,7 @@ PaperItemPtr paperItem()
                                                {"IsAnswer", "0"}});
 }
 
-QString chosen(const TopicPtr &t)
-{
-    QStringList codes;
-    for (const OptionPtr &o : chosenOptions(t).items())
-        codes << optionCode(o);
-    codes.sort();
-    return codes.join(QString());
-}
+QString chosen(const TopicPtr &t) { return jr::test::chosenCodes(t); }
 
 int storedSeconds()
 {
