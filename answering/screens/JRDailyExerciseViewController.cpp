@@ -173,7 +173,7 @@ void JRDailyExerciseViewController::didSelectRow(int)
 
 // ---------------------------------------------------------------- answering
 
-JRMainDailyViewController::JRMainDailyViewController(QWidget *parent) : JRBaseController(parent)
+JRMainDailyViewController::JRMainDailyViewController(QWidget *parent) : JRPagerScreen(parent)
 {
     setTitle(QString::fromUtf8("每日一练"));
 }
@@ -200,37 +200,16 @@ void JRMainDailyViewController::addViews()
     m_allTopics = DailyPaper::topics(paperJson());
     if (m_allTopics.isEmpty()) {
         // A missing or empty sample paper: say so instead of an empty pager.
-        m_emptyLabel = new QLabel(QString::fromUtf8("暂无练习题"), this);
-        m_emptyLabel->setAlignment(Qt::AlignCenter);
-        m_emptyLabel->setAccessibleName(m_emptyLabel->text());
-        m_emptyLabel->setGeometry(rect());
-        m_emptyLabel->show();
+        showEmptyState(QString::fromUtf8("暂无练习题"));
         return;
     }
-    auto *pager = new MainTopicView(this);
-    pager->setGeometry(rect());
-    jr::ObjectChannel::receiveObject(pager, [this](const QVariant &message) {
-        if (message.toString() == QLatin1String("hideRightItem"))
-            jr::navitem::setRightItemWithEmpty(navigationItem());
-        else
-            setupRightItem();
-    });
+    MainTopicView *pager = makePager();
     pager->setShowResult(true);
     pager->setShowAnalysis(true);
     pager->setAllTopics(m_allTopics);
     pager->setSubMit([this] { submitResult(); });
     pager->show();
-    m_topicView = pager;
     pager->setFocus();
-}
-
-void JRMainDailyViewController::resizeEvent(QResizeEvent *event)
-{
-    JRBaseController::resizeEvent(event);
-    if (m_topicView)
-        m_topicView->setGeometry(rect());
-    if (m_emptyLabel)
-        m_emptyLabel->setGeometry(rect());
 }
 
 void JRMainDailyViewController::setupRightItem()

@@ -2,6 +2,7 @@
 
 #include "answering/core/JRTopicAccess.h"
 #include "answering/screens/JRAnswerSheetViewController.h"
+#include "answering/screens/JRPagerScreen.h"
 #include "ui/widgets/JRBaseController.h"
 
 #include <QPointer>
@@ -59,15 +60,13 @@ private:
 
 // The answering screen of the daily exercise: the sample paper's single and multiple
 // questions, each checked at once with its analysis; nothing is kept.
-class JRMainDailyViewController : public JRBaseController, public JRAnswerSheetViewControllerDelegate {
+class JRMainDailyViewController : public JRPagerScreen, public JRAnswerSheetViewControllerDelegate {
     Q_OBJECT
 public:
     explicit JRMainDailyViewController(QWidget *parent = nullptr);
 
     jr::answering::PaperJsonPtr paperJson();
     jr::answering::TopicList allTopics() const { return m_allTopics; }
-    MainTopicView *topicView() const { return m_topicView; }
-    QLabel *emptyLabel() const { return m_emptyLabel; }
     void setupRightItem() override;
     void rightSideButtonClicked();
     void submitResult() {}
@@ -77,15 +76,12 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void addViews();
 
     jr::answering::PaperJsonPtr m_paperJson;
     bool m_paperRead = false;
-    QPointer<MainTopicView> m_topicView;
-    QPointer<QLabel> m_emptyLabel;
     jr::answering::TopicList m_allTopics;
     bool m_present = false;
 };

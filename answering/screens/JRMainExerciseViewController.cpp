@@ -22,7 +22,7 @@
 using namespace jr::answering;
 
 JRMainExerciseViewController::JRMainExerciseViewController(QWidget *parent)
-    : JRBaseController(parent), m_questionTestManger(std::make_shared<JRQuestionTestManger>())
+    : JRPagerScreen(parent), m_questionTestManger(std::make_shared<JRQuestionTestManger>())
 {
     setTitle(QString::fromUtf8("试卷"));
     setAccessibleName(QString::fromUtf8("试卷"));
@@ -53,22 +53,11 @@ void JRMainExerciseViewController::addViews()
     }
     if (m_allTopics.isEmpty()) {
         // No paper (or one without questions): a pager needs at least one topic.
-        m_emptyLabel = new QLabel(QString::fromUtf8("暂无试题"), this);
-        m_emptyLabel->setAlignment(Qt::AlignCenter);
-        m_emptyLabel->setAccessibleName(m_emptyLabel->text());
-        m_emptyLabel->setGeometry(rect());
-        m_emptyLabel->show();
+        showEmptyState(QString::fromUtf8("暂无试题"));
         m_done = true; // nothing to keep
         return;
     }
-    auto *pager = new MainTopicView(this);
-    pager->setGeometry(rect());
-    jr::ObjectChannel::receiveObject(pager, [this](const QVariant &message) {
-        if (message.toString() == QLatin1String("hideRightItem"))
-            jr::navitem::setRightItemWithEmpty(navigationItem());
-        else
-            setupRightItem();
-    });
+    MainTopicView *pager = makePager();
     pager->setShowResult(false);
     pager->setDescName(m_paperItem ? paperItemName(m_paperItem) : QString());
     pager->setAllTopics(m_allTopics);
@@ -83,17 +72,7 @@ void JRMainExerciseViewController::addViews()
     pager->setCurrentShowTopic(start);
     pager->setSubMit([this] { submitResult(); });
     pager->show();
-    m_topicView = pager;
     pager->setFocus();
-}
-
-void JRMainExerciseViewController::resizeEvent(QResizeEvent *event)
-{
-    JRBaseController::resizeEvent(event);
-    if (m_topicView)
-        m_topicView->setGeometry(rect());
-    if (m_emptyLabel)
-        m_emptyLabel->setGeometry(rect());
 }
 
 void JRMainExerciseViewController::viewWillAppear(bool animated)

@@ -2,7 +2,7 @@
 
 #include "answering/core/JRTopicAccess.h"
 #include "answering/screens/JRAnswerSheetViewController.h"
-#include "ui/widgets/JRBaseController.h"
+#include "answering/screens/JRPagerScreen.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -15,7 +15,7 @@ class JRQuestionTestManger;
 // page, the answer card behind the right item, leaving with a confirmation that
 // stores the progress, and submitting. Closing the window while it is open stores
 // the progress the same way as leaving.
-class JRMainExerciseViewController : public JRBaseController, public JRAnswerSheetViewControllerDelegate {
+class JRMainExerciseViewController : public JRPagerScreen, public JRAnswerSheetViewControllerDelegate {
     Q_OBJECT
 public:
     explicit JRMainExerciseViewController(QWidget *parent = nullptr);
@@ -31,7 +31,6 @@ public:
     QString ProductType() const { return m_productType; }
     void setAllTopics(const jr::answering::TopicList &topics) { m_allTopics = topics; m_hasTopics = true; }
     jr::answering::TopicList allTopics() const { return m_allTopics; }
-    MainTopicView *topicView() const { return m_topicView; }
     std::shared_ptr<JRQuestionTestManger> questionTestManger() const { return m_questionTestManger; }
     bool isPresentingCard() const { return m_present; }
 
@@ -51,7 +50,6 @@ protected:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void addViews();
@@ -65,8 +63,6 @@ private:
     QString m_productId;
     QString m_productType;
     jr::answering::TopicList m_allTopics;
-    QPointer<MainTopicView> m_topicView;
     QPointer<QWidget> m_watchedWindow;
-    QPointer<QLabel> m_emptyLabel;
     std::shared_ptr<JRQuestionTestManger> m_questionTestManger;
 };
