@@ -360,16 +360,13 @@ void MainTopicView::buildCasePage(int k)
     white.setColor(QPalette::Window, Qt::white);
     label->setAutoFillBackground(true);
     label->setPalette(white);
-    const int textW = int(w) - 20;
-    const QRect r = QFontMetrics(label->font()).boundingRect(QRect(0, 0, textW, 1000000),
-                                                          Qt::TextWordWrap | Qt::TextWrapAnywhere, label->text());
     label->setContentsMargins(10, 16, 10, 18);
-    label->resize(int(w), r.height() + 34);
     material->setWidget(label);
     material->viewport()->setAutoFillBackground(true);
     material->viewport()->setPalette(white);
     material->viewport()->installEventFilter(this);
     label->installEventFilter(this);
+    sizeMaterial(material, int(w));
     m_caseScrollViewCache.append(material);
 
     auto *header = new TopicTopDescView(TopicTopDescView::Style::Question, page);
@@ -381,6 +378,17 @@ void MainTopicView::buildCasePage(int k)
     header->setCurrentNo(n - c + k + 1);
     m_casePages.append(page);
     page->show();
+}
+
+void MainTopicView::sizeMaterial(QScrollArea *material, int width)
+{
+    // The text's height in the page width, plus the room the double tap adds.
+    QWidget *label = material->widget();
+    const QRect r = QFontMetrics(label->font()).boundingRect(QRect(0, 0, width - 20, 1000000),
+                                                          Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                                          static_cast<QLabel *>(label)->text());
+    const bool grown = material->property("grown").toBool();
+    label->resize(width, r.height() + 34 + (grown ? 100 : 0));
 }
 
 bool MainTopicView::eventFilter(QObject *watched, QEvent *event)
@@ -405,9 +413,11 @@ void MainTopicView::clickToScrollView()
     QRect target = material->geometry();
     if (material->height() != full) {
         target.setHeight(full);
+        material->setProperty("grown", true);
         label->resize(label->width(), label->height() + 100);
     } else {
         target.setHeight(qMax(0, materialHeight()));
+        material->setProperty("grown", false);
         label->resize(label->width(), label->height() - 100);
     }
     auto *anim = new QPropertyAnimation(material, "geometry", material);
@@ -467,7 +477,9 @@ void MainTopicView::relayoutExtraPages()
         m_casePages[k]->setGeometry(int(w * (n - c + k)), 0, int(w), height());
         if (m_casePagers[k])
             m_casePagers[k]->setGeometry(m_casePages[k]->rect());
-        m_caseScrollViewCache[k]->setGeometry(0, 44, int(w), qMax(0, materialHeight()));
+        QScrollArea *material = m_caseScrollViewCache[k];
+        material->setGeometry(0, 44, int(w), material->property("grown").toBool() ? height() : qMax(0, materialHeight()));
+        sizeMaterial(material, int(w));
         if (auto *header = m_casePages[k]->findChild<TopicTopDescView *>(QString(), Qt::FindDirectChildrenOnly))
             header->setGeometry(0, 0, int(w), 44);
     }

@@ -153,6 +153,7 @@ protected:
 
 private:
     void buildCasePage(int k);
+    static void sizeMaterial(QScrollArea *material, int width);
     int materialHeight() const;
 
     std::function<void()> m_subMit;

@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -228,6 +229,26 @@ private Q_SLOTS:
         const TopicList kids = topicChildren(pager->allTopics()[1]);
         QCOMPARE(chosen(kids[0]), QStringLiteral("B"));
         QCOMPARE(chosen(kids[1]), QStringLiteral("B"));
+    }
+
+    void caseMaterialGrowsOnADoubleTapAndFollowsTheWidth()
+    {
+        PaperSpec spec;
+        spec.single = 1;
+        spec.cases = {2};
+        QVERIFY(open(spec));
+        pager->setCurrentShowTopic(1);
+        QScrollArea *material = pager->caseScrollViewCache().first();
+        QCOMPARE(material->geometry(), QRect(0, 44, kW, kH / 3 + 16 - 44));
+        const int textHeight = material->widget()->height();
+        QTest::mouseDClick(material->viewport(), Qt::LeftButton);
+        QTRY_COMPARE(material->height(), kH);
+        QCOMPARE(material->widget()->height(), textHeight + 100);
+        QTest::mouseDClick(material->viewport(), Qt::LeftButton);
+        QTRY_COMPARE(material->height(), kH / 3 - 28);
+        QCOMPARE(material->widget()->height(), textHeight);
+        pager->resize(320, kH);
+        QCOMPARE(material->widget()->width(), 320);
     }
 
     void resultModeShowsTheCorrectAnswerLocked()
