@@ -219,6 +219,8 @@ void CaseMainTopicView::setAllTopics(const TopicList &children)
     setContentWidth(pageWidth() * children.size());
 }
 
+void CaseMainTopicView::relayoutExtraPages() { setContentWidth(pageWidth() * m_allTopics.size()); }
+
 void CaseMainTopicView::afterChoice(const TopicPtr &topic)
 {
     if (replacesChoice(topic) && !m_showAnalysis)

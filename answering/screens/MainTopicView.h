@@ -111,6 +111,7 @@ protected:
     void pageScroll() override;
     void scrollViewDidScroll() override;
     TopicView *makePage() override;
+    void relayoutExtraPages() override;
 
 private:
     CaseMainTopicViewDelegate *m_delegate = nullptr;

@@ -45,12 +45,13 @@ class TestAnsweringPager : public QObject {
     QStringList messages;
 
     MainTopicView *open(const PaperSpec &spec, bool showResult = false, bool showAnalysis = false,
-                        bool noCard = false)
+                        bool noCard = false, int firstWidth = kW)
     {
         host = std::make_unique<QWidget>();
         host->resize(kW, kH);
         pager = new MainTopicView(host.get());
-        pager->setGeometry(0, 0, kW, kH);
+        // A screen lays its pager out before its own final size is known.
+        pager->setGeometry(0, 0, firstWidth, kH);
         messages.clear();
         jr::ObjectChannel::receiveObject(pager, [this](const QVariant &v) { messages << v.toString(); });
         pager->setShowResult(showResult);
@@ -60,6 +61,7 @@ class TestAnsweringPager : public QObject {
         host->show();
         if (!QTest::qWaitForWindowExposed(host.get()))
             return nullptr;
+        pager->resize(kW, kH);
         pager->setFocus();
         return pager;
     }
@@ -229,6 +231,24 @@ private Q_SLOTS:
         const TopicList kids = topicChildren(pager->allTopics()[1]);
         QCOMPARE(chosen(kids[0]), QStringLiteral("B"));
         QCOMPARE(chosen(kids[1]), QStringLiteral("B"));
+    }
+
+    void aDragOnACasePageMovesItsSubQuestionsFirst()
+    {
+        PaperSpec spec;
+        spec.single = 1;
+        spec.cases = {3, 1};
+        QVERIFY(open(spec, false, false, false, 100));
+        pager->setCurrentShowTopic(1);
+        CaseMainTopicView *inner = pager->casePagers().first();
+        OptionBtn *row = inner->pageAt(0)->optionView()->rows().first();
+        const QPoint start = pager->mapFromGlobal(row->mapToGlobal(QPoint(250, 10)));
+        QTest::mousePress(row, Qt::LeftButton, {}, QPoint(250, 10));
+        for (int dx = 20; dx <= 240; dx += 20)
+            QTest::mouseMove(pager, start - QPoint(dx, 0));
+        QTest::mouseRelease(pager, Qt::LeftButton, {}, start - QPoint(240, 0));
+        QTRY_COMPARE(inner->currentShowIndex(), 2);
+        QCOMPARE(pager->currentPage(), 1);
     }
 
     void caseMaterialGrowsOnADoubleTapAndFollowsTheWidth()
