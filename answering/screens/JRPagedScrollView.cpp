@@ -41,6 +41,10 @@ public:
                 return false;
             if (blocked(w))
                 return true;
+            // A press that a widget ignored goes on to its parents: the deepest one counts.
+            if (event == m_lastPress)
+                return false;
+            m_lastPress = event;
             m_pressWidget = w;
             m_pressPos = me->globalPosition();
             m_claimed = nullptr;
@@ -71,6 +75,7 @@ public:
             if (!m_pressWidget || me->button() != Qt::LeftButton)
                 return false;
             m_pressWidget = nullptr;
+            m_lastPress = nullptr;
             if (!m_claimed)
                 return false;
             const qreal dx = me->globalPosition().x() - m_pressPos.x();
@@ -149,6 +154,7 @@ private:
     }
 
     QPointer<QWidget> m_pressWidget;
+    const QEvent *m_lastPress = nullptr;
     QPointF m_pressPos;
     QPointer<JRPagedScrollView> m_claimed;
     QElapsedTimer m_timer;

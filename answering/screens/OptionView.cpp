@@ -174,6 +174,14 @@ void OptionView::setOptions(const QList<OptionPtr> &options)
 
 QList<OptionBtn *> OptionView::rows() const { return m_rows; }
 
+void OptionView::resizeEvent(QResizeEvent *event)
+{
+    // The rows take the view's width whenever it changes, not only when filled.
+    QWidget::resizeEvent(event);
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setGeometry(frameWithOpionts(m_options, i));
+}
+
 void OptionView::setRowsEnabled(bool enabled)
 {
     // Locked rows keep their look (the answer shows on them); they only stop taking taps.

@@ -71,6 +71,9 @@ public:
     QList<OptionBtn *> rows() const;
     QSet<OptionBtn *> currentBtns() const { return m_currentBtns; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QHash<QString, OptionBtn *> m_optionBtns;
     QSet<OptionBtn *> m_currentBtns;

@@ -242,6 +242,8 @@ private Q_SLOTS:
         pager->setCurrentShowTopic(1);
         CaseMainTopicView *inner = pager->casePagers().first();
         OptionBtn *row = inner->pageAt(0)->optionView()->rows().first();
+        // The rows have followed the resize: the press lands on a row's right part.
+        QCOMPARE(row->width(), kW - 20);
         const QPoint start = pager->mapFromGlobal(row->mapToGlobal(QPoint(250, 10)));
         QTest::mousePress(row, Qt::LeftButton, {}, QPoint(250, 10));
         for (int dx = 20; dx <= 240; dx += 20)
