@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/WireAnswering.h"
 #include "app/WireDownload.h"
 #include "app/WireExam.h"
 #include "app/WireSettings.h"
@@ -196,6 +197,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     JRAppContext::setTabBarController(m_tabBarController);
     JRAppContext::setDrawerController(m_drawerController);
     wireExam();
+    wireAnswering(); // after the question bank: the answering screens take its hand-over
 
     // 12: on screen.
     m_window->setRootViewController(m_navigationController);
