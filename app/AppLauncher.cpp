@@ -46,8 +46,8 @@ AppArguments parseAppArguments(const QStringList &arguments)
 int runApplication(int argc, char **argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    // Web views are created lazily, after the application object: the shared GL context must be asked for now.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL context here: it would start a GL stack at every launch. The
+    // web module starts the engine in its own way when a page is first shown.
     QApplication qapp(argc, argv);
     // Name and organisation first: the per-user folders (settings, caches, the
     // single-instance socket) are derived from them.
