@@ -1,6 +1,7 @@
 #include "app/AppLauncher.h"
 
 #include "app/AppDelegate.h"
+#include "app/LaunchProbe.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
 
@@ -79,6 +80,7 @@ int runApplication(int argc, char **argv)
     if (args.url.isValid())
         launchOptions.insert(QStringLiteral("url"), args.url);
     delegate.didFinishLaunchingWithOptions(launchOptions);
+    installLaunchProbe(&delegate);
     // A URL that started the app still reaches the sharing kit; a launching push is not routed.
     if (args.url.isValid())
         app->openURL(args.url);

@@ -36,6 +36,19 @@ QStringList candidates()
     return out;
 }
 
+// The engine, loaded this late, warns that it should have been set up before
+// the application object; the module arranges what it needs instead.
+QtMessageHandler g_previous = nullptr;
+void quietLateStart(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))
+            || message.startsWith(QLatin1String("Attribute Qt::AA_ShareOpenGLContexts must be set before"))))
+        return;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
 } // namespace
 
 JRWebModule *module()
@@ -49,7 +62,9 @@ JRWebModule *module()
         if (!QFileInfo::exists(path))
             continue;
         QPluginLoader loader(path);
+        g_previous = qInstallMessageHandler(quietLateStart);
         QObject *root = loader.instance();
+        qInstallMessageHandler(g_previous);
         if (auto *m = qobject_cast<JRWebModule *>(root)) {
             s.module = m;
             return m;

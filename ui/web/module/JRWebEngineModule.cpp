@@ -92,26 +92,27 @@ private:
     int m_refused = 0;
 };
 
-// The engine refuses to share a GL context made after the application object
-// unless one is made and set here, before its first view. The software scene
-// graph needs no GL at all (the default: no GL stack, and the view composes
-// like any widget, so what lies over it stays on top).
+// Started after the application object, the engine finds no shared GL context
+// (it dereferences it, whatever it renders with) and warns unless the sharing
+// attribute is set. So both are arranged here, before its first view.
+// The default draws with the software scene graph: the context is never created,
+// so no GL driver is loaded, and the view composes like any other widget (what
+// lies over it stays on top). JR_WEB_RENDERING=opengl makes a real context now,
+// late, for GL compositing.
 QString startEngine()
 {
-    const QByteArray asked = qgetenv("JR_WEB_RENDERING");
-    if (asked == "opengl") {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        if (!qt_gl_global_share_context()) {
-            auto *context = new QOpenGLContext(QCoreApplication::instance());
-            context->setFormat(QSurfaceFormat::defaultFormat());
-            if (context->create()) {
-                qt_gl_set_global_share_context(context);
-                return QStringLiteral("opengl");
-            }
-            delete context;
-        } else {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const bool opengl = qgetenv("JR_WEB_RENDERING") == "opengl";
+    if (!qt_gl_global_share_context()) {
+        auto *context = new QOpenGLContext(QCoreApplication::instance());
+        context->setFormat(QSurfaceFormat::defaultFormat());
+        if (opengl && context->create()) {
+            qt_gl_set_global_share_context(context);
             return QStringLiteral("opengl");
         }
+        qt_gl_set_global_share_context(context);
+    } else if (opengl && qt_gl_global_share_context()->isValid()) {
+        return QStringLiteral("opengl");
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return QStringLiteral("software");
