@@ -296,7 +296,9 @@ bool withRootText(const QByteArray &bytes, Use &&use)
     if (bytes.isEmpty() || !isXmlUtf8(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size())))
         return false;
     pugi::xml_document doc;
-    const unsigned flags = pugi::parse_cdata | pugi::parse_eol | pugi::parse_ws_pcdata | pugi::parse_doctype;
+    // As a fragment, so that text outside the root is kept (and refused below).
+    const unsigned flags =
+        pugi::parse_cdata | pugi::parse_eol | pugi::parse_ws_pcdata | pugi::parse_doctype | pugi::parse_fragment;
     if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), flags, pugi::encoding_utf8))
         return false;
 
