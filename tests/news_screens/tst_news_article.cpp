@@ -62,6 +62,24 @@ QStringList analyticsEvents(const QString &id)
     return found;
 }
 
+// An article page with the given body, pushed on a stage of its own.
+struct ArticleStage {
+    ConsultingManger manager;
+    Stage stage{new JRBaseController};
+    JRConsultingDetailController *detail = new JRConsultingDetailController;
+
+    ArticleStage(const QString &id, const QString &title, const QString &bodyHtml)
+    {
+        auto item = std::make_shared<ConsultingItem>();
+        item->setInfoId(id);
+        item->setTitle(encode(title));
+        item->setContent(encode(bodyHtml));
+        detail->setConsultingItem(item);
+        detail->setConsultingManger(&manager);
+        stage.nav->pushViewController(detail, false);
+    }
+};
+
 } // namespace
 
 class TstNewsArticle : public QObject {
@@ -212,16 +230,8 @@ private Q_SLOTS:
             "<p><a id=\"blank\" target=\"_blank\" href=\"http://example.org/new\">新窗口</a></p>"
             "<iframe id=\"frame\" src=\"%1\" width=\"200\" height=\"100\"></iframe>"
             "<script>location.href='%1';</script>").arg(frameUrl);
-        auto item = std::make_shared<ConsultingItem>();
-        item->setInfoId(QStringLiteral("4"));
-        item->setTitle(encode(QString::fromUtf8("链接")));
-        item->setContent(encode(html));
-        ConsultingManger manager;
-        auto *detail = new JRConsultingDetailController;
-        detail->setConsultingItem(item);
-        detail->setConsultingManger(&manager);
-        Stage stage(new JRBaseController);
-        stage.nav->pushViewController(detail, false);
+        ArticleStage article(QStringLiteral("4"), QString::fromUtf8("链接"), html);
+        JRConsultingDetailController *detail = article.detail;
         QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
         QWebEnginePage *page = detail->webView()->page();
         const QUrl pageUrl = page->url();
@@ -265,16 +275,9 @@ private Q_SLOTS:
         QString html;
         for (int i = 0; i < 40; ++i)
             html += QStringLiteral("<p>第%1段：考生应当重点掌握本章的核心概念，结合历年真题理解命题思路，做到知识点与题型一一对应。</p>").arg(i + 1);
-        auto item = std::make_shared<ConsultingItem>();
-        item->setInfoId(QStringLiteral("6"));
-        item->setTitle(encode(QString::fromUtf8("长文")));
-        item->setContent(encode(html));
-        ConsultingManger manager;
-        auto *detail = new JRConsultingDetailController;
-        detail->setConsultingItem(item);
-        detail->setConsultingManger(&manager);
-        Stage stage(new JRBaseController);
-        stage.nav->pushViewController(detail, false);
+        ArticleStage article(QStringLiteral("6"), QString::fromUtf8("长文"), html);
+        JRConsultingDetailController *detail = article.detail;
+        Stage &stage = article.stage;
         QTRY_VERIFY_WITH_TIMEOUT(shown(detail) && detail->bodyHeight() > 2000, 30000);
         QScrollBar *bar = detail->scrollView()->verticalScrollBar();
         QCOMPARE(bar->value(), 0);
