@@ -33,6 +33,7 @@
 #include "ui/widgets/JRTabButton.h"
 #include "ui/widgets/JRUINavigationBar.h"
 #include "video/screens/JRVideoPlayerController.h"
+#include "app/WireVideo.h"
 
 #include <QDebug>
 
@@ -119,6 +120,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
         setProfileRefresh([](const QString &userId) {
             JRUserManger::getUserExtInfoWithUserId(userId, [](const std::optional<jr::WebServiceReply> &) {});
         });
+
+    wireVideo();
 
     // 1-3: the kits.
     jr::ShareKit::shared().registerApp(config("sharing/appKey", "a4e02d7b6c38"));

@@ -1,4 +1,5 @@
 #include "server/StandInServer.h"
+#include "server/VideoCloudRoutes.h"
 
 #include "server/ServerSchema.h"
 
@@ -137,6 +138,8 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
     m_http->Post(R"(/__control/([a-zA-Z]+))", control);
     m_http->Get(R"(/images/([a-z]+)/(\d+)\.png)",
                 [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
+    m_http->Get(R"(/images/([a-z]+)/(\d+)(?:_ios@[123]x)?\.jpg)",
+                [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
     m_http->Get(R"(/avatars/(\d+)\.png)",
                 [this](const httplib::Request &req, httplib::Response &res) { handleAvatar(req, res); });
     // The pages behind the share links of articles and classes.
@@ -146,6 +149,7 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
             + "</title></head><body><p>" + what + " " + req.matches[2].str() + "</p></body></html>";
         res.set_content(html, "text/html; charset=utf-8");
     });
+    registerVideoCloudRoutes(*m_http);
     m_http->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
         QString what = QStringLiteral("unknown");
         try {

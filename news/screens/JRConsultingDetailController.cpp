@@ -434,10 +434,12 @@ void JRConsultingDetailController::AbuttonClick(QAbstractButton *sender)
     auto *shrink = new JRIconButton(QStringLiteral("A-"), QStringLiteral("A-ina"), QSize(58, 30), tip);
     shrink->setGeometry(0, 0, 58, 30);
     shrink->setObjectName(QStringLiteral("fontShrinkButton"));
+    shrink->setToolTip(QStringLiteral("缩小字体"));
     shrink->setEnabled(m_fontSize > kMinFontSize);
     auto *enlarge = new JRIconButton(QStringLiteral("A+"), QStringLiteral("A+ina"), QSize(58, 30), tip);
     enlarge->setGeometry(62, 0, 58, 30);
     enlarge->setObjectName(QStringLiteral("fontEnlargerButton"));
+    enlarge->setToolTip(QStringLiteral("放大字体"));
     enlarge->setEnabled(m_fontSize < kMaxFontSize);
     connect(shrink, &QAbstractButton::clicked, this, [this, shrink] { fontShrink(shrink); });
     connect(enlarge, &QAbstractButton::clicked, this, [this, enlarge] { fontEnlarger(enlarge); });

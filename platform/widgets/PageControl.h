@@ -34,6 +34,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void updateName();
     int m_pages = 0;
     int m_current = 0;
     bool m_hidesForSingle = false;

@@ -42,7 +42,7 @@ void JRMoreController::installAsRightDrawer(JRBaseController *screen)
 {
     screen->addRightSidebarViewController(sharedInstance());
     jr::navitem::setRightItemWithImage(screen->navigationItem(), screen, [screen] { screen->rightSideButtonClicked(); },
-                                       QString::fromUtf8("个人中心_a"));
+                                       QString::fromUtf8("个人中心_a"), QStringLiteral("我的"));
 }
 
 

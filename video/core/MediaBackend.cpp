@@ -1,0 +1,65 @@
+#include "video/core/MediaBackend.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+
+namespace jr::video {
+
+namespace {
+
+MediaBackend::State toState(QMediaPlayer::PlaybackState s)
+{
+    switch (s) {
+    case QMediaPlayer::PlayingState: return MediaBackend::State::Playing;
+    case QMediaPlayer::PausedState: return MediaBackend::State::Paused;
+    default: return MediaBackend::State::Stopped;
+    }
+}
+
+MediaBackend::Status toStatus(QMediaPlayer::MediaStatus s)
+{
+    switch (s) {
+    case QMediaPlayer::LoadingMedia: return MediaBackend::Status::Loading;
+    case QMediaPlayer::LoadedMedia: return MediaBackend::Status::Loaded;
+    case QMediaPlayer::BufferingMedia: return MediaBackend::Status::Buffering;
+    case QMediaPlayer::StalledMedia: return MediaBackend::Status::Stalled;
+    case QMediaPlayer::BufferedMedia: return MediaBackend::Status::Buffered;
+    case QMediaPlayer::EndOfMedia: return MediaBackend::Status::EndOfMedia;
+    case QMediaPlayer::InvalidMedia: return MediaBackend::Status::Invalid;
+    default: return MediaBackend::Status::NoMedia;
+    }
+}
+
+} // namespace
+
+QtMediaBackend::QtMediaBackend(QObject *parent)
+    : MediaBackend(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this))
+{
+    m_player->setAudioOutput(m_audio);
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState s) { Q_EMIT stateChanged(toState(s)); });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus s) { Q_EMIT statusChanged(toStatus(s)); });
+    connect(m_player, &QMediaPlayer::durationChanged, this, &MediaBackend::durationChanged);
+    connect(m_player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error e, const QString &text) {
+                if (e != QMediaPlayer::NoError)
+                    Q_EMIT errorOccurred(text);
+            });
+}
+
+void QtMediaBackend::setSource(const QUrl &url) { m_player->setSource(url); }
+QUrl QtMediaBackend::source() const { return m_player->source(); }
+void QtMediaBackend::play() { m_player->play(); }
+void QtMediaBackend::pause() { m_player->pause(); }
+void QtMediaBackend::stop() { m_player->stop(); }
+MediaBackend::State QtMediaBackend::state() const { return toState(m_player->playbackState()); }
+MediaBackend::Status QtMediaBackend::status() const { return toStatus(m_player->mediaStatus()); }
+qint64 QtMediaBackend::positionMs() const { return m_player->position(); }
+void QtMediaBackend::setPositionMs(qint64 ms) { m_player->setPosition(ms); }
+qint64 QtMediaBackend::durationMs() const { return m_player->duration(); }
+float QtMediaBackend::volume() const { return m_audio->volume(); }
+void QtMediaBackend::setVolume(float volume) { m_audio->setVolume(qBound(0.0f, volume, 1.0f)); }
+void QtMediaBackend::setVideoOutput(QObject *output) { m_player->setVideoOutput(output); }
+
+} // namespace jr::video

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+class QMediaPlayer;
+class QAudioOutput;
+
+namespace jr::video {
+
+// What the movie player needs of a media engine. The real one is Qt Multimedia;
+// tests script their own to drive every state change.
+class MediaBackend : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Stopped, Playing, Paused };
+    enum class Status { NoMedia, Loading, Loaded, Buffering, Stalled, Buffered, EndOfMedia, Invalid };
+
+    using QObject::QObject;
+
+    virtual void setSource(const QUrl &url) = 0;
+    virtual QUrl source() const = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual State state() const = 0;
+    virtual Status status() const = 0;
+    virtual qint64 positionMs() const = 0;
+    virtual void setPositionMs(qint64 ms) = 0;
+    virtual qint64 durationMs() const = 0;
+    virtual float volume() const = 0;
+    virtual void setVolume(float volume) = 0;
+    // The QVideoWidget or QVideoSink that shows the picture.
+    virtual void setVideoOutput(QObject *output) = 0;
+
+Q_SIGNALS:
+    void stateChanged(jr::video::MediaBackend::State state);
+    void statusChanged(jr::video::MediaBackend::Status status);
+    void durationChanged(qint64 ms);
+    void errorOccurred(const QString &text);
+};
+
+// Qt Multimedia: QMediaPlayer with a QAudioOutput.
+class QtMediaBackend : public MediaBackend {
+    Q_OBJECT
+public:
+    explicit QtMediaBackend(QObject *parent = nullptr);
+
+    void setSource(const QUrl &url) override;
+    QUrl source() const override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    State state() const override;
+    Status status() const override;
+    qint64 positionMs() const override;
+    void setPositionMs(qint64 ms) override;
+    qint64 durationMs() const override;
+    float volume() const override;
+    void setVolume(float volume) override;
+    void setVideoOutput(QObject *output) override;
+
+    QMediaPlayer *mediaPlayer() const { return m_player; }
+
+private:
+    QMediaPlayer *m_player;
+    QAudioOutput *m_audio;
+};
+
+} // namespace jr::video
