@@ -30,9 +30,6 @@ QStringList candidates()
     const QString dir = QCoreApplication::applicationDirPath();
     out << dir + QStringLiteral("/" JR_WEB_MODULE_FILE)                 // beside the program (build tree)
         << dir + QStringLiteral("/../lib/jrapp/" JR_WEB_MODULE_FILE);   // installed
-#ifdef JR_WEB_MODULE_BUILD_DIR
-    out << QStringLiteral(JR_WEB_MODULE_BUILD_DIR "/" JR_WEB_MODULE_FILE);
-#endif
     return out;
 }
 
