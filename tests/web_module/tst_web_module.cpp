@@ -15,6 +15,7 @@
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRUINavigationBar.h"
 #include "tests/support/TestIsolation.h"
+#include "tests/news_screens/NewsScreenTestSupport.h"
 #include "tests/support/TestServer.h"
 #include "ui/core/Util.h"
 #include "ui/web/JRWebModule.h"
@@ -95,14 +96,10 @@ private Q_SLOTS:
     // In this process: the news list filled and scrolled, then an article.
     void engineOnlyWithTheFirstArticle()
     {
-        jr::Window window;
         auto *news = new JRConsultingController;
-        auto *nav = new jr::NavigationController(news, &JRUINavigationBar::create);
-        window.setRootViewController(nav);
-        window.resize(375, 667);
-        window.makeKeyAndVisible();
-        JRAppContext::setNavigationController(nav);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        newstest::Stage stage(news);
+        jr::NavigationController *nav = stage.nav;
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
         QTRY_VERIFY_WITH_TIMEOUT(news->listModel()->articleCount() >= 10, 20000);
 
         // Scrolling the list down and back.
@@ -127,7 +124,6 @@ private Q_SLOTS:
         QVERIFY(jr::web::isLoaded());
         QVERIFY(engineMapped(mapsOf(QStringLiteral("self"))));
         QCOMPARE(jr::web::module()->renderingMode(), QStringLiteral("software"));
-        JRAppContext::setNavigationController(nullptr);
     }
 
     // The real program, started as a user starts it: after its list has painted
