@@ -1,6 +1,7 @@
 #include "app/AppLauncher.h"
 
 #include "app/AppDelegate.h"
+#include "app/LaunchProbe.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
 
@@ -46,8 +47,8 @@ AppArguments parseAppArguments(const QStringList &arguments)
 int runApplication(int argc, char **argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    // Web views are created lazily, after the application object: the shared GL context must be asked for now.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL context here: it would start a GL stack at every launch. The
+    // web module starts the engine in its own way when a page is first shown.
     QApplication qapp(argc, argv);
     // Name and organisation first: the per-user folders (settings, caches, the
     // single-instance socket) are derived from them.
@@ -79,6 +80,7 @@ int runApplication(int argc, char **argv)
     if (args.url.isValid())
         launchOptions.insert(QStringLiteral("url"), args.url);
     delegate.didFinishLaunchingWithOptions(launchOptions);
+    installLaunchProbe(&delegate);
     // A URL that started the app still reaches the sharing kit; a launching push is not routed.
     if (args.url.isValid())
         app->openURL(args.url);

@@ -103,6 +103,23 @@ void TestWebController::contentIsReadOnceWhenTheViewLoads()
     web.show();
     QVERIFY(waitLoaded(loaded));
     QCOMPARE(pageText(web.contentView()).trimmed(), QStringLiteral("first"));
+    // The app's scripts run in the page without the caller touching the engine.
+    QVariant answer;
+    bool answered = false;
+    web.runJavaScript(QStringLiteral("document.querySelector('p').textContent + '!'"), [&](const QVariant &v) {
+        answer = v;
+        answered = true;
+    });
+    QTRY_VERIFY(answered);
+    QCOMPARE(answer.toString(), QStringLiteral("first!"));
+    JRWebController unloaded; // before its view loads: no value, no failure
+    answered = false;
+    unloaded.runJavaScript(QStringLiteral("1"), [&](const QVariant &v) {
+        answer = v;
+        answered = true;
+    });
+    QVERIFY(answered);
+    QVERIFY(!answer.isValid());
 
     JRWebController empty; // no content at all: an empty page, no failure
     empty.loadViewIfNeeded();

@@ -3,9 +3,10 @@
 #include "platform/widgets/NavigationController.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
+#include "ui/web/JRWebModule.h"
+
 #include <QFile>
 #include <QUrl>
-#include <QWebEngineView>
 
 JRWebController::JRWebController(QWidget *parent) : JRBaseController(parent) {}
 
@@ -32,13 +33,24 @@ void JRWebController::viewDidLoad()
     JRBaseController::viewDidLoad();
     jr::navitem::setRightItemWithEmpty(navigationItem());
 
-    auto *web = new QWebEngineView(this);
+    JRWebModule *engine = jr::web::module();
+    if (!engine)
+        return;
+    QWidget *web = engine->createView(this, {});
     web->setObjectName(QStringLiteral("contentView"));
     web->setGeometry(0, 0, width(), height());
     m_contentView = web;
     // No base address: the pages are self-contained and must not reach out.
-    web->setHtml(m_content, QUrl());
+    engine->setHtml(web, m_content, QUrl());
     web->show();
+}
+
+void JRWebController::runJavaScript(const QString &script, std::function<void(const QVariant &)> result)
+{
+    if (m_contentView && jr::web::module())
+        jr::web::module()->runJavaScript(m_contentView, script, std::move(result));
+    else if (result)
+        result(QVariant());
 }
 
 void JRWebController::resizeEvent(QResizeEvent *event)

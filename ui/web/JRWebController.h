@@ -4,6 +4,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 #include <QWebEngineView>
 
@@ -21,8 +24,13 @@ public:
     QString content() const { return m_content; }
     void setContent(const QString &content) { m_content = content; }
 
-    // None until the view has loaded.
-    QWebEngineView *contentView() const { return m_contentView; }
+    // None until the view has loaded. Calling the engine's own functions on it
+    // links the engine into the caller; runJavaScript() below does not.
+    QWebEngineView *contentView() const { return static_cast<QWebEngineView *>(m_contentView.data()); }
+
+    // Runs a script of the app's in the page (once the view has loaded); result,
+    // if given, gets its value.
+    void runJavaScript(const QString &script, std::function<void(const QVariant &)> result = {});
 
     // A page of the app's own (":/pages/<name>.html"), e.g. "agree", "helpMe",
     // "aboutus"; empty when there is none.
@@ -40,5 +48,5 @@ protected:
 
 private:
     QString m_content;
-    QPointer<QWebEngineView> m_contentView;
+    QPointer<QWidget> m_contentView; // a QWebEngineView, made by the web module
 };
