@@ -37,6 +37,9 @@ public:
     // Runs in the app's own script world; result gets the value (invalid on failure).
     virtual void runJavaScript(QWidget *view, const QString &script,
                                std::function<void(const QVariant &)> result) = 0;
+    // Runs beside the page's own scripts, so it can call the page's functions.
+    virtual void runPageScript(QWidget *view, const QString &script,
+                               std::function<void(const QVariant &)> result) = 0;
     // Navigations a locked-down view turned away.
     virtual int refusedNavigations(QWidget *view) const = 0;
     // How the engine draws: "software" or "opengl".

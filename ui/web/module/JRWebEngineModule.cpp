@@ -182,6 +182,16 @@ public:
 
     void runJavaScript(QWidget *view, const QString &script, std::function<void(const QVariant &)> result) override
     {
+        run(view, script, QWebEngineScript::ApplicationWorld, std::move(result));
+    }
+
+    void runPageScript(QWidget *view, const QString &script, std::function<void(const QVariant &)> result) override
+    {
+        run(view, script, QWebEngineScript::MainWorld, std::move(result));
+    }
+
+    static void run(QWidget *view, const QString &script, quint32 world, std::function<void(const QVariant &)> result)
+    {
         QWebEngineView *v = engineView(view);
         if (!v) {
             if (result)
@@ -189,9 +199,9 @@ public:
             return;
         }
         if (result)
-            v->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, std::move(result));
+            v->page()->runJavaScript(script, world, std::move(result));
         else
-            v->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+            v->page()->runJavaScript(script, world);
     }
 
     int refusedNavigations(QWidget *view) const override
