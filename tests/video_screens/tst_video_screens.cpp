@@ -71,6 +71,19 @@ int playInfoRequests(jr::test::TestServer &server)
         .object().value(QStringLiteral("playinfo")).toInt();
 }
 
+// The count once requests already on their way have landed.
+int settledPlayInfoRequests(jr::test::TestServer &server)
+{
+    int seen = -1;
+    int now = playInfoRequests(server);
+    while (now != seen) {
+        seen = now;
+        QTest::qWait(300);
+        now = playInfoRequests(server);
+    }
+    return now;
+}
+
 void postReachability(JRReachabilityManger::NetworkStatus status)
 {
     jr::NotificationCenter::defaultCenter().postNotification(QStringLiteral("kReachabilityChangedNotification"), nullptr,
@@ -186,7 +199,7 @@ JRVideoPlayerController *TstVideoScreens::openClass(const QString &courseId, con
 
 void TstVideoScreens::openClassBuildsOnceAndAsksOncePerShowing()
 {
-    const int before = playInfoRequests(*m_server);
+    const int before = settledPlayInfoRequests(*m_server);
     JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
     QVERIFY(screen->isCanRotate());
     QCOMPARE(screen->videoId(), m_openVideoId);
@@ -249,7 +262,7 @@ void TstVideoScreens::networkRule()
     QFETCH(bool, prompt);
     JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NetworkStatus(status));
     JRCenterInfo::sharedInstance().setWifiEnable(wifiEnable);
-    const int before = playInfoRequests(*m_server);
+    const int before = settledPlayInfoRequests(*m_server);
     JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
     QTest::qWait(300);
     QCOMPARE(playInfoRequests(*m_server), before + requests);
@@ -408,7 +421,7 @@ void TstVideoScreens::loggedOutPostDetoursThroughLogin()
 {
     JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
     QTRY_COMPARE(screen->player()->playbackState(), 1);
-    const int before = playInfoRequests(*m_server);
+    const int before = settledPlayInfoRequests(*m_server);
     screen->openClassToolBarDidClickCommentButton(nullptr);
     screen->commentView()->textView()->setText(QStringLiteral("想问个问题"));
     QTest::mouseClick(screen->commentView()->headerView()->sendBtn(), Qt::LeftButton);
@@ -509,7 +522,7 @@ void TstVideoScreens::tapsKeysAndWheel()
 void TstVideoScreens::lessonFromFileWithoutNetwork()
 {
     JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
-    const int before = playInfoRequests(*m_server);
+    const int before = settledPlayInfoRequests(*m_server);
     auto manager = lessonsOfClass(3, m_openVideoId);
     JRVideoOpenRequest request;
     request.type = JRVideoOpenRequest::Lesson;
@@ -617,7 +630,7 @@ void TstVideoScreens::lessonListAndSwitch()
     jr::video::setDownloadChooserHook({});
 
     // A streamed lesson asks the cloud again.
-    const int before = playInfoRequests(*m_server);
+    const int before = settledPlayInfoRequests(*m_server);
     lessons->selectRow(3);
     QTRY_COMPARE(playInfoRequests(*m_server), before + 1);
     QVERIFY(screen->videoLocalPath().isEmpty());
