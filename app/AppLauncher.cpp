@@ -5,6 +5,9 @@
 #include "platform/widgets/Application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -43,6 +46,23 @@ AppArguments parseAppArguments(const QStringList &arguments)
     return out;
 }
 
+bool installQtTranslations()
+{
+    static QTranslator *translator = nullptr;
+    if (translator)
+        return true;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    // "qt_zh_CN" gathers qtbase and the other modules' files.
+    if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
+}
+
 int runApplication(int argc, char **argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -55,6 +75,9 @@ int runApplication(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("jrapp"));
     QApplication::setApplicationDisplayName(QString::fromUtf8("金融考试学习"));
     QApplication::setApplicationVersion(QStringLiteral(JRAPP_VERSION));
+
+    if (!installQtTranslations())
+        qWarning("jrapp: Qt's Chinese translations are not installed (qt6-translations-l10n)");
 
     const AppArguments args = parseAppArguments(qapp.arguments());
     if (!args.serverUrl.isEmpty())

@@ -86,6 +86,7 @@ RefreshableListView::RefreshableListView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalScrollBar()->setSingleStep(24);
+    viewport()->setAttribute(Qt::WA_Hover);
 
     m_titles[Stopped] = QStringLiteral("下拉刷新");
     m_titles[Triggered] = QStringLiteral("释放立即刷新");
@@ -277,10 +278,34 @@ void RefreshableListView::checkBottom()
         triggerInfiniteScrolling();
 }
 
+void RefreshableListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (!m_hovered.isValid() || !isEnabled() || !(m_hovered.flags() & Qt::ItemIsEnabled))
+        return;
+    QPainter p(viewport());
+    p.fillRect(visualRect(m_hovered), QColor(0, 0, 0, 14));
+}
+
 bool RefreshableListView::viewportEvent(QEvent *event)
 {
     QScrollBar *bar = verticalScrollBar();
     switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave: {
+        const QModelIndex now = event->type() == QEvent::HoverLeave
+            ? QModelIndex()
+            : indexAt(static_cast<QHoverEvent *>(event)->position().toPoint());
+        if (now != QModelIndex(m_hovered)) {
+            if (m_hovered.isValid())
+                viewport()->update(visualRect(m_hovered));
+            m_hovered = now;
+            if (m_hovered.isValid())
+                viewport()->update(visualRect(m_hovered));
+        }
+        break;
+    }
     case QEvent::Wheel: {
         auto *we = static_cast<QWheelEvent *>(event);
         qreal dy = we->pixelDelta().y();

@@ -128,6 +128,26 @@ private Q_SLOTS:
         QCOMPARE(m_screen->networkTaps, 1);
     }
 
+    // Put up while the window was small, the cover still fills the screen once the
+    // window grows, and it says why there is nothing to show.
+    void coverFollowsTheScreenAndSaysWhy()
+    {
+        m_window->resize(320, 480);
+        QApplication::processEvents();
+        m_screen->detectionNetwork();
+        m_window->resize(900, 800);
+        QApplication::processEvents();
+        QWidget *cover = covers(m_screen).first();
+        QCOMPARE(cover->geometry(), m_screen->rect());
+        auto *text = cover->findChild<QLabel *>(QStringLiteral("noNetworkText"));
+        auto *reason = cover->findChild<QLabel *>(QStringLiteral("noNetworkReason"));
+        QVERIFY(reason && reason->isVisible());
+        QCOMPARE(reason->text(), QString::fromUtf8("网络不可用，请检查网络连接后再试"));
+        QVERIFY(qAbs(text->geometry().center().y() - cover->height() / 2) <= 1);
+        QVERIFY(reason->geometry().top() > text->geometry().bottom());
+        QVERIFY(cover->rect().contains(reason->geometry()));
+    }
+
     void dragOnCoverIsNoTap()
     {
         m_screen->detectionNetwork();

@@ -1,6 +1,7 @@
 #include "ui/views/JRTopScrollView.h"
 
 #include "platform/widgets/PageControl.h"
+#include "ui/views/JRElidedLabel.h"
 #include "ui/views/JRScrollPane.h"
 
 #include <QLabel>
@@ -39,7 +40,7 @@ void JRTopScrollView::initialization()
     m_footerView->setPalette(fpal);
     m_footerView->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    m_desLabel = new QLabel(m_footerView);
+    m_desLabel = new JRElidedLabel(m_footerView);
     m_desLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette lpal = m_desLabel->palette();
     lpal.setColor(QPalette::WindowText, Qt::white);
