@@ -70,6 +70,8 @@ private Q_SLOTS:
     void shortDragSpringsBack();
     void longDragAdvancesAndRestartsTimer();
     void longCaptionEndsInEllipsis();
+    void dotsAreSpacedFiveInFiftyPoints_data();
+    void dotsAreSpacedFiveInFiftyPoints();
 };
 
 void TestCarousel::slotOrder_data()
@@ -311,6 +313,29 @@ void TestCarousel::longCaptionEndsInEllipsis()
     // Wide enough, the whole caption shows.
     carousel.resize(1200, 160);
     QTRY_VERIFY(!caption->isElided());
+}
+
+void TestCarousel::dotsAreSpacedFiveInFiftyPoints_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("dotsWidth");
+    QTest::newRow("four featured articles") << 4 << 50;
+    QTest::newRow("one page") << 1 << 50;
+    // Eight dots of 7 with gaps of 5 need 91: the dots grow, the caption gives way.
+    QTest::newRow("eight pages") << 8 << 95;
+}
+
+void TestCarousel::dotsAreSpacedFiveInFiftyPoints()
+{
+    QFETCH(int, count);
+    QFETCH(int, dotsWidth);
+    Pages pages;
+    pages.count = count;
+    JRTopScrollView carousel(QRect(0, 0, 320, 160), &pages, &pages);
+    QCOMPARE(carousel.pageControl()->dotSpacing(), 5.0);
+    const QRect dots = carousel.pageControl()->geometry();
+    QCOMPARE(dots, QRect(320 - dotsWidth, 0, dotsWidth, 30));
+    QCOMPARE(carousel.desLabel()->geometry(), QRect(10, 0, 320 - 20 - dotsWidth, 30));
 }
 
 JR_TEST_GUI_MAIN(TestCarousel)

@@ -4,6 +4,7 @@
 #include "platform/widgets/ViewTag.h"
 #include "ui/views/JRButtonStyles.h"
 #include "ui/views/JRCellBackgroundViews.h"
+#include "platform/widgets/ImageNamed.h"
 #include "ui/views/JREmptyStateViews.h"
 #include "ui/views/JRFormField.h"
 #include "ui/views/JRImageButtons.h"
@@ -270,7 +271,7 @@ void TestViewControls::textViewPlaceholderFollowsLaterSettings()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QLabel *label = view.placeHolderLabel();
-    QCOMPARE(jr::viewWithTag(&view, JRTextView::kPlaceholderTag), label);
+    QCOMPARE(jr::viewWithTag(&view, 999), label);
     QCOMPARE(view.placeholderAlpha(), 0.0); // no placeholder yet: nothing shows
 
     view.setPlaceholder(QStringLiteral("您的意见对我们非常重要！"));
@@ -396,6 +397,10 @@ void TestViewControls::noCommentPictureIsOurOwn()
     QLabel *picture = JRNoDataShow::pictureIn(&list);
     QVERIFY(picture);
     QVERIFY(!picture->pixmap().isNull());
+    // The picture named "空评论".
+    const QPixmap named = jr::pixmapNamed(QStringLiteral("空评论"));
+    QVERIFY(!named.isNull());
+    QCOMPARE(picture->pixmap().toImage(), named.toImage());
     QCOMPARE(picture->geometry().center(), list.rect().center()); // in the list, not 64 lower
     QTRY_COMPARE(list.findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
 
@@ -431,7 +436,7 @@ void TestViewControls::backgroundViewHelpers()
 {
     QWidget host;
     host.resize(200, 100);
-    QVERIFY(!jr::viewWithTag(&host, JRViewBackground::kBackgroundViewTag));
+    QVERIFY(!jr::viewWithTag(&host, 1000));
     QWidget *bg = JRViewBackground::bringBackgroundViewToFront(&host);
     QCOMPARE(JRViewBackground::bringBackgroundViewToFront(&host), bg);
     QCOMPARE(host.findChildren<QWidget *>().size(), 1);
@@ -443,7 +448,7 @@ void TestViewControls::backgroundViewHelpers()
     QTest::mouseClick(bg, Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(taps, 1);
     JRViewBackground::sendBackgroundviewToBack(&host);
-    QVERIFY(!jr::viewWithTag(&host, JRViewBackground::kBackgroundViewTag));
+    QVERIFY(!jr::viewWithTag(&host, 1000));
     JRViewBackground::addTapGestureRecognizerOnBackgroundView(&host, &host, [&taps] { ++taps; });
     QTRY_VERIFY(host.findChildren<QWidget *>().isEmpty());
 }

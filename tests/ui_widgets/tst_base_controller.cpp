@@ -32,7 +32,7 @@ QList<QWidget *> covers(QWidget *screen)
 {
     QList<QWidget *> out;
     for (QObject *o : screen->children())
-        if (auto *w = qobject_cast<QWidget *>(o); w && jr::viewTag(w) == JRBaseController::kNoNetworkViewTag)
+        if (auto *w = qobject_cast<QWidget *>(o); w && jr::viewTag(w) == 1024)
             out << w;
     return out;
 }

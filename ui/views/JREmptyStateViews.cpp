@@ -102,7 +102,7 @@ void JRNoDataShow::noCommentWithCount(int count, QWidget *listView)
     }
     if (count > 0)
         return;
-    const QPixmap image = jr::pixmapNamed(QString::fromLatin1(kPictureName));
+    const QPixmap image = jr::pixmapNamed(QString::fromUtf8(kPictureName));
     auto *picture = new QLabel(listView);
     picture->setObjectName(QString::fromLatin1(kNoDataPictureName));
     picture->setPixmap(image);

@@ -12,7 +12,7 @@ class QTimer;
 // The "no comments yet" picture in the middle of a list.
 class JRNoDataShow {
 public:
-    static constexpr const char *kPictureName = "empty_comment";
+    static constexpr const char *kPictureName = "空评论"; // UTF-8
     // Takes away a picture it put there earlier and, for a count of 0 or less,
     // puts one in the middle of listView (kept centred as the list resizes).
     // Other children of the list are left alone.

@@ -4,6 +4,7 @@
 #include "ui/views/JRElidedLabel.h"
 #include "ui/views/JRScrollPane.h"
 
+#include <QtMath>
 #include <QLabel>
 #include <QTimer>
 
@@ -52,6 +53,7 @@ void JRTopScrollView::initialization()
     m_pageControl = new jr::PageControl(m_footerView);
     m_pageControl->setPageIndicatorTintColor(QColor::fromRgbF(0.5f, 0.5f, 0.5f));
     m_pageControl->setCurrentPageIndicatorTintColor(Qt::white);
+    m_pageControl->setDotSpacing(5);
     m_pageControl->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_scrollView = new JRScrollView(this);
@@ -87,10 +89,10 @@ void JRTopScrollView::layoutParts()
 {
     const int w = width();
     const int h = height();
-    // The dots keep their 50 points unless more pages need more room; the caption
-    // gives way, so no dot is ever cut off at the right edge.
+    // The dots keep their 50 points (room for four at spacing 5) unless more pages
+    // need more; the caption gives way, so no dot is ever cut off at the right edge.
     const int dotsWidth = qMax(kPageControlWidth,
-                               m_pageControl->sizeForNumberOfPages(m_pageControl->numberOfPages()).width() - 8);
+                               qCeil(m_pageControl->dotsWidth(m_pageControl->numberOfPages())) + 4);
     m_footerView->setGeometry(0, h - kFooterHeight, w, kFooterHeight);
     m_desLabel->setGeometry(kCaptionInset, 0, qMax(0, w - 2 * kCaptionInset - dotsWidth), kFooterHeight);
     m_pageControl->setGeometry(m_desLabel->geometry().right() + 1 + kCaptionInset, 0, dotsWidth, kFooterHeight);
