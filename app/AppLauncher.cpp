@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
+#include "ui/views/JREmptyStateViews.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -89,6 +90,7 @@ int runApplication(int argc, char **argv)
         return 0;
     instance.listen();
 
+    CircleView::installAsPullIndicator();
     jr::Application *app = jr::Application::shared();
     AppDelegate delegate;
     app->setDelegate(&delegate);

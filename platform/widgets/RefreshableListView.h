@@ -46,6 +46,10 @@ public:
     State infiniteScrollingState() const { return m_infiniteState; }
     // Header texts by state ("下拉刷新", "释放立即刷新", "正在刷新...").
     void setPullToRefreshTitle(const QString &title, State state);
+    // The app's kit puts its own pull indicator into every list made afterwards: a
+    // widget with a "progress" property (0..1) and startAnimating() / stopAnimating().
+    static void setPullIndicatorFactory(std::function<QWidget *()> factory);
+    QWidget *pullIndicator() const;
     // The row under the mouse, shaded so the pointer shows what a click opens.
     QModelIndex hoveredIndex() const { return m_hovered; }
 

@@ -6,6 +6,9 @@
 #include "ui/views/JRCellBackgroundViews.h"
 #include "platform/widgets/ImageNamed.h"
 #include "ui/views/JREmptyStateViews.h"
+#include <QWheelEvent>
+#include <QStringListModel>
+#include "platform/widgets/RefreshableListView.h"
 #include "ui/views/JRFormField.h"
 #include "ui/views/JRImageButtons.h"
 #include "ui/views/JRTextView.h"
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void cellBackgroundShapes();
     void cellBackgroundRepaintAddsNothing();
     void noCommentPictureIsOurOwn();
+    void circleViewIsThePullIndicator_data();
+    void circleViewIsThePullIndicator();
     void circleViewSpins();
     void backgroundViewHelpers();
 };
@@ -451,6 +456,51 @@ void TestViewControls::backgroundViewHelpers()
     QVERIFY(!jr::viewWithTag(&host, 1000));
     JRViewBackground::addTapGestureRecognizerOnBackgroundView(&host, &host, [&taps] { ++taps; });
     QTRY_VERIFY(host.findChildren<QWidget *>().isEmpty());
+}
+
+void TestViewControls::circleViewIsThePullIndicator_data()
+{
+    QTest::addColumn<int>("notches"); // one wheel notch pulls 20 points
+    QTest::addColumn<qreal>("progress");
+    QTest::newRow("pulled 20") << 1 << 0.1;   // (20 - 15) / 50
+    QTest::newRow("pulled 40") << 2 << 0.5;   // (40 - 15) / 50
+    QTest::newRow("pulled 60") << 3 << 0.9;
+    QTest::newRow("pulled past 65") << 5 << 1.0;
+}
+
+void TestViewControls::circleViewIsThePullIndicator()
+{
+    QFETCH(int, notches);
+    QFETCH(qreal, progress);
+    CircleView::installAsPullIndicator();
+    jr::RefreshableListView list;
+    jr::RefreshableListView::setPullIndicatorFactory({});
+    QStringListModel model({QStringLiteral("一"), QStringLiteral("二")});
+    list.setModel(&model);
+    int refreshes = 0;
+    list.addPullToRefreshWithActionHandler([&] { ++refreshes; });
+    list.setShowsPullToRefresh(true);
+    list.resize(320, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto *circle = qobject_cast<CircleView *>(list.pullIndicator());
+    QVERIFY(circle);
+    const QPointF at(160, 100);
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list.viewport(), &wheel);
+    }
+    QVERIFY2(qAbs(circle->progress() - progress) < 1e-6, qPrintable(QString::number(circle->progress())));
+    QVERIFY(!circle->isAnimating());
+
+    list.stopAnimating();
+    list.triggerPullToRefresh();
+    QVERIFY(refreshes >= 1);
+    QCOMPARE(circle->progress(), 1.0);
+    QVERIFY(circle->isAnimating());
+    list.stopAnimating();
+    QVERIFY(!circle->isAnimating());
 }
 
 JR_TEST_GUI_MAIN(TestViewControls)

@@ -1,5 +1,7 @@
 #include "ui/views/JREmptyStateViews.h"
 
+#include "platform/widgets/RefreshableListView.h"
+
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/ViewTag.h"
 
@@ -115,6 +117,11 @@ void JRNoDataShow::noCommentWithCount(int count, QWidget *listView)
 }
 
 // --- CircleView ---
+
+void CircleView::installAsPullIndicator()
+{
+    jr::RefreshableListView::setPullIndicatorFactory([] { return new CircleView; });
+}
 
 CircleView::CircleView(QWidget *parent) : QWidget(parent)
 {

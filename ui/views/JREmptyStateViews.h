@@ -24,17 +24,23 @@ public:
 // A grey progress arc that can spin; the pull indicator of refreshable lists.
 class CircleView : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(qreal progress READ progress WRITE setProgress)
 public:
     explicit CircleView(QWidget *parent = nullptr);
+
+    // Every list with pull-to-refresh made from now on shows a CircleView as its
+    // pull indicator: filled by (pull - 15) / 50 of a pull capped at 65, full and
+    // spinning while it loads, still when loading ends.
+    static void installAsPullIndicator();
 
     qreal progress() const { return m_progress; }
     void setProgress(qreal progress);
     void setProgressValue(qreal progress) { setProgress(progress); }
 
     // A quarter turn every 0.25 s until stopped; starting again restarts the spin.
-    void startAnimating();
+    Q_INVOKABLE void startAnimating();
     // Stops and shows the arc unrotated.
-    void stopAnimating();
+    Q_INVOKABLE void stopAnimating();
     bool isAnimating() const;
     qreal rotationDegrees() const { return m_rotation; }
 
