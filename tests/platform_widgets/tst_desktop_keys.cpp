@@ -35,6 +35,20 @@ public:
     QLineEdit *edit;
 };
 
+// A window with one stack whose root is a screen.
+struct Stack {
+    Window window;
+    Screen *root = new Screen("root");
+    NavigationController *nav = new NavigationController(root);
+
+    bool shown()
+    {
+        window.setRootViewController(nav);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
 bool settled(NavigationController *nav)
 {
     return QTest::qWaitFor([nav] { return !nav->isAnimating(); }, 3000);
@@ -79,12 +93,10 @@ void TestDesktopKeys::backGoesBack_data()
 void TestDesktopKeys::backGoesBack()
 {
     QFETCH(QString, input);
-    Window window;
-    auto *root = new Screen("root");
-    auto *nav = new NavigationController(root);
-    window.setRootViewController(nav);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Stack stack;
+    QVERIFY(stack.shown());
+    Screen *root = stack.root;
+    NavigationController *nav = stack.nav;
     QPointer<Screen> pushed = new Screen("pushed");
     nav->pushViewController(pushed, false);
     QVERIFY(settled(nav));
@@ -111,12 +123,9 @@ void TestDesktopKeys::backGoesBack()
 // way a tap on that button leaves it.
 void TestDesktopKeys::backPressesTheScreensOwnButton()
 {
-    Window window;
-    auto *root = new Screen("root");
-    auto *nav = new NavigationController(root);
-    window.setRootViewController(nav);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Stack stack;
+    QVERIFY(stack.shown());
+    NavigationController *nav = stack.nav;
     auto *pushed = new Screen("exam");
     auto *left = new QPushButton(QStringLiteral("返回"));
     int asked = 0;
@@ -146,12 +155,10 @@ void TestDesktopKeys::alertAnswersKeys()
     QFETCH(QStringList, others);
     QFETCH(int, key);
     QFETCH(int, answer);
-    Window window;
-    auto *root = new Screen("root");
-    auto *nav = new NavigationController(root);
-    window.setRootViewController(nav);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Stack stack;
+    QVERIFY(stack.shown());
+    Window &window = stack.window;
+    NavigationController *nav = stack.nav;
     nav->pushViewController(new Screen("under"), false);
     QVERIFY(settled(nav));
     int answered = -1;
