@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 using namespace jr;
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void alertTitleIsNeverCut();
     void drawerClosesOnEscape();
     void keyboardFocusIsVisible();
+    void screensKeepTheMinimumSize();
     void rowsShowHover();
 };
 
@@ -294,6 +296,18 @@ void TestDesktopKeys::rowsShowHover()
     QVERIFY(shot.pixelColor(probe) != bare.pixelColor(probe));
     QTest::mouseMove(list.viewport(), list.visualRect(model.index(0)).center());
     QTRY_COMPARE(list.hoveredIndex(), model.index(0));
+}
+
+// A size below the minimum forced from outside (no window manager to refuse it).
+void TestDesktopKeys::screensKeepTheMinimumSize()
+{
+    Stack stack;
+    QVERIFY(stack.shown());
+    QCOMPARE(stack.window.minimumSize(), QSize(320, 480));
+    stack.window.windowHandle()->resize(250, 400);
+    QApplication::processEvents();
+    QCOMPARE(stack.nav->size(), QSize(320, 480));
+    QTRY_COMPARE(stack.window.size(), QSize(320, 480));
 }
 
 JR_TEST_GUI_MAIN(TestDesktopKeys)
