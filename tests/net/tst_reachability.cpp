@@ -170,6 +170,18 @@ private Q_SLOTS:
         QCOMPARE(icon->pixmap().toImage(), named.toImage());
     }
 
+    // Screens reach the banner through the manager to hide it while they are shown.
+    void managerHoldsTheBanner()
+    {
+        QCOMPARE(manager()->bannerView(), static_cast<QObject *>(m_banner));
+        auto *banner = qobject_cast<QWidget *>(manager()->bannerView());
+        QVERIFY(banner);
+        banner->setHidden(true);
+        QVERIFY(m_banner->isHidden());
+        banner->setHidden(false);
+        QVERIFY(!m_banner->isHidden());
+    }
+
     // A post without a state: the manager re-tests; the banner moves only when
     // the app gave it a way to test.
     void bareNotification()
