@@ -1,4 +1,7 @@
 #include "app/AppDelegate.h"
+#include "app/WireDownload.h"
+#include "app/WireExam.h"
+#include "app/WireSettings.h"
 
 #include "account/core/JRCenterInfo.h"
 #include "account/core/JRUserManger.h"
@@ -33,6 +36,7 @@
 #include "ui/widgets/JRTabButton.h"
 #include "ui/widgets/JRUINavigationBar.h"
 #include "video/screens/JRVideoPlayerController.h"
+#include "app/WireVideo.h"
 
 #include <QDebug>
 
@@ -113,6 +117,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 {
     g_delegate = this;
     m_launchSteps.clear();
+    wireDownloads();
 
     // Calls that need the user ID read it from the logged-in user, from any thread.
     AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {
@@ -127,10 +132,13 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
             JRUserManger::getUserExtInfoWithUserId(userId, [](const std::optional<jr::WebServiceReply> &) {});
         });
 
+    wireVideo();
+
     // 1-3: the kits.
     jr::ShareKit::shared().registerApp(config("sharing/appKey"));
     step(QStringLiteral("share.registerApp"));
     setupShareScheme();
+    wireSettings(*this);
     jr::Analytics::shared().startWithAppKey(config("analytics/appKey"));
     step(QStringLiteral("analytics.start"));
 
@@ -194,6 +202,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     JRAppContext::setNavigationController(m_navigationController);
     JRAppContext::setTabBarController(m_tabBarController);
     JRAppContext::setDrawerController(m_drawerController);
+    wireExam();
 
     // 12: on screen.
     m_window->setRootViewController(m_navigationController);

@@ -43,6 +43,12 @@ inline QString classImageUrl(const QString &baseUrl, qint64 id)
 {
     return QStringLiteral("%1/images/class/%2.png").arg(baseUrl).arg(id);
 }
+// The picture of a card of the package grid: a ".jpg" address whose size variants
+// ("_ios@1x.jpg" to "_ios@3x.jpg") the server answers as well.
+inline QString classCardImageUrl(const QString &baseUrl, qint64 id)
+{
+    return QStringLiteral("%1/images/class/%2.jpg").arg(baseUrl).arg(id);
+}
 
 // Verification codes: four digits, burnt after five misses, written to the log and the database (nothing is sent).
 // Empty when key was sent too many codes lately (nothing is issued then).

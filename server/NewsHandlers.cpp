@@ -174,12 +174,14 @@ QJsonObject publicCourseList(Context &c)
     const Page page = pageOf(c.params, QStringLiteral("page"), QStringLiteral("pageSize"));
     const QString stamp = listStamp(c.params, QStringLiteral("Time"));
     const qint64 subject = c.params.integer(QStringLiteral("subjectId"), -1);
-    Stmt count(c.db.handle(), "SELECT COUNT(*) FROM open_classes WHERE subject_id = ?");
-    count.bind(1, subject);
+    // Classes published after the list's stamp wait for the next first page, so pages stay stable.
+    Stmt count(c.db.handle(), "SELECT COUNT(*) FROM open_classes WHERE subject_id = ? AND publish_date <= ?");
+    count.bindAll({subject, stamp});
     count.step();
-    const std::string sql = std::string(kOpenClassSelect) + "WHERE subject_id = ? ORDER BY publish_date DESC, id LIMIT ? OFFSET ?";
+    const std::string sql = std::string(kOpenClassSelect)
+        + "WHERE subject_id = ? AND publish_date <= ? ORDER BY publish_date DESC, id LIMIT ? OFFSET ?";
     Stmt q(c.db.handle(), sql.c_str());
-    q.bindAll({subject, page.size, page.offset()});
+    q.bindAll({subject, stamp, page.size, page.offset()});
     QJsonArray items;
     while (q.step())
         items.append(openClassRecord(q, c.baseUrl));

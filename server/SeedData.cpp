@@ -1,4 +1,5 @@
 #include "server/SeedContent.h"
+#include "server/SeedCourse.h"
 #include "server/ServerSchema.h"
 #include "server/ServiceContext.h"
 
@@ -294,6 +295,7 @@ void seedDatabase(Db &db)
     seedUsers(db);
     seedNews(db);
     seedClasses(db);
+    seedCourseExtras(db);
     seedPapers(db);
     seedStore(db);
     db.exec("INSERT INTO meta (key, value) VALUES ('seeded', '1')");

@@ -1,10 +1,14 @@
 #include "server/StandInServer.h"
+#include "server/VideoCloudRoutes.h"
 
+#include "server/DownloadMedia.h"
 #include "server/GuardedHttpServer.h"
 #include "server/ServerSchema.h"
 #include "server/Throttle.h"
 
 #include <httplib.h>
+
+#include "server/SettingsRoutes.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,8 +164,11 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
     m_http->Post(R"(/__control/([a-zA-Z]+))", control);
     m_http->Get(R"(/images/([a-z]+)/(\d+)\.png)",
                 [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
+    m_http->Get(R"(/images/([a-z]+)/(\d+)(?:_ios@[123]x)?\.jpg)",
+                [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
     m_http->Get(R"(/avatars/(\d+)\.png)",
                 [this](const httplib::Request &req, httplib::Response &res) { handleAvatar(req, res); });
+    registerSettingsRoutes(*m_http);
     // The pages behind the share links of articles and classes.
     m_http->Get(R"(/share/(news|class)/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
         const std::string what = req.matches[1] == "news" ? "资讯" : "公开课";
@@ -169,6 +176,8 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
             + "</title></head><body><p>" + what + " " + req.matches[2].str() + "</p></body></html>";
         res.set_content(html, "text/html; charset=utf-8");
     });
+    registerDownloadMediaRoutes(*m_http);
+    registerVideoCloudRoutes(*m_http);
     m_http->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
         QString what = QStringLiteral("unknown");
         try {

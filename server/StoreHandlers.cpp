@@ -184,8 +184,9 @@ QJsonObject existsNewVersion(Context &c)
 
 QJsonObject insertSuggest(Context &c)
 {
-    const QString content = c.params.base64(QStringLiteral("suggestContent")).trimmed();
-    if (content.isEmpty())
+    // Kept as typed; only a text of nothing but blanks is refused.
+    const QString content = c.params.base64(QStringLiteral("suggestContent"));
+    if (content.trimmed().isEmpty())
         return reply::fail(msg("反馈内容不能为空"));
     if (content.size() > 1000)
         return reply::fail(msg("反馈内容不能超过1000字"));

@@ -229,7 +229,7 @@ QJsonObject buyProductList(Context &c)
             classes.append(QJsonObject{{"ProductId", num(pk.integer(0))},
                                        {"ClassName", encoded(cl.text(1))},
                                        {"ClassId", num(cl.integer(0))},
-                                       {"Image", classImageUrl(c.baseUrl, cl.integer(0))},
+                                       {"Image", classCardImageUrl(c.baseUrl, cl.integer(0))},
                                        {"CourseCount", num(cl.integer(2))},
                                        {"hasLearn", cl.integer(3) > 0 ? "1" : "0"}});
         }

@@ -1,5 +1,6 @@
 // Requests per second of jrserver with 1..16 concurrent loopback clients.
 // Every loop is bounded: a fixed number of requests per client and iteration.
+#include "bench/StandInProcess.h"
 #include "ui/core/JRStringCipher.h"
 
 #include <benchmark/benchmark.h>
@@ -19,40 +20,8 @@
 
 namespace {
 
-struct Server {
-    QTemporaryDir dir;
-    QProcess process;
-    int port = 0;
-
-    bool start()
-    {
-        QByteArray bin = qgetenv("JR_SERVER_BIN");
-        if (bin.isEmpty())
-            bin = JR_SERVER_BIN_DEFAULT;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString::fromLocal8Bit(bin), {"--port", "0", "--data", dir.path()});
-        if (!process.waitForStarted(10000))
-            return false;
-        QByteArray line;
-        QElapsedTimer clock;
-        clock.start();
-        while (!line.contains('\n') && clock.elapsed() < 20000) {
-            process.waitForReadyRead(500);
-            line += process.readAllStandardOutput();
-        }
-        const QByteArray prefix = "listening on http://127.0.0.1:";
-        if (!line.startsWith(prefix))
-            return false;
-        port = line.mid(prefix.size()).trimmed().toInt();
-        return port > 0;
-    }
-
-    ~Server()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
+struct Server : StandInProcess {
+    bool start() { return StandInProcess::start(JR_SERVER_BIN_DEFAULT); }
 };
 
 Server *g_server = nullptr;

@@ -1,14 +1,16 @@
 #include "course/screens/JRLearnOnlineController.h"
 
+#include "course/core/JRLearningManger.h"
+#include "course/screens/CourseHooks.h"
+#include "course/screens/JRLearnCategoryController.h"
+#include "course/screens/JRLearnClassViewController.h"
 #include "platform/widgets/NavigationItem.h"
+#include "settings/screens/JRMoreController.h"
+#include "ui/widgets/JRBarButton.h"
 #include "ui/widgets/JRPlaceholder.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
 #include <QVBoxLayout>
-
-namespace {
-const char *const kPageTitles[] = {"我的课程", "下载管理"};
-}
 
 JRLearnOnlineController::JRLearnOnlineController(QWidget *parent) : JRTabRootController(parent)
 {
@@ -18,35 +20,132 @@ JRLearnOnlineController::JRLearnOnlineController(QWidget *parent) : JRTabRootCon
 void JRLearnOnlineController::viewDidLoad()
 {
     JRTabRootController::viewDidLoad();
-    for (const char *pageTitle : kPageTitles) {
-        auto *page = new QWidget;
-        addUnderConstructionNote(page, QString::fromUtf8(pageTitle));
-        m_pages << page;
-    }
+    jr::navitem::setLeftItemWithEmpty(navigationItem());
+    jr::navitem::setRightItemWithEmpty(navigationItem());
     m_slideSwitchView = new JRSlideSwitchView(this);
     m_slideSwitchView->setDataSource(this);
     m_slideSwitchView->setDelegate(this);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(m_slideSwitchView);
-    m_slideSwitchView->reloadData();
+    loadData();
+}
+
+void JRLearnOnlineController::loadData() { m_slideSwitchView->reloadData(); }
+
+void JRLearnOnlineController::viewWillAppear(bool animated)
+{
+    JRTabRootController::viewWillAppear(animated);
+    // The pages are children of this screen: the grid loads when the tab shows.
+    if (JRLearnClassViewController *grid = gridController()) {
+        grid->loadViewIfNeeded();
+        if (m_page == 0)
+            grid->beginAppearanceTransition(true, animated);
+    }
+}
+
+void JRLearnOnlineController::viewDidAppear(bool animated)
+{
+    JRTabRootController::viewDidAppear(animated);
+    if (JRLearnClassViewController *grid = gridController(); grid && m_page == 0)
+        grid->endAppearanceTransition();
+}
+
+QList<jr::ViewController *> JRLearnOnlineController::appearanceChildren() const { return {}; }
+
+JRLearnClassViewController *JRLearnOnlineController::gridController() const
+{
+    return m_subControllers.isEmpty() ? nullptr : qobject_cast<JRLearnClassViewController *>(m_subControllers.first());
+}
+
+void JRLearnOnlineController::setupLeftItem()
+{
+    if (!m_leftController)
+        m_leftController = new JRLearnCategoryController;
+    else if (JRLearnClassViewController *grid = gridController())
+        m_leftController->categoryCurrentRow = [grid = QPointer<JRLearnClassViewController>(grid)](int row) {
+            if (grid)
+                grid->categoryCurrentRow(row);
+        };
+    addLeftSidebarViewController(m_leftController);
+    NavBarButtonItem *item = jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { leftSideButtonClicked(); },
+                                                               QString::fromUtf8("菜单"));
+    if (item && item->button()) {
+        item->button()->setToolTip(QString::fromUtf8("系列分类"));
+        item->button()->setAccessibleName(QString::fromUtf8("系列分类"));
+    }
+    jr::navitem::setLeftItemHidden(navigationItem(), m_page == 1);
+}
+
+void JRLearnOnlineController::setupRightItem()
+{
+    // The shared "more" drawer may have been taken by another tab meanwhile.
+    JRMoreController::installAsRightDrawer(this);
+    m_rightInstalled = true;
+}
+
+void JRLearnOnlineController::positionChooser()
+{
+    setupLeftItem();
+    if (m_leftController) {
+        if (JRLearnClassViewController *grid = gridController())
+            m_leftController->categoryCurrentRow = [grid = QPointer<JRLearnClassViewController>(grid)](int row) {
+                if (grid)
+                    grid->categoryCurrentRow(row);
+            };
+        m_leftController->loadViewIfNeeded();
+        m_leftController->reloadData();
+    }
 }
 
 JRMenuList JRLearnOnlineController::slideSwitchViewMenuData(JRSlideSwitchView *)
 {
     JRMenuList menus;
-    for (const char *pageTitle : kPageTitles)
-        menus << JRMenu::create(QString::fromUtf8(pageTitle));
+    QFont font(QStringLiteral("MicrosoftYaHei"));
+    font.setPixelSize(17);
+    for (const JRLearnClassIndexPtr &entry : JRLearningManger::sharedInstance().controlleres()) {
+        JRMenuPtr menu = JRMenu::create(entry->title(), font);
+        menu->titleNormalColor = QColor::fromRgbF(0.141, 0.141, 0.141, 1.0);
+        menus << menu;
+    }
     return menus;
 }
 
 QList<QWidget *> JRLearnOnlineController::slideSwitchViewRootScrollView(JRSlideSwitchView *)
 {
-    return m_pages;
+    QList<QWidget *> pages;
+    if (!m_subControllers.isEmpty()) {
+        for (jr::ViewController *c : m_subControllers)
+            pages << c;
+        return pages;
+    }
+    for (const JRLearnClassIndexPtr &entry : JRLearningManger::sharedInstance().controlleres()) {
+        jr::ViewController *page = nullptr;
+        if (entry->controllerClass() == JRLearningManger::kGridClass) {
+            auto *grid = new JRLearnClassViewController;
+            QPointer<JRLearnOnlineController> self(this);
+            grid->positioningBlock([self] {
+                if (self)
+                    self->positionChooser();
+            });
+            page = grid;
+        } else {
+            page = jr::course::makeDownloadsPage();
+            if (!page) {
+                page = new jr::ViewController;
+                addUnderConstructionNote(page, entry->title());
+            }
+        }
+        page->setParentViewController(this);
+        m_subControllers << page;
+        pages << page;
+    }
+    return pages;
 }
 
 void JRLearnOnlineController::slideSwitchViewSelectedIndex(JRSlideSwitchView *, int index)
 {
+    m_page = index;
     // The download page has no menu drawer.
     jr::navitem::setLeftItemHidden(navigationItem(), index == 1);
 }
@@ -65,6 +164,6 @@ void JRLearnOnlineController::slideSwitchViewPanRightEdge(JRSlideSwitchView *, Q
 
 void JRLearnOnlineController::onNetworkView()
 {
-    // Nothing to load yet: the cover just goes away.
+    JRTabRootController::onNetworkView();
     removeNetworkView();
 }

@@ -1,10 +1,16 @@
 #pragma once
 
-#include "ui/views/JRSlideSwitchView.h"
+#include "course/screens/JRLearnCategoryController.h"
+#include "course/screens/JRLearnClassViewController.h"
 #include "settings/screens/JRTabRootController.h"
+#include "ui/views/JRSlideSwitchView.h"
 
-// The online-study tab's root (needs a logged-in user): a paged switcher of
-// "我的课程" and "下载管理", whose pages are still being built.
+#include <QPointer>
+
+
+// The online-study tab (the shell refuses it while nobody is logged in): the paged
+// switcher of "我的课程" (the package grid) and "下载管理", the series chooser as the
+// left drawer and the shared "more" screen as the right one.
 class JRLearnOnlineController : public JRTabRootController,
                                 public JRSlideSwitchViewDataSource,
                                 public JRSlideSwitchViewDelegate {
@@ -15,9 +21,15 @@ public:
     QString tabImageName() const override { return QStringLiteral("learnClass_a"); }
     QString activeTabImageName() const override { return QStringLiteral("learnClass_ina"); }
 
+    void setupLeftItem() override;
+    void setupRightItem() override;
     void onNetworkView() override;
+    void loadData();
 
     JRSlideSwitchView *slideSwitchView() const { return m_slideSwitchView; }
+    JRLearnCategoryController *leftController() const { return m_leftController; }
+    const QList<jr::ViewController *> &subControllers() const { return m_subControllers; }
+    JRLearnClassViewController *gridController() const;
 
     JRMenuList slideSwitchViewMenuData(JRSlideSwitchView *view) override;
     QList<QWidget *> slideSwitchViewRootScrollView(JRSlideSwitchView *view) override;
@@ -27,8 +39,16 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    QList<jr::ViewController *> appearanceChildren() const override;
 
 private:
+    void positionChooser();
+
     JRSlideSwitchView *m_slideSwitchView = nullptr;
-    QList<QWidget *> m_pages;
+    QPointer<JRLearnCategoryController> m_leftController;
+    bool m_rightInstalled = false;
+    QList<jr::ViewController *> m_subControllers;
+    int m_page = 0;
 };

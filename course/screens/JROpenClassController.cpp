@@ -1,8 +1,17 @@
 #include "course/screens/JROpenClassController.h"
 
-#include "ui/widgets/JRPlaceholder.h"
+#include "course/screens/JROpenClassCategoryController.h"
+#include "course/screens/JROpenClassMenuController.h"
+#include "net/JRReachabilityManger.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/NavigationItem.h"
+#include "ui/widgets/NavBarButtonItem.h"
+#include "ui/widgets/JRBarButton.h"
 
-JROpenClassController::JROpenClassController(QWidget *parent) : JRTabRootController(parent)
+#include <QResizeEvent>
+
+JROpenClassController::JROpenClassController(QWidget *parent)
+    : JRTabRootController(parent), m_openClassManger(new JROpenClassManger(this))
 {
     setTitle(QString::fromUtf8("公开课"));
 }
@@ -10,11 +19,116 @@ JROpenClassController::JROpenClassController(QWidget *parent) : JRTabRootControl
 void JROpenClassController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
-    addUnderConstructionNote(this, title());
+    jr::navitem::setLeftItemWithEmpty(navigationItem());
+    jr::navitem::setRightItemWithEmpty(navigationItem());
+    loadData();
+}
+
+void JROpenClassController::viewWillAppear(bool animated)
+{
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+    JRTabRootController::viewWillAppear(animated);
+}
+
+void JROpenClassController::viewWillDisappear(bool animated)
+{
+    JRTabRootController::viewWillDisappear(animated);
+}
+
+void JROpenClassController::setupLeftItem()
+{
+    if (!m_leftController) {
+        m_leftController = new JROpenClassCategoryController;
+        QPointer<JROpenClassController> self(this);
+        m_leftController->categoryCurrentRow = [self](int row) {
+            if (self)
+                self->categoryCurrentRow(row);
+        };
+        m_leftController->setCategory(classArray());
+    }
+    addLeftSidebarViewController(m_leftController);
+    NavBarButtonItem *item = jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { leftSideButtonClicked(); },
+                                                               QString::fromUtf8("菜单"));
+    if (item && item->button()) {
+        item->button()->setToolTip(QString::fromUtf8("公开课分类"));
+        item->button()->setAccessibleName(QString::fromUtf8("公开课分类"));
+    }
+}
+
+void JROpenClassController::loadData()
+{
+    if (!JRReachabilityManger::sharedInstance()->hasNetWork()) {
+        detectionNetwork();
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        return;
+    }
+    if (m_loading)
+        return;
+    removeNetworkView();
+    showWaiting();
+    m_loading = true;
+    QPointer<JROpenClassController> self(this);
+    m_openClassManger->getPublicCategoryListWithcompleteBlock([self](const jr::course::Result &result) {
+        if (!self)
+            return;
+        self->m_loading = false;
+        const auto &categories = self->classArray();
+        if (jr::course::isSuccess(result) && !categories.isEmpty()) {
+            categories.first()->setIsSelected(true);
+            if (self->m_leftController) {
+                self->m_leftController->setCategory(categories);
+                self->m_leftController->reloadData();
+            }
+            self->selectCategoryRow(0);
+        }
+        // The spinner goes in every case: left under the cover it would spin on above it.
+        self->hideWaiting();
+        if (categories.isEmpty())
+            self->detectionNetwork();
+        else
+            self->removeNetworkView();
+    });
 }
 
 void JROpenClassController::onNetworkView()
 {
-    // Nothing to load yet: the cover just goes away.
-    removeNetworkView();
+    JRTabRootController::onNetworkView();
+    loadData();
+}
+
+void JROpenClassController::selectCategoryRow(int row)
+{
+    const auto &categories = classArray();
+    if (row < 0 || row >= categories.size())
+        return;
+    if (m_menuController) {
+        m_menuController->hide();
+        m_menuController->deleteLater();
+    }
+    m_menuController = new JROpenClassMenuController(this);
+    m_menuController->setGeometry(rect());
+    m_menuController->setOpenClassManger(m_openClassManger);
+    m_menuController->setCourseItem(categories.at(row));
+    m_menuController->show();
+    m_menuController->raise();
+    if (QWidget *cover = networkView())
+        cover->raise();
+    m_menuController->triggerPullToRefresh();
+}
+
+void JROpenClassController::categoryCurrentRow(int row)
+{
+    if (row != m_selectedIndex) {
+        selectCategoryRow(row);
+        m_selectedIndex = row;
+    }
+    leftSideButtonClicked();
+}
+
+void JROpenClassController::resizeEvent(QResizeEvent *event)
+{
+    JRTabRootController::resizeEvent(event);
+    if (m_menuController)
+        m_menuController->setGeometry(rect());
 }

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "course/core/JROpenClassManger.h"
+#include "course/screens/JROpenClassCategoryController.h"
+#include "course/screens/JROpenClassMenuController.h"
 #include "settings/screens/JRTabRootController.h"
 
-// The open-class tab's root.
+#include <QPointer>
+
+
+// The open-class tab: the categories in the left drawer, the classes of the marked
+// one laid into this screen. The categories are asked for once; a failed or empty
+// answer leaves the no-network cover, whose tap asks again.
 class JROpenClassController : public JRTabRootController {
     Q_OBJECT
 public:
@@ -11,8 +19,30 @@ public:
     QString tabImageName() const override { return QStringLiteral("gkk_a"); }
     QString activeTabImageName() const override { return QStringLiteral("gkk_ina"); }
 
+    void setupLeftItem() override;
     void onNetworkView() override;
+    void loadData();
+    // Shows category `row` in a new list screen.
+    void selectCategoryRow(int row);
+    // The drawer reports a chosen row.
+    void categoryCurrentRow(int row);
+
+    JROpenClassManger *openClassManger() const { return m_openClassManger; }
+    JROpenClassMenuController *menuController() const { return m_menuController; }
+    JROpenClassCategoryController *leftController() const { return m_leftController; }
+    int selectedIndex() const { return m_selectedIndex; }
+    const QList<JROpenClassCourseItemPtr> &classArray() const { return m_openClassManger->CategoryArray(); }
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    JROpenClassManger *m_openClassManger;
+    QPointer<JROpenClassMenuController> m_menuController;
+    QPointer<JROpenClassCategoryController> m_leftController;
+    int m_selectedIndex = 0;
+    bool m_loading = false;
 };

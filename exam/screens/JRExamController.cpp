@@ -1,20 +1,624 @@
 #include "exam/screens/JRExamController.h"
 
-#include "ui/widgets/JRPlaceholder.h"
+#include "exam/core/JRExamUser.h"
+#include "exam/core/JRExaminationCacheTool.h"
+#include "exam/core/JRPaperOpening.h"
+#include "exam/core/JRPaperProduct.h"
+#include "exam/core/JRQuestionText.h"
+#include "exam/core/JRRunScore.h"
+#include "exam/screens/JRExamMenuCell.h"
+#include "exam/screens/JRPaperHandOver.h"
+#include "net/AFWebServiceClient.h"
+#include "net/JRReachabilityManger.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/NavigationItem.h"
+#include "platform/widgets/RefreshableListView.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
+#include "ui/widgets/JRNetworkBanner.h"
+#include "ui/widgets/NavBarButtonItem.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace jr::exam;
+
+namespace {
+constexpr int kMenuButtonHeight = 40;
+
+JRPaperProduct &store() { return JRPaperProduct::sharedInstance(); }
+bool hasNetWork() { return JRReachabilityManger::sharedInstance()->hasNetWork(); }
+
+QFont yaHei(int px)
+{
+    QFont f(QStringLiteral("MicrosoftYaHei"));
+    f.setPixelSize(px);
+    return f;
+}
+} // namespace
 
 JRExamController::JRExamController(QWidget *parent) : JRTabRootController(parent)
 {
-    setTitle(QString::fromUtf8("我的习题"));
+    setTitle(QStringLiteral("我的习题"));
+    QPointer<JRExamController> weak(this);
+    jr::NotificationCenter::defaultCenter().addObserver(this, jr::kUserChangeNotification, [weak](const jr::Notification &) {
+        if (weak)
+            weak->userChange();
+    });
+}
+
+JRExamController::~JRExamController()
+{
+    jr::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QWidget *JRExamController::hudView()
+{
+    if (auto *nav = navigationController())
+        return nav;
+    return this;
+}
+
+void JRExamController::setupLeftItem()
+{
+    JRBaseController::setupLeftItem();
+    auto *item = jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { rightNavBtn(); },
+                                                   QStringLiteral("c_nav-60-60"));
+    if (item) {
+        item->button()->setToolTip(QStringLiteral("切换套餐"));
+        item->button()->setAccessibleName(QStringLiteral("切换套餐"));
+    }
 }
 
 void JRExamController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
-    addUnderConstructionNote(this, title());
+    setupLeftItem();
+    setupRightItem();
+    m_clearFlag = true;
+
+    m_examTableView = new jr::RefreshableListView(this);
+    m_examTableView->setObjectName(QStringLiteral("examTableView"));
+    m_examTableView->setAccessibleName(QStringLiteral("试卷列表"));
+    m_examTableView->setFrameShape(QFrame::NoFrame);
+    m_examTableView->setUniformItemSizes(true);
+    m_examTableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    QPalette pal = m_examTableView->palette();
+    pal.setColor(QPalette::Base, QColor(0xf0, 0xf0, 0xf0));
+    m_examTableView->setPalette(pal);
+    m_model = new JRExamListModel(this);
+    m_examTableView->setModel(m_model);
+    m_cell = new JRExamMenuCell(m_examTableView);
+    m_examTableView->setItemDelegate(m_cell);
+    m_examTableView->setGeometry(rect());
+    connect(m_examTableView, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { didSelectRow(i.row()); });
+    connect(m_examTableView, &QAbstractItemView::activated, this, [this](const QModelIndex &i) {
+        // A click already opened it; Enter and the accessibility press land here.
+        if (QGuiApplication::mouseButtons() == Qt::NoButton)
+            didSelectRow(i.row());
+    });
+
+    auto makeLabel = [this](const QString &text, int px, const char *name) {
+        auto *label = new QLabel(text, this);
+        label->setObjectName(QLatin1String(name));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setFont(yaHei(px));
+        label->setAccessibleName(text.trimmed());
+        label->hide();
+        return label;
+    };
+    m_emptyLabel = makeLabel(kEmptyText, 14, "emptyLabel");
+    m_noBuyLabel = makeLabel(kNoBuyText, 16, "noBuyLabel");
+
+    QPointer<JRExamController> weak(this);
+    m_examTableView->addPullToRefreshWithActionHandler([weak] {
+        if (weak)
+            weak->refreshData();
+    });
+    m_examTableView->addInfiniteScrollingWithActionHandler([weak] {
+        if (weak)
+            weak->infiniteScrolling();
+    });
+
+    if (!hasNetWork()) {
+        m_outLineMode = true;
+        if (!store().categoryListData().isEmpty()) {
+            refreshData();
+            creatProductWindow();
+        } else {
+            detectionNetwork();
+            JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        }
+    } else {
+        loadData();
+    }
+}
+
+void JRExamController::resizeEvent(QResizeEvent *event)
+{
+    JRTabRootController::resizeEvent(event);
+    if (m_examTableView)
+        m_examTableView->setGeometry(rect());
+    const QRect labelRect(0, height() / 2 - 84 - 50, width(), 100);
+    if (m_emptyLabel)
+        m_emptyLabel->setGeometry(labelRect);
+    if (m_noBuyLabel)
+        m_noBuyLabel->setGeometry(labelRect);
+    layoutMenu();
+}
+
+void JRExamController::viewWillAppear(bool animated)
+{
+    QPointer<JRExamController> weak(this);
+    jr::NotificationCenter::defaultCenter().addObserver(
+        this, jr::kReachabilityChangedNotification, [weak](const jr::Notification &note) {
+            if (!weak)
+                return;
+            const auto status = JRReachabilityManger::statusFromUserInfo(note.userInfo);
+            weak->reachabilityChanged(status ? *status != JRReachabilityManger::NotReachable : hasNetWork());
+        });
+    JRTabRootController::viewWillAppear(animated);
+    removeLeftSidebarViewController();
+    if (m_userChanged) {
+        loadData();
+        m_userChanged = false;
+    }
+    const bool modeMatches = m_outLineMode != hasNetWork();
+    if (m_selectedIndex >= 0 && modeMatches) {
+        refurbish();
+    } else if (!modeMatches) {
+        m_examCellItems.clear();
+        store().paperItemShowFlags().clear();
+        if (!m_outLineMode)
+            reloadTable();
+    }
+    if (auto *banner = JRNetworkBanner::current())
+        banner->hide();
+}
+
+void JRExamController::viewWillDisappear(bool animated)
+{
+    if (!store().writeCatalogue())
+        qDebug() << "目录未找到";
+    JRTabRootController::viewWillDisappear(animated);
+    if (auto *banner = JRNetworkBanner::current())
+        banner->show();
+    jr::NotificationCenter::defaultCenter().removeObserver(this, jr::kReachabilityChangedNotification);
+    if (!m_clearFlag)
+        rightNavBtn();
 }
 
 void JRExamController::onNetworkView()
 {
-    // Nothing to load yet: the cover just goes away.
-    removeNetworkView();
+    JRTabRootController::onNetworkView();
+    loadData();
+}
+
+void JRExamController::loadData()
+{
+    if (!hasNetWork()) {
+        detectionNetwork();
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        return;
+    }
+    m_noBuyLabel->hide();
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0, QStringLiteral("正在加载.."), QString());
+    QPointer<JRExamController> weak(this);
+    store().GetPaperProductByUserId(JRExamUser::userId(), [weak](const Result &r) {
+        if (!weak || isIgnored(r))
+            return;
+        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        if (store().categoryListData().isEmpty()) {
+            weak->m_noBuyLabel->show();
+            weak->reloadTable();
+            return;
+        }
+        weak->removeNetworkView();
+        weak->creatProductWindow();
+        weak->m_examTableView->triggerPullToRefresh();
+    });
+}
+
+void JRExamController::refreshData()
+{
+    if (store().categoryListData().isEmpty()) {
+        m_examTableView->stopAnimating();
+        return;
+    }
+    m_examTableView->setShowsInfiniteScrolling(true);
+    m_emptyLabel->hide();
+    QPointer<JRExamController> weak(this);
+    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak](const Result &r) {
+        if (!weak)
+            return;
+        if (isIgnored(r)) {
+            weak->m_examTableView->stopAnimating();
+            return;
+        }
+        QList<JRPaperCategoryPtr> &list = store().categoryListData();
+        const int i = weak->m_currentCategoryIndex;
+        if (i >= list.size() || list.at(i)->dataList.isEmpty()) {
+            weak->m_emptyLabel->show();
+            weak->m_examTableView->setShowsInfiniteScrolling(false);
+        }
+        weak->reloadTable();
+        weak->m_examTableView->stopAnimating();
+        weak->m_examTableView->scrollToTop();
+    });
+}
+
+void JRExamController::infiniteScrolling()
+{
+    if (store().categoryListData().isEmpty()) {
+        m_examTableView->stopAnimating();
+        return;
+    }
+    QPointer<JRExamController> weak(this);
+    store().infiniteScrollingCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak](const Result &r) {
+        if (!weak)
+            return;
+        weak->m_examTableView->stopAnimating();
+        if (isIgnored(r))
+            return;
+        if (!isSuccess(r)) {
+            const QString text = errorText(r);
+            const QString shown = text.isNull() ? QStringLiteral("获取试卷列表失败！") : text;
+            QTimer::singleShot(0, weak, [weak, shown] {
+                if (weak)
+                    JRHUDManager::totastOnView(weak, shown);
+            });
+            if (text == kNoMoreDataText)
+                weak->m_examTableView->setShowsInfiniteScrolling(false);
+            return;
+        }
+        weak->reloadTable();
+    });
+}
+
+JRExamCellItemPtr JRExamController::rowItem(const PaperItemPtr &paper)
+{
+    JRExamCellItemPtr item = m_examCellItems.value(paper->PaperId);
+    if (!item) {
+        const QList<JRPaperCategoryPtr> &list = store().categoriesInMemory();
+        item = std::make_shared<JRExamCellItem>();
+        if (m_currentCategoryIndex < list.size()) {
+            item->ProductId = list.at(m_currentCategoryIndex)->ProductId;
+            item->ProductType = list.at(m_currentCategoryIndex)->ProductType;
+        }
+        item->setPaperItem(paper);
+        m_examCellItems.insert(paper->PaperId, item);
+    } else if (item->paperItem()->IsAnswer != paper->IsAnswer) {
+        item->setPaperItem(paper);
+    }
+    return item;
+}
+
+void JRExamController::reloadTable()
+{
+    QList<JRExamCellItemPtr> rows;
+    const int count = store().countOfCategoryListDataByIndex(m_currentCategoryIndex);
+    for (int row = 0; row < count; ++row) {
+        if (PaperItemPtr paper = store().paperItemOfCategoryIndex(m_currentCategoryIndex, row))
+            rows.append(rowItem(paper));
+    }
+    m_model->setItems(rows);
+}
+
+void JRExamController::refurbish()
+{
+    const PaperItemPtr paper = store().paperItemOfCategoryIndex(m_currentCategoryIndex, m_selectedIndex);
+    if (!paper)
+        return;
+    const QList<JRPaperCategoryPtr> &list = store().categoriesInMemory();
+    auto item = std::make_shared<JRExamCellItem>();
+    if (m_currentCategoryIndex < list.size()) {
+        item->ProductId = list.at(m_currentCategoryIndex)->ProductId;
+        item->ProductType = list.at(m_currentCategoryIndex)->ProductType;
+    }
+    item->setPaperItem(paper);
+    m_examCellItems.insert(paper->PaperId, item);
+    if (m_selectedIndex < m_model->rowCount())
+        m_model->replaceItem(m_selectedIndex, item);
+    else
+        reloadTable();
+}
+
+// ---- product menu ---------------------------------------------------------
+
+void JRExamController::creatProductWindow()
+{
+    if (!m_clearImgView) {
+        m_clearImgView = new QScrollArea(this);
+        m_clearImgView->setObjectName(QStringLiteral("productMenu"));
+        m_clearImgView->setAccessibleName(QStringLiteral("套餐列表"));
+        m_clearImgView->setFrameShape(QFrame::NoFrame);
+        m_clearImgView->setStyleSheet(QStringLiteral("QScrollArea{background: transparent;}"));
+        m_clearImgView->setWidgetResizable(false);
+        m_menuContent = new QWidget;
+        m_clearImgView->setWidget(m_menuContent);
+        // The scroll area fills its content by default; the dim behind must show.
+        m_menuContent->setAutoFillBackground(false);
+        // The dim covers the whole screen behind the product buttons.
+        m_clearImgView->viewport()->setObjectName(QStringLiteral("productMenuViewport"));
+        m_clearImgView->viewport()->setStyleSheet(
+            QStringLiteral("#productMenuViewport{background: rgba(0,0,0,191);}"));
+        m_clearImgView->hide();
+    }
+    // Rebuilt from the products on every build: never two buttons for one product.
+    for (const auto &b : m_btnArray) {
+        if (b)
+            b->deleteLater();
+    }
+    m_btnArray.clear();
+    const QList<JRPaperCategoryPtr> &list = store().categoriesInMemory();
+    for (int i = 0; i < list.size(); ++i) {
+        auto *button = new QPushButton(m_menuContent);
+        const QString name = JRQuestionText::decodeEncodedText(list.at(i)->ProductName);
+        button->setProperty("tag", 1000 + i);
+        button->setText(name);
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+        button->setFlat(true);
+        button->setStyleSheet(QStringLiteral("QPushButton{color:white;text-align:left;padding-left:10px;border:none;"
+                                             "background:transparent;font-size:16px;}"
+                                             "QPushButton:focus,QPushButton:hover{background:rgba(255,255,255,40);}"));
+        connect(button, &QPushButton::clicked, this, [this, i] { btnSelect(i); });
+        m_btnArray.append(button);
+    }
+    layoutMenu();
+    m_clearImgView->raise();
+}
+
+void JRExamController::layoutMenu()
+{
+    if (!m_clearImgView)
+        return;
+    m_clearImgView->setGeometry(rect());
+    const int w = std::max(0, width() - 20);
+    int y = 0;
+    for (const auto &b : m_btnArray) {
+        if (!b)
+            continue;
+        b->setGeometry(10, y, std::min(300, w), kMenuButtonHeight);
+        const QFontMetrics fm(b->font());
+        b->setText(fm.elidedText(b->accessibleName(), Qt::ElideRight, b->width() - 20));
+        y += kMenuButtonHeight;
+    }
+    m_menuContent->resize(std::max(320, width()), std::max(y, 1));
+}
+
+void JRExamController::rightNavBtn()
+{
+    if (m_clearImgView) {
+        if (m_clearFlag) {
+            m_clearImgView->show();
+            m_clearImgView->raise();
+            if (!m_btnArray.isEmpty() && m_btnArray.first())
+                m_btnArray.first()->setFocus();
+        } else {
+            m_clearImgView->hide();
+        }
+    }
+    m_clearFlag = !m_clearFlag;
+}
+
+void JRExamController::btnSelect(int index)
+{
+    m_clearFlag = false;
+    rightNavBtn();
+    m_currentCategoryIndex = index;
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0, QStringLiteral("正在加载.."), QString());
+    m_examTableView->setShowsInfiniteScrolling(true);
+    m_emptyLabel->hide();
+    const bool mode = m_outLineMode;
+    QPointer<JRExamController> weak(this);
+    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, mode](const Result &r) {
+        if (weak && !isIgnored(r))
+            weak->switchCompletion(mode);
+    });
+    m_examCellItems.clear();
+    store().paperItemShowFlags().clear();
+    m_selectedIndex = -1;
+}
+
+// ---- modes and user ---------------------------------------------------------
+
+void JRExamController::switchCompletion(bool finalOutLine)
+{
+    QList<JRPaperCategoryPtr> &list = store().categoryListData();
+    const int i = m_currentCategoryIndex;
+    if (i < list.size() && store().countOfCategoryListDataByIndex(i) > 0) {
+        JRHUDManager::sharedInstance()->progressHUDDismiss();
+    } else {
+        auto *icon = new QLabel;
+        icon->setPixmap(jr::pixmapNamed(QStringLiteral("ProgressHUD.bundle/error-black.png")));
+        JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, icon, 3, QStringLiteral("暂无数据..."), QString(),
+                                                           [] {});
+        m_emptyLabel->show();
+        m_examTableView->setShowsInfiniteScrolling(false);
+    }
+    reloadTable();
+    m_examTableView->scrollToTop();
+    m_outLineMode = finalOutLine;
+}
+
+void JRExamController::switchMode(bool toOffline)
+{
+    JRHUDManager::sharedInstance()->progressHUDOnView(
+        hudView(), nullptr, 0, toOffline ? QStringLiteral("正在切换离线状态..") : QStringLiteral("正在切换在线状态.."),
+        QString());
+    m_examTableView->setShowsInfiniteScrolling(true);
+    m_emptyLabel->hide();
+    QPointer<JRExamController> weak(this);
+    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, toOffline](const Result &r) {
+        if (weak && !isIgnored(r))
+            weak->switchCompletion(toOffline);
+    });
+    m_examCellItems.clear();
+    store().paperItemShowFlags().clear();
+}
+
+void JRExamController::reachabilityChanged(bool reachable)
+{
+    if (reachable && m_outLineMode) {
+        if (store().categoryListData().isEmpty()) {
+            loadData();
+            return;
+        }
+        switchMode(false);
+    } else if (!reachable && !m_outLineMode) {
+        switchMode(true);
+    }
+}
+
+void JRExamController::userChange()
+{
+    // Every trace of the old user goes: products, rows and their badges, the menu.
+    store().clear();
+    for (const auto &b : m_btnArray) {
+        if (b)
+            b->deleteLater();
+    }
+    m_btnArray.clear();
+    m_currentCategoryIndex = 0;
+    if (m_clearImgView) {
+        m_clearImgView->deleteLater();
+        m_clearImgView = nullptr;
+        m_menuContent = nullptr;
+    }
+    m_clearFlag = true;
+    m_userChanged = true;
+    m_selectedIndex = -1;
+    m_examCellItems.clear();
+    ++m_fetchEpoch;
+    if (m_model)
+        m_model->setItems({});
+    if (m_noBuyLabel)
+        m_noBuyLabel->hide();
+    if (m_emptyLabel)
+        m_emptyLabel->hide();
+}
+
+// ---- opening a paper --------------------------------------------------------
+
+void JRExamController::didSelectRow(int row)
+{
+    m_examTableView->clearSelection();
+    const PaperItemPtr paper = store().paperItemOfCategoryIndex(m_currentCategoryIndex, row);
+    if (!paper)
+        return;
+    const QList<JRPaperCategoryPtr> &list = store().categoriesInMemory();
+    if (m_currentCategoryIndex >= list.size())
+        return;
+    const JRPaperCategoryPtr product = list.at(m_currentCategoryIndex);
+    const JRPaperOpening::CachedRoad road =
+        JRPaperOpening::cachedRoad(product->ProductId, product->ProductType, *paper, JRExamUser::userId());
+    JRPaperHandOver h;
+    h.from = this;
+    h.navigation = JRAppContext::navigationController();
+    h.paperItem = paper;
+    h.productId = product->ProductId;
+    h.productType = product->ProductType;
+    h.allTopics = road.topics;
+    h.exhausted = road.exhausted;
+    switch (road.kind) {
+    case JRPaperOpening::CachedRoad::Resume:
+        h.road = JRPaperHandOver::Road::Resume;
+        JRPaperHandOverHooks::open(h);
+        break;
+    case JRPaperOpening::CachedRoad::CachedResult:
+        h.road = JRPaperHandOver::Road::CachedResult;
+        h.finishTestDate = road.finishTestDate;
+        JRPaperHandOverHooks::open(h);
+        break;
+    case JRPaperOpening::CachedRoad::Fetch:
+        loadPaperJsonData(paper);
+        break;
+    }
+    m_selectedIndex = row;
+}
+
+void JRExamController::loadPaperJsonData(const PaperItemPtr &paper)
+{
+    if (!hasNetWork()) {
+        detectionNetwork();
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        return;
+    }
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0, QStringLiteral("正在加载.."), QString());
+    const quint64 epoch = ++m_fetchEpoch;
+    QPointer<JRExamController> weak(this);
+    AFWebServiceClient::sharedClient()->getQuestionListByPaperId(
+        paper->PaperId, JRExamUser::userId(), paper->PaperInstanceId,
+        [weak, epoch, paper](const jr::WebServiceResult &result) {
+            // A later tap (or a user change) has taken over.
+            if (!weak || epoch != weak->m_fetchEpoch)
+                return;
+            const JRPaperOpening::Fetched fetched = JRPaperOpening::readReply(result);
+            if (result.ok() && result.reply().result() != QLatin1String("0")) {
+                weak->m_paperJson = fetched.paperJson;
+                weak->m_userAnswerJson = fetched.userAnswerJson;
+            }
+            if (!fetched.ok) {
+                JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(weak, QStringLiteral("获取失败"), [] {});
+                return;
+            }
+            JRHUDManager::sharedInstance()->progressHUDDismiss();
+            weak->removeNetworkView();
+            if (!weak->m_userAnswerJson) {
+                const QList<JRPaperCategoryPtr> &list = store().categoriesInMemory();
+                if (weak->m_currentCategoryIndex >= list.size())
+                    return;
+                JRPaperHandOver h;
+                h.road = JRPaperHandOver::Road::NewRun;
+                h.from = weak;
+                h.navigation = JRAppContext::navigationController();
+                h.paperJson = weak->m_paperJson;
+                h.paperItem = paper;
+                h.productId = list.at(weak->m_currentCategoryIndex)->ProductId;
+                h.productType = list.at(weak->m_currentCategoryIndex)->ProductType;
+                JRPaperHandOverHooks::open(h);
+                return;
+            }
+            weak->addZSTestResultView(paper);
+        });
+}
+
+void JRExamController::addZSTestResultView(const PaperItemPtr &paper)
+{
+    const QList<JRPaperCategoryPtr> &list = store().categoriesInMemory();
+    if (!m_paperJson || !m_userAnswerJson || m_currentCategoryIndex >= list.size())
+        return;
+    const JRPaperCategoryPtr product = list.at(m_currentCategoryIndex);
+    const JRPaperOpening::Rebuilt run = JRPaperOpening::rebuild(*m_paperJson, *m_userAnswerJson);
+    JRPaperHandOver h;
+    h.road = JRPaperHandOver::Road::ServerResult;
+    h.from = this;
+    h.navigation = JRAppContext::navigationController();
+    h.paperJson = m_paperJson;
+    h.paperItem = paper;
+    h.allTopics = run.topics;
+    h.exhausted = run.seconds;
+    h.finishTestDate = run.finishTestDate;
+    h.productId = product->ProductId;
+    h.productType = product->ProductType;
+    JRPaperHandOverHooks::open(h);
+    // Stored after the hand-over: the next tap shows it from the cache, no request.
+    // The stored record says handed in even when the listed one is older than the
+    // server's answer; otherwise the run would reopen as one under way.
+    PaperItem stored = *paper;
+    stored.IsAnswer = QStringLiteral("1");
+    JRExaminationCacheTool::addStatusWithQuestionTestManger(run.topics, JRRunScore::of(run.topics).errorQuestions,
+                                                            product->ProductId, product->ProductType, paper->PaperId,
+                                                            std::make_shared<PaperItem>(stored), run.seconds,
+                                                            run.finishTestDateText);
 }

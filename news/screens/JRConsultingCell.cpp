@@ -109,6 +109,8 @@ QVariant JRConsultingListModel::data(const QModelIndex &index, int role) const
     const int i = articleOfRow(index.row());
     if (role == IsHeaderRole)
         return i < 0;
+    if (i < 0 && role == Qt::AccessibleTextRole)
+        return QStringLiteral("轮播图");
     if (i < 0 || i >= m_rows.size())
         return {};
     const Row &row = m_rows.at(i);
@@ -124,6 +126,17 @@ QVariant JRConsultingListModel::data(const QModelIndex &index, int role) const
         return i == m_rows.size() - 1;
     case Qt::AccessibleTextRole:
         return row.title;
+    case Qt::AccessibleDescriptionRole: {
+        // The painted lines under the title: summary, read count, date.
+        QStringList parts;
+        if (!row.detail.isEmpty())
+            parts << row.detail;
+        if (row.item && !row.item->Hits().isEmpty())
+            parts << QStringLiteral("阅读%1次").arg(row.item->Hits());
+        if (row.item && !row.item->PubDate().isEmpty())
+            parts << row.item->PubDate();
+        return parts.join(QStringLiteral("，"));
+    }
     default:
         return {};
     }

@@ -208,8 +208,13 @@ QVariant JRCommentListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return JRConsultingCommentCell::remarkText(item.get());
+    case Qt::AccessibleTextRole:
+        // Who wrote it comes first, as on screen.
+        return QStringLiteral("%1：%2").arg(JRConsultingCommentCell::nameText(item.get()),
+                                           JRConsultingCommentCell::remarkText(item.get()));
+    case Qt::AccessibleDescriptionRole:
+        return item->CreateDate();
     case AvatarUrlRole:
         return QUrl(item->HeadImg());
     default:

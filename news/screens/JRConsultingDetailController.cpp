@@ -18,7 +18,6 @@
 #include "platform/widgets/ViewTag.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRImagesRepository.h"
-#include "ui/widgets/JRPlaceholder.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -375,12 +374,14 @@ void JRConsultingDetailController::AbuttonClick(QAbstractButton *sender)
     auto *shrink = new JRIconButton(QStringLiteral("A-"), QStringLiteral("A-ina"), QSize(58, 30), tip);
     shrink->setGeometry(0, 0, 58, 30);
     shrink->setObjectName(QStringLiteral("fontShrinkButton"));
+    shrink->setToolTip(QStringLiteral("缩小字体"));
     shrink->setEnabled(m_fontSize > kMinFontSize);
     shrink->setToolTip(QString::fromUtf8("缩小字体"));
     shrink->setAccessibleName(shrink->toolTip());
     auto *enlarge = new JRIconButton(QStringLiteral("A+"), QStringLiteral("A+ina"), QSize(58, 30), tip);
     enlarge->setGeometry(62, 0, 58, 30);
     enlarge->setObjectName(QStringLiteral("fontEnlargerButton"));
+    enlarge->setToolTip(QStringLiteral("放大字体"));
     enlarge->setEnabled(m_fontSize < kMaxFontSize);
     enlarge->setToolTip(QString::fromUtf8("放大字体"));
     enlarge->setAccessibleName(enlarge->toolTip());
@@ -469,16 +470,18 @@ void JRConsultingDetailController::viewComments()
         delete comments;
 }
 
+namespace {
+JRConsultingDetailController::ShareHook &shareHook()
+{
+    static JRConsultingDetailController::ShareHook hook;
+    return hook;
+}
+} // namespace
+
+void JRConsultingDetailController::setShareHook(ShareHook hook) { shareHook() = std::move(hook); }
+
 void JRConsultingDetailController::share()
 {
-    // Sharing comes with the sharing kit's screens; until then a placeholder.
-    auto *placeholder = new JRBaseController;
-    placeholder->setTitle(QString::fromUtf8("分享"));
-    addUnderConstructionNote(placeholder, placeholder->title());
-    if (auto *nav = navigationController()) {
-        nav->setNavigationBarHidden(false, true);
-        nav->pushViewController(placeholder, true);
-    } else {
-        delete placeholder;
-    }
+    if (shareHook())
+        shareHook()(this, m_item);
 }

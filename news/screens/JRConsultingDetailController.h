@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "news/core/ConsultingItem.h"
 #include "news/core/ConsultingManger.h"
 #include "news/screens/JRConsultingDetailTopView.h"
@@ -74,6 +76,9 @@ public:
     void subInfoComment();
     void viewComments();
     void share();
+    // What the share button does with the page's article; the app installs it.
+    using ShareHook = std::function<void(JRConsultingDetailController *screen, const ConsultingItemPtr &item)>;
+    static void setShareHook(ShareHook hook);
     QString preSendText() const { return m_preSendText; }
 
     // Parts, for tests.

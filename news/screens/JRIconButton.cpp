@@ -2,6 +2,7 @@
 
 #include "news/screens/NewsIcons.h"
 
+#include <QEvent>
 #include <QPainter>
 
 JRIconButton::JRIconButton(const QString &normal, const QString &highlighted, const QSize &iconSize, QWidget *parent)
@@ -12,7 +13,16 @@ JRIconButton::JRIconButton(const QString &normal, const QString &highlighted, co
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover); // repaints on enter and leave
-    setAccessibleName(normal);
+}
+
+bool JRIconButton::event(QEvent *e)
+{
+    // Only a picture shows: what the tooltip says is what a screen reader says.
+    if (e->type() == QEvent::ToolTipChange && (accessibleName().isEmpty() || accessibleName() == m_spokenTip)) {
+        m_spokenTip = toolTip();
+        setAccessibleName(m_spokenTip);
+    }
+    return QAbstractButton::event(e);
 }
 
 void JRIconButton::paintEvent(QPaintEvent *)

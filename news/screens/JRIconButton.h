@@ -16,10 +16,12 @@ public:
     QSize sizeHint() const override { return m_iconSize + QSize(8, 8); }
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString m_name;
+    QString m_spokenTip;
     QPixmap m_normal;
     QPixmap m_highlighted;
     QSize m_iconSize;

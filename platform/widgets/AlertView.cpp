@@ -124,6 +124,8 @@ void AlertView::rebuildButtons()
 
 void AlertView::didPresent()
 {
+    // Shown, the labels measure with their final fonts: size the panel again.
+    relayout();
     if (!m_buttons.isEmpty())
         m_buttons.last()->setFocus();
 }

@@ -149,6 +149,10 @@ void NavigationBar::rebuild()
     release(m_shownRight, m_item ? m_item->rightBarButtonItem() : nullptr);
     release(m_shownTitleView, m_item ? m_item->titleView() : nullptr);
     m_backButton->setVisible(!m_shownLeft && m_showsBackButton && !(m_item && m_item->hidesBackButton()));
+    // The title is painted; a screen reader reads the bar by it.
+    const QString title = m_item ? m_item->title() : QString();
+    if (accessibleName() != title)
+        setAccessibleName(title);
     relayout();
     update();
 }

@@ -21,8 +21,15 @@ void PageControl::setNumberOfPages(int pages)
 {
     m_pages = qMax(0, pages);
     m_current = qBound(0, m_current, qMax(0, m_pages - 1));
+    updateName();
     updateGeometry();
     update();
+}
+
+void PageControl::updateName()
+{
+    // The dots are painted; a screen reader hears where the pager is.
+    setAccessibleName(m_pages > 0 ? QStringLiteral("第%1页，共%2页").arg(m_current + 1).arg(m_pages) : QString());
 }
 
 void PageControl::setCurrentPage(int page)
@@ -31,6 +38,7 @@ void PageControl::setCurrentPage(int page)
     if (bounded == m_current)
         return;
     m_current = bounded;
+    updateName();
     update();
 }
 

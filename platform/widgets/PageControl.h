@@ -40,6 +40,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void updateName();
     int m_pages = 0;
     int m_current = 0;
     qreal m_spacing = 9.0;

@@ -1,5 +1,7 @@
 #include "platform/widgets/ProgressHUD.h"
 
+#include "platform/widgets/Accessibility.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -100,14 +102,23 @@ void ProgressHUD::setMode(int mode)
 
 void ProgressHUD::setLabelText(const QString &text)
 {
+    if (text == m_labelText)
+        return;
     m_labelText = text;
     relayout();
+    // A HUD turned from "正在登录" into "登录成功" is news to a screen reader too.
+    if (isVisible())
+        jr::a11y::announce(this);
 }
 
 void ProgressHUD::setDetailsLabelText(const QString &text)
 {
+    if (text == m_detailsText)
+        return;
     m_detailsText = text;
     relayout();
+    if (isVisible())
+        jr::a11y::announce(this);
 }
 
 void ProgressHUD::setLabelFont(const QFont &font)
@@ -217,6 +228,7 @@ void ProgressHUD::show(bool animated)
     relayout();
     raise();
     QWidget::setVisible(true);
+    jr::a11y::announce(this);
     if (m_mode == Indeterminate)
         m_spinTimer->start();
     m_fade->stop();

@@ -1,24 +1,39 @@
 #include "settings/screens/JRMoreController.h"
 
-#include "ui/widgets/JRDrawing.h"
-
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
-#include "platform/core/Dispatch.h"
 #include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/NavigationItem.h"
+#include "platform/widgets/SwitchControl.h"
 #include "platform/widgets/TabBarController.h"
+#include "settings/screens/JRAboutController.h"
+#include "settings/screens/JRMoreCell.h"
+#include "settings/screens/JRShareAuthController.h"
+#include "settings/screens/JRTableView.h"
 #include "ui/core/JRColor.h"
 #include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRBaseController.h"
+#include "ui/widgets/JRDrawing.h"
 #include "ui/widgets/JRTapGesture.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QScrollArea>
+
+namespace {
+constexpr int kHeaderHeight = 230;
+constexpr int kSectionHeader = 50;
+constexpr int kRowHeight = 50;
+constexpr int kPanelWidth = 260;
+
+QPixmap avatarPixmap(const QImage &image)
+{
+    return jr::roundImage(image, 65, 2.0, 2.0, Qt::white);
+}
+} // namespace
 
 JRMoreController *JRMoreController::sharedInstance()
 {
@@ -30,10 +45,11 @@ JRMoreController *JRMoreController::sharedInstance()
     return more;
 }
 
-JRMoreController::JRMoreController()
+JRMoreController::JRMoreController() : m_settingManger(std::make_unique<JRSettingManger>())
 {
     setTitle(QString::fromUtf8("更多"));
-    // The header follows the login and every change of the profile (refresh, avatar upload).
+    // The header follows the login and every change of the profile; a change made
+    // on another thread arrives queued on this one.
     connect(&JRCenterInfo::sharedInstance(), &JRCenterInfo::isLoginChanged, this, [this] { refreshHeader(); });
     connect(&JRCenterInfo::sharedInstance(), &JRCenterInfo::profileChanged, this, [this] { refreshHeader(); });
 }
@@ -42,60 +58,140 @@ void JRMoreController::installAsRightDrawer(JRBaseController *screen)
 {
     screen->addRightSidebarViewController(sharedInstance());
     jr::navitem::setRightItemWithImage(screen->navigationItem(), screen, [screen] { screen->rightSideButtonClicked(); },
-                                       QString::fromUtf8("个人中心_a"));
+                                       QString::fromUtf8("个人中心_a"), QStringLiteral("我的"));
 }
-
 
 void JRMoreController::viewDidLoad()
 {
-    JRBaseController::viewDidLoad();
+    jr::ViewController::viewDidLoad();
+    jr::navitem::setLeftItemWithEmpty(navigationItem());
+    jr::navitem::setRightItemWithEmpty(navigationItem());
+    setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, colorWithHexString(QStringLiteral("#2e3a4c")));
+    pal.setColor(QPalette::Window, QColor(237, 237, 237));
     setPalette(pal);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    m_table = new QWidget;
+    m_tableView = makeTableView(this, m_table, false);
 
-    auto *header = new QWidget(this);
+    auto *header = new QWidget(m_table);
     header->setObjectName(QStringLiteral("moreHeader"));
-    header->setFixedHeight(170);
-    header->setAutoFillBackground(true);
-    QPalette hp = header->palette();
-    hp.setColor(QPalette::Window, colorWithHexString(QStringLiteral("#2660AC")));
-    header->setPalette(hp);
-    auto *hl = new QVBoxLayout(header);
-    hl->setContentsMargins(0, 36, 0, 16);
+    header->setGeometry(0, 0, kPanelWidth, kHeaderHeight);
+    auto *picture = new QLabel(header);
+    picture->setGeometry(header->rect());
+    picture->setScaledContents(true);
+    picture->setPixmap(jr::pixmapNamed(QStringLiteral("bj2@2x_a")));
+
     m_avatar = new QLabel(header);
-    m_avatar->setFixedSize(72, 72);
-    m_avatar->setAlignment(Qt::AlignCenter);
+    m_avatar->setObjectName(QStringLiteral("moreAvatar"));
+    m_avatar->setFixedSize(65, 65);
+    m_avatar->move(130 - 32, int(kHeaderHeight / 2.5) - 32);
+    m_avatar->setCursor(Qt::PointingHandCursor);
+    m_avatar->setToolTip(QString::fromUtf8("登录或个人中心"));
+    m_avatar->setAccessibleName(QString::fromUtf8("头像"));
+    addTapGestureOnTarget(m_avatar, this, [this] { headerTapped(); });
+
     m_name = new QLabel(header);
     m_name->setObjectName(QStringLiteral("moreUserName"));
+    m_name->setGeometry(0, m_avatar->geometry().bottom() + 9, kPanelWidth, 25);
+    QFont nameFont = jr::appFont(16);
+    m_name->setFont(nameFont);
     m_name->setAlignment(Qt::AlignCenter);
-    m_name->setStyleSheet(QStringLiteral("color: white; font-size: 16px; background: transparent;"));
-    hl->addWidget(m_avatar, 0, Qt::AlignHCenter);
-    hl->addSpacing(10);
-    hl->addWidget(m_name);
-    addTapGestureOnTarget(header, this, [this] { headerTapped(); });
-    layout->addWidget(header);
+    m_name->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
 
-    const char *rows[] = {"Wifi下观看", "推送", "账号绑定", "意见反馈", "关于我们"};
-    for (const char *row : rows) {
-        auto *label = new QLabel(QString::fromUtf8(row), this);
-        label->setFixedHeight(48);
-        label->setContentsMargins(24, 0, 0, 0);
-        label->setStyleSheet(QStringLiteral(
-            "color: #dfe6f0; font-size: 15px; border-bottom: 1px solid #3b4a60; background: transparent;"));
-        layout->addWidget(label);
+    auto &user = JRCenterInfo::sharedInstance();
+    m_pshSwitch = new jr::SwitchControl;
+    m_pshSwitch->setFixedSize(40, 25);
+    m_pshSwitch->setOnTintColor(colorWithHexString(QStringLiteral("2962a9")));
+    m_pshSwitch->setContrastColor(Qt::white);
+    m_pshSwitch->setOn(user.PSHEnable(), false);
+    m_pshSwitch->setAccessibleName(QString::fromUtf8("推送"));
+    m_pshSwitch->setToolTip(QString::fromUtf8("接收推送"));
+    m_pshSwitch->setChangeHandler([](bool on) {
+        auto &info = JRCenterInfo::sharedInstance();
+        info.setPSHEnable(on);
+        info.saveUserInfo();
+    });
+    m_wifiSwitch = new jr::SwitchControl;
+    m_wifiSwitch->setFixedSize(40, 25);
+    m_wifiSwitch->setContrastColor(Qt::white);
+    m_wifiSwitch->setOnTintColor(colorWithHexString(QStringLiteral("2962a9")));
+    m_wifiSwitch->setOn(user.wifiEnable(), false);
+    m_wifiSwitch->setAccessibleName(QString::fromUtf8("Wifi下观看"));
+    m_wifiSwitch->setToolTip(QString::fromUtf8("仅在Wi-Fi下观看视频"));
+    m_wifiSwitch->setChangeHandler([](bool on) {
+        auto &info = JRCenterInfo::sharedInstance();
+        info.setWifiEnable(on);
+        info.saveUserInfo();
+    });
+
+    const char *texts[] = {"    Wifi下观看", "    推送", "    微博绑定", "    关于"};
+    for (int i = 0; i < 4; ++i) {
+        auto *cell = new JRMoreCell(QString::fromUtf8(texts[i]), m_table);
+        cell->setGeometry(0, kHeaderHeight + kSectionHeader + i * kRowHeight, kPanelWidth, kRowHeight);
+        if (i == 0 || i == 1) {
+            // The switch takes the touches; the row itself shows no selection.
+            cell->setAccessoryView(i == 0 ? m_wifiSwitch : m_pshSwitch);
+            cell->setFocusPolicy(Qt::NoFocus);
+            cell->setCursor(Qt::ArrowCursor);
+        }
+        if (i == 3)
+            cell->setNohasLine(true);
+        connect(cell, &QAbstractButton::clicked, this, [this, i] { rowSelected(i); });
+        m_rows.append(cell);
     }
-    layout->addStretch(1);
+    m_table->setFixedSize(kPanelWidth, kHeaderHeight + kSectionHeader + 4 * kRowHeight);
+
+    // A soft shadow along the panel's left edge.
+    m_shadow = new QWidget(this);
+    m_shadow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_shadow->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgba(0,0,0,0), "
+                                           "stop:1 rgba(0,0,0,60));"));
     refreshHeader();
 }
 
-void JRMoreController::viewWillAppear(bool animated)
+void JRMoreController::resizeEvent(QResizeEvent *event)
 {
-    JRBaseController::viewWillAppear(animated);
-    refreshHeader();
+    jr::ViewController::resizeEvent(event);
+    if (m_tableView)
+        m_tableView->setGeometry(0, 0, width(), height());
+    if (m_table)
+        m_table->setFixedWidth(qMax(kPanelWidth, m_tableView->viewport()->width()));
+    if (m_shadow) {
+        m_shadow->setGeometry(0, 0, 3, height());
+        m_shadow->raise();
+    }
+}
+
+void JRMoreController::viewWillDisappear(bool animated)
+{
+    jr::ViewController::viewWillDisappear(animated);
+    // The table rests at its top the next time the drawer opens.
+    if (m_tableView)
+        m_tableView->ensureVisible(0, 0);
+}
+
+JRMoreCell *JRMoreController::row(int index) const
+{
+    return index >= 0 && index < m_rows.size() ? m_rows.at(index) : nullptr;
+}
+
+void JRMoreController::rowSelected(int index)
+{
+    if (index == 3)
+        about();
+    else if (index == 2)
+        bingWeiBo();
+}
+
+void JRMoreController::bingWeiBo()
+{
+    JRAppContext::pushOnOuterStack(new JRShareAuthController, true);
+}
+
+void JRMoreController::about()
+{
+    JRAppContext::pushOnOuterStack(new JRAboutController, true);
 }
 
 QString JRMoreController::headerText() const
@@ -109,7 +205,8 @@ void JRMoreController::refreshHeader()
     if (!m_name)
         return;
     m_name->setText(headerText());
-    m_avatar->setPixmap(jr::roundImage(jr::imageNamed(QStringLiteral("head1.jpg")), 36, 2.0, 2.0, QColor(255, 255, 255, 200)));
+    m_name->setAccessibleName(headerText());
+    m_avatar->setPixmap(avatarPixmap(jr::imageNamed(QStringLiteral("head1.jpg"))));
     const JRCenterInfo &info = JRCenterInfo::sharedInstance();
     const QString address = info.isLogin() ? info.Avatar() : QString();
     if (address.isEmpty())
@@ -119,7 +216,7 @@ void JRMoreController::refreshHeader()
         // Only the picture of the user still shown.
         const JRCenterInfo &now = JRCenterInfo::sharedInstance();
         if (avatar && !image.isNull() && now.isLogin() && now.Avatar() == address)
-            avatar->setPixmap(jr::roundImage(image, 36, 2.0, 2.0, QColor(255, 255, 255, 200)));
+            avatar->setPixmap(avatarPixmap(image));
     });
 }
 

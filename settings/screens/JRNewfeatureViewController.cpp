@@ -4,120 +4,154 @@
 #include "platform/widgets/ImageNamed.h"
 #include "ui/core/ObjectChannel.h"
 #include "ui/core/Util.h"
+#include "ui/views/JRScrollPane.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
-namespace {
-struct Feature {
-    const char *icon;
-    const char *headline;
-    const char *detail;
-};
-const Feature kFeatures[] = {
-    {"newfeature_1", "资讯", "行业动态、考试资讯\n第一时间送到眼前"},
-    {"newfeature_2", "公开课", "名师课程随时随地看\n下载后离线也能学"},
-    {"newfeature_3", "我的习题", "海量真题模拟练习\n错题解析逐题掌握"},
-};
-
-} // namespace
-
-JRNewfeatureViewController::JRNewfeatureViewController(QWidget *parent) : JRBaseController(parent) {}
+JRNewfeatureViewController::JRNewfeatureViewController(QWidget *parent) : jr::ViewController(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
 
 void JRNewfeatureViewController::viewDidLoad()
 {
-    JRBaseController::viewDidLoad();
-    setAutoFillBackground(false);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
-    m_pages->setAttribute(Qt::WA_TranslucentBackground);
-    layout->addWidget(m_pages);
-
-    const int count = int(std::size(kFeatures));
-    for (int i = 0; i < count; ++i) {
-        auto *page = new QWidget;
-        page->setAttribute(Qt::WA_TranslucentBackground);
-        page->setAttribute(Qt::WA_TransparentForMouseEvents, i < count - 1);
-        auto *pl = new QVBoxLayout(page);
-        pl->setContentsMargins(32, 0, 32, 60);
-        pl->addStretch(3);
-        auto *icon = new QLabel(page);
-        icon->setPixmap(jr::pixmapNamed(QString::fromLatin1(kFeatures[i].icon)));
-        icon->setAlignment(Qt::AlignCenter);
-        pl->addWidget(icon);
-        pl->addSpacing(28);
-        auto *headline = new QLabel(QString::fromUtf8(kFeatures[i].headline), page);
-        headline->setAlignment(Qt::AlignCenter);
-        headline->setStyleSheet(QStringLiteral("color: white; font-size: 28px; font-weight: bold; background: transparent;"));
-        pl->addWidget(headline);
-        pl->addSpacing(12);
-        auto *detail = new QLabel(QString::fromUtf8(kFeatures[i].detail), page);
-        detail->setAlignment(Qt::AlignCenter);
-        detail->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); font-size: 16px; background: transparent;"));
-        pl->addWidget(detail);
-        pl->addStretch(2);
-        if (i == count - 1) {
-            auto *button = new QPushButton(QString::fromUtf8("立即体验"), page);
-            button->setObjectName(QStringLiteral("startButton"));
-            button->setCursor(Qt::PointingHandCursor);
-            button->setFixedSize(180, 44);
-            button->setStyleSheet(QStringLiteral(
-                "QPushButton { color: #2660AC; background: white; border-radius: 22px; font-size: 17px; }"
-                "QPushButton:pressed { background: #dfe8f5; }"));
-            connect(button, &QPushButton::clicked, this, &JRNewfeatureViewController::start);
-            pl->addWidget(button, 0, Qt::AlignHCenter);
-            m_start = button;
-        } else {
-            pl->addSpacing(44);
-        }
-        pl->addStretch(1);
-        m_pages->addWidget(page);
-    }
+    jr::ViewController::viewDidLoad();
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setupScrollView();
 }
 
-int JRNewfeatureViewController::pageCount() const { return m_pages ? m_pages->count() : 0; }
-int JRNewfeatureViewController::currentPage() const { return m_pages ? m_pages->currentIndex() : -1; }
+void JRNewfeatureViewController::setupScrollView()
+{
+    m_scroll = new JRScrollPane(this);
+    m_scroll->setGeometry(rect());
+    for (int i = 0; i < kPageCount; ++i) {
+        auto *imageView = new QLabel(m_scroll->contentView());
+        // Straight from the file: the pictures are shown once and need no cache.
+        const QPixmap picture(QString::fromUtf8(":/images/欢迎屏%1@2x.png").arg(i + 1));
+        imageView->setPixmap(picture);
+        imageView->setScaledContents(true);
+        imageView->setAccessibleName(QString::fromUtf8("欢迎页 %1").arg(i + 1));
+        m_pages.append(imageView);
+        if (i == kPageCount - 1)
+            setupLastImageView(imageView);
+    }
+    m_scroll->setPagingEnabled(true);
+    m_scroll->setBounces(false);
+    connect(m_scroll, &JRScrollPane::tapped, this, [this] {
+        if (currentPage() < pageCount() - 1)
+            showPage(currentPage() + 1);
+    });
+    layoutPages();
+}
+
+void JRNewfeatureViewController::setupLastImageView(QLabel *imageView)
+{
+    imageView->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    auto *button = new QPushButton(imageView);
+    button->setObjectName(QStringLiteral("startButton"));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(QString::fromUtf8("开始使用"));
+    button->setToolTip(QString::fromUtf8("开始使用"));
+    const QPixmap normal = jr::pixmapNamed(QStringLiteral("start_a"));
+    button->setIcon(normal);
+    button->setIconSize(QSize(143, 40));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    connect(button, &QPushButton::clicked, this, &JRNewfeatureViewController::start);
+    m_start = button;
+}
+
+void JRNewfeatureViewController::layoutPages()
+{
+    if (!m_scroll)
+        return;
+    const int w = width(), h = height();
+    m_scroll->setGeometry(0, 0, w, h);
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages[i]->setGeometry(i * w, 0, w, h);
+    // As high as the pane: the pages move sideways only.
+    m_scroll->setContentSize(QSizeF(w * kPageCount, h));
+    if (m_start)
+        m_start->setGeometry((w - 143) / 2, h >= 568 ? h - 126 : h - 110, 143, 40);
+}
+
+void JRNewfeatureViewController::resizeEvent(QResizeEvent *event)
+{
+    const int page = currentPage();
+    jr::ViewController::resizeEvent(event);
+    layoutPages();
+    if (m_scroll)
+        m_scroll->setContentOffset(QPointF(qMax(0, page) * width(), 0));
+}
+
+int JRNewfeatureViewController::pageCount() const { return int(m_pages.size()); }
+
+int JRNewfeatureViewController::currentPage() const
+{
+    if (!m_scroll || width() <= 0)
+        return m_scroll ? 0 : -1;
+    return qBound(0, int(qRound(m_scroll->contentOffset().x() / width())), pageCount() - 1);
+}
 
 void JRNewfeatureViewController::showPage(int index)
 {
-    if (!m_pages || index < 0 || index >= m_pages->count())
+    if (!m_scroll || index < 0 || index >= pageCount())
         return;
-    m_pages->setCurrentIndex(index);
-    update();
+    m_scroll->setContentOffset(QPointF(index * width(), 0), false);
+}
+
+QLabel *JRNewfeatureViewController::pageView(int index) const
+{
+    return index >= 0 && index < m_pages.size() ? m_pages.at(index) : nullptr;
 }
 
 void JRNewfeatureViewController::mouseReleaseEvent(QMouseEvent *event)
 {
+    // A click moves on, like a swipe; the last page waits for its button.
     if (event->button() == Qt::LeftButton && currentPage() < pageCount() - 1)
         showPage(currentPage() + 1);
-    JRBaseController::mouseReleaseEvent(event);
+    jr::ViewController::mouseReleaseEvent(event);
 }
 
-void JRNewfeatureViewController::paintEvent(QPaintEvent *)
+void JRNewfeatureViewController::keyPressEvent(QKeyEvent *event)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, QColor("#3A7BD5"));
-    g.setColorAt(1, QColor("#1D4E8F"));
-    p.fillRect(rect(), g);
-    // Page dots.
-    const int n = pageCount();
-    const qreal gap = 16, y = height() - 30;
-    const qreal x0 = width() / 2.0 - gap * (n - 1) / 2.0;
-    for (int i = 0; i < n; ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(i == currentPage() ? QColor(Qt::white) : QColor(255, 255, 255, 90));
-        p.drawEllipse(QPointF(x0 + i * gap, y), 4, 4);
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+        showPage(currentPage() + 1);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        showPage(currentPage() - 1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (currentPage() == pageCount() - 1)
+            start();
+        return;
+    default:
+        jr::ViewController::keyPressEvent(event);
     }
+}
+
+void JRNewfeatureViewController::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y() ? event->angleDelta().y() : event->angleDelta().x();
+    if (delta < 0)
+        showPage(currentPage() + 1);
+    else if (delta > 0)
+        showPage(currentPage() - 1);
+    event->accept();
 }
 
 void JRNewfeatureViewController::start()

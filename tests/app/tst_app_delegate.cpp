@@ -303,7 +303,7 @@ private Q_SLOTS:
         auto *more = JRMoreController::sharedInstance();
         QTRY_COMPARE(more->findChild<QLabel *>(QStringLiteral("moreUserName"))->text(), header);
 
-        QTest::mouseClick(more->findChild<QWidget *>(QStringLiteral("moreHeader")), Qt::LeftButton);
+        QTest::mouseClick(more->findChild<QWidget *>(QStringLiteral("moreAvatar")), Qt::LeftButton);
         auto *outer = m_delegate->navigationController();
         QTRY_COMPARE(outer->viewControllers().size(), 2);
         QCOMPARE(QString::fromLatin1(outer->topViewController()->metaObject()->className()), opens);

@@ -44,10 +44,10 @@ private Q_SLOTS:
         // The whole tree stands ready behind them.
         QCOMPARE(d.tabBarController()->viewControllers().size(), 5);
 
-        QCOMPARE(pages->pageCount(), 3);
+        QCOMPARE(pages->pageCount(), 5);
         QTest::mouseClick(pages, Qt::LeftButton, {}, QPoint(100, 100));
         QCOMPARE(pages->currentPage(), 1);
-        pages->showPage(2);
+        pages->showPage(4);
         QVERIFY(pages->startButton()->isVisible());
         QPointer<JRNewfeatureViewController> guard(pages);
         QTest::mouseClick(pages->startButton(), Qt::LeftButton);

@@ -39,6 +39,7 @@ void JRFormTextField::setup()
     m_indicator->setAutoRaise(true);
     m_indicator->setFocusPolicy(Qt::NoFocus);
     m_indicator->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_indicator->setAccessibleName(m_valid ? QStringLiteral("输入有效") : QStringLiteral("输入有误"));
 
     m_textField = new QLineEdit(this);
     m_textField->setFrame(false);
@@ -64,6 +65,8 @@ void JRFormTextField::setIndicatorWidths(int active, int inactive)
 void JRFormTextField::setValid(bool valid)
 {
     m_valid = valid;
+    // The red bar is painted; a screen reader says it in words.
+    m_indicator->setAccessibleName(valid ? QStringLiteral("输入有效") : QStringLiteral("输入有误"));
     m_indicator->setStyleSheet(valid ? QStringLiteral("QToolButton { border: none; background: transparent; }")
                                      : QStringLiteral("QToolButton { border: none; background: transparent; "
                                                       "border-left: 3px solid #d9534f; }"));
@@ -107,6 +110,12 @@ void JRFormTextField::resizeEvent(QResizeEvent *event)
 
 bool JRFormTextField::eventFilter(QObject *watched, QEvent *event)
 {
+    // The field is read by its hint ("请输入用户名" …) unless a screen named it.
+    if (watched == m_textField && (event->type() == QEvent::Show || event->type() == QEvent::FocusIn)
+        && (m_textField->accessibleName().isEmpty() || m_textField->accessibleName() == m_spokenHint)) {
+        m_spokenHint = m_textField->placeholderText();
+        m_textField->setAccessibleName(m_spokenHint);
+    }
     if (watched == m_textField && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         relayout();
     return QWidget::eventFilter(watched, event);

@@ -52,6 +52,7 @@ private:
     QLineEdit *m_textField = nullptr;
     QToolButton *m_indicator = nullptr;
     bool m_indicatorHidden = false;
+    QString m_spokenHint;
     int m_activeWidth = 30;
     int m_inactiveWidth = 30;
     bool m_valid = true;

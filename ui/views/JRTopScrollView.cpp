@@ -1,5 +1,6 @@
 #include "ui/views/JRTopScrollView.h"
 
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/PageControl.h"
 #include "ui/views/JRElidedLabel.h"
 #include "ui/views/JRScrollPane.h"
@@ -64,6 +65,8 @@ void JRTopScrollView::initialization()
     }
     m_footerView->raise();
     layoutParts();
+    setAccessibleName(QStringLiteral("轮播图"));
+    jr::a11y::setPressHandler(this, [this] { openCurrentPage(); });
 
     if (m_dataSource) {
         addTimer();
@@ -166,7 +169,10 @@ int JRTopScrollView::numberOfViewControllerInJRScrollView(JRScrollView *)
 
 QWidget *JRTopScrollView::scrollViewContentViewAtIndex(JRScrollView *, int index)
 {
-    return m_dataSource ? m_dataSource->topScrollViewContentViewAtIndex(this, index) : nullptr;
+    QWidget *page = m_dataSource ? m_dataSource->topScrollViewContentViewAtIndex(this, index) : nullptr;
+    if (page && page->accessibleName().isEmpty())
+        page->setAccessibleName(m_dataSource->topScrollViewDescriptionForIndex(this, index));
+    return page;
 }
 
 void JRTopScrollView::scrollViewDidScrollToPage(JRScrollView *, int page)
@@ -176,6 +182,15 @@ void JRTopScrollView::scrollViewDidScrollToPage(JRScrollView *, int page)
     if (m_dataSource)
         m_desLabel->setText(m_dataSource->topScrollViewDescriptionForIndex(this, page));
     m_pageControl->setCurrentPage(page);
+    // Read as the caption of the page on show, with where it stands among the pages.
+    setAccessibleName(m_desLabel->text().isEmpty() ? QStringLiteral("轮播图") : m_desLabel->text());
+    setAccessibleDescription(m_pageControl->accessibleName());
+}
+
+void JRTopScrollView::openCurrentPage()
+{
+    if (m_pageControl->numberOfPages() > 0)
+        scrollViewDidSelectAtIndex(m_scrollView, m_pageControl->currentPage());
 }
 
 void JRTopScrollView::scrollViewDidSelectAtIndex(JRScrollView *, int index)

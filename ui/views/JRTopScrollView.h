@@ -60,6 +60,8 @@ public:
     bool isTimerRunning() const;
     void autoScroll();
     void reloadData();
+    // What a tap does: reports the page on show (also the accessibility "press").
+    void openCurrentPage();
 
     JRScrollView *scrollView() const { return m_scrollView; }
     QLabel *desLabel() const { return m_desLabel; }

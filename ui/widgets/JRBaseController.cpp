@@ -140,6 +140,8 @@ void JRBaseController::viewDidLoad()
     m_backButton->setImage(normal, JRBarButton::Normal);
     m_backButton->setImage(jr::imageNamed(QStringLiteral("back_ina")), JRBarButton::Highlighted);
     m_backButton->setContentHorizontalAlignment(JRBarButton::Alignment::Left);
+    m_backButton->setAccessibleName(QStringLiteral("返回"));
+    m_backButton->setToolTip(QStringLiteral("返回"));
     connect(m_backButton, &QAbstractButton::clicked, this, [this] { leftButtonClicked(); });
     navigationItem()->setLeftBarButtonItem(m_backButton);
 }

@@ -145,10 +145,15 @@ NavBarButtonItem *NavBarButtonItem::defauleItemWithTitle(QObject *target, Action
     return item;
 }
 
-NavBarButtonItem *NavBarButtonItem::defauleItemWithImage(QObject *target, Action action, const QString &imageName)
+NavBarButtonItem *NavBarButtonItem::defauleItemWithImage(QObject *target, Action action, const QString &imageName,
+                                                          const QString &spokenName)
 {
     auto *item = new NavBarButtonItem(Normal);
     item->setImage(imageName);
+    if (!spokenName.isEmpty()) {
+        item->button()->setAccessibleName(spokenName);
+        item->button()->setToolTip(spokenName);
+    }
     item->setTarget(target, std::move(action));
     return item;
 }
@@ -218,9 +223,10 @@ NavBarButtonItem *setLeftItemWithTitle(NavigationItem *item, QObject *target, Ac
     return b;
 }
 
-NavBarButtonItem *setLeftItemWithImage(NavigationItem *item, QObject *target, Action action, const QString &imageName)
+NavBarButtonItem *setLeftItemWithImage(NavigationItem *item, QObject *target, Action action, const QString &imageName,
+                                       const QString &spokenName)
 {
-    auto *b = NavBarButtonItem::defauleItemWithImage(target, std::move(action), imageName);
+    auto *b = NavBarButtonItem::defauleItemWithImage(target, std::move(action), imageName, spokenName);
     item->setLeftBarButtonItem(b->button());
     b->button()->setImageEdgeInsets(JREdgeInsets(0, -20.0, 0, 0));
     return b;
@@ -239,9 +245,10 @@ NavBarButtonItem *setRightItemWithTitle(NavigationItem *item, QObject *target, A
     return b;
 }
 
-NavBarButtonItem *setRightItemWithImage(NavigationItem *item, QObject *target, Action action, const QString &imageName)
+NavBarButtonItem *setRightItemWithImage(NavigationItem *item, QObject *target, Action action, const QString &imageName,
+                                       const QString &spokenName)
 {
-    auto *b = NavBarButtonItem::defauleItemWithImage(target, std::move(action), imageName);
+    auto *b = NavBarButtonItem::defauleItemWithImage(target, std::move(action), imageName, spokenName);
     item->setRightBarButtonItem(b->button());
     return b;
 }

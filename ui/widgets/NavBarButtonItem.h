@@ -26,7 +26,9 @@ public:
     ~NavBarButtonItem() override;
 
     static NavBarButtonItem *defauleItemWithTitle(QObject *target, Action action, const QString &title);
-    static NavBarButtonItem *defauleItemWithImage(QObject *target, Action action, const QString &imageName);
+    // spokenName: what a picture-only button says to a screen reader and in its tooltip ("我的" …).
+    static NavBarButtonItem *defauleItemWithImage(QObject *target, Action action, const QString &imageName,
+                                                  const QString &spokenName = {});
     static NavBarButtonItem *backItemWithTitle(QObject *target, Action action, const QString &title);
 
     JRBarButton *button() const { return m_button; }
@@ -81,10 +83,12 @@ void setLeftItemHidden(NavigationItem *item, bool hidden);
 void setRightItemHidden(NavigationItem *item, bool hidden);
 NavBarButtonItem *setLeftItemWithTitle(NavigationItem *item, QObject *target, Action action, const QString &title);
 // The image is drawn 20 points further left.
-NavBarButtonItem *setLeftItemWithImage(NavigationItem *item, QObject *target, Action action, const QString &imageName);
+NavBarButtonItem *setLeftItemWithImage(NavigationItem *item, QObject *target, Action action, const QString &imageName,
+                                       const QString &spokenName = {});
 void setLeftItemWithButtonItem(NavigationItem *item, NavBarButtonItem *buttonItem);
 NavBarButtonItem *setRightItemWithTitle(NavigationItem *item, QObject *target, Action action, const QString &title);
-NavBarButtonItem *setRightItemWithImage(NavigationItem *item, QObject *target, Action action, const QString &imageName);
+NavBarButtonItem *setRightItemWithImage(NavigationItem *item, QObject *target, Action action, const QString &imageName,
+                                        const QString &spokenName = {});
 void setRightItemWithButtonItem(NavigationItem *item, NavBarButtonItem *buttonItem);
 // A back item titled "返回" unless a title is given.
 NavBarButtonItem *setBackItemWithTarget(NavigationItem *item, QObject *target, Action action,

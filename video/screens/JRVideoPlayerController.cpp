@@ -1,29 +1,1361 @@
 #include "video/screens/JRVideoPlayerController.h"
 
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRLoginController.h"
+#include "course/core/CourseResult.h"
+#include "course/screens/CourseHooks.h"
+#include "net/AFWebServiceClient.h"
+#include "net/JRReachabilityManger.h"
+#include "platform/core/Analytics.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/widgets/AlertView.h"
 #include "platform/widgets/NavigationController.h"
+#include "platform/widgets/RefreshableListView.h"
+#include "ui/core/JRStringCipher.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRPlaceholder.h"
+#include "video/core/JRVideoTools.h"
+#include "video/core/PlayUrlsOnceToken.h"
+#include "video/core/VideoCommentText.h"
+#include "video/screens/JROpenClassDetailView.h"
+#include "video/screens/JRSlideSwitchForVideoPlayerView.h"
+#include "video/screens/SeekOverlayView.h"
+#include "video/screens/VideoIcons.h"
+#include "video/screens/VideoScreenHooks.h"
 
-JRVideoPlayerController::JRVideoPlayerController(int type, QWidget *parent) : JRBaseController(parent), m_type(type)
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QVideoWidget>
+#include <QWheelEvent>
+
+using jr::video::AppVolume;
+using jr::video::PlayUrlsOnceToken;
+using jr::video::VideoCloudAccount;
+using jr::video::VideoCloudPlayerController;
+
+namespace {
+
+const QString kReachabilityName = QStringLiteral("kReachabilityChangedNotification");
+constexpr int kSliderScale = 10;  // slider ticks per second
+
+JRVideoPlayerController::BackendFactory &backendFactory()
 {
-    setTitle(QString::fromUtf8("视频播放"));
+    static JRVideoPlayerController::BackendFactory f;
+    return f;
 }
+
+QString fmt(double seconds)
+{
+    return JRVideoTools::formatSecondsToString(int(seconds));
+}
+
+QPushButton *imageButton(const QString &image, const QString &name, QWidget *parent, int size = 35)
+{
+    auto *b = new QPushButton(parent);
+    b->setFlat(true);
+    b->setIcon(jr::video::videoPixmap(image, QSize(size - 8, size - 8)));
+    b->setIconSize(QSize(size - 8, size - 8));
+    b->setToolTip(name);
+    b->setAccessibleName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    return b;
+}
+
+} // namespace
+
+// ================================================================ creation
+
+JRVideoPlayerController::JRVideoPlayerController(int type, QWidget *parent)
+    : JRBaseController(parent), m_type(type)
+{
+    jr::video::MediaBackend *backend = backendFactory() ? backendFactory()() : nullptr;
+    m_player = new VideoCloudPlayerController(type == 0 ? VideoCloudAccount::openClasses() : VideoCloudAccount::lessons(),
+                                              backend, this);
+    addObserverForMPMoviePlayController();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &JRVideoPlayerController::timerHandler);
+    addTimer();
+    setHidesBottomBarWhenPushed(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("视频播放"));
+}
+
+JRVideoPlayerController::~JRVideoPlayerController()
+{
+    if (m_fullScreen && window())
+        window()->showNormal();
+}
+
+void JRVideoPlayerController::setMediaBackendFactoryForTesting(BackendFactory factory)
+{
+    backendFactory() = std::move(factory);
+}
+
+JRVideoPlayerController *JRVideoPlayerController::fromRequest(const JRVideoOpenRequest &request)
+{
+    auto *screen = new JRVideoPlayerController(request.type);
+    if (request.type == JRVideoOpenRequest::OpenClass) {
+        screen->setCourseId(request.courseId);
+        screen->setOpenClassPacketId(request.openClassPacketId);
+    } else {
+        screen->setLearnningOnlineCourseItem(request.learnningOnlineCourseItem);
+        screen->setCourseManager(request.courseManager);
+        screen->setVideoLocalPath(request.videoLocalPath);
+    }
+    return screen;
+}
+
+void JRVideoPlayerController::setOpenClassTitle(const QString &title)
+{
+    m_openClassTitle = title;
+    setTitle(title);
+    if (m_type == 1)
+        jr::Analytics::shared().event(QStringLiteral("LearnningOnlineVideo"), title);
+    else if (m_type == 0)
+        jr::Analytics::shared().event(QStringLiteral("OpenClassVideo"), title);
+}
+
+QList<QWidget *> JRVideoPlayerController::viewsArray() const
+{
+    QList<QWidget *> out;
+    for (const auto &v : m_viewsArray)
+        out.append(v.data());
+    return out;
+}
+
+bool JRVideoPlayerController::timerRunning() const { return m_timer && m_timer->isActive(); }
+
+// ================================================================ lifecycle
 
 void JRVideoPlayerController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
-    addUnderConstructionNote(this, title());
+    setStyleSheet(QString());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
 }
 
 void JRVideoPlayerController::viewWillAppear(bool animated)
 {
     JRBaseController::viewWillAppear(animated);
-    if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(false, animated);
+    setDragBackEnabled(false);
+    if (auto *nav = navigationController()) {
+        nav->setNavigationBarHidden(true, false);
+        nav->setNavigationBarHidden(true, animated);
+    }
+    // Back from a screen pushed over this one (the login detour among them): the
+    // play URLs of this showing stay, nothing is asked again.
+    if (m_covered || m_enterFlag)
+        return;
+    if (m_type == 1 || m_type == 0)
+        PlayUrlsOnceToken::reset();
+}
+
+void JRVideoPlayerController::viewDidAppear(bool animated)
+{
+    JRBaseController::viewDidAppear(animated);
+    JRHUDManager::sharedInstance()->progressHUDDismiss();
+    if (!m_observingReachability) {
+        m_observingReachability = true;
+        jr::NotificationCenter::defaultCenter().addObserver(this, kReachabilityName, [this](const jr::Notification &note) {
+            const auto status = JRReachabilityManger::statusFromUserInfo(note.userInfo);
+            reachabilityChanged(status ? int(*status)
+                                       : int(JRReachabilityManger::sharedInstance()->currentReachabilityStatus()));
+        });
+    }
+    setFocus(Qt::OtherFocusReason);
+    if (m_covered) {
+        m_covered = false;
+        if (m_enterFlag && m_type == 0) {
+            openClassToolBarDidClickCommentButton(nullptr);
+            m_enterFlag = false;
+            m_player->prepareToPlay();
+            m_player->play();
+        } else if (m_resumeWhenBack) {
+            m_player->play();
+        }
+        m_resumeWhenBack = false;
+        return;
+    }
+    if (m_type == 1)
+        getLearnningOnlinePlayInfos();
+    else if (m_type == 0)
+        getPlayInfosWithCourseId(m_courseId);
 }
 
 void JRVideoPlayerController::viewWillDisappear(bool animated)
 {
+    JRHUDManager::sharedInstance()->progressHUDDismiss();
     JRBaseController::viewWillDisappear(animated);
+    auto *nav = navigationController();
+    const bool stillStacked = nav && nav->viewControllers().contains(this);
+    if (m_enterFlag || stillStacked) {
+        // Only covered (the login screen, a share screen): keep everything, hold the picture.
+        m_covered = true;
+        if (!m_enterFlag) {
+            m_resumeWhenBack = m_player->playbackState() == VideoCloudPlayerController::Playing;
+            m_player->pause();
+        }
+        if (m_fullScreen)
+            setFullScreen(false);
+        return;
+    }
+    teardown();
+    setDragBackEnabled(true);
+}
+
+void JRVideoPlayerController::teardown()
+{
+    if (m_gone)
+        return;
+    m_gone = true;
+    m_player->cancelRequestPlayInfo();
+    m_player->setCurrentPlaybackTime(m_player->duration());
+    m_player->setContentURL(QUrl());
+    m_toolBar = nullptr;
+    m_commentView = nullptr;
+    m_downloadView = nullptr;
+    m_openClassDetailView = nullptr;
+    m_player->stop();
+    removeAllObserver();
+    removeTimer();
+    m_player->pause();
+    if (m_fullScreen)
+        setFullScreen(false);
+}
+
+void JRVideoPlayerController::leftButtonClicked()
+{
     if (auto *nav = navigationController())
-        nav->setNavigationBarHidden(true, animated);
+        nav->popViewControllerAnimated(true);
+}
+
+void JRVideoPlayerController::onNetworkView()
+{
+    JRBaseController::onNetworkView();
+    if (m_type == 0)
+        getPlayInfosWithCourseId(m_courseId);
+    else if (m_type == 1)
+        getLearnningOnlinePlayInfos();
+}
+
+void JRVideoPlayerController::addObserverForMPMoviePlayController()
+{
+    connect(m_player, &VideoCloudPlayerController::durationAvailable, this, &JRVideoPlayerController::moviePlayerDurationAvailable);
+    connect(m_player, &VideoCloudPlayerController::loadStateDidChange, this, &JRVideoPlayerController::moviePlayerLoadStateDidChange);
+    connect(m_player, &VideoCloudPlayerController::playbackDidFinish, this, &JRVideoPlayerController::moviePlayerPlaybackDidFinish);
+    connect(m_player, &VideoCloudPlayerController::playbackStateDidChange, this, &JRVideoPlayerController::moviePlayerPlaybackStateDidChange);
+}
+
+void JRVideoPlayerController::removeAllObserver()
+{
+    m_player->disconnect(this);
+    jr::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observingReachability = false;
+}
+
+// ================================================================ network rule
+
+void JRVideoPlayerController::reachabilityChanged(int status)
+{
+    if (!m_videoLocalPath.isEmpty())
+        return;
+    if (status == JRReachabilityManger::ReachableViaWiFi) {
+        hasVideoId();
+    } else if (status == JRReachabilityManger::ReachableViaWWAN) {
+        if (!JRCenterInfo::sharedInstance().wifiEnable()) {
+            hasVideoId();
+            return;
+        }
+        QPointer<JRVideoPlayerController> self(this);
+        auto *alert = new jr::AlertView(QStringLiteral("当前不是WIFI环境是否继续收看？"), QString(), QString(),
+                                        {QStringLiteral("取消"), QStringLiteral("确定")},
+                                        [self](jr::AlertView *, int index) {
+                                            if (!self)
+                                                return;
+                                            if (index == 0) {
+                                                JRHUDManager::sharedInstance()->progressHUDDismiss();
+                                                auto *nav = self->navigationController();
+                                                self->leftButtonClicked();
+                                                if (nav)
+                                                    nav->popToRootViewControllerAnimated(true);
+                                            } else {
+                                                self->hasVideoId();
+                                            }
+                                        });
+        alert->show();
+    }
+}
+
+// ================================================================ play information
+
+void JRVideoPlayerController::getPlayInfosWithCourseId(const QString &courseId)
+{
+    m_courseId = courseId;
+    if (!JRReachabilityManger::sharedInstance()->hasNetWork()) {
+        detectionNetwork();
+        if (!m_toolBar) {
+            setupToolBar();
+            m_isCanRotate = false;
+            if (m_toolBar) {
+                m_toolBar->setGeometry(0, height() - kToolBarHeight, width(), kToolBarHeight);
+                if (auto *bar = qobject_cast<JROpenClassToolBar *>(m_toolBar.data()))
+                    bar->shareButton()->setEnabled(false);
+            }
+        }
+        if (m_toolBar) {
+            m_toolBar->show();
+            m_toolBar->raise();
+        }
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        return;
+    }
+    QWidget *hudView = navigationController() ? static_cast<QWidget *>(navigationController()) : this;
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView, nullptr, 0, QStringLiteral("正在加载.."), QString());
+    QPointer<JRVideoPlayerController> self(this);
+    AFWebServiceClient::sharedClient()->publicCoursePlayWithCourseId(
+        courseId.isNull() ? QString(QLatin1String("")) : courseId, [self](const jr::WebServiceResult &result) {
+            if (!self || self->m_gone)
+                return;
+            const QVariantMap reply = jr::course::replyMap(result);
+            self->playInfoArrived(reply, !reply.isEmpty());
+        });
+}
+
+void JRVideoPlayerController::playInfoArrived(const QVariantMap &reply, bool ok)
+{
+    auto item = std::make_shared<JROpenClassCoursewareItem>();
+    const QVariantList data = jr::course::dataList(reply);
+    if (!data.isEmpty())
+        item->setOpenClassCoursewareWithInfo(data.last().toMap());
+    m_videoId = item->CCVideoId();
+    setOpenClassTitle(item->CourseName());
+    m_openClassInfoitem = item;
+    m_commentsManager = new JRLearnningOnlineCommentsManger(this);
+    m_currentPage = 1;
+    if (m_type == 0)
+        setupUnderViewWithCourseName(item->CourseName(), item->Content());
+    setupSubviews();
+    setupLayout();
+    if (m_slideSwitchView)
+        m_slideSwitchView->reloadData();
+    const bool failed = !ok || reply.value(QStringLiteral("Result")).toString() == QLatin1String("0");
+    if (failed) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(this, QStringLiteral("获取失败"), [] {});
+    } else {
+        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        removeNetworkView();
+    }
+    m_isCanRotate = true;
+    Q_EMIT contentBuilt();
+    JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+}
+
+void JRVideoPlayerController::getLearnningOnlinePlayInfos()
+{
+    const bool hasFile = !m_videoLocalPath.isEmpty() && QFileInfo(m_videoLocalPath).isFile();
+    // A downloaded lesson plays without the network; a streamed one waits for it
+    // behind the reload cover, with the tool bar to leave by.
+    if (!hasFile && !JRReachabilityManger::sharedInstance()->hasNetWork()) {
+        m_isCanRotate = false;
+        detectionNetwork();
+        if (!m_toolBar) {
+            setupToolBar();
+            if (m_toolBar)
+                m_toolBar->setGeometry(0, height() - kToolBarHeight, width(), kToolBarHeight);
+        }
+        if (m_toolBar) {
+            m_toolBar->show();
+            m_toolBar->raise();
+        }
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        return;
+    }
+    if (!m_lesson)
+        return;
+    removeNetworkView();
+    if (m_toolBar && !m_slideSwitchView) {
+        m_toolBar->deleteLater();
+        m_toolBar = nullptr;
+    }
+    m_videoId = m_lesson->CCVideoId();
+    if (hasFile) {
+        m_player->setContentURL(QUrl::fromLocalFile(m_videoLocalPath));
+        m_player->prepareToPlay();
+        m_player->play();
+    }
+    if (m_type == 1) {
+        m_commentsManager = new JRLearnningOnlineCommentsManger(this);
+        m_currentPage = 1;
+        setupUnderViewWithCourseName(m_lesson->CourseName(), m_lesson->Content());
+    }
+    setupSubviews();
+    setupLayout();
+    if (m_slideSwitchView)
+        m_slideSwitchView->reloadData();
+    Q_EMIT contentBuilt();
+    JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+    m_isCanRotate = true;
+}
+
+void JRVideoPlayerController::hasVideoId()
+{
+    if (!m_videoId.isEmpty())
+        loadPlayUrls();
+}
+
+void JRVideoPlayerController::loadPlayUrls()
+{
+    if (!PlayUrlsOnceToken::tryMark())
+        return;
+    m_player->setVideoId(m_videoId);
+    m_player->setTimeoutSeconds(10.0);
+    QPointer<JRVideoPlayerController> self(this);
+    m_player->setFailureCallback([self](const QString &) {
+        if (self)
+            self->showStatus(QStringLiteral("加载失败"));
+    });
+    m_player->setPlayInfoCallback([self](const QVariantMap &info) {
+        if (self)
+            self->playInformation(info);
+    });
+    m_player->startRequestPlayInfo();
+    showStatus(QStringLiteral("正在加载..."));
+    courseCertification();
+}
+
+void JRVideoPlayerController::playInformation(const QVariantMap &info)
+{
+    const QVariant status = info.value(QStringLiteral("status"));
+    bool isNumber = false;
+    const int code = status.toInt(&isNumber);
+    if (!status.isValid() || !isNumber || code != 0) {
+        const auto text = [](const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("(null)"); };
+        auto *alert = new jr::AlertView(QStringLiteral("提示"),
+                                        QStringLiteral("%1 %2:%3").arg(m_videoId, text(status), text(info.value(QStringLiteral("statusinfo")))),
+                                        QString(), {QStringLiteral("OK")});
+        alert->show();
+    }
+    m_playUrls = info;
+    resetViewContent();
+}
+
+void JRVideoPlayerController::resetViewContent()
+{
+    const QVariantList qualities = m_playUrls.value(QStringLiteral("qualities")).toList();
+    const QVariant wanted = m_playUrls.value(QStringLiteral("defaultquality"));
+    m_currentPlayUrl.clear();
+    for (const QVariant &q : qualities) {
+        if (q.toMap().value(QStringLiteral("quality")).toString() == wanted.toString()) {
+            m_currentPlayUrl = q.toMap();
+            break;
+        }
+    }
+    if (m_currentPlayUrl.isEmpty() && !qualities.isEmpty())
+        m_currentPlayUrl = qualities.first().toMap();
+    m_player->prepareToPlay();
+    m_player->play();
+}
+
+void JRVideoPlayerController::courseCertification()
+{
+    // The study record belongs to lessons; an open class has none to record.
+    if (!m_lesson || m_type != 1)
+        return;
+    const QString userId = JRCenterInfo::sharedInstance().UserId();
+    const JRCourseItemPtr lesson = m_lesson;
+    jr::Dispatch::globalAsync([userId, lesson] {
+        AFWebServiceClient::sharedClient()->courseCertificationWithUserId(
+            userId, lesson->CourseId(), lesson->PackageId(), lesson->ClassId(), lesson->OrgCode(),
+            [](const jr::WebServiceResult &) {});
+    });
+}
+
+// ================================================================ player notifications
+
+void JRVideoPlayerController::showStatus(const QString &text)
+{
+    if (!m_videoStatusLabel)
+        return;
+    m_videoStatusLabel->setText(text);
+    m_videoStatusLabel->setAccessibleName(text);
+    m_videoStatusLabel->show();
+}
+
+void JRVideoPlayerController::setPlayImage(const QString &name)
+{
+    m_playImage = name;
+    if (!m_playbackButton)
+        return;
+    m_playbackButton->setIcon(jr::video::videoPixmap(name, QSize(27, 27)));
+    const bool playing = name.startsWith(QLatin1String("Pause"));
+    m_playbackButton->setToolTip(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+    m_playbackButton->setAccessibleName(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+}
+
+void JRVideoPlayerController::moviePlayerDurationAvailable()
+{
+    const double d = m_player->duration();
+    if (m_durationLabel)
+        m_durationLabel->setText(QStringLiteral("/%1").arg(fmt(d)));
+    if (m_currentPlaybackTimeLabel)
+        m_currentPlaybackTimeLabel->setText(fmt(0));
+    if (m_durationSlider)
+        m_durationSlider->setRange(0, int(d * kSliderScale));
+}
+
+void JRVideoPlayerController::moviePlayerLoadStateDidChange()
+{
+    if (!m_videoStatusLabel)
+        return;
+    switch (m_player->loadState()) {
+    case 1:
+    case 2:
+        m_videoStatusLabel->hide();
+        break;
+    case 4:
+        showStatus(QStringLiteral("正在加载..."));
+        break;
+    default:
+        break;
+    }
+}
+
+void JRVideoPlayerController::moviePlayerPlaybackDidFinish(int reason)
+{
+    if (!m_videoStatusLabel)
+        return;
+    if (reason == 0)
+        m_videoStatusLabel->hide();
+    else if (reason == 1)
+        showStatus(QStringLiteral("加载失败"));
+}
+
+void JRVideoPlayerController::moviePlayerPlaybackStateDidChange()
+{
+    switch (m_player->playbackState()) {
+    case 0:
+        setPlayImage(QStringLiteral("Play_a"));
+        break;
+    case 1:
+        setPlayImage(QStringLiteral("Pause_a"));
+        if (m_videoStatusLabel)
+            m_videoStatusLabel->hide();
+        if (m_enterFlag)
+            m_player->pause();
+        break;
+    case 2:
+        setPlayImage(QStringLiteral("Play_a"));
+        if (!m_dragPaused && !m_sliderPaused)
+            showStatus(QStringLiteral("视频已暂停"));
+        break;
+    case 3:
+        setPlayImage(QStringLiteral("Play_a"));
+        showStatus(QStringLiteral("加载中。。。"));
+        break;
+    case 4:
+    case 5:
+        if (m_videoStatusLabel)
+            m_videoStatusLabel->hide();
+        break;
+    default:
+        break;
+    }
+}
+
+// ================================================================ content under the video
+
+void JRVideoPlayerController::setupUnderViewWithCourseName(const QString &name, const QString &content)
+{
+    // Built once: a later step (a reload after a missing network) keeps the pages.
+    if (m_slideSwitchView)
+        return;
+    const int top = kBandHeight;
+    m_slideSwitchView = new JRSlideSwitchForVideoPlayerView(QRect(0, top, width(), qMax(0, height() - top - kToolBarHeight)), m_type, this);
+    m_slideSwitchView->setDataSource(this);
+    m_slideSwitchView->setDelegate(this);
+    m_slideSwitchView->show();
+    m_openClassDetailView = new JROpenClassDetailView(name, content, m_type);
+    if (m_toolBar) {
+        m_toolBar->deleteLater();
+        m_toolBar = nullptr;
+    }
+    setupToolBar();
+    setupCommentView();
+    setupDownloadView();
+}
+
+void JRVideoPlayerController::setupToolBar()
+{
+    QWidget *bar = nullptr;
+    if (m_type == 1) {
+        auto *b = JRLearnToolBar::learnToolBarWithVideoPlayerEnterType(m_type);
+        b->setDelegate(this);
+        bar = b;
+    } else if (m_type == 0) {
+        auto *b = new JROpenClassToolBar;
+        b->setDelegate(this);
+        bar = b;
+    }
+    if (!bar)
+        return;
+    bar->setParent(this);
+    bar->show();
+    m_toolBar = bar;
+}
+
+void JRVideoPlayerController::setupCommentView()
+{
+    auto *box = new JRLearnCommentView(this);
+    box->setDelegate(this);
+    box->setGeometry(0, height(), width(), height());
+    m_commentView = box;
+}
+
+void JRVideoPlayerController::setupDownloadView()
+{
+    // The chooser is made by the downloads when the button first asks for it.
+}
+
+QStringList JRVideoPlayerController::sliderMenusName()
+{
+    if (m_sliderMenusName.isEmpty()) {
+        if (m_type == 1)
+            m_sliderMenusName = {QStringLiteral("介绍"), QStringLiteral("课件"), QStringLiteral("评论")};
+        else if (m_type == 0)
+            m_sliderMenusName = {QStringLiteral("简介"), QStringLiteral("评论")};
+    }
+    return m_sliderMenusName;
+}
+
+JRMenuList JRVideoPlayerController::slideSwitchViewMenuData(JRSlideSwitchView *)
+{
+    JRMenuList menus;
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(12);
+    for (const QString &title : sliderMenusName()) {
+        auto menu = JRMenu::create(title, font);
+        menu->titleNormalColor = QColor::fromRgbF(0.141f, 0.141f, 0.141f, 1.0f);
+        menus.append(menu);
+    }
+    return menus;
+}
+
+QList<QWidget *> JRVideoPlayerController::slideSwitchViewRootScrollView(JRSlideSwitchView *)
+{
+    m_viewsArray.clear();
+    if (m_type == 1) {
+        auto *lessons = new JRLearnPeriodView;
+        lessons->setCourseManager(m_courseManager);
+        lessons->setDelegate(this);
+        auto *comments = new JRLearnningOnlineCommentsView;
+        comments->setDataSource(this);
+        m_viewsArray = {m_openClassDetailView.data(), lessons, comments};
+    } else if (m_type == 0) {
+        auto *comments = new JRLearnningOnlineCommentsView;
+        comments->setDataSource(this);
+        m_viewsArray = {m_openClassDetailView.data(), comments};
+    }
+    return viewsArray();
+}
+
+int JRVideoPlayerController::slideSwitchViewIndicatorViewType(JRSlideSwitchView *) { return 2; }
+
+int JRVideoPlayerController::commentTabIndex() const { return m_type == 1 ? 2 : m_type == 0 ? 1 : -1; }
+
+JRLearnningOnlineCommentsView *JRVideoPlayerController::commentsPage() const
+{
+    const int i = commentTabIndex();
+    return i >= 0 && i < m_viewsArray.size() ? qobject_cast<JRLearnningOnlineCommentsView *>(m_viewsArray.at(i).data()) : nullptr;
+}
+
+void JRVideoPlayerController::requestComments(quint32 page, std::function<void(bool)> done)
+{
+    if (!m_commentsManager)
+        return;
+    QString courseId, packageId;
+    if (m_type == 1 && m_lesson) {
+        courseId = m_lesson->CourseId();
+        packageId = m_lesson->PackageId();
+    } else {
+        courseId = m_courseId;
+        packageId = m_openClassPacketId;
+    }
+    // A class opened from a push has no category: its comments go with an empty one.
+    if (courseId.isNull())
+        courseId = QString(QLatin1String(""));
+    if (packageId.isNull())
+        packageId = QString(QLatin1String(""));
+    QPointer<JRVideoPlayerController> self(this);
+    m_commentsManager->getInfoCommentListOfCourseId(courseId, packageId, page, 10, [self, done](const jr::course::Result &r) {
+        if (!self)
+            return;
+        // Only a page that arrived counts as read: a failure or the end of the list
+        // asks for the same page next time.
+        done(jr::course::isSuccess(r));
+    });
+}
+
+void JRVideoPlayerController::slideSwitchViewSelectedIndex(JRSlideSwitchView *, int index)
+{
+    if (index != commentTabIndex())
+        return;
+    JRLearnningOnlineCommentsView *list = commentsPage();
+    if (!list || !m_commentsManager)
+        return;
+    if (m_commentsManager->numbersOfInfoCount() != 0) {
+        QPointer<JRLearnningOnlineCommentsView> l(list);
+        jr::Dispatch::mainAsync([l] { if (l) l->reloadData(); });
+        return;
+    }
+    m_currentPage = 1;
+    QPointer<JRLearnningOnlineCommentsView> l(list);
+    requestComments(m_currentPage, [this, l](bool advanced) {
+        if (advanced)
+            m_currentPage += 1;
+        if (l)
+            l->reloadData();
+        Q_EMIT commentsReloaded();
+    });
+}
+
+JRCommentManger *JRVideoPlayerController::commentsManagerOf(JRLearnningOnlineCommentsView *)
+{
+    return m_commentsManager;
+}
+
+void JRVideoPlayerController::triggerPullToRefresh()
+{
+    m_currentPage = 1;
+    QPointer<JRLearnningOnlineCommentsView> l(commentsPage());
+    requestComments(m_currentPage, [this, l](bool advanced) {
+        if (l)
+            l->tableView()->stopAnimating();
+        if (advanced)
+            m_currentPage += 1;
+        if (l)
+            l->reloadData();
+        Q_EMIT commentsReloaded();
+    });
+}
+
+void JRVideoPlayerController::infiniteScrolling()
+{
+    if (commentTabIndex() < 0)
+        return;
+    QPointer<JRLearnningOnlineCommentsView> l(commentsPage());
+    requestComments(m_currentPage, [this, l](bool advanced) {
+        if (advanced)
+            m_currentPage += 1;
+        if (l) {
+            l->tableView()->stopAnimating();
+            l->reloadData();
+        }
+        Q_EMIT commentsReloaded();
+    });
+}
+
+void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString &courseID)
+{
+    if (!m_courseManager)
+        return;
+    for (const JRCourseItemPtr &lesson : m_courseManager->InfoList()) {
+        if (!lesson || lesson->CourseId() != courseID)
+            continue;
+        m_lesson = lesson;
+        m_player->cancelRequestPlayInfo();
+        m_player->stop();
+        const QString file = jr::course::localLessonFile(lesson->CourseId());
+        if (!file.isEmpty() && QFileInfo(file).isFile()) {
+            m_player->setContentURL(QUrl::fromLocalFile(file));
+            m_videoLocalPath = file;
+            m_player->prepareToPlay();
+            m_player->play();
+        } else {
+            m_videoLocalPath.clear();
+            m_player->setContentURL(QUrl());
+            m_videoId = lesson->CCVideoId();
+            if (!JRReachabilityManger::sharedInstance()->hasNetWork()) {
+                JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+                return;
+            }
+            PlayUrlsOnceToken::reset();
+            hasVideoId();
+        }
+        setOpenClassTitle(lesson->CourseName());
+        if (m_commentsManager)
+            m_commentsManager->clearInfoList();
+        if (JRLearnningOnlineCommentsView *list = commentsPage())
+            list->reloadData();
+        if (m_openClassDetailView)
+            m_openClassDetailView->showLesson(lesson->CourseName(), lesson->Content());
+    }
+}
+
+// ================================================================ tool bars
+
+void JRVideoPlayerController::learnToolBarDidClickGoBackBtn(JRLearnToolBar *) { leftButtonClicked(); }
+void JRVideoPlayerController::openClassToolBarDidClickLeftButton(JROpenClassToolBar *) { leftButtonClicked(); }
+
+void JRVideoPlayerController::learnToolBarDidClickCommentBtn(JRLearnToolBar *)
+{
+    if (!m_commentView || !m_slideSwitchView)
+        return;
+    m_commentView->raise();
+    m_slideSwitchView->setSelectedIndex(2, true, true);
+    m_commentView->setGeometry(rect());
+    m_commentView->setHidden(false);
+}
+
+void JRVideoPlayerController::openClassToolBarDidClickCommentButton(JROpenClassToolBar *)
+{
+    if (!m_commentView || !m_slideSwitchView)
+        return;
+    if (m_fullScreen)
+        setFullScreen(false);
+    m_commentView->raise();
+    m_slideSwitchView->setSelectedIndex(1, true, true);
+    m_commentView->setGeometry(rect());
+    m_commentView->setHidden(false);
+}
+
+void JRVideoPlayerController::learnToolBarDidClickDownloadBtn(JRLearnToolBar *)
+{
+    const auto &hook = jr::video::downloadChooserHook();
+    if (!hook) {
+        JRHUDManager::totastOnView(this, QStringLiteral("下载功能暂不可用"));
+        return;
+    }
+    if (m_fullScreen)
+        setFullScreen(false);
+    m_downloadView = hook(this, m_courseManager);
+}
+
+void JRVideoPlayerController::openClassToolBarDidClickShareButton(JROpenClassToolBar *)
+{
+    if (const auto &hook = jr::video::shareOpenClassHook()) {
+        hook(this, m_openClassInfoitem);
+        return;
+    }
+    // Sharing comes with the sharing kit's screens; until then a placeholder.
+    auto *placeholder = new JRBaseController;
+    placeholder->setTitle(QStringLiteral("分享"));
+    addUnderConstructionNote(placeholder, placeholder->title());
+    if (auto *nav = navigationController()) {
+        nav->setNavigationBarHidden(false, true);
+        nav->pushViewController(placeholder, true);
+    } else {
+        delete placeholder;
+    }
+}
+
+// ================================================================ comment posting
+
+void JRVideoPlayerController::learnCommentView(JRLearnCommentView *, const QString &text, std::function<void()> success,
+                                               std::function<void()>)
+{
+    auto *hud = JRHUDManager::sharedInstance();
+    QWidget *hudView = navigationController() ? static_cast<QWidget *>(navigationController()) : this;
+    hud->progressHUDOnView(hudView, nullptr, 0, QStringLiteral("正在发表"), QString());
+    if (text.isNull() || jr::video::isBlankCommentText(text)) {
+        hud->showHUDOnViewErrorTitle(this, QStringLiteral("请输入评论"), [] {});
+        return;
+    }
+    QString packageId, courseId;
+    if (m_type == 1) {
+        if (!m_lesson)
+            return;
+        packageId = m_lesson->PackageId();
+        courseId = m_lesson->CourseId();
+    } else if (m_type == 0) {
+        if (!JRCenterInfo::sharedInstance().isLogin()) {
+            auto *login = new JRLoginController;
+            m_player->pause();
+            m_enterFlag = true;
+            if (auto *nav = navigationController())
+                nav->pushViewController(login, true);
+            else
+                delete login;
+            openClassToolBarDidClickCommentButton(nullptr);
+            return;
+        }
+        packageId = m_openClassPacketId;
+        courseId = m_courseId;
+    } else {
+        return;
+    }
+    if (packageId.isNull())
+        packageId = QString(QLatin1String(""));
+    if (courseId.isNull())
+        courseId = QString(QLatin1String(""));
+    QPointer<JRVideoPlayerController> self(this);
+    JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(
+        JRCenterInfo::sharedInstance().UserId(), packageId, courseId, text,
+        [self, success](const jr::course::Result &r) {
+            jr::Dispatch::mainAsync([self, success, r] {
+                auto *hud = JRHUDManager::sharedInstance();
+                if (jr::course::isSuccess(r)) {
+                    if (success)
+                        success();
+                    if (!self)
+                        return;
+                    hud->showHUDOnView(self, QStringLiteral("发表评论成功！"), [self] {
+                        if (self)
+                            self->triggerPullToRefresh();
+                    });
+                    return;
+                }
+                if (self)
+                    hud->showHUDOnViewErrorTitle(self, jr::course::displayText(r, QStringLiteral("发表评论失败！")), [] {});
+            });
+        });
+}
+
+// ================================================================ picture area
+
+void JRVideoPlayerController::setupSubviews()
+{
+    if (m_videoBackgroundView)
+        return;
+    m_videoBackgroundView = new QWidget(this);
+    m_videoBackgroundView->setAutoFillBackground(true);
+    QPalette pal = m_videoBackgroundView->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    m_videoBackgroundView->setPalette(pal);
+    m_videoWidget = new QVideoWidget(m_videoBackgroundView);
+    m_videoWidget->setAspectRatioMode(Qt::KeepAspectRatio);
+    m_videoWidget->setAccessibleName(QStringLiteral("视频画面"));
+    m_player->setVideoOutput(m_videoWidget);
+    m_videoBackgroundView->show();
+    m_videoWidget->show();
+
+    m_overlayView = new QWidget(this);
+    m_overlayView->setAttribute(Qt::WA_NoSystemBackground);
+    m_overlayView->setAccessibleName(QStringLiteral("播放控制"));
+    m_overlayView->setToolTip(QStringLiteral("单击显示或隐藏控制条，左右拖动快进快退，上下拖动或滚轮调节音量"));
+    m_overlayView->installEventFilter(this);
+    m_overlayView->setMouseTracking(false);
+
+    m_headerView = new QWidget(m_overlayView);
+    m_headerView->setObjectName(QStringLiteral("videoHeader"));
+    m_headerView->setAttribute(Qt::WA_StyledBackground);
+    m_headerView->setStyleSheet(QStringLiteral("#videoHeader { background: rgba(0,0,0,51); }"));
+    m_backButton = new QPushButton(QStringLiteral("  返回"), m_headerView);
+    m_backButton->setFlat(true);
+    m_backButton->setIcon(jr::video::videoPixmap(QStringLiteral("back_a"), QSize(12, 20)));
+    m_backButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; text-align: left; }"));
+    m_backButton->setAccessibleName(QStringLiteral("返回"));
+    m_backButton->setToolTip(QStringLiteral("返回"));
+    m_backButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_backButton, &QPushButton::clicked, this, [this] {
+        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        leftButtonClicked();
+    });
+    m_headerView->hide();
+
+    m_footerView = new QWidget(m_overlayView);
+    m_footerView->setObjectName(QStringLiteral("videoFooter"));
+    m_footerView->setAttribute(Qt::WA_StyledBackground);
+    m_footerView->setStyleSheet(QStringLiteral("#videoFooter { background: rgba(0,0,0,102); }"));
+    m_playbackButton = imageButton(QStringLiteral("Play_a"), QStringLiteral("播放"), m_footerView);
+    connect(m_playbackButton, &QPushButton::clicked, this, &JRVideoPlayerController::playbackButtonAction);
+    setPlayImage(m_playImage);
+    m_durationSlider = new QSlider(Qt::Horizontal, m_footerView);
+    m_durationSlider->setRange(0, 1 * kSliderScale);
+    m_durationSlider->setValue(0);
+    m_durationSlider->setFocusPolicy(Qt::NoFocus);
+    m_durationSlider->setAccessibleName(QStringLiteral("播放进度"));
+    m_durationSlider->setToolTip(QStringLiteral("拖动调整播放进度"));
+    m_durationSlider->setStyleSheet(QStringLiteral(
+        "QSlider::groove:horizontal { height: 4px; background: #5a5a5a; border-radius: 2px; }"
+        "QSlider::sub-page:horizontal { background: white; border-radius: 2px; }"
+        "QSlider::handle:horizontal { background: white; width: 12px; margin: -5px 0; border-radius: 6px; }"));
+    connect(m_durationSlider, &QSlider::sliderMoved, this, [this](int value) {
+        // Only what the slider paused resumes when it is let go.
+        if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
+            m_sliderPaused = true;
+            m_player->pause();
+        }
+        m_player->setCurrentPlaybackTime(double(value) / kSliderScale);
+        m_currentPlaybackTimeLabel->setText(fmt(double(value) / kSliderScale));
+    });
+    connect(m_durationSlider, &QSlider::sliderReleased, this, [this] {
+        m_player->setCurrentPlaybackTime(sliderSeconds());
+        if (m_sliderPaused) {
+            m_sliderPaused = false;
+            m_player->play();
+        }
+    });
+    m_durationLabel = new QLabel(QStringLiteral("/00:00:00"), m_footerView);
+    m_durationLabel->setStyleSheet(QStringLiteral("color: #9f9f9f; background: transparent; font-size: 12px;"));
+    m_durationLabel->setAccessibleName(QStringLiteral("总时长"));
+    m_currentPlaybackTimeLabel = new QLabel(QStringLiteral("00:00:00"), m_footerView);
+    m_currentPlaybackTimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_currentPlaybackTimeLabel->setStyleSheet(QStringLiteral("color: #2b4b72; background: transparent; font-size: 12px;"));
+    m_currentPlaybackTimeLabel->setAccessibleName(QStringLiteral("已播放时间"));
+    m_screenRotateButton = imageButton(QStringLiteral("Expand_a"), QStringLiteral("全屏"), m_footerView, 45);
+    connect(m_screenRotateButton, &QPushButton::clicked, this, &JRVideoPlayerController::screenRotateButtonAction);
+
+    m_videoStatusLabel = new QLabel(QStringLiteral("正在加载..."), m_overlayView);
+    m_videoStatusLabel->setAlignment(Qt::AlignCenter);
+    m_videoStatusLabel->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 16px;"));
+    m_videoStatusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_videoStatusLabel->setAccessibleName(QStringLiteral("正在加载..."));
+
+    m_forwardView = new JRVideoPlayerForwardAndBackView(m_overlayView);
+    m_forwardView->hide();
+    m_forwardView->raise();
+    m_overlayView->show();
+    m_footerView->show();
+    m_videoStatusLabel->show();
+    m_hiddenAll = false;
+    m_hiddenDelaySeconds = 0;
+}
+
+void JRVideoPlayerController::setupLayout()
+{
+    const int w = width();
+    const int band = m_fullScreen ? height() : kBandHeight;
+    if (m_videoBackgroundView) {
+        m_videoBackgroundView->setGeometry(0, 0, w, band);
+        m_videoWidget->setGeometry(0, 0, w, band);
+        m_overlayView->setGeometry(0, 0, w, band);
+        m_overlayView->raise();
+        m_headerView->setGeometry(0, 0, w, 40);
+        m_backButton->setGeometry(20, 2, 100, 35);
+        m_footerView->setGeometry(0, band - 50, w, 50);
+        m_playbackButton->setGeometry(14, 25 + 5 - 17, 35, 35);
+        m_screenRotateButton->setGeometry(w - 10 - 45, 25 - 22, 45, 45);
+        const int sliderX = m_playbackButton->geometry().right() + 1 + 10;
+        const int sliderRight = m_screenRotateButton->x() - 20;
+        m_durationSlider->setGeometry(sliderX, 12, qMax(20, sliderRight - sliderX), 30);
+        const int sliderEnd = m_durationSlider->geometry().right() + 1;
+        m_durationLabel->setGeometry(sliderEnd + 13 - 80, m_durationSlider->geometry().bottom() + 1 - 13, 80, 20);
+        m_currentPlaybackTimeLabel->setGeometry(m_durationLabel->x() - 80, m_durationLabel->y(), 80, 20);
+        m_videoStatusLabel->setGeometry((w - 100) / 2, (band - 40) / 2, 100, 40);
+        m_forwardView->setGeometry((w - 160) / 2, (band - 100) / 2, 160, 100);
+    }
+    if (m_toolBar) {
+        m_toolBar->setGeometry(0, height() - kToolBarHeight, w, kToolBarHeight);
+        m_toolBar->setVisible(!m_fullScreen);
+        m_toolBar->raise();
+    }
+    if (m_slideSwitchView) {
+        m_slideSwitchView->setGeometry(0, band, w, qMax(0, height() - band - kToolBarHeight));
+        m_slideSwitchView->setVisible(!m_fullScreen);
+    }
+    if (m_commentView)
+        m_commentView->setGeometry(m_commentView->isHidden() ? QRect(0, height(), w, height()) : rect());
+    if (m_commentView && !m_commentView->isHidden())
+        m_commentView->raise();
+    if (QWidget *cover = networkView())
+        cover->raise();
+    if (m_toolBar && networkView())
+        m_toolBar->raise();
+}
+
+void JRVideoPlayerController::resizeEvent(QResizeEvent *event)
+{
+    JRBaseController::resizeEvent(event);
+    setupLayout();
+}
+
+double JRVideoPlayerController::sliderSeconds() const
+{
+    return m_durationSlider ? double(m_durationSlider->value()) / kSliderScale : 0.0;
+}
+
+void JRVideoPlayerController::setSliderSeconds(double seconds)
+{
+    if (m_durationSlider)
+        m_durationSlider->setValue(int(seconds * kSliderScale));
+}
+
+void JRVideoPlayerController::playbackButtonAction()
+{
+    m_hiddenDelaySeconds = 5;
+    if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
+        setPlayImage(QStringLiteral("Play_a"));
+        m_player->pause();
+    } else {
+        setPlayImage(QStringLiteral("Pause_a"));
+        m_player->play();
+    }
+}
+
+void JRVideoPlayerController::addTimer()
+{
+    m_timer->start();
+}
+
+void JRVideoPlayerController::removeTimer()
+{
+    m_timer->stop();
+}
+
+void JRVideoPlayerController::timerHandler()
+{
+    if (m_currentPlaybackTimeLabel && !m_durationSlider->isSliderDown()) {
+        const double now = m_player->currentPlaybackTime();
+        m_currentPlaybackTimeLabel->setText(fmt(now));
+        setSliderSeconds(now);
+    }
+    if (!m_hiddenAll && m_hiddenDelaySeconds >= 1) {
+        if (m_hiddenDelaySeconds == 1)
+            hiddenAllView();
+        m_hiddenDelaySeconds -= 1;
+    }
+}
+
+void JRVideoPlayerController::showBasicViews()
+{
+    if (!m_footerView)
+        return;
+    m_headerView->setVisible(m_fullScreen);
+    m_footerView->show();
+    m_hiddenAll = false;
+}
+
+void JRVideoPlayerController::hiddenAllView()
+{
+    if (!m_footerView)
+        return;
+    m_headerView->hide();
+    m_footerView->hide();
+    m_hiddenAll = true;
+}
+
+void JRVideoPlayerController::handleSignelTap()
+{
+    if (m_hiddenAll) {
+        showBasicViews();
+        m_hiddenDelaySeconds = 5;
+    } else {
+        hiddenAllView();
+        m_hiddenDelaySeconds = 0;
+    }
+}
+
+void JRVideoPlayerController::screenRotateButtonAction()
+{
+    if (!m_isCanRotate)
+        return;
+    setFullScreen(!m_fullScreen);
+}
+
+void JRVideoPlayerController::setFullScreen(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    if (on) {
+        if (m_commentView)
+            m_commentView->setHidden(true);
+        if (m_downloadView)
+            m_downloadView->hide();
+    }
+    if (QWidget *win = window(); win && win != this) {
+        if (on)
+            win->showFullScreen();
+        else
+            win->showNormal();
+    }
+    if (m_headerView)
+        m_headerView->setVisible(on);
+    if (m_screenRotateButton) {
+        m_screenRotateButton->setIcon(jr::video::videoPixmap(on ? QStringLiteral("Narrowa") : QStringLiteral("Expand_a"), QSize(37, 37)));
+        m_screenRotateButton->setToolTip(on ? QStringLiteral("退出全屏") : QStringLiteral("全屏"));
+        m_screenRotateButton->setAccessibleName(on ? QStringLiteral("退出全屏") : QStringLiteral("全屏"));
+    }
+    setupLayout();
+}
+
+// ================================================================ mouse and keys over the picture
+
+bool JRVideoPlayerController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_overlayView && m_overlayView) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() == Qt::LeftButton) {
+                touchBegan(m_overlayView->mapTo(this, e->position().toPoint()));
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (m_touching) {
+                const QPoint now = m_overlayView->mapTo(this, e->position().toPoint());
+                touchMoved(now, m_lastPoint);
+                m_lastPoint = now;
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (m_touching && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                touchEnded();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonDblClick:
+            screenRotateButtonAction();
+            return true;
+        case QEvent::Wheel: {
+            if (!m_isCanRotate)
+                break;
+            auto *e = static_cast<QWheelEvent *>(event);
+            const int steps = e->angleDelta().y() / 120;
+            if (steps != 0)
+                AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.05f * steps);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return JRBaseController::eventFilter(watched, event);
+}
+
+void JRVideoPlayerController::touchBegan(const QPoint &pos)
+{
+    if (!m_isCanRotate)
+        return;
+    m_touching = true;
+    m_firstPoint = pos;
+    m_lastPoint = pos;
+    m_maxMoveX = m_maxMoveY = 0;
+    m_dragSeeking = false;
+    if (m_videoStatusLabel)
+        m_videoStatusLabel->hide();
+}
+
+void JRVideoPlayerController::touchMoved(const QPoint &pos, const QPoint &previous)
+{
+    if (!m_isCanRotate || !m_durationSlider)
+        return;
+    const int dx = pos.x() - previous.x();
+    const int dy = pos.y() - previous.y();
+    m_maxMoveX = qMax(m_maxMoveX, qAbs(pos.x() - m_firstPoint.x()));
+    m_maxMoveY = qMax(m_maxMoveY, qAbs(pos.y() - m_firstPoint.y()));
+    if (m_maxMoveX <= m_maxMoveY) {
+        if (dy < 0)
+            AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.01f);
+        else if (dy > 0)
+            AppVolume::shared().setVolume(AppVolume::shared().volume() - 0.01f);
+    } else {
+        m_dragSeeking = true;
+        m_forwardView->show();
+        m_forwardView->raise();
+        if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
+            m_dragPaused = true;
+            m_player->pause();
+        }
+        removeTimer();
+        if (dx > 0) {
+            setSliderSeconds(sliderSeconds() + m_maxMoveX / 5.0);
+            m_forwardView->setForward(true);
+        } else if (dx < 0) {
+            setSliderSeconds(sliderSeconds() - m_maxMoveX / 5.0);
+            m_forwardView->setForward(false);
+        }
+        m_currentPlaybackTimeLabel->setText(fmt(sliderSeconds()));
+        m_forwardView->setCurrentStr(fmt(sliderSeconds()));
+        m_forwardView->setDurationStr(fmt(m_player->duration()));
+    }
+    if (m_videoStatusLabel)
+        m_videoStatusLabel->hide();
+}
+
+void JRVideoPlayerController::touchEnded()
+{
+    if (!m_touching)
+        return;
+    m_touching = false;
+    const bool moved = m_maxMoveX > 3 || m_maxMoveY > 3;
+    if (!moved)
+        handleSignelTap();
+    QPointer<SeekOverlayView> overlay(m_forwardView);
+    QTimer::singleShot(1000, this, [overlay] {
+        if (overlay)
+            overlay->hide();
+    });
+    if (m_dragSeeking)
+        m_player->setCurrentPlaybackTime(sliderSeconds());
+    // Resume only what the drag paused: a user's pause holds.
+    if (m_dragPaused) {
+        m_dragPaused = false;
+        m_player->play();
+    }
+    m_dragSeeking = false;
+    if (!m_gone)
+        addTimer();
+}
+
+void JRVideoPlayerController::seekBy(double seconds)
+{
+    if (!m_isCanRotate)
+        return;
+    const double target = qBound(0.0, m_player->currentPlaybackTime() + seconds, m_player->duration());
+    m_player->setCurrentPlaybackTime(target);
+    setSliderSeconds(target);
+    if (m_currentPlaybackTimeLabel)
+        m_currentPlaybackTimeLabel->setText(fmt(target));
+}
+
+void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
+{
+    const bool typing = m_commentView && !m_commentView->isHidden();
+    if (!typing) {
+        switch (event->key()) {
+        case Qt::Key_Space:
+            if (m_isCanRotate) {
+                playbackButtonAction();
+                return;
+            }
+            break;
+        case Qt::Key_Left:
+            if (!(event->modifiers() & Qt::AltModifier)) {
+                seekBy(-10);
+                return;
+            }
+            break;
+        case Qt::Key_Right:
+            seekBy(10);
+            return;
+        case Qt::Key_Up:
+            AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.05f);
+            return;
+        case Qt::Key_Down:
+            AppVolume::shared().setVolume(AppVolume::shared().volume() - 0.05f);
+            return;
+        case Qt::Key_Escape:
+            if (m_fullScreen) {
+                setFullScreen(false);
+                return;
+            }
+            break;
+        case Qt::Key_F:
+            screenRotateButtonAction();
+            return;
+        default:
+            break;
+        }
+    }
+    JRBaseController::keyPressEvent(event);
 }

@@ -1,0 +1,5 @@
+#pragma once
+
+// Connects the video screens with the screens that open them: a class or a lesson
+// tap opens the streaming screen; the push route of "Type" "2" does so already.
+void wireVideo();

@@ -1,0 +1,103 @@
+// An open-class category of 5,000 classes: time per painted frame of its list while
+// scrolling (goal: under 16 ms), pictures read through file:// like any address.
+#include "course/screens/JROpenClassMenuController.h"
+#include "platform/widgets/RefreshableListView.h"
+#include "ui/core/JRStringCipher.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kClasses = 5000;
+QString g_pictures;
+
+void makePictures()
+{
+    static QTemporaryDir dir;
+    g_pictures = dir.path();
+    static const QRgb colours[] = {0x2660AC, 0x2E8B57, 0xC0504D, 0x8064A2, 0xF79646, 0x4BACC6, 0x9BBB59};
+    for (int i = 0; i < 24; ++i) {
+        QImage image(320, 180, QImage::Format_RGB32);
+        image.fill(colours[i % 7]);
+        image.save(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i)));
+    }
+}
+
+JROpenClassCourseItemPtr category()
+{
+    auto item = std::make_shared<JROpenClassCourseItem>();
+    item->setSubjectId(QStringLiteral("1"));
+    QVariantList records;
+    records.reserve(kClasses);
+    for (int i = 0; i < kClasses; ++i) {
+        const QString name = QStringLiteral("银行从业：个人理财核心考点精讲（第%1讲）").arg(i + 1);
+        records << QVariantMap{
+            {"CourseId", QString::number(100000 + i)},
+            {"CourseName", JRStringCipher::encodeText(name)},
+            {"Description", JRStringCipher::encodeText(QStringLiteral("带你掌握核心考点"))},
+            {"Image", QUrl::fromLocalFile(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i % 24))).toString()},
+            {"PublishDate", QStringLiteral("2026-%1-15").arg(1 + i % 12, 2, 10, QLatin1Char('0'))},
+            {"Hours", QString::number(30 + 5 * (i % 6))},
+            {"IsFree", i % 4 == 3 ? QStringLiteral("2") : QStringLiteral("1")},
+        };
+    }
+    item->addOpenClassCoursesWithSubjectId(QStringLiteral("1"), records);
+    return item;
+}
+
+// Steady scrolling (a third of a row, or three screens, per frame), wrapping at the end;
+// every frame is painted whole.
+void BM_OpenClassListScrollFrame(benchmark::State &state)
+{
+    JROpenClassMenuController screen;
+    screen.resize(375, 603);
+    screen.setCourseItem(category());
+    screen.show();
+    QCoreApplication::processEvents();
+    jr::RefreshableListView *list = screen.openClassList();
+    QImage frame(list->viewport()->size() * list->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(list->devicePixelRatio());
+    QScrollBar *bar = list->verticalScrollBar();
+    const int step = int(state.range(0));
+    int value = 0;
+    for (auto _ : state) {
+        value += step;
+        if (value >= bar->maximum())
+            value = 0;
+        bar->setValue(value);
+        QCoreApplication::processEvents(); // pictures that finished loading
+        QPainter painter(&frame);
+        list->viewport()->render(&painter);
+        painter.end();
+        list->stopAnimating();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["rows"] = screen.listModel()->rowCount();
+    state.counters["goal_ms"] = 16;
+}
+BENCHMARK(BM_OpenClassListScrollFrame)->Arg(35)->Arg(1800)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir profile;
+    qputenv("HOME", profile.path().toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (profile.path() + QStringLiteral("/cache")).toLocal8Bit());
+    QApplication app(argc, argv);
+    makePictures();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

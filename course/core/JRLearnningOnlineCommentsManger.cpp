@@ -1,0 +1,34 @@
+#include "course/core/JRLearnningOnlineCommentsManger.h"
+
+#include "net/AFWebServiceClient.h"
+
+void JRLearnningOnlineCommentsManger::getInfoCommentListOfCourseId(const QString &courseId, const QString &packageId,
+                                                                   quint32 page, quint32 pageSize,
+                                                                   jr::course::Completion completeBlock)
+{
+    const QString pageText = QString::number(page);
+    const QString sizeText = QString::number(pageSize);
+    fetchPage(
+        page,
+        [courseId, packageId, pageText, sizeText](const QString &time, jr::WebServiceCompletion reply) {
+            AFWebServiceClient::sharedClient()->getInfoCourseCommentListWithcourseId(courseId, packageId, pageText,
+                                                                                    sizeText, time, std::move(reply));
+        },
+        std::move(completeBlock), QStringLiteral(""));
+}
+
+void JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(const QString &userId, const QString &packageId,
+                                                               const QString &courseId, const QString &content,
+                                                               jr::course::Completion completeBlock)
+{
+    AFWebServiceClient::sharedClient()->subInfoCourseCommentWithUserId(
+        userId, packageId, courseId, content, [completeBlock](const jr::WebServiceResult &result) {
+            if (completeBlock)
+                completeBlock(jr::course::failureOf(result).value_or(jr::course::Result()));
+        });
+}
+
+ConsultingCommentItemPtr JRLearnningOnlineCommentsManger::itemOfRecord(const QVariantMap &record) const
+{
+    return ConsultingCommentItem::initWithLearnningOnlineDict(record);
+}

@@ -1,0 +1,74 @@
+#include "course/core/JROpenClassManger.h"
+
+#include "net/AFWebServiceClient.h"
+
+#include <QPointer>
+
+using namespace jr::course;
+
+JROpenClassManger::JROpenClassManger(QObject *parent) : QObject(parent) {}
+
+void JROpenClassManger::getPublicCategoryListWithcompleteBlock(Completion completeBlock)
+{
+    QPointer<JROpenClassManger> self(this);
+    AFWebServiceClient::sharedClient()->getPublicCategoryListWithBlock(
+        [self, completeBlock](const jr::WebServiceResult &result) {
+            if (auto fail = failureOf(result)) {
+                if (completeBlock)
+                    completeBlock(*fail);
+                return;
+            }
+            if (self) {
+                self->m_CategoryArray.clear();
+                for (const QVariant &entry : dataList(replyMap(result))) {
+                    const QVariantMap r = entry.toMap();
+                    auto item = std::make_shared<JROpenClassCourseItem>();
+                    item->setSubjectId(textOf(r.value(QStringLiteral("SubjectId"))));
+                    item->setSubjectName(decodedOf(r.value(QStringLiteral("SubjectName"))));
+                    self->m_CategoryArray.append(item);
+                }
+            }
+            if (completeBlock)
+                completeBlock({});
+        });
+}
+
+void JROpenClassManger::getPublicCourseListWithCategoryItem(const JROpenClassCourseItemPtr &item, quint32 page,
+                                                            quint32 pageSize, Completion completeBlock)
+{
+    if (!item) {
+        if (completeBlock)
+            completeBlock(failure(QStringLiteral("")));
+        return;
+    }
+    if (page <= 1)
+        item->setTime(QStringLiteral(""));
+    AFWebServiceClient::sharedClient()->getPublicCourseListWithSubjectId(
+        item->SubjectId(), QString::number(page), QString::number(pageSize), item->time(),
+        [item, page, completeBlock](const jr::WebServiceResult &result) {
+            if (auto fail = failureOf(result)) {
+                if (completeBlock)
+                    completeBlock(*fail);
+                return;
+            }
+            const QVariantMap reply = replyMap(result);
+            const QString stamp = textOf(reply.value(QStringLiteral("time")));
+            if (!stamp.isNull())
+                item->setTime(stamp);
+            if (page <= 1)
+                item->clearPreData();
+            analysisDataFromArray(dataList(reply), item.get());
+            if (completeBlock)
+                completeBlock({});
+        });
+}
+
+void JROpenClassManger::analysisDataFromArray(const QVariantList &data, JROpenClassCourseItem *item)
+{
+    if (data.isEmpty() || !item)
+        return;
+    const QVariantMap first = data.first().toMap();
+    item->setInfoCount(countOf(first.value(QStringLiteral("InfoCount"))));
+    item->setPageCount(countOf(first.value(QStringLiteral("PageCount"))));
+    item->addOpenClassCoursesWithSubjectId(item->SubjectId(), first.value(QStringLiteral("InfoList")).toList());
+}

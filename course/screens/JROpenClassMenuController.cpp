@@ -1,0 +1,328 @@
+#include "course/screens/JROpenClassMenuController.h"
+
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRLoginController.h"
+#include "course/screens/CourseHooks.h"
+#include "platform/widgets/ImageLoader.h"
+#include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/RefreshableListView.h"
+#include "platform/widgets/TabBarController.h"
+#include "ui/core/JRColor.h"
+#include "ui/widgets/JRAppContext.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+// ---- model ----------------------------------------------------------------------
+
+void JROpenClassListModel::setCourseItem(const JROpenClassCourseItemPtr &item)
+{
+    beginResetModel();
+    m_item = item;
+    m_rows = item ? item->openClassCourses() : QList<JROpenClassCourseInfoItemPtr>();
+    endResetModel();
+}
+
+void JROpenClassListModel::reload()
+{
+    const QList<JROpenClassCourseInfoItemPtr> now = m_item ? m_item->openClassCourses() : QList<JROpenClassCourseInfoItemPtr>();
+    const bool grewAtEnd = now.size() > m_rows.size() && !m_rows.isEmpty()
+        && now.first() == m_rows.first() && now.at(m_rows.size() - 1) == m_rows.last();
+    if (grewAtEnd) {
+        beginInsertRows({}, int(m_rows.size()), int(now.size()) - 1);
+        m_rows = now;
+        endInsertRows();
+        return;
+    }
+    beginResetModel();
+    m_rows = now;
+    endResetModel();
+}
+
+JROpenClassCourseInfoItemPtr JROpenClassListModel::itemAtRow(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
+}
+
+int JROpenClassListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant JROpenClassListModel::data(const QModelIndex &index, int role) const
+{
+    const auto item = itemAtRow(index.row());
+    if (!item)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return item->CourseName();
+    case Qt::AccessibleDescriptionRole: {
+        QString d = item->PublishDate() + QStringLiteral("，") + JROpenClassCell::hoursText(item->Hours());
+        if (item->isMembersOnly())
+            d += QString::fromUtf8("，会员专享");
+        return d;
+    }
+    case Qt::ToolTipRole:
+        return item->CourseName();
+    default:
+        return {};
+    }
+}
+
+// ---- cell -----------------------------------------------------------------------
+
+JROpenClassCell::JROpenClassCell(QAbstractItemView *view)
+    : QStyledItemDelegate(view), m_view(view), m_pictures(400)
+{
+    m_placeholder = jr::pixmapNamed(QStringLiteral("pic-bj"));
+    m_timeIcon = jr::pixmapNamed(QString::fromUtf8("时间"));
+    m_hoursIcon = jr::pixmapNamed(QString::fromUtf8("时长"));
+    m_vip = jr::pixmapNamed(QStringLiteral("VIP_second"));
+    m_cardBack = jr::pixmapNamed(QStringLiteral("white-bj"));
+}
+
+JROpenClassCell::Layout JROpenClassCell::layoutForWidth(qreal w)
+{
+    Layout l;
+    l.card = QRectF(8.5, 0, w, 98);
+    l.avatar = QRectF(0, 0, 145, 95);
+    l.timeIcon = QRectF(l.avatar.right() + 7, 12, 10, 10);
+    l.time = QRectF(l.timeIcon.right() + 2, l.timeIcon.y() - 2, 70, 12);
+    l.divider = QRectF(l.time.right(), l.timeIcon.y(), 1, l.timeIcon.height());
+    l.hoursIcon = QRectF(l.divider.right() + 7, l.timeIcon.y(), 10, 10);
+    l.hours = QRectF(l.hoursIcon.x() + 12, l.timeIcon.y() - 2, 60, 12);
+    l.content = QRectF(l.avatar.x() + l.avatar.width() + 5, l.timeIcon.bottom(), w - l.avatar.right() - 5, 52);
+    l.vip = QRectF(l.content.x(), l.content.bottom() - 3, 25, 13.5);
+    return l;
+}
+
+QSize JROpenClassCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), kRowHeight);
+}
+
+QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size) const
+{
+    if (!url.isValid() || url.isEmpty() || m_failed.contains(url))
+        return {};
+    if (QPixmap *hit = m_pictures.object(url))
+        return *hit;
+    if (m_pending.contains(url))
+        return {};
+    m_pending.insert(url);
+    ++m_requests;
+    QPointer<JROpenClassCell> self(const_cast<JROpenClassCell *>(this));
+    jr::ImageLoader::shared()->loadImage(url, self, [self, size](const QImage &image, const QUrl &loaded) {
+        if (!self)
+            return;
+        self->m_pending.remove(loaded);
+        if (image.isNull()) {
+            self->m_failed.insert(loaded);
+            return;
+        }
+        self->m_pictures.insert(loaded, new QPixmap(QPixmap::fromImage(
+                                            image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
+        if (self->m_view)
+            self->m_view->viewport()->update();
+    });
+    return {};
+}
+
+void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
+    const auto item = model ? model->itemAtRow(index.row()) : nullptr;
+    if (!item)
+        return;
+    const QRect r = option.rect;
+    const qreal cardWidth = qMax<qreal>(303, r.width() - 17);
+    const Layout l = layoutForWidth(cardWidth);
+    p->save();
+    p->translate(r.left() + l.card.x(), r.top());
+    const QRectF card(0, 0, cardWidth, 98);
+    if (!m_cardBack.isNull())
+        p->drawPixmap(card, m_cardBack, QRectF(m_cardBack.rect()));
+    else
+        p->fillRect(card, Qt::white);
+    if (option.state & QStyle::State_Selected)
+        p->fillRect(card, QColor(0, 0, 0, 20));
+
+    const QPixmap pic = picture(QUrl(item->ImageUrl()), l.avatar.size().toSize());
+    const QPixmap &shown = pic.isNull() ? m_placeholder : pic;
+    if (!shown.isNull()) {
+        p->save();
+        p->setClipRect(l.avatar);
+        const QSizeF s = QSizeF(shown.size()).scaled(l.avatar.size(), Qt::KeepAspectRatioByExpanding);
+        p->drawPixmap(QRectF(l.avatar.center() - QPointF(s.width() / 2, s.height() / 2), s), shown,
+                      QRectF(shown.rect()));
+        p->restore();
+    } else {
+        p->fillRect(l.avatar, colorWithHexString(QStringLiteral("dddddd")));
+    }
+
+    QFont small(QStringLiteral("MicrosoftYaHei"));
+    small.setPixelSize(11);
+    p->setFont(small);
+    const QFontMetrics sfm(small);
+    if (!m_timeIcon.isNull())
+        p->drawPixmap(l.timeIcon, m_timeIcon, QRectF(m_timeIcon.rect()));
+    p->setPen(colorWithHexString(QStringLiteral("#990000")));
+    p->drawText(l.time, Qt::AlignLeft | Qt::AlignVCenter, sfm.elidedText(item->PublishDate(), Qt::ElideRight, int(l.time.width())));
+    QColor divider(Qt::black);
+    divider.setAlphaF(0.5);
+    p->fillRect(l.divider, divider);
+    if (!m_hoursIcon.isNull())
+        p->drawPixmap(l.hoursIcon, m_hoursIcon, QRectF(m_hoursIcon.rect()));
+    p->setPen(colorWithHexString(QStringLiteral("#c6980b")));
+    const QRectF hours(l.hours.x(), l.hours.y(), qMax(l.hours.width(), cardWidth - l.hours.x() - 4), l.hours.height());
+    p->drawText(hours, Qt::AlignLeft | Qt::AlignVCenter,
+                sfm.elidedText(hoursText(item->Hours()), Qt::ElideRight, int(hours.width())));
+
+    QFont title(QStringLiteral("MicrosoftYaHei"));
+    title.setPixelSize(14);
+    p->setFont(title);
+    p->setPen(colorWithHexString(QStringLiteral("1f1f1f")));
+    // Two lines at most; the second ends in "…" when the name runs longer.
+    const QFontMetrics tfm(title);
+    QString name = item->CourseName();
+    const QRectF textRect = l.content.adjusted(0, 4, -6, 0);
+    QRect needed = tfm.boundingRect(textRect.toRect(), Qt::TextWordWrap, name);
+    if (needed.height() > textRect.height()) {
+        while (!name.isEmpty()
+               && tfm.boundingRect(textRect.toRect(), Qt::TextWordWrap, name + QStringLiteral("…")).height()
+                   > textRect.height())
+            name.chop(1);
+        name += QStringLiteral("…");
+    }
+    p->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+
+    if (item->isMembersOnly()) {
+        if (!m_vip.isNull()) {
+            p->drawPixmap(l.vip, m_vip, QRectF(m_vip.rect()));
+        } else {
+            p->setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(l.vip, 3, 3);
+            p->fillPath(path, colorWithHexString(QStringLiteral("#c6980b")));
+            QFont vf = small;
+            vf.setPixelSize(9);
+            vf.setBold(true);
+            p->setFont(vf);
+            p->setPen(Qt::white);
+            p->drawText(l.vip, Qt::AlignCenter, QStringLiteral("VIP"));
+        }
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        p->setPen(QPen(colorWithHexString(QStringLiteral("2660AC")), 1, Qt::DotLine));
+        p->drawRect(card.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    p->restore();
+}
+
+// ---- screen ---------------------------------------------------------------------
+
+JROpenClassMenuController::JROpenClassMenuController(QWidget *parent) : JRBaseController(parent) {}
+
+void JROpenClassMenuController::viewDidLoad()
+{
+    JRBaseController::viewDidLoad();
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 6, 0, 0);
+    m_openClassList = new jr::RefreshableListView(this);
+    m_model = new JROpenClassListModel(m_openClassList);
+    m_cell = new JROpenClassCell(m_openClassList);
+    m_openClassList->setModel(m_model);
+    m_openClassList->setItemDelegate(m_cell);
+    m_openClassList->setUniformItemSizes(true);
+    m_openClassList->setFrameShape(QFrame::NoFrame);
+    m_openClassList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_openClassList->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_openClassList->viewport()->setAutoFillBackground(false);
+    m_openClassList->setAccessibleName(QString::fromUtf8("公开课列表"));
+    box->addWidget(m_openClassList);
+
+    QPointer<JROpenClassMenuController> weak(this);
+    m_openClassList->addPullToRefreshWithActionHandler([weak] {
+        if (!weak)
+            return;
+        weak->m_currentPage = 1;
+        weak->refreshData();
+    });
+    m_openClassList->addInfiniteScrollingWithActionHandler([weak] {
+        if (weak)
+            weak->infiniteScrolling();
+    });
+    connect(m_openClassList, &QListView::clicked, this, [this](const QModelIndex &i) { didSelectRow(i.row()); });
+    connect(m_openClassList, &QListView::activated, this, [this](const QModelIndex &i) {
+        if (!(QApplication::mouseButtons() & Qt::LeftButton))
+            didSelectRow(i.row());
+    });
+}
+
+void JROpenClassMenuController::setCourseItem(const JROpenClassCourseItemPtr &item)
+{
+    m_courseItem = item;
+    loadViewIfNeeded();
+    m_model->setCourseItem(item);
+    m_openClassList->setShowsInfiniteScrolling(item && item->courseCount() > 0);
+}
+
+void JROpenClassMenuController::triggerPullToRefresh()
+{
+    if (m_courseItem && m_courseItem->courseCount() > 0)
+        return;
+    m_openClassList->triggerPullToRefresh();
+}
+
+void JROpenClassMenuController::refreshData() { load(true); }
+
+void JROpenClassMenuController::infiniteScrolling() { load(false); }
+
+void JROpenClassMenuController::load(bool refresh)
+{
+    if (!m_openClassManger || !m_courseItem) {
+        m_openClassList->stopAnimating();
+        return;
+    }
+    // The completion keeps the screen until it has run.
+    QPointer<JROpenClassMenuController> self(this);
+    const JROpenClassCourseItemPtr item = m_courseItem;
+    m_openClassManger->getPublicCourseListWithCategoryItem(
+        item, m_currentPage, kPageSize, [self, item, refresh](const jr::course::Result &result) {
+            if (!self)
+                return;
+            self->m_openClassList->stopAnimating();
+            if (refresh)
+                self->m_openClassList->setShowsInfiniteScrolling(item->courseCount() > 0);
+            self->m_model->reload();
+            // A failed page is asked for again next time rather than skipped.
+            if (jr::course::isSuccess(result))
+                ++self->m_currentPage;
+        });
+}
+
+void JROpenClassMenuController::didSelectRow(int row)
+{
+    const auto cls = m_model->itemAtRow(row);
+    if (!cls || !m_courseItem)
+        return;
+    m_openClassList->clearSelection();
+    if (cls->isMembersOnly() && !JRCenterInfo::sharedInstance().isLogin()) {
+        auto *login = new JRLoginController;
+        jr::TabBarController *tabs = JRAppContext::tabBarController();
+        login->setControllerTag(tabs ? tabs->selectedIndex() : 1);
+        if (!JRAppContext::pushOnOuterStack(login))
+            delete login;
+        return;
+    }
+    JRVideoOpenRequest request;
+    request.type = JRVideoOpenRequest::OpenClass;
+    request.courseId = cls->CourseId();
+    request.openClassPacketId = m_courseItem->SubjectId();
+    jr::course::openVideo(request);
+}

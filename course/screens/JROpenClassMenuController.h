@@ -1,0 +1,103 @@
+#pragma once
+
+#include "course/core/JROpenClassManger.h"
+#include "ui/widgets/JRBaseController.h"
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QPointer>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QUrl>
+
+namespace jr {
+class RefreshableListView;
+}
+
+// The rows of a category: its classes, read from the category item on every reset.
+class JROpenClassListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Roles { ItemRole = Qt::UserRole + 1 };
+    using QAbstractListModel::QAbstractListModel;
+
+    void setCourseItem(const JROpenClassCourseItemPtr &item);
+    // Follows the category item: rows added at the end are inserted, anything else resets.
+    void reload();
+    JROpenClassCourseInfoItemPtr itemAtRow(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    JROpenClassCourseItemPtr m_item;
+    QList<JROpenClassCourseInfoItemPtr> m_rows;
+};
+
+// Paints one class card: picture, date and length with their icons, the name in two
+// lines, and the members badge. Pictures come through the image loader, only for
+// painted rows, and stay scaled in a small cache.
+class JROpenClassCell : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 104;
+    explicit JROpenClassCell(QAbstractItemView *view);
+
+    struct Layout {
+        QRectF card, avatar, timeIcon, time, divider, hoursIcon, hours, content, vip;
+    };
+    // Frames in a row whose card is `cardWidth` wide (303 on the narrowest window).
+    static Layout layoutForWidth(qreal cardWidth);
+    static QString hoursText(const QString &hours) { return QString::fromUtf8("%1 分钟").arg(hours); }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    int pictureRequests() const { return m_requests; }
+
+private:
+    QPixmap picture(const QUrl &url, const QSize &size) const;
+    QPointer<QAbstractItemView> m_view;
+    QPixmap m_placeholder, m_timeIcon, m_hoursIcon, m_vip, m_cardBack;
+    mutable QCache<QUrl, QPixmap> m_pictures;
+    mutable QSet<QUrl> m_pending, m_failed;
+    mutable int m_requests = 0;
+};
+
+// The classes of one category, ten a page: a pull loads page 1 again, the end of
+// the list the next page. A members-only class asks a logged-out user to log in.
+class JROpenClassMenuController : public JRBaseController {
+    Q_OBJECT
+public:
+    static constexpr quint32 kPageSize = 10;
+    explicit JROpenClassMenuController(QWidget *parent = nullptr);
+
+    void setCourseItem(const JROpenClassCourseItemPtr &item);
+    JROpenClassCourseItemPtr courseItem() const { return m_courseItem; }
+    void setOpenClassManger(JROpenClassManger *manager) { m_openClassManger = manager; }
+    JROpenClassManger *openClassManger() const { return m_openClassManger; }
+    quint32 currentPage() const { return m_currentPage; }
+
+    // Loads page 1 unless the category already holds classes.
+    void triggerPullToRefresh();
+    void refreshData();
+    void infiniteScrolling();
+    // A tap on row r.
+    void didSelectRow(int row);
+
+    jr::RefreshableListView *openClassList() const { return m_openClassList; }
+    JROpenClassListModel *listModel() const { return m_model; }
+    JROpenClassCell *cell() const { return m_cell; }
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void load(bool refresh);
+
+    JROpenClassCourseItemPtr m_courseItem;
+    QPointer<JROpenClassManger> m_openClassManger;
+    quint32 m_currentPage = 1;
+    jr::RefreshableListView *m_openClassList = nullptr;
+    JROpenClassListModel *m_model = nullptr;
+    JROpenClassCell *m_cell = nullptr;
+};

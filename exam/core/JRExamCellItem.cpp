@@ -1,0 +1,87 @@
+#include "exam/core/JRExamCellItem.h"
+
+#include "exam/core/JRExamUser.h"
+#include "exam/core/JRExaminationCacheTool.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace {
+QDateTime dateOf(const QString &text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+} // namespace
+
+void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
+{
+    m_paperItem = paper;
+    lastAction = Action::None;
+    if (!paper)
+        return;
+    PaperCrateDate = paper->PaperCrateDate;
+    TotalCount = paper->TotalCount;
+    PaperName = paper->PaperName;
+
+    using Cache = JRExaminationCacheTool;
+    const QString user = JRExamUser::userId();
+    const QString paperId = paper->PaperId;
+    const bool cachedRun = !Cache::allTopicsWithProductId(ProductId, ProductType, paperId, user).isEmpty();
+    const QString cachedState = Cache::paperItemWithProductId(ProductId, ProductType, paperId, user)->IsAnswer;
+    const QString cachedDate =
+        Cache::FinishTestDateWithProductId(ProductId, ProductType, paperId, user).value(QStringLiteral("FinishTestDate")).toString();
+
+    // Without both dates there is no order between them: nothing is later.
+    const QDateTime server = dateOf(paper->AnswerDate);
+    const QDateTime local = dateOf(cachedDate);
+    const qint64 d = server.isValid() && local.isValid() ? local.secsTo(server) : 0;
+    const bool serverAnswered = paper->IsAnswer == QLatin1String("1");
+    const bool serverLater = serverAnswered && d > 0;
+
+    auto remove = [&] {
+        const bool ok = Cache::deleteWithProductId(ProductId, ProductType, paperId, user);
+        qDebug() << (ok ? "删除成功" : "删除失败");
+        lastAction = ok ? Action::Deleted : Action::DeleteFailed;
+        return ok;
+    };
+    auto upload = [&] {
+        lastAction = Action::Upload;
+        Cache::submitPaperWithProductId(ProductId, ProductType, paperId, user, paper);
+    };
+
+    if (cachedRun && cachedState == QLatin1String("0")) {
+        color = answeredColor();
+        if (serverLater)
+            socre = remove() ? kAnswered : kAnswering;
+        else
+            socre = kAnswering;
+        return;
+    }
+    if (cachedRun && cachedState == QLatin1String("1")) {
+        socre = kAnswered;
+        color = answeredColor();
+        const bool uploaded = Cache::isUploadedWithProductId(ProductId, ProductType, paperId, user);
+        if (serverLater) {
+            // A run the server never accepted is the only copy of it: send it rather
+            // than trust a date a lagging device clock may have put behind the server's.
+            if (uploaded)
+                remove();
+            else
+                upload();
+            return;
+        }
+        // This very record already carries the accepted upload's time.
+        if (uploaded && !paper->AnswerDate.isEmpty() && paper->AnswerDate == cachedDate)
+            return;
+        if (!serverAnswered || d < 0 || paper->AnswerDate.isEmpty())
+            upload();
+        return;
+    }
+    if (serverAnswered) {
+        socre = kAnswered;
+        color = answeredColor();
+    } else {
+        socre = kNotAnswered;
+        color = notAnsweredColor();
+    }
+}

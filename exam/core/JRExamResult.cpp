@@ -1,0 +1,36 @@
+#include "exam/core/JRExamResult.h"
+
+namespace jr::exam {
+
+QString errorText(const Result &r)
+{
+    const QVariant e = r.value(kErrorKey);
+    return e.typeId() == QMetaType::QString ? e.toString() : QString();
+}
+
+Result failure(const QString &text) { return {{kErrorKey, text}}; }
+
+Result clientFailure(const jr::WebServiceError &error)
+{
+    return {{kErrorKey, QVariant::fromValue(ClientError{error})}};
+}
+
+Result ignored()
+{
+    Result r = clientFailure(jr::WebServiceError::make(jr::WebServiceError::Transport, QStringLiteral("superseded")));
+    r.insert(kIgnoredKey, true);
+    return r;
+}
+
+std::optional<Result> failureOf(const jr::WebServiceResult &result)
+{
+    if (!result.ok())
+        return clientFailure(result.error());
+    if (result.reply().result() == QLatin1String("0")) {
+        const QJsonValue msg = result.reply().value(QStringLiteral("ErrorMsg"));
+        return failure(msg.isString() ? msg.toString() : QString(QStringLiteral("")));
+    }
+    return std::nullopt;
+}
+
+} // namespace jr::exam

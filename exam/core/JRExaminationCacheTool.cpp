@@ -1,0 +1,351 @@
+#include "exam/core/JRExaminationCacheTool.h"
+
+#include "exam/core/JRAnswerSheet.h"
+#include "exam/core/JRExamUser.h"
+#include "exam/core/JRQuestionArchive.h"
+#include "net/AFWebServiceClient.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kConnection = QStringLiteral("jr_exam_cache");
+
+const char *const kCreate =
+    "create table if not exists t_examinationCache (id integer primary key autoincrement,userId text,PaperId text,"
+    "ProductId text,ProductType text, paperItem blob,allTopics blob,errorQuestions blob,Exhausted integer,"
+    "FinishTestDate text);";
+const char *const kSelect = "select * from t_examinationCache where userId = ? and PaperId = ? and ProductId = ? "
+                            "and ProductType = ?  order by id ;";
+
+struct Key {
+    QString userId, paperId, productId, productType;
+    bool valid() const { return !userId.isEmpty() && !paperId.isNull() && !productId.isNull() && !productType.isNull(); }
+    QString text() const { return userId + u'\x1f' + paperId + u'\x1f' + productId + u'\x1f' + productType; }
+};
+
+QSet<QString> &uploads()
+{
+    static QSet<QString> set;
+    return set;
+}
+
+// A null QString binds as NULL, which matches nothing: keys are bound as text.
+QString keyText(const QString &s) { return s.isNull() ? QString(QStringLiteral("")) : s; }
+
+QSqlDatabase database()
+{
+    if (QSqlDatabase::contains(kConnection)) {
+        QSqlDatabase db = QSqlDatabase::database(kConnection);
+        if (db.isOpen())
+            return db;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(kConnection) ? QSqlDatabase::database(kConnection, false)
+                                                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+    const QString path = JRExaminationCacheTool::databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        qWarning() << "exam cache: cannot open" << db.lastError().text();
+        return db;
+    }
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    q.exec(QString::fromLatin1(kCreate));
+    // Whether the server accepted the row's run: a finished run it has not accepted
+    // must never be thrown away for a later server date (the device clock may lag).
+    q.exec(QStringLiteral("alter table t_examinationCache add column Uploaded integer"));
+    // Older files may hold several rows of one run (their topics came back doubled):
+    // the newest row stays, then a unique index keeps it one row per run.
+    db.transaction();
+    q.exec(QStringLiteral("delete from t_examinationCache where id not in (select max(id) from t_examinationCache "
+                          "group by userId, PaperId, ProductId, ProductType)"));
+    q.exec(QStringLiteral("create unique index if not exists t_examinationCache_run on t_examinationCache "
+                          "(userId, PaperId, ProductId, ProductType)"));
+    db.commit();
+    return db;
+}
+
+bool bindKey(QSqlQuery &q, const Key &k)
+{
+    q.addBindValue(keyText(k.userId));
+    q.addBindValue(keyText(k.paperId));
+    q.addBindValue(keyText(k.productId));
+    q.addBindValue(keyText(k.productType));
+    return true;
+}
+
+// The key in the order of the update statements: PaperId, userId, ProductId, ProductType.
+void bindKeyForUpdate(QSqlQuery &q, const Key &k)
+{
+    q.addBindValue(keyText(k.paperId));
+    q.addBindValue(keyText(k.userId));
+    q.addBindValue(keyText(k.productId));
+    q.addBindValue(keyText(k.productType));
+}
+
+struct Row {
+    QByteArray paperItem, allTopics, errorQuestions;
+    QVariant exhausted;
+    QVariant finishTestDate;
+    bool uploaded = false;
+};
+
+QList<Row> selectRows(const Key &k)
+{
+    QList<Row> rows;
+    if (!k.valid())
+        return rows;
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return rows;
+    QSqlQuery q(db);
+    q.prepare(QString::fromLatin1(kSelect));
+    bindKey(q, k);
+    if (!q.exec())
+        return rows;
+    while (q.next()) {
+        rows.append({q.value(QStringLiteral("paperItem")).toByteArray(), q.value(QStringLiteral("allTopics")).toByteArray(),
+                     q.value(QStringLiteral("errorQuestions")).toByteArray(), q.value(QStringLiteral("Exhausted")),
+                     q.value(QStringLiteral("FinishTestDate")), q.value(QStringLiteral("Uploaded")).toInt() == 1});
+    }
+    return rows;
+}
+
+QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+} // namespace
+
+QString JRExaminationCacheTool::databasePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(kFileName);
+}
+
+void JRExaminationCacheTool::close()
+{
+    if (!QSqlDatabase::contains(kConnection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(kConnection);
+}
+
+namespace {
+
+// One save in one transaction: the update of the run's row, or the insert of the row
+// when there is none (so a blob is written once). `update` holds the statement's
+// leading values; the key follows them.
+void saveRun(const Key &k, const QString &updateSql, const QVariantList &update, const QVariantList &insert)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return;
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(updateSql);
+    for (const QVariant &v : update)
+        q.addBindValue(v);
+    bindKeyForUpdate(q, k);
+    bool ok = q.exec();
+    if (ok && q.numRowsAffected() == 0) {
+        q.prepare(QStringLiteral("insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,"
+                                 "allTopics,errorQuestions,Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?)"));
+        bindKey(q, k);
+        for (const QVariant &v : insert)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (ok)
+        db.commit();
+    else
+        db.rollback();
+}
+
+} // namespace
+
+void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
+                                                             const QList<QuestionsPtr> &errorQuestions,
+                                                             const QString &ProductId, const QString &ProductType,
+                                                             const QString &PaperId, const PaperItemPtr &paperItem,
+                                                             qint32 Exhausted, const QString &FinishTestDate)
+{
+    const Key k{JRExamUser::userId(), PaperId, ProductId, ProductType};
+    if (!k.valid())
+        return;
+    const QByteArray paper = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
+    const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
+    const QByteArray errors = JRQuestionArchive::topicsBlob(errorQuestions);
+    const QVariant date = FinishTestDate.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(FinishTestDate);
+    saveRun(k,
+            QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
+                           "FinishTestDate = ?,paperItem = ?, Uploaded = 0 where  PaperId = ? and userId = ? and "
+                           "ProductId = ? and ProductType = ?;"),
+            {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date});
+}
+
+void JRExaminationCacheTool::addStatusWithAllTopics(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
+                                                    const QString &ProductType, const QString &PaperId,
+                                                    const PaperItemPtr &paperItem, qint32 Exhausted)
+{
+    const Key k{JRExamUser::userId(), PaperId, ProductId, ProductType};
+    if (!k.valid())
+        return;
+    const QByteArray paper = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
+    const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
+    const QString now = nowText();
+    saveRun(k,
+            QStringLiteral("update  t_examinationCache set allTopics = ?,Exhausted = ?,FinishTestDate = ?, "
+                           "Uploaded = 0 where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
+            {topics, Exhausted, now}, {paper, topics, QVariant(QMetaType::fromType<QByteArray>()), Exhausted, now});
+}
+
+void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, const QString &ProductType,
+                                                   const QString &PaperId)
+{
+    const Key k{JRExamUser::userId(), PaperId, ProductId, ProductType};
+    const QList<Row> rows = selectRows(k);
+    if (rows.isEmpty())
+        return;
+    QList<QuestionsPtr> topics = JRQuestionArchive::topicsOfBlob(rows.last().allTopics);
+    for (const QuestionsPtr &t : topics)
+        t->clearChoices();
+    PaperItemPtr paper = JRQuestionArchive::paperItemOfBlob(rows.last().paperItem);
+    if (!paper)
+        paper = std::make_shared<PaperItem>();
+    paper->IsAnswer = QStringLiteral("0");
+    QSqlDatabase db = database();
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
+                             "paperItem = ? where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"));
+    q.addBindValue(JRQuestionArchive::topicsBlob(topics));
+    q.addBindValue(QVariant(QMetaType::fromType<QByteArray>()));
+    q.addBindValue(QVariant(QMetaType::fromType<int>()));
+    q.addBindValue(JRQuestionArchive::paperItemBlob(*paper));
+    q.addBindValue(keyText(k.paperId));
+    q.addBindValue(keyText(k.userId));
+    q.addBindValue(keyText(k.productId));
+    q.addBindValue(keyText(k.productType));
+    if (q.exec())
+        db.commit();
+    else
+        db.rollback();
+}
+
+QList<QuestionsPtr> JRExaminationCacheTool::allTopicsWithProductId(const QString &ProductId, const QString &ProductType,
+                                                                   const QString &PaperId, const QString &userId)
+{
+    QList<QuestionsPtr> out;
+    for (const Row &r : selectRows({userId, PaperId, ProductId, ProductType}))
+        out << JRQuestionArchive::topicsOfBlob(r.allTopics);
+    return out;
+}
+
+QList<QuestionsPtr> JRExaminationCacheTool::errorQuestionsWithProductId(const QString &ProductId,
+                                                                        const QString &ProductType,
+                                                                        const QString &PaperId, const QString &userId)
+{
+    QList<QuestionsPtr> out;
+    for (const Row &r : selectRows({userId, PaperId, ProductId, ProductType}))
+        out << JRQuestionArchive::topicsOfBlob(r.errorQuestions);
+    return out;
+}
+
+QVariantMap JRExaminationCacheTool::FinishTestDateWithProductId(const QString &ProductId, const QString &ProductType,
+                                                                const QString &PaperId, const QString &userId)
+{
+    QVariantMap out;
+    for (const Row &r : selectRows({userId, PaperId, ProductId, ProductType})) {
+        out.insert(QStringLiteral("FinishTestDate"), r.finishTestDate.isNull() ? QString(QStringLiteral(""))
+                                                                              : r.finishTestDate.toString());
+        out.insert(QStringLiteral("Exhausted"), r.exhausted.isNull() ? 0 : r.exhausted.toInt());
+    }
+    return out;
+}
+
+bool JRExaminationCacheTool::deleteWithProductId(const QString &ProductId, const QString &ProductType,
+                                                 const QString &PaperId, const QString &userId)
+{
+    const Key k{userId, PaperId, ProductId, ProductType};
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("delete from  t_examinationCache where userId = ? and PaperId = ? and ProductId = ? and "
+                             "ProductType = ? ;"));
+    bindKey(q, k);
+    return q.exec();
+}
+
+PaperItemPtr JRExaminationCacheTool::paperItemWithProductId(const QString &ProductId, const QString &ProductType,
+                                                            const QString &PaperId, const QString &userId)
+{
+    PaperItemPtr item = std::make_shared<PaperItem>();
+    for (const Row &r : selectRows({userId, PaperId, ProductId, ProductType})) {
+        if (PaperItemPtr stored = JRQuestionArchive::paperItemOfBlob(r.paperItem))
+            item = stored;
+    }
+    return item;
+}
+
+bool JRExaminationCacheTool::isUploadedWithProductId(const QString &ProductId, const QString &ProductType,
+                                                     const QString &PaperId, const QString &userId)
+{
+    const QList<Row> rows = selectRows({userId, PaperId, ProductId, ProductType});
+    return !rows.isEmpty() && rows.last().uploaded;
+}
+
+bool JRExaminationCacheTool::isUploading(const QString &ProductId, const QString &ProductType, const QString &PaperId,
+                                         const QString &userId)
+{
+    return uploads().contains(Key{userId, PaperId, ProductId, ProductType}.text());
+}
+
+void JRExaminationCacheTool::submitPaperWithProductId(const QString &ProductId, const QString &ProductType,
+                                                      const QString &PaperId, const QString &userId,
+                                                      const PaperItemPtr &paperItem)
+{
+    const Key k{userId, PaperId, ProductId, ProductType};
+    // A second send while the first is out would hand in the same run twice.
+    if (!k.valid() || uploads().contains(k.text()))
+        return;
+    const QList<QuestionsPtr> topics = allTopicsWithProductId(ProductId, ProductType, PaperId, userId);
+    const int seconds = FinishTestDateWithProductId(ProductId, ProductType, PaperId, userId)
+                            .value(QStringLiteral("Exhausted"), 0)
+                            .toInt();
+    const QString text = UserAnswerJson::initwithAllTopic(topics, seconds, PaperId)->uploadText();
+    uploads().insert(k.text());
+    AFWebServiceClient::sharedClient()->submitPaperWithUserId(
+        JRExamUser::userId(), PaperId, ProductId, ProductType, text, [k, paperItem](const jr::WebServiceResult &result) {
+            uploads().remove(k.text());
+            if (!result.ok() || !result.reply().isSuccess())
+                return;
+            const QJsonValue time = result.reply().value(QStringLiteral("SubmitPaperTime"));
+            if (!time.isString())
+                return;
+            const QString submitted = time.toString();
+            QSqlDatabase db = database();
+            if (!db.isOpen())
+                return;
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = ?, Uploaded = 1 where  PaperId = ? and "
+                                     "userId = ? and ProductId = ? and ProductType = ?;"));
+            q.addBindValue(submitted);
+            q.addBindValue(keyText(k.paperId));
+            q.addBindValue(keyText(k.userId));
+            q.addBindValue(keyText(k.productId));
+            q.addBindValue(keyText(k.productType));
+            if (q.exec() && paperItem)
+                paperItem->AnswerDate = submitted;
+        });
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "exam/core/JRPaperModels.h"
+#include "exam/core/JRQuestionModels.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+// The exam cache: the runs of papers kept on the device, one row per (user, paper,
+// product, product type) in "examinationCache165.sqlite" under the app's data
+// folder. Unsubmitted runs are resumed from here, finished ones are shown from here
+// without the network and uploaded later when their paper row asks for it.
+//
+// Every save is one transaction, so a kill at any moment leaves the last saved run
+// readable. The writes take the logged-in user's id themselves; reads, delete and
+// upload are given it. Main thread only; every operation returns when its
+// statements have run (the upload returns before the server answers).
+class JRExaminationCacheTool {
+public:
+    JRExaminationCacheTool() = delete;
+
+    // Stores a finished run: its topics with the choices and its wrong topics (a
+    // scored run; JRRunScore gives them), the seconds used and the hand-in time
+    // "yyyy-MM-dd HH:mm:ss", with the paper record.
+    static void addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
+                                                const QList<QuestionsPtr> &errorQuestions, const QString &ProductId,
+                                                const QString &ProductType, const QString &PaperId,
+                                                const PaperItemPtr &paperItem, qint32 Exhausted,
+                                                const QString &FinishTestDate);
+    // Stores an unfinished run (topics and seconds so far), stamped now. The stored
+    // paper record and wrong topics of an existing row stay.
+    static void addStatusWithAllTopics(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
+                                       const QString &ProductType, const QString &PaperId,
+                                       const PaperItemPtr &paperItem, qint32 Exhausted);
+    // Redo: empties every choice, marks the stored paper record unanswered ("0") and
+    // clears the wrong topics and the time. The date stays. Nothing without a row.
+    static void reAnswerWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId);
+
+    static QList<QuestionsPtr> allTopicsWithProductId(const QString &ProductId, const QString &ProductType,
+                                                      const QString &PaperId, const QString &userId);
+    static QList<QuestionsPtr> errorQuestionsWithProductId(const QString &ProductId, const QString &ProductType,
+                                                           const QString &PaperId, const QString &userId);
+    // {"FinishTestDate": text, "Exhausted": seconds}; empty when there is no row.
+    // A row without a date answers "" for it.
+    static QVariantMap FinishTestDateWithProductId(const QString &ProductId, const QString &ProductType,
+                                                   const QString &PaperId, const QString &userId);
+    // True when the statement ran (also when no row matched).
+    static bool deleteWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
+                                    const QString &userId);
+    // Sends the stored run with SubmitPaper. When the server accepts it, the row's
+    // date and the given paper record's AnswerDate become its "SubmitPaperTime".
+    // At most one upload per run is on its way: a call while one is out sends nothing.
+    static void submitPaperWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
+                                         const QString &userId, const PaperItemPtr &paperItem);
+    // The stored paper record, or one with every field empty when there is no row.
+    static PaperItemPtr paperItemWithProductId(const QString &ProductId, const QString &ProductType,
+                                               const QString &PaperId, const QString &userId);
+
+    // True when the server accepted the stored run's upload and nothing was saved since.
+    static bool isUploadedWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
+                                        const QString &userId);
+    // True while an upload of that run is on its way.
+    static bool isUploading(const QString &ProductId, const QString &ProductType, const QString &PaperId,
+                            const QString &userId);
+
+    // The database file: the app's data folder joined with the file name.
+    static QString databasePath();
+    static inline const QString kFileName = QStringLiteral("examinationCache165.sqlite");
+    // Closes the database; the next operation opens it again (tests: another folder).
+    static void close();
+};

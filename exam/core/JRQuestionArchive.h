@@ -1,0 +1,41 @@
+#pragma once
+
+#include "exam/core/JRPaperModels.h"
+#include "exam/core/JRQuestionModels.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QVariant>
+
+// The archived form of the question-bank records: each field under "_" and its
+// name, the record's class under "_class". A question's chosen and correct sets
+// are stored as positions in its own option list, so after reading they hold the
+// very option objects of that list again, and the kind class comes back.
+namespace JRQuestionArchive {
+
+QVariant archiveOption(const AnswersOfQuestions &option);
+AnswersOfQuestionsPtr unarchiveOption(const QVariant &v);
+
+QVariant archiveQuestion(Questions &question);
+// Nothing for a value that is not an archived question.
+QuestionsPtr unarchiveQuestion(const QVariant &v);
+
+QVariant archiveTopics(const QList<QuestionsPtr> &topics);
+QList<QuestionsPtr> unarchiveTopics(const QVariant &v);
+
+QVariant archivePaperItem(const PaperItem &item);
+// Nothing for a value that is not an archived paper record.
+PaperItemPtr unarchivePaperItem(const QVariant &v);
+
+// Bytes of an archive (magic, version, the value); an invalid QVariant for bytes
+// that are not such an archive.
+QByteArray toBytes(const QVariant &root);
+QVariant fromBytes(const QByteArray &bytes);
+
+// The blobs of the exam cache.
+QByteArray topicsBlob(const QList<QuestionsPtr> &topics);
+QList<QuestionsPtr> topicsOfBlob(const QByteArray &blob);
+QByteArray paperItemBlob(const PaperItem &item);
+PaperItemPtr paperItemOfBlob(const QByteArray &blob);
+
+} // namespace JRQuestionArchive

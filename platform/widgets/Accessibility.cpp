@@ -1,0 +1,338 @@
+#include "platform/widgets/Accessibility.h"
+
+#include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/ProgressHUD.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QHash>
+#include <QListView>
+#include <QPointer>
+#include <QScrollBar>
+
+namespace jr::a11y {
+namespace {
+
+class ListAccessible;
+
+// One row of a kit list. Rows are not QObjects: the list keeps them registered
+// by row and drops them whenever its model moves rows around.
+class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RowAccessible(QListView *view, int row)
+        : m_view(view), m_row(row)
+    {
+    }
+
+    bool isValid() const override { return m_view && index().isValid(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QModelIndex i = index();
+        if (!i.isValid())
+            return {};
+        if (t == QAccessible::Name) {
+            const QString name = i.data(Qt::AccessibleTextRole).toString();
+            return name.isEmpty() ? i.data(Qt::DisplayRole).toString() : name;
+        }
+        if (t == QAccessible::Description)
+            return i.data(Qt::AccessibleDescriptionRole).toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_view->visualRect(index());
+        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid())
+            return s;
+        const QModelIndex i = index();
+        const Qt::ItemFlags f = i.flags();
+        s.focusable = true;
+        s.selectable = f.testFlag(Qt::ItemIsSelectable);
+        s.disabled = !f.testFlag(Qt::ItemIsEnabled);
+        s.selected = m_view->selectionModel() && m_view->selectionModel()->isSelected(i);
+        s.focused = m_view->hasFocus() && m_view->currentIndex() == i;
+        s.invisible = !m_view->viewport()->rect().intersects(m_view->visualRect(i));
+        s.offscreen = s.invisible;
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        return isValid() && index().flags().testFlag(Qt::ItemIsEnabled) ? QStringList{pressAction()} : QStringList{};
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    void doAction(const QString &name) override
+    {
+        if (name != pressAction() || !isValid() || !index().flags().testFlag(Qt::ItemIsEnabled))
+            return;
+        const QModelIndex i = index();
+        m_view->scrollTo(i);
+        m_view->setCurrentIndex(i);
+        // What Enter does: screens open their rows on activated().
+        Q_EMIT m_view->activated(i);
+    }
+
+private:
+    QModelIndex index() const
+    {
+        if (!m_view || !m_view->model())
+            return {};
+        return m_view->model()->index(m_row, m_view->modelColumn(), m_view->rootIndex());
+    }
+
+    QPointer<QListView> m_view;
+    int m_row;
+};
+
+class ListAccessible : public QAccessibleWidget {
+public:
+    explicit ListAccessible(QListView *view)
+        : QAccessibleWidget(view, QAccessible::List)
+    {
+    }
+    ~ListAccessible() override
+    {
+        for (const auto &c : std::as_const(m_connections))
+            QObject::disconnect(c);
+        clear();
+    }
+
+    QListView *view() const { return static_cast<QListView *>(widget()); }
+
+    int childCount() const override { return rowCount() + int(extras().size()); }
+    QAccessibleInterface *child(int i) const override
+    {
+        const int rows = rowCount();
+        if (i < 0 || i >= childCount())
+            return nullptr;
+        if (i >= rows)
+            return QAccessible::queryAccessibleInterface(extras().at(i - rows));
+        watchModel();
+        auto it = m_rows.constFind(i);
+        if (it != m_rows.constEnd())
+            return QAccessible::accessibleInterface(*it);
+        auto *row = new RowAccessible(view(), i);
+        m_rows.insert(i, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+    int indexOfChild(const QAccessibleInterface *c) const override
+    {
+        if (!c)
+            return -1;
+        if (c->object()) {
+            const int at = int(extras().indexOf(qobject_cast<QWidget *>(c->object())));
+            return at < 0 ? -1 : rowCount() + at;
+        }
+        for (auto it = m_rows.constBegin(); it != m_rows.constEnd(); ++it)
+            if (QAccessible::accessibleInterface(*it) == c)
+                return it.key();
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QList<QWidget *> more = extras();
+        for (QWidget *w : more)
+            if (QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(w);
+        const QPoint p = view()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex i = view()->indexAt(p);
+        return i.isValid() ? child(i.row()) : nullptr;
+    }
+
+private:
+    int rowCount() const
+    {
+        const QAbstractItemModel *m = view()->model();
+        return m ? m->rowCount(view()->rootIndex()) : 0;
+    }
+    // Widgets laid on the list itself (a banner above the rows): reachable after the rows.
+    QList<QWidget *> extras() const
+    {
+        QList<QWidget *> out;
+        for (QObject *o : view()->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (!w || w == view()->viewport() || w->isWindow() || !w->isVisible()
+                || w->testAttribute(Qt::WA_TransparentForMouseEvents) || w->findChild<QScrollBar *>())
+                continue;
+            out << w;
+        }
+        return out;
+    }
+    void watchModel() const
+    {
+        QAbstractItemModel *m = view()->model();
+        if (m == m_model)
+            return;
+        for (const auto &c : m_connections)
+            QObject::disconnect(c);
+        m_connections.clear();
+        clear();
+        m_model = m;
+        if (!m)
+            return;
+        // Rows are cached by position: any change in the rows' order starts over.
+        auto drop = [this] { clear(); };
+        m_connections << QObject::connect(m, &QAbstractItemModel::modelReset, view(), drop)
+                      << QObject::connect(m, &QAbstractItemModel::layoutChanged, view(), drop)
+                      << QObject::connect(m, &QAbstractItemModel::rowsInserted, view(), drop)
+                      << QObject::connect(m, &QAbstractItemModel::rowsRemoved, view(), drop)
+                      << QObject::connect(m, &QAbstractItemModel::rowsMoved, view(), drop);
+    }
+    void clear() const
+    {
+        for (QAccessible::Id id : std::as_const(m_rows))
+            QAccessible::deleteAccessibleInterface(id);
+        m_rows.clear();
+    }
+
+    mutable QHash<int, QAccessible::Id> m_rows;
+    mutable QPointer<QAbstractItemModel> m_model;
+    mutable QList<QMetaObject::Connection> m_connections;
+};
+
+// What a HUD says: its title and its detail line (a toast has only the latter).
+QString hudText(const ProgressHUD *hud)
+{
+    QStringList parts;
+    for (const QString &t : {hud->labelText(), hud->detailsLabelText()})
+        if (!t.trimmed().isEmpty())
+            parts << t.trimmed();
+    return parts.join(QLatin1Char(' '));
+}
+
+// A HUD's panel is painted; it is read as an alert with its texts.
+class HudAccessible : public QAccessibleWidget {
+public:
+    explicit HudAccessible(ProgressHUD *hud)
+        : QAccessibleWidget(hud, QAccessible::AlertMessage)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        auto *hud = static_cast<ProgressHUD *>(widget());
+        if (t == QAccessible::Name)
+            return hudText(hud);
+        return QAccessibleWidget::text(t);
+    }
+};
+
+struct Pressable {
+    std::function<void()> press;
+    QAccessible::Role role;
+};
+QHash<const QObject *, Pressable> &pressables()
+{
+    static QHash<const QObject *, Pressable> map;
+    return map;
+}
+
+class PressableAccessible : public QAccessibleWidget {
+public:
+    PressableAccessible(QWidget *w, QAccessible::Role role)
+        : QAccessibleWidget(w, role)
+    {
+    }
+    QStringList actionNames() const override
+    {
+        return widget()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString &name) override
+    {
+        if (name != pressAction() || !widget()->isEnabled())
+            return;
+        const auto it = pressables().constFind(widget());
+        if (it != pressables().constEnd() && it->press)
+            it->press();
+    }
+};
+
+QAccessibleInterface *factory(const QString &, QObject *object)
+{
+    if (const auto it = pressables().constFind(object); it != pressables().constEnd())
+        return new PressableAccessible(static_cast<QWidget *>(object), it->role);
+    // Every list of rows but a combo box's pop-up, which Qt reads well itself.
+    if (auto *list = qobject_cast<QListView *>(object); list && !list->window()->windowFlags().testFlag(Qt::Popup))
+        return new ListAccessible(list);
+    if (auto *hud = qobject_cast<ProgressHUD *>(object))
+        return new HudAccessible(hud);
+    if (auto *bar = qobject_cast<NavigationBar *>(object))
+        return new QAccessibleWidget(bar, QAccessible::Heading);
+    return nullptr;
+}
+
+void installOnStart() { install(); }
+Q_COREAPP_STARTUP_FUNCTION(installOnStart)
+
+} // namespace
+
+void install()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QAccessible::installFactory(factory);
+}
+
+void setPressHandler(QWidget *widget, std::function<void()> press, QAccessible::Role role)
+{
+    install();
+    if (!widget)
+        return;
+    if (!pressables().contains(widget))
+        QObject::connect(widget, &QObject::destroyed, [widget] { pressables().remove(widget); });
+    pressables().insert(widget, Pressable{std::move(press), role});
+    // An interface made before (a name change makes one) would lack the action.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+        made && !dynamic_cast<PressableAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+std::function<void(QWidget *, const QString &)> &announcementListener()
+{
+    static std::function<void(QWidget *, const QString &)> listener;
+    return listener;
+}
+
+void setAnnouncementListener(std::function<void(QWidget *source, const QString &text)> listener)
+{
+    announcementListener() = std::move(listener);
+}
+
+void announce(QWidget *source)
+{
+    if (!source)
+        return;
+    if (announcementListener()) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(source);
+        announcementListener()(source, iface ? iface->text(QAccessible::Name) : QString());
+    }
+    QAccessibleEvent named(source, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent alert(source, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+} // namespace jr::a11y

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAccessible>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace jr::a11y {
+
+// Lets assistive tools reach what the kit paints itself: rows of list views
+// (named by their text, activated by the "press" action as Enter does), HUDs and toasts
+// (read as alert messages). Installed once per process; harmless to call again.
+void install();
+
+// Tells a screen reader that `text` has just appeared on `source` (a HUD, a
+// toast, an alert) by raising an alert event on it.
+void announce(QWidget *source);
+
+// Called with every announcement, bus or no bus (a headless run has none).
+void setAnnouncementListener(std::function<void(QWidget *source, const QString &text)> listener);
+
+// A painted tap target (a banner, a card) that assistive tools can press:
+// it is read with `role` and its accessible name, and the "press" action runs
+// `press`. Set before the widget is first shown.
+void setPressHandler(QWidget *widget, std::function<void()> press, QAccessible::Role role = QAccessible::Button);
+
+} // namespace jr::a11y

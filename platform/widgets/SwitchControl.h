@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace jr {
+
+// An on/off switch: a rounded track tinted when on and a white knob that slides
+// across. Space, Enter and a click toggle it; the change handler gets the new state.
+class SwitchControl : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SwitchControl(QWidget *parent = nullptr);
+
+    void setOn(bool on, bool animated);
+    bool isOn() const { return isChecked(); }
+    void setOnTintColor(const QColor &color) { m_onTint = color; update(); }
+    QColor onTintColor() const { return m_onTint; }
+    void setContrastColor(const QColor &color) { m_contrast = color; update(); }
+    // Runs after every change the user makes.
+    void setChangeHandler(std::function<void(bool on)> handler) { m_handler = std::move(handler); }
+
+    QSize sizeHint() const override { return {40, 25}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void nextCheckState() override;
+
+private:
+    QColor m_onTint = QColor(0x29, 0x62, 0xa9);
+    QColor m_contrast = Qt::white;
+    qreal m_knob = 0; // 0 off .. 1 on
+    QVariantAnimation *m_animation = nullptr;
+    std::function<void(bool)> m_handler;
+};
+
+} // namespace jr

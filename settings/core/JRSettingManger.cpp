@@ -1,0 +1,45 @@
+#include "settings/core/JRSettingManger.h"
+
+#include "net/AFWebServiceClient.h"
+
+#include <QPointer>
+
+namespace {
+
+std::optional<QVariantMap> errorOf(const jr::WebServiceResult &result)
+{
+    if (!result.ok())
+        return QVariantMap{{QStringLiteral("error"), QVariant::fromValue(result.error())}};
+    if (result.reply().result() == QLatin1String("0"))
+        return QVariantMap{{QStringLiteral("error"), result.reply().errorMsg()}};
+    return std::nullopt;
+}
+
+} // namespace
+
+void JRSettingManger::existsNewVersionWithVersionNum(const QString &versionNum, CompleteBlock completeBlock)
+{
+    AFWebServiceClient::sharedClient()->existsNewVersionWithVersionNum(
+        versionNum, [this, completeBlock](const jr::WebServiceResult &result) {
+            if (auto error = errorOf(result)) {
+                completeBlock(error);
+                return;
+            }
+            const QJsonArray data = result.reply().data();
+            m_versionItem = JRVersionItem(data.isEmpty() ? QJsonObject() : data.first().toObject());
+            completeBlock(std::nullopt);
+        });
+}
+
+bool JRSettingManger::isUpdate() const
+{
+    return m_versionItem && m_versionItem->IsUpdate == QLatin1String("True");
+}
+
+void JRSettingManger::insertSuggestWithLinkType(const QString &linkType, const QString &linkMethod, const QString &userId,
+                                                const QString &suggestContent, CompleteBlock completeBlock)
+{
+    AFWebServiceClient::sharedClient()->insertSuggestWithLinkType(
+        linkType, linkMethod, userId, suggestContent,
+        [completeBlock](const jr::WebServiceResult &result) { completeBlock(errorOf(result)); });
+}

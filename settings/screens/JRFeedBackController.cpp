@@ -1,0 +1,148 @@
+#include "settings/screens/JRFeedBackController.h"
+#include "settings/screens/JRTableView.h"
+
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRLoginController.h"
+#include "net/WebServiceReply.h"
+#include "platform/core/Dispatch.h"
+#include "platform/widgets/NavigationController.h"
+#include "settings/core/JRSettingManger.h"
+#include "ui/core/JRColor.h"
+#include "ui/core/PXStringValidate.h"
+#include "ui/views/JRButtonStyles.h"
+#include "ui/views/JRFormField.h"
+#include "ui/views/JRTextView.h"
+#include "ui/widgets/JRDrawing.h"
+#include "ui/widgets/JRHUDManager.h"
+#include "ui/widgets/NavBarButtonItem.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// The dashed rule under the caption.
+class DashedRule : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QPen pen(QColor(0xc8, 0xc8, 0xc8), 1);
+        pen.setDashPattern({2, 2});
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.drawLine(QPointF(10, 50), QPointF(width() - 10, 50));
+    }
+};
+
+} // namespace
+
+JRFeedBackController::JRFeedBackController(QWidget *parent) : JRPushedScreen(parent)
+{
+    setTitle(QString::fromUtf8("反馈"));
+}
+
+void JRFeedBackController::viewDidLoad()
+{
+    JRPushedScreen::viewDidLoad();
+    jr::navitem::setRightItemWithEmpty(navigationItem());
+
+    auto *top = new DashedRule;
+    top->setObjectName(QStringLiteral("feedbackTop"));
+    top->setMinimumSize(320, 282);
+    m_scrollView = makeTableView(this, top);
+
+    auto *caption = new QPushButton(QString::fromUtf8("发送至：Velmora"), top);
+    caption->setGeometry(10, 15, 150, 25);
+    JRButtonStyle::loginButtonStyle(caption);
+    caption->setStyleSheet(caption->styleSheet() + QStringLiteral("QPushButton { border-width: 1px; border-radius: 12px; font-size: 14px; }"));
+    caption->setFocusPolicy(Qt::NoFocus);
+    caption->setAccessibleName(caption->text());
+
+    m_textView = new JRTextView(top);
+    m_textView->setGeometry(15, 60, 290, 180);
+    m_textView->setPlaceholder(QString::fromUtf8("您的意见对我们非常重要！"));
+    m_textView->setFont(jr::appFont(15));
+    m_textView->setStyleSheet(QStringLiteral("QPlainTextEdit { color: #63666b; background: white; border: none; }"));
+    m_textView->setTabChangesFocus(true);
+    m_textView->setAccessibleName(QString::fromUtf8("反馈内容"));
+
+    m_emailTextField = new JRFormTextField(top);
+    m_emailTextField->setGeometry(15, 60 + 180 + 5, 200, 30);
+    m_emailTextField->setIndicatorHidden(true);
+    m_emailTextField->setDrawsLine(false);
+    m_emailTextField->textField()->setPlaceholderText(QString::fromUtf8("输入联系邮箱"));
+    m_emailTextField->textField()->setAccessibleName(QString::fromUtf8("联系邮箱"));
+    m_emailTextField->setStyleSheet(QStringLiteral("background: white;"));
+    auto *rule = new QWidget(m_emailTextField);
+    rule->setStyleSheet(QStringLiteral("background: #2960ae;"));
+    rule->setGeometry(0, 29, 200, 1);
+    connect(m_emailTextField->textField(), &QLineEdit::returnPressed, this, &JRFeedBackController::didClickSendButton);
+
+    m_send = new QPushButton(QString::fromUtf8("发送"), top);
+    m_send->setGeometry(320 - 100, 60 + 180 + 5, 80, 30);
+    JRButtonStyle::registrButtonStyle(m_send);
+    m_send->setAccessibleName(QString::fromUtf8("发送"));
+    m_send->setCursor(Qt::PointingHandCursor);
+    connect(m_send, &QPushButton::clicked, this, &JRFeedBackController::didClickSendButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scrollView);
+}
+
+void JRFeedBackController::viewDidAppear(bool animated)
+{
+    JRPushedScreen::viewDidAppear(animated);
+    if (m_textView)
+        m_textView->setFocus();
+}
+
+void JRFeedBackController::didClickSendButton()
+{
+    // The keyboard goes away.
+    if (QWidget *focus = focusWidget())
+        focus->clearFocus();
+    const JRCenterInfo &user = JRCenterInfo::sharedInstance();
+    if (!user.isLogin()) {
+        if (auto *nav = navigationController())
+            nav->pushViewController(new JRLoginController, true);
+        return;
+    }
+    const QString text = m_textView->toPlainText();
+    if (text.isEmpty()) {
+        JRHUDManager::totastOnView(this, QString::fromUtf8("请输入反馈内容"));
+        return;
+    }
+    const QString email = m_emailTextField->textField()->text();
+    if (const auto message = PXStringValidate::validateEmail(email)) {
+        JRHUDManager::totastOnView(this, *message);
+        return;
+    }
+    JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("发送中..."), QString());
+    QPointer<JRFeedBackController> self(this);
+    JRSettingManger::insertSuggestWithLinkType(
+        QStringLiteral("2"), email, user.UserId(), text, [self](const std::optional<QVariantMap> &error) {
+            jr::Dispatch::mainAsync([self, error] {
+                auto *hud = JRHUDManager::sharedInstance();
+                if (!error) {
+                    hud->progressHUDDismiss(true, 1.0, nullptr, 4, QString::fromUtf8("发送成功"), QString(), [self] {
+                        if (self && self->navigationController())
+                            self->navigationController()->popToRootViewControllerAnimated(true);
+                    });
+                    return;
+                }
+                const QVariant value = error->value(QStringLiteral("error"));
+                const QString title = value.typeId() == QMetaType::QString ? value.toString()
+                                                                           : QString::fromUtf8("意见反馈失败！");
+                hud->progressHUDDismiss(true, 1.0, nullptr, 4, title, QString(), {});
+            });
+        });
+}

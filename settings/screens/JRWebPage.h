@@ -1,0 +1,33 @@
+#pragma once
+
+#include "settings/screens/JRPushedScreen.h"
+#include "ui/web/JRWebController.h"
+
+#include <QUrl>
+
+// A web screen pushed on the outer stack: a page of the app's own (the content
+// text) or a remote address. Escape, Alt+Left and the mouse's back button go
+// back. While a remote page loads the pointer shows that the app is busy.
+class JRWebPage : public JRWebController {
+    Q_OBJECT
+public:
+    explicit JRWebPage(QWidget *parent = nullptr);
+
+    // Loaded when the view loads (instead of the content text).
+    void setAddress(const QUrl &address) { m_address = address; }
+    QUrl address() const { return m_address; }
+    bool isLoading() const { return m_loading; }
+
+Q_SIGNALS:
+    void loadStarted();
+    void loadFinished(bool ok);
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void setLoading(bool loading);
+
+    QUrl m_address;
+    bool m_loading = false;
+};

@@ -1,0 +1,157 @@
+// Every screen of the app walked as a screen reader user would: each control
+// has a Chinese name, and a news row opens its article by the "press" action.
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRForgotPasswordController.h"
+#include "account/screens/JRLoginController.h"
+#include "account/screens/JRRegistrViewController.h"
+#include "app/AppDelegate.h"
+#include "net/AFWebServiceClient.h"
+#include "net/JRReachabilityManger.h"
+#include "news/screens/JRConsultingCell.h"
+#include "news/screens/JRConsultingDetailController.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/ProgressHUD.h"
+#include "platform/widgets/Window.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRUINavigationBar.h"
+#include "platform/widgets/TabBarButton.h"
+#include "settings/core/JRVersion.h"
+#include "tests/support/AccessibleCheck.h"
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+
+#include <QAccessible>
+#include <QtTest>
+
+class TstAccessibilityApp : public QObject {
+    Q_OBJECT
+    std::unique_ptr<jr::test::TestServer> m_server;
+    AppDelegate *m_delegate = nullptr;
+
+    jr::NavigationController *outer() const { return m_delegate->navigationController(); }
+
+    void expectAllNamed(const char *where)
+    {
+        const QStringList bad = jr::test::unnamedControls(m_delegate->window());
+        QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("%1:\n%2").arg(QLatin1String(where), bad.join(QLatin1Char('\n')))));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The calls carry the app's version, as the launcher sets it.
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+        m_server = std::make_unique<jr::test::TestServer>();
+        QVERIFY(m_server->isRunning());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        jr::UserDefaults::standard().setBool(QStringLiteral("userFistLogin"), true);
+        jr::Application::shared()->setApplicationStateForTesting(jr::Application::Active);
+    }
+
+    void init()
+    {
+        // That one stages the news tab on its own.
+        if (QLatin1String(QTest::currentTestFunction()) == QLatin1String("newsRowOpensArticleByPress"))
+            return;
+        JRCenterInfo::sharedInstance().setIsLogin(false);
+        m_delegate = new AppDelegate;
+        jr::Application::shared()->setDelegate(m_delegate);
+        QVERIFY(m_delegate->didFinishLaunchingWithOptions({}));
+        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
+    }
+
+    void cleanup()
+    {
+        if (!m_delegate)
+            return;
+        for (auto *alert : jr::AlertView::visibleAlerts())
+            alert->dismiss();
+        jr::Application::shared()->setDelegate(nullptr);
+        delete std::exchange(m_delegate, nullptr);
+    }
+
+    void tabsAreNamed_data()
+    {
+        QTest::addColumn<int>("tab");
+        for (int tab = 0; tab < 5; ++tab)
+            QTest::addRow("tab %d", tab) << tab;
+    }
+    void tabsAreNamed()
+    {
+        QFETCH(int, tab);
+        // A signed-in reader sees every tab's own screen rather than the login.
+        JRCenterInfo::sharedInstance().setIsLogin(true);
+        QTest::mouseClick(m_delegate->tabBarController()->tabButton(tab), Qt::LeftButton);
+        QTest::qWait(300);
+        expectAllNamed("tab");
+        // The tab buttons answer the press action as a click does.
+        if (tab != 0) {
+            QAccessibleInterface *first = QAccessible::queryAccessibleInterface(m_delegate->tabBarController()->tabButton(0));
+            first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_COMPARE(m_delegate->tabBarController()->selectedIndex(), 0);
+        }
+    }
+
+    void pushedScreensAreNamed_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("登录") << QStringLiteral("login");
+        QTest::newRow("注册") << QStringLiteral("register");
+        QTest::newRow("忘记密码") << QStringLiteral("forgot");
+    }
+    void pushedScreensAreNamed()
+    {
+        QFETCH(QString, screen);
+        jr::ViewController *pushed = nullptr;
+        if (screen == QLatin1String("login"))
+            pushed = new JRLoginController;
+        else if (screen == QLatin1String("register"))
+            pushed = new JRRegistrViewController;
+        else
+            pushed = new JRForgotPasswordController;
+        outer()->pushViewController(pushed, false);
+        QTRY_COMPARE(outer()->topViewController(), pushed);
+        QTest::qWait(300);
+        QCOMPARE(QAccessible::queryAccessibleInterface(outer()->navigationBar())->text(QAccessible::Name),
+                 QString::fromUtf8(QTest::currentDataTag()));
+        expectAllNamed(QTest::currentDataTag());
+    }
+
+    void newsRowOpensArticleByPress()
+    {
+        // The news tab on its own stack, as the news tests stage it.
+        jr::Window window;
+        auto *news = new JRConsultingController;
+        auto *nav = new jr::NavigationController(news, &JRUINavigationBar::create);
+        window.setRootViewController(nav);
+        window.resize(375, 667);
+        window.makeKeyAndVisible();
+        JRAppContext::setNavigationController(nav);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(news->listModel()->articleCount() > 0, 15000);
+
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(news->tableView());
+        QCOMPARE(list->role(), QAccessible::List);
+        QStringList bad = jr::test::unnamedControls(&window);
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('\n'))));
+        // Row 0 is the banner; row 1 the first article, named by its title.
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("轮播图"));
+        QAccessibleInterface *row = list->child(1);
+        const QString title = news->listModel()->index(1, 0).data(Qt::DisplayRole).toString();
+        QVERIFY(!title.isEmpty());
+        QCOMPARE(row->text(QAccessible::Name), title);
+        QVERIFY(row->text(QAccessible::Description).contains(QStringLiteral("阅读")));
+        row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(qobject_cast<JRConsultingDetailController *>(nav->topViewController()));
+        QTest::qWait(500);
+        bad = jr::test::unnamedControls(&window);
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('\n'))));
+        JRAppContext::setNavigationController(nullptr);
+    }
+};
+
+JR_TEST_GUI_MAIN(TstAccessibilityApp)
+#include "tst_accessibility_app.moc"

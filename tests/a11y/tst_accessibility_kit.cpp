@@ -1,0 +1,200 @@
+// The kit's painted parts as a screen reader meets them: HUDs and toasts
+// announced with their texts, list rows named and pressed, bar titles, the
+// banner and its pages.
+#include "platform/widgets/Accessibility.h"
+#include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/PageControl.h"
+#include "platform/widgets/RefreshableListView.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/widgets/Window.h"
+#include "tests/support/AccessibleCheck.h"
+#include "tests/support/TestIsolation.h"
+#include "ui/views/JRTopScrollView.h"
+#include "ui/widgets/JRHUDManager.h"
+#include "ui/widgets/JRUINavigationBar.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QtTest>
+
+namespace {
+
+QStringList g_heard;
+
+bool alerted(const QString &text)
+{
+    for (const QString &h : std::as_const(g_heard))
+        if (h.contains(text))
+            return true;
+    return false;
+}
+
+class Banner : public JRTopScrollViewDataSource, public JRTopScrollViewDelegate {
+public:
+    QStringList captions{QStringLiteral("央行公布最新利率"), QStringLiteral("考试报名今日开始"),
+                         QStringLiteral("证券从业资格新规")};
+    int opened = -1;
+    int numberOfViewControllerInJRTopScrollView(JRTopScrollView *) override { return int(captions.size()); }
+    QWidget *topScrollViewContentViewAtIndex(JRTopScrollView *, int) override { return new QWidget; }
+    QString topScrollViewDescriptionForIndex(JRTopScrollView *, int index) override { return captions.at(index); }
+    void topScrollViewDidSelectAtIndex(JRTopScrollView *, int index) override { opened = index; }
+};
+
+QAccessibleActionInterface *actions(QAccessibleInterface *iface)
+{
+    return iface ? iface->actionInterface() : nullptr;
+}
+
+} // namespace
+
+class TstAccessibilityKit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        jr::a11y::setAnnouncementListener([](QWidget *, const QString &text) { g_heard << text; });
+    }
+
+    void init() { g_heard.clear(); }
+
+    void hudAndToastsAreAnnounced()
+    {
+        jr::Window window;
+        window.resize(375, 667);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        JRHUDManager *hud = JRHUDManager::sharedInstance();
+
+        hud->progressHUDOnView(&window, nullptr, jr::ProgressHUD::Indeterminate, QStringLiteral("正在登录"), {});
+        QTRY_VERIFY(hud->progressHUD() && hud->progressHUD()->isVisible());
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(hud->progressHUD());
+        QCOMPARE(iface->role(), QAccessible::AlertMessage);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("正在登录"));
+        QVERIFY(alerted(QStringLiteral("正在登录")));
+
+        // The same HUD turning into the result is heard again.
+        hud->progressHUDDismiss(true, 0.2, nullptr, jr::ProgressHUD::Text, QStringLiteral("登录成功"), {}, {});
+        QTRY_VERIFY(alerted(QStringLiteral("登录成功")));
+
+        hud->showHUDOnViewErrorTitle(&window, QStringLiteral("登录名或者密码错误！"), {});
+        QTRY_VERIFY(alerted(QStringLiteral("登录名或者密码错误！")));
+
+        JRHUDManager::totastOnView(&window, QStringLiteral("发表评论成功！"));
+        QTRY_VERIFY(alerted(QStringLiteral("发表评论成功！")));
+        JRHUDManager::dismissTotast();
+        hud->progressHUDDismiss();
+    }
+
+    void listRowsAreNamedAndPressed()
+    {
+        jr::RefreshableListView list;
+        QStandardItemModel model;
+        for (const QString &title : {QStringLiteral("基金从业考试大纲"), QStringLiteral("银行从业报名时间")}) {
+            auto *item = new QStandardItem(title);
+            item->setData(QStringLiteral("摘要，阅读12次，2026-12-01"), Qt::AccessibleDescriptionRole);
+            item->setEditable(false);
+            model.appendRow(item);
+        }
+        list.setModel(&model);
+        list.resize(300, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&list);
+        QCOMPARE(iface->role(), QAccessible::List);
+        QCOMPARE(iface->childCount(), 2);
+        QAccessibleInterface *second = iface->child(1);
+        QCOMPARE(second->role(), QAccessible::ListItem);
+        QCOMPARE(second->text(QAccessible::Name), QStringLiteral("银行从业报名时间"));
+        QCOMPARE(second->text(QAccessible::Description), QStringLiteral("摘要，阅读12次，2026-12-01"));
+        QCOMPARE(iface->indexOfChild(second), 1);
+        QCOMPARE(second->parent(), iface);
+
+        QSignalSpy activated(&list, &QAbstractItemView::activated);
+        QVERIFY(actions(second));
+        QVERIFY(actions(second)->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions(second)->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.at(0).at(0).toModelIndex().row(), 1);
+
+        // A row put on top moves the others: the first child is the new row, not a stale one.
+        model.insertRow(0, new QStandardItem(QStringLiteral("新发布的公告")));
+        QCOMPARE(iface->childCount(), 3);
+        QCOMPARE(iface->child(0)->text(QAccessible::Name), QStringLiteral("新发布的公告"));
+        QCOMPARE(iface->child(2)->text(QAccessible::Name), QStringLiteral("银行从业报名时间"));
+
+        // A row that can't be used offers nothing to press.
+        model.item(0)->setEnabled(false);
+        QVERIFY(actions(iface->child(0))->actionNames().isEmpty());
+        QVERIFY(jr::test::unnamedControls(&list).isEmpty());
+    }
+
+    void barTitleIsItsName()
+    {
+        jr::Window window;
+        auto *root = new jr::ViewController;
+        root->setTitle(QStringLiteral("登录"));
+        auto *nav = new jr::NavigationController(root, &JRUINavigationBar::create);
+        window.setRootViewController(nav);
+        window.resize(375, 667);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        jr::NavigationBar *bar = nav->navigationBar();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(bar);
+        QCOMPARE(iface->role(), QAccessible::Heading);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("登录"));
+        root->setTitle(QStringLiteral("资讯评论"));
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("资讯评论"));
+
+        auto *pushed = new jr::ViewController;
+        pushed->setTitle(QStringLiteral("我的习题"));
+        nav->pushViewController(pushed, false);
+        QTRY_COMPARE(QAccessible::queryAccessibleInterface(nav->navigationBar())->text(QAccessible::Name),
+                     QStringLiteral("我的习题"));
+        // The back button of a pushed screen says what it does.
+        QVERIFY2(jr::test::unnamedControls(&window).isEmpty(),
+                 qPrintable(jr::test::unnamedControls(&window).join(QLatin1Char('\n'))));
+    }
+
+    void bannerReadsItsCaptionAndPages()
+    {
+        Banner data;
+        JRTopScrollView banner(QRect(0, 0, 375, 180), &data, &data);
+        banner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&banner));
+        banner.removeTimer();
+        banner.scrollViewDidScrollToPage(banner.scrollView(), 1);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&banner);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("考试报名今日开始"));
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("第2页，共3页"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(banner.pageControl())->text(QAccessible::Name),
+                 QStringLiteral("第2页，共3页"));
+        QVERIFY(actions(iface));
+        actions(iface)->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(data.opened, 1);
+    }
+
+    void namesTellFilesFromWords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("spoken");
+        QTest::newRow("word") << QStringLiteral("返回") << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("latin") << QStringLiteral("return") << false;
+        QTest::newRow("picture") << QStringLiteral("分享@2x_a") << false;
+        QTest::newRow("state suffix") << QStringLiteral("评论_a") << false;
+        QTest::newRow("file") << QStringLiteral("头像.png") << false;
+    }
+    void namesTellFilesFromWords()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, spoken);
+        QCOMPARE(jr::test::isSpokenName(name), spoken);
+    }
+};
+
+JR_TEST_GUI_MAIN(TstAccessibilityKit)
+#include "tst_accessibility_kit.moc"

@@ -1,0 +1,324 @@
+// The course managers against the local stand-in server: paging by time stamp and
+// its key per method, the end of a list, failed replies keeping the data.
+#include "account/core/JRCenterInfo.h"
+#include "course/core/JRCourseManger.h"
+#include "course/core/JRLearningManger.h"
+#include "course/core/JRLearnningOnlineCommentsManger.h"
+#include "course/core/JROpenClassManger.h"
+#include "net/AFWebServiceClient.h"
+#include "news/core/NewsText.h"
+
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+
+#include <QUrlQuery>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+using namespace jr::course;
+using jr::test::TestServer;
+
+namespace {
+
+struct Answer {
+    int calls = 0;
+    Result result;
+    Completion block()
+    {
+        return [this](const Result &r) {
+            ++calls;
+            result = r;
+        };
+    }
+    bool wait(int ms = 15000) { return QTest::qWaitFor([this] { return calls > 0; }, ms); }
+};
+
+QString queryValue(const TestServer::Request &req, const QString &key)
+{
+    return QUrlQuery(req.query).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+bool queryHas(const TestServer::Request &req, const QString &key) { return QUrlQuery(req.query).hasQueryItem(key); }
+
+const char *const kFailures[] = {TestServer::FaultTruncatedJson, TestServer::FaultHtml, TestServer::FaultServerError,
+                                 TestServer::FaultMissingResult, TestServer::FaultEmptyBody};
+
+} // namespace
+
+class TstCourseManagers : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestServer> m_server;
+
+    void ensureServer()
+    {
+        if (!m_server)
+            m_server = std::make_unique<TestServer>();
+        QVERIFY2(m_server->isRunning(), "the stand-in server did not start");
+        QVERIFY(m_server->clearFaults());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+    }
+
+    template <typename Call> Result run(Call call)
+    {
+        Answer a;
+        call(a.block());
+        if (!a.wait())
+            return failure(QStringLiteral("timed out"));
+        return a.result;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("2.3.0"));
+        // The demo account of the stand-in.
+        AFWebServiceClient::setLoggedInUserProvider(
+            [] { return std::optional<jr::WebServiceUser>(jr::WebServiceUser{QStringLiteral("1"), QStringLiteral("demo")}); });
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+        JRCenterInfo::sharedInstance().setFlag(QStringLiteral("isLogin"), true);
+    }
+
+    void openClassPagesByTimeStamp()
+    {
+        ensureServer();
+        JROpenClassManger m;
+        QVERIFY(isSuccess(run([&](Completion c) { m.getPublicCategoryListWithcompleteBlock(c); })));
+        QCOMPARE(m.CategoryArray().size(), 6);
+        QCOMPARE(m.CategoryArray().first()->SubjectName(), QString::fromUtf8("银行从业"));
+        const JROpenClassCourseItemPtr bank = m.CategoryArray().first();
+
+        QVERIFY(isSuccess(run([&](Completion c) { m.getPublicCourseListWithCategoryItem(bank, 1, 10, c); })));
+        TestServer::Request req = m_server->lastRequest(QStringLiteral("GetPublicCourseList"));
+        QCOMPARE(queryValue(req, QStringLiteral("Time")), QString());
+        QVERIFY(queryHas(req, QStringLiteral("Time")));
+        QCOMPARE(queryValue(req, QStringLiteral("page")), QStringLiteral("1"));
+        QCOMPARE(queryValue(req, QStringLiteral("pageSize")), QStringLiteral("10"));
+        QCOMPARE(bank->courseCount(), 10);
+        QCOMPARE(bank->InfoCount(), 14u);
+        QCOMPARE(bank->PageCount(), 2u);
+        const QString stamp = bank->time();
+        QVERIFY(!stamp.isEmpty());
+
+        QVERIFY(isSuccess(run([&](Completion c) { m.getPublicCourseListWithCategoryItem(bank, 2, 10, c); })));
+        req = m_server->lastRequest(QStringLiteral("GetPublicCourseList"));
+        QCOMPARE(queryValue(req, QStringLiteral("Time")), stamp);
+        QCOMPARE(bank->courseCount(), 14);
+
+        // No end-of-list rule here: page 3 still goes out and adds nothing.
+        QVERIFY(isSuccess(run([&](Completion c) { m.getPublicCourseListWithCategoryItem(bank, 3, 10, c); })));
+        QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetPublicCourseList")), QStringLiteral("page")),
+                 QStringLiteral("3"));
+        QCOMPARE(bank->courseCount(), 14);
+
+        // A first page replaces what the category held.
+        QVERIFY(isSuccess(run([&](Completion c) { m.getPublicCourseListWithCategoryItem(bank, 1, 10, c); })));
+        QCOMPARE(bank->courseCount(), 10);
+    }
+
+    // Replies that cannot be read, or refusals, are failures: the data stay.
+    void failedRepliesKeepTheData_data()
+    {
+        QTest::addColumn<QString>("fault");
+        for (const char *f : kFailures)
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void failedRepliesKeepTheData()
+    {
+        QFETCH(QString, fault);
+        ensureServer();
+
+        JROpenClassManger open;
+        QVERIFY(isSuccess(run([&](Completion c) { open.getPublicCategoryListWithcompleteBlock(c); })));
+        const auto bank = open.CategoryArray().first();
+        QVERIFY(isSuccess(run([&](Completion c) { open.getPublicCourseListWithCategoryItem(bank, 1, 10, c); })));
+
+        JRCourseManger lessons;
+        lessons.setClassId(QStringLiteral("11"));
+        lessons.setPackageId(QStringLiteral("1"));
+        lessons.setOrgCode(QStringLiteral("JR0001"));
+        QVERIFY(isSuccess(run([&](Completion c) { lessons.getCourseListsWithReturnBlock(c); })));
+        QCOMPARE(lessons.numbersOfInfoCount(), 8u);
+
+        JRLearningManger &learning = JRLearningManger::sharedInstance();
+        QVERIFY(isSuccess(run([&](Completion c) { learning.getLearningInfoWithItem(0, c); })));
+        QCOMPARE(learning.learnningInfoCount(), 7);
+
+        for (const char *method : {"GetPublicCategoryList", "GetPublicCourseList", "GetCourseByClassId", "GetBuyProductList"})
+            QVERIFY(m_server->setFault(QString::fromLatin1(method), fault));
+
+        QVERIFY(!isSuccess(run([&](Completion c) { open.getPublicCategoryListWithcompleteBlock(c); })));
+        QCOMPARE(open.CategoryArray().size(), 6);
+        QCOMPARE(open.CategoryArray().first(), bank);
+        QVERIFY(!isSuccess(run([&](Completion c) { open.getPublicCourseListWithCategoryItem(bank, 1, 10, c); })));
+        QCOMPARE(bank->courseCount(), 10);
+        QVERIFY(!isSuccess(run([&](Completion c) { lessons.getCourseListsWithReturnBlock(c); })));
+        QCOMPARE(lessons.numbersOfInfoCount(), 8u);
+        QVERIFY(!isSuccess(run([&](Completion c) { lessons.getCourseWithPage(1, 10, c); })));
+        QCOMPARE(lessons.numbersOfInfoCount(), 8u);
+        // The learning manager still answers (the grid counts what it holds).
+        Answer a;
+        learning.getLearningInfoWithItem(0, a.block());
+        QVERIFY(a.wait());
+        QCOMPARE(a.calls, 1);
+        QCOMPARE(learning.learnningInfoCount(), 7);
+        learning.clearLearnningInfoData();
+        QVERIFY(!isSuccess(run([&](Completion c) { learning.getLearningInfoWithItem(0, c); })));
+        QCOMPARE(learning.learnningInfoCount(), 0);
+    }
+
+    void wholeLessonListIsReplacedNotAppended()
+    {
+        ensureServer();
+        JRCourseManger m;
+        m.setClassId(QStringLiteral("51"));
+        m.setPackageId(QStringLiteral("5"));
+        m.setOrgCode(QStringLiteral("JR0005"));
+        QVERIFY(isSuccess(run([&](Completion c) { m.getCourseListsWithReturnBlock(c); })));
+        QVERIFY(isSuccess(run([&](Completion c) { m.getCourseListsWithReturnBlock(c); })));
+        QCOMPARE(m.numbersOfInfoCount(), 8u);
+        const TestServer::Request req = m_server->lastRequest(QStringLiteral("GetCourseByClassId"));
+        QVERIFY(!queryHas(req, QStringLiteral("pageIndex")));
+        QCOMPARE(queryValue(req, QStringLiteral("userId")), QStringLiteral("1"));
+        QCOMPARE(m.getConsultingItemWithIndex(0)->IsExpired(), QStringLiteral("0"));
+        QCOMPARE(m.getConsultingItemWithIndex(1)->IsExpired(), QStringLiteral("1"));
+
+        // A refusal by the server ("Result" "0") keeps the lessons too.
+        JRCourseManger stranger;
+        stranger.setClassId(QStringLiteral("51"));
+        stranger.setPackageId(QStringLiteral("5"));
+        stranger.setOrgCode(QStringLiteral("JR0005"));
+        AFWebServiceClient::setLoggedInUserProvider(
+            [] { return std::optional<jr::WebServiceUser>(jr::WebServiceUser{QStringLiteral("999"), QString()}); });
+        const Result r = run([&](Completion c) { m.getCourseRecordWithPage(1, 10, c); });
+        AFWebServiceClient::setLoggedInUserProvider(
+            [] { return std::optional<jr::WebServiceUser>(jr::WebServiceUser{QStringLiteral("1"), QStringLiteral("demo")}); });
+        QCOMPARE(errorText(r), QString::fromUtf8("用户不存在"));
+        QCOMPARE(m.numbersOfInfoCount(), 8u);
+    }
+
+    // Lessons and the learning record: stamps by their own keys, the end of the list.
+    void lessonPagesAndTheirEnd_data()
+    {
+        QTest::addColumn<bool>("record");
+        QTest::newRow("lessons of a class") << false;
+        QTest::newRow("learning record") << true;
+    }
+    void lessonPagesAndTheirEnd()
+    {
+        QFETCH(bool, record);
+        ensureServer();
+        const QString method = record ? QStringLiteral("GetCourseRecord") : QStringLiteral("GetCourseByClassId");
+        JRCourseManger m;
+        m.setClassId(QStringLiteral("11"));
+        m.setPackageId(QStringLiteral("1"));
+        m.setOrgCode(QStringLiteral("JR0001"));
+        auto page = [&](quint32 p) {
+            return run([&](Completion c) {
+                if (record)
+                    m.getCourseRecordWithPage(p, 5, c);
+                else
+                    m.getCourseWithPage(p, 5, c);
+            });
+        };
+        QVERIFY(isSuccess(page(1)));
+        const quint32 total = record ? 14u : 8u;
+        QCOMPARE(m.InfoCount(), total);
+        QCOMPARE(m.PageCount(), (total + 4) / 5);
+        QCOMPARE(m.numbersOfInfoCount(), 5u);
+        QVERIFY(queryHas(m_server->lastRequest(method), QStringLiteral("time")));
+        QCOMPARE(queryValue(m_server->lastRequest(method), QStringLiteral("time")), QString());
+        const QString stamp = m.Time();
+        QVERIFY(!stamp.isEmpty()); // read from "Time" for the record, "time" for lessons
+
+        QVERIFY(isSuccess(page(2)));
+        QCOMPARE(queryValue(m_server->lastRequest(method), QStringLiteral("time")), stamp);
+        QCOMPARE(queryValue(m_server->lastRequest(method), QStringLiteral("pageIndex")), QStringLiteral("2"));
+        QCOMPARE(m.numbersOfInfoCount(), record ? 10u : 8u);
+
+        const quint32 past = m.PageCount() + 1;
+        const Result end = page(past);
+        QCOMPARE(errorText(end), QString::fromUtf8("没有更多数据！"));
+        // Nothing went out for it.
+        QCOMPARE(queryValue(m_server->lastRequest(method), QStringLiteral("pageIndex")), QStringLiteral("2"));
+
+        // Page 1 again sends an empty stamp and replaces the list.
+        QVERIFY(isSuccess(page(1)));
+        QCOMPARE(queryValue(m_server->lastRequest(method), QStringLiteral("time")), QString());
+        QCOMPARE(m.numbersOfInfoCount(), 5u);
+        if (record)
+            QVERIFY(!m.getConsultingItemWithIndex(0)->StudyDate().isEmpty());
+    }
+
+    void classCommentsPageAndPost()
+    {
+        ensureServer();
+        JRLearnningOnlineCommentsManger m;
+        auto page = [&](quint32 p) {
+            return run([&](Completion c) { m.getInfoCommentListOfCourseId(QStringLiteral("1101"), QStringLiteral("1"), p, 10, c); });
+        };
+        QVERIFY(isSuccess(page(1)));
+        QCOMPARE(m.InfoCount(), 14u);
+        QCOMPARE(m.PageCount(), 2u);
+        QCOMPARE(m.numbersOfInfoCount(), 10u);
+        const auto first = m.getConsultingItemWithIndex(0);
+        QVERIFY(!jr::news::decodeServerText(first->Remark()).isEmpty());
+        QVERIFY(!jr::news::decodeServerText(first->UserName()).isEmpty());
+        const QString stamp = m.time();
+        QVERIFY(isSuccess(page(2)));
+        QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")), QStringLiteral("time")), stamp);
+        QCOMPARE(m.numbersOfInfoCount(), 14u);
+        QCOMPARE(errorText(page(3)), QString::fromUtf8("没有更多数据！"));
+        QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")), QStringLiteral("pageIndex")),
+                 QStringLiteral("2"));
+
+        // A posted comment is stored; it shows after a reload of page 1.
+        const QString text = QString::fromUtf8("这一讲的例题很实用");
+        QVERIFY(isSuccess(run([&](Completion c) {
+            JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(QStringLiteral("1"), QStringLiteral("1"),
+                                                                      QStringLiteral("1101"), text, c);
+        })));
+        QCOMPARE(m.numbersOfInfoCount(), 14u);
+        QVERIFY(isSuccess(page(1)));
+        QCOMPARE(m.InfoCount(), 15u);
+        QCOMPARE(jr::news::decodeServerText(m.getConsultingItemWithIndex(0)->Remark()), text);
+
+        // A refused post carries the server's text.
+        const Result refused = run([&](Completion c) {
+            JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(QStringLiteral("1"), QStringLiteral("1"),
+                                                                      QStringLiteral("999999"), text, c);
+        });
+        QCOMPARE(errorText(refused), QString::fromUtf8("课程不存在"));
+    }
+
+    void boughtPackages()
+    {
+        ensureServer();
+        JRLearningManger &m = JRLearningManger::sharedInstance();
+        QVERIFY(isSuccess(run([&](Completion c) { m.getLearningInfoWithItem(0, c); })));
+        QCOMPARE(m.learnningInfoCount(), 7);
+        const TestServer::Request req = m_server->lastRequest(QStringLiteral("GetBuyProductList"));
+        QCOMPARE(queryValue(req, QStringLiteral("userId")), QStringLiteral("1"));
+        QCOMPARE(queryValue(req, QStringLiteral("sourceId")), QStringLiteral("1"));
+        const auto &packages = m.packages();
+        QCOMPARE(packages.first()->ProductName(), QString::fromUtf8("2026年银行从业资格全科通关班"));
+        QCOMPARE(packages.first()->OrgCode(), QStringLiteral("JR0001"));
+        QCOMPARE(packages.at(4)->learningClassCourses().size(), 1);
+        QCOMPARE(packages.at(5)->learningClassCourses().size(), 5);
+        QVERIFY(packages.at(6)->learningClassCourses().isEmpty());
+        QCOMPARE(m.controlleres().size(), 2);
+        QCOMPARE(m.controlleres().at(0)->title(), QString::fromUtf8("我的课程"));
+        QCOMPARE(m.controlleres().at(1)->title(), QString::fromUtf8("下载管理"));
+
+        // Other items: nothing is sent and no answer comes.
+        Answer none;
+        m.getLearningInfoWithItem(5, none.block());
+        QTest::qWait(50);
+        QCOMPARE(none.calls, 0);
+    }
+};
+
+JR_TEST_MAIN(TstCourseManagers)
+#include "tst_course_managers.moc"

@@ -1,0 +1,185 @@
+// The courseware and learning-history lists against the stand-in (paging, the end of
+// the list, a row opening the lesson alone), and the grid menu view's columns.
+#include "account/core/JRCenterInfo.h"
+#include "course/screens/CourseHooks.h"
+#include "course/screens/JRCoursewareController.h"
+#include "course/screens/JRLearnMenuClassView.h"
+#include "platform/core/NotificationCenter.h"
+
+#include "platform/widgets/RefreshableListView.h"
+#include "tests/news_screens/NewsScreenTestSupport.h"
+
+#include <QLabel>
+#include "tests/course_screens/CourseScreenTestSupport.h"
+#include "tests/support/TestIsolation.h"
+
+#include <QWheelEvent>
+
+using namespace newstest;
+using coursetest::wheelDown;
+
+namespace {
+class Columns : public JRLearnMenuClassViewDataSource {
+public:
+    int count = 0;
+    QList<QPair<int, int>> asked;
+    int numberOfColumsInLearnMenuClassView(JRLearnMenuClassView *) override { return count; }
+    QWidget *MenuView(JRLearnMenuClassView *, const ColumsIndexPath &p) override
+    {
+        asked << qMakePair(p.row, p.column);
+        auto *w = new QWidget;
+        w->setGeometry(1, 2, 3, 4);
+        return w;
+    }
+};
+
+} // namespace
+
+class TstCourseware : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestServer> m_server;
+    QList<JRVideoOpenRequest> m_opened;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        m_server = std::make_unique<TestServer>();
+        QVERIFY(m_server->isRunning());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+        AFWebServiceClient::setLoggedInUserProvider(
+            [] { return std::optional<jr::WebServiceUser>(jr::WebServiceUser{QStringLiteral("1"), QStringLiteral("demo")}); });
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+        JRCenterInfo::sharedInstance().setFlag(QStringLiteral("isLogin"), true);
+        jr::course::setOpenVideoHook([this](jr::NavigationController *, const JRVideoOpenRequest &r) { m_opened << r; });
+    }
+
+    void lessonsPageToTheirEnd_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("courseware of a class") << false << 8;
+        QTest::newRow("learning record") << true << 10;
+    }
+    void lessonsPageToTheirEnd()
+    {
+        QFETCH(bool, history);
+        QFETCH(int, rows);
+        clearToasts();
+        m_opened.clear();
+        auto manager = std::make_shared<JRCourseManger>();
+        manager->setClassId(QStringLiteral("11"));
+        manager->setPackageId(QStringLiteral("1"));
+        manager->setOrgCode(QStringLiteral("JR0001"));
+        JRCoursewareController *screen = history ? new JRHistoryLearnController : new JRCoursewareController;
+        screen->setCourseManger(manager);
+        auto *root = new jr::ViewController;
+        Stage stage(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        stage.nav->pushViewController(screen, false);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->listModel()->rowCount(), rows, 15000);
+        QCOMPARE(screen->currentPage(), 2u);
+        if (!history)
+            QCOMPARE(screen->title(), QString::fromUtf8("我的课件"));
+
+        const QModelIndex first = screen->listModel()->index(0, 0);
+        QVERIFY(!first.data(Qt::AccessibleTextRole).toString().isEmpty());
+        if (history) {
+            const auto item = screen->listModel()->itemAtRow(0);
+            QCOMPARE(JRCoursewareListModel::studyLine(item), QString::fromUtf8("上次：") + item->StudyDate());
+        }
+
+        // Past the last page: "没有更多数据！", no request, and the end stops loading.
+        const QString method = history ? QStringLiteral("GetCourseRecord") : QStringLiteral("GetCourseByClassId");
+        if (history) {
+            wheelDown(screen->tableView()->viewport(), 40);
+            QTRY_COMPARE_WITH_TIMEOUT(screen->listModel()->rowCount(), 14, 15000);
+            QCOMPARE(screen->currentPage(), 3u);
+        }
+        const QString lastQuery = m_server->lastRequest(method).query;
+        clearToasts();
+        screen->tableView()->scrollToTop();
+        QTest::qWait(30);
+        wheelDown(screen->tableView()->viewport(), 40);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QString::fromUtf8("没有更多数据！")}, 5000);
+        QVERIFY(!screen->tableView()->showsInfiniteScrolling());
+        QCOMPARE(m_server->lastRequest(method).query, lastQuery);
+
+        // A row opens the video screen with that lesson alone.
+        screen->tableView()->scrollToTop();
+        QTest::qWait(30);
+        const QRect rect = screen->tableView()->visualRect(first);
+        QTest::mouseClick(screen->tableView()->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().type, 1);
+        QCOMPARE(m_opened.first().learnningOnlineCourseItem, screen->listModel()->itemAtRow(0));
+        QVERIFY(!m_opened.first().courseManager);
+        QVERIFY(m_opened.first().videoLocalPath.isEmpty());
+
+        if (history) {
+            // A logout empties the record.
+            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+            QCOMPARE(screen->listModel()->rowCount(), 0);
+        }
+    }
+
+    void failedPageToastAndKeepsThePage()
+    {
+        clearToasts();
+        QVERIFY(m_server->setFault(QStringLiteral("GetCourseByClassId"), TestServer::FaultServerError));
+        auto manager = std::make_shared<JRCourseManger>();
+        manager->setClassId(QStringLiteral("12"));
+        manager->setPackageId(QStringLiteral("1"));
+        manager->setOrgCode(QStringLiteral("JR0001"));
+        auto *screen = new JRCoursewareController;
+        screen->setCourseManger(manager);
+        Stage stage(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QString::fromUtf8("获取课件列表失败！")}, 15000);
+        QCOMPARE(screen->currentPage(), 1u);
+        QCOMPARE(screen->listModel()->rowCount(), 0);
+        QVERIFY(m_server->clearFaults());
+    }
+
+    void menuViewColumns_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<QRect>>("frames");
+        QTest::newRow("none") << 0 << QList<QRect>{};
+        QTest::newRow("one") << 1 << QList<QRect>{QRect(10, 5, 300, 90)};
+        QTest::newRow("two") << 2 << QList<QRect>{QRect(10, 5, 145, 90), QRect(165, 5, 145, 90)};
+        // 93.33 points each, 10 apart.
+        QTest::newRow("three") << 3
+                               << QList<QRect>{QRectF(10, 5, 280.0 / 3, 90).toRect(),
+                                               QRectF(10 + 310.0 / 3, 5, 280.0 / 3, 90).toRect(),
+                                               QRectF(10 + 620.0 / 3, 5, 280.0 / 3, 90).toRect()};
+        QTest::newRow("four: added, not placed") << 4
+                                                 << QList<QRect>{QRect(1, 2, 3, 4), QRect(1, 2, 3, 4), QRect(1, 2, 3, 4),
+                                                                 QRect(1, 2, 3, 4)};
+    }
+    void menuViewColumns()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<QRect>, frames);
+        JRLearnMenuClassView view;
+        view.resize(320, 100);
+        view.reloadData(); // no data source: empty
+        QVERIFY(view.columns().isEmpty());
+        Columns columns;
+        columns.count = 2;
+        view.setDataSource(&columns);
+        view.reloadData();
+        columns.asked.clear();
+        columns.count = count;
+        view.reloadData();
+        QCOMPARE(view.columns().size(), count);
+        QCOMPARE(view.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(columns.asked.at(i), qMakePair(i, count));
+            QCOMPARE(view.columns().at(i)->geometry(), frames.at(i));
+        }
+    }
+};
+
+JR_TEST_GUI_MAIN(TstCourseware)
+#include "tst_courseware.moc"

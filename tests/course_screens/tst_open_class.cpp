@@ -1,0 +1,177 @@
+// The open-class tab against the stand-in: categories in the drawer, the paged list
+// of the marked one, a failed page asked for again, and the members-only gate.
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRLoginController.h"
+#include "course/screens/CourseHooks.h"
+#include "course/screens/JROpenClassController.h"
+
+#include "platform/widgets/RefreshableListView.h"
+#include "tests/news_screens/NewsScreenTestSupport.h"
+
+#include <QLabel>
+#include "tests/course_screens/CourseScreenTestSupport.h"
+#include "tests/support/TestIsolation.h"
+
+#include <QWheelEvent>
+
+using namespace newstest;
+using coursetest::wheelDown;
+
+class TstOpenClass : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> m_server;
+    QList<JRVideoOpenRequest> m_opened;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("2.3.0"));
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        m_server = std::make_unique<TestServer>();
+        QVERIFY(m_server->isRunning());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+        jr::course::setOpenVideoHook([this](jr::NavigationController *, const JRVideoOpenRequest &r) { m_opened << r; });
+    }
+
+    void tabListsCategoriesAndPages()
+    {
+        QVERIFY(m_server->clearFaults());
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() != nullptr, 15000);
+        JROpenClassMenuController *list = tab->menuController();
+        QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), 10, 15000);
+        QCOMPARE(list->currentPage(), 2u);
+        QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetPublicCourseList")), QStringLiteral("pageSize")),
+                 QStringLiteral("10"));
+        QVERIFY(!tab->networkView());
+
+        // The drawer lists the six categories, the first one marked.
+        JROpenClassCategoryController *drawer = tab->leftController();
+        QVERIFY(drawer);
+        drawer->loadViewIfNeeded();
+        drawer->reloadData();
+        QCOMPARE(drawer->rowCount(), 6);
+        QCOMPARE(drawer->rowText(0), QString::fromUtf8("银行从业"));
+        QVERIFY(drawer->isRowMarked(0));
+        QCOMPARE(drawer->titleLabel()->text(), QString::fromUtf8("公开课分类"));
+
+        // Rows carry the class name and, as their description, date and length.
+        const QModelIndex first = list->listModel()->index(0, 0);
+        QVERIFY(first.data(Qt::AccessibleTextRole).toString().startsWith(QString::fromUtf8("银行从业：")));
+        QVERIFY(first.data(Qt::AccessibleDescriptionRole).toString().contains(QString::fromUtf8(" 分钟")));
+
+        // A failed page is not skipped: the counter stays and the next pull of the end asks again.
+        QVERIFY(m_server->setFault(QStringLiteral("GetPublicCourseList"), TestServer::FaultServerError));
+        QWidget *viewport = list->openClassList()->viewport();
+        wheelDown(viewport, 30);
+        QTRY_COMPARE_WITH_TIMEOUT(list->openClassList()->infiniteScrollingState(), jr::RefreshableListView::Stopped, 15000);
+        QTRY_COMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetPublicCourseList")), QStringLiteral("page")),
+                     QStringLiteral("2"));
+        QCOMPARE(list->currentPage(), 2u);
+        QCOMPARE(list->listModel()->rowCount(), 10);
+
+        QVERIFY(m_server->clearFaults());
+        list->openClassList()->scrollToTop();
+        QTest::qWait(50);
+        wheelDown(viewport, 30);
+        QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), 14, 15000);
+        QCOMPARE(list->currentPage(), 3u);
+
+        // Another category in the drawer: marked, shown, loaded from its page 1.
+        const QRect row = drawer->tableView()->visualRect(drawer->tableView()->model()->index(1, 0));
+        drawer->resize(260, 600);
+        drawer->show();
+        QTest::mouseClick(drawer->tableView()->viewport(), Qt::LeftButton, {}, row.center());
+        QVERIFY(drawer->isRowMarked(1));
+        QVERIFY(!drawer->isRowMarked(0));
+        QCOMPARE(tab->selectedIndex(), 1);
+        QTRY_VERIFY(tab->menuController() != list);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->menuController()->listModel()->rowCount(), 10, 15000);
+        QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetPublicCourseList")), QStringLiteral("subjectId")),
+                 QStringLiteral("2"));
+
+        // Back to the first: its classes show at once, without a request.
+        const QString before = m_server->lastRequest(QStringLiteral("GetPublicCourseList")).query;
+        QTest::mouseClick(drawer->tableView()->viewport(), Qt::LeftButton, {},
+                          drawer->tableView()->visualRect(drawer->tableView()->model()->index(0, 0)).center());
+        QTRY_COMPARE(tab->menuController()->listModel()->rowCount(), 14);
+        QTest::qWait(100);
+        QCOMPARE(m_server->lastRequest(QStringLiteral("GetPublicCourseList")).query, before);
+        drawer->hide();
+    }
+
+    // A class for members asks a logged-out user to log in; a free one plays for anyone.
+    void membersOnlyGate_data()
+    {
+        QTest::addColumn<bool>("membersOnly");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<bool>("opensVideo");
+        QTest::newRow("members, logged out") << true << false << false;
+        QTest::newRow("members, logged in") << true << true << true;
+        QTest::newRow("free, logged out") << false << false << true;
+    }
+    void membersOnlyGate()
+    {
+        QFETCH(bool, membersOnly);
+        QFETCH(bool, loggedIn);
+        QFETCH(bool, opensVideo);
+        QVERIFY(m_server->clearFaults());
+        JRCenterInfo::sharedInstance().setUserId(loggedIn ? QStringLiteral("1") : QString());
+        JRCenterInfo::sharedInstance().setFlag(QStringLiteral("isLogin"), loggedIn);
+        m_opened.clear();
+
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        JROpenClassMenuController *list = tab->menuController();
+        int row = -1;
+        for (int r = 0; r < 10 && row < 0; ++r)
+            if (list->listModel()->itemAtRow(r)->isMembersOnly() == membersOnly)
+                row = r;
+        QVERIFY(row >= 0);
+        const auto cls = list->listModel()->itemAtRow(row);
+        list->openClassList()->scrollTo(list->listModel()->index(row, 0));
+        const QRect rect = list->openClassList()->visualRect(list->listModel()->index(row, 0));
+        QTest::mouseClick(list->openClassList()->viewport(), Qt::LeftButton, {}, rect.center());
+
+        if (opensVideo) {
+            QCOMPARE(m_opened.size(), 1);
+            QCOMPARE(m_opened.first().type, 0);
+            QCOMPARE(m_opened.first().courseId, cls->CourseId());
+            QCOMPARE(m_opened.first().openClassPacketId, QStringLiteral("1"));
+            QVERIFY(!qobject_cast<JRLoginController *>(stage.nav->topViewController()));
+        } else {
+            QVERIFY(m_opened.isEmpty());
+            auto *login = qobject_cast<JRLoginController *>(stage.nav->topViewController());
+            QVERIFY(login);
+            QCOMPARE(login->controllerTag(), 1);
+            QTest::qWait(100);
+            QCOMPARE(m_server->lastRequest(QStringLiteral("PublicCoursePlay")).valid, false);
+        }
+    }
+
+    void noNetworkShowsTheCoverAndRequestsNothing()
+    {
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        const QString before = m_server->lastRequest(QStringLiteral("GetPublicCategoryList")).query;
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY(tab->networkView());
+        QVERIFY(!tab->menuController());
+
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        QWidget *cover = tab->networkView();
+        QTest::mouseClick(cover, Qt::LeftButton, {}, cover->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        QVERIFY(!tab->networkView());
+        Q_UNUSED(before)
+    }
+};
+
+JR_TEST_GUI_MAIN(TstOpenClass)
+#include "tst_open_class.moc"

@@ -1,0 +1,379 @@
+// The exam cache and the paper row's reconciliation with the server's record.
+#include "ExamFixtures.h"
+
+#include "exam/core/JRExamCellItem.h"
+#include "exam/core/JRExaminationCacheTool.h"
+#include "exam/core/JRQuestionArchive.h"
+#include "exam/core/JRRunScore.h"
+#include "net/AFWebServiceClient.h"
+
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest/QtTest>
+
+using namespace examtest;
+using Cache = JRExaminationCacheTool;
+using jr::test::TestServer;
+
+namespace {
+// The seeded paper 101 of product 1 (type "1") of the stand-in; user 1 is "demo".
+const QString kProduct = QStringLiteral("1");
+const QString kType = QStringLiteral("1");
+const QString kPaper = QStringLiteral("101");
+const QString kDate = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QList<QuestionsPtr> topicsOfPaper(int n = 10)
+{
+    return PaperJson::initWithDict(paperRecord(n))->layOutTopics();
+}
+
+int rowsInFile(const QString &where = QString())
+{
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(Cache::databasePath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("select count(*) from t_examinationCache") + where);
+            if (q.next())
+                n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return n;
+}
+
+int serverSubmissions(const TestServer &server)
+{
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("server"));
+        db.setDatabaseName(QDir(server.dataDir()).filePath(QStringLiteral("jrserver.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("select count(*) from submissions"));
+            if (q.next())
+                n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("server"));
+    return n;
+}
+
+void saveFinished(const QList<QuestionsPtr> &topics, const QString &date, const QString &paper = kPaper)
+{
+    PaperItemPtr stored = paperItem(paper, QStringLiteral("1"));
+    Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, kProduct, kType, paper, stored,
+                                           95, date);
+}
+} // namespace
+
+class TestExamCache : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void neverSaved();
+    void runsOfOneUserOnly();
+    void savedTwiceStaysOneRow();
+    void olderFileWithDoubledRowsKeepsTheNewest();
+    void redoEmptiesTheRun();
+    void reconciliation_data();
+    void reconciliation();
+    void acceptedUploadStopsFurtherUploads();
+    void refusedUploadChangesNothing();
+    void oneUploadInFlight();
+
+private:
+    std::unique_ptr<TestServer> m_server;
+};
+
+void TestExamCache::initTestCase()
+{
+    m_server = std::make_unique<TestServer>();
+    QVERIFY(m_server->isRunning());
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+    AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {
+        return jr::WebServiceUser{JRCenterInfo::sharedInstance().UserId(), QStringLiteral("demo")};
+    });
+}
+
+void TestExamCache::init()
+{
+    Cache::close();
+    QFile::remove(Cache::databasePath());
+    QFile::remove(Cache::databasePath() + QStringLiteral("-wal"));
+    QFile::remove(Cache::databasePath() + QStringLiteral("-shm"));
+    logIn(QStringLiteral("1"));
+}
+
+void TestExamCache::neverSaved()
+{
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").isEmpty());
+    QVERIFY(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").isEmpty());
+    const PaperItemPtr p = Cache::paperItemWithProductId(kProduct, kType, kPaper, "1");
+    for (const QString &f : PaperItem::fieldNames())
+        QVERIFY(p->field(f).isEmpty());
+    QVERIFY(Cache::deleteWithProductId(kProduct, kType, kPaper, "1"));
+    QVERIFY(Cache::errorQuestionsWithProductId(kProduct, kType, kPaper, "1").isEmpty());
+    QCOMPARE(QFileInfo(Cache::databasePath()).fileName(), QStringLiteral("examinationCache165.sqlite"));
+}
+
+void TestExamCache::runsOfOneUserOnly()
+{
+    Cache::addStatusWithAllTopics(topicsOfPaper(3), kProduct, kType, kPaper, paperItem(kPaper), 10);
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 3);
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "2").isEmpty());
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, "2", kPaper, "1").isEmpty());
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "").isEmpty());
+
+    logIn(QStringLiteral("2"));
+    Cache::addStatusWithAllTopics(topicsOfPaper(5), kProduct, kType, kPaper, paperItem(kPaper), 20);
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 3);
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "2").size(), 5);
+    // User 2's delete does not touch user 1's run.
+    QVERIFY(Cache::deleteWithProductId(kProduct, kType, kPaper, "2"));
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 3);
+
+    // Nobody logged in: nothing is written under an empty user.
+    logIn(QString());
+    Cache::addStatusWithAllTopics(topicsOfPaper(2), kProduct, kType, kPaper, paperItem(kPaper), 1);
+    QCOMPARE(rowsInFile(), 1);
+}
+
+void TestExamCache::savedTwiceStaysOneRow()
+{
+    QList<QuestionsPtr> topics = topicsOfPaper(10);
+    choose(*topics.at(2), "B");
+    Cache::addStatusWithAllTopics(topics, kProduct, kType, kPaper, paperItem(kPaper), 30);
+    Cache::addStatusWithAllTopics(topics, kProduct, kType, kPaper, paperItem(kPaper), 45);
+    QCOMPARE(rowsInFile(), 1);
+    const QList<QuestionsPtr> back = Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1");
+    QCOMPARE(back.size(), 10);
+    QCOMPARE(back.at(2)->currentOption().sortedCodes(), QStringLiteral("B"));
+    QVariantMap d = Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1");
+    QCOMPARE(d.value("Exhausted").toInt(), 45);
+    QVERIFY(QDateTime::fromString(d.value("FinishTestDate").toString(), kDate).isValid());
+    QVERIFY(Cache::errorQuestionsWithProductId(kProduct, kType, kPaper, "1").isEmpty());
+
+    // An empty topic list (the case that used to add a second row) still updates the one row.
+    Cache::addStatusWithAllTopics({}, kProduct, kType, kPaper, paperItem(kPaper), 50);
+    Cache::addStatusWithAllTopics(topics, kProduct, kType, kPaper, paperItem(kPaper), 60);
+    QCOMPARE(rowsInFile(), 1);
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 10);
+
+    saveFinished(topics, QStringLiteral("2026-01-02 03:04:05"));
+    QCOMPARE(rowsInFile(), 1);
+    QCOMPARE(Cache::paperItemWithProductId(kProduct, kType, kPaper, "1")->IsAnswer, QStringLiteral("1"));
+    d = Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1");
+    QCOMPARE(d.value("FinishTestDate").toString(), QStringLiteral("2026-01-02 03:04:05"));
+    QCOMPARE(d.value("Exhausted").toInt(), 95);
+    QCOMPARE(Cache::errorQuestionsWithProductId(kProduct, kType, kPaper, "1").size(),
+             JRRunScore::of(topics).errorQuestions.size());
+}
+
+void TestExamCache::olderFileWithDoubledRowsKeepsTheNewest()
+{
+    Cache::close();
+    {
+        QDir().mkpath(QFileInfo(Cache::databasePath()).absolutePath());
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("legacy"));
+        db.setDatabaseName(Cache::databasePath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("create table if not exists t_examinationCache (id integer primary key autoincrement,userId text,"
+                       "PaperId text,ProductId text,ProductType text, paperItem blob,allTopics blob,errorQuestions blob,"
+                       "Exhausted integer,FinishTestDate text);"));
+        for (int i = 0; i < 2; ++i) {
+            q.prepare("insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,allTopics,"
+                      "errorQuestions,Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?)");
+            q.addBindValue(QStringLiteral("1"));
+            q.addBindValue(kPaper);
+            q.addBindValue(kProduct);
+            q.addBindValue(kType);
+            q.addBindValue(JRQuestionArchive::paperItemBlob(*paperItem(kPaper)));
+            q.addBindValue(JRQuestionArchive::topicsBlob(topicsOfPaper(4 + i)));
+            q.addBindValue(QVariant(QMetaType::fromType<QByteArray>()));
+            q.addBindValue(10 + i);
+            q.addBindValue(QString(QStringLiteral("2026-01-01 00:00:0") + QString::number(i)));
+            QVERIFY(q.exec());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("legacy"));
+    // Not joined twice: the newest run alone.
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 5);
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").value("Exhausted").toInt(), 11);
+    Cache::addStatusWithAllTopics(topicsOfPaper(6), kProduct, kType, kPaper, paperItem(kPaper), 12);
+    QCOMPARE(rowsInFile(), 1);
+}
+
+void TestExamCache::redoEmptiesTheRun()
+{
+    QList<QuestionsPtr> topics = topicsOfPaper(10);
+    for (const auto &t : topics) {
+        if (t->isCase())
+            choose(*t->ChildQuestions.at(0), "A");
+        else
+            choose(*t, "A");
+    }
+    saveFinished(topics, QStringLiteral("2026-01-02 03:04:05"));
+    Cache::reAnswerWithProductId(kProduct, kType, kPaper);
+    const QList<QuestionsPtr> back = Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1");
+    QCOMPARE(back.size(), 10);
+    for (const auto &t : back) {
+        QVERIFY(t->currentOption().isEmpty());
+        for (const auto &c : t->ChildQuestions)
+            QVERIFY(c->currentOption().isEmpty());
+    }
+    QCOMPARE(Cache::paperItemWithProductId(kProduct, kType, kPaper, "1")->IsAnswer, QStringLiteral("0"));
+    const QVariantMap d = Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1");
+    QCOMPARE(d.value("FinishTestDate").toString(), QStringLiteral("2026-01-02 03:04:05"));
+    QCOMPARE(d.value("Exhausted").toInt(), 0);
+    QVERIFY(Cache::errorQuestionsWithProductId(kProduct, kType, kPaper, "1").isEmpty());
+}
+
+void TestExamCache::reconciliation_data()
+{
+    QTest::addColumn<QString>("cached");       // "none", "0" (under way), "1" (finished)
+    QTest::addColumn<bool>("uploadedBefore");  // the server accepted the cached run earlier
+    QTest::addColumn<QString>("serverIsAnswer");
+    QTest::addColumn<QString>("serverDate");   // "+1", "-1", "same", "", "bad"
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("action");           // JRExamCellItem::Action
+    QTest::addColumn<bool>("runKept");
+
+    using A = JRExamCellItem::Action;
+    QTest::newRow("under way, server 1s later") << "0" << false << "1" << "+1" << "已答" << int(A::Deleted) << false;
+    QTest::newRow("under way, server 1s earlier") << "0" << false << "1" << "-1" << "正在答" << int(A::None) << true;
+    QTest::newRow("under way, server unanswered") << "0" << false << "0" << "" << "正在答" << int(A::None) << true;
+    QTest::newRow("under way, unreadable date") << "0" << false << "1" << "bad" << "正在答" << int(A::None) << true;
+    QTest::newRow("finished, server unanswered") << "1" << false << "0" << "" << "已答" << int(A::Upload) << true;
+    QTest::newRow("finished, server earlier") << "1" << false << "1" << "-1" << "已答" << int(A::Upload) << true;
+    QTest::newRow("finished, server own time") << "1" << false << "1" << "same" << "已答" << int(A::None) << true;
+    QTest::newRow("finished, server answered no date") << "1" << false << "1" << "" << "已答" << int(A::Upload) << true;
+    // A lagging device clock must not cost an un-uploaded run: it is sent, not deleted.
+    QTest::newRow("finished not uploaded, server later") << "1" << false << "1" << "+1" << "已答" << int(A::Upload) << true;
+    QTest::newRow("finished uploaded, server later") << "1" << true << "1" << "+1" << "已答" << int(A::Deleted) << false;
+    QTest::newRow("finished, unreadable server date") << "1" << false << "1" << "bad" << "已答" << int(A::None) << true;
+    QTest::newRow("no run, server answered") << "none" << false << "1" << "" << "已答" << int(A::None) << false;
+    QTest::newRow("no run, server unanswered") << "none" << false << "0" << "" << "未答题" << int(A::None) << false;
+}
+
+void TestExamCache::reconciliation()
+{
+    QFETCH(QString, cached);
+    QFETCH(bool, uploadedBefore);
+    QFETCH(QString, serverIsAnswer);
+    QFETCH(QString, serverDate);
+    QFETCH(QString, state);
+    QFETCH(int, action);
+    QFETCH(bool, runKept);
+
+    logIn(QStringLiteral("1"));
+    const QList<QuestionsPtr> topics = topicsOfPaper(5);
+    if (cached == QLatin1String("0"))
+        Cache::addStatusWithAllTopics(topics, kProduct, kType, kPaper, paperItem(kPaper), 10);
+    else if (cached == QLatin1String("1"))
+        saveFinished(topics, QStringLiteral("2026-01-02 03:04:05"));
+    if (uploadedBefore) {
+        Cache::submitPaperWithProductId(kProduct, kType, kPaper, "1", paperItem(kPaper));
+        QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, kPaper, "1"), 10000);
+        QVERIFY(Cache::isUploadedWithProductId(kProduct, kType, kPaper, "1"));
+    }
+    const QString cachedText = Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").value("FinishTestDate").toString();
+    const QDateTime cachedAt = QDateTime::fromString(cachedText, kDate);
+    QString date = serverDate;
+    if (serverDate == QLatin1String("+1"))
+        date = cachedAt.addSecs(1).toString(kDate);
+    else if (serverDate == QLatin1String("-1"))
+        date = cachedAt.addSecs(-1).toString(kDate);
+    else if (serverDate == QLatin1String("same"))
+        date = cachedText;
+    else if (serverDate == QLatin1String("bad"))
+        date = QStringLiteral("明天");
+
+    JRExamCellItem item;
+    item.ProductId = kProduct;
+    item.ProductType = kType;
+    PaperItemPtr listed = paperItem(kPaper, serverIsAnswer, date);
+    listed->PaperCrateDate = QStringLiteral("2026-01-01");
+    item.setPaperItem(listed);
+    QCOMPARE(item.socre, state);
+    QCOMPARE(int(item.lastAction), action);
+    QCOMPARE(item.color, state == QStringLiteral("未答题") ? QColor(248, 73, 15) : QColor(29, 72, 161));
+    QCOMPARE(!Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").isEmpty(), runKept);
+    QCOMPARE(item.PaperCrateDate, QStringLiteral("2026-01-01"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, kPaper, "1"), 10000);
+}
+
+void TestExamCache::acceptedUploadStopsFurtherUploads()
+{
+    QList<QuestionsPtr> topics = topicsOfPaper(5);
+    choose(*topics.at(0), "A");
+    saveFinished(topics, QStringLiteral("2026-01-02 03:04:05"));
+    const int before = serverSubmissions(*m_server);
+
+    JRExamCellItem item;
+    item.ProductId = kProduct;
+    item.ProductType = kType;
+    PaperItemPtr listed = paperItem(kPaper, QStringLiteral("0"));
+    item.setPaperItem(listed);
+    QCOMPARE(int(item.lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_VERIFY_WITH_TIMEOUT(!listed->AnswerDate.isEmpty(), 10000);
+    QCOMPARE(serverSubmissions(*m_server), before + 1);
+    const QString accepted = listed->AnswerDate;
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").value("FinishTestDate").toString(), accepted);
+    // The sheet reached the server as the run's answers.
+    const auto request = m_server->lastRequest(QStringLiteral("SubmitPaper"));
+    QVERIFY(request.valid);
+    QCOMPARE(request.verb, QStringLiteral("POST"));
+
+    // The same record rebuilt (the list not reloaded yet) sends nothing again.
+    item.setPaperItem(listed);
+    QCOMPARE(int(item.lastAction), int(JRExamCellItem::Action::None));
+    // The reloaded list says answered at the run's own time: nothing to do.
+    item.setPaperItem(paperItem(kPaper, QStringLiteral("1"), accepted));
+    QCOMPARE(int(item.lastAction), int(JRExamCellItem::Action::None));
+    QCOMPARE(serverSubmissions(*m_server), before + 1);
+}
+
+void TestExamCache::refusedUploadChangesNothing()
+{
+    logIn(QStringLiteral("424242")); // no such user on the stand-in: "Result" "0"
+    saveFinished(topicsOfPaper(5), QStringLiteral("2026-01-02 03:04:05"));
+    PaperItemPtr listed = paperItem(kPaper, QStringLiteral("0"));
+    Cache::submitPaperWithProductId(kProduct, kType, kPaper, "424242", listed);
+    QVERIFY(Cache::isUploading(kProduct, kType, kPaper, "424242"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, kPaper, "424242"), 10000);
+    QCOMPARE(listed->AnswerDate, QString());
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "424242").value("FinishTestDate").toString(),
+             QStringLiteral("2026-01-02 03:04:05"));
+    QVERIFY(!Cache::isUploadedWithProductId(kProduct, kType, kPaper, "424242"));
+}
+
+void TestExamCache::oneUploadInFlight()
+{
+    saveFinished(topicsOfPaper(5), QStringLiteral("2026-01-02 03:04:05"), QStringLiteral("102"));
+    const int before = serverSubmissions(*m_server);
+    QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), TestServer::FaultDelay, 600));
+    PaperItemPtr listed = paperItem(QStringLiteral("102"), QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) {
+        JRExamCellItem item;
+        item.ProductId = kProduct;
+        item.ProductType = kType;
+        item.setPaperItem(listed);
+        QCOMPARE(item.socre, QStringLiteral("已答"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!listed->AnswerDate.isEmpty(), 10000);
+    QVERIFY(m_server->clearFaults());
+    QCOMPARE(serverSubmissions(*m_server), before + 1);
+}
+
+JR_TEST_MAIN(TestExamCache)
+#include "tst_exam_cache.moc"

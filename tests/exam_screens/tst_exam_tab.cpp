@@ -1,0 +1,352 @@
+// The exam tab against the stand-in: what it hands over when a paper is opened, the
+// offline tab, a user change, and the exercise menu's screens.
+#include "tests/exam_core/ExamFixtures.h"
+
+#include "exam/core/JRExaminationCacheTool.h"
+#include "exam/core/JRPaperProduct.h"
+#include "exam/core/JRQuestionArchive.h"
+#include "exam/core/JRRunScore.h"
+#include "exam/screens/JRExamController.h"
+#include "exam/screens/JRExamMenuCell.h"
+#include "exam/screens/JRExercisesController.h"
+#include "exam/screens/JRPaperHandOver.h"
+#include "net/AFWebServiceClient.h"
+#include "net/JRReachabilityManger.h"
+#include "platform/core/KeyedArchiver.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/RefreshableListView.h"
+#include "platform/widgets/Window.h"
+#include "ui/widgets/JRAppContext.h"
+
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QtTest/QtTest>
+
+using namespace examtest;
+using Cache = JRExaminationCacheTool;
+using Road = JRPaperHandOver::Road;
+using jr::test::TestServer;
+
+namespace {
+void setOnline(bool online)
+{
+    JRReachabilityManger::setForcedStatusForTesting(online ? JRReachabilityManger::ReachableViaWiFi
+                                                           : JRReachabilityManger::NotReachable);
+}
+} // namespace
+
+class TestExamTab : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void openingHandsOverPaperAndRun();
+    void paperAnsweredOnTheServerIsRebuilt();
+    void pagingToTheEndShowsOneToast();
+    void userChangeEmptiesRowsBadgesAndMenu();
+    void offlineTabListsCachedPapers();
+    void offlineWithoutCatalogueShowsNetworkView();
+    void exerciseMenuHandsOver();
+
+private:
+    void show(JRExamController *tab);
+    void clickRow(jr::RefreshableListView *list, int row);
+    int waitRows(int atLeast);
+
+    std::unique_ptr<TestServer> m_server;
+    jr::Window *m_window = nullptr;
+    jr::NavigationController *m_nav = nullptr;
+    JRExamController *m_tab = nullptr;
+    QList<JRPaperHandOver> m_handed;
+};
+
+void TestExamTab::initTestCase()
+{
+    m_server = std::make_unique<TestServer>();
+    QVERIFY(m_server->isRunning());
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+    AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {
+        return jr::WebServiceUser{JRCenterInfo::sharedInstance().UserId(), QStringLiteral("demo")};
+    });
+    JRPaperHandOverHooks::setHook([this](const JRPaperHandOver &h) { m_handed.append(h); });
+}
+
+void TestExamTab::init()
+{
+    setOnline(true);
+    logIn(QStringLiteral("1"));
+    JRPaperProduct::sharedInstance().clear();
+    m_handed.clear();
+}
+
+void TestExamTab::cleanup()
+{
+    JRAppContext::setNavigationController(nullptr);
+    delete m_window;
+    m_window = nullptr;
+    m_nav = nullptr;
+    m_tab = nullptr;
+}
+
+void TestExamTab::show(JRExamController *tab)
+{
+    m_tab = tab;
+    m_window = new jr::Window;
+    m_nav = new jr::NavigationController(tab);
+    JRAppContext::setNavigationController(m_nav);
+    m_window->setRootViewController(m_nav);
+    m_window->resize(400, 700);
+    m_window->makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+int TestExamTab::waitRows(int atLeast)
+{
+    QTest::qWaitFor([&] { return m_tab->listModel() && m_tab->listModel()->rowCount() >= atLeast; }, 15000);
+    return m_tab->listModel()->rowCount();
+}
+
+void TestExamTab::clickRow(jr::RefreshableListView *list, int row)
+{
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+void TestExamTab::openingHandsOverPaperAndRun()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QCOMPARE(m_tab->btnArray().size(), 4);
+    const PaperItemPtr first = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, 0);
+
+    // Never run: fetched, then handed over as a new run of that very record.
+    clickRow(m_tab->examTableView(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !m_handed.isEmpty(); }, 15000));
+    JRPaperHandOver h = m_handed.takeFirst();
+    QCOMPARE(h.road, Road::NewRun);
+    QCOMPARE(h.paperItem.get(), first.get());
+    QVERIFY(h.paperJson);
+    QCOMPARE(h.paperJson->countedQuestions(), 25);
+    QCOMPARE(h.productId, QStringLiteral("1"));
+    QCOMPARE(h.productType, QStringLiteral("1"));
+    QCOMPARE(h.navigation, m_nav);
+    QCOMPARE(h.from, m_tab);
+    QVERIFY(h.allTopics.isEmpty());
+    QCOMPARE(m_tab->selectedIndex(), 0);
+
+    // Left unsubmitted: the next tap resumes the stored run without a request.
+    QList<QuestionsPtr> topics = h.paperJson->layOutTopics();
+    choose(*topics.at(1), "B");
+    Cache::addStatusWithAllTopics(topics, h.productId, h.productType, first->PaperId, first, 40);
+    const QString queryBefore = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).query;
+    clickRow(m_tab->examTableView(), 0);
+    QCOMPARE(m_handed.size(), 1);
+    h = m_handed.takeFirst();
+    QCOMPARE(h.road, Road::Resume);
+    QCOMPARE(h.allTopics.size(), 25);
+    QCOMPARE(h.allTopics.at(1)->currentOption().sortedCodes(), QStringLiteral("B"));
+    QCOMPARE(h.exhausted, 40);
+    QCOMPARE(h.paperItem.get(), first.get());
+
+    // Submitted: the cached result, still no request; the row's badge follows once shown again.
+    first->IsAnswer = QStringLiteral("1");
+    Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, h.productId, h.productType,
+                                           first->PaperId, first, 90, QStringLiteral("2026-01-02 03:04:05"));
+    clickRow(m_tab->examTableView(), 0);
+    QCOMPARE(m_handed.size(), 1);
+    h = m_handed.takeFirst();
+    QCOMPARE(h.road, Road::CachedResult);
+    QCOMPARE(h.exhausted, 90);
+    QCOMPARE(h.finishTestDate, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).query, queryBefore);
+    m_tab->refurbish();
+    QCOMPARE(m_tab->listModel()->itemAtRow(0)->socre, QStringLiteral("已答"));
+    // The record said "1" with no date: the run goes up once.
+    QTRY_VERIFY_WITH_TIMEOUT(!first->AnswerDate.isEmpty(), 15000);
+}
+
+void TestExamTab::paperAnsweredOnTheServerIsRebuilt()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    // Answered elsewhere: the server holds a sheet, this device has no run.
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, 4);
+    QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
+    bool sent = false;
+    QString sheet = QStringLiteral("{\"SingleAnswers\":[],\"MultiAnswers\":[],\"JudgeAnswers\":[],\"IndefiniteAnswers\":[],"
+                                   "\"CaseAnswers\":[],\"Exhausted\":\"0:12:05\",\"IsAnswer\":\"1\"}");
+    AFWebServiceClient::sharedClient()->submitPaperWithUserId(QStringLiteral("1"), paper->PaperId, QStringLiteral("1"),
+                                                              QStringLiteral("1"), sheet,
+                                                              [&](const jr::WebServiceResult &) { sent = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(sent, 15000);
+    Q_UNUSED(topics);
+
+    clickRow(m_tab->examTableView(), 4);
+    QVERIFY(QTest::qWaitFor([&] { return !m_handed.isEmpty(); }, 15000));
+    JRPaperHandOver h = m_handed.takeFirst();
+    QCOMPARE(h.road, Road::ServerResult);
+    QCOMPARE(h.allTopics.size(), 25);
+    QCOMPARE(h.exhausted, 725);
+    QVERIFY(h.finishTestDate.isValid());
+    QVERIFY(m_tab->userAnswerJson());
+    // Stored as a finished run: the second tap shows it from the cache.
+    clickRow(m_tab->examTableView(), 4);
+    QCOMPARE(m_handed.size(), 1);
+    QCOMPARE(m_handed.takeFirst().road, Road::CachedResult);
+}
+
+void TestExamTab::pagingToTheEndShowsOneToast()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    m_tab->infiniteScrolling();
+    QCOMPARE(waitRows(12), 12);
+    m_tab->infiniteScrolling();
+    QVERIFY(!m_tab->examTableView()->showsInfiniteScrolling());
+    QCOMPARE(m_tab->listModel()->rowCount(), 12);
+    // Rows carry the paper name and the state for assistive technology.
+    const QModelIndex row = m_tab->listModel()->index(0);
+    QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), m_tab->listModel()->itemAtRow(0)->PaperName);
+    QVERIFY(row.data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("出卷日期：")));
+    // A paper without an issue date shows "未知".
+    JRExamCellItem undated;
+    undated.PaperCrateDate = QString();
+    QCOMPARE(JRExamListModel::dateText(undated), QStringLiteral("未知"));
+}
+
+void TestExamTab::userChangeEmptiesRowsBadgesAndMenu()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QCOMPARE(m_tab->btnArray().size(), 4);
+    QVERIFY(!m_tab->examCellItems().isEmpty());
+
+    jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+    QCOMPARE(m_tab->listModel()->rowCount(), 0);
+    QVERIFY(m_tab->examCellItems().isEmpty());
+    QVERIFY(m_tab->btnArray().isEmpty());
+    QVERIFY(!m_tab->productMenu());
+    QVERIFY(JRPaperProduct::sharedInstance().categoriesInMemory().isEmpty());
+
+    // The next appearance loads again: one button per product, never doubled.
+    auto *other = new jr::ViewController;
+    m_nav->pushViewController(other, false);
+    m_nav->popViewControllerAnimated(false);
+    QVERIFY(QTest::qWaitFor([&] { return m_tab->listModel()->rowCount() == 10; }, 15000));
+    QCOMPARE(m_tab->btnArray().size(), 4);
+    m_tab->rightNavBtn();
+    QVERIFY(m_tab->isMenuOpen());
+    QTest::mouseClick(m_tab->btnArray().at(1), Qt::LeftButton);
+    QVERIFY(!m_tab->isMenuOpen());
+    QCOMPARE(m_tab->currentCategoryIndex(), 1);
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto item = m_tab->listModel()->itemAtRow(0);
+        return item && item->ProductId == QLatin1String("2");
+    }, 15000));
+}
+
+void TestExamTab::offlineTabListsCachedPapers()
+{
+    // Online once, to leave a catalogue and one cached run under way.
+    QString cachedId;
+    {
+        show(new JRExamController);
+        QCOMPARE(waitRows(10), 10);
+        const PaperItemPtr p = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, 2);
+        Cache::addStatusWithAllTopics(PaperJson::initWithDict(paperRecord(5))->layOutTopics(), QStringLiteral("1"),
+                                      QStringLiteral("1"), p->PaperId, p, 5);
+        cachedId = p->PaperId;
+        QVERIFY(JRPaperProduct::sharedInstance().writeCatalogue());
+        cleanup();
+    }
+    JRPaperProduct::sharedInstance().clear();
+    setOnline(false);
+    show(new JRExamController);
+    QVERIFY(m_tab->outLineMode());
+    QVERIFY(!m_tab->networkView());
+    // Only the papers with a run on this device (earlier cases left some too).
+    int cachedPapers = 0;
+    int row = -1;
+    const QList<PaperItemPtr> all = JRPaperProduct::sharedInstance().categoryListData().first()->dataList;
+    for (const PaperItemPtr &p : all) {
+        if (!Cache::allTopicsWithProductId("1", "1", p->PaperId, "1").isEmpty()) {
+            if (p->PaperId == cachedId)
+                row = cachedPapers;
+            ++cachedPapers;
+        }
+    }
+    QVERIFY(row >= 0);
+    QVERIFY(cachedPapers < all.size());
+    QVERIFY(QTest::qWaitFor([&] { return m_tab->listModel()->rowCount() == cachedPapers; }, 15000));
+    QCOMPARE(m_tab->listModel()->itemAtRow(row)->socre, QStringLiteral("正在答"));
+    QCOMPARE(m_tab->btnArray().size(), 4);
+    // Tapping the cached run resumes it offline.
+    clickRow(m_tab->examTableView(), row);
+    QCOMPARE(m_handed.size(), 1);
+    QCOMPARE(m_handed.first().road, Road::Resume);
+    setOnline(true);
+}
+
+void TestExamTab::offlineWithoutCatalogueShowsNetworkView()
+{
+    logIn(QStringLiteral("77")); // a user with no catalogue on this device
+    setOnline(false);
+    show(new JRExamController);
+    QVERIFY(m_tab->outLineMode());
+    QVERIFY(m_tab->networkView());
+    QCOMPARE(m_tab->listModel()->rowCount(), 0);
+    QCOMPARE(m_tab->emptyLabel()->text(), QStringLiteral("亲，碗里暂无试卷哦，请切换套餐....  "));
+    QCOMPARE(m_tab->noBuyLabel()->text(), QStringLiteral("没有要学的课程哦！请购买....  "));
+    setOnline(true);
+}
+
+void TestExamTab::exerciseMenuHandsOver()
+{
+    auto *menu = new JRExercisesController;
+    m_window = new jr::Window;
+    m_nav = new jr::NavigationController(menu);
+    JRAppContext::setNavigationController(m_nav);
+    m_window->setRootViewController(m_nav);
+    m_window->resize(400, 700);
+    m_window->makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QCOMPARE(menu->meiriyilian()->x(), menu->width() - 140);
+
+    QTest::mouseClick(menu->suitabflianxi(), Qt::LeftButton);
+    QCOMPARE(m_handed.size(), 1);
+    QCOMPARE(m_handed.takeFirst().road, Road::ExerciseWithoutPaper);
+    QTest::mouseClick(menu->meiriyilian(), Qt::LeftButton);
+    QCOMPARE(m_handed.takeFirst().road, Road::DailyExercise);
+
+    QTest::mouseClick(menu->shijuan(), Qt::LeftButton);
+    auto *list = qobject_cast<JRExamViewController *>(m_nav->topViewController());
+    QVERIFY(list);
+    QVERIFY(QTest::qWaitFor([&] { return list->isVisible() && list->examTableView(); }, 5000));
+    QCOMPARE(list->examTableView()->model()->rowCount(), 10);
+    QFile::remove(JRExamViewController::testSubmitPath());
+    clickRow(list->examTableView(), 7);
+    QCOMPARE(m_handed.size(), 1);
+    JRPaperHandOver h = m_handed.takeFirst();
+    QCOMPARE(h.road, Road::ExerciseWithoutPaper);
+    QVERIFY(!h.paperItem);
+
+    QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
+    choose(*topics.first(), "A");
+    QVERIFY(jr::KeyedArchiver::archiveRootObject(JRQuestionArchive::archiveTopics(topics), JRExamViewController::testSubmitPath()));
+    clickRow(list->examTableView(), 2);
+    h = m_handed.takeFirst();
+    QCOMPARE(h.road, Road::ArchivedResult);
+    QCOMPARE(h.allTopics.size(), 5);
+    QCOMPARE(h.allTopics.first()->currentOption().sortedCodes(), QStringLiteral("A"));
+    QVERIFY(h.productId.isEmpty());
+}
+
+JR_TEST_GUI_MAIN(TestExamTab)
+#include "tst_exam_tab.moc"

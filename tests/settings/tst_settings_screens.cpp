@@ -1,0 +1,665 @@
+// The settings, sharing and store screens driven with the mouse and keys against
+// the stand-in: the drawer's switches and rows, the about screen's version row,
+// feedback, account binding, the welcome pages, the sign-up form with its city
+// picker, the store's navigation and the share sheet.
+#include "SettingsTestSupport.h"
+
+#include "account/screens/JRLoginController.h"
+#include "news/core/ConsultingItem.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/widgets/SwitchControl.h"
+#include "settings/core/JRShareAuthList.h"
+#include "settings/core/PropertyList.h"
+#include "settings/screens/AboutViewController.h"
+#include "settings/screens/JRAboutController.h"
+#include "settings/screens/JRCityListViewController.h"
+#include "settings/screens/JRFeedBackController.h"
+#include "settings/screens/JRMoreCell.h"
+#include "settings/screens/JRMoreController.h"
+#include "settings/screens/JRNewfeatureViewController.h"
+#include "settings/screens/JRProductDetailsController.h"
+#include "settings/screens/JRRegistrationController.h"
+#include "settings/screens/JRShare.h"
+#include "settings/screens/JRShareAuthController.h"
+#include "settings/screens/JRStoreController.h"
+#include "settings/screens/JRStoreMenuController.h"
+#include "settings/screens/JRStoreProductsController.h"
+#include "ui/core/JRStringCipher.h"
+#include "ui/core/ObjectChannel.h"
+#include "ui/core/Util.h"
+#include "ui/views/JRFormField.h"
+#include "ui/views/JRTextView.h"
+#include "ui/widgets/JRBarButton.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace settingstest;
+
+namespace {
+
+QPushButton *sheetButton(const QString &title)
+{
+    for (auto *sheet : jr::ActionSheet::visibleSheets())
+        for (auto *button : sheet->findChildren<QPushButton *>())
+            if (button->text() == title)
+                return button;
+    return nullptr;
+}
+
+QStringList sheetTitles()
+{
+    QStringList titles;
+    for (auto *sheet : jr::ActionSheet::visibleSheets())
+        for (int i = 0; i < sheet->numberOfButtons(); ++i)
+            titles << sheet->buttonTitleAtIndex(i);
+    return titles;
+}
+
+QPushButton *alertButton(const QString &title)
+{
+    for (auto *alert : jr::AlertView::visibleAlerts())
+        for (auto *button : alert->findChildren<QPushButton *>())
+            if (button->text() == title)
+                return button;
+    return nullptr;
+}
+
+} // namespace
+
+// Catches what the app would hand to the browser or the mail program.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+class TestSettingsScreens : public QObject {
+    Q_OBJECT
+
+    Fixture f;
+    UrlCatcher m_urls;
+
+    // The drawer's panel on its own, as wide as the drawer shows it.
+    static JRMoreController *showMore()
+    {
+        JRMoreController *more = JRMoreController::sharedInstance();
+        more->resize(260, 600);
+        more->loadViewIfNeeded();
+        more->show();
+        if (!QTest::qWaitForWindowExposed(more))
+            return nullptr;
+        return more;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The binding list file lives in the temporary folder: keep it in this run's own.
+        qputenv("TMPDIR", jr::test::IsolatedEnvironment::root().toUtf8());
+        f.setUp();
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_urls, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &m_urls, "open");
+    }
+
+    void init()
+    {
+        f.buildTree();
+        Fixture::logOut();
+        m_urls.urls.clear();
+    }
+
+    void cleanup() { f.tearDownTree(); }
+
+    // ---- "more" drawer ----------------------------------------------------------
+
+    void drawerSwitchesStoreTheirFlags_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("wifi") << 0 << "wifiEnable";
+        QTest::newRow("push") << 1 << "PSHEnable";
+    }
+
+    void drawerSwitchesStoreTheirFlags()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, key);
+        auto &user = JRCenterInfo::sharedInstance();
+        user.setFlag(key, true);
+        user.saveUserInfo();
+        // The switches read their flags when the panel is built.
+        delete JRMoreController::sharedInstance();
+        JRMoreController *more = showMore();
+        QVERIFY(more);
+        auto *sw = qobject_cast<jr::SwitchControl *>(more->row(row)->accessoryView());
+        QVERIFY(sw);
+        QVERIFY(sw->isOn());
+        // The row shows the switch instead of an arrow.
+        QCOMPARE(more->row(row)->contentLable()->text(), row == 0 ? QString::fromUtf8("    Wifi下观看") : QString::fromUtf8("    推送"));
+
+        QTest::mouseClick(sw, Qt::LeftButton);
+        QVERIFY(!sw->isOn());
+        QCOMPARE(jr::UserDefaults::standard().boolForKey(key), false);
+        user.reload();
+        QCOMPARE(user.flag(key), false);
+
+        // A new run starts the switch where the user left it.
+        delete more;
+        JRMoreController *again = showMore();
+        QVERIFY(again);
+        QVERIFY(!qobject_cast<jr::SwitchControl *>(again->row(row)->accessoryView())->isOn());
+        QTest::keyClick(qobject_cast<jr::SwitchControl *>(again->row(row)->accessoryView()), Qt::Key_Space);
+        QCOMPARE(jr::UserDefaults::standard().boolForKey(key), true);
+        again->hide();
+    }
+
+    void drawerHeaderFollowsTheLogin()
+    {
+        JRMoreController *more = showMore();
+        QVERIFY(more);
+        QCOMPARE(more->userName()->text(), QString::fromUtf8("未登录"));
+        Fixture::logIn(QStringLiteral("1"), QStringLiteral("lisi"));
+        QTRY_COMPARE(more->userName()->text(), QStringLiteral("lisi"));
+        Fixture::logOut();
+        QTRY_COMPARE(more->userName()->text(), QString::fromUtf8("未登录"));
+
+        // The avatar, logged out: the login screen that returns to the current tab.
+        f.tabs->setSelectedIndex(2);
+        QTest::mouseClick(more->headImageView(), Qt::LeftButton);
+        QVERIFY(f.settle(2));
+        auto *login = f.top<JRLoginController>();
+        QVERIFY(login);
+        QCOMPARE(login->controllerTag(), 2);
+        more->hide();
+        f.nav->popToRootViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    void drawerRows()
+    {
+        JRMoreController *more = showMore();
+        QVERIFY(more);
+        // Only the last row has no separator.
+        QVERIFY(more->row(3)->nohasLine());
+        QVERIFY(more->row(3)->Separator()->isHidden());
+        QVERIFY(!more->row(2)->Separator()->isHidden());
+        QCOMPARE(more->row(2)->accessibleName(), QString::fromUtf8("微博绑定"));
+
+        // The text of a switch row does nothing.
+        QTest::mouseClick(more->row(0), Qt::LeftButton, {}, QPoint(30, 25));
+        QTest::qWait(50);
+        QCOMPARE(f.nav->viewControllers().size(), 1);
+
+        QTest::mouseClick(more->row(2), Qt::LeftButton, {}, QPoint(30, 25));
+        QVERIFY(f.settle(2));
+        QVERIFY(f.top<JRShareAuthController>());
+        QTest::keyClick(f.nav->topViewController(), Qt::Key_Escape);
+        QVERIFY(f.settle(1));
+        QVERIFY(f.nav->isNavigationBarHidden());
+
+        more->row(3)->setFocus();
+        QTest::keyClick(more->row(3), Qt::Key_Space);
+        QVERIFY(f.settle(2));
+        QVERIFY(f.top<JRAboutController>());
+        QVERIFY(!f.nav->isNavigationBarHidden());
+        QTest::keyClick(f.nav->topViewController(), Qt::Key_Left, Qt::AltModifier);
+        QVERIFY(f.settle(1));
+        QVERIFY(f.nav->isNavigationBarHidden());
+        more->hide();
+    }
+
+    // ---- about ------------------------------------------------------------------
+
+    void aboutVersionRow_data()
+    {
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("up to date") << "1.0.0" << "" << QString::fromUtf8("已经是最新版本");
+        QTest::newRow("newer") << "1.3.0" << "" << QString::fromUtf8("检测到新版本");
+        QTest::newRow("no network") << "1.3.0" << QString(TestServer::FaultServerError) << QString::fromUtf8("检测未成功");
+    }
+
+    void aboutVersionRow()
+    {
+        QFETCH(QString, latest);
+        QFETCH(QString, fault);
+        QFETCH(QString, detail);
+        QVERIFY(f.server->setLatestVersion(latest));
+        if (!fault.isEmpty())
+            QVERIFY(f.server->setFault(QStringLiteral("ExistsNewVersion"), fault));
+        auto *about = new JRAboutController;
+        f.nav->pushViewController(about, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(about->versionLabel()->text(), QString::fromUtf8("当前版本  V1.0.0"));
+        QTRY_COMPARE(about->row(0)->detailTextLabel()->text(), detail);
+        QVERIFY(!about->row(0)->accessoryView());
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(about->row(i)->accessoryView());
+        // The footer sits at the bottom of the view; "服务条款" starts where "官网" ends.
+        QCOMPARE(about->footer()->geometry().bottom(), about->height() - 1);
+        QCOMPARE(about->agreementButton()->x(), about->officialWebButton()->geometry().right() + 1);
+
+        if (!fault.isEmpty()) {
+            // The row's own tap: the manual check's failure alert, whose buttons open nothing.
+            QTest::mouseClick(about->row(0), Qt::LeftButton);
+            QTRY_VERIFY(alertButton(QString::fromUtf8("确定")));
+            QCOMPARE(jr::AlertView::visibleAlerts().last()->title(), QString::fromUtf8("检测版本失败"));
+            QVERIFY(alertButton(QString::fromUtf8("取消")));
+            QTest::mouseClick(alertButton(QString::fromUtf8("确定")), Qt::LeftButton);
+            QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+            QVERIFY(m_urls.urls.isEmpty());
+        }
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    void aboutManualCheckOpensTheUpdate()
+    {
+        QVERIFY(f.server->setLatestVersion(QStringLiteral("1.4.0")));
+        auto *about = new JRAboutController;
+        f.nav->pushViewController(about, false);
+        QVERIFY(f.settle(2));
+        QTest::mouseClick(about->row(0), Qt::LeftButton);
+        QTRY_VERIFY(alertButton(QString::fromUtf8("立即更新")));
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->title(), QString::fromUtf8("检测到新版本"));
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->message(),
+                 QString::fromUtf8("1. 新增错题本练习\n2. 优化视频播放体验\n3. 修复已知问题"));
+        // Every line of the notes has its room: the message is not cut.
+        for (QLabel *label : jr::AlertView::visibleAlerts().last()->findChildren<QLabel *>())
+            if (label->text().contains(u'\n'))
+                QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        QTest::mouseClick(alertButton(QString::fromUtf8("立即更新")), Qt::LeftButton);
+        QTRY_COMPARE(m_urls.urls.size(), 1);
+        QCOMPARE(m_urls.urls.first().toString(), f.server->baseUrl() + QStringLiteral("/download/jrapp-1.4.0"));
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    void demonstrationTable_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("hidesBar");
+        QTest::newRow("even") << 4 << false;
+        QTest::newRow("odd") << 7 << true;
+    }
+
+    void demonstrationTable()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, hidesBar);
+        auto *table = new AboutViewController;
+        f.nav->pushViewController(table, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(table->rows().size(), 30);
+        QCOMPARE(table->rows().at(row)->text(), QStringLiteral("Cell %1").arg(row));
+        QTest::mouseClick(table->rows().at(row), Qt::LeftButton);
+        QVERIFY(f.settle(3));
+        QVERIFY(f.top<AboutViewController>() != table);
+        QCOMPARE(f.nav->topViewController()->hidesBottomBarWhenPushed(), hidesBar);
+        f.nav->popToRootViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    // ---- feedback ---------------------------------------------------------------
+
+    void feedbackRefuses_data()
+    {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("toast"); // empty: the login screen opens
+        QTest::newRow("logged out, empty text") << false << "" << "" << "";
+        QTest::newRow("empty text") << true << "" << "a@b.com" << QString::fromUtf8("请输入反馈内容");
+        QTest::newRow("empty address") << true << QString::fromUtf8("建议") << "" << QString::fromUtf8("邮箱不为空");
+        QTest::newRow("no top-level domain") << true << QString::fromUtf8("建议") << "li@host" << QString::fromUtf8("邮箱格式错误");
+    }
+
+    void feedbackRefuses()
+    {
+        QFETCH(bool, loggedIn);
+        QFETCH(QString, text);
+        QFETCH(QString, email);
+        QFETCH(QString, toast);
+        if (loggedIn)
+            Fixture::logIn();
+        const int before = f.server->lastRequest(QStringLiteral("InsertSuggest")).valid ? 1 : 0;
+        Q_UNUSED(before)
+        auto *feedback = new JRFeedBackController;
+        f.nav->pushViewController(feedback, false);
+        QVERIFY(f.settle(2));
+        typeText(feedback->textView(), text);
+        typeText(feedback->emailTextField()->textField(), email);
+        QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
+        if (toast.isEmpty()) {
+            QVERIFY(f.settle(3));
+            QVERIFY(f.top<JRLoginController>());
+        } else {
+            QTRY_VERIFY(toasts().contains(toast));
+            QCOMPARE(f.nav->viewControllers().size(), 2);
+            QCOMPARE(hudText(), QString());
+        }
+        f.nav->popToRootViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    void feedbackSends_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("hud");
+        QTest::newRow("sent") << "" << QString::fromUtf8("发送成功");
+        QTest::newRow("no network") << QString(TestServer::FaultServerError) << QString::fromUtf8("意见反馈失败！");
+    }
+
+    void feedbackSends()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, hud);
+        Fixture::logIn(QStringLiteral("7"));
+        if (!fault.isEmpty())
+            QVERIFY(f.server->setFault(QStringLiteral("InsertSuggest"), fault));
+        f.nav->pushViewController(new JRAboutController, false);
+        QVERIFY(f.settle(2));
+        auto *feedback = new JRFeedBackController;
+        f.nav->pushViewController(feedback, false);
+        QVERIFY(f.settle(3));
+        const QString text = QString::fromUtf8("   希望增加夜间模式");
+        typeText(feedback->textView(), text);
+        typeText(feedback->emailTextField()->textField(), QStringLiteral("wang@example.cn"));
+        QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), hud);
+        const TestServer::Request req = f.server->lastRequest(QStringLiteral("InsertSuggest"));
+        QCOMPARE(formValue(req, QStringLiteral("linkType")), QStringLiteral("2"));
+        QCOMPARE(formValue(req, QStringLiteral("userId")), QStringLiteral("7"));
+        const QString sealed = formValue(req, QStringLiteral("linkMethod"));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(JRStringCipher::TripleDES(sealed, JRStringCipher::Decrypt).toLatin1())),
+                 QStringLiteral("wang@example.cn"));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(formValue(req, QStringLiteral("suggestContent")).toLatin1())), text);
+        if (fault.isEmpty()) {
+            // Back to the root: the about screen goes too.
+            QTRY_COMPARE_WITH_TIMEOUT(f.nav->viewControllers().size(), 1, 5000);
+        } else {
+            QTest::qWait(2000);
+            QCOMPARE(f.nav->topViewController(), feedback);
+            QCOMPARE(feedback->textView()->toPlainText(), text);
+            f.nav->popToRootViewControllerAnimated(false);
+            QVERIFY(f.settle(1));
+        }
+    }
+
+    // ---- account binding --------------------------------------------------------
+
+    void bindingAndUnbinding()
+    {
+        QFile::remove(JRShareAuthList::cacheFilePath());
+        jr::SocialShare::shared().cancelAuth(jr::SocialShare::TencentWeibo);
+        QCOMPARE(f.server->get(QStringLiteral("/sns/control?nickname=") + QString::fromUtf8("财经小王").toUtf8().toPercentEncoding()).status, 200);
+        const int listeners = jr::SocialShare::shared().userInfoListenerCount();
+
+        auto *screen = new JRShareAuthController;
+        QCOMPARE(jr::SocialShare::shared().userInfoListenerCount(), listeners + 1);
+        f.nav->pushViewController(screen, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(screen->title(), QString::fromUtf8("微博绑定"));
+        // Tencent Weibo posts in one step and is listed; the WeChat friends are not.
+        QCOMPARE(screen->rowCount(), 1);
+        QCOMPARE(screen->cell(0)->contentLable()->text(), QString::fromUtf8("尚未授权"));
+        QCOMPARE(screen->cell(0)->button()->text(), QString::fromUtf8("绑定"));
+        QVariantList stored = jr::plist::readFile(JRShareAuthList::cacheFilePath()).toList();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().toMap(), (QVariantMap{{"type", qint64(2)}}));
+
+        QTest::mouseClick(screen->cell(0)->button(), Qt::LeftButton);
+        QTRY_COMPARE(screen->cell(0)->button()->text(), QString::fromUtf8("解绑"));
+        QCOMPARE(screen->cell(0)->contentLable()->text(), QString::fromUtf8("财经小王"));
+        stored = jr::plist::readFile(JRShareAuthList::cacheFilePath()).toList();
+        QCOMPARE(stored.first().toMap().value(QStringLiteral("username")).toString(), QString::fromUtf8("财经小王"));
+
+        QTest::mouseClick(screen->cell(0)->button(), Qt::LeftButton);
+        QCOMPARE(screen->cell(0)->button()->text(), QString::fromUtf8("绑定"));
+        QCOMPARE(screen->cell(0)->contentLable()->text(), QString::fromUtf8("尚未授权"));
+        // The nickname is kept for the next binding's screen.
+        stored = jr::plist::readFile(JRShareAuthList::cacheFilePath()).toList();
+        QCOMPARE(stored.first().toMap().value(QStringLiteral("username")).toString(), QString::fromUtf8("财经小王"));
+
+        // A refused authorisation leaves the row as it was.
+        QCOMPARE(f.server->get(QStringLiteral("/sns/control?deny=1")).status, 200);
+        QTest::mouseClick(screen->cell(0)->button(), Qt::LeftButton);
+        QTest::qWait(500);
+        QCOMPARE(screen->cell(0)->button()->text(), QString::fromUtf8("绑定"));
+        QCOMPARE(f.server->get(QStringLiteral("/sns/control")).status, 200);
+
+        // The screen's connection ends with it.
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+        QTRY_COMPARE(jr::SocialShare::shared().userInfoListenerCount(), listeners);
+    }
+
+    // ---- welcome pages ----------------------------------------------------------
+
+    void welcomePagesOnce()
+    {
+        jr::UserDefaults::standard().removeObjectForKey(kUserFistLoginKey);
+        auto *pages = new JRNewfeatureViewController;
+        pages->resize(375, 667);
+        pages->loadViewIfNeeded();
+        pages->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pages));
+        QCOMPARE(pages->pageCount(), 5);
+        QCOMPARE(pages->currentPage(), 0);
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(!pages->pageView(i)->pixmap().isNull());
+            QCOMPARE(pages->pageView(i)->geometry(), QRect(i * 375, 0, 375, 667));
+            QVERIFY(pages->pageView(i)->isVisibleTo(pages));
+        }
+        QCOMPARE(pages->scrollView()->contentView()->size(), QSize(5 * 375, 667));
+        // The start button sits on the fifth page only.
+        QCOMPARE(pages->startButton()->parentWidget(), pages->pageView(4));
+        QCOMPARE(pages->startButton()->y(), 667 - 126);
+        QTest::keyClick(pages, Qt::Key_Right);
+        QCOMPARE(pages->currentPage(), 1);
+        QWheelEvent wheel(QPointF(100, 100), pages->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pages, &wheel);
+        QCOMPARE(pages->currentPage(), 2);
+        pages->showPage(4);
+        QCOMPARE(pages->scrollView()->contentOffset().x(), 4.0 * pages->width());
+
+        bool handedBack = false;
+        jr::ObjectChannel::receiveObject(pages, [&](const QVariant &) { handedBack = true; });
+        QTest::mouseClick(pages->startButton(), Qt::LeftButton);
+        QTRY_VERIFY(handedBack);
+        QVERIFY(jr::UserDefaults::standard().boolForKey(kUserFistLoginKey));
+        delete pages;
+    }
+
+    // ---- sign-up form and city picker -------------------------------------------
+
+    void signUpFormAndCityPicker()
+    {
+        auto *form = new JRRegistrationController;
+        f.nav->pushViewController(form, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(form->title(), QString::fromUtf8("面授班报名"));
+        QCOMPARE(form->cityButton()->title(JRBarButton::Normal), QString::fromUtf8("北京"));
+        // Only the name shows what is typed.
+        QCOMPARE(form->nameTextField()->textField()->echoMode(), QLineEdit::Normal);
+        for (JRFormTextField *field : {form->phoneTextField(), form->occupationFieldView(), form->QQFieldView()})
+            QCOMPARE(field->textField()->echoMode(), QLineEdit::Password);
+        QTRY_VERIFY(form->nameTextField()->textField()->hasFocus());
+        QTest::keyClick(form->nameTextField()->textField(), Qt::Key_Return);
+        QVERIFY(form->phoneTextField()->textField()->hasFocus());
+        form->QQFieldView()->textField()->setFocus();
+        QTest::keyClick(form->QQFieldView()->textField(), Qt::Key_Return);
+        QVERIFY(form->QQFieldView()->textField()->hasFocus());
+        QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+        QCOMPARE(f.nav->viewControllers().size(), 2);
+
+        // Back from the picker without a choice: the city stays.
+        QTest::mouseClick(form->cityButton(), Qt::LeftButton);
+        QVERIFY(f.settle(3));
+        auto *picker = f.top<JRCityListViewController>();
+        QVERIFY(picker);
+        QCOMPARE(picker->title(), QString::fromUtf8("选择城市"));
+        QCOMPARE(picker->sectionHeader(0)->text(), QString::fromUtf8("热门城市"));
+        QCOMPARE(picker->keys().first(), QString::fromUtf8("热"));
+        QCOMPARE(picker->indexButtons().first()->text(), QString::fromUtf8("热"));
+        QCOMPARE(picker->rowsOf(0).size(), 11);
+        QCOMPARE(picker->rowsOf(0).first()->text(), QString::fromUtf8("广州"));
+        QCOMPARE(picker->rowsOf(0).last()->text(), QString::fromUtf8("无锡"));
+        QTest::keyClick(picker, Qt::Key_Escape);
+        QVERIFY(f.settle(2));
+        QCOMPARE(form->cityButton()->title(JRBarButton::Normal), QString::fromUtf8("北京"));
+
+        QTest::mouseClick(form->cityButton(), Qt::LeftButton);
+        QVERIFY(f.settle(3));
+        picker = f.top<JRCityListViewController>();
+        QAbstractButton *shenzhen = picker->rowsOf(0).at(8);
+        QCOMPARE(shenzhen->text(), QString::fromUtf8("深圳"));
+        QTest::mouseClick(shenzhen, Qt::LeftButton);
+        QVERIFY(f.settle(2));
+        QCOMPARE(form->cityButton()->title(JRBarButton::Normal), QString::fromUtf8("深圳"));
+        QCOMPARE(form->cityButton()->title(JRBarButton::Highlighted), QString::fromUtf8("深圳"));
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    // ---- store --------------------------------------------------------------------
+
+    void storeNavigation()
+    {
+        auto *store = new JRStoreController;
+        f.nav->pushViewController(store, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(store->items().size(), 8);
+        QCOMPARE(store->items().first()->text(), QStringLiteral("CFA"));
+        QTest::mouseClick(store->items().at(5), Qt::LeftButton);
+        QVERIFY(f.settle(3));
+        auto *menu = f.top<JRStoreMenuController>();
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), QString::fromUtf8("商城"));
+        QStringList titles;
+        for (const auto &m : menu->slideSwitchView()->menus())
+            titles << m->title;
+        QCOMPARE(titles, (QStringList{QString::fromUtf8("套餐"), QString::fromUtf8("面受"), QString::fromUtf8("教辅")}));
+        const auto pages = menu->subControllers();
+        QCOMPARE(pages.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(pages.at(i)->productsType(), i);
+            QCOMPARE(pages.at(i)->rows().size(), 10);
+        }
+        JRStoreProductsCell *row = pages.at(0)->rows().first();
+        QCOMPARE(row->productsNameLabe()->text(), QString::fromUtf8("证券交易"));
+        QVERIFY(row->picUtil().contains(QStringLiteral("line-through")));
+        // Only the former price is struck through.
+        QVERIFY(row->picUtil().indexOf(QStringLiteral("line-through")) > row->picUtil().indexOf(QString::fromUtf8("现价")));
+
+        QTest::mouseClick(pages.at(1)->rows().at(3), Qt::LeftButton);
+        QVERIFY(f.settle(4));
+        auto *details = f.top<JRProductDetailsController>();
+        QVERIFY(details);
+        QCOMPARE(details->title(), QString::fromUtf8("面授详情"));
+        QCOMPARE(details->cell(1, 0)->textLabel()->text(), QString::fromUtf8("我要报名"));
+        QCOMPARE(details->cell(0, 3)->height(), 60);
+        QCOMPARE(details->headerBand()->height(), 180);
+        // Any row of a face-to-face class leads to the sign-up form.
+        QTest::mouseClick(details->cell(0, 2), Qt::LeftButton);
+        QVERIFY(f.settle(5));
+        QVERIFY(f.top<JRRegistrationController>());
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(4));
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(3));
+
+        QTest::mouseClick(pages.at(2)->rows().first(), Qt::LeftButton);
+        QVERIFY(f.settle(4));
+        QCOMPARE(f.nav->topViewController()->title(), QString::fromUtf8("教辅详情"));
+        QCOMPARE(f.top<JRProductDetailsController>()->cell(1, 0)->textLabel()->text(), QString::fromUtf8("商品详情"));
+        f.nav->popToRootViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    void storeMenuWithoutNetwork()
+    {
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        auto *menu = new JRStoreMenuController;
+        f.nav->pushViewController(menu, false);
+        QVERIFY(f.settle(2));
+        QVERIFY(menu->networkView());
+        QVERIFY(menu->subControllers().isEmpty());
+        QTest::mouseClick(menu->networkView(), Qt::LeftButton);
+        QVERIFY(menu->subControllers().isEmpty());
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    // ---- sharing ----------------------------------------------------------------
+
+    void shareSheet()
+    {
+        auto article = ConsultingItem::initWithDict(QVariantMap{
+            {"InfoId", "12"},
+            {"Title", JRStringCipher::encodeText(QString::fromUtf8("基金从业考试新规"))},
+            {"Description", JRStringCipher::encodeText(QString::fromUtf8("考试大纲调整要点"))}});
+        QVERIFY(article);
+        article->setShareLink(f.server->baseUrl() + QStringLiteral("/share/news/12"));
+
+        JRShare::shareContent(f.root, article.get());
+        QTRY_VERIFY(sheetButton(QString::fromUtf8("复制链接")));
+        QCOMPARE(sheetTitles(), (QStringList{QString::fromUtf8("复制链接"), QString::fromUtf8("在浏览器中打开"),
+                                             QString::fromUtf8("发送邮件"), QString::fromUtf8("腾讯微博"),
+                                             QString::fromUtf8("微信好友"), QString::fromUtf8("取消")}));
+        QTest::mouseClick(sheetButton(QString::fromUtf8("复制链接")), Qt::LeftButton);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), article->shareLink());
+        QTRY_VERIFY(toasts().contains(QString::fromUtf8("链接已复制")));
+
+        JRShare::shareContent(f.root, article.get());
+        QTRY_VERIFY(sheetButton(QString::fromUtf8("在浏览器中打开")));
+        QTest::mouseClick(sheetButton(QString::fromUtf8("在浏览器中打开")), Qt::LeftButton);
+        QTRY_COMPARE(m_urls.urls.size(), 1);
+        QCOMPARE(m_urls.urls.first().toString(), article->shareLink());
+
+        JRShare::shareContent(f.root, article.get());
+        QTRY_VERIFY(sheetButton(QString::fromUtf8("腾讯微博")));
+        QTest::mouseClick(sheetButton(QString::fromUtf8("腾讯微博")), Qt::LeftButton);
+        QTRY_VERIFY(toasts().contains(QString::fromUtf8("分享成功")));
+        QJsonArray posts = QJsonDocument::fromJson(f.server->get(QStringLiteral("/sns/posts")).body).array();
+        QVERIFY(!posts.isEmpty());
+        QJsonObject post = posts.last().toObject();
+        QCOMPARE(post.value(QStringLiteral("title")).toString(), QString::fromUtf8("基金从业考试新规"));
+        QCOMPARE(post.value(QStringLiteral("text")).toString(), QString::fromUtf8("考试大纲调整要点"));
+        QCOMPARE(post.value(QStringLiteral("url")).toString(), article->shareLink());
+        // Without a picture address the app's icon goes along.
+        QVERIFY(post.value(QStringLiteral("image")).toString().startsWith(QStringLiteral("data:image/png;base64,")));
+
+        // An open class: its description as title, the fixed text, its link.
+        JRShare::shareOpenClass(f.root, QString::fromUtf8("公开课：证券市场基础"), QStringLiteral("http://example.org/c/3"));
+        QTRY_VERIFY(sheetButton(QString::fromUtf8("发送邮件")));
+        QTest::mouseClick(sheetButton(QString::fromUtf8("发送邮件")), Qt::LeftButton);
+        QTRY_COMPARE(m_urls.urls.size(), 2);
+        const QUrlQuery mail(m_urls.urls.last());
+        QCOMPARE(m_urls.urls.last().scheme(), QStringLiteral("mailto"));
+        QCOMPARE(mail.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QString::fromUtf8("公开课：证券市场基础"));
+        QCOMPARE(mail.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+                 QString::fromUtf8("Lumidor-公开课\nhttp://example.org/c/3"));
+
+        // Nothing to share: the sheet still opens, and there is no link to copy.
+        JRShare::shareContent(f.root, nullptr);
+        QTRY_VERIFY(sheetButton(QString::fromUtf8("复制链接")));
+        QTest::mouseClick(sheetButton(QString::fromUtf8("复制链接")), Qt::LeftButton);
+        QTRY_VERIFY(toasts().contains(QString::fromUtf8("没有可复制的链接")));
+    }
+};
+
+JR_TEST_GUI_MAIN(TestSettingsScreens)
+#include "tst_settings_screens.moc"

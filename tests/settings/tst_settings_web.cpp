@@ -1,0 +1,161 @@
+// The settings screens that hold a web page: the activity tab with its music
+// scripts, the about screen's pages and the store's document page.
+#include "SettingsTestSupport.h"
+
+#include "platform/core/NotificationCenter.h"
+#include "settings/screens/JRAboutController.h"
+#include "settings/screens/JRAcitivityController.h"
+#include "settings/screens/JRMoreCell.h"
+#include "settings/screens/JRProductDetailsController.h"
+#include "settings/screens/JRWebSecondController.h"
+#include "ui/web/JRLoadingManager.h"
+
+#include <QPushButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace settingstest;
+
+class TestSettingsWeb : public QObject {
+    Q_OBJECT
+
+    Fixture f;
+
+    static QString runAndWait(QWebEngineView *view, const QString &script)
+    {
+        std::optional<QString> out;
+        view->page()->runJavaScript(script, [&](const QVariant &v) { out = v.toString(); });
+        if (!QTest::qWaitFor([&] { return out.has_value(); }, 10000))
+            return QStringLiteral("<timeout>");
+        return *out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { f.setUp(); }
+    void init() { f.buildTree(); }
+    void cleanup() { f.tearDownTree(); }
+    void cleanupTestCase() { JRLoadingManager::sharedInstance()->releaseWebView(); }
+
+    // The tab plays on showing and on load, pauses on leaving, and reloads on a logout.
+    void activityMusic()
+    {
+        auto *activity = new JRAcitivityController;
+        QSignalSpy loaded(activity, &JRAcitivityController::pageLoadFinished);
+        f.nav->pushViewController(activity, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(activity->title(), QString::fromUtf8("发现"));
+        QVERIFY(activity->executedScripts().contains(QStringLiteral("playMusic();")));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 20000);
+        QVERIFY(loaded.first().first().toBool());
+        QVERIFY(!activity->isLoading());
+        QVERIFY(JRLoadingManager::sharedInstance()->host() != activity);
+        QCOMPARE(activity->executedScripts().last(), QStringLiteral("playMusic();"));
+        QTRY_COMPARE(runAndWait(activity->acitivityWebView(), QStringLiteral("document.getElementById('music').textContent")),
+                     QString::fromUtf8("背景音乐：播放中"));
+
+        // Leaving pauses it.
+        f.nav->pushViewController(new jr::ViewController, false);
+        QVERIFY(f.settle(3));
+        QCOMPARE(activity->executedScripts().last(), QStringLiteral("pauseMusic();"));
+        QTRY_COMPARE(runAndWait(activity->acitivityWebView(), QStringLiteral("document.getElementById('music').textContent")),
+                     QString::fromUtf8("背景音乐：已暂停"));
+
+        // A logout reloads the page even while the tab is hidden, and its end plays again.
+        jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 20000);
+        QCOMPARE(activity->executedScripts().last(), QStringLiteral("playMusic();"));
+        f.nav->popToRootViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    void aboutPages_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("help") << 1 << QString::fromUtf8("使用帮助");
+        QTest::newRow("about us") << 2 << QString::fromUtf8("关于我们");
+        QTest::newRow("terms") << -1 << QString::fromUtf8("用户协议");
+    }
+
+    void aboutPages()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, title);
+        auto *about = new JRAboutController;
+        f.nav->pushViewController(about, false);
+        QVERIFY(f.settle(2));
+        if (row >= 0)
+            QTest::mouseClick(about->row(row), Qt::LeftButton);
+        else
+            QTest::mouseClick(about->agreementButton(), Qt::LeftButton);
+        QVERIFY(f.settle(3));
+        auto *page = qobject_cast<JRWebController *>(f.nav->topViewController());
+        QVERIFY(page);
+        QCOMPARE(page->title(), title);
+        QVERIFY(!page->content().isEmpty());
+        QVERIFY(!f.nav->isNavigationBarHidden());
+        QTest::keyClick(page, Qt::Key_Escape);
+        QVERIFY(f.settle(2));
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+        QVERIFY(f.nav->isNavigationBarHidden());
+    }
+
+    void officialSite()
+    {
+        auto *about = new JRAboutController;
+        f.nav->pushViewController(about, false);
+        QVERIFY(f.settle(2));
+        QTest::mouseClick(about->officialWebButton(), Qt::LeftButton);
+        QVERIFY(f.settle(3));
+        auto *site = qobject_cast<JRWebSecondController *>(f.nav->topViewController());
+        QVERIFY(site);
+        QCOMPARE(site->title(), QStringLiteral("Velmora"));
+        QVERIFY(site->website().endsWith(QStringLiteral("/Default.aspx")));
+        QSignalSpy finished(site, &JRWebPage::loadFinished);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QVERIFY(finished.first().first().toBool());
+        QVERIFY(!site->isLoading());
+        f.nav->popToRootViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    // The loading animation goes away once the load ends, also when it failed.
+    void documentPageLoading_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("document") << true;
+        QTest::newRow("no server") << false;
+    }
+
+    void documentPageLoading()
+    {
+        QFETCH(bool, reachable);
+        if (!reachable)
+            AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        auto *page = new JRProductDetailsWebController;
+        QCOMPARE(page->title(), QString::fromUtf8("商品详情"));
+        QSignalSpy finished(page, &JRWebPage::loadFinished);
+        f.nav->pushViewController(page, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(JRLoadingManager::sharedInstance()->host(), page);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        if (!reachable)
+            QVERIFY(!finished.first().first().toBool());
+        QVERIFY(JRLoadingManager::sharedInstance()->host() != page);
+        QVERIFY(!page->isLoading());
+        if (reachable) {
+            // The stand-in serves the sample document the page asks for.
+            const TestServer::Reply doc = f.server->get(page->address().path());
+            QCOMPARE(doc.status, 200);
+            QCOMPARE(doc.contentType, QByteArray("application/pdf"));
+            QVERIFY(doc.body.startsWith("%PDF-1.4"));
+        }
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(f.server->baseUrl()));
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+};
+
+JR_TEST_GUI_MAIN(TestSettingsWeb)
+#include "tst_settings_web.moc"

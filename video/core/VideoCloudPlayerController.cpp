@@ -1,0 +1,195 @@
+#include "video/core/VideoCloudPlayerController.h"
+
+#include <QtMath>
+
+namespace jr::video {
+
+AppVolume &AppVolume::shared()
+{
+    static AppVolume volume;
+    return volume;
+}
+
+void AppVolume::setVolume(float volume)
+{
+    volume = qBound(0.0f, volume, 1.0f);
+    if (qFuzzyCompare(volume + 1.0f, m_volume + 1.0f))
+        return;
+    m_volume = volume;
+    Q_EMIT volumeChanged(volume);
+}
+
+VideoCloudPlayerController::VideoCloudPlayerController(VideoCloudAccount account, MediaBackend *backend, QObject *parent)
+    : QObject(parent)
+    , m_account(account)
+    , m_backend(backend ? backend : new QtMediaBackend)
+    , m_playInfo(new VideoPlayInfoService(account, this))
+{
+    m_backend->setParent(this);
+    m_backend->setVolume(AppVolume::shared().volume());
+    connect(&AppVolume::shared(), &AppVolume::volumeChanged, m_backend, &MediaBackend::setVolume);
+    connect(m_backend, &MediaBackend::statusChanged, this, &VideoCloudPlayerController::onStatus);
+    connect(m_backend, &MediaBackend::stateChanged, this, &VideoCloudPlayerController::onState);
+    connect(m_backend, &MediaBackend::durationChanged, this, [this](qint64 ms) {
+        if (ms > 0 && !m_durationAnnounced) {
+            m_durationAnnounced = true;
+            Q_EMIT durationAvailable();
+        }
+    });
+    connect(m_backend, &MediaBackend::errorOccurred, this, [this](const QString &) {
+        m_wantsPlay = false;
+        Q_EMIT playbackDidFinish(PlaybackError);
+    });
+    m_playInfo->setPlayInfoCallback([this](const QVariantMap &info) {
+        // The cloud keeps the address it chose, so that prepare-to-play plays it.
+        m_playUrl = VideoPlayInfoService::chosenPlayUrl(info);
+        if (m_playInfoCallback)
+            m_playInfoCallback(info);
+    });
+}
+
+VideoCloudPlayerController::~VideoCloudPlayerController()
+{
+    m_playInfo->cancel();
+}
+
+void VideoCloudPlayerController::setVideoId(const QString &videoId) { m_playInfo->setVideoId(videoId); }
+void VideoCloudPlayerController::setFailureCallback(VideoPlayInfoService::FailureCallback cb) { m_playInfo->setFailureCallback(std::move(cb)); }
+void VideoCloudPlayerController::setPlayInfoCallback(VideoPlayInfoService::PlayInfoCallback cb) { m_playInfoCallback = std::move(cb); }
+
+void VideoCloudPlayerController::startRequestPlayInfo()
+{
+    m_playUrl.clear();
+    m_playInfo->start();
+}
+
+void VideoCloudPlayerController::cancelRequestPlayInfo() { m_playInfo->cancel(); }
+
+void VideoCloudPlayerController::setContentURL(const QUrl &url)
+{
+    m_contentUrl = url;
+    if (url.isEmpty()) {
+        m_wantsPlay = false;
+        m_backend->stop();
+        m_backend->setSource(QUrl());
+    }
+}
+
+QUrl VideoCloudPlayerController::urlToPlay() const
+{
+    return m_contentUrl.isEmpty() ? m_playUrl : m_contentUrl;
+}
+
+void VideoCloudPlayerController::prepareToPlay()
+{
+    const QUrl url = urlToPlay();
+    if (url.isEmpty() || url == m_backend->source())
+        return;
+    m_durationAnnounced = false;
+    m_loadState = LoadUnknown;
+    m_pendingSeekMs = -1;
+    m_backend->setSource(url);
+}
+
+void VideoCloudPlayerController::play()
+{
+    prepareToPlay();
+    if (m_backend->source().isEmpty())
+        return;
+    m_wantsPlay = true;
+    m_backend->play();
+}
+
+void VideoCloudPlayerController::pause()
+{
+    m_wantsPlay = false;
+    m_backend->pause();
+}
+
+void VideoCloudPlayerController::stop()
+{
+    m_wantsPlay = false;
+    m_backend->stop();
+}
+
+int VideoCloudPlayerController::playbackState() const
+{
+    switch (m_backend->state()) {
+    case MediaBackend::State::Playing: return Playing;
+    case MediaBackend::State::Paused: return Paused;
+    default: return Stopped;
+    }
+}
+
+double VideoCloudPlayerController::currentPlaybackTime() const
+{
+    if (m_pendingSeekMs >= 0)
+        return m_pendingSeekMs / 1000.0;
+    return m_backend->positionMs() / 1000.0;
+}
+
+void VideoCloudPlayerController::setCurrentPlaybackTime(double seconds)
+{
+    qint64 ms = qMax<qint64>(0, qint64(seconds * 1000.0));
+    const qint64 total = m_backend->durationMs();
+    if (total > 0)
+        ms = qMin(ms, total);
+    const auto status = m_backend->status();
+    if (status == MediaBackend::Status::NoMedia || status == MediaBackend::Status::Loading)
+        m_pendingSeekMs = ms;
+    m_backend->setPositionMs(ms);
+}
+
+double VideoCloudPlayerController::duration() const
+{
+    return qMax<qint64>(0, m_backend->durationMs()) / 1000.0;
+}
+
+void VideoCloudPlayerController::onStatus(MediaBackend::Status status)
+{
+    int load = m_loadState;
+    switch (status) {
+    case MediaBackend::Status::Loaded:
+    case MediaBackend::Status::Buffering:
+        load = Playable;
+        break;
+    case MediaBackend::Status::Buffered:
+        load = Playable | PlaythroughOK;
+        break;
+    case MediaBackend::Status::Stalled:
+        load = Stalled;
+        break;
+    case MediaBackend::Status::Loading:
+    case MediaBackend::Status::NoMedia:
+        load = LoadUnknown;
+        break;
+    case MediaBackend::Status::EndOfMedia:
+        m_wantsPlay = false;
+        Q_EMIT playbackDidFinish(PlaybackEnded);
+        return;
+    case MediaBackend::Status::Invalid:
+        m_wantsPlay = false;
+        Q_EMIT playbackDidFinish(PlaybackError);
+        return;
+    }
+    if ((status == MediaBackend::Status::Loaded || status == MediaBackend::Status::Buffered) && m_pendingSeekMs >= 0) {
+        const qint64 ms = m_pendingSeekMs;
+        m_pendingSeekMs = -1;
+        m_backend->setPositionMs(ms);
+    }
+    if (load != m_loadState) {
+        m_loadState = load;
+        Q_EMIT loadStateDidChange();
+    }
+}
+
+void VideoCloudPlayerController::onState(MediaBackend::State)
+{
+    const int now = playbackState();
+    if (now == m_lastState)
+        return;
+    m_lastState = now;
+    Q_EMIT playbackStateDidChange();
+}
+
+} // namespace jr::video

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "video/core/VideoCloudAccount.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+#include <QNetworkReply>
+class QTimer;
+
+namespace jr::video {
+
+// The play information of one video from the video cloud: "status" (0 success),
+// "statusinfo", "qualities" (each with "quality" and "playurl") and "defaultquality".
+// One request at a time; the callbacks come on the main thread; a cancelled or
+// replaced request calls nothing back.
+class VideoPlayInfoService : public QObject {
+    Q_OBJECT
+public:
+    using FailureCallback = std::function<void(const QString &reason)>;
+    using PlayInfoCallback = std::function<void(const QVariantMap &info)>;
+
+    explicit VideoPlayInfoService(VideoCloudAccount account, QObject *parent = nullptr);
+    ~VideoPlayInfoService() override;
+
+    void setVideoId(const QString &videoId) { m_videoId = videoId; }
+    QString videoId() const { return m_videoId; }
+    void setTimeoutSeconds(double seconds) { m_timeoutSeconds = seconds; }
+    double timeoutSeconds() const { return m_timeoutSeconds; }
+    void setFailureCallback(FailureCallback cb) { m_failure = std::move(cb); }
+    void setPlayInfoCallback(PlayInfoCallback cb) { m_playInfo = std::move(cb); }
+
+    void start();
+    void cancel();
+    bool isRunning() const { return m_reply != nullptr; }
+
+    // The cloud's address: the configured one, else the web services'.
+    static QUrl cloudBaseUrl();
+    // The reply body as a dictionary; nullopt when it is not a JSON object.
+    static std::optional<QVariantMap> parse(const QByteArray &body);
+    // The play address the cloud would play: the default quality's, else the first's.
+    static QUrl chosenPlayUrl(const QVariantMap &info);
+
+private:
+    void finished(QNetworkReply *reply);
+    void fail(const QString &reason);
+
+    VideoCloudAccount m_account;
+    QString m_videoId;
+    double m_timeoutSeconds = 10.0;
+    FailureCallback m_failure;
+    PlayInfoCallback m_playInfo;
+    QPointer<QNetworkReply> m_reply;
+    QTimer *m_timer = nullptr;
+};
+
+} // namespace jr::video

@@ -1,0 +1,48 @@
+#include "video/screens/JRLearnningOnlineCommentsView.h"
+
+#include "news/core/JRCommentManger.h"
+#include "news/screens/JRConsultingCommentCell.h"
+#include "platform/widgets/RefreshableListView.h"
+#include "ui/views/JREmptyStateViews.h"
+
+JRLearnningOnlineCommentsView::JRLearnningOnlineCommentsView(QWidget *parent)
+    : QWidget(parent), m_tableView(new jr::RefreshableListView(this))
+{
+    m_tableView->setFrameShape(QFrame::NoFrame);
+    m_tableView->setItemDelegate(new JRConsultingCommentDelegate(m_tableView));
+    m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tableView->setAccessibleName(QStringLiteral("评论列表"));
+    QPointer<JRLearnningOnlineCommentsView> self(this);
+    m_tableView->addInfiniteScrollingWithActionHandler([self] {
+        if (self && self->m_dataSource)
+            self->m_dataSource->infiniteScrolling();
+    });
+    m_tableView->addPullToRefreshWithActionHandler([self] {
+        if (self && self->m_dataSource)
+            self->m_dataSource->triggerPullToRefresh();
+    });
+    setAccessibleName(QStringLiteral("评论"));
+}
+
+void JRLearnningOnlineCommentsView::setDataSource(JRLearnningOnlineCommentsViewDataSource *dataSource)
+{
+    m_dataSource = dataSource;
+}
+
+void JRLearnningOnlineCommentsView::reloadData()
+{
+    JRCommentManger *manager = m_dataSource ? m_dataSource->commentsManagerOf(this) : nullptr;
+    if (!m_model || (manager && m_model->parent() != manager)) {
+        delete m_model;
+        m_model = new JRCommentListModel(manager, manager ? static_cast<QObject *>(manager) : this);
+        m_tableView->setModel(m_model);
+    }
+    m_model->reloadData();
+    JRNoDataShow::noCommentWithCount(manager ? int(manager->numbersOfInfoCount()) : 0, m_tableView);
+}
+
+void JRLearnningOnlineCommentsView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_tableView->setGeometry(rect());
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class JRCommentManger;
+class JRCommentListModel;
+class JRLearnningOnlineCommentsView;
+
+namespace jr {
+class RefreshableListView;
+}
+
+class JRLearnningOnlineCommentsViewDataSource {
+public:
+    virtual ~JRLearnningOnlineCommentsViewDataSource() = default;
+    // The comments loaded so far (the manager that pages them).
+    virtual JRCommentManger *commentsManagerOf(JRLearnningOnlineCommentsView *view) = 0;
+    virtual void triggerPullToRefresh() = 0;
+    virtual void infiniteScrolling() = 0;
+};
+
+// The "评论" page: the comments of the shown video with pull-to-refresh at the top
+// and the next page at the end; the empty-comments picture while there is none.
+// It holds no comments: each reloadData() takes its data source's list afresh.
+class JRLearnningOnlineCommentsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit JRLearnningOnlineCommentsView(QWidget *parent = nullptr);
+
+    void setDataSource(JRLearnningOnlineCommentsViewDataSource *dataSource);
+    jr::RefreshableListView *tableView() const { return m_tableView; }
+    void reloadData();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    JRLearnningOnlineCommentsViewDataSource *m_dataSource = nullptr;
+    jr::RefreshableListView *m_tableView;
+    QPointer<JRCommentListModel> m_model;
+};
