@@ -5,11 +5,13 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace jr::server {
 
@@ -52,7 +54,20 @@ public:
     bool hasBuffered() const { return m_begin < m_end; }
 
     bool is_readable() const override { return hasBuffered() || waitFor(POLLIN, msUntil(m_deadline)); }
-    bool is_writable() const override { return waitFor(POLLOUT, kWriteTimeoutMs); }
+    // Also false once the peer has gone, so a reply that waits for room stops.
+    bool is_writable() const override
+    {
+        pollfd p{m_fd, POLLOUT, 0};
+        int r;
+        do {
+            r = ::poll(&p, 1, kWriteTimeoutMs);
+        } while (r < 0 && errno == EINTR);
+        if (r <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return false;
+        char c;
+        const ssize_t n = ::recv(m_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n != 0 && !(n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
 
     ssize_t read(char *ptr, size_t size) override
     {
@@ -181,6 +196,21 @@ bool GuardedHttpServer::serve()
 {
     if (m_listenFd < 0)
         return false;
+    // The library streams replies (downloads) only while it believes it is running,
+    // and only its own listening loop says so. Give that loop a socket no one can
+    // reach (an unnamed local one) and let it idle beside ours.
+    const int idleFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un idleAddr{};
+    idleAddr.sun_family = AF_UNIX; // autobind: an abstract name of the kernel's choosing
+    std::thread idleLoop;
+    if (idleFd >= 0 && ::bind(idleFd, reinterpret_cast<sockaddr *>(&idleAddr), sizeof(sa_family_t)) == 0
+        && ::listen(idleFd, 1) == 0) {
+        new_task_queue = [] { return new httplib::ThreadPool(1); };
+        svr_sock_ = idleFd;
+        idleLoop = std::thread([this] { listen_after_bind(); });
+        for (int i = 0; i < 200 && !is_running(); ++i)
+            ::usleep(1000);
+    }
     httplib::ThreadPool pool{size_t(m_threads)};
     while (!m_stopping) {
         pollfd p{m_listenFd, POLLIN, 0};
@@ -198,6 +228,10 @@ bool GuardedHttpServer::serve()
         pool.enqueue([this, fd] { serveConnection(fd); });
     }
     pool.shutdown();
+    if (idleLoop.joinable()) {
+        stop();
+        idleLoop.join();
+    }
     return true;
 }
 
