@@ -4,8 +4,12 @@
 #include "app/LaunchProbe.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
+#include "ui/views/JREmptyStateViews.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -44,6 +48,23 @@ AppArguments parseAppArguments(const QStringList &arguments)
     return out;
 }
 
+bool installQtTranslations()
+{
+    static QTranslator *translator = nullptr;
+    if (translator)
+        return true;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    // "qt_zh_CN" gathers qtbase and the other modules' files.
+    if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
+}
+
 int runApplication(int argc, char **argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -57,6 +78,9 @@ int runApplication(int argc, char **argv)
     QApplication::setApplicationDisplayName(QString::fromUtf8("金融考试学习"));
     QApplication::setApplicationVersion(QStringLiteral(JRAPP_VERSION));
 
+    if (!installQtTranslations())
+        qWarning("jrapp: Qt's Chinese translations are not installed (qt6-translations-l10n)");
+
     const AppArguments args = parseAppArguments(qapp.arguments());
     if (!args.serverUrl.isEmpty())
         qapp.setProperty("jrServerUrl", args.serverUrl);
@@ -67,6 +91,7 @@ int runApplication(int argc, char **argv)
         return 0;
     instance.listen();
 
+    CircleView::installAsPullIndicator();
     jr::Application *app = jr::Application::shared();
     AppDelegate delegate;
     app->setDelegate(&delegate);

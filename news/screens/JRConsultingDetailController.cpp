@@ -435,11 +435,15 @@ void JRConsultingDetailController::AbuttonClick(QAbstractButton *sender)
     shrink->setObjectName(QStringLiteral("fontShrinkButton"));
     shrink->setToolTip(QStringLiteral("缩小字体"));
     shrink->setEnabled(m_fontSize > kMinFontSize);
+    shrink->setToolTip(QString::fromUtf8("缩小字体"));
+    shrink->setAccessibleName(shrink->toolTip());
     auto *enlarge = new JRIconButton(QStringLiteral("A+"), QStringLiteral("A+ina"), QSize(58, 30), tip);
     enlarge->setGeometry(62, 0, 58, 30);
     enlarge->setObjectName(QStringLiteral("fontEnlargerButton"));
     enlarge->setToolTip(QStringLiteral("放大字体"));
     enlarge->setEnabled(m_fontSize < kMaxFontSize);
+    enlarge->setToolTip(QString::fromUtf8("放大字体"));
+    enlarge->setAccessibleName(enlarge->toolTip());
     connect(shrink, &QAbstractButton::clicked, this, [this, shrink] { fontShrink(shrink); });
     connect(enlarge, &QAbstractButton::clicked, this, [this, enlarge] { fontEnlarger(enlarge); });
     connect(tip, &QObject::destroyed, this, [this] { m_tipTarget = nullptr; });
