@@ -72,7 +72,7 @@ unsigned char mediaByte(unsigned seed, long long offset)
     return static_cast<unsigned char>((x >> 13) ^ (x >> 29) ^ offset);
 }
 
-void registerDownloadMediaRoutes(httplib::Server &http)
+void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const httplib::Request &)> controlAllowed)
 {
     http.Get(R"(/media/([A-Za-z0-9_.-]+))", [](const httplib::Request &req, httplib::Response &res) {
         const QString id = QString::fromStdString(req.matches[1].str());
@@ -130,7 +130,11 @@ void registerDownloadMediaRoutes(httplib::Server &http)
                 return true;
             });
     });
-    http.Get(R"(/__media/(set|log|clear))", [](const httplib::Request &req, httplib::Response &res) {
+    auto control = [controlAllowed](const httplib::Request &req, httplib::Response &res) {
+        if (!controlAllowed || !controlAllowed(req)) {
+            res.status = 403;
+            return;
+        }
         MediaState &s = state();
         std::lock_guard lock(s.mutex);
         const std::string what = req.matches[1].str();
@@ -149,7 +153,9 @@ void registerDownloadMediaRoutes(httplib::Server &http)
             s.starts.clear();
             json(res, {{"ok", true}});
         }
-    });
+    };
+    http.Post(R"(/__media/(set|clear))", control);
+    http.Get(R"(/__media/(log))", control);
 }
 
 } // namespace jr::server

@@ -176,8 +176,9 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
             + "</title></head><body><p>" + what + " " + req.matches[2].str() + "</p></body></html>";
         res.set_content(html, "text/html; charset=utf-8");
     });
-    registerDownloadMediaRoutes(*m_http);
-    registerVideoCloudRoutes(*m_http);
+    auto allowed = [this](const httplib::Request &req) { return controlAllowed(req); };
+    registerDownloadMediaRoutes(*m_http, allowed);
+    registerVideoCloudRoutes(*m_http, allowed);
     m_http->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
         QString what = QStringLiteral("unknown");
         try {

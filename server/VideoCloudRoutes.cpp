@@ -102,18 +102,30 @@ void media(const httplib::Request &req, httplib::Response &res)
 
 } // namespace
 
-void registerVideoCloudRoutes(httplib::Server &http)
+void registerVideoCloudRoutes(httplib::Server &http, std::function<bool(const httplib::Request &)> controlAllowed)
 {
     http.Get("/videocloud/playinfo", playInfo);
     http.Get(R"(/videocloud/media/([0-9A-Za-z_-]+)/(\d+)\.webm)", media);
-    http.Get("/videocloud/__control/delay", [](const httplib::Request &req, httplib::Response &res) {
+    auto refused = [controlAllowed](const httplib::Request &req, httplib::Response &res) {
+        if (controlAllowed && controlAllowed(req))
+            return false;
+        res.status = 403;
+        return true;
+    };
+    http.Post("/videocloud/__control/delay", [refused](const httplib::Request &req, httplib::Response &res) {
+        if (refused(req, res))
+            return;
         g_delayMs = std::atoi(req.get_param_value("ms").c_str());
         res.set_content("{}", "application/json");
     });
-    http.Get("/videocloud/__control/count", [](const httplib::Request &, httplib::Response &res) {
+    http.Get("/videocloud/__control/count", [refused](const httplib::Request &req, httplib::Response &res) {
+        if (refused(req, res))
+            return;
         res.set_content("{\"playinfo\":" + std::to_string(g_playInfoCount.load()) + "}", "application/json");
     });
-    http.Post("/videocloud/__control/reply", [](const httplib::Request &req, httplib::Response &res) {
+    http.Post("/videocloud/__control/reply", [refused](const httplib::Request &req, httplib::Response &res) {
+        if (refused(req, res))
+            return;
         std::lock_guard<std::mutex> lock(g_replyMutex);
         g_replyOverride = req.body;
         res.set_content("{}", "application/json");

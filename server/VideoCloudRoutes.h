@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 namespace httplib {
 class Server;
+struct Request;
 }
 
 namespace jr::server {
@@ -10,10 +13,12 @@ namespace jr::server {
 //   /videocloud/playinfo?userid=U&videoid=V   JSON play information of a video the
 //        database holds (open classes and lessons); an unknown id gets a failure status
 //   /videocloud/media/<videoid>/<quality>.webm   the clip itself, with Range requests
-//   /videocloud/__control/delay?ms=N          holds every later play-information reply N ms
+//   POST /videocloud/__control/delay?ms=N     holds every later play-information reply N ms
 //   /videocloud/__control/count               {"playinfo": requests so far}
 //   /videocloud/__control/reply (POST body)   answers play information with that body
 //                                             from now on; an empty body ends it
-void registerVideoCloudRoutes(httplib::Server &http);
+// The test controls answer only requests that `controlAllowed` lets through (the
+// server's control token, a local host); changes are POST.
+void registerVideoCloudRoutes(httplib::Server &http, std::function<bool(const httplib::Request &)> controlAllowed);
 
 } // namespace jr::server

@@ -30,7 +30,7 @@ QTemporaryDir *g_dir = nullptr;
 
 void setMedia(const QString &video, qint64 size)
 {
-    g_server->get(QStringLiteral("/__media/set?video=%1&size=%2").arg(video).arg(size));
+    g_server->post(QStringLiteral("/__media/set?video=%1&size=%2").arg(video).arg(size), QByteArray());
 }
 
 void BM_OurDownloader(benchmark::State &state)

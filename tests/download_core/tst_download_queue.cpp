@@ -9,6 +9,7 @@
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -91,11 +92,12 @@ class TestDownloadQueue : public QObject {
 
     void setMedia(const QString &video, qint64 size, qint64 dropAfter = -1, qint64 stallAfter = -1)
     {
-        const auto r = m_server->get(QStringLiteral("/__media/set?video=%1&size=%2&dropAfter=%3&stallAfter=%4")
-                                         .arg(video)
-                                         .arg(size)
-                                         .arg(dropAfter)
-                                         .arg(stallAfter));
+        const auto r = m_server->post(QStringLiteral("/__media/set?video=%1&size=%2&dropAfter=%3&stallAfter=%4")
+                                          .arg(video)
+                                          .arg(size)
+                                          .arg(dropAfter)
+                                          .arg(stallAfter),
+                                      QByteArray());
         QCOMPARE(r.status, 200);
     }
     // The first byte each request for the video asked for (-1: no Range header).
@@ -106,6 +108,21 @@ class TestDownloadQueue : public QObject {
         for (const auto &v : QJsonDocument::fromJson(r.body).object().value(QStringLiteral("starts")).toArray())
             out << qint64(v.toDouble());
         return out;
+    }
+    QString starts(const QString &video)
+    {
+        QStringList out;
+        for (qint64 s : rangeStarts(video))
+            out << QString::number(s);
+        return out.join(QLatin1Char(','));
+    }
+    // A resume asked only for what was missing: the whole file once, then from `offset`.
+    // A request the network layer repeated by itself may show twice; no other start may.
+    static bool resumedFrom(const QList<qint64> &starts, qint64 offset)
+    {
+        if (starts.size() < 2 || starts.first() != -1 || starts.last() != offset)
+            return false;
+        return std::all_of(starts.begin(), starts.end(), [offset](qint64 s) { return s == -1 || s == offset; });
     }
     QString dest(const QString &name) { return QDir(JRDownloadPaths::downloadsDirectory()).filePath(name); }
 
@@ -124,7 +141,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QDir(JRDownloadPaths::downloadsDirectory()).removeRecursively();
         JRDownloadPaths::ensureDownloadsDirectory();
-        m_server->get(QStringLiteral("/__media/clear"));
+        m_server->post(QStringLiteral("/__media/clear"), QByteArray());
     }
 
     void wholeFileLandsUnderItsName()
@@ -176,7 +193,7 @@ private Q_SLOTS:
         ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
             model, [](float, qint64, qint64) {}, [&] { ++finished; }, [](const JRDownloadError &) {});
         QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 60000));
-        QCOMPARE(rangeStarts(QStringLiteral("killed")), (QList<qint64>{-1, cut}));
+        QVERIFY2(resumedFrom(rangeStarts(QStringLiteral("killed")), cut), qPrintable(starts(QStringLiteral("killed"))));
         QVERIFY(readAll(dest(QStringLiteral("k.pcm"))) == expectedBytes(QStringLiteral("killed"), 0, size));
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
     }
@@ -203,7 +220,7 @@ private Q_SLOTS:
         d.start();
         QVERIFY(again.wait());
         QCOMPARE(again.finished, 1);
-        QCOMPARE(rangeStarts(QStringLiteral("dropped")), (QList<qint64>{-1, drop}));
+        QVERIFY2(resumedFrom(rangeStarts(QStringLiteral("dropped")), drop), qPrintable(starts(QStringLiteral("dropped"))));
         QVERIFY(readAll(dest(QStringLiteral("d.pcm"))) == expectedBytes(QStringLiteral("dropped"), 0, size));
     }
 

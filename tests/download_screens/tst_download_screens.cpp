@@ -89,11 +89,12 @@ class TestDownloadScreens : public QObject {
     void setMedia(const QString &video, qint64 size, qint64 dropAfter = -1, qint64 stallAfter = -1)
     {
         QCOMPARE(m_server
-                     ->get(QStringLiteral("/__media/set?video=%1&size=%2&dropAfter=%3&stallAfter=%4")
-                               .arg(video)
-                               .arg(size)
-                               .arg(dropAfter)
-                               .arg(stallAfter))
+                     ->post(QStringLiteral("/__media/set?video=%1&size=%2&dropAfter=%3&stallAfter=%4")
+                                .arg(video)
+                                .arg(size)
+                                .arg(dropAfter)
+                                .arg(stallAfter),
+                            QByteArray())
                      .status,
                  200);
     }
@@ -123,7 +124,7 @@ private Q_SLOTS:
         ZSShareDownloadOperation::removeAllDownloadTask();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QDir(JRDownloadPaths::downloadsDirectory()).removeRecursively();
-        m_server->get(QStringLiteral("/__media/clear"));
+        m_server->post(QStringLiteral("/__media/clear"), QByteArray());
         JRReachabilityManger::setForcedStatusForTesting(Status::ReachableViaWiFi);
         m_nav = std::make_unique<jr::NavigationController>(new jr::ViewController);
         m_nav->resize(375, 667);

@@ -224,6 +224,12 @@ void TestServerHardening::controlRefusesStrangers()
     QCOMPARE(body.contains("secret"), status == 200);
     QCOMPARE(s.raw("GET /__control/code?key=13800000000 HTTP/1.1\r\n" + headers + "\r\n"), status);
     QCOMPARE(s.raw("POST /__control/clear HTTP/1.1\r\n" + headers + "Content-Length: 0\r\n\r\n"), status);
+    // The video cloud's and the lesson media's own controls answer the same way.
+    QCOMPARE(s.raw("GET /videocloud/__control/count HTTP/1.1\r\n" + headers + "\r\n"), status);
+    QCOMPARE(s.raw("POST /videocloud/__control/delay?ms=0 HTTP/1.1\r\n" + headers + "Content-Length: 0\r\n\r\n"),
+             status);
+    QCOMPARE(s.raw("GET /__media/log?video=v1 HTTP/1.1\r\n" + headers + "\r\n"), status);
+    QCOMPARE(s.raw("POST /__media/clear HTTP/1.1\r\n" + headers + "Content-Length: 0\r\n\r\n"), status);
 }
 
 // A plain link or image tag (a GET) cannot change the server.
@@ -235,6 +241,8 @@ void TestServerHardening::controlChangesArePostOnly()
     QCOMPARE(s.raw("GET /__control/fault?method=GetInfo&kind=500 HTTP/1.1\r\n" + headers + "\r\n"), 405);
     QCOMPARE(s.raw("GET /__control/version?num=9.9.9&isUpdate=True HTTP/1.1\r\n" + headers + "\r\n"), 405);
     QCOMPARE(s.raw("GET /__control/clear HTTP/1.1\r\n" + headers + "\r\n"), 405);
+    QCOMPARE(s.raw("GET /videocloud/__control/delay?ms=9000 HTTP/1.1\r\n" + headers + "\r\n") / 100, 4);
+    QCOMPARE(s.raw("GET /__media/set?video=v1&size=1 HTTP/1.1\r\n" + headers + "\r\n") / 100, 4);
     QByteArray body;
     QCOMPARE(s.raw("GET /NewsAndInfosManagement.asmx/GetInfo?InfoId=3 HTTP/1.1\r\n" + s.hostLine() + "\r\n", &body), 200);
     QVERIFY(body.contains("&quot;Result&quot;:&quot;1&quot;") || body.contains("\"Result\":\"1\""));

@@ -358,7 +358,7 @@ void TstVideoCore::playInfoRepliesMissingFields()
 
 void TstVideoCore::playInfoTimeoutAndCancel()
 {
-    QCOMPARE(m_server->get(QStringLiteral("/videocloud/__control/delay?ms=1500")).status, 200);
+    QCOMPARE(m_server->post(QStringLiteral("/videocloud/__control/delay?ms=1500"), QByteArray()).status, 200);
     VideoPlayInfoService service(account());
     int infos = 0;
     QStringList failures;
@@ -383,7 +383,7 @@ void TstVideoCore::playInfoTimeoutAndCancel()
     QTest::qWait(1800);
     QCOMPARE(infos, 0);
     QCOMPARE(failures.size(), 1);
-    m_server->get(QStringLiteral("/videocloud/__control/delay?ms=0"));
+    m_server->post(QStringLiteral("/videocloud/__control/delay?ms=0"), QByteArray());
 }
 
 void TstVideoCore::realPlaybackFromStandIn()
