@@ -137,7 +137,10 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     m_volumeView->setStyleSheet(QStringLiteral("#volumeBox { background: rgba(0,0,0,128); border-radius: 6px; }"));
     m_volumeSlider = jr::video::makePlayerSlider(m_overlayView, Qt::Vertical, QStringLiteral("音量"), QStringLiteral("音量"));
     m_volumeSlider->setRange(0, 100);
+    connect(m_volumeSlider, &QSlider::valueChanged, m_volumeSlider,
+            [s = m_volumeSlider](int v) { s->setAccessibleDescription(QStringLiteral("%1%").arg(v)); });
     m_volumeSlider->setValue(qRound(AppVolume::shared().volume() * 100));
+    m_volumeSlider->setAccessibleDescription(QStringLiteral("%1%").arg(m_volumeSlider->value()));
     connect(m_volumeSlider, &QSlider::sliderMoved, this, [this](int v) {
         AppVolume::shared().setVolume(v / 100.0f);
         m_hiddenAll = false;
