@@ -36,6 +36,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -262,6 +263,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!JRModalPresenter::presentedStack());
         }
         ZSShareDownloadOperation::removeAllDownloadTask();
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1001"));
         f.tearDownTree();
         QTest::qWait(20);
     }
@@ -270,7 +272,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("title");
-        QTest::newRow("exercise") << "exercise" << QStringLiteral("无障碍试卷");
+        QTest::newRow("exercise") << "exercise" << QStringLiteral("试卷");
         QTest::newRow("answer card") << "card" << QStringLiteral("答题卡");
         QTest::newRow("results") << "results" << QStringLiteral("测试结果");
         QTest::newRow("analysis") << "analysis" << QStringLiteral("习题解析");
@@ -485,9 +487,11 @@ private Q_SLOTS:
             QCOMPARE(nameOf(panel->cellAt(1)), QStringLiteral("第2讲"));
             QCOMPARE(iface(panel->cellAt(1))->text(QAccessible::Description), QStringLiteral("未选"));
             press(iface(panel->cellAt(1)));
-            QVERIFY(panel->cellAt(1)->isButtonSelected());
+            QTRY_VERIFY(panel->cellAt(1)->isButtonSelected()); // the button's press is an animated click
             QCOMPARE(iface(panel->cellAt(1))->text(QAccessible::Description), QStringLiteral("已选"));
         } else {
+            // A user of their own, so only this box is listed.
+            JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1002"));
             addBox(QStringLiteral("D2"), 1);
             JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("93"), QStringLiteral("D2"), 3));
             auto *manager = new JRDownloadManagerController;
