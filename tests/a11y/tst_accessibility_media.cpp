@@ -32,7 +32,8 @@
 #include "tests/account_screens/ScreenFixture.h"
 #include "tests/answering/PaperBuilder.h"
 #include "tests/support/AccessibleCheck.h"
-#include "tests/video_core/ScriptedBackend.h"
+#include "tests/download_screens/DownloadRecords.h"
+#include "tests/video_screens/VideoScreenRig.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -40,30 +41,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 using namespace jr::answering;
 using jr::test::PaperSpec;
 using jr::test::ScreenFixture;
 
 namespace {
-
-// The scripted engine taking on what it is asked at once, like a quick real one.
-class PromptBackend : public ScriptedBackend {
-public:
-    void setSource(const QUrl &url) override
-    {
-        ScriptedBackend::setSource(url);
-        if (!url.isEmpty()) {
-            emitStatus(Status::Loaded);
-            emitDuration(120000);
-        }
-    }
-    void play() override { ScriptedBackend::play(); emitState(State::Playing); }
-    void pause() override { ScriptedBackend::pause(); emitState(State::Paused); }
-    void stop() override { ScriptedBackend::stop(); emitState(State::Stopped); }
-};
 
 QAccessibleInterface *iface(QObject *o) { return QAccessible::queryAccessibleInterface(o); }
 QString nameOf(QObject *o) { return iface(o)->text(QAccessible::Name); }
@@ -75,52 +58,6 @@ void press(QAccessibleInterface *i)
     i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
-JRCourseMangerPtr lessonsOfClass(int count, const QString &videoId)
-{
-    auto manager = std::make_shared<JRCourseManger>();
-    manager->setClassId(QStringLiteral("A11"));
-    manager->setClassName(QStringLiteral("证券基础 精讲班"));
-    QList<JRCourseItemPtr> lessons;
-    for (int i = 0; i < count; ++i) {
-        auto lesson = std::make_shared<JRCourseItem>();
-        lesson->setCourseId(QString::number(9101 + i));
-        lesson->setCourseName(QStringLiteral("第%1讲").arg(i + 1));
-        lesson->setPackageId(QStringLiteral("3"));
-        lesson->setClassId(QStringLiteral("A11"));
-        lesson->setOrgCode(QStringLiteral("org"));
-        lesson->setCCVideoId(videoId);
-        lesson->setIsStudy(QStringLiteral("0"));
-        lesson->setIsExpired(QStringLiteral("1"));
-        lesson->setContent(QString::fromLatin1(QStringLiteral("第%1讲的介绍").arg(i + 1).toUtf8().toBase64()));
-        lessons << lesson;
-    }
-    manager->appendInfoListWithArray(lessons);
-    return manager;
-}
-
-JRDownloadCourseModelPtr record(const QString &id, const QString &box, int state)
-{
-    auto item = std::make_shared<JRCourseItem>();
-    item->setCourseId(id);
-    item->setCourseName(QStringLiteral("第%1讲 基金概述").arg(id));
-    item->setCCVideoId(QStringLiteral("vid%1").arg(id));
-    item->setClassId(box);
-    auto model = JRDownloadCourseModel::downloadDetailModelWithCourseItem(item);
-    model->setFilePath(JRDownloadPaths::fileNameForLesson(item->CourseName(), id));
-    model->setDownloadState(state);
-    return model;
-}
-
-void addBox(const QString &classId, int count)
-{
-    JRDownloadCourseBoxModel box;
-    box.classId = classId;
-    box.className = QStringLiteral("证券从业 精讲班 %1").arg(classId);
-    box.iconURL = QStringLiteral("http://127.0.0.1:1/p_ios@2x.jpg");
-    box.courseCount = count;
-    JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box);
-}
-
 } // namespace
 
 class TstAccessibilityMedia : public QObject {
@@ -128,22 +65,6 @@ class TstAccessibilityMedia : public QObject {
     ScreenFixture f;
     QString m_openVideoId;
     QString m_openClassName;
-
-    QVariant dbValue(const QString &sql)
-    {
-        QVariant v;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-            db.setDatabaseName(f.server->dataDir() + QStringLiteral("/jrserver.sqlite"));
-            if (db.open()) {
-                QSqlQuery q(sql, db);
-                if (q.next())
-                    v = q.value(0);
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-        return v;
-    }
 
     // Every shown control of the window (and of a modal stack over it) named.
     void expectAllNamed(const QString &where)
@@ -246,8 +167,8 @@ private Q_SLOTS:
         JRVideoPlayerController::setMediaBackendFactoryForTesting([] { return new PromptBackend; });
         JRVideoPlayerOffLineController::setMediaBackendFactoryForTesting([] { return new PromptBackend; });
         VideoCloudDownloader::setMediaBaseUrl(QUrl(f.server->baseUrl()));
-        m_openVideoId = dbValue(QStringLiteral("SELECT video_id FROM open_classes WHERE id = 101")).toString();
-        m_openClassName = dbValue(QStringLiteral("SELECT name FROM open_classes WHERE id = 101")).toString();
+        m_openVideoId = dbValue(*f.server, QStringLiteral("SELECT video_id FROM open_classes WHERE id = 101")).toString();
+        m_openClassName = dbValue(*f.server, QStringLiteral("SELECT name FROM open_classes WHERE id = 101")).toString();
         QVERIFY(!m_openClassName.isEmpty());
     }
     void init()
@@ -477,7 +398,7 @@ private Q_SLOTS:
             QVERIFY(second);
             QCOMPARE(second->text(QAccessible::Name), QStringLiteral("第2讲"));
             press(second);
-            QTRY_COMPARE(video->learnningOnlineCourseItem()->CourseId(), QStringLiteral("9102"));
+            QTRY_COMPARE(video->learnningOnlineCourseItem()->CourseId(), QStringLiteral("9002"));
             QCOMPARE(video->title(), QStringLiteral("第2讲"));
         } else if (row == QLatin1String("chooser")) {
             auto *video = new jr::ViewController;
