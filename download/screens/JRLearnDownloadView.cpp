@@ -94,7 +94,9 @@ void JRLearnDownloadCell::setModel(const JRLearnDownloadModelPtr &model)
         m_buttonShown = false;
     }
     setAccessibleName(model->title);
-    setAccessibleDescription(m_buttonSelected && m_buttonShown ? QString::fromUtf8("已选") : QString::fromUtf8("未选"));
+    setAccessibleDescription(!m_buttonShown      ? QString::fromUtf8("已缓存")
+                             : m_buttonSelected ? QString::fromUtf8("已选")
+                                                : QString::fromUtf8("未选"));
     setToolTip(model->title);
     update();
 }

@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace jr::a11y {
 namespace {
@@ -282,17 +283,20 @@ QAccessibleInterface *factory(const QString &, QObject *object)
     return nullptr;
 }
 
-void installOnStart() { install(); }
+void installOnStart()
+{
+    install();
+    // Qt adds its widget factory after start-up routines run; the last one
+    // added is asked first, so ours goes to the end again once it is there.
+    QTimer::singleShot(0, [] { install(); });
+}
 Q_COREAPP_STARTUP_FUNCTION(installOnStart)
 
 } // namespace
 
 void install()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
+    QAccessible::removeFactory(factory);
     QAccessible::installFactory(factory);
 }
 

@@ -14,7 +14,7 @@
 
 #include "tests/news_screens/NewsScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
-#include "tests/video_core/ScriptedBackend.h"
+#include "tests/video_screens/VideoScreenRig.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,39 +31,7 @@ namespace {
 
 const QString kClip = QStringLiteral(JR_CLIP_DIR "/clip-0.webm");
 
-// The scripted engine taking on what it is asked at once, like a quick real one.
-class PromptBackend : public ScriptedBackend {
-public:
-    void setSource(const QUrl &url) override
-    {
-        ScriptedBackend::setSource(url);
-        if (!url.isEmpty()) {
-            emitStatus(Status::Loaded);
-            emitDuration(120000);
-        }
-    }
-    void play() override { ScriptedBackend::play(); emitState(State::Playing); }
-    void pause() override { ScriptedBackend::pause(); emitState(State::Paused); }
-    void stop() override { ScriptedBackend::stop(); emitState(State::Stopped); }
-};
-
 PromptBackend *g_backend = nullptr;
-
-QVariant dbValue(const jr::test::TestServer &server, const QString &sql)
-{
-    QVariant v;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(server.dataDir() + QStringLiteral("/jrserver.sqlite"));
-        if (db.open()) {
-            QSqlQuery q(sql, db);
-            if (q.next())
-                v = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return v;
-}
 
 int playInfoRequests(jr::test::TestServer &server)
 {
@@ -103,28 +71,6 @@ void closeAlerts()
     for (jr::AlertView *a : jr::AlertView::visibleAlerts())
         a->deleteLater();
     QTest::qWait(1);
-}
-
-JRCourseMangerPtr lessonsOfClass(int count, const QString &videoId)
-{
-    auto manager = std::make_shared<JRCourseManger>();
-    manager->setClassName(QStringLiteral("证券基础 精讲班"));
-    QList<JRCourseItemPtr> lessons;
-    for (int i = 0; i < count; ++i) {
-        auto lesson = std::make_shared<JRCourseItem>();
-        lesson->setCourseId(QString::number(9001 + i));
-        lesson->setCourseName(QStringLiteral("第%1讲").arg(i + 1));
-        lesson->setPackageId(QStringLiteral("3"));
-        lesson->setClassId(QStringLiteral("7"));
-        lesson->setOrgCode(QStringLiteral("org"));
-        lesson->setCCVideoId(videoId);
-        lesson->setIsStudy(i == 0 ? QStringLiteral("2") : QStringLiteral("0"));
-        lesson->setIsExpired(i == 2 ? QStringLiteral("0") : QStringLiteral("1"));
-        lesson->setContent(QString::fromLatin1(QStringLiteral("第%1讲的介绍").arg(i + 1).toUtf8().toBase64()));
-        lessons << lesson;
-    }
-    manager->appendInfoListWithArray(lessons);
-    return manager;
 }
 
 } // namespace

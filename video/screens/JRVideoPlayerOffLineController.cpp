@@ -52,8 +52,10 @@ JRVideoPlayerOffLineController *JRVideoPlayerOffLineController::open(const QStri
     auto *player = new JRVideoPlayerOffLineController;
     player->setFilePath(localFile);
     player->setDelegate(delegate);
-    if (!title.isEmpty())
+    if (!title.isEmpty()) {
         player->setAccessibleDescription(title);
+        player->setTitle(title);
+    }
     if (!JRAppContext::pushOnOuterStack(player, true)) {
         delete player;
         return nullptr;
@@ -116,6 +118,12 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     m_headerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("offHeader"), 51);
     m_backButton = jr::video::makePlayerBackButton(m_headerView);
     connect(m_backButton, &QPushButton::clicked, this, &JRVideoPlayerOffLineController::backButtonAction);
+    // The lesson's name beside the back button, so the screen says what plays.
+    m_titleLabel = new QLabel(m_headerView);
+    m_titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 15px;"));
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setAccessibleName(title());
+    m_titleLabel->setToolTip(title());
 
     m_footerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("offFooter"), 204);
     m_playbackButton = new QPushButton(m_footerView);
@@ -137,7 +145,10 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     m_volumeView->setStyleSheet(QStringLiteral("#volumeBox { background: rgba(0,0,0,128); border-radius: 6px; }"));
     m_volumeSlider = jr::video::makePlayerSlider(m_overlayView, Qt::Vertical, QStringLiteral("音量"), QStringLiteral("音量"));
     m_volumeSlider->setRange(0, 100);
+    connect(m_volumeSlider, &QSlider::valueChanged, m_volumeSlider,
+            [s = m_volumeSlider](int v) { s->setAccessibleDescription(QStringLiteral("%1%").arg(v)); });
     m_volumeSlider->setValue(qRound(AppVolume::shared().volume() * 100));
+    m_volumeSlider->setAccessibleDescription(QStringLiteral("%1%").arg(m_volumeSlider->value()));
     connect(m_volumeSlider, &QSlider::sliderMoved, this, [this](int v) {
         AppVolume::shared().setVolume(v / 100.0f);
         m_hiddenAll = false;
@@ -180,6 +191,8 @@ void JRVideoPlayerOffLineController::layoutControls()
     m_overlayView->setGeometry(rect());
     m_headerView->setGeometry(0, 0, w, kBarHeight);
     m_backButton->setGeometry(10, 0, 60, kBarHeight);
+    m_titleLabel->setGeometry(80, 0, qMax(0, w - 160), kBarHeight);
+    m_titleLabel->setText(m_titleLabel->fontMetrics().elidedText(title(), Qt::ElideRight, m_titleLabel->width()));
     m_footerView->setGeometry(0, h - kBarHeight, w, kBarHeight);
     m_playbackButton->setGeometry(0, 0, kBarHeight, kBarHeight);
     m_durationSlider->setGeometry(kBarHeight, 0, qMax(20, w - kBarHeight - 140), kBarHeight);

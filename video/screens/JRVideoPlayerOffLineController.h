@@ -54,6 +54,7 @@ public:
     VideoPictureView *pictureView() const { return m_videoWidget; }
     QWidget *overlayView() const { return m_overlayView; }
     QWidget *headerView() const { return m_headerView; }
+    QLabel *titleLabel() const { return m_titleLabel; }
     QWidget *footerView() const { return m_footerView; }
     QPushButton *backButton() const { return m_backButton; }
     QPushButton *playbackButton() const { return m_playbackButton; }
@@ -106,6 +107,7 @@ private:
     QString m_playImage = QStringLiteral("Play_a");
     QSlider *m_durationSlider = nullptr;
     QLabel *m_durationLabel = nullptr;
+    QLabel *m_titleLabel = nullptr;
     QLabel *m_currentPlaybackTimeLabel = nullptr;
     QWidget *m_volumeView = nullptr;
     QSlider *m_volumeSlider = nullptr;

@@ -144,6 +144,15 @@ void PictureDrag::bindProgressSlider(QSlider *slider, VideoCloudPlayerController
                                      std::function<void()> released)
 {
     auto pausedBySlider = std::make_shared<bool>(false);
+    // A screen reader reads the position as times, not as the slider's steps.
+    auto describe = [slider] {
+        slider->setAccessibleDescription(QString::fromUtf8("已播放 %1，共 %2")
+                                             .arg(fmt(double(slider->value()) / kSliderScale),
+                                                  fmt(double(slider->maximum()) / kSliderScale)));
+    };
+    describe();
+    QObject::connect(slider, &QSlider::valueChanged, slider, describe);
+    QObject::connect(slider, &QSlider::rangeChanged, slider, describe);
     QObject::connect(slider, &QSlider::sliderMoved, slider, [=](int value) {
         if (player->playbackState() == VideoCloudPlayerController::Playing) {
             *pausedBySlider = true;
