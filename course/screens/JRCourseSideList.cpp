@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 JRCourseSideList::JRCourseSideList(const QString &title, int style, int rowHeight, QWidget *parent)
@@ -50,10 +51,16 @@ void JRCourseSideList::viewDidLoad()
         if (index.isValid() && onRowChosen)
             onRowChosen(index.row());
     };
-    connect(m_table, &QListView::clicked, this, choose);
+    connect(m_table, &QListView::clicked, this, [this, choose](const QModelIndex &index) {
+        // A style that activates on a single click sends activated() right after: not twice.
+        m_justClicked = true;
+        QTimer::singleShot(0, this, [this] { m_justClicked = false; });
+        choose(index);
+    });
     connect(m_table, &QListView::activated, this, [this, choose](const QModelIndex &index) {
-        // Enter on a row chooses it like a click (activation by mouse already came as clicked).
-        if (m_table->hasFocus() && !(QApplication::mouseButtons() & Qt::LeftButton))
+        // Enter or a screen reader's press choose the row as a click does (a double
+        // click's second press is no new choice).
+        if (!m_justClicked && !(QApplication::mouseButtons() & Qt::LeftButton))
             choose(index);
     });
 }

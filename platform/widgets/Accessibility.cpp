@@ -129,6 +129,9 @@ public:
             return nullptr;
         if (i >= rows)
             return QAccessible::queryAccessibleInterface(extras().at(i - rows));
+        // A row built of widgets (a grid line of cards) is read as those widgets.
+        if (QWidget *cells = rowWidget(i))
+            return QAccessible::queryAccessibleInterface(cells);
         watchModel();
         auto it = m_rows.constFind(i);
         if (it != m_rows.constEnd())
@@ -142,6 +145,9 @@ public:
         if (!c)
             return -1;
         if (c->object()) {
+            for (int r = 0, n = rowCount(); r < n; ++r)
+                if (rowWidget(r) == c->object())
+                    return r;
             const int at = int(extras().indexOf(qobject_cast<QWidget *>(c->object())));
             return at < 0 ? -1 : rowCount() + at;
         }
@@ -162,6 +168,11 @@ public:
     }
 
 private:
+    QWidget *rowWidget(int row) const
+    {
+        const QAbstractItemModel *m = view()->model();
+        return m ? view()->indexWidget(m->index(row, view()->modelColumn(), view()->rootIndex())) : nullptr;
+    }
     int rowCount() const
     {
         const QAbstractItemModel *m = view()->model();
@@ -282,7 +293,20 @@ QAccessibleInterface *factory(const QString &, QObject *object)
     return nullptr;
 }
 
-void installOnStart() { install(); }
+void installOnStart()
+{
+    install();
+    // The widgets' own factory comes after the start-up functions and the last one
+    // installed is asked first: without this a plain QListView got Qt's rows, which
+    // have no press action.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            QAccessible::removeFactory(factory);
+            QAccessible::installFactory(factory);
+        },
+        Qt::QueuedConnection);
+}
 Q_COREAPP_STARTUP_FUNCTION(installOnStart)
 
 } // namespace

@@ -48,6 +48,8 @@ JRMoreController *JRMoreController::sharedInstance()
 JRMoreController::JRMoreController() : m_settingManger(std::make_unique<JRSettingManger>())
 {
     setTitle(QString::fromUtf8("更多"));
+    // A drawer has no bar to show the title: the panel itself carries it.
+    setAccessibleName(title());
     // The header follows the login and every change of the profile; a change made
     // on another thread arrives queued on this one.
     connect(&JRCenterInfo::sharedInstance(), &JRCenterInfo::isLoginChanged, this, [this] { refreshHeader(); });
