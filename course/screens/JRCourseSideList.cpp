@@ -79,6 +79,9 @@ void JRCourseSideList::setRows(const QStringList &names, int selected)
         auto *item = new QStandardItem(names.at(i));
         item->setData(i == selected, SelectedRole);
         item->setData(names.at(i), Qt::AccessibleTextRole);
+        // The mark is painted: a screen reader hears it.
+        if (i == selected)
+            item->setData(QString::fromUtf8("已选中"), Qt::AccessibleDescriptionRole);
         item->setToolTip(names.at(i));
         item->setEditable(false);
         m_model.appendRow(item);

@@ -43,6 +43,7 @@
 #include "settings/screens/JRStoreMenuController.h"
 #include "settings/screens/JRStoreProductsController.h"
 #include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRBarButton.h"
 #include "tests/support/AccessibleCheck.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
@@ -51,6 +52,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -132,8 +134,45 @@ class TstAccessibilityScreens : public QObject {
     QStringList unnamedEverywhere() const
     {
         QStringList bad;
-        for (QWidget *top : shownWindows())
+        for (QWidget *top : shownWindows()) {
             bad << jr::test::unnamedControls(top);
+            // Every shown control is found by walking the tree down from its window (a sheet
+            // is a window of its own, walked on its turn).
+            QSet<QObject *> reached;
+            std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *iface, int depth) {
+                if (!iface || depth > 40)
+                    return;
+                if (QObject *o = iface->object()) {
+                    if (reached.contains(o))
+                        return;
+                    reached.insert(o);
+                }
+                for (int i = 0; i < iface->childCount(); ++i)
+                    walk(iface->child(i), depth + 1);
+            };
+            walk(accessible(top), 0);
+            QList<QWidget *> all = top->findChildren<QWidget *>();
+            for (QWidget *w : std::as_const(all))
+                if (w->isVisible() && jr::test::isOperable(w) && !reached.contains(w) && w->window() == top)
+                    bad << QStringLiteral("%1 '%2': out of the tree")
+                               .arg(QString::fromLatin1(w->metaObject()->className()),
+                                    accessible(w)->text(QAccessible::Name));
+            // A button showing a picture and no words shows the words it is read by as its tooltip.
+            for (auto *button : top->findChildren<QAbstractButton *>()) {
+                auto *bar = qobject_cast<JRBarButton *>(button);
+                const bool pictureOnly = bar ? bar->title(JRBarButton::Normal).trimmed().isEmpty()
+                                                   && (!bar->image(JRBarButton::Normal).isNull()
+                                                       || !bar->backgroundImage(JRBarButton::Normal).isNull())
+                                             : button->text().trimmed().isEmpty() && !button->icon().isNull();
+                if (!button->isVisible() || !pictureOnly)
+                    continue;
+                const QString name = accessible(button)->text(QAccessible::Name);
+                if (button->toolTip() != name)
+                    bad << QStringLiteral("%1 %2: tooltip '%3', name '%4'")
+                               .arg(QString::fromLatin1(button->metaObject()->className()), button->objectName(),
+                                    button->toolTip(), name);
+            }
+        }
         return bad;
     }
 
@@ -329,10 +368,29 @@ private Q_SLOTS:
         QAccessibleInterface *second = accessible(rows)->child(1);
         QVERIFY(second);
         QCOMPARE(second->text(QAccessible::Name), open->leftController()->rowText(1));
+        QCOMPARE(accessible(rows)->child(0)->text(QAccessible::Description), QString::fromUtf8("已选中"));
+        QCOMPARE(second->text(QAccessible::Description), QString());
         press(second);
         QTRY_COMPARE(open->selectedIndex(), 1);
         QTRY_VERIFY(open->leftController()->isRowMarked(1));
+        QCOMPARE(accessible(rows)->child(1)->text(QAccessible::Description), QString::fromUtf8("已选中"));
         QTRY_COMPARE(drawers()->openSide(), int(jr::DrawerController::SideNone));
+    }
+
+    void exerciseCategoryRowOpensTheProductScreen()
+    {
+        auto *exercises = push(new JRExercisesController);
+        QVERIFY(exercises);
+        openDrawer(jr::DrawerController::SideLeft);
+        auto *panel = qobject_cast<JRExercisesCategory *>(drawers()->leftDrawerViewController());
+        QVERIFY(panel);
+        // The row shows a widget of labels; it is still read and pressed as a row.
+        QAccessibleInterface *row = accessible(panel->categoryTableView())->child(1);
+        QVERIFY(row);
+        QCOMPARE(row->text(QAccessible::Name), QString::fromUtf8("选择学科"));
+        QCOMPARE(row->text(QAccessible::Description), QString::fromUtf8("必填"));
+        press(row);
+        QTRY_VERIFY(qobject_cast<JRProduct_ExercisesController *>(outer()->topViewController()));
     }
 
     void paperRowIsReadAndOpened()
@@ -362,6 +420,7 @@ private Q_SLOTS:
         QVERIFY(!faceToFace->rows().isEmpty());
         QAccessibleInterface *row = accessible(faceToFace->rows().first());
         QCOMPARE(row->text(QAccessible::Name), faceToFace->rows().first()->productsNameLabe()->text());
+        QVERIFY2(row->text(QAccessible::Description).contains(QString::fromUtf8("现价")), qPrintable(row->text(QAccessible::Description)));
         press(row);
         QTRY_VERIFY(qobject_cast<JRProductDetailsController *>(outer()->topViewController()));
         QCOMPARE(outer()->topViewController()->title(), QString::fromUtf8("面授详情"));
@@ -374,6 +433,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(online->gridController() && online->gridController()->cardAt(0, 0), 15000);
         JRLearnMenuCell *card = online->gridController()->cardAt(0, 0);
         QAccessibleInterface *iface = accessible(card);
+        // Reached from the grid's own tree, as a reader walks it: a line of cards is one row.
+        QAccessibleInterface *grid = accessible(online->gridController()->collectionView());
+        bool reached = false;
+        for (int i = 0; i < grid->childCount() && !reached; ++i)
+            if (QAccessibleInterface *line = grid->child(i))
+                for (int k = 0; k < line->childCount(); ++k)
+                    reached = reached || line->child(k) == iface;
+        QVERIFY(reached);
         QCOMPARE(iface->text(QAccessible::Name), card->item()->className());
         QSignalSpy clicked(card, &QAbstractButton::clicked);
         press(iface);
