@@ -2,6 +2,7 @@
 // reader user would: every control named in Chinese, every screen's title readable,
 // and rows, drawer entries and cards operated by the "press" action alone.
 #include "account/core/JRCenterInfo.h"
+#include "account/screens/JRLoginController.h"
 #include "app/AppDelegate.h"
 #include "course/core/JRCourseManger.h"
 #include "course/screens/JRCourseSideList.h"
@@ -207,6 +208,7 @@ private Q_SLOTS:
 
     void init()
     {
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
         // Signed in: the question bank and the online study show their own screens.
         auto &user = JRCenterInfo::sharedInstance();
         user.setUserId(QStringLiteral("1"));
@@ -391,6 +393,32 @@ private Q_SLOTS:
         QCOMPARE(row->text(QAccessible::Description), QString::fromUtf8("必填"));
         press(row);
         QTRY_VERIFY(qobject_cast<JRProduct_ExercisesController *>(outer()->topViewController()));
+    }
+
+    void noNetworkCoverReloadsByPress()
+    {
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        auto *open = tabRoot<JROpenClassController>(1);
+        QVERIFY(open);
+        QTRY_VERIFY(open->networkView() && open->networkView()->isVisible());
+        QAccessibleInterface *cover = accessible(open->networkView());
+        QCOMPARE(cover->text(QAccessible::Name), QString::fromUtf8("点击屏幕重新加载"));
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        press(cover);
+        QTRY_VERIFY_WITH_TIMEOUT(open->classArray().size() > 1, 15000);
+    }
+
+    void moreAvatarOpensTheLoginByPress()
+    {
+        JRCenterInfo::sharedInstance().setIsLogin(false);
+        QVERIFY(tabRoot<JROpenClassController>(1));
+        openDrawer(jr::DrawerController::SideRight);
+        JRMoreController *more = JRMoreController::sharedInstance();
+        QTRY_VERIFY(more->isVisible());
+        QAccessibleInterface *avatar = accessible(more->headImageView());
+        QCOMPARE(avatar->text(QAccessible::Name), QString::fromUtf8("头像"));
+        press(avatar);
+        QTRY_VERIFY(qobject_cast<JRLoginController *>(outer()->topViewController()));
     }
 
     void paperRowIsReadAndOpened()

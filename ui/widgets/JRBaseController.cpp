@@ -4,6 +4,7 @@
 
 #include "net/JRReachabilityManger.h"
 #include "platform/core/Analytics.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/DrawerController.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationBar.h"
@@ -19,6 +20,7 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <type_traits>
 
 namespace {
@@ -129,6 +131,12 @@ void JRBaseController::detectionNetwork()
     pal.setColor(QPalette::Window, colorWithHexString(QStringLiteral("f0f0f0")));
     cover->setPalette(pal);
     addTapGestureOnTarget(cover, this, [this] { onNetworkView(); });
+    // The whole cover is the tap target: a screen reader presses it by its words.
+    cover->setAccessibleName(QString::fromUtf8("点击屏幕重新加载"));
+    jr::a11y::setPressHandler(cover, [self = QPointer<JRBaseController>(this)] {
+        if (self)
+            self->onNetworkView();
+    });
 
     // The logo takes the bitmap's pixel size as its size, as the cover always did.
     const QImage logo = jr::imageNamed(QStringLiteral("aboutus_logo1"));
