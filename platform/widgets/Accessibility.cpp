@@ -316,16 +316,9 @@ QAccessibleInterface *factory(const QString &, QObject *object)
 void installOnStart()
 {
     install();
-    // The widgets' own factory comes after the start-up functions and the last one
-    // installed is asked first: without this a plain QListView got Qt's rows, which
-    // have no press action.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [] {
-            QAccessible::removeFactory(factory);
-            QAccessible::installFactory(factory);
-        },
-        Qt::QueuedConnection);
+    // The widgets' own factory is installed after the start-up functions, and the
+    // last one installed is asked first: once the loop runs, ours goes last again.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { install(); }, Qt::QueuedConnection);
 }
 Q_COREAPP_STARTUP_FUNCTION(installOnStart)
 
@@ -333,10 +326,9 @@ Q_COREAPP_STARTUP_FUNCTION(installOnStart)
 
 void install()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
+    // Asked before any factory installed earlier (Qt's own would give a plain
+    // QListView rows without the press action).
+    QAccessible::removeFactory(factory);
     QAccessible::installFactory(factory);
 }
 
