@@ -45,6 +45,7 @@
 #include "settings/screens/JRStoreProductsController.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRBarButton.h"
+#include "tests/a11y/AppStage.h"
 #include "tests/support/AccessibleCheck.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
@@ -197,13 +198,8 @@ class TstAccessibilityScreens : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-        m_server = std::make_unique<jr::test::TestServer>();
-        QVERIFY(m_server->isRunning());
-        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
-        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
-        jr::UserDefaults::standard().setBool(QStringLiteral("userFistLogin"), true);
-        jr::Application::shared()->setApplicationStateForTesting(jr::Application::Active);
+        m_server = a11ytest::startStandIn();
+        QVERIFY(m_server);
     }
 
     void init()
@@ -214,21 +210,16 @@ private Q_SLOTS:
         user.setUserId(QStringLiteral("1"));
         user.setUserName(QStringLiteral("demo"));
         user.setIsLogin(true);
-        m_delegate = new AppDelegate;
-        jr::Application::shared()->setDelegate(m_delegate);
-        QVERIFY(m_delegate->didFinishLaunchingWithOptions({}));
-        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
+        m_delegate = a11ytest::launch();
+        QVERIFY(m_delegate);
     }
 
     void cleanup()
     {
         for (auto *sheet : jr::ActionSheet::visibleSheets())
             sheet->dismiss();
-        for (auto *alert : jr::AlertView::visibleAlerts())
-            alert->dismiss();
         JRMoreController::sharedInstance()->hide();
-        jr::Application::shared()->setDelegate(nullptr);
-        delete std::exchange(m_delegate, nullptr);
+        a11ytest::close(m_delegate);
     }
 
     void screensAreNamed_data()
