@@ -1,4 +1,6 @@
 #include "app/AppDelegate.h"
+#include "app/WireAnswering.h"
+#include "app/WireDownload.h"
 #include "app/WireExam.h"
 #include "app/WireSettings.h"
 
@@ -44,10 +46,18 @@ AppDelegate *g_delegate = nullptr;
 
 const QString kDrawerRestorationId = QStringLiteral("JRRootDrawer");
 
-QString config(const char *key, const char *fallback)
+// Keys of outside services come from config/jrapp.conf alone. A missing one is
+// named (never its value) and the kit that needs it stays off.
+QString config(const char *key)
 {
     const QString v = jr::AppConfig::string(QString::fromLatin1(key));
-    return v.isEmpty() ? QString::fromLatin1(fallback) : v;
+    if (v.isEmpty()) {
+        const QString file = jr::AppConfig::path();
+        qCritical().noquote() << QStringLiteral("jrapp: \"%1\" is missing from %2")
+                                     .arg(QString::fromLatin1(key),
+                                          file.isEmpty() ? QStringLiteral("the configuration (no jrapp.conf found)") : file);
+    }
+    return v;
 }
 
 // The top screen of a tab's stack, or nullptr when the tab is not a stack.
@@ -79,11 +89,10 @@ AppDelegate *AppDelegate::shared() { return g_delegate; }
 void AppDelegate::setupShareScheme()
 {
     auto &kit = jr::ShareKit::shared();
-    kit.connectTencentWeibo(config("sharing/weiboAppKey", "376250914"),
-                            config("sharing/weiboAppSecret", ""),
-                            config("sharing/weiboRedirectUrl", "http://127.0.0.1:8765/share/weibo/callback"));
+    kit.connectTencentWeibo(config("sharing/weiboAppKey"), config("sharing/weiboAppSecret"),
+                            config("sharing/weiboRedirectUrl"));
     step(QStringLiteral("share.connectTencentWeibo"));
-    kit.connectWeChat(config("sharing/wechatAppId", "wx5c1e7b20d94af368"));
+    kit.connectWeChat(config("sharing/wechatAppId"));
     step(QStringLiteral("share.connectWeChat"));
 }
 
@@ -109,6 +118,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 {
     g_delegate = this;
     m_launchSteps.clear();
+    wireDownloads();
 
     // Calls that need the user ID read it from the logged-in user, from any thread.
     AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {
@@ -126,11 +136,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     wireVideo();
 
     // 1-3: the kits.
-    jr::ShareKit::shared().registerApp(config("sharing/appKey", "a4e02d7b6c38"));
+    jr::ShareKit::shared().registerApp(config("sharing/appKey"));
     step(QStringLiteral("share.registerApp"));
     setupShareScheme();
     wireSettings(*this);
-    jr::Analytics::shared().startWithAppKey(config("analytics/appKey", "c9e41b8f07a3d652e1f94b70"));
+    jr::Analytics::shared().startWithAppKey(config("analytics/appKey"));
     step(QStringLiteral("analytics.start"));
 
     // 4: first-run preferences (the answer is not needed here).
@@ -194,6 +204,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     JRAppContext::setTabBarController(m_tabBarController);
     JRAppContext::setDrawerController(m_drawerController);
     wireExam();
+    wireAnswering(); // after the question bank: the answering screens take its hand-over
 
     // 12: on screen.
     m_window->setRootViewController(m_navigationController);

@@ -1,10 +1,15 @@
 #include "app/AppLauncher.h"
 
 #include "app/AppDelegate.h"
+#include "app/LaunchProbe.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
+#include "ui/views/JREmptyStateViews.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -43,11 +48,28 @@ AppArguments parseAppArguments(const QStringList &arguments)
     return out;
 }
 
+bool installQtTranslations()
+{
+    static QTranslator *translator = nullptr;
+    if (translator)
+        return true;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    // "qt_zh_CN" gathers qtbase and the other modules' files.
+    if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
+}
+
 int runApplication(int argc, char **argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    // Web views are created lazily, after the application object: the shared GL context must be asked for now.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL context here: it would start a GL stack at every launch. The
+    // web module starts the engine in its own way when a page is first shown.
     QApplication qapp(argc, argv);
     // Name and organisation first: the per-user folders (settings, caches, the
     // single-instance socket) are derived from them.
@@ -55,6 +77,9 @@ int runApplication(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("jrapp"));
     QApplication::setApplicationDisplayName(QString::fromUtf8("金融考试学习"));
     QApplication::setApplicationVersion(QStringLiteral(JRAPP_VERSION));
+
+    if (!installQtTranslations())
+        qWarning("jrapp: Qt's Chinese translations are not installed (qt6-translations-l10n)");
 
     const AppArguments args = parseAppArguments(qapp.arguments());
     if (!args.serverUrl.isEmpty())
@@ -66,6 +91,7 @@ int runApplication(int argc, char **argv)
         return 0;
     instance.listen();
 
+    CircleView::installAsPullIndicator();
     jr::Application *app = jr::Application::shared();
     AppDelegate delegate;
     app->setDelegate(&delegate);
@@ -79,6 +105,7 @@ int runApplication(int argc, char **argv)
     if (args.url.isValid())
         launchOptions.insert(QStringLiteral("url"), args.url);
     delegate.didFinishLaunchingWithOptions(launchOptions);
+    installLaunchProbe(&delegate);
     // A URL that started the app still reaches the sharing kit; a launching push is not routed.
     if (args.url.isValid())
         app->openURL(args.url);

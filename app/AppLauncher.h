@@ -14,6 +14,10 @@ struct AppArguments {
 };
 AppArguments parseAppArguments(const QStringList &arguments);
 
+// Qt's own texts (file dialogs, standard buttons, context menus) in Chinese, from
+// Qt's translations; false when they are not installed.
+bool installQtTranslations();
+
 // The whole program: the running instance check, the application, the launch
 // and the event loop. Returns the exit code.
 int runApplication(int argc, char **argv);

@@ -2,7 +2,9 @@
 
 #include "course/screens/CourseHooks.h"
 #include "platform/widgets/NavigationController.h"
+#include "settings/screens/JRShare.h"
 #include "video/screens/JRVideoPlayerController.h"
+#include "video/screens/VideoScreenHooks.h"
 
 void wireVideo()
 {
@@ -10,5 +12,8 @@ void wireVideo()
         if (!navigation)
             return;
         navigation->pushViewController(JRVideoPlayerController::fromRequest(request), true);
+    });
+    jr::video::setShareOpenClassHook([](JRVideoPlayerController *screen, const JROpenClassCoursewareItemPtr &item) {
+        JRShare::shareOpenClass(screen, item ? item->Description() : QString(), item ? item->ShareLink() : QString());
     });
 }

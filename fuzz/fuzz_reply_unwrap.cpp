@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QString>
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort(); // every failure has a text to show
         (void)result.error().toString();
     }
-    (void)jr::WebServiceXmlParserData(body);
+    // The root's text, references resolved, is always whole UTF-8.
+    if (const std::optional<QByteArray> text = jr::WebServiceXmlParserData(body)) {
+        if (QString::fromUtf8(*text).toUtf8() != *text)
+            abort();
+    }
     return 0;
 }

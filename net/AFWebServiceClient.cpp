@@ -18,6 +18,9 @@
 #include <QNetworkRequest>
 #include <QReadWriteLock>
 #include <QThread>
+#include <QTimer>
+
+#include <memory>
 
 using jr::WebEncoding;
 using jr::WebMethod;
@@ -232,6 +235,30 @@ int AFWebServiceClient::timeoutMs() const
     return m_timeoutMs;
 }
 
+void AFWebServiceClient::setDeadlineMs(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_deadlineMs = ms;
+}
+
+int AFWebServiceClient::deadlineMs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_deadlineMs;
+}
+
+void AFWebServiceClient::setMaxReplyBytes(qint64 bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_maxReplyBytes = bytes;
+}
+
+qint64 AFWebServiceClient::maxReplyBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_maxReplyBytes;
+}
+
 void AFWebServiceClient::setLoggedInUserProvider(jr::WebServiceUserProvider provider)
 {
     QWriteLocker lock(&g_providerLock);
@@ -288,7 +315,9 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
         return;
     }
     const int timeout = timeoutMs();
-    auto start = [request = std::move(request), completion = std::move(completion), timeout] {
+    const int deadline = deadlineMs();
+    const qint64 maxBytes = maxReplyBytes();
+    auto start = [request = std::move(request), completion = std::move(completion), timeout, deadline, maxBytes] {
         QNetworkRequest netRequest(request.url);
         netRequest.setTransferTimeout(timeout);
         QNetworkAccessManager *nam = jr::NetworkAccess::shared();
@@ -300,10 +329,34 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
                                  QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
             reply = nam->post(netRequest, request.body);
         }
+        // The transfer time-out restarts on every byte; a peer dribbling its reply
+        // would hold the request for ever without a deadline of its own.
+        enum class Cut { None, Deadline, TooLarge };
+        auto cut = std::make_shared<Cut>(Cut::None);
+        if (deadline > 0) {
+            auto *timer = new QTimer(reply);
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, reply, [reply, cut] {
+                *cut = Cut::Deadline;
+                reply->abort();
+            });
+            timer->start(deadline);
+        }
+        if (maxBytes > 0) {
+            QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cut, maxBytes](qint64 received, qint64 total) {
+                if (*cut == Cut::None && (received > maxBytes || total > maxBytes)) {
+                    *cut = Cut::TooLarge;
+                    reply->abort();
+                }
+            });
+        }
         const bool coursePlay = request.method->name == QLatin1String("CoursePlay");
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion, coursePlay] {
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion, coursePlay, cut] {
             reply->deleteLater();
-            const WebServiceResult result = finishedReply(reply);
+            using E = WebServiceError;
+            const WebServiceResult result = *cut == Cut::Deadline ? WebServiceResult(E::make(E::Timeout, QStringLiteral("RequestDeadline")))
+                                            : *cut == Cut::TooLarge ? WebServiceResult(E::make(E::Transport, QStringLiteral("ReplyTooLarge")))
+                                                                    : finishedReply(reply);
             if (coursePlay && !result.ok())
                 qDebug().noquote() << QStringLiteral("Error CoursePlay:%1").arg(result.error().toString());
             completion(result);

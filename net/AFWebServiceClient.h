@@ -57,6 +57,14 @@ public:
     // Transfer time-out per request, in ms (0: none). Default 30 s.
     void setTimeoutMs(int ms);
     int timeoutMs() const;
+    // Whole-request deadline in ms (0: none), however steadily bytes trickle in;
+    // a request past it completes with Timeout. Default 90 s.
+    void setDeadlineMs(int ms);
+    int deadlineMs() const;
+    // Replies larger than this are refused unread (Transport, "ReplyTooLarge").
+    // Default 16 MB, far past the largest real reply.
+    void setMaxReplyBytes(qint64 bytes);
+    qint64 maxReplyBytes() const;
 
     // Must be thread-safe: calls may come from worker threads.
     static void setLoggedInUserProvider(jr::WebServiceUserProvider provider);
@@ -210,4 +218,6 @@ private:
     mutable QMutex m_mutex;
     QUrl m_baseUrl;
     int m_timeoutMs = 30000;
+    int m_deadlineMs = 90000;
+    qint64 m_maxReplyBytes = 16 * 1024 * 1024;
 };

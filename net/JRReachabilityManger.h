@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <atomic>
@@ -36,6 +37,12 @@ public:
     // The answer of the last test, without testing.
     bool lastKnownHasNetWork() const { return m_hasNetWork.load(); }
 
+    // The "网络不给力" banner, set by the widget side that shows it; screens that
+    // want it out of the way hide it (qobject_cast to QWidget) and show it again.
+    // Null until a banner is installed.
+    QObject *bannerView() const { return m_bannerView; }
+    void setBannerView(QObject *banner) { m_bannerView = banner; }
+
     // A fresh test. Any thread.
     NetworkStatus currentReachabilityStatus() const;
     bool isReachableViaWiFi() const { return currentReachabilityStatus() == ReachableViaWiFi; }
@@ -65,4 +72,5 @@ private:
     NetworkStatus m_lastPosted = NotReachable;
     QTimer *m_pollTimer = nullptr;
     QString m_backend;
+    QPointer<QObject> m_bannerView;
 };

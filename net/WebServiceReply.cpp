@@ -3,13 +3,10 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
-#include <libxml/tree.h>
+#include <pugixml.hpp>
 
-#include <climits>
 #include <cstring>
-#include <mutex>
+#include <string_view>
 
 namespace jr {
 
@@ -135,91 +132,235 @@ QString WebServiceResult::displayMessage(const QString &fallback) const
 
 namespace {
 
-// SAX state: the text inside the root element (descendants included), and
-// whether the document showed anything we refuse.
-struct RootText {
-    QByteArray text;
-    int depth = 0;
-    bool sawRoot = false;
-    bool refused = false;
-    xmlParserCtxtPtr ctxt = nullptr;
-};
-
-void onStartElement(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *, int, const xmlChar **, int, int,
-                    const xmlChar **)
+// Whether the bytes are UTF-8 holding only characters XML allows (no control
+// characters but tab, line feed and carriage return). Eight ASCII bytes at a time.
+bool isXmlUtf8(const unsigned char *p, size_t n)
 {
-    auto *s = static_cast<RootText *>(ctx);
-    ++s->depth;
-    s->sawRoot = true;
+    const unsigned char *end = p + n;
+    while (p < end) {
+        if (end - p >= 8) {
+            quint64 w;
+            memcpy(&w, p, 8);
+            const quint64 high = 0x8080808080808080ULL;
+            const quint64 belowSpace = (w - 0x2020202020202020ULL) & ~w & high;
+            if (((w & high) | belowSpace) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D)
+                return false;
+            ++p;
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+            return false;
+        p += extra + 1;
+    }
+    return true;
 }
 
-void onEndElement(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
+bool isXmlChar(char32_t c)
 {
-    --static_cast<RootText *>(ctx)->depth;
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void onCharacters(void *ctx, const xmlChar *ch, int len)
+void appendUtf8(QByteArray &out, char32_t c)
 {
-    auto *s = static_cast<RootText *>(ctx);
-    if (s->depth > 0)
-        s->text.append(reinterpret_cast<const char *>(ch), len);
+    char buf[4];
+    int n;
+    if (c < 0x80) {
+        buf[0] = char(c);
+        n = 1;
+    } else if (c < 0x800) {
+        buf[0] = char(0xC0 | (c >> 6));
+        buf[1] = char(0x80 | (c & 0x3F));
+        n = 2;
+    } else if (c < 0x10000) {
+        buf[0] = char(0xE0 | (c >> 12));
+        buf[1] = char(0x80 | ((c >> 6) & 0x3F));
+        buf[2] = char(0x80 | (c & 0x3F));
+        n = 3;
+    } else {
+        buf[0] = char(0xF0 | (c >> 18));
+        buf[1] = char(0x80 | ((c >> 12) & 0x3F));
+        buf[2] = char(0x80 | ((c >> 6) & 0x3F));
+        buf[3] = char(0x80 | (c & 0x3F));
+        n = 4;
+    }
+    out.append(buf, n);
 }
 
-// A reply never carries a DTD; refusing one keeps entity expansion bombs out.
-void onInternalSubset(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
+// Appends text with its references resolved: the five predefined ones and
+// character references. Any other reference names an entity only a DTD could
+// declare, and a reply never has one: false, as for a bare "&".
+bool appendUnescaped(QByteArray &out, const char *s, size_t n)
 {
-    auto *s = static_cast<RootText *>(ctx);
-    s->refused = true;
-    xmlStopParser(s->ctxt); // no need to read the declarations
+    const char *end = s + n;
+    while (s < end) {
+        const char *amp = static_cast<const char *>(memchr(s, '&', size_t(end - s)));
+        if (!amp) {
+            out.append(s, end - s);
+            return true;
+        }
+        out.append(s, amp - s);
+        const char *semi = static_cast<const char *>(memchr(amp, ';', size_t(end - amp)));
+        if (!semi)
+            return false;
+        const std::string_view name(amp + 1, size_t(semi - amp - 1));
+        if (name == "amp")
+            out.append('&');
+        else if (name == "lt")
+            out.append('<');
+        else if (name == "gt")
+            out.append('>');
+        else if (name == "quot")
+            out.append('"');
+        else if (name == "apos")
+            out.append('\'');
+        else if (name.size() >= 2 && name[0] == '#') {
+            const bool hex = name[1] == 'x';
+            const std::string_view digits = name.substr(hex ? 2 : 1);
+            if (digits.empty())
+                return false;
+            char32_t c = 0;
+            for (char d : digits) {
+                int v;
+                if (d >= '0' && d <= '9')
+                    v = d - '0';
+                else if (hex && d >= 'a' && d <= 'f')
+                    v = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F')
+                    v = d - 'A' + 10;
+                else
+                    return false;
+                c = c * (hex ? 16 : 10) + char32_t(v);
+                if (c > 0x10FFFF)
+                    return false;
+            }
+            if (!isXmlChar(c))
+                return false;
+            appendUtf8(out, c);
+        } else {
+            return false;
+        }
+        s = semi + 1;
+    }
+    return true;
 }
 
-void onEntityReference(void *ctx, const xmlChar *)
+bool attributesValid(const pugi::xml_node &node, QByteArray &scratch)
 {
-    static_cast<RootText *>(ctx)->refused = true;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        scratch.clear();
+        const char *v = a.value();
+        if (!appendUnescaped(scratch, v, strlen(v)))
+            return false;
+    }
+    return true;
 }
 
-// Reads the root element's text with the SAX interface: no tree is built, which
-// keeps the unwrap close to the cost of the JSON parse that follows.
-// Returns false when the bytes are no XML document (or carry a DTD).
+// Reads the root element's text (descendants' text included, in document order)
+// with pugixml, which keeps the unwrap close to the cost of the JSON parse that
+// follows. References are resolved here rather than by the parser so that an
+// undeclared entity refuses the document as a conforming parser would. Returns
+// false when the bytes are no XML document, or carry a DTD.
 template <typename Use>
 bool withRootText(const QByteArray &bytes, Use &&use)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
-
-    if (bytes.isEmpty() || bytes.size() > INT_MAX)
+    if (bytes.isEmpty() || !isXmlUtf8(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size())))
+        return false;
+    pugi::xml_document doc;
+    // As a fragment, so that text outside the root is kept (and refused below).
+    const unsigned flags =
+        pugi::parse_cdata | pugi::parse_eol | pugi::parse_ws_pcdata | pugi::parse_doctype | pugi::parse_fragment;
+    if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), flags, pugi::encoding_utf8))
         return false;
 
-    xmlSAXHandler sax;
-    memset(&sax, 0, sizeof(sax));
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startElementNs = onStartElement;
-    sax.endElementNs = onEndElement;
-    sax.characters = onCharacters;
-    sax.cdataBlock = onCharacters;
-    sax.internalSubset = onInternalSubset;
-    sax.reference = onEntityReference;
-
-    RootText state;
-    state.text.reserve(bytes.size());
-    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
-    if (!ctxt)
+    pugi::xml_node root;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        switch (n.type()) {
+        case pugi::node_element:
+            if (root)
+                return false; // one root only
+            root = n;
+            break;
+        case pugi::node_pcdata: {
+            // Only white space may stand outside the root.
+            for (const char *c = n.value(); *c; ++c)
+                if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+                    return false;
+            break;
+        }
+        case pugi::node_doctype: // a reply never carries a DTD; refusing one keeps entity bombs out
+        case pugi::node_cdata:
+            return false;
+        default:
+            break;
+        }
+    }
+    if (!root)
         return false;
-    xmlSAXHandlerPtr saved = ctxt->sax;
-    ctxt->sax = &sax;
-    ctxt->userData = &state;
-    state.ctxt = ctxt;
-    // No network access and no diagnostics on stderr; entities are not substituted.
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    xmlParseDocument(ctxt);
-    const bool wellFormed = ctxt->wellFormed;
-    ctxt->sax = saved;
-    ctxt->userData = nullptr;
-    xmlFreeParserCtxt(ctxt);
 
-    if (!wellFormed || !state.sawRoot || state.refused)
-        return false;
-    use(state.text);
+    QByteArray text;
+    text.reserve(bytes.size());
+    QByteArray scratch;
+    // Depth first without recursion: nesting depth is the sender's choice.
+    pugi::xml_node n = root;
+    while (n) {
+        switch (n.type()) {
+        case pugi::node_pcdata: {
+            const char *v = n.value();
+            if (!appendUnescaped(text, v, strlen(v)))
+                return false;
+            break;
+        }
+        case pugi::node_cdata:
+            text.append(n.value());
+            break;
+        case pugi::node_element:
+            if (!attributesValid(n, scratch))
+                return false;
+            break;
+        default:
+            break;
+        }
+        if (pugi::xml_node child = n.first_child()) {
+            n = child;
+            continue;
+        }
+        while (n && n != root && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+    use(text);
     return true;
 }
 

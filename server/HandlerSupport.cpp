@@ -1,4 +1,5 @@
 #include "server/HandlerSupport.h"
+#include "server/Throttle.h"
 
 #include "ui/core/JRStringCipher.h"
 
@@ -124,6 +125,8 @@ QJsonObject userRecord(const UserRow &u, const QString &baseUrl)
 
 QString issueCode(Db &db, const QString &key, const QString &purpose)
 {
+    if (!throttle::mayIssueCode(db, key))
+        return QString();
     // Four digits, as the app's code fields accept; consumeCode() burns a code after a few misses.
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(10000), 4, 10, QLatin1Char('0'));
     Stmt ins(db.handle(), "INSERT INTO codes (key, purpose, code, created) VALUES (?,?,?,?)");

@@ -51,6 +51,7 @@ inline QString classCardImageUrl(const QString &baseUrl, qint64 id)
 }
 
 // Verification codes: four digits, burnt after five misses, written to the log and the database (nothing is sent).
+// Empty when key was sent too many codes lately (nothing is issued then).
 QString issueCode(Db &db, const QString &key, const QString &purpose);
 // True (and the code used up) when code is the newest unused code of key for purpose,
 // issued within the last 30 minutes.

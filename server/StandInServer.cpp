@@ -1,7 +1,10 @@
 #include "server/StandInServer.h"
 #include "server/VideoCloudRoutes.h"
 
+#include "server/DownloadMedia.h"
+#include "server/GuardedHttpServer.h"
 #include "server/ServerSchema.h"
+#include "server/Throttle.h"
 
 #include <httplib.h>
 
@@ -11,13 +14,14 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iterator>
@@ -110,8 +114,13 @@ QByteArray StandInServer::envelope(const QJsonObject &reply)
 
 StandInServer::StandInServer(const QString &dataDir, int threads)
     : m_dataDir(dataDir)
-    , m_http(std::make_unique<httplib::Server>())
+    , m_http(std::make_unique<GuardedHttpServer>(threads))
 {
+    // 128 random bits, printed at start for the tests; a web page cannot learn it.
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    m_controlToken = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
+
     QDir().mkpath(dataDir);
     QDir(dataDir).mkpath(QStringLiteral("avatars"));
     Db::setPath(QDir(dataDir).filePath(QStringLiteral("jrserver.sqlite")));
@@ -125,16 +134,31 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
     registerNewsHandlers(m_registry);
     registerStudyHandlers(m_registry);
 
-    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    m_http->set_keep_alive_timeout(5);
     m_http->set_keep_alive_max_count(100);
     m_http->set_tcp_nodelay(true);
     m_http->set_payload_max_length(16 * 1024 * 1024);
 
-    const auto web = [this](const httplib::Request &req, httplib::Response &res) { handleWebMethod(req, res); };
     const char *webPattern = R"(/([A-Za-z]+\.asmx)/([A-Za-z_]+))";
-    m_http->Get(webPattern, web);
-    m_http->Post(webPattern, web);
+    m_http->Get(webPattern, [this](const httplib::Request &req, httplib::Response &res) {
+        handleWebMethod(req, res, QByteArray());
+    });
+    // The body is read here rather than by the library, which refuses form bodies
+    // past 8 KB whatever the payload limit (an avatar upload is tens of KB).
+    m_http->Post(webPattern, httplib::Server::HandlerWithContentReader(
+                                 [this](const httplib::Request &req, httplib::Response &res,
+                                        const httplib::ContentReader &reader) {
+                                     QByteArray body;
+                                     const bool read = reader([&body](const char *data, size_t len) {
+                                         body.append(data, qsizetype(len));
+                                         return true;
+                                     });
+                                     if (!read) {
+                                         if (res.status < 400)
+                                             res.status = 400;
+                                         return;
+                                     }
+                                     handleWebMethod(req, res, body);
+                                 }));
     const auto control = [this](const httplib::Request &req, httplib::Response &res) { handleControl(req, res); };
     m_http->Get(R"(/__control/([a-zA-Z]+))", control);
     m_http->Post(R"(/__control/([a-zA-Z]+))", control);
@@ -152,6 +176,7 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
             + "</title></head><body><p>" + what + " " + req.matches[2].str() + "</p></body></html>";
         res.set_content(html, "text/html; charset=utf-8");
     });
+    registerDownloadMediaRoutes(*m_http);
     registerVideoCloudRoutes(*m_http);
     m_http->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
         QString what = QStringLiteral("unknown");
@@ -170,54 +195,43 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
 
 StandInServer::~StandInServer() = default;
 
-namespace {
-
-// The packaged library listens with a backlog of 5, so a burst of clients connecting
-// at once loses SYNs and waits a second for the retry. Linux lets a listening socket
-// be given a deeper queue by calling listen() again; find ours among our descriptors.
-void deepenBacklog(int port)
-{
-    DIR *fds = opendir("/proc/self/fd");
-    if (!fds)
-        return;
-    while (dirent *entry = readdir(fds)) {
-        const int fd = atoi(entry->d_name);
-        if (fd <= 2)
-            continue;
-        int listening = 0;
-        socklen_t len = sizeof(listening);
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening)
-            continue;
-        sockaddr_in addr{};
-        socklen_t addrLen = sizeof(addr);
-        if (getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &addrLen) == 0 && addr.sin_family == AF_INET
-            && ntohs(addr.sin_port) == port)
-            ::listen(fd, 256);
-    }
-    closedir(fds);
-}
-
-} // namespace
-
 int StandInServer::bind(int port)
 {
-    if (port == 0)
-        m_port = m_http->bind_to_any_port("127.0.0.1");
-    else
-        m_port = m_http->bind_to_port("127.0.0.1", port) ? port : -1;
-    if (m_port > 0)
-        deepenBacklog(m_port);
+    m_port = m_http->bindLoopback(port);
     return m_port;
 }
 
 bool StandInServer::run()
 {
-    return m_http->listen_after_bind();
+    return m_http->serve();
 }
 
 void StandInServer::stop()
 {
-    m_http->stop();
+    m_http->stopServing();
+}
+
+bool StandInServer::controlAllowed(const httplib::Request &req) const
+{
+    if (!isLoopback(req.remote_addr))
+        return false;
+    // A page that reached us by a rebound name sends its own host; one on another
+    // origin sends that origin.
+    const std::string host = req.get_header_value("Host");
+    const std::string port = ":" + std::to_string(m_port);
+    if (host != "127.0.0.1" + port && host != "localhost" + port)
+        return false;
+    const std::string origin = req.get_header_value("Origin");
+    if (!origin.empty() && origin != "http://" + host)
+        return false;
+    const QByteArray token = QByteArray::fromStdString(req.get_header_value("X-Control-Token"));
+    const QByteArray expected = m_controlToken.toLatin1();
+    if (token.size() != expected.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < token.size(); ++i)
+        diff |= static_cast<unsigned char>(token[i] ^ expected[i]);
+    return diff == 0;
 }
 
 bool StandInServer::faultFor(const QString &service, const QString &method, Fault *out) const
@@ -232,22 +246,10 @@ bool StandInServer::faultFor(const QString &service, const QString &method, Faul
     return true;
 }
 
-void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Response &res)
+void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Response &res, const QByteArray &requestBody)
 {
     const QString service = qs(req.matches[1]);
     const QString method = qs(req.matches[2]);
-
-    RawRequest raw;
-    raw.verb = qs(req.method);
-    raw.path = qs(req.path);
-    raw.query = qs(queryOf(req));
-    raw.body = QByteArray(req.body.data(), qsizetype(req.body.size()));
-    raw.contentType = qs(req.get_header_value("Content-Type"));
-    {
-        std::lock_guard lock(m_mutex);
-        m_lastRequests.insert(method, raw);
-        m_lastRequests.insert(service + u'/' + method, raw);
-    }
 
     const Handler *handler = m_registry.find(service, method);
     if (!handler) {
@@ -255,6 +257,18 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
         const std::string text = "System.InvalidOperationException: unknown web method " + req.matches[2].str();
         res.set_content(text, "text/plain; charset=utf-8");
         return;
+    }
+
+    RawRequest raw;
+    raw.verb = qs(req.method);
+    raw.path = qs(req.path);
+    raw.query = qs(queryOf(req));
+    raw.body = requestBody;
+    raw.contentType = qs(req.get_header_value("Content-Type"));
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastRequests.insert(method, raw);
+        m_lastRequests.insert(service + u'/' + method, raw);
     }
 
     Params params = Params::parse(raw.query.toUtf8());
@@ -273,7 +287,7 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
 
     Fault fault;
     const bool faulty = faultFor(service, method, &fault);
-    if (faulty && fault.delayMs > 0)
+    if (faulty && fault.delayMs > 0 && fault.kind != QLatin1String("dribble"))
         std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
 
     // A failing server (500, an error page, nothing at all) never reaches the method;
@@ -290,6 +304,38 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
     }
 
     const QString kind = fault.kind;
+    if (kind == QLatin1String("dribble")) {
+        // The reply one byte at a time, so a per-byte time-out never fires.
+        const std::string text = envelope(result).toStdString();
+        const int pause = fault.delayMs > 0 ? fault.delayMs : 200;
+        res.set_content_provider(text.size(), kXmlType,
+                                 [text, pause](size_t offset, size_t, httplib::DataSink &sink) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                                     return sink.write(text.data() + offset, 1);
+                                 });
+        return;
+    }
+    if (kind == QLatin1String("huge")) {
+        // A real reply padded to 64 MB, far past any real one; streamed, not built.
+        const QByteArray real = envelope(result);
+        const qsizetype cut = real.indexOf("</string>");
+        const std::string head = real.left(cut).toStdString();
+        const std::string tail = real.mid(cut).toStdString();
+        const size_t total = size_t(64) * 1024 * 1024;
+        const size_t pad = total - head.size() - tail.size();
+        res.set_content_provider(total, kXmlType,
+                                 [head, tail, pad](size_t offset, size_t length, httplib::DataSink &sink) {
+                                     static const std::string spaces(64 * 1024, ' ');
+                                     if (offset < head.size())
+                                         return sink.write(head.data() + offset, head.size() - offset);
+                                     if (offset < head.size() + pad)
+                                         return sink.write(spaces.data(),
+                                                           std::min({length, spaces.size(), head.size() + pad - offset}));
+                                     const size_t at = offset - head.size() - pad;
+                                     return sink.write(tail.data() + at, tail.size() - at);
+                                 });
+        return;
+    }
     QByteArray body;
     const char *type = kXmlType;
     if (kind == QLatin1String("html")) {
@@ -326,11 +372,18 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
 
 void StandInServer::handleControl(const httplib::Request &req, httplib::Response &res)
 {
-    if (!isLoopback(req.remote_addr)) {
+    if (!controlAllowed(req)) {
         res.status = 403;
         return;
     }
     const QString action = qs(req.matches[1]);
+    static const QStringList changes = {QStringLiteral("fault"), QStringLiteral("clear"), QStringLiteral("version"),
+                                        QStringLiteral("limits")};
+    if (changes.contains(action) && req.method != "POST") {
+        res.status = 405;
+        res.set_header("Allow", "POST");
+        return;
+    }
     Params params = Params::parse(QByteArray::fromStdString(queryOf(req)));
     if (req.method == "POST") {
         const Params bodyParams = Params::parse(QByteArray::fromStdString(req.body));
@@ -341,7 +394,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
     static const QStringList kinds = {QStringLiteral("html"), QStringLiteral("500"), QStringLiteral("contentType"),
                                       QStringLiteral("truncated"), QStringLiteral("noResult"),
                                       QStringLiteral("wrongTypes"), QStringLiteral("emptyData"), QStringLiteral("empty"),
-                                      QStringLiteral("delay")};
+                                      QStringLiteral("delay"), QStringLiteral("dribble"), QStringLiteral("huge")};
     if (action == QLatin1String("fault")) {
         const QString method = params.value(QStringLiteral("method"));
         const QString kind = params.value(QStringLiteral("kind"));
@@ -379,6 +432,24 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
             sendJson(res, {{"code", ""}});
     } else if (action == QLatin1String("version")) {
         setLatestVersion(params.value(QStringLiteral("num")), params.value(QStringLiteral("isUpdate"), QStringLiteral("False")));
+        sendJson(res, {{"ok", true}});
+    } else if (action == QLatin1String("limits")) {
+        throttle::Limits l = throttle::limits();
+        const auto number = [&params](const char *key, int current) {
+            return int(qBound(qint64(0), params.integer(QString::fromLatin1(key), current), qint64(1) << 30));
+        };
+        l.codesPerTarget = number("codes", l.codesPerTarget);
+        l.codeWindowSeconds = number("codeWindow", l.codeWindowSeconds);
+        l.freeLoginFailures = number("freeLogins", l.freeLoginFailures);
+        l.maxLoginWaitSeconds = number("maxLoginWait", l.maxLoginWaitSeconds);
+        throttle::setLimits(l);
+        if (params.value(QStringLiteral("reset")) == QLatin1String("1"))
+            throttle::reset();
+        GuardedHttpServer::Bounds b = m_http->bounds();
+        b.headSeconds = number("head", b.headSeconds);
+        b.bodySeconds = number("body", b.bodySeconds);
+        b.idleSeconds = number("idle", b.idleSeconds);
+        m_http->setBounds(b);
         sendJson(res, {{"ok", true}});
     } else if (action == QLatin1String("methods")) {
         sendJson(res, {{"methods", QJsonArray::fromStringList(m_registry.methods())}});

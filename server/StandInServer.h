@@ -18,23 +18,35 @@ struct Response;
 
 namespace jr::server {
 
+class GuardedHttpServer;
+
 // The local stand-in of the three web services on loopback: the web methods,
 // the avatar and picture files, and the /__control/ endpoints of the tests.
 //
 //   /<Service>.asmx/<Method>   GET or POST (form), reply: text/xml envelope around the JSON
 //   /avatars/<userId>.png      uploaded avatars; /images/<kind>/<n>.png generated pictures
 //   /share/<news|class>/<id>   the pages behind share links
-//   /__control/fault?method=M&kind=K[&delay=ms]   M = "Method" or "Service.asmx/Method"
-//   /__control/clear           drops every fault
-//   /__control/last?method=M   {"found","verb","path","query","body","bodyBase64","contentType"}
-//   /__control/code?key=K      {"code"}: newest verification code of a phone, address or user name
-//   /__control/version?num=V&isUpdate=True|False   what the version check announces
-//   /__control/methods         the registered web methods
+//
+// Control calls must carry the header "X-Control-Token: <token>" (the token is
+// printed at start), address the server as 127.0.0.1 or localhost, and come from
+// no other web origin: a page in a browser on this machine cannot drive them.
+// Calls that change something are POST only.
+//   POST /__control/fault  method=M&kind=K[&delay=ms]   M = "Method" or "Service.asmx/Method"
+//   POST /__control/clear           drops every fault
+//   POST /__control/version  num=V&isUpdate=True|False   what the version check announces
+//   POST /__control/limits  [codes=N&codeWindow=s&freeLogins=N&maxLoginWait=s&head=s&body=s&idle=s]
+//                                   code/login brakes and connection bounds; "reset=1" forgets failed logins
+//   GET  /__control/last?method=M   {"found","verb","path","query","body","bodyBase64","contentType"}
+//   GET  /__control/code?key=K      {"code"}: newest verification code of a phone, address or user name
+//   GET  /__control/methods         the registered web methods
 class StandInServer {
 public:
     // Opens (creating and seeding when new) the database under dataDir.
     explicit StandInServer(const QString &dataDir, int threads = 64);
     ~StandInServer();
+
+    // The secret control calls must carry.
+    QString controlToken() const { return m_controlToken; }
 
     // Binds 127.0.0.1:port (0 picks a free port); returns the port or -1.
     int bind(int port);
@@ -55,19 +67,22 @@ public:
     };
 
 private:
-    void handleWebMethod(const httplib::Request &req, httplib::Response &res);
+    void handleWebMethod(const httplib::Request &req, httplib::Response &res, const QByteArray &requestBody);
     void handleControl(const httplib::Request &req, httplib::Response &res);
     void handleImage(const httplib::Request &req, httplib::Response &res);
     void handleAvatar(const httplib::Request &req, httplib::Response &res);
+    bool controlAllowed(const httplib::Request &req) const;
     bool faultFor(const QString &service, const QString &method, Fault *out) const;
 
     QString m_dataDir;
     int m_port = 0;
     Registry m_registry;
-    std::unique_ptr<httplib::Server> m_http;
+    QString m_controlToken;
+    std::unique_ptr<GuardedHttpServer> m_http;
     mutable std::mutex m_mutex;
     QHash<QString, Fault> m_faults;          // by method or "Service/Method"
-    QHash<QString, RawRequest> m_lastRequests; // by method and by "Service/Method"
+    // By method and by "Service/Method", registered methods only, so memory stays bounded.
+    QHash<QString, RawRequest> m_lastRequests;
 };
 
 // A PNG of one colour with a lighter band, for seeded pictures.

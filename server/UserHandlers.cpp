@@ -1,6 +1,7 @@
 // Account web methods of UsersManagement.asmx.
 #include "server/HandlerSupport.h"
 #include "server/ServerSchema.h"
+#include "server/Throttle.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -11,6 +12,17 @@ namespace jr::server {
 namespace {
 
 QJsonObject notFound() { return reply::fail(msg("用户不存在")); }
+QJsonObject codeLimited() { return reply::fail(msg("验证码发送过于频繁，请稍后再试")); }
+
+// Refuses a password check while the account waits out its failed tries.
+bool tooManyTries(const QString &account, QJsonObject *refusal)
+{
+    const int wait = throttle::loginWaitSeconds(account);
+    if (wait <= 0)
+        return false;
+    *refusal = reply::fail(msg("密码错误次数过多，请%1秒后再试").replace(QStringLiteral("%1"), QString::number(wait)));
+    return true;
+}
 
 void storePassword(Db &db, qint64 userId, const QString &password)
 {
@@ -27,8 +39,16 @@ QJsonObject validateUser(Context &c)
                                                         : c.params.sealed(QStringLiteral("pwd"));
     UserRow u;
     const bool found = userByName(c.db, name, &u) || (validMobile(name) && userByMobile(c.db, name, &u));
-    if (!found || pwd.isEmpty() || !verifyPassword(pwd, u.passwordHash))
+    // Counted per account, whichever of its names is typed.
+    const QString account = found ? u.username : name;
+    QJsonObject refusal;
+    if (tooManyTries(account, &refusal))
+        return refusal;
+    if (!found || pwd.isEmpty() || !verifyPassword(pwd, u.passwordHash)) {
+        throttle::loginFailed(account);
         return reply::fail(msg("用户名或密码错误"));
+    }
+    throttle::loginSucceeded(account);
     return reply::okRecord(userRecord(u, c.baseUrl), msg("登录成功"));
 }
 
@@ -85,7 +105,8 @@ QJsonObject registerSms(Context &c)
     UserRow u;
     if (userByMobile(c.db, mobile, &u))
         return reply::fail(msg("手机号已被注册"));
-    issueCode(c.db, mobile, QStringLiteral("register"));
+    if (issueCode(c.db, mobile, QStringLiteral("register")).isEmpty())
+        return codeLimited();
     return reply::ok(QJsonArray(), msg("验证码已发送"));
 }
 
@@ -98,7 +119,8 @@ QJsonObject bindMobileSms(Context &c)
     UserRow owner;
     if (userByMobile(c.db, mobile, &owner) && owner.username.compare(userName, Qt::CaseInsensitive) != 0)
         return reply::fail(msg("手机号已被注册"));
-    issueCode(c.db, mobile, QStringLiteral("bindMobile"));
+    if (issueCode(c.db, mobile, QStringLiteral("bindMobile")).isEmpty())
+        return codeLimited();
     return reply::ok(QJsonArray(), msg("验证码已发送"));
 }
 
@@ -109,8 +131,14 @@ QJsonObject changePassword(Context &c)
         return notFound();
     const QString oldPwd = c.params.sealed(QStringLiteral("oldPassword"));
     const QString newPwd = c.params.sealed(QStringLiteral("newPassword"));
-    if (!verifyPassword(oldPwd, u.passwordHash))
+    QJsonObject refusal;
+    if (tooManyTries(u.username, &refusal))
+        return refusal;
+    if (!verifyPassword(oldPwd, u.passwordHash)) {
+        throttle::loginFailed(u.username);
         return reply::fail(msg("原密码错误"));
+    }
+    throttle::loginSucceeded(u.username);
     if (!validPassword(newPwd))
         return reply::fail(msg("密码长度应为6-20位"));
     storePassword(c.db, u.id, newPwd);
@@ -167,7 +195,8 @@ QJsonObject smsByUserName(Context &c)
         return notFound();
     if (u.mobile.isEmpty())
         return reply::fail(msg("该用户未绑定手机号"));
-    issueCode(c.db, u.username, QStringLiteral("reset"));
+    if (issueCode(c.db, u.username, QStringLiteral("reset")).isEmpty())
+        return codeLimited();
     return reply::ok(QJsonArray(), msg("验证码已发送至尾号%1的手机").replace(QStringLiteral("%1"), maskedMobile(u.mobile)));
 }
 
@@ -179,7 +208,8 @@ QJsonObject smsByMobile(Context &c)
     UserRow u;
     if (!userByMobile(c.db, mobile, &u))
         return reply::fail(msg("该手机号未注册"));
-    issueCode(c.db, mobile, QStringLiteral("reset"));
+    if (issueCode(c.db, mobile, QStringLiteral("reset")).isEmpty())
+        return codeLimited();
     return reply::ok(QJsonArray(), msg("验证码已发送"));
 }
 
@@ -225,7 +255,8 @@ QJsonObject getPassword(Context &c)
     UserRow u;
     if (!userByName(c.db, name, &u) || email.isEmpty() || u.email.compare(email, Qt::CaseInsensitive) != 0)
         return reply::fail(msg("用户名与邮箱不匹配"));
-    issueCode(c.db, u.username, QStringLiteral("reset"));
+    if (issueCode(c.db, u.username, QStringLiteral("reset")).isEmpty())
+        return codeLimited();
     return reply::ok(QJsonArray(), msg("重置密码的验证码已发送到您的邮箱"));
 }
 
@@ -265,7 +296,8 @@ QJsonObject mailSendCode(Context &c)
     const QString email = c.params.value(QStringLiteral("email")).trimmed();
     if (!validEmail(email))
         return reply::fail(msg("邮箱格式不正确"));
-    issueCode(c.db, email, QStringLiteral("bindEmail"));
+    if (issueCode(c.db, email, QStringLiteral("bindEmail")).isEmpty())
+        return codeLimited();
     return reply::ok(QJsonArray(), msg("验证码已发送到您的邮箱"));
 }
 

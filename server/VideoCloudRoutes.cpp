@@ -21,6 +21,7 @@ namespace jr::server {
 namespace {
 
 std::atomic<int> g_delayMs{0};
+std::atomic<int> g_playInfoCount{0};
 std::mutex g_replyMutex;
 std::string g_replyOverride;
 
@@ -49,6 +50,7 @@ QString hostBase(const httplib::Request &req)
 
 void playInfo(const httplib::Request &req, httplib::Response &res)
 {
+    ++g_playInfoCount;
     if (const int ms = g_delayMs.load(); ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     {
@@ -107,6 +109,9 @@ void registerVideoCloudRoutes(httplib::Server &http)
     http.Get("/videocloud/__control/delay", [](const httplib::Request &req, httplib::Response &res) {
         g_delayMs = std::atoi(req.get_param_value("ms").c_str());
         res.set_content("{}", "application/json");
+    });
+    http.Get("/videocloud/__control/count", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("{\"playinfo\":" + std::to_string(g_playInfoCount.load()) + "}", "application/json");
     });
     http.Post("/videocloud/__control/reply", [](const httplib::Request &req, httplib::Response &res) {
         std::lock_guard<std::mutex> lock(g_replyMutex);

@@ -2,6 +2,7 @@
 // JSON parse of the same text. The unwrap should cost at most twice the parse.
 #include "net/WebServiceReply.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,6 +119,32 @@ void BM_UnwrapReply_PlainText(benchmark::State &state)
     }
 }
 BENCHMARK(BM_UnwrapReply_PlainText);
+
+// Both in one loop, for the ratio the goal is stated in (unwrap / JSON parse, at
+// most 2): 0 the encoded page, 1 the plain Chinese text.
+void BM_UnwrapOverJsonRatio(benchmark::State &state)
+{
+    const QByteArray &json = state.range(0) ? kPlainJson : kJson;
+    const QByteArray &envelopeBytes = state.range(0) ? kPlainEnvelope : kEnvelope;
+    qint64 jsonNs = 0, unwrapNs = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        QJsonDocument doc = QJsonDocument::fromJson(json);
+        benchmark::DoNotOptimize(doc);
+        jsonNs += clock.nsecsElapsed();
+        clock.start();
+        jr::WebServiceResult result = jr::classifyWebServiceReply(200, "text/xml; charset=utf-8", envelopeBytes);
+        benchmark::DoNotOptimize(result);
+        unwrapNs += clock.nsecsElapsed();
+        if (!result.ok())
+            state.SkipWithError("unwrap failed");
+    }
+    state.counters["json_us"] = jsonNs / 1e3 / double(state.iterations());
+    state.counters["unwrap_us"] = unwrapNs / 1e3 / double(state.iterations());
+    state.counters["ratio"] = double(unwrapNs) / double(jsonNs);
+}
+BENCHMARK(BM_UnwrapOverJsonRatio)->Arg(0)->Arg(1);
 
 } // namespace
 

@@ -173,6 +173,9 @@ void JRLearnClassViewController::viewDidLoad()
     m_collectionView->setFocusPolicy(Qt::NoFocus);
     m_collectionView->setFrameShape(QFrame::NoFrame);
     m_collectionView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The rows are built for the viewport's width: a scroll bar that came and went
+    // would narrow it under cards already laid out.
+    m_collectionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_collectionView->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_collectionView->viewport()->setAutoFillBackground(false);
     m_collectionView->setAccessibleName(QString::fromUtf8("我的课程"));

@@ -1,14 +1,73 @@
 #pragma once
 
+#include "download/core/JRDownloadModels.h"
+#include "download/core/VideoCloudDownloader.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-// The process-wide table of running download tasks, keyed by course id.
+#include <functional>
+
+// The one place where lesson videos download: a registry of the running downloaders,
+// at most five at once, keyed by the exact course id text. A finished download starts
+// the next waiting lesson of its box. Main thread only.
 class ZSShareDownloadOperation {
 public:
+    using ProgressBlock = VideoCloudDownloader::ProgressHandler;
+    using FinishBlock = std::function<void()>;
+    using FailBlock = VideoCloudDownloader::FailHandler;
+
+    static constexpr int kMaxRunning = 5;
+
+    // The registry itself (course id -> downloader).
     static QHash<QString, QPointer<QObject>> &downloadTasks();
-    // Empties the table without pausing the tasks (a logout forgets them).
+
+    static int downloadTaskCount();
+    // Starts the lesson unless it is stored as finished or five run. A lesson that
+    // already runs is not started again: its running download takes the new handlers.
+    static void addDownloadTaskWithDownloadDetailModel(const JRDownloadCourseModelPtr &model, ProgressBlock progress,
+                                                       FinishBlock finish, FailBlock fail);
+    // Gives a running download (record in state 1, registered) new handlers.
+    static void setupDownloadTaskWithDownloadDetailModel(const JRDownloadCourseModelPtr &model,
+                                                         ProgressBlock progress, FinishBlock finish, FailBlock fail);
+    // Starts at most one waiting or paused lesson of the finished lesson's box.
+    static void downloadNextWithPreviousDownloadDetailModel(const JRDownloadCourseModelPtr &previous);
+    // Pauses and unregisters the lesson's download.
+    static void removeDownloadTaskWithCourseId(const QString &courseId);
+    // Logout: every download stops writing and its lesson is stored paused with its
+    // counts, so it resumes from its bytes on disk when started again.
     static void removeAllDownloadTask();
+    static bool isDownloaddingWithCourseId(const QString &courseId);
+    static VideoCloudDownloader *getDownloadTaskWithWithCourseId(const QString &courseId);
+
+    // A failure that no screen shows: the record goes back to 0 (network) or 2 (storage,
+    // its bytes kept), is stored, and the message goes to the failure notifier.
+    static void storeFailure(const JRDownloadCourseModelPtr &model, const JRDownloadError &error,
+                             bool notify = true);
+    // Set by the app to show a message when no screen is there to show it.
+    static void setFailureNotifier(std::function<void(const QString &message)> notifier);
+    // The device may sleep again (no download left to start); set by the app.
+    static void setIdleTimerHandler(std::function<void(bool disabled)> handler);
+    static void setIdleTimerDisabled(bool disabled);
+
+    // The video-service account of every downloader (from the configuration).
+    static QString accountUserId();
+    static QString accountApiKey();
 };
+
+// Tells screens that the stored download list changed (a lesson or box added,
+// stored, removed), so a list on screen can follow it.
+class JRDownloadChanges : public QObject {
+    Q_OBJECT
+public:
+    static JRDownloadChanges *instance();
+    void post() { Q_EMIT changed(); }
+Q_SIGNALS:
+    void changed();
+};
+
+// The file of a lesson that is downloaded and on disk, or empty. Course and video
+// screens use it to play a lesson offline.
+QString jrDownloadedLessonFile(const QString &courseId);

@@ -1,8 +1,6 @@
 #include "news/screens/JRArticlePage.h"
 
-#include <QColor>
 #include <QDesktopServices>
-#include <QWebEngineSettings>
 
 namespace {
 
@@ -11,22 +9,6 @@ JRArticlePage::LinkOpener &linkOpener()
     static JRArticlePage::LinkOpener opener;
     return opener;
 }
-
-// Stands in for a new window: the first address it is sent to goes to the system
-// browser, and the page goes away.
-class LinkCatcher : public QWebEnginePage {
-public:
-    explicit LinkCatcher(QObject *parent) : QWebEnginePage(parent) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
-    {
-        if (JRArticlePage::isExternalScheme(url))
-            JRArticlePage::openExternally(url);
-        deleteLater();
-        return false;
-    }
-};
 
 const char kDocument[] = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8">
@@ -46,31 +28,9 @@ iframe, frame, frameset, object, embed { display: none; }
 
 } // namespace
 
-JRArticlePage::JRArticlePage(QObject *parent) : QWebEnginePage(parent)
-{
-    QWebEngineSettings *s = settings();
-    // The server's scripts never run; the app's own run in their own world.
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    setBackgroundColor(QColor(Qt::transparent));
-    // Whatever the load was, the one the app asked for is over.
-    connect(this, &QWebEnginePage::loadFinished, this, [this] { m_expectLoad = false; });
-}
-
 QString JRArticlePage::documentFor(const QString &bodyHtml)
 {
     return QString::fromUtf8(kDocument).replace(QStringLiteral("%BODY%"), bodyHtml);
-}
-
-void JRArticlePage::loadArticle(const QString &bodyHtml)
-{
-    m_expectLoad = true;
-    setHtml(documentFor(bodyHtml), QUrl());
 }
 
 void JRArticlePage::setLinkOpener(LinkOpener opener)
@@ -93,23 +53,8 @@ bool JRArticlePage::isExternalScheme(const QUrl &url)
     return url.isValid() && schemes.contains(url.scheme().toLower());
 }
 
-bool JRArticlePage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+void JRArticlePage::linkClicked(const QUrl &url)
 {
-    if (type == NavigationTypeLinkClicked) {
-        if (isExternalScheme(url))
-            openExternally(url);
-        ++m_refused;
-        return false;
-    }
-    if (isMainFrame && m_expectLoad) {
-        m_expectLoad = false;
-        return true;
-    }
-    ++m_refused;
-    return false;
-}
-
-QWebEnginePage *JRArticlePage::createWindow(WebWindowType)
-{
-    return new LinkCatcher(this);
+    if (isExternalScheme(url))
+        openExternally(url);
 }

@@ -1,21 +1,16 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
-#include <QWebEnginePage>
 
 #include <functional>
 
-// The page of an article body. The server's HTML is shown, never followed: a click
-// on a link hands the address, with its own scheme, to the system browser; nothing
-// else (scripts, redirects, refreshes, forms, frames, new windows) can take the page
-// anywhere. Only the load the app asks for with loadArticle() gets through.
-class JRArticlePage : public QWebEnginePage {
-    Q_OBJECT
+// The rules of an article body. The server's HTML is shown, never followed: the
+// body sits in a locked-down web view (see JRWebViewOptions::lockedDown) and a
+// click on a link hands the address, with its own scheme, to the system browser.
+class JRArticlePage {
 public:
-    explicit JRArticlePage(QObject *parent = nullptr);
-
     // The body, inside the app's own document (styles, no scripts, no frames).
-    void loadArticle(const QString &bodyHtml);
     static QString documentFor(const QString &bodyHtml);
 
     // Where followed links go; by default QDesktopServices::openUrl. Tests replace it.
@@ -24,14 +19,6 @@ public:
     static void openExternally(const QUrl &url);
     // Whether a clicked address may leave for the system browser.
     static bool isExternalScheme(const QUrl &url);
-
-    int refusedNavigations() const { return m_refused; }
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
-    QWebEnginePage *createWindow(WebWindowType type) override;
-
-private:
-    bool m_expectLoad = false;
-    int m_refused = 0;
+    // A clicked link (or a new window's address): out to the browser when allowed.
+    static void linkClicked(const QUrl &url);
 };

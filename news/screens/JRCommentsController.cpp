@@ -12,6 +12,7 @@
 #include "ui/views/JREmptyStateViews.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRHUDManager.h"
+#include "ui/widgets/JRTapGesture.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
 #include <QPointer>
@@ -134,8 +135,10 @@ void JRCommentsController::loadDataSource()
                 self->m_tableView->stopAnimating();
             return;
         }
-        JRNoDataShow::noCommentWithCount(int(self->m_manager->numbersOfInfoCount()), self->m_tableView);
+        // "No comments" only when the server said so; a failed load is no answer.
         if (isSuccess(r)) {
+            self->showLoadFailure(QString());
+            JRNoDataShow::noCommentWithCount(int(self->m_manager->numbersOfInfoCount()), self->m_tableView);
             if (self->m_manager->numbersOfInfoCount() == 0)
                 self->m_tableView->setShowsInfiniteScrolling(false);
             jr::Dispatch::mainAsync([self] {
@@ -153,9 +156,46 @@ void JRCommentsController::loadDataSource()
                     return;
                 JRHUDManager::totastOnView(self, message);
                 self->m_tableView->stopAnimating();
+                if (self->m_model->rowCount() == 0)
+                    self->showLoadFailure(message);
             });
         }
     });
+}
+
+void JRCommentsController::showLoadFailure(const QString &message)
+{
+    if (message.isEmpty()) {
+        // Later: this may run from the view's own tap.
+        if (m_failureView) {
+            m_failureView->hide();
+            m_failureView->deleteLater();
+            m_failureView = nullptr;
+        }
+        return;
+    }
+    JRNoDataShow::noCommentWithCount(1, m_tableView); // takes a stale "no comments" away
+    if (!m_failureView) {
+        auto *view = new QLabel(m_tableView);
+        view->setObjectName(QStringLiteral("commentLoadFailure"));
+        view->setAlignment(Qt::AlignCenter);
+        view->setWordWrap(true);
+        view->setCursor(Qt::PointingHandCursor);
+        view->setStyleSheet(QStringLiteral("color: #808080; font-size: 15px;"));
+        QPointer<JRCommentsController> self(this);
+        addTapGestureOnTarget(view, this, [self] {
+            if (!self)
+                return;
+            self->showLoadFailure(QString());
+            self->m_tableView->triggerPullToRefresh();
+        });
+        m_failureView = view;
+    }
+    m_failureView->setText(message + QStringLiteral("\n点击重新加载"));
+    m_failureView->setAccessibleName(m_failureView->text());
+    m_failureView->setGeometry(m_tableView->rect().adjusted(20, 0, -20, 0));
+    m_failureView->show();
+    m_failureView->raise();
 }
 
 void JRCommentsController::infiniteScrolling()

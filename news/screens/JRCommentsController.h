@@ -3,6 +3,7 @@
 #include "news/core/ConsultingItem.h"
 #include "ui/widgets/JRBaseController.h"
 
+#include <QLabel>
 #include <QPointer>
 
 class JRCommentManger;
@@ -32,6 +33,8 @@ public:
     JRCommentManger *consultingCommentsManger() const { return m_manager; }
     quint32 currentPage() const { return m_currentPage; }
     jr::RefreshableListView *tableView() const { return m_tableView; }
+    // The reason and retry hint over the list after a failed first load, or nullptr.
+    QLabel *loadFailureView() const { return m_failureView; }
     JRCommentListModel *listModel() const { return m_model; }
     JRCommentToolBar *toolBar() const { return m_toolBar; }
     QString preSendText() const { return m_preSendText; }
@@ -56,12 +59,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // message empty: takes the failure view away.
+    void showLoadFailure(const QString &message);
     void reloadTable();
 
     ConsultingItemPtr m_item;
     JRCommentManger *m_manager;
     quint32 m_currentPage = 1;
     jr::RefreshableListView *m_tableView = nullptr;
+    // Over the empty list after a failed first load: the reason, and a tap to retry.
+    QPointer<QLabel> m_failureView;
     JRCommentListModel *m_model = nullptr;
     JRCommentToolBar *m_toolBar = nullptr;
     QString m_preSendText;

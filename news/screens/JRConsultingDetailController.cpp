@@ -18,12 +18,15 @@
 #include "platform/widgets/ViewTag.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRImagesRepository.h"
+#include "ui/web/JRWebModule.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 
 using namespace jr::news;
@@ -73,9 +76,6 @@ JRConsultingDetailController::~JRConsultingDetailController()
     jr::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_fontTip)
         m_fontTip->deleteLater();
-    // The page goes before its view, while the view can still let go of it.
-    if (JRArticlePage *page = articlePage())
-        delete page;
 }
 
 QWebEngineView *JRConsultingDetailController::webView() const
@@ -83,9 +83,9 @@ QWebEngineView *JRConsultingDetailController::webView() const
     return static_cast<QWebEngineView *>(m_webView.data());
 }
 
-JRArticlePage *JRConsultingDetailController::articlePage() const
+int JRConsultingDetailController::refusedNavigations() const
 {
-    return m_webView ? qobject_cast<JRArticlePage *>(webView()->page()) : nullptr;
+    return m_webView && jr::web::module() ? jr::web::module()->refusedNavigations(m_webView) : 0;
 }
 
 void JRConsultingDetailController::viewDidLoad()
@@ -138,12 +138,58 @@ void JRConsultingDetailController::layoutContent()
     int bottom = kPictureHeight + kHeaderHeight;
     if (m_webView) {
         const int h = qMax(1, m_bodyHeight);
-        m_webView->setGeometry(10, kPictureHeight + kHeaderHeight + 6, qMax(1, W - 20), h);
+        const int bodyWidth = qBound(1, W - 20, kMaxBodyWidth);
+        m_webView->setGeometry((W - bodyWidth) / 2, kPictureHeight + kHeaderHeight + 6, bodyWidth, h);
         bottom = m_webView->geometry().bottom() + 1;
     }
     m_content->resize(W, bottom);
     if (m_toolBar)
         m_toolBar->raise();
+}
+
+bool JRConsultingDetailController::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    const bool inBody = widget && m_webView && (widget == m_webView || m_webView->isAncestorOf(widget));
+    if (!inBody || !m_scrollView)
+        return JRBaseController::eventFilter(watched, event);
+    QScrollBar *bar = m_scrollView->verticalScrollBar();
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        // The engine makes its input widget late; it gets the same treatment.
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+        break;
+    case QEvent::Wheel:
+        QCoreApplication::sendEvent(bar, event);
+        return true;
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+        if (mods == Qt::NoModifier) {
+            switch (key->key()) {
+            case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+            case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+            case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+            case Qt::Key_PageDown:
+            case Qt::Key_Space: action = QAbstractSlider::SliderPageStepAdd; break;
+            case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
+            case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
+            default: break;
+            }
+        } else if (mods == Qt::ShiftModifier && key->key() == Qt::Key_Space) {
+            action = QAbstractSlider::SliderPageStepSub;
+        }
+        if (action == QAbstractSlider::SliderNoAction)
+            break;
+        bar->triggerAction(action);
+        return true;
+    }
+    default:
+        break;
+    }
+    return JRBaseController::eventFilter(watched, event);
 }
 
 void JRConsultingDetailController::viewWillAppear(bool animated)
@@ -289,25 +335,39 @@ void JRConsultingDetailController::setupWebView()
         applyFontSizeAndMeasure();
         return;
     }
+    JRWebModule *engine = jr::web::module();
+    if (!engine)
+        return;
     if (!m_webView) {
-        auto *view = new QWebEngineView(m_content);
+        QPointer<JRConsultingDetailController> self(this);
+        JRWebViewOptions options;
+        options.lockedDown = true;
+        options.transparent = true;
+        options.linkClicked = &JRArticlePage::linkClicked;
+        options.loadFinished = [self](bool) {
+            if (self)
+                self->applyFontSizeAndMeasure();
+        };
+        options.contentsSizeChanged = [self](const QSizeF &size) {
+            // Pictures arriving late make the body taller.
+            if (self && int(size.height()) > self->m_bodyHeight)
+                self->applyFontSizeAndMeasure();
+        };
+        QWidget *view = engine->createView(m_content, options);
         view->setObjectName(QStringLiteral("articleBody"));
         jr::setViewTag(view, kWebViewTag);
-        auto *page = new JRArticlePage(view);
-        view->setPage(page);
         view->setContextMenuPolicy(Qt::NoContextMenu);
-        connect(view, &QWebEngineView::loadFinished, this, [this](bool) { applyFontSizeAndMeasure(); });
-        connect(page, &QWebEnginePage::contentsSizeChanged, this, [this](const QSizeF &size) {
-            // Pictures arriving late make the body taller.
-            if (int(size.height()) > m_bodyHeight)
-                applyFontSizeAndMeasure();
-        });
+        // The body never scrolls itself (it is as tall as its text): the wheel and
+        // the scrolling keys belong to the page around it.
+        view->installEventFilter(this);
+        for (QWidget *child : view->findChildren<QWidget *>())
+            child->installEventFilter(this);
         m_webView = view;
         m_bodyHeight = 1;
         view->show();
     }
     m_loadedHtml = html;
-    articlePage()->loadArticle(html);
+    engine->setHtml(m_webView, JRArticlePage::documentFor(html), QUrl());
     layoutContent();
 }
 
@@ -324,11 +384,10 @@ void JRConsultingDetailController::applyFontSizeAndMeasure()
 {
     if (!m_webView)
         return;
+    JRWebModule *engine = jr::web::module();
     QPointer<JRConsultingDetailController> self(this);
-    QWebEnginePage *page = webView()->page();
-    page->runJavaScript(fontSizeScript(m_fontSize), QWebEngineScript::ApplicationWorld);
-    page->runJavaScript(QString::fromLatin1(kMeasureScript), QWebEngineScript::ApplicationWorld,
-                        [self](const QVariant &result) {
+    engine->runJavaScript(m_webView, fontSizeScript(m_fontSize), {});
+    engine->runJavaScript(m_webView, QString::fromLatin1(kMeasureScript), [self](const QVariant &result) {
                             if (!self)
                                 return;
                             const int h = qMax(1, result.toInt());
@@ -376,11 +435,15 @@ void JRConsultingDetailController::AbuttonClick(QAbstractButton *sender)
     shrink->setObjectName(QStringLiteral("fontShrinkButton"));
     shrink->setToolTip(QStringLiteral("缩小字体"));
     shrink->setEnabled(m_fontSize > kMinFontSize);
+    shrink->setToolTip(QString::fromUtf8("缩小字体"));
+    shrink->setAccessibleName(shrink->toolTip());
     auto *enlarge = new JRIconButton(QStringLiteral("A+"), QStringLiteral("A+ina"), QSize(58, 30), tip);
     enlarge->setGeometry(62, 0, 58, 30);
     enlarge->setObjectName(QStringLiteral("fontEnlargerButton"));
     enlarge->setToolTip(QStringLiteral("放大字体"));
     enlarge->setEnabled(m_fontSize < kMaxFontSize);
+    enlarge->setToolTip(QString::fromUtf8("放大字体"));
+    enlarge->setAccessibleName(enlarge->toolTip());
     connect(shrink, &QAbstractButton::clicked, this, [this, shrink] { fontShrink(shrink); });
     connect(enlarge, &QAbstractButton::clicked, this, [this, enlarge] { fontEnlarger(enlarge); });
     connect(tip, &QObject::destroyed, this, [this] { m_tipTarget = nullptr; });

@@ -10,7 +10,6 @@
 #include <QAbstractButton>
 #include <QPointer>
 
-class JRArticlePage;
 class JRAspectImageView;
 class JRCommentToolBar;
 class QAbstractButton;
@@ -38,6 +37,8 @@ public:
     static constexpr int kWebViewTag = 2008;
     static constexpr float kMinFontSize = 60;
     static constexpr float kMaxFontSize = 140;
+    // The body's widest column: about 40 characters of text a line on a wide window.
+    static constexpr int kMaxBodyWidth = 680;
 
     explicit JRConsultingDetailController(QWidget *parent = nullptr);
     ~JRConsultingDetailController() override;
@@ -88,7 +89,8 @@ public:
     JRAspectImageView *pictureView() const { return m_picture; }
     // None until the body is first shown (the web engine starts only then).
     QWebEngineView *webView() const;
-    JRArticlePage *articlePage() const;
+    // Navigations the body turned away (links, refreshes, scripts, frames).
+    int refusedNavigations() const;
     // Height of the body as last measured (0 before).
     int bodyHeight() const { return m_bodyHeight; }
     // How many times the page was built.
@@ -109,6 +111,7 @@ protected:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void requestData();

@@ -12,6 +12,7 @@ JRIconButton::JRIconButton(const QString &normal, const QString &highlighted, co
     m_highlighted = highlighted.isEmpty() ? QPixmap() : jr::news::newsPixmap(highlighted, iconSize);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover); // repaints on enter and leave
 }
 
 bool JRIconButton::event(QEvent *e)
@@ -29,6 +30,12 @@ void JRIconButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPixmap &pix = (isDown() && !m_highlighted.isNull()) ? m_highlighted : m_normal;
+    if (underMouse() && isEnabled() && !isDown()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 22));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
     if (!isEnabled())
         p.setOpacity(0.35);
     else if (isDown() && m_highlighted.isNull())

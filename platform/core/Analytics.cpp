@@ -1,5 +1,7 @@
 #include "platform/core/Analytics.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,9 @@
 
 namespace jr {
 namespace {
+// Weeks of ordinary use; past it the log starts afresh.
+constexpr qint64 kMaxLogBytes = 1024 * 1024;
+
 // One record per line, fields separated by tabs: keep names from breaking the layout.
 QString clean(QString text)
 {
@@ -86,7 +91,13 @@ void Analytics::append(const QString &line)
 {
     QMutexLocker lock(&m_mutex);
     const QString path = logFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // One full log is kept beside the current one; older ones go.
+    if (QFileInfo(path).size() >= kMaxLogBytes) {
+        const QString previous = path + QStringLiteral(".1");
+        QFile::remove(previous);
+        QFile::rename(path, previous);
+    }
+    PrivateFiles::makeFile(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;

@@ -9,7 +9,8 @@ namespace jr {
 
 // Usage analytics: page views and events, appended one line each to
 // "analytics.log" under the per-user data folder. Nothing is recorded before
-// startWithAppKey; the key itself never reaches the log.
+// startWithAppKey; the key itself never reaches the log. Past 1 MB the log
+// moves to "analytics.log.1" (replacing an older one) and starts afresh.
 class Analytics {
 public:
     static Analytics &shared();

@@ -1,5 +1,7 @@
 #include "platform/core/KeyedArchiver.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -15,9 +17,100 @@ constexpr quint32 kMagic = 0x4A524B41; // "JRKA"
 constexpr quint32 kVersion = 1;
 constexpr auto kStreamVersion = QDataStream::Qt_6_4;
 
+// Far past any real archive; a file claiming more is not read.
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+// Lists and maps nest a few levels in real archives; QDataStream's own reader
+// recurses without end and a crafted file overflows the stack.
+constexpr int kMaxDepth = 64;
+
 quint32 crcOf(const QByteArray &bytes)
 {
     return quint32(crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+}
+
+// Reads one QVariant as QDataStream writes it, walking lists and maps itself so
+// depth and element counts stay bounded.
+bool readVariant(QDataStream &in, int depth, QVariant *out)
+{
+    if (depth > kMaxDepth)
+        return false;
+    quint32 typeId = 0;
+    qint8 isNull = 0;
+    in >> typeId >> isNull;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    const qint64 left = in.device()->bytesAvailable();
+    switch (typeId) {
+    case QMetaType::UnknownType:
+        *out = QVariant();
+        return true;
+    case QMetaType::QVariantList: {
+        quint32 count = 0;
+        in >> count;
+        // Every element takes at least five bytes.
+        if (in.status() != QDataStream::Ok || qint64(count) * 5 > left)
+            return false;
+        QVariantList list;
+        list.reserve(qsizetype(count));
+        for (quint32 i = 0; i < count; ++i) {
+            QVariant item;
+            if (!readVariant(in, depth + 1, &item))
+                return false;
+            list.append(item);
+        }
+        *out = list;
+        return true;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        quint32 count = 0;
+        in >> count;
+        if (in.status() != QDataStream::Ok || qint64(count) * 9 > left)
+            return false;
+        QVariantMap map;
+        QVariantHash hash;
+        for (quint32 i = 0; i < count; ++i) {
+            QString key;
+            in >> key;
+            QVariant value;
+            if (in.status() != QDataStream::Ok || !readVariant(in, depth + 1, &value))
+                return false;
+            if (typeId == QMetaType::QVariantMap)
+                map.insert(key, value);
+            else
+                hash.insert(key, value);
+        }
+        *out = typeId == QMetaType::QVariantMap ? QVariant(map) : QVariant(hash);
+        return true;
+    }
+    case QMetaType::QVariant:
+    case QMetaType::QVariantPair:
+        // Would nest through Qt's own, unbounded reader.
+        return false;
+    default:
+        break;
+    }
+    if (typeId >= QMetaType::User)
+        return false;
+    const QMetaType type{int(typeId)};
+    if (!type.isValid())
+        return false;
+    QVariant value(type);
+    if (!type.load(in, value.data()) || in.status() != QDataStream::Ok)
+        return false;
+    *out = value;
+    return true;
+}
+
+// A file that cannot be read is moved out of the way, so the next start does not
+// trip over it again and it can still be looked at.
+QVariant setAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside))
+        QFile::remove(path);
+    return {};
 }
 }
 
@@ -33,7 +126,7 @@ bool KeyedArchiver::archiveRootObject(const QVariant &root, const QString &path)
         if (out.status() != QDataStream::Ok)
             return false;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    PrivateFiles::makeDir(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -44,7 +137,10 @@ bool KeyedArchiver::archiveRootObject(const QVariant &root, const QString &path)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit())
+        return false;
+    PrivateFiles::restrict(path);
+    return true;
 }
 
 QVariant KeyedArchiver::unarchiveObjectWithFile(const QString &path)
@@ -52,24 +148,27 @@ QVariant KeyedArchiver::unarchiveObjectWithFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    if (file.size() > kMaxFileBytes) {
+        file.close();
+        return setAside(path);
+    }
     QDataStream in(&file);
     in.setVersion(kStreamVersion);
     quint32 magic = 0;
     quint32 version = 0;
     quint32 checksum = 0;
     in >> magic >> version;
-    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion)
-        return {};
     QByteArray payload;
     in >> checksum >> payload;
-    if (in.status() != QDataStream::Ok || !in.atEnd() || crcOf(payload) != checksum)
-        return {};
+    const bool whole = in.status() == QDataStream::Ok && in.atEnd();
+    file.close();
+    if (!whole || magic != kMagic || version != kVersion || crcOf(payload) != checksum)
+        return setAside(path);
     QDataStream body(payload);
     body.setVersion(kStreamVersion);
     QVariant root;
-    body >> root;
-    if (body.status() != QDataStream::Ok || !body.atEnd())
-        return {};
+    if (!readVariant(body, 0, &root) || body.status() != QDataStream::Ok || !body.atEnd())
+        return setAside(path);
     return root;
 }
 

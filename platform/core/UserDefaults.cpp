@@ -1,5 +1,7 @@
 #include "platform/core/UserDefaults.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
@@ -16,9 +18,11 @@ QMutex g_lock;
 UserDefaults::UserDefaults()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(dir);
-    m_settings = std::make_unique<QSettings>(QDir(dir).filePath(QStringLiteral("UserDefaults.ini")),
-                                             QSettings::IniFormat);
+    // It holds the profile (ID number, phone, address): the user's eyes only. QSettings
+    // keeps the mode of a file that exists when it saves.
+    const QString path = QDir(dir).filePath(QStringLiteral("UserDefaults.ini"));
+    PrivateFiles::makeFile(path);
+    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     // QSettings writes itself out from its own thread's event loop; when a
     // worker happens to be first, hand it to the main thread, which has one.
     if (QCoreApplication *app = QCoreApplication::instance())

@@ -42,6 +42,7 @@ Q_SIGNALS:
     void willPresent(jr::ActionSheet *sheet);
 
 protected:
+    int escapeButtonIndex() const override { return cancelButtonIndex(); }
     void relayout() override;
     void runCompletion(int index) override;
     void aboutToPresent() override;

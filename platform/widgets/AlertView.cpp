@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <functional>
+
 namespace jr {
 
 namespace {
@@ -133,11 +135,36 @@ void AlertView::relayout()
     if (!m_panel)
         return;
     const int w = qMin(kPanelWidth, qMax(200, width() - 40));
-    m_panel->layout()->invalidate(); // texts may have changed while hidden
+    // Texts may have changed while hidden. Invalidating the outer layout leaves the
+    // inner one's cached height, for the old text: a new, longer title came out cut.
+    const std::function<void(QLayout *)> invalidateAll = [&invalidateAll](QLayout *layout) {
+        layout->invalidate();
+        for (int i = 0; i < layout->count(); ++i) {
+            if (QLayout *inner = layout->itemAt(i)->layout())
+                invalidateAll(inner);
+        }
+    };
+    invalidateAll(m_panel->layout());
     int h = m_panel->layout()->totalHeightForWidth(w);
     if (h <= 0)
         h = m_panel->layout()->totalSizeHint().height();
     m_panel->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+int AlertView::escapeButtonIndex() const
+{
+    if (m_cancelIndex >= 0)
+        return m_cancelIndex;
+    return m_buttonTitles.size() == 1 ? 0 : -1;
+}
+
+int AlertView::defaultButtonIndex() const
+{
+    for (int i = int(m_buttonTitles.size()) - 1; i >= 0; --i) {
+        if (i != m_cancelIndex)
+            return i;
+    }
+    return m_cancelIndex;
 }
 
 void AlertView::runCompletion(int index)

@@ -39,6 +39,10 @@ public:
     static QList<AlertView *> visibleAlerts();
 
 protected:
+    // Escape: the cancel button (the only button when there is one). Enter: the
+    // last other button, which offers the action, else the cancel button.
+    int escapeButtonIndex() const override;
+    int defaultButtonIndex() const override;
     void relayout() override;
     void runCompletion(int index) override;
     void didPresent() override;

@@ -1,5 +1,7 @@
 #include "platform/widgets/Application.h"
 
+#include "platform/widgets/FocusRing.h"
+
 #include "platform/core/UserDefaults.h"
 #include "platform/widgets/Window.h"
 
@@ -63,6 +65,7 @@ Application::Application(QObject *parent)
 {
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { platformChanged(); });
     qApp->installEventFilter(new WindowStateWatcher([this] { platformChanged(); }, this));
+    FocusRing::install();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         m_terminating = true;
         stopBackgroundClocks();

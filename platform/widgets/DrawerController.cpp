@@ -1,5 +1,8 @@
 #include "platform/widgets/DrawerController.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "platform/widgets/EdgeShadow.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/PanGestureRouter.h"
@@ -411,6 +414,18 @@ void DrawerController::stopAnimation()
         done(false);
 }
 
+void DrawerController::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_openSide != SideNone) {
+        closeDrawerAnimated(true);
+        if (m_center)
+            m_center->setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    ViewController::keyPressEvent(event);
+}
+
 void DrawerController::settle()
 {
     const int before = m_openSide;
@@ -421,8 +436,13 @@ void DrawerController::settle()
         m_openSide = SideNone;
     } else {
         m_openSide = m_visibleSide;
-        if (ViewController *drawer = drawerViewController(m_openSide))
+        if (ViewController *drawer = drawerViewController(m_openSide)) {
             drawer->endAppearanceTransition();
+            // Keys go to the open drawer, so Escape closes it.
+            QWidget *focus = QApplication::focusWidget();
+            if (before != m_openSide && (!focus || !drawer->isAncestorOf(focus)))
+                drawer->setFocus(Qt::OtherFocusReason);
+        }
     }
     m_panSide = SideNone;
     layoutAll();

@@ -114,6 +114,7 @@ Q_SIGNALS:
 protected:
     QList<ViewController *> appearanceChildren() const override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/widgets/ImageLoader.h"
 
+#include "platform/core/Dispatch.h"
 #include "platform/core/NetworkAccess.h"
 #include "platform/widgets/ImageNamed.h"
 
@@ -8,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -88,9 +90,16 @@ void ImageLoader::clearDiskCache()
     QDir(diskCacheDirectory()).removeRecursively();
 }
 
+QImage ImageLoader::memoryImage(const QUrl &url)
+{
+    if (QImage *hit = url.isValid() ? m_memory.object(url) : nullptr)
+        return *hit;
+    return {};
+}
+
 void ImageLoader::loadImage(const QUrl &url, QObject *context, Completion done)
 {
-    const QImage cached = cachedImage(url);
+    const QImage cached = memoryImage(url);
     if (!cached.isNull()) {
         if (done)
             done(cached, url);
@@ -99,7 +108,8 @@ void ImageLoader::loadImage(const QUrl &url, QObject *context, Completion done)
     fetch(url, context, std::move(done));
 }
 
-// After a cache miss the caller has already seen: no second look at the disk.
+// After a memory miss: the disk, then the network. Pictures are decoded on a
+// worker thread; only the finished image comes back to the UI thread.
 void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
 {
     if (!url.isValid() || url.isEmpty()) {
@@ -112,6 +122,34 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
     if (running)
         return;
 
+    const QString path = diskPath(url);
+    if (!QFileInfo::exists(path)) {
+        download(url);
+        return;
+    }
+    QPointer<ImageLoader> self(this);
+    Dispatch::globalAsync([self, url, path] {
+        QImage image;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            image = QImage::fromData(file.readAll());
+            file.close();
+            if (image.isNull())
+                file.remove(); // a damaged entry would never heal otherwise
+        }
+        Dispatch::mainAsync([self, url, image] {
+            if (!self)
+                return;
+            if (!image.isNull())
+                self->deliver(url, image);
+            else
+                self->download(url);
+        });
+    });
+}
+
+void ImageLoader::download(const QUrl &url)
+{
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply *reply = NetworkAccess::shared()->get(request);
@@ -126,24 +164,37 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
 void ImageLoader::finished(QNetworkReply *reply, const QUrl &url)
 {
     reply->deleteLater();
-    QImage image;
-    QByteArray data;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300))) {
-        data = reply->readAll();
-        image = QImage::fromData(data);
-    } else {
+    if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
         qCDebug(lcImages) << "image download failed" << url.host() << status << reply->error();
+        deliver(url, QImage());
+        return;
     }
-    if (!image.isNull()) {
+    const QByteArray data = reply->readAll();
+    QPointer<ImageLoader> self(this);
+    const QString dir = diskCacheDirectory();
+    const QString path = diskPath(url);
+    Dispatch::globalAsync([self, url, data, dir, path] {
+        const QImage image = QImage::fromData(data);
+        if (!image.isNull()) {
+            QDir().mkpath(dir);
+            QSaveFile out(path);
+            if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size())
+                out.commit();
+            else
+                out.cancelWriting();
+        }
+        Dispatch::mainAsync([self, url, image] {
+            if (self)
+                self->deliver(url, image);
+        });
+    });
+}
+
+void ImageLoader::deliver(const QUrl &url, const QImage &image)
+{
+    if (!image.isNull())
         m_memory.insert(url, new QImage(image), costOf(image));
-        QDir().mkpath(diskCacheDirectory());
-        QSaveFile out(diskPath(url));
-        if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size())
-            out.commit();
-        else
-            out.cancelWriting();
-    }
     const QList<Waiter> waiters = m_inFlight.take(url);
     Q_EMIT imageLoaded(url, !image.isNull());
     for (const Waiter &w : waiters) {
@@ -159,7 +210,7 @@ void ImageLoader::setImageWithUrl(QLabel *label, const QUrl &url, const QString 
     if (!label)
         return;
     label->setProperty(kUrlProperty, url);
-    const QImage cached = cachedImage(url);
+    const QImage cached = memoryImage(url);
     if (!cached.isNull()) {
         label->setPixmap(QPixmap::fromImage(cached));
         return;
@@ -187,7 +238,7 @@ void ImageLoader::setImageWithUrl(QAbstractButton *button, const QUrl &url, cons
         else
             b->setIconSize(b->size());
     };
-    const QImage cached = cachedImage(url);
+    const QImage cached = memoryImage(url);
     if (!cached.isNull()) {
         apply(button, cached);
         return;

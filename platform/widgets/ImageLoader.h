@@ -29,10 +29,10 @@ public:
     void setImageWithUrl(QLabel *label, const QUrl &url, const QString &placeholderName = {});
     void setImageWithUrl(QAbstractButton *button, const QUrl &url, const QString &placeholderName = {});
     // The image (null on failure) reaches `done` unless `context` died; from the
-    // caches it arrives synchronously.
+    // memory cache it arrives synchronously, else later (decoded off the UI thread).
     void loadImage(const QUrl &url, QObject *context, Completion done);
 
-    QImage cachedImage(const QUrl &url); // memory, then disk; no network
+    QImage cachedImage(const QUrl &url); // memory, then disk (decoded here); no network
     bool isDownloading(const QUrl &url) const { return m_inFlight.contains(url); }
     void clearMemoryCache();
     void clearDiskCache();
@@ -46,7 +46,10 @@ private:
     explicit ImageLoader(QObject *parent);
     QString diskPath(const QUrl &url) const;
     void fetch(const QUrl &url, QObject *context, Completion done);
+    void download(const QUrl &url);
     void finished(QNetworkReply *reply, const QUrl &url);
+    void deliver(const QUrl &url, const QImage &image);
+    QImage memoryImage(const QUrl &url);
 
     struct Waiter {
         QPointer<QObject> context;

@@ -2,7 +2,9 @@
 
 #include "platform/widgets/Window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QMouseEvent>
@@ -88,6 +90,8 @@ void ModalCover::showInView(QWidget *host)
     }
     aboutToPresent();
     if (!m_showing) {
+        QWidget *focus = QApplication::focusWidget();
+        m_focusBefore = focus && !isAncestorOf(focus) ? focus : nullptr;
         m_showing = true;
         visibleCovers().append(this);
     }
@@ -96,6 +100,10 @@ void ModalCover::showInView(QWidget *host)
     QWidget::setVisible(true);
     raise();
     didPresent();
+    // Enter and Escape must reach the cover, not the screen under it.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void ModalCover::clickButtonAtIndex(int index)
@@ -117,6 +125,9 @@ void ModalCover::close(bool completion, int index)
     m_showing = false;
     visibleCovers().removeAll(this);
     QWidget::setVisible(false);
+    if (m_focusBefore && m_focusBefore->isVisible())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    m_focusBefore = nullptr;
 
     QPointer<ModalCover> self(this);
     if (completion) {
@@ -156,6 +167,34 @@ void ModalCover::paintEvent(QPaintEvent *)
 void ModalCover::mousePressEvent(QMouseEvent *event)
 {
     event->accept(); // modal: nothing below is touched
+}
+
+void ModalCover::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape: {
+        const int index = escapeButtonIndex();
+        if (index >= 0)
+            clickButtonAtIndex(index);
+        else
+            dismiss();
+        break;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // A focused button is the one meant; else the cover's default.
+        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        if (focused && isAncestorOf(focused))
+            focused->click();
+        else if (defaultButtonIndex() >= 0)
+            clickButtonAtIndex(defaultButtonIndex());
+        break;
+    }
+    default:
+        break;
+    }
+    // Modal: keys never reach the screen below.
+    event->accept();
 }
 
 } // namespace jr

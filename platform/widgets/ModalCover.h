@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -76,15 +77,21 @@ protected:
     // The thin grey line between buttons: across a stack, or upright in a row.
     static QFrame *separator(QWidget *parent, Qt::Orientation orientation);
 
+    QPointer<QWidget> m_focusBefore;
+
     virtual void relayout() = 0;
     virtual void runCompletion(int index) = 0;
     virtual void aboutToPresent() {}
     virtual void didPresent() {}
+    // The buttons Escape and Enter press; -1: Escape closes without one, Enter does nothing.
+    virtual int escapeButtonIndex() const { return -1; }
+    virtual int defaultButtonIndex() const { return -1; }
 
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
     QStringList m_buttonTitles; // in index order
 

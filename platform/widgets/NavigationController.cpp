@@ -5,11 +5,18 @@
 #include "platform/widgets/NavigationItem.h"
 #include "platform/widgets/PanGestureRouter.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QVariantAnimation>
 
 namespace jr {
 
 namespace {
+
+void watchBackButton();
 
 constexpr qreal kUnderlapParallax = 0.3; // the screen below moves at this share of the top's speed
 constexpr int kShadowWidth = 10;
@@ -41,6 +48,7 @@ private:
 NavigationController::NavigationController(ViewController *root, BarFactory barFactory, QWidget *parent)
     : ViewController(parent)
 {
+    watchBackButton();
     m_bar = barFactory ? barFactory(this) : new NavigationBar(this);
     if (m_bar->parentWidget() != this)
         m_bar->setParent(this);
@@ -302,6 +310,15 @@ void NavigationController::finishRunningAnimation()
         }
     }
     m_transition.removed.clear();
+    // Keys reach the shown screen (and so this stack's Escape) when focus was left
+    // behind on a screen that went away.
+    if (to && !m_transition.cancelled && isVisible()) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus->window() == window()) {
+            if (!focus || !to->isAncestorOf(focus))
+                to->setFocus(Qt::OtherFocusReason);
+        }
+    }
     if (to && !m_transition.cancelled)
         Q_EMIT didShowViewController(to);
 }
@@ -444,5 +461,69 @@ void NavigationController::dragEnded(qreal dx, qreal velocity)
     }
     m_animation->start();
 }
+
+bool NavigationController::goBack()
+{
+    if (viewControllers().size() < 2)
+        return false;
+    if (isAnimating())
+        return true; // a back already under way takes this press
+    ViewController *top = topViewController();
+    NavigationItem *item = top ? top->navigationItem() : nullptr;
+    // A screen's own left button may ask first (leave an exam?): press it as a tap would.
+    if (item && item->leftBarButtonItem()) {
+        auto *button = qobject_cast<QAbstractButton *>(item->leftBarButtonItem());
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+    if (item && item->hidesBackButton())
+        return false;
+    popViewControllerAnimated(true);
+    return true;
+}
+
+void NavigationController::keyPressEvent(QKeyEvent *event)
+{
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool back = (event->key() == Qt::Key_Escape && mods == Qt::NoModifier)
+        || (event->key() == Qt::Key_Left && mods == Qt::AltModifier) || event->key() == Qt::Key_Back;
+    if (back && goBack()) {
+        event->accept();
+        return;
+    }
+    ViewController::keyPressEvent(event);
+}
+
+namespace {
+// The mouse's back button works over any widget, text fields and lists included
+// (they take every press): the nearest stack that can go back does.
+class BackButtonWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress
+            || static_cast<QMouseEvent *>(event)->button() != Qt::BackButton)
+            return false;
+        for (auto *w = qobject_cast<QWidget *>(watched); w; w = w->parentWidget()) {
+            auto *nav = qobject_cast<NavigationController *>(w);
+            if (nav && nav->goBack())
+                return true;
+        }
+        return false;
+    }
+};
+
+void watchBackButton()
+{
+    static QPointer<BackButtonWatcher> watcher;
+    if (!watcher && qApp) {
+        watcher = new BackButtonWatcher(qApp);
+        qApp->installEventFilter(watcher);
+    }
+}
+} // namespace
 
 } // namespace jr

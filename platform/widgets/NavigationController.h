@@ -44,6 +44,11 @@ public:
     // True while a push, a pop or a drag-back is moving screens.
     bool isAnimating() const;
 
+    // What the bar's back (or custom left) button does, from the keyboard or the
+    // mouse's back button: Escape, Alt+Left, Back. False when the top screen is the
+    // root or offers no way back.
+    bool goBack();
+
     // Tab information is the root screen's.
     QString tabTitle() const override;
     QString tabImageName() const override;
@@ -58,6 +63,7 @@ Q_SIGNALS:
 protected:
     QList<ViewController *> appearanceChildren() const override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class NavigationDragBack;

@@ -8,7 +8,6 @@ namespace jr {
 
 namespace {
 constexpr qreal kDot = 7.0;
-constexpr qreal kGap = 9.0;
 } // namespace
 
 PageControl::PageControl(QWidget *parent)
@@ -61,10 +60,22 @@ void PageControl::setCurrentPageIndicatorTintColor(const QColor &color)
     update();
 }
 
-QSize PageControl::sizeForNumberOfPages(int pages) const
+void PageControl::setDotSpacing(qreal spacing)
+{
+    m_spacing = qMax<qreal>(0, spacing);
+    updateGeometry();
+    update();
+}
+
+qreal PageControl::dotsWidth(int pages) const
 {
     const int n = qMax(0, pages);
-    return QSize(qCeil(n * kDot + qMax(0, n - 1) * kGap) + 16, 37);
+    return n * kDot + qMax(0, n - 1) * m_spacing;
+}
+
+QSize PageControl::sizeForNumberOfPages(int pages) const
+{
+    return QSize(qCeil(dotsWidth(pages)) + 16, 37);
 }
 
 QSize PageControl::sizeHint() const
@@ -79,13 +90,13 @@ void PageControl::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const qreal total = m_pages * kDot + (m_pages - 1) * kGap;
+    const qreal total = m_pages * kDot + (m_pages - 1) * m_spacing;
     qreal x = (width() - total) / 2.0;
     const qreal y = (height() - kDot) / 2.0;
     for (int i = 0; i < m_pages; ++i) {
         p.setBrush(i == m_current ? m_currentTint : m_tint);
         p.drawEllipse(QRectF(x, y, kDot, kDot));
-        x += kDot + kGap;
+        x += kDot + m_spacing;
     }
 }
 
@@ -93,8 +104,8 @@ void PageControl::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || m_pages < 2 || !rect().contains(event->position().toPoint()))
         return;
-    const qreal total = m_pages * kDot + (m_pages - 1) * kGap;
-    const qreal currentX = (width() - total) / 2.0 + m_current * (kDot + kGap) + kDot / 2.0;
+    const qreal total = m_pages * kDot + (m_pages - 1) * m_spacing;
+    const qreal currentX = (width() - total) / 2.0 + m_current * (kDot + m_spacing) + kDot / 2.0;
     const int next = event->position().x() < currentX ? m_current - 1 : m_current + 1;
     if (next < 0 || next >= m_pages)
         return;

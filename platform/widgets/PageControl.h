@@ -23,6 +23,12 @@ public:
     QColor pageIndicatorTintColor() const { return m_tint; }
     QColor currentPageIndicatorTintColor() const { return m_currentTint; }
 
+    // The gap between dots (default 9).
+    qreal dotSpacing() const { return m_spacing; }
+    void setDotSpacing(qreal spacing);
+    // The width the dots of `pages` pages take, without margins.
+    qreal dotsWidth(int pages) const;
+
     QSize sizeForNumberOfPages(int pages) const;
     QSize sizeHint() const override;
 
@@ -37,6 +43,7 @@ private:
     void updateName();
     int m_pages = 0;
     int m_current = 0;
+    qreal m_spacing = 9.0;
     bool m_hidesForSingle = false;
     QColor m_tint = QColor(255, 255, 255, 90);
     QColor m_currentTint = Qt::white;

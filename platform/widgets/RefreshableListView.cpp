@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -26,9 +27,43 @@ public:
         });
         hide();
     }
+    // A widget of the app's kit in place of the drawn arc: it takes a "progress"
+    // property and startAnimating() / stopAnimating() slots.
+    void setIndicator(QWidget *indicator)
+    {
+        m_indicator = indicator;
+        if (indicator) {
+            indicator->setParent(this);
+            indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+            indicator->show();
+        }
+        placeIndicator();
+        update();
+    }
+    // Where the drawn arc would be, beside the text.
+    void placeIndicator()
+    {
+        if (!m_indicator)
+            return;
+        const int textW = QFontMetrics(font()).horizontalAdvance(m_text);
+        const int spinner = 18;
+        const int x0 = (width() - (spinner + 8 + textW)) / 2;
+        m_indicator->setGeometry(x0 - 3, (height() - spinner) / 2 - 3, spinner + 6, spinner + 6);
+    }
+    QWidget *indicator() const { return m_indicator; }
+    void setIndicatorProgress(qreal p)
+    {
+        if (m_indicator)
+            m_indicator->setProperty("progress", qBound<qreal>(0.0, p, 1.0));
+    }
     void setSpinning(bool spinning)
     {
-        if (spinning)
+        if (m_indicator && spinning != m_spinning) {
+            if (spinning)
+                m_indicator->setProperty("progress", 1.0);
+            QMetaObject::invokeMethod(m_indicator, spinning ? "startAnimating" : "stopAnimating");
+        }
+        if (spinning && !m_indicator)
             m_spin->start();
         else
             m_spin->stop();
@@ -38,6 +73,7 @@ public:
     void setText(const QString &text)
     {
         m_text = text;
+        placeIndicator();
         update();
     }
     void setProgress(qreal p) // 0..1 while pulling: how far the arc is drawn
@@ -47,6 +83,7 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent *) override { placeIndicator(); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -61,7 +98,9 @@ protected:
         const int x0 = (width() - total) / 2;
         const QRectF arcRect(x0, (height() - spinner) / 2.0, spinner, spinner);
         p.setPen(QPen(ink, 2.0, Qt::SolidLine, Qt::RoundCap));
-        if (m_spinning)
+        if (m_indicator)
+            ; // placed by placeIndicator()
+        else if (m_spinning)
             p.drawArc(arcRect, -m_angle * 16, 270 * 16);
         else
             p.drawArc(arcRect, 90 * 16, -int(360 * 16 * m_progress));
@@ -75,7 +114,14 @@ private:
     qreal m_progress = 0;
     int m_angle = 0;
     bool m_spinning = false;
+    QPointer<QWidget> m_indicator;
 };
+
+static std::function<QWidget *()> &pullIndicatorFactory()
+{
+    static std::function<QWidget *()> factory;
+    return factory;
+}
 
 RefreshableListView::RefreshableListView(QWidget *parent)
     : QListView(parent)
@@ -86,6 +132,7 @@ RefreshableListView::RefreshableListView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalScrollBar()->setSingleStep(24);
+    viewport()->setAttribute(Qt::WA_Hover);
 
     m_titles[Stopped] = QStringLiteral("下拉刷新");
     m_titles[Triggered] = QStringLiteral("释放立即刷新");
@@ -93,6 +140,8 @@ RefreshableListView::RefreshableListView(QWidget *parent)
 
     m_header = new RefreshIndicator(this);
     m_header->setText(m_titles[Stopped]);
+    if (const auto &make = pullIndicatorFactory())
+        m_header->setIndicator(make());
     m_footer = new RefreshIndicator(this);
     m_footer->setText(QStringLiteral("正在加载..."));
 
@@ -175,6 +224,8 @@ void RefreshableListView::setPull(qreal distance)
     if (m_pullState != Loading) {
         setPullState(m_pull >= kPullThreshold ? Triggered : Stopped);
         m_header->setProgress(m_pull / kPullThreshold);
+        // The kit's indicator fills from 15 points of pull to 65.
+        m_header->setIndicatorProgress((qMin<qreal>(m_pull, 65.0) - 15.0) / 50.0);
     }
     updateMargins();
 }
@@ -206,6 +257,16 @@ void RefreshableListView::triggerPullToRefresh()
     m_header->setProgress(1.0);
     setPullState(Triggered);
     releasePull();
+}
+
+void RefreshableListView::setPullIndicatorFactory(std::function<QWidget *()> factory)
+{
+    pullIndicatorFactory() = std::move(factory);
+}
+
+QWidget *RefreshableListView::pullIndicator() const
+{
+    return m_header->indicator();
 }
 
 void RefreshableListView::triggerInfiniteScrolling()
@@ -277,10 +338,34 @@ void RefreshableListView::checkBottom()
         triggerInfiniteScrolling();
 }
 
+void RefreshableListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (!m_hovered.isValid() || !isEnabled() || !(m_hovered.flags() & Qt::ItemIsEnabled))
+        return;
+    QPainter p(viewport());
+    p.fillRect(visualRect(m_hovered), QColor(0, 0, 0, 14));
+}
+
 bool RefreshableListView::viewportEvent(QEvent *event)
 {
     QScrollBar *bar = verticalScrollBar();
     switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave: {
+        const QModelIndex now = event->type() == QEvent::HoverLeave
+            ? QModelIndex()
+            : indexAt(static_cast<QHoverEvent *>(event)->position().toPoint());
+        if (now != QModelIndex(m_hovered)) {
+            if (m_hovered.isValid())
+                viewport()->update(visualRect(m_hovered));
+            m_hovered = now;
+            if (m_hovered.isValid())
+                viewport()->update(visualRect(m_hovered));
+        }
+        break;
+    }
     case QEvent::Wheel: {
         auto *we = static_cast<QWheelEvent *>(event);
         qreal dy = we->pixelDelta().y();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <functional>
 
 class QElapsedTimer;
@@ -45,13 +46,21 @@ public:
     State infiniteScrollingState() const { return m_infiniteState; }
     // Header texts by state ("下拉刷新", "释放立即刷新", "正在刷新...").
     void setPullToRefreshTitle(const QString &title, State state);
+    // The app's kit puts its own pull indicator into every list made afterwards: a
+    // widget with a "progress" property (0..1) and startAnimating() / stopAnimating().
+    static void setPullIndicatorFactory(std::function<QWidget *()> factory);
+    QWidget *pullIndicator() const;
+    // The row under the mouse, shaded so the pointer shows what a click opens.
+    QModelIndex hoveredIndex() const { return m_hovered; }
 
 Q_SIGNALS:
     void pullToRefreshStateChanged(int state);
     void infiniteScrollingStateChanged(int state);
 
+
 protected:
     bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -80,6 +89,7 @@ private:
     RefreshIndicator *m_header = nullptr;
     RefreshIndicator *m_footer = nullptr;
     QString m_titles[3];
+    QPersistentModelIndex m_hovered;
 };
 
 } // namespace jr

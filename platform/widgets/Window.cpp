@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QTimer>
 
 namespace jr {
 
@@ -91,8 +92,14 @@ Window *Window::keyWindow()
 void Window::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Without a window manager to honour the minimum, the system may make the
+    // window smaller still: the screens keep the minimum (cut at the edge rather
+    // than crushed into each other) and the window asks for it back.
+    const QSize least = size().expandedTo(minimumSize());
     if (m_root)
-        m_root->setGeometry(rect());
+        m_root->setGeometry(QRect(QPoint(), least));
+    if (least != size())
+        QTimer::singleShot(0, this, [this] { resize(size().expandedTo(minimumSize())); });
 }
 
 void Window::showEvent(QShowEvent *event)

@@ -68,6 +68,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("listening on http://127.0.0.1:%d\n", bound);
+    // Tests read it here; the /__control/ calls refuse anyone without it.
+    std::printf("control token %s\n", qPrintable(server->controlToken()));
     std::fflush(stdout);
 
     std::atomic<bool> finished{false};

@@ -6,7 +6,6 @@
 #include "ui/web/JRWebController.h"
 
 #include <QFile>
-#include <QWebEngineView>
 
 JRAcitivityController::JRAcitivityController(QWidget *parent) : JRTabRootController(parent)
 {
@@ -33,35 +32,33 @@ void JRAcitivityController::viewDidLoad()
     QFile page(QStringLiteral(":/data/activity.html"));
     if (!activityAddress().isValid() && page.open(QIODevice::ReadOnly))
         m_web->setContent(QString::fromUtf8(page.readAll()));
+    connect(m_web, &JRWebController::loadStarted, this, [this] {
+        m_loading = true;
+        setCursor(Qt::BusyCursor);
+        JRLoadingManager::sharedInstance()->showWebLoadingOnView(this);
+    });
+    connect(m_web, &JRWebController::loadFinished, this, [this](bool ok) {
+        // Finished or failed, the animation goes away.
+        m_loading = false;
+        ++m_loads;
+        unsetCursor();
+        removeLoading();
+        if (ok)
+            runScript(QStringLiteral("playMusic();"));
+        Q_EMIT pageLoadFinished(ok);
+    });
+    loadPage();
     m_web->loadViewIfNeeded();
     m_web->setGeometry(rect());
     m_web->show();
-    if (QWebEngineView *view = acitivityWebView()) {
+    if (QWidget *view = m_web->contentView())
         view->setAccessibleName(QString::fromUtf8("活动页面"));
-        connect(view, &QWebEngineView::loadStarted, this, [this] {
-            m_loading = true;
-            setCursor(Qt::BusyCursor);
-            JRLoadingManager::sharedInstance()->showWebLoadingOnView(this);
-        });
-        connect(view, &QWebEngineView::loadFinished, this, [this](bool ok) {
-            // Finished or failed, the animation goes away.
-            m_loading = false;
-            ++m_loads;
-            unsetCursor();
-            removeLoading();
-            if (ok)
-                runScript(QStringLiteral("playMusic();"));
-            Q_EMIT pageLoadFinished(ok);
-        });
-    }
-    loadPage();
 }
 
 void JRAcitivityController::loadPage()
 {
-    QWebEngineView *view = acitivityWebView();
-    if (view && activityAddress().isValid())
-        view->load(activityAddress());
+    if (m_web && activityAddress().isValid())
+        m_web->load(activityAddress());
 }
 
 void JRAcitivityController::resizeEvent(QResizeEvent *event)
@@ -69,11 +66,6 @@ void JRAcitivityController::resizeEvent(QResizeEvent *event)
     JRTabRootController::resizeEvent(event);
     if (m_web)
         m_web->setGeometry(rect());
-}
-
-QWebEngineView *JRAcitivityController::acitivityWebView() const
-{
-    return m_web ? m_web->contentView() : nullptr;
 }
 
 void JRAcitivityController::viewWillAppear(bool animated)
@@ -93,19 +85,14 @@ void JRAcitivityController::runScript(const QString &script)
 {
     m_scripts.append(script);
     // A page without the function (or not loaded yet) simply does nothing.
-    if (QWebEngineView *view = acitivityWebView())
-        view->page()->runJavaScript(QStringLiteral("try { %1 } catch (e) {}").arg(script));
+    if (m_web)
+        m_web->runPageScript(QStringLiteral("try { %1 } catch (e) {}").arg(script));
 }
 
 void JRAcitivityController::userChange()
 {
-    QWebEngineView *view = acitivityWebView();
-    if (!view)
-        return;
-    if (activityAddress().isValid())
-        view->reload();
-    else if (m_web)
-        view->setHtml(m_web->content(), QUrl());
+    if (m_web)
+        m_web->reload();
 }
 
 void JRAcitivityController::removeLoading()

@@ -6,7 +6,6 @@
 #include <QUrl>
 
 class JRWebController;
-class QWebEngineView;
 
 // The activity tab ("发现"): the activity page in a web view. Its music plays
 // while the tab is shown ("playMusic();") and pauses when it is left
@@ -25,7 +24,7 @@ public:
     // Runs a script in the activity page; the result is ignored.
     void runScript(const QString &script);
     QStringList executedScripts() const { return m_scripts; }
-    QWebEngineView *acitivityWebView() const;
+    JRWebController *acitivityWebView() const { return m_web; }
     // Reloads the page (a logout).
     void userChange();
     void removeLoading();

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace {
 const char *const kProductName = "2026年证券从业资格考试 全程精讲班";

@@ -4,23 +4,14 @@ JRWebPage::JRWebPage(QWidget *parent) : JRWebController(parent) {}
 
 void JRWebPage::viewDidLoad()
 {
+    // The first load starts as the view is made: listen before.
+    connect(this, &JRWebController::loadStarted, this, [this] { setLoading(true); });
+    // A failed load ends the busy state too; the page stays blank.
+    connect(this, &JRWebController::loadFinished, this, [this] { setLoading(false); });
     JRWebController::viewDidLoad();
     installBackKeys(this);
-    QWebEngineView *web = contentView();
-    if (!web)
-        return;
-    web->setAccessibleName(title());
-    connect(web, &QWebEngineView::loadStarted, this, [this] {
-        setLoading(true);
-        Q_EMIT loadStarted();
-    });
-    connect(web, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        // A failed load ends the busy state too; the page stays blank.
-        setLoading(false);
-        Q_EMIT loadFinished(ok);
-    });
-    if (m_address.isValid())
-        web->load(m_address);
+    if (QWidget *web = contentView())
+        web->setAccessibleName(title());
 }
 
 void JRWebPage::setLoading(bool loading)

@@ -3,7 +3,6 @@
 #include "settings/screens/JRPushedScreen.h"
 #include "ui/web/JRWebController.h"
 
-#include <QUrl>
 
 // A web screen pushed on the outer stack: a page of the app's own (the content
 // text) or a remote address. Escape, Alt+Left and the mouse's back button go
@@ -14,13 +13,8 @@ public:
     explicit JRWebPage(QWidget *parent = nullptr);
 
     // Loaded when the view loads (instead of the content text).
-    void setAddress(const QUrl &address) { m_address = address; }
-    QUrl address() const { return m_address; }
+    void setAddress(const QUrl &address) { load(address); }
     bool isLoading() const { return m_loading; }
-
-Q_SIGNALS:
-    void loadStarted();
-    void loadFinished(bool ok);
 
 protected:
     void viewDidLoad() override;
@@ -28,6 +22,5 @@ protected:
 private:
     void setLoading(bool loading);
 
-    QUrl m_address;
     bool m_loading = false;
 };

@@ -15,6 +15,8 @@
 #include "ui/core/JRStringCipher.h"
 
 #include <QImage>
+#include <QRandomGenerator>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -143,6 +145,41 @@ private Q_SLOTS:
         QCOMPARE(jr::UserDefaults::standard().objectForKey(QStringLiteral("Avatar")).toString(), user().Avatar());
         QCOMPARE(profile.count(), 1);
         QVERIFY(user().isLogin());
+    }
+
+    // A phone photo of several MB: cut to the avatar size by the app, then a form of
+    // hundreds of KB, which the server must take.
+    void avatarFromPhoneSizedPhoto()
+    {
+        QImage photo(3000, 4000, QImage::Format_RGB32);
+        auto *rng = QRandomGenerator::global();
+        for (int y = 0; y < photo.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x)
+                line[x] = 0xFF000000u | (rng->generate() & 0xFFFFFFu);
+        }
+        const QString path = m_files.filePath(QStringLiteral("IMG_2041.jpg"));
+        QVERIFY(photo.save(path, "JPG", 85));
+        QVERIFY(QFileInfo(path).size() > 3 * 1024 * 1024);
+        JRPersonalCenterController::setImageFileChooser([path](QWidget *) { return path; });
+        JRPersonalCenterController *centre = openCentre();
+        QTest::qWait(300);
+        const QString before = user().Avatar();
+        QTest::mouseClick(centre->cell(JRPersonalCenterController::AvatarRow), Qt::LeftButton);
+        QTRY_COMPARE(jr::ActionSheet::visibleSheets().size(), 1);
+        jr::ActionSheet::visibleSheets().first()->clickButtonAtIndex(0);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<JRAvatarCropController *>(f.nav->topViewController()), 10000);
+        auto *crop = qobject_cast<JRAvatarCropController *>(f.nav->topViewController());
+        QTest::mouseClick(crop->chooseButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像成功"), 15000);
+        QVERIFY(centre->photoData().size() > 8 * 1024);
+        const jr::test::TestServer::Request sent = f.server->lastRequest(QStringLiteral("UpUserHeadImage"));
+        QVERIFY(sent.valid);
+        QVERIFY(sent.body.size() > 100 * 1024);
+        QTRY_VERIFY_WITH_TIMEOUT(user().Avatar() != before, 3000);
+        // What the server keeps is the cut picture.
+        const QImage stored = QImage::fromData(f.server->get(QStringLiteral("/avatars/%1.png").arg(user().UserId())).body);
+        QCOMPARE(stored.size(), QSize(400, 400));
     }
 
     void avatarUploadRefused()

@@ -12,9 +12,11 @@
 #include "tests/news_screens/NewsScreenTestSupport.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include "tests/support/TestIsolation.h"
 
 #include <QLabel>
+#include <QScrollBar>
 
 using namespace newstest;
 
@@ -111,6 +113,15 @@ private Q_SLOTS:
         QCOMPARE(tops.at(2), tops.at(4));
         QVERIFY(grid->cardAt(five, 0)->width() > grid->cardAt(five, 2)->width());
         QCOMPARE(grid->cardAt(five, 0)->height(), 100);
+
+        // Seven packages need the scroll bar: nothing goes under it, the dates stay whole.
+        auto rightEdgeInView = [grid](QWidget *w) {
+            auto *list = grid->findChild<QAbstractItemView *>();
+            return w->mapTo(list->viewport(), QPoint(w->width(), 0)).x() <= list->viewport()->width();
+        };
+        QVERIFY(grid->findChild<QAbstractItemView *>()->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(rightEdgeInView(grid->cardAt(0, 2)));
+        QVERIFY(rightEdgeInView(grid->headerAt(0)->validLable()));
 
         // The picture address of a half-width card is rewritten once, in the data.
         const auto cls = JRLearningManger::sharedInstance().packages().at(five)->learningClassCourses().first();

@@ -22,7 +22,7 @@ QList<ProgressHUD *> toastsOn(QWidget *window)
     QList<ProgressHUD *> found;
     for (QObject *child : window->children()) {
         auto *hud = qobject_cast<ProgressHUD *>(child);
-        if (hud && jr::viewTag(hud) == JRHUDManager::kToastTag)
+        if (hud && jr::viewTag(hud) == 3001)
             found << hud;
     }
     return found;
@@ -145,7 +145,7 @@ void TestHUDManager::replacementDropsTheFirstAtOnce()
     hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在登录"), QString());
     QPointer<ProgressHUD> first = hm()->progressHUD();
     QVERIFY(first);
-    QCOMPARE(jr::viewTag(first), JRHUDManager::kHUDTag);
+    QCOMPARE(jr::viewTag(first), 3003);
     QTRY_VERIFY(first->isVisible());
 
     if (second == 0)
@@ -161,7 +161,7 @@ void TestHUDManager::replacementDropsTheFirstAtOnce()
     const QList<ProgressHUD *> huds = m_view->findChildren<ProgressHUD *>();
     QCOMPARE(huds.size(), 1);
     QCOMPARE(huds.first(), hm()->progressHUD());
-    QCOMPARE(jr::viewWithTag(m_window.get(), JRHUDManager::kHUDTag), hm()->progressHUD());
+    QCOMPARE(jr::viewWithTag(m_window.get(), 3003), hm()->progressHUD());
     QTRY_VERIFY(hm()->progressHUD()->isVisible());
     QTRY_VERIFY(first.isNull());
     if (second != 0)
@@ -405,8 +405,8 @@ void TestHUDManager::dismissAllClosesTaggedAlerts()
     auto *a = new jr::AlertView(QStringLiteral("下载"), QString(), QStringLiteral("取消"), {}, answer);
     auto *b = new jr::AlertView(QStringLiteral("网络"), QString(), QStringLiteral("明白"), {}, answer);
     auto *other = new jr::AlertView(QStringLiteral("其他"), QString(), QStringLiteral("好"), {}, answer);
-    a->setTag(JRHUDManager::kAlertTag);
-    b->setTag(JRHUDManager::kSecondAlertTag);
+    a->setTag(3002);
+    b->setTag(3004);
     for (auto *alert : {a, b, other})
         alert->show();
     QCOMPARE(jr::AlertView::visibleAlerts().size(), 3);

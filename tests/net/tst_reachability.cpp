@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(manager()->lastKnownHasNetWork(), !bannerShows);
 
         if (bannerShows) {
-            QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), JRNetworkBanner::kShownWidth, 1500);
+            QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 120.0, 1500);
             QVERIFY(m_banner->isVisible());
             const QRect g = m_banner->geometry();
             QCOMPARE(g.right() + 1, m_window->width());
@@ -109,7 +109,7 @@ private Q_SLOTS:
     {
         JRReachabilityManger::setForcedStatusForTesting(Status::NotReachable);
         manager()->checkNetworkStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), JRNetworkBanner::kShownWidth, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 120.0, 1500);
         QElapsedTimer t;
         t.start();
         QTest::mouseClick(m_banner, Qt::LeftButton, {}, QPoint(60, 40));
@@ -126,7 +126,7 @@ private Q_SLOTS:
         manager()->checkNetworkStatus();
         QTest::qWait(200);
         manager()->checkNetworkStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), JRNetworkBanner::kShownWidth, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 120.0, 1500);
         QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 0.0, 4000);
     }
 
@@ -136,15 +136,15 @@ private Q_SLOTS:
     {
         JRReachabilityManger::setForcedStatusForTesting(Status::NotReachable);
         manager()->checkNetworkStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), JRNetworkBanner::kShownWidth, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 120.0, 1500);
         JRReachabilityManger::setForcedStatusForTesting(Status::ReachableViaWiFi);
         manager()->checkNetworkStatus();
         QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 0.0, 1500);
         JRReachabilityManger::setForcedStatusForTesting(Status::NotReachable);
         manager()->checkNetworkStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), JRNetworkBanner::kShownWidth, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 120.0, 1500);
         QTest::qWait(JRNetworkBanner::kStandMs / 2);
-        QCOMPARE(m_banner->bannerWidth(), JRNetworkBanner::kShownWidth);
+        QCOMPARE(m_banner->bannerWidth(), 120.0);
         QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 0.0, 4000);
     }
 
@@ -153,11 +153,33 @@ private Q_SLOTS:
     {
         JRReachabilityManger::setForcedStatusForTesting(Status::NotReachable);
         manager()->checkNetworkStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), JRNetworkBanner::kShownWidth, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 120.0, 1500);
         JRReachabilityManger::setForcedStatusForTesting(Status::ReachableViaWiFi);
         manager()->checkNetworkStatus();
         QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 0.0, 800);
         QVERIFY(manager()->lastKnownHasNetWork());
+    }
+
+    // The banner's icon is the picture named "comment_no_a", not a stand-in drawing.
+    void bannerIconIsTheNamedPicture()
+    {
+        const QPixmap named(QStringLiteral(":/images/comment_no_a.png"));
+        QVERIFY(!named.isNull());
+        auto *icon = m_banner->findChild<QLabel *>(QStringLiteral("xImageView"));
+        QVERIFY(icon);
+        QCOMPARE(icon->pixmap().toImage(), named.toImage());
+    }
+
+    // Screens reach the banner through the manager to hide it while they are shown.
+    void managerHoldsTheBanner()
+    {
+        QCOMPARE(manager()->bannerView(), static_cast<QObject *>(m_banner));
+        auto *banner = qobject_cast<QWidget *>(manager()->bannerView());
+        QVERIFY(banner);
+        banner->setHidden(true);
+        QVERIFY(m_banner->isHidden());
+        banner->setHidden(false);
+        QVERIFY(!m_banner->isHidden());
     }
 
     // A post without a state: the manager re-tests; the banner moves only when
@@ -173,7 +195,7 @@ private Q_SLOTS:
 
         JRNetworkBanner::setReachabilityTest([this] { return manager()->hasNetWork(); });
         jr::NotificationCenter::defaultCenter().postNotification(jr::kReachabilityChangedNotification);
-        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), JRNetworkBanner::kShownWidth, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 120.0, 1500);
         JRNetworkBanner::setReachabilityTest({});
     }
 };

@@ -248,6 +248,31 @@ private Q_SLOTS:
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
                           "<s>&b;&b;&b;</s>")
             << int(Kind::NotXml);
+        // What the root's text is made of, and what makes a body no XML at all.
+        const QByteArray xml("text/xml");
+        QTest::newRow("child elements keep their text")
+            << 200 << xml << QByteArray("<s>{\"Result\":\"1\",\"ErrorMsg\":\"a&amp;b <b>&lt;c&gt;</b>\"}</s>") << -1;
+        QTest::newRow("CDATA section")
+            << 200 << xml << QByteArray("<s><![CDATA[{\"Result\":\"1\",\"ErrorMsg\":\"a&b <c>\"}]]></s>") << -1;
+        QTest::newRow("character references")
+            << 200 << xml << QByteArray("<s>{\"Result\":\"1\",\"ErrorMsg\":\"a&#38;b &#x3C;c&#0062;\"}</s>") << -1;
+        QTest::newRow("comment and white space around")
+            << 200 << xml << QByteArray("<?xml version=\"1.0\"?>\r\n<!-- r -->\n<s>{\"Result\":\"1\",<!-- x -->\"ErrorMsg\":\"a&amp;b &lt;c&gt;\"}</s>\n")
+            << -1;
+        QTest::newRow("DTD without entities") << 200 << xml << QByteArray("<!DOCTYPE s><s>{\"Result\":\"1\"}</s>") << int(Kind::NotXml);
+        QTest::newRow("undeclared entity") << 200 << xml << QByteArray("<s>{\"Result\":\"1\",\"ErrorMsg\":\"&nbsp;\"}</s>")
+                                           << int(Kind::NotXml);
+        QTest::newRow("bare ampersand") << 200 << xml << QByteArray("<s>{\"Result\":\"1\",\"ErrorMsg\":\"a&b\"}</s>")
+                                        << int(Kind::NotXml);
+        QTest::newRow("reference to a forbidden character") << 200 << xml << QByteArray("<s>{\"Result\":\"1&#0;\"}</s>")
+                                                            << int(Kind::NotXml);
+        QTest::newRow("two roots") << 200 << xml << QByteArray("<s>{\"Result\":\"1\"}</s><t/>") << int(Kind::NotXml);
+        QTest::newRow("text after the root") << 200 << xml << QByteArray("<s>{\"Result\":\"1\"}</s>x") << int(Kind::NotXml);
+        QTest::newRow("text before the root") << 200 << xml << QByteArray("x<s>{\"Result\":\"1\"}</s>") << int(Kind::NotXml);
+        QTest::newRow("mismatched end tag") << 200 << xml << QByteArray("<s>{\"Result\":\"1\"}</t>") << int(Kind::NotXml);
+        QTest::newRow("not UTF-8") << 200 << xml << QByteArray("<s>{\"Result\":\"\xff\"}</s>") << int(Kind::NotXml);
+        QTest::newRow("control character") << 200 << xml << QByteArray("<s>{\"Result\":\"\x01\"}</s>") << int(Kind::NotXml);
+        QTest::newRow("plain JSON body") << 200 << xml << QByteArray("{\"Result\":\"1\"}") << int(Kind::NotXml);
     }
 
     void classify()

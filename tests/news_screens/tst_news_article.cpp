@@ -22,6 +22,11 @@
 #include <QSet>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include "ui/widgets/JRHUDManager.h"
+#include "platform/widgets/ProgressHUD.h"
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -56,6 +61,24 @@ QStringList analyticsEvents(const QString &id)
             found << line.section(QLatin1Char('\t'), -1);
     return found;
 }
+
+// An article page with the given body, pushed on a stage of its own.
+struct ArticleStage {
+    ConsultingManger manager;
+    Stage stage{new JRBaseController};
+    JRConsultingDetailController *detail = new JRConsultingDetailController;
+
+    ArticleStage(const QString &id, const QString &title, const QString &bodyHtml)
+    {
+        auto item = std::make_shared<ConsultingItem>();
+        item->setInfoId(id);
+        item->setTitle(encode(title));
+        item->setContent(encode(bodyHtml));
+        detail->setConsultingItem(item);
+        detail->setConsultingManger(&manager);
+        stage.nav->pushViewController(detail, false);
+    }
+};
 
 } // namespace
 
@@ -207,16 +230,8 @@ private Q_SLOTS:
             "<p><a id=\"blank\" target=\"_blank\" href=\"http://example.org/new\">新窗口</a></p>"
             "<iframe id=\"frame\" src=\"%1\" width=\"200\" height=\"100\"></iframe>"
             "<script>location.href='%1';</script>").arg(frameUrl);
-        auto item = std::make_shared<ConsultingItem>();
-        item->setInfoId(QStringLiteral("4"));
-        item->setTitle(encode(QString::fromUtf8("链接")));
-        item->setContent(encode(html));
-        ConsultingManger manager;
-        auto *detail = new JRConsultingDetailController;
-        detail->setConsultingItem(item);
-        detail->setConsultingManger(&manager);
-        Stage stage(new JRBaseController);
-        stage.nav->pushViewController(detail, false);
+        ArticleStage article(QStringLiteral("4"), QString::fromUtf8("链接"), html);
+        JRConsultingDetailController *detail = article.detail;
         QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
         QWebEnginePage *page = detail->webView()->page();
         const QUrl pageUrl = page->url();
@@ -250,6 +265,85 @@ private Q_SLOTS:
                                 "try{return f.contentDocument?f.contentDocument.body.innerText:'';}catch(e){return 'x';}})()")
                      .toString(),
                  QString());
+    }
+
+    // A long body: the wheel over it and the scrolling keys after a click in it
+    // move the page; the open comment bar's top row and the toast stay drawn over it;
+    // on a wide window the text keeps a readable line length.
+    void longBodyScrollsAndStaysUnderWhatIsOverIt()
+    {
+        QString html;
+        for (int i = 0; i < 40; ++i)
+            html += QStringLiteral("<p>第%1段：考生应当重点掌握本章的核心概念，结合历年真题理解命题思路，做到知识点与题型一一对应。</p>").arg(i + 1);
+        ArticleStage article(QStringLiteral("6"), QString::fromUtf8("长文"), html);
+        JRConsultingDetailController *detail = article.detail;
+        Stage &stage = article.stage;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail) && detail->bodyHeight() > 2000, 30000);
+        QScrollBar *bar = detail->scrollView()->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+
+        // The wheel over the body's own input widget.
+        QWidget *input = detail->webView()->focusProxy();
+        QVERIFY(input);
+        const QPoint inBody(input->width() / 2, 40);
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent wheel(inBody, input->mapToGlobal(inBody), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(input, &wheel);
+        }
+        QVERIFY(bar->value() > 0);
+        const int wheeled = bar->value();
+
+        // A click in the body, then the keys.
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(input->width() / 2, bar->value() + 20));
+        QTest::keyClick(input, Qt::Key_Down);
+        QVERIFY(bar->value() > wheeled);
+        QTest::keyClick(input, Qt::Key_PageDown);
+        const int paged = bar->value();
+        QVERIFY(paged >= wheeled + bar->pageStep());
+        QTest::keyClick(input, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(input, Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(input, Qt::Key_Space);
+        QCOMPARE(bar->value(), bar->pageStep());
+
+        // What the screen shows where the open bar's top row lies is the bar itself.
+        QTest::qWait(300);
+        detail->showUpToolBarView();
+        QTRY_VERIFY(detail->toolBar()->isExpanded());
+        QTest::qWait(400); // the bar's move, and a frame of the body under it
+        QWidget *toolBar = detail->toolBar();
+        const QRect topRow(0, 0, toolBar->width(), 40);
+        QScreen *screen = stage.window.screen();
+        const QImage onScreen = screen->grabWindow(stage.window.winId()).toImage().copy(
+            QRect(toolBar->mapTo(&stage.window, topRow.topLeft()), topRow.size()));
+        const QImage own = toolBar->grab(topRow).toImage();
+        QCOMPARE(onScreen.convertToFormat(QImage::Format_RGB32), own.convertToFormat(QImage::Format_RGB32));
+        detail->showUnderToolBarView();
+
+        // The toast after a comment: its box is drawn over the text, not the text over it.
+        JRHUDManager::sharedInstance()->showHUDOnView(detail, QString::fromUtf8("发表评论成功！"), [] {});
+        jr::ProgressHUD *toast = nullptr;
+        QTRY_VERIFY((toast = stage.window.findChild<jr::ProgressHUD *>()) && toast->isVisible());
+        QTest::qWait(500); // faded in
+        const QImage screenNow = screen->grabWindow(stage.window.winId()).toImage();
+        const QPoint middle = toast->mapTo(&stage.window, toast->rect().center());
+        // The box's band above its text: dark all along, where the body has text.
+        int dark = 0;
+        for (int dx = -60; dx <= 60; dx += 6)
+            dark += qGray(screenNow.pixel(middle + QPoint(dx, -22))) < 100;
+        QVERIFY2(dark == 21, qPrintable(QString::number(dark)));
+
+        // A wide window: the body stays a readable column, in the middle.
+        stage.window.resize(1600, 900);
+        QTRY_COMPARE(detail->width(), 1600);
+        QTRY_VERIFY(detail->webView()->width() <= 45 * 17); // at most ~45 characters of 17 px a line
+        const int left = detail->webView()->x();
+        const int right = detail->scrollView()->viewport()->width() - detail->webView()->geometry().right() - 1;
+        QVERIFY(qAbs(left - right) <= 1);
+        stage.window.resize(375, 667);
+        QTRY_COMPARE(detail->webView()->width(), detail->scrollView()->viewport()->width() - 20);
     }
 
     void pushOpensItsArticle()

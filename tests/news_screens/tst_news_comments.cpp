@@ -215,9 +215,16 @@ private Q_SLOTS:
         QTRY_VERIFY(idle(s.comments));
         QCOMPARE(s.comments->currentPage(), 1u);
         QVERIFY(!s.comments->tableView()->showsInfiniteScrolling());
-        // The next pull asks for page 1 again and works.
+        // A failure is not "no comments": the reason shows, with a way to retry.
+        QVERIFY(!JRNoDataShow::pictureIn(s.comments->tableView()));
+        QLabel *failure = s.comments->loadFailureView();
+        QVERIFY(failure && failure->isVisible());
+        QCOMPARE(failure->text(), toast + QStringLiteral("\n点击重新加载"));
+        QVERIFY(failure->height() >= failure->heightForWidth(failure->width()));
+        // A tap asks for page 1 again and works.
         QVERIFY(m_server->clearFaults());
-        s.comments->tableView()->triggerPullToRefresh();
+        QTest::mouseClick(failure, Qt::LeftButton);
+        QTRY_VERIFY(!s.comments->loadFailureView());
         QTRY_VERIFY_WITH_TIMEOUT(s.comments->listModel()->rowCount() == 3 && idle(s.comments), 10000);
         QVERIFY(s.comments->tableView()->showsInfiniteScrolling());
     }

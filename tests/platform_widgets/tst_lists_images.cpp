@@ -137,11 +137,13 @@ void TestListsImages::oneDownloadPerUrlThenCaches()
     loader->setImageWithUrl(&third, url, "placeholder_a");
     QCOMPARE(pixmapSize(third), QSize(8, 8)); // memory hit, at once
 
-    // From disk after the memory is cleared, with the server gone.
+    // From disk after the memory is cleared, with the server gone; decoded off
+    // the UI thread, so the placeholder shows until then.
     loader->clearMemoryCache();
     m_server.close();
     loader->setImageWithUrl(&fourth, url, "placeholder_a");
-    QCOMPARE(pixmapSize(fourth), QSize(8, 8));
+    QCOMPARE(pixmapSize(fourth), QSize(4, 4));
+    QTRY_COMPARE(pixmapSize(fourth), QSize(8, 8));
     QCOMPARE(loader->downloadsStarted(), started + 1);
     QCOMPARE(m_server.requests.value("/a.png"), 1);
     QVERIFY(loader->diskCacheDirectory().startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));

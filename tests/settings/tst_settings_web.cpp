@@ -11,8 +11,6 @@
 #include "ui/web/JRLoadingManager.h"
 
 #include <QPushButton>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 using namespace settingstest;
 
@@ -21,10 +19,10 @@ class TestSettingsWeb : public QObject {
 
     Fixture f;
 
-    static QString runAndWait(QWebEngineView *view, const QString &script)
+    static QString runAndWait(JRWebController *web, const QString &script)
     {
         std::optional<QString> out;
-        view->page()->runJavaScript(script, [&](const QVariant &v) { out = v.toString(); });
+        web->runPageScript(script, [&](const QVariant &v) { out = v.toString(); });
         if (!QTest::qWaitFor([&] { return out.has_value(); }, 10000))
             return QStringLiteral("<timeout>");
         return *out;

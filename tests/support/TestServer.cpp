@@ -29,9 +29,12 @@ QString serverBinary()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/jrserver");
 }
 
-TestServer::Reply runRequest(QNetworkAccessManager &nam, const QNetworkRequest &request, const QByteArray &verb,
-                             const QByteArray &body)
+TestServer::Reply runRequest(QNetworkAccessManager &nam, QNetworkRequest request, const QByteArray &verb,
+                             const QByteArray &body, const QByteArray &token)
 {
+    // The server refuses control calls without it; it is harmless elsewhere.
+    if (!token.isEmpty())
+        request.setRawHeader("X-Control-Token", token);
     TestServer::Reply out;
     QNetworkReply *reply = verb == "POST" ? nam.post(request, body) : nam.get(request);
     QEventLoop loop;
@@ -87,15 +90,20 @@ bool TestServer::start()
         m_process.reset();
         return false;
     }
+    // "listening on http://127.0.0.1:PORT" then "control token TOKEN".
     QByteArray line;
     QElapsedTimer clock;
     clock.start();
-    while (!line.contains('\n') && clock.elapsed() < 20000) {
+    while (line.count('\n') < 2 && clock.elapsed() < 20000) {
         if (!m_process->waitForReadyRead(500) && m_process->state() != QProcess::Running)
             break;
         line += m_process->readAllStandardOutput();
     }
-    const QByteArray first = line.left(line.indexOf('\n')).trimmed();
+    const QList<QByteArray> lines = line.split('\n');
+    const QByteArray first = lines.value(0).trimmed();
+    const QByteArray tokenPrefix = "control token ";
+    const QByteArray second = lines.value(1).trimmed();
+    m_token = second.startsWith(tokenPrefix) ? second.mid(tokenPrefix.size()) : QByteArray();
     const QByteArray prefix = "listening on http://127.0.0.1:";
     if (!first.startsWith(prefix)) {
         qWarning("TestServer: unexpected first line \"%s\"", first.constData());
@@ -148,7 +156,7 @@ TestServer::Reply TestServer::get(const QString &pathAndQuery)
     if (!m_nam)
         return {};
     QNetworkRequest request(QUrl(baseUrl() + pathAndQuery));
-    return runRequest(*m_nam, request, "GET", QByteArray());
+    return runRequest(*m_nam, request, "GET", QByteArray(), m_token);
 }
 
 TestServer::Reply TestServer::post(const QString &path, const QByteArray &body, const QByteArray &contentType)
@@ -157,38 +165,45 @@ TestServer::Reply TestServer::post(const QString &path, const QByteArray &body, 
         return {};
     QNetworkRequest request(QUrl(baseUrl() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    return runRequest(*m_nam, request, "POST", body);
+    return runRequest(*m_nam, request, "POST", body, m_token);
 }
 
 namespace {
-QString control(const QString &action, const QList<QPair<QString, QString>> &items)
+QString formOf(const QList<QPair<QString, QString>> &items)
 {
     QUrlQuery q;
     for (const auto &item : items)
         q.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
-    return QStringLiteral("/__control/") + action + u'?' + q.query(QUrl::FullyEncoded);
+    return q.query(QUrl::FullyEncoded);
+}
+
+QString control(const QString &action, const QList<QPair<QString, QString>> &items)
+{
+    return QStringLiteral("/__control/") + action + u'?' + formOf(items);
 }
 } // namespace
 
+bool TestServer::change(const QString &action, const QList<QPair<QString, QString>> &items)
+{
+    return post(QStringLiteral("/__control/") + action, formOf(items).toUtf8()).status == 200;
+}
+
 bool TestServer::setFault(const QString &method, const QString &kind, int delayMs)
 {
-    const Reply r = get(control(QStringLiteral("fault"), {{QStringLiteral("method"), method},
-                                                         {QStringLiteral("kind"), kind},
-                                                         {QStringLiteral("delay"), QString::number(delayMs)}}));
-    return r.status == 200;
+    return change(QStringLiteral("fault"), {{QStringLiteral("method"), method},
+                                            {QStringLiteral("kind"), kind},
+                                            {QStringLiteral("delay"), QString::number(delayMs)}});
 }
 
 bool TestServer::clearFaults()
 {
-    return get(QStringLiteral("/__control/clear")).status == 200;
+    return change(QStringLiteral("clear"), {});
 }
 
 bool TestServer::setLatestVersion(const QString &number, bool compulsory)
 {
-    return get(control(QStringLiteral("version"), {{QStringLiteral("num"), number},
-                                                   {QStringLiteral("isUpdate"), compulsory ? QStringLiteral("True") : QStringLiteral("False")}}))
-               .status
-        == 200;
+    return change(QStringLiteral("version"), {{QStringLiteral("num"), number},
+                                              {QStringLiteral("isUpdate"), compulsory ? QStringLiteral("True") : QStringLiteral("False")}});
 }
 
 TestServer::Request TestServer::lastRequest(const QString &method)

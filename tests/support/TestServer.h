@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -37,6 +39,8 @@ public:
     static constexpr const char *FaultEmptyBody = "empty";           // 200, text/xml type, no body
     static constexpr const char *FaultEmptyData = "emptyData";       // "Result" "1" with an empty "Data"
     static constexpr const char *FaultDelay = "delay";               // normal reply after delayMs
+    // Also understood, by name: "dribble" (the reply one byte per delayMs, 200 by
+    // default) and "huge" (the real reply padded with blanks to 64 MB).
 
     // dataDir empty: a fresh temporary folder owned by this object. Give the same
     // folder to a second instance to test durability across a restart.
@@ -68,7 +72,8 @@ public:
     // Latest verification code sent to a phone number, e-mail address or user name; empty if none.
     QString latestCode(const QString &key);
 
-    // Plain synchronous HTTP helpers for tests (local event loop, 10 s timeout).
+    // Plain synchronous HTTP helpers for tests (local event loop, 10 s timeout); they
+    // carry the token the /__control/ calls want.
     struct Reply {
         int status = 0;
         QByteArray contentType;
@@ -80,12 +85,14 @@ public:
 
 private:
     bool start();
+    bool change(const QString &action, const QList<QPair<QString, QString>> &items);
 
     std::unique_ptr<QTemporaryDir> m_ownedDir;
     QString m_dataDir;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QNetworkAccessManager> m_nam;
     quint16 m_port = 0;
+    QByteArray m_token;
 };
 
 } // namespace jr::test

@@ -1,4 +1,6 @@
 #include "ui/core/GCDTimer.h"
+
+#include <QThreadPool>
 #include "tests/support/TestIsolation.h"
 
 #include <QElapsedTimer>
@@ -43,6 +45,8 @@ private Q_SLOTS:
     void stopSilencesEverything();
     void stopFromAnotherThread();
     void generalTimer();
+    void queueVariants_data();
+    void queueVariants();
     void blockMayDeleteItsTimer();
 };
 
@@ -189,6 +193,36 @@ void TestGCDTimer::blockMayDeleteItsTimer()
     QTRY_COMPARE(once, 1);
     QTest::qWait(50);
     QCOMPARE(once, 1);
+}
+
+void TestGCDTimer::queueVariants_data()
+{
+    QTest::addColumn<int>("queue");
+    QTest::addColumn<bool>("onMain");
+    QTest::newRow("main queue") << int(GCDTimer::Queue::Main) << true;
+    QTest::newRow("global queue") << int(GCDTimer::Queue::Global) << false;
+}
+
+// The block runs on the queue it was given, repeatedly, and never after invalidate().
+void TestGCDTimer::queueVariants()
+{
+    QFETCH(int, queue);
+    QFETCH(bool, onMain);
+    std::atomic<int> calls{0};
+    std::atomic<int> offMain{0};
+    QThread *main = QThread::currentThread();
+    std::unique_ptr<GCDTimer> timer(GCDTimer::scheduledTimerWithTimeInterval(0.02, true, GCDTimer::Queue(queue), [&] {
+        if (QThread::currentThread() != main)
+            ++offMain;
+        ++calls;
+    }));
+    QTRY_VERIFY(calls.load() >= 3);
+    QCOMPARE(offMain.load() == 0, onMain);
+    timer->invalidate();
+    QThreadPool::globalInstance()->waitForDone();
+    const int stopped = calls.load();
+    QTest::qWait(100);
+    QCOMPARE(calls.load(), stopped);
 }
 
 JR_TEST_MAIN(TestGCDTimer)

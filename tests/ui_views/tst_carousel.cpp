@@ -1,5 +1,6 @@
 #include "tests/support/TestIsolation.h"
 #include "ui/views/JRScrollPane.h"
+#include "ui/views/JRElidedLabel.h"
 #include "ui/views/JRTopScrollView.h"
 #include "tests/ui_views/ViewTestInput.h"
 
@@ -46,6 +47,14 @@ QList<int> slotsOf(JRTopScrollView &carousel)
 
 } // namespace
 
+class LongCaptions : public Pages {
+public:
+    QString topScrollViewDescriptionForIndex(JRTopScrollView *, int) override
+    {
+        return QStringLiteral("央行下调存款准备金率0.5个百分点，释放长期资金约1万亿元，支持实体经济发展");
+    }
+};
+
 class TestCarousel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -60,6 +69,9 @@ private Q_SLOTS:
     void tapReportsCurrentPage();
     void shortDragSpringsBack();
     void longDragAdvancesAndRestartsTimer();
+    void longCaptionEndsInEllipsis();
+    void dotsAreSpacedFiveInFiftyPoints_data();
+    void dotsAreSpacedFiveInFiftyPoints();
 };
 
 void TestCarousel::slotOrder_data()
@@ -281,6 +293,49 @@ void TestCarousel::longDragAdvancesAndRestartsTimer()
     QCOMPARE(carousel.scrollView()->activeIndex(), 2);
     QCOMPARE(slotsOf(carousel), (QList<int>{1, 2, 0}));
     QVERIFY(pages.selected.isEmpty()); // a drag is not a tap
+}
+
+// A caption longer than the room beside the dots ends in "…", never in half a glyph.
+void TestCarousel::longCaptionEndsInEllipsis()
+{
+    LongCaptions pages;
+    pages.count = 3;
+    JRTopScrollView carousel(QRect(0, 0, 320, 160), &pages, &pages);
+    carousel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&carousel));
+    auto *caption = qobject_cast<JRElidedLabel *>(carousel.desLabel());
+    QVERIFY(caption);
+    QCOMPARE(caption->text(), pages.topScrollViewDescriptionForIndex(&carousel, 0));
+    QVERIFY(caption->isElided());
+    QVERIFY(caption->shownText().endsWith(QStringLiteral("…")));
+    QVERIFY(caption->fontMetrics().horizontalAdvance(caption->shownText()) <= caption->contentsRect().width());
+    QCOMPARE(caption->toolTip(), caption->text());
+    // Wide enough, the whole caption shows.
+    carousel.resize(1200, 160);
+    QTRY_VERIFY(!caption->isElided());
+}
+
+void TestCarousel::dotsAreSpacedFiveInFiftyPoints_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("dotsWidth");
+    QTest::newRow("four featured articles") << 4 << 50;
+    QTest::newRow("one page") << 1 << 50;
+    // Eight dots of 7 with gaps of 5 need 91: the dots grow, the caption gives way.
+    QTest::newRow("eight pages") << 8 << 95;
+}
+
+void TestCarousel::dotsAreSpacedFiveInFiftyPoints()
+{
+    QFETCH(int, count);
+    QFETCH(int, dotsWidth);
+    Pages pages;
+    pages.count = count;
+    JRTopScrollView carousel(QRect(0, 0, 320, 160), &pages, &pages);
+    QCOMPARE(carousel.pageControl()->dotSpacing(), 5.0);
+    const QRect dots = carousel.pageControl()->geometry();
+    QCOMPARE(dots, QRect(320 - dotsWidth, 0, dotsWidth, 30));
+    QCOMPARE(carousel.desLabel()->geometry(), QRect(10, 0, 320 - 20 - dotsWidth, 30));
 }
 
 JR_TEST_GUI_MAIN(TestCarousel)

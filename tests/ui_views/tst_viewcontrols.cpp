@@ -4,7 +4,11 @@
 #include "platform/widgets/ViewTag.h"
 #include "ui/views/JRButtonStyles.h"
 #include "ui/views/JRCellBackgroundViews.h"
+#include "platform/widgets/ImageNamed.h"
 #include "ui/views/JREmptyStateViews.h"
+#include <QWheelEvent>
+#include <QStringListModel>
+#include "platform/widgets/RefreshableListView.h"
 #include "ui/views/JRFormField.h"
 #include "ui/views/JRImageButtons.h"
 #include "ui/views/JRTextView.h"
@@ -57,6 +61,8 @@ private Q_SLOTS:
     void cellBackgroundShapes();
     void cellBackgroundRepaintAddsNothing();
     void noCommentPictureIsOurOwn();
+    void circleViewIsThePullIndicator_data();
+    void circleViewIsThePullIndicator();
     void circleViewSpins();
     void backgroundViewHelpers();
 };
@@ -270,7 +276,7 @@ void TestViewControls::textViewPlaceholderFollowsLaterSettings()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QLabel *label = view.placeHolderLabel();
-    QCOMPARE(jr::viewWithTag(&view, JRTextView::kPlaceholderTag), label);
+    QCOMPARE(jr::viewWithTag(&view, 999), label);
     QCOMPARE(view.placeholderAlpha(), 0.0); // no placeholder yet: nothing shows
 
     view.setPlaceholder(QStringLiteral("您的意见对我们非常重要！"));
@@ -396,6 +402,10 @@ void TestViewControls::noCommentPictureIsOurOwn()
     QLabel *picture = JRNoDataShow::pictureIn(&list);
     QVERIFY(picture);
     QVERIFY(!picture->pixmap().isNull());
+    // The picture named "空评论".
+    const QPixmap named = jr::pixmapNamed(QStringLiteral("空评论"));
+    QVERIFY(!named.isNull());
+    QCOMPARE(picture->pixmap().toImage(), named.toImage());
     QCOMPARE(picture->geometry().center(), list.rect().center()); // in the list, not 64 lower
     QTRY_COMPARE(list.findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
 
@@ -431,7 +441,7 @@ void TestViewControls::backgroundViewHelpers()
 {
     QWidget host;
     host.resize(200, 100);
-    QVERIFY(!jr::viewWithTag(&host, JRViewBackground::kBackgroundViewTag));
+    QVERIFY(!jr::viewWithTag(&host, 1000));
     QWidget *bg = JRViewBackground::bringBackgroundViewToFront(&host);
     QCOMPARE(JRViewBackground::bringBackgroundViewToFront(&host), bg);
     QCOMPARE(host.findChildren<QWidget *>().size(), 1);
@@ -443,9 +453,54 @@ void TestViewControls::backgroundViewHelpers()
     QTest::mouseClick(bg, Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(taps, 1);
     JRViewBackground::sendBackgroundviewToBack(&host);
-    QVERIFY(!jr::viewWithTag(&host, JRViewBackground::kBackgroundViewTag));
+    QVERIFY(!jr::viewWithTag(&host, 1000));
     JRViewBackground::addTapGestureRecognizerOnBackgroundView(&host, &host, [&taps] { ++taps; });
     QTRY_VERIFY(host.findChildren<QWidget *>().isEmpty());
+}
+
+void TestViewControls::circleViewIsThePullIndicator_data()
+{
+    QTest::addColumn<int>("notches"); // one wheel notch pulls 20 points
+    QTest::addColumn<qreal>("progress");
+    QTest::newRow("pulled 20") << 1 << 0.1;   // (20 - 15) / 50
+    QTest::newRow("pulled 40") << 2 << 0.5;   // (40 - 15) / 50
+    QTest::newRow("pulled 60") << 3 << 0.9;
+    QTest::newRow("pulled past 65") << 5 << 1.0;
+}
+
+void TestViewControls::circleViewIsThePullIndicator()
+{
+    QFETCH(int, notches);
+    QFETCH(qreal, progress);
+    CircleView::installAsPullIndicator();
+    jr::RefreshableListView list;
+    jr::RefreshableListView::setPullIndicatorFactory({});
+    QStringListModel model({QStringLiteral("一"), QStringLiteral("二")});
+    list.setModel(&model);
+    int refreshes = 0;
+    list.addPullToRefreshWithActionHandler([&] { ++refreshes; });
+    list.setShowsPullToRefresh(true);
+    list.resize(320, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto *circle = qobject_cast<CircleView *>(list.pullIndicator());
+    QVERIFY(circle);
+    const QPointF at(160, 100);
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list.viewport(), &wheel);
+    }
+    QVERIFY2(qAbs(circle->progress() - progress) < 1e-6, qPrintable(QString::number(circle->progress())));
+    QVERIFY(!circle->isAnimating());
+
+    list.stopAnimating();
+    list.triggerPullToRefresh();
+    QVERIFY(refreshes >= 1);
+    QCOMPARE(circle->progress(), 1.0);
+    QVERIFY(circle->isAnimating());
+    list.stopAnimating();
+    QVERIFY(!circle->isAnimating());
 }
 
 JR_TEST_GUI_MAIN(TestViewControls)

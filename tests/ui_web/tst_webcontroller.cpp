@@ -72,10 +72,10 @@ void TestWebController::bundlePages()
 void TestWebController::controllerShowsItsPage()
 {
     std::unique_ptr<JRWebController> web(JRWebController::withBundlePage(QStringLiteral("用户协议"), QStringLiteral("agree")));
-    QVERIFY(!web->contentView());
+    QVERIFY(!qobject_cast<QWebEngineView *>(web->contentView()));
     web->resize(375, 603);
     web->loadViewIfNeeded();
-    QWebEngineView *view = web->contentView();
+    QWebEngineView *view = qobject_cast<QWebEngineView *>(web->contentView());
     QVERIFY(view);
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     web->show();
@@ -98,18 +98,35 @@ void TestWebController::contentIsReadOnceWhenTheViewLoads()
     JRWebController web;
     web.setContent(QStringLiteral("<html><body><p>first</p></body></html>"));
     web.loadViewIfNeeded();
-    QSignalSpy loaded(web.contentView(), &QWebEngineView::loadFinished);
+    QSignalSpy loaded(qobject_cast<QWebEngineView *>(web.contentView()), &QWebEngineView::loadFinished);
     web.setContent(QStringLiteral("<html><body><p>second</p></body></html>"));
     web.show();
     QVERIFY(waitLoaded(loaded));
-    QCOMPARE(pageText(web.contentView()).trimmed(), QStringLiteral("first"));
+    QCOMPARE(pageText(qobject_cast<QWebEngineView *>(web.contentView())).trimmed(), QStringLiteral("first"));
+    // The app's scripts run in the page without the caller touching the engine.
+    QVariant answer;
+    bool answered = false;
+    web.runJavaScript(QStringLiteral("document.querySelector('p').textContent + '!'"), [&](const QVariant &v) {
+        answer = v;
+        answered = true;
+    });
+    QTRY_VERIFY(answered);
+    QCOMPARE(answer.toString(), QStringLiteral("first!"));
+    JRWebController unloaded; // before its view loads: no value, no failure
+    answered = false;
+    unloaded.runJavaScript(QStringLiteral("1"), [&](const QVariant &v) {
+        answer = v;
+        answered = true;
+    });
+    QVERIFY(answered);
+    QVERIFY(!answer.isValid());
 
     JRWebController empty; // no content at all: an empty page, no failure
     empty.loadViewIfNeeded();
-    QSignalSpy emptyLoaded(empty.contentView(), &QWebEngineView::loadFinished);
+    QSignalSpy emptyLoaded(qobject_cast<QWebEngineView *>(empty.contentView()), &QWebEngineView::loadFinished);
     empty.show();
     QVERIFY(waitLoaded(emptyLoaded));
-    QCOMPARE(pageText(empty.contentView()).trimmed(), QString());
+    QCOMPARE(pageText(qobject_cast<QWebEngineView *>(empty.contentView())).trimmed(), QString());
 }
 
 void TestWebController::barShownWhileOnTopHiddenAfterPop()
@@ -128,7 +145,7 @@ void TestWebController::barShownWhileOnTopHiddenAfterPop()
     nav.pushViewController(web, false);
     QTRY_COMPARE(nav.topViewController(), web);
     QTRY_VERIFY(!nav.isNavigationBarHidden());
-    QVERIFY(web->contentView());
+    QVERIFY(qobject_cast<QWebEngineView *>(web->contentView()));
 
     web->leftButtonClicked();
     QTRY_COMPARE(nav.topViewController(), root);

@@ -32,7 +32,7 @@ QList<QWidget *> covers(QWidget *screen)
 {
     QList<QWidget *> out;
     for (QObject *o : screen->children())
-        if (auto *w = qobject_cast<QWidget *>(o); w && jr::viewTag(w) == JRBaseController::kNoNetworkViewTag)
+        if (auto *w = qobject_cast<QWidget *>(o); w && jr::viewTag(w) == 1024)
             out << w;
     return out;
 }
@@ -126,6 +126,26 @@ private Q_SLOTS:
             where = cover->findChild<QLabel *>(QStringLiteral("noNetworkText"))->geometry().center();
         QTest::mouseClick(cover, Qt::LeftButton, {}, where);
         QCOMPARE(m_screen->networkTaps, 1);
+    }
+
+    // Put up while the window was small, the cover still fills the screen once the
+    // window grows, and it says why there is nothing to show.
+    void coverFollowsTheScreenAndSaysWhy()
+    {
+        m_window->resize(320, 480);
+        QApplication::processEvents();
+        m_screen->detectionNetwork();
+        m_window->resize(900, 800);
+        QApplication::processEvents();
+        QWidget *cover = covers(m_screen).first();
+        QCOMPARE(cover->geometry(), m_screen->rect());
+        auto *text = cover->findChild<QLabel *>(QStringLiteral("noNetworkText"));
+        auto *reason = cover->findChild<QLabel *>(QStringLiteral("noNetworkReason"));
+        QVERIFY(reason && reason->isVisible());
+        QCOMPARE(reason->text(), QString::fromUtf8("网络不可用，请检查网络连接后再试"));
+        QVERIFY(qAbs(text->geometry().center().y() - cover->height() / 2) <= 1);
+        QVERIFY(reason->geometry().top() > text->geometry().bottom());
+        QVERIFY(cover->rect().contains(reason->geometry()));
     }
 
     void dragOnCoverIsNoTap()

@@ -1,6 +1,9 @@
 #include "ui/core/GCDTimer.h"
 
+#include "platform/core/Dispatch.h"
+
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -31,8 +34,14 @@ GCDTimer::GCDTimer(QObject *parent)
 }
 
 GCDTimer::GCDTimer(double seconds, bool repeats, std::function<void()> block, QObject *parent)
+    : GCDTimer(seconds, repeats, Queue::Main, std::move(block), parent)
+{
+}
+
+GCDTimer::GCDTimer(double seconds, bool repeats, Queue queue, std::function<void()> block, QObject *parent)
     : GCDTimer(parent)
 {
+    m_queue = queue;
     m_block = std::move(block);
     m_repeats = repeats;
     m_timer->setSingleShot(!repeats);
@@ -43,8 +52,19 @@ GCDTimer::GCDTimer(double seconds, bool repeats, std::function<void()> block, QO
         if (!m_repeats)
             invalidate();
         // A copy: the block may delete this timer.
-        if (const auto block = m_block)
+        const auto block = m_block;
+        if (!block)
+            return;
+        if (m_queue == Queue::Main) {
             block();
+            return;
+        }
+        // The pool may start it late: a timer invalidated meanwhile stays silent.
+        auto cancelled = m_cancelledShared;
+        jr::Dispatch::globalAsync([block, cancelled] {
+            if (!cancelled->load())
+                block();
+        });
     });
     QMetaObject::invokeMethod(m_timer, qOverload<>(&QTimer::start), Qt::AutoConnection);
 }
@@ -52,6 +72,7 @@ GCDTimer::GCDTimer(double seconds, bool repeats, std::function<void()> block, QO
 GCDTimer::~GCDTimer()
 {
     m_cancelled = true;
+    m_cancelledShared->store(true);
 }
 
 GCDTimer *GCDTimer::startDCDTimerBlock(CountdownBlock block, QObject *parent)
@@ -70,6 +91,12 @@ GCDTimer *GCDTimer::scheduledTimerWithTimeInterval(double seconds, bool repeats,
                                                    QObject *parent)
 {
     return new GCDTimer(seconds, repeats, std::move(block), parent);
+}
+
+GCDTimer *GCDTimer::scheduledTimerWithTimeInterval(double seconds, bool repeats, Queue queue,
+                                                   std::function<void()> block, QObject *parent)
+{
+    return new GCDTimer(seconds, repeats, queue, std::move(block), parent);
 }
 
 void GCDTimer::setTimeout(int seconds)
@@ -93,6 +120,7 @@ void GCDTimer::invalidate()
     // The flag alone guarantees silence: ticks check it on the main thread
     // right before calling the block, even if one was already queued.
     m_cancelled = true;
+    m_cancelledShared->store(true);
     if (QThread::currentThread() == thread())
         m_timer->stop();
     else

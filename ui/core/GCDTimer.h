@@ -4,6 +4,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -25,10 +26,18 @@ public:
     // Sets timeout to 0 and cancels; no end signal, no late title.
     void stopGCDTimer();
 
-    // General timer on the main thread: first call one interval after creation.
+    // Where the general timer's block runs: the main thread, or the shared pool of
+    // worker threads (one call at a time is not promised there).
+    enum class Queue { Main, Global };
+
+    // General timer: first call one interval after creation, on the main thread
+    // or on the given queue.
     static GCDTimer *scheduledTimerWithTimeInterval(double seconds, bool repeats, std::function<void()> block,
                                                     QObject *parent = nullptr);
+    static GCDTimer *scheduledTimerWithTimeInterval(double seconds, bool repeats, Queue queue,
+                                                    std::function<void()> block, QObject *parent = nullptr);
     GCDTimer(double seconds, bool repeats, std::function<void()> block, QObject *parent = nullptr);
+    GCDTimer(double seconds, bool repeats, Queue queue, std::function<void()> block, QObject *parent = nullptr);
     void invalidate();
     bool isValid() const;
 
@@ -49,6 +58,9 @@ private:
     CountdownBlock m_countdown;
     std::function<void()> m_block;
     bool m_repeats = false;
+    Queue m_queue = Queue::Main;
     std::atomic<int> m_timeout{0};
     std::atomic<bool> m_cancelled{false};
+    // Outlives the timer: a pool call already queued reads it.
+    std::shared_ptr<std::atomic<bool>> m_cancelledShared = std::make_shared<std::atomic<bool>>(false);
 };

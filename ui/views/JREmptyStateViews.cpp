@@ -1,5 +1,7 @@
 #include "ui/views/JREmptyStateViews.h"
 
+#include "platform/widgets/RefreshableListView.h"
+
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/ViewTag.h"
 
@@ -102,7 +104,7 @@ void JRNoDataShow::noCommentWithCount(int count, QWidget *listView)
     }
     if (count > 0)
         return;
-    const QPixmap image = jr::pixmapNamed(QString::fromLatin1(kPictureName));
+    const QPixmap image = jr::pixmapNamed(QString::fromUtf8(kPictureName));
     auto *picture = new QLabel(listView);
     picture->setObjectName(QString::fromLatin1(kNoDataPictureName));
     picture->setPixmap(image);
@@ -115,6 +117,11 @@ void JRNoDataShow::noCommentWithCount(int count, QWidget *listView)
 }
 
 // --- CircleView ---
+
+void CircleView::installAsPullIndicator()
+{
+    jr::RefreshableListView::setPullIndicatorFactory([] { return new CircleView; });
+}
 
 CircleView::CircleView(QWidget *parent) : QWidget(parent)
 {

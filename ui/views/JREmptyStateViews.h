@@ -12,7 +12,7 @@ class QTimer;
 // The "no comments yet" picture in the middle of a list.
 class JRNoDataShow {
 public:
-    static constexpr const char *kPictureName = "empty_comment";
+    static constexpr const char *kPictureName = "空评论"; // UTF-8
     // Takes away a picture it put there earlier and, for a count of 0 or less,
     // puts one in the middle of listView (kept centred as the list resizes).
     // Other children of the list are left alone.
@@ -24,17 +24,23 @@ public:
 // A grey progress arc that can spin; the pull indicator of refreshable lists.
 class CircleView : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(qreal progress READ progress WRITE setProgress)
 public:
     explicit CircleView(QWidget *parent = nullptr);
+
+    // Every list with pull-to-refresh made from now on shows a CircleView as its
+    // pull indicator: filled by (pull - 15) / 50 of a pull capped at 65, full and
+    // spinning while it loads, still when loading ends.
+    static void installAsPullIndicator();
 
     qreal progress() const { return m_progress; }
     void setProgress(qreal progress);
     void setProgressValue(qreal progress) { setProgress(progress); }
 
     // A quarter turn every 0.25 s until stopped; starting again restarts the spin.
-    void startAnimating();
+    Q_INVOKABLE void startAnimating();
     // Stops and shows the arc unrotated.
-    void stopAnimating();
+    Q_INVOKABLE void stopAnimating();
     bool isAnimating() const;
     qreal rotationDegrees() const { return m_rotation; }
 

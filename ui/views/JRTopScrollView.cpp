@@ -2,8 +2,10 @@
 
 #include "platform/widgets/Accessibility.h"
 #include "platform/widgets/PageControl.h"
+#include "ui/views/JRElidedLabel.h"
 #include "ui/views/JRScrollPane.h"
 
+#include <QtMath>
 #include <QLabel>
 #include <QTimer>
 
@@ -40,7 +42,7 @@ void JRTopScrollView::initialization()
     m_footerView->setPalette(fpal);
     m_footerView->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    m_desLabel = new QLabel(m_footerView);
+    m_desLabel = new JRElidedLabel(m_footerView);
     m_desLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette lpal = m_desLabel->palette();
     lpal.setColor(QPalette::WindowText, Qt::white);
@@ -52,6 +54,7 @@ void JRTopScrollView::initialization()
     m_pageControl = new jr::PageControl(m_footerView);
     m_pageControl->setPageIndicatorTintColor(QColor::fromRgbF(0.5f, 0.5f, 0.5f));
     m_pageControl->setCurrentPageIndicatorTintColor(Qt::white);
+    m_pageControl->setDotSpacing(5);
     m_pageControl->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_scrollView = new JRScrollView(this);
@@ -89,10 +92,10 @@ void JRTopScrollView::layoutParts()
 {
     const int w = width();
     const int h = height();
-    // The dots keep their 50 points unless more pages need more room; the caption
-    // gives way, so no dot is ever cut off at the right edge.
+    // The dots keep their 50 points (room for four at spacing 5) unless more pages
+    // need more; the caption gives way, so no dot is ever cut off at the right edge.
     const int dotsWidth = qMax(kPageControlWidth,
-                               m_pageControl->sizeForNumberOfPages(m_pageControl->numberOfPages()).width() - 8);
+                               qCeil(m_pageControl->dotsWidth(m_pageControl->numberOfPages())) + 4);
     m_footerView->setGeometry(0, h - kFooterHeight, w, kFooterHeight);
     m_desLabel->setGeometry(kCaptionInset, 0, qMax(0, w - 2 * kCaptionInset - dotsWidth), kFooterHeight);
     m_pageControl->setGeometry(m_desLabel->geometry().right() + 1 + kCaptionInset, 0, dotsWidth, kFooterHeight);

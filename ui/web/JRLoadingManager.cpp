@@ -1,10 +1,11 @@
 #include "ui/web/JRLoadingManager.h"
 
+#include "ui/web/JRWebModule.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QUrl>
-#include <QWebEngineView>
 
 JRLoadingManager::JRLoadingManager() : QObject(nullptr)
 {
@@ -35,17 +36,20 @@ void JRLoadingManager::releaseWebView()
 QWebEngineView *JRLoadingManager::loadingWebView()
 {
     if (!m_loadingWebView) {
-        auto *web = new QWebEngineView;
+        JRWebModule *engine = jr::web::module();
+        if (!engine)
+            return nullptr;
+        QWidget *web = engine->createView(nullptr, {});
         web->setObjectName(QStringLiteral("loadingWebView"));
         web->setAttribute(Qt::WA_TransparentForMouseEvents);
         web->setFocusPolicy(Qt::NoFocus);
         web->setContextMenuPolicy(Qt::NoContextMenu);
         QFile file(QString::fromLatin1(kPageResource));
         const QString html = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-        web->setHtml(html, QUrl());
+        engine->setHtml(web, html, QUrl());
         m_loadingWebView = web;
     }
-    return m_loadingWebView;
+    return static_cast<QWebEngineView *>(m_loadingWebView.data());
 }
 
 QWidget *JRLoadingManager::host() const
@@ -57,7 +61,9 @@ void JRLoadingManager::showWebLoadingOnView(QWidget *view, LoadingBlock)
 {
     if (!view)
         return;
-    QWebEngineView *web = loadingWebView();
+    QWidget *web = loadingWebView();
+    if (!web)
+        return;
     if (m_host && m_host != view)
         m_host->removeEventFilter(this);
     if (web->parentWidget() != view) {

@@ -28,6 +28,7 @@ public:
     void webLoadingDismiss(bool animated = false, double afterDelay = 0, QWidget *customView = nullptr,
                            LoadingBlock block = {});
 
+    // Made on first call (this loads the web module); nullptr without it.
     QWebEngineView *loadingWebView();
     // The view the animation currently covers, or nullptr.
     QWidget *host() const;
@@ -42,6 +43,6 @@ private:
     JRLoadingManager();
     ~JRLoadingManager() override;
 
-    QPointer<QWebEngineView> m_loadingWebView;
+    QPointer<QWidget> m_loadingWebView; // a QWebEngineView, made by the web module
     QPointer<QWidget> m_host;
 };

@@ -3,9 +3,10 @@
 #include "platform/widgets/NavigationController.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
+#include "ui/web/JRWebModule.h"
+
 #include <QFile>
 #include <QUrl>
-#include <QWebEngineView>
 
 JRWebController::JRWebController(QWidget *parent) : JRBaseController(parent) {}
 
@@ -32,13 +33,63 @@ void JRWebController::viewDidLoad()
     JRBaseController::viewDidLoad();
     jr::navitem::setRightItemWithEmpty(navigationItem());
 
-    auto *web = new QWebEngineView(this);
+    JRWebModule *engine = jr::web::module();
+    if (!engine)
+        return;
+    JRWebViewOptions options;
+    QPointer<JRWebController> self(this);
+    options.loadFinished = [self](bool ok) {
+        if (self)
+            Q_EMIT self->loadFinished(ok);
+    };
+    QWidget *web = engine->createView(this, options);
     web->setObjectName(QStringLiteral("contentView"));
     web->setGeometry(0, 0, width(), height());
     m_contentView = web;
-    // No base address: the pages are self-contained and must not reach out.
-    web->setHtml(m_content, QUrl());
+    startLoad();
     web->show();
+}
+
+void JRWebController::load(const QUrl &url)
+{
+    m_address = url;
+    if (m_contentView)
+        startLoad();
+}
+
+void JRWebController::reload()
+{
+    if (m_contentView)
+        startLoad();
+}
+
+void JRWebController::startLoad()
+{
+    JRWebModule *engine = jr::web::module();
+    if (!engine || !m_contentView)
+        return;
+    Q_EMIT loadStarted();
+    if (m_address.isValid())
+        engine->load(m_contentView, m_address);
+    else
+        // No base address: the pages are self-contained and must not reach out.
+        engine->setHtml(m_contentView, m_content, QUrl());
+}
+
+void JRWebController::runJavaScript(const QString &script, std::function<void(const QVariant &)> result)
+{
+    if (m_contentView && jr::web::module())
+        jr::web::module()->runJavaScript(m_contentView, script, std::move(result));
+    else if (result)
+        result(QVariant());
+}
+
+void JRWebController::runPageScript(const QString &script, std::function<void(const QVariant &)> result)
+{
+    if (m_contentView && jr::web::module())
+        jr::web::module()->runPageScript(m_contentView, script, std::move(result));
+    else if (result)
+        result(QVariant());
 }
 
 void JRWebController::resizeEvent(QResizeEvent *event)

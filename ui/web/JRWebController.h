@@ -4,8 +4,10 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUrl>
+#include <QVariant>
 
-#include <QWebEngineView>
+#include <functional>
 
 // A plain screen that shows one HTML text in a full-size web view under the
 // navigation bar: the user agreement, the help and the about pages. The caller
@@ -21,8 +23,22 @@ public:
     QString content() const { return m_content; }
     void setContent(const QString &content) { m_content = content; }
 
-    // None until the view has loaded.
-    QWebEngineView *contentView() const { return m_contentView; }
+    // None until the view has loaded. A plain widget to callers: the engine's own
+    // type would link the engine into them.
+    QWidget *contentView() const { return m_contentView.data(); }
+
+    // Shows a remote address instead of the content text: at once when the view
+    // has loaded, else when it loads.
+    void load(const QUrl &url);
+    QUrl address() const { return m_address; }
+    // The address again, or else the content text again.
+    void reload();
+
+    // Runs a script of the app's in the page (once the view has loaded); result,
+    // if given, gets its value.
+    void runJavaScript(const QString &script, std::function<void(const QVariant &)> result = {});
+    // The same beside the page's own scripts, for calling the page's functions.
+    void runPageScript(const QString &script, std::function<void(const QVariant &)> result = {});
 
     // A page of the app's own (":/pages/<name>.html"), e.g. "agree", "helpMe",
     // "aboutus"; empty when there is none.
@@ -32,6 +48,10 @@ public:
 
     void leftButtonClicked() override;
 
+Q_SIGNALS:
+    void loadStarted();
+    void loadFinished(bool ok);
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -39,6 +59,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void startLoad();
+
     QString m_content;
-    QPointer<QWebEngineView> m_contentView;
+    QUrl m_address;
+    QPointer<QWidget> m_contentView; // a QWebEngineView, made by the web module
 };

@@ -8,6 +8,7 @@ JRBarButton::JRBarButton(QWidget *parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_Hover); // repaints on enter and leave
     m_titleColor[Normal] = Qt::white;
 }
 
@@ -90,6 +91,12 @@ void JRBarButton::paintEvent(QPaintEvent *)
     const QImage bg = forState(m_background);
     if (!bg.isNull())
         p.drawImage(QRectF(rect()), bg);
+    if (underMouse() && isEnabled() && !isDown()) {
+        // A light veil shows what the pointer is on; the bars are dark or tinted.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 40));
+        p.drawRoundedRect(QRectF(rect()).adjusted(2, 6, -2, -6), 6, 6);
+    }
     QRectF imageBox, titleBox;
     layoutContent(&imageBox, &titleBox);
     const QImage img = forState(m_image);

@@ -18,6 +18,7 @@
 #include "ui/widgets/JRTapGesture.h"
 #include "ui/widgets/JRUINavigationBar.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
@@ -32,13 +33,80 @@ template <typename T> decltype(auto) deref(T &&v)
         return std::forward<T>(v);
 }
 
-QSize mainScreenSize(QWidget *view)
-{
-    // The window stands for the device's screen.
-    if (QWidget *w = view->window(); w && w != view)
-        return w->size();
-    return view->size();
-}
+// The no-network cover: the screen's whole area, the logo at a third of its height,
+// "点击屏幕重新加载" in the middle and the reason under it. It follows the screen's
+// size, so a window resized after it appeared is still covered.
+class NoNetworkCover : public QWidget {
+public:
+    explicit NoNetworkCover(QWidget *screen)
+        : QWidget(screen)
+    {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, colorWithHexString(QStringLiteral("f0f0f0")));
+        setPalette(pal);
+        setCursor(Qt::PointingHandCursor);
+
+        m_logo = new QLabel(this);
+        m_logo->setObjectName(QStringLiteral("noNetworkLogo"));
+        m_logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const QImage logo = jr::imageNamed(QStringLiteral("aboutus_logo1"));
+        if (!logo.isNull()) {
+            // The bitmap's pixel size is the logo's size, as the cover always had it.
+            m_logo->setScaledContents(true);
+            m_logo->setPixmap(QPixmap::fromImage(logo));
+            m_logo->resize(logo.size());
+        } else {
+            m_logo->resize(0, 0);
+        }
+
+        m_text = new QLabel(QString::fromUtf8("点击屏幕重新加载"), this);
+        m_text->setObjectName(QStringLiteral("noNetworkText"));
+        m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_text->setAlignment(Qt::AlignCenter);
+        m_text->setWordWrap(true);
+        m_text->setStyleSheet(QStringLiteral("font-size: 17px; color: #333333;"));
+
+        m_reason = new QLabel(QString::fromUtf8("网络不可用，请检查网络连接后再试"), this);
+        m_reason->setObjectName(QStringLiteral("noNetworkReason"));
+        m_reason->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_reason->setAlignment(Qt::AlignCenter);
+        m_reason->setWordWrap(true);
+        m_reason->setStyleSheet(QStringLiteral("font-size: 14px; color: #808080;"));
+
+        setAccessibleName(m_text->text());
+        setAccessibleDescription(m_reason->text());
+        screen->installEventFilter(this);
+        setGeometry(screen->rect());
+        layoutParts();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent *) override { layoutParts(); }
+
+private:
+    void layoutParts()
+    {
+        const int w = width();
+        const int h = height();
+        const int textWidth = qMax(0, w - 40);
+        m_logo->move(w / 2 - m_logo->width() / 2, h / 3 - m_logo->height() / 2);
+        const int textHeight = m_text->heightForWidth(textWidth);
+        m_text->setGeometry(20, h / 2 - textHeight / 2, textWidth, textHeight);
+        m_reason->setGeometry(20, m_text->geometry().bottom() + 9, textWidth, m_reason->heightForWidth(textWidth));
+    }
+
+    QLabel *m_logo;
+    QLabel *m_text;
+    QLabel *m_reason;
+};
+
 } // namespace
 
 JRBaseController::JRBaseController(QWidget *parent) : jr::ViewController(parent) {}
@@ -122,14 +190,8 @@ void JRBaseController::detectionNetwork()
         old->setParent(nullptr);
         old->deleteLater();
     }
-    const QSize screen = mainScreenSize(this);
-    auto *cover = new QWidget(this);
-    cover->setGeometry(0, 0, screen.width(), screen.height());
+    auto *cover = new NoNetworkCover(this);
     jr::setViewTag(cover, kNoNetworkViewTag);
-    cover->setAutoFillBackground(true);
-    QPalette pal = cover->palette();
-    pal.setColor(QPalette::Window, colorWithHexString(QStringLiteral("f0f0f0")));
-    cover->setPalette(pal);
     addTapGestureOnTarget(cover, this, [this] { onNetworkView(); });
     // The whole cover is the tap target: a screen reader presses it by its words.
     cover->setAccessibleName(QString::fromUtf8("点击屏幕重新加载"));
@@ -137,33 +199,6 @@ void JRBaseController::detectionNetwork()
         if (self)
             self->onNetworkView();
     });
-
-    // The logo takes the bitmap's pixel size as its size, as the cover always did.
-    const QImage logo = jr::imageNamed(QStringLiteral("aboutus_logo1"));
-    auto *logoView = new QLabel(cover);
-    logoView->setObjectName(QStringLiteral("noNetworkLogo"));
-    logoView->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (!logo.isNull()) {
-        QImage pixelSized = logo;
-        pixelSized.setDevicePixelRatio(1.0);
-        logoView->setScaledContents(true);
-        logoView->setPixmap(QPixmap::fromImage(logo));
-        logoView->resize(pixelSized.size());
-    } else {
-        logoView->resize(0, 0);
-    }
-    const QRect f = cover->geometry();
-    logoView->move(int((f.x() + f.width()) / 2.0 - logoView->width() / 2.0),
-                   int((f.y() + f.height()) / 3.0 - logoView->height() / 2.0));
-
-    auto *label = new QLabel(QString::fromUtf8("点击屏幕重新加载"), cover);
-    label->setObjectName(QStringLiteral("noNetworkText"));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->adjustSize();
-    label->move(int((f.x() + f.width()) / 2.0 - label->width() / 2.0),
-                int((f.y() + f.height()) / 2.0 - label->height() / 2.0));
-
     cover->show();
     cover->raise();
 }

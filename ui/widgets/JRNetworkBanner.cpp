@@ -1,5 +1,6 @@
 #include "ui/widgets/JRNetworkBanner.h"
 
+#include "net/JRReachabilityManger.h"
 #include "platform/core/NotificationCenter.h"
 
 #include <QEvent>
@@ -49,6 +50,7 @@ JRNetworkBanner *JRNetworkBanner::install(QWidget *window)
     if (s_current)
         delete s_current.data();
     s_current = new JRNetworkBanner(window);
+    JRReachabilityManger::sharedInstance()->setBannerView(s_current);
     return s_current;
 }
 

@@ -8,6 +8,9 @@
 #include "platform/widgets/ViewTag.h"
 
 #include <QLabel>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 const char *backgroundName(int type, bool selected)
@@ -85,6 +88,15 @@ void NavBarButtonItem::setImage(const QString &imageName)
     m_button->setImageEdgeInsets(JREdgeInsets(0, 0, 0, -img.deviceIndependentSize().width()));
     for (auto s : {JRBarButton::Normal, JRBarButton::Highlighted, JRBarButton::Selected})
         m_button->setImage(img, s);
+    // An icon alone says nothing to a pointer or a screen reader; the picture's
+    // Chinese name ("个人中心_a") does.
+    QString name = imageName;
+    name.remove(QRegularExpression(QStringLiteral("(@[23]x)?(_(a|ina|h|n|s))?(@[23]x)?(\\.png)?$")));
+    const bool chinese = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+    if (chinese && m_button->toolTip().isEmpty()) {
+        m_button->setToolTip(name);
+        m_button->setAccessibleName(name);
+    }
 }
 
 void NavBarButtonItem::setFont(const QFont &font)

@@ -83,9 +83,11 @@ void JRLearnPeriodCellDelegate::paint(QPainter *p, const QStyleOptionViewItem &o
     p->restore();
 }
 
-QSize JRLearnPeriodCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize JRLearnPeriodCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), JRLearnPeriodView::kRowHeight);
+    // Rows span the list's width whatever their hint; a wide hint would only bring a
+    // horizontal scroll bar.
+    return QSize(1, JRLearnPeriodView::kRowHeight);
 }
 
 JRLearnPeriodHeaderView::JRLearnPeriodHeaderView(QWidget *parent)
@@ -131,6 +133,7 @@ JRLearnPeriodView::JRLearnPeriodView(QWidget *parent)
     m_tableView->setFrameShape(QFrame::NoFrame);
     m_tableView->setMouseTracking(true);
     m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setStyleSheet(QStringLiteral("QListView { background: white; }"));
     m_tableView->setAccessibleName(QStringLiteral("课件列表"));
     // A click and Enter (and the accessibility press) choose a lesson.

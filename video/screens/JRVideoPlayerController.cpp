@@ -21,19 +21,20 @@
 #include "video/core/VideoCommentText.h"
 #include "video/screens/JROpenClassDetailView.h"
 #include "video/screens/JRSlideSwitchForVideoPlayerView.h"
+#include "video/screens/PictureDrag.h"
+#include "video/screens/PlayerChrome.h"
 #include "video/screens/SeekOverlayView.h"
 #include "video/screens/VideoIcons.h"
+#include "video/screens/VideoPictureView.h"
 #include "video/screens/VideoScreenHooks.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-#include <QVideoWidget>
 #include <QWheelEvent>
 
 using jr::video::AppVolume;
@@ -44,7 +45,7 @@ using jr::video::VideoCloudPlayerController;
 namespace {
 
 const QString kReachabilityName = QStringLiteral("kReachabilityChangedNotification");
-constexpr int kSliderScale = 10;  // slider ticks per second
+constexpr int kSliderScale = PictureDrag::kSliderScale;
 
 JRVideoPlayerController::BackendFactory &backendFactory()
 {
@@ -91,11 +92,7 @@ JRVideoPlayerController::JRVideoPlayerController(int type, QWidget *parent)
     setAccessibleName(QStringLiteral("视频播放"));
 }
 
-JRVideoPlayerController::~JRVideoPlayerController()
-{
-    if (m_fullScreen && window())
-        window()->showNormal();
-}
+JRVideoPlayerController::~JRVideoPlayerController() = default;
 
 void JRVideoPlayerController::setMediaBackendFactoryForTesting(BackendFactory factory)
 {
@@ -559,7 +556,7 @@ void JRVideoPlayerController::moviePlayerPlaybackStateDidChange()
         break;
     case 2:
         setPlayImage(QStringLiteral("Play_a"));
-        if (!m_dragPaused && !m_sliderPaused)
+        if (!(m_drag && m_drag->isDragging()) && !(m_durationSlider && m_durationSlider->isSliderDown()))
             showStatus(QStringLiteral("视频已暂停"));
         break;
     case 3:
@@ -627,16 +624,7 @@ void JRVideoPlayerController::setupCommentView()
 
 void JRVideoPlayerController::setupDownloadView()
 {
-    if (m_type != 1 || !jr::video::downloadChooserFactory())
-        return;
-    QWidget *chooser = jr::video::downloadChooserFactory()(this, m_courseManager);
-    if (!chooser)
-        return;
-    const int h = height() >= 568 ? 360 : 272;
-    chooser->setParent(this);
-    chooser->setGeometry(0, height(), width(), h);
-    chooser->hide();
-    m_downloadView = chooser;
+    // The chooser is made by the downloads when the button first asks for it.
 }
 
 QStringList JRVideoPlayerController::sliderMenusName()
@@ -844,22 +832,14 @@ void JRVideoPlayerController::openClassToolBarDidClickCommentButton(JROpenClassT
 
 void JRVideoPlayerController::learnToolBarDidClickDownloadBtn(JRLearnToolBar *)
 {
-    if (!m_downloadView) {
+    const auto &hook = jr::video::downloadChooserHook();
+    if (!hook) {
         JRHUDManager::totastOnView(this, QStringLiteral("下载功能暂不可用"));
         return;
     }
-    if (m_downloadView->property("isEmpty").toBool()) {
-        JRHUDManager::totastOnView(this, QStringLiteral("所有视频已全被缓存"));
-        return;
-    }
-    QWidget *chooser = m_downloadView;
-    chooser->raise();
-    chooser->show();
-    auto *slide = new QPropertyAnimation(chooser, "pos", chooser);
-    slide->setDuration(250);
-    slide->setStartValue(QPoint(0, height()));
-    slide->setEndValue(QPoint(0, height() - chooser->height()));
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    if (m_fullScreen)
+        setFullScreen(false);
+    m_downloadView = hook(this, m_courseManager);
 }
 
 void JRVideoPlayerController::openClassToolBarDidClickShareButton(JROpenClassToolBar *)
@@ -953,10 +933,8 @@ void JRVideoPlayerController::setupSubviews()
     QPalette pal = m_videoBackgroundView->palette();
     pal.setColor(QPalette::Window, Qt::black);
     m_videoBackgroundView->setPalette(pal);
-    m_videoWidget = new QVideoWidget(m_videoBackgroundView);
-    m_videoWidget->setAspectRatioMode(Qt::KeepAspectRatio);
-    m_videoWidget->setAccessibleName(QStringLiteral("视频画面"));
-    m_player->setVideoOutput(m_videoWidget);
+    m_videoWidget = new VideoPictureView(m_videoBackgroundView);
+    m_player->setVideoOutput(m_videoWidget->videoSink());
     m_videoBackgroundView->show();
     m_videoWidget->show();
 
@@ -967,63 +945,22 @@ void JRVideoPlayerController::setupSubviews()
     m_overlayView->installEventFilter(this);
     m_overlayView->setMouseTracking(false);
 
-    m_headerView = new QWidget(m_overlayView);
-    m_headerView->setObjectName(QStringLiteral("videoHeader"));
-    m_headerView->setAttribute(Qt::WA_StyledBackground);
-    m_headerView->setStyleSheet(QStringLiteral("#videoHeader { background: rgba(0,0,0,51); }"));
-    m_backButton = new QPushButton(QStringLiteral("  返回"), m_headerView);
-    m_backButton->setFlat(true);
-    m_backButton->setIcon(jr::video::videoPixmap(QStringLiteral("back_a"), QSize(12, 20)));
-    m_backButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; text-align: left; }"));
-    m_backButton->setAccessibleName(QStringLiteral("返回"));
-    m_backButton->setToolTip(QStringLiteral("返回"));
-    m_backButton->setFocusPolicy(Qt::NoFocus);
+    m_headerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("videoHeader"), 51);
+    m_backButton = jr::video::makePlayerBackButton(m_headerView);
     connect(m_backButton, &QPushButton::clicked, this, [this] {
         JRHUDManager::sharedInstance()->progressHUDDismiss();
         leftButtonClicked();
     });
     m_headerView->hide();
 
-    m_footerView = new QWidget(m_overlayView);
-    m_footerView->setObjectName(QStringLiteral("videoFooter"));
-    m_footerView->setAttribute(Qt::WA_StyledBackground);
-    m_footerView->setStyleSheet(QStringLiteral("#videoFooter { background: rgba(0,0,0,102); }"));
+    m_footerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("videoFooter"), 102);
     m_playbackButton = imageButton(QStringLiteral("Play_a"), QStringLiteral("播放"), m_footerView);
     connect(m_playbackButton, &QPushButton::clicked, this, &JRVideoPlayerController::playbackButtonAction);
     setPlayImage(m_playImage);
-    m_durationSlider = new QSlider(Qt::Horizontal, m_footerView);
+    m_durationSlider = jr::video::makePlayerSlider(m_footerView, Qt::Horizontal, QStringLiteral("播放进度"), QStringLiteral("拖动调整播放进度"));
     m_durationSlider->setRange(0, 1 * kSliderScale);
-    m_durationSlider->setValue(0);
-    m_durationSlider->setFocusPolicy(Qt::NoFocus);
-    m_durationSlider->setAccessibleName(QStringLiteral("播放进度"));
-    m_durationSlider->setToolTip(QStringLiteral("拖动调整播放进度"));
-    m_durationSlider->setStyleSheet(QStringLiteral(
-        "QSlider::groove:horizontal { height: 4px; background: #5a5a5a; border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { background: white; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: white; width: 12px; margin: -5px 0; border-radius: 6px; }"));
-    connect(m_durationSlider, &QSlider::sliderMoved, this, [this](int value) {
-        // Only what the slider paused resumes when it is let go.
-        if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-            m_sliderPaused = true;
-            m_player->pause();
-        }
-        m_player->setCurrentPlaybackTime(double(value) / kSliderScale);
-        m_currentPlaybackTimeLabel->setText(fmt(double(value) / kSliderScale));
-    });
-    connect(m_durationSlider, &QSlider::sliderReleased, this, [this] {
-        m_player->setCurrentPlaybackTime(sliderSeconds());
-        if (m_sliderPaused) {
-            m_sliderPaused = false;
-            m_player->play();
-        }
-    });
-    m_durationLabel = new QLabel(QStringLiteral("/00:00:00"), m_footerView);
-    m_durationLabel->setStyleSheet(QStringLiteral("color: #9f9f9f; background: transparent; font-size: 12px;"));
-    m_durationLabel->setAccessibleName(QStringLiteral("总时长"));
-    m_currentPlaybackTimeLabel = new QLabel(QStringLiteral("00:00:00"), m_footerView);
-    m_currentPlaybackTimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_currentPlaybackTimeLabel->setStyleSheet(QStringLiteral("color: #2b4b72; background: transparent; font-size: 12px;"));
-    m_currentPlaybackTimeLabel->setAccessibleName(QStringLiteral("已播放时间"));
+    m_durationLabel = jr::video::makeTotalLabel(m_footerView, QStringLiteral("/00:00:00"));
+    m_currentPlaybackTimeLabel = jr::video::makeElapsedLabel(m_footerView);
     m_screenRotateButton = imageButton(QStringLiteral("Expand_a"), QStringLiteral("全屏"), m_footerView, 45);
     connect(m_screenRotateButton, &QPushButton::clicked, this, &JRVideoPlayerController::screenRotateButtonAction);
 
@@ -1036,6 +973,27 @@ void JRVideoPlayerController::setupSubviews()
     m_forwardView = new JRVideoPlayerForwardAndBackView(m_overlayView);
     m_forwardView->hide();
     m_forwardView->raise();
+    PictureDrag::bindProgressSlider(m_durationSlider, m_player, m_currentPlaybackTimeLabel);
+
+    // A drag of 50 points moves the target 10 s per move event.
+    m_drag = new PictureDrag(this, m_player, m_durationSlider, m_forwardView);
+    m_drag->watch(m_overlayView);
+    m_drag->seekStep = [](int, int maxMoveX) { return maxMoveX / 5.0; };
+    m_drag->enabled = [this] { return m_isCanRotate; };
+    m_drag->began = [this] { m_videoStatusLabel->hide(); };
+    m_drag->tapped = [this] { handleSignelTap(); };
+    m_drag->moved = [this] {
+        if (m_forwardView->isVisible()) {
+            // The timer would move the slider under the drag.
+            removeTimer();
+            m_currentPlaybackTimeLabel->setText(fmt(sliderSeconds()));
+        }
+        m_videoStatusLabel->hide();
+    };
+    m_drag->ended = [this] {
+        if (!m_gone)
+            addTimer();
+    };
     m_overlayView->show();
     m_footerView->show();
     m_videoStatusLabel->show();
@@ -1077,8 +1035,6 @@ void JRVideoPlayerController::setupLayout()
     }
     if (m_commentView)
         m_commentView->setGeometry(m_commentView->isHidden() ? QRect(0, height(), w, height()) : rect());
-    if (m_downloadView && m_downloadView->isHidden())
-        m_downloadView->setGeometry(0, height(), w, m_downloadView->height());
     if (m_commentView && !m_commentView->isHidden())
         m_commentView->raise();
     if (QWidget *cover = networkView())
@@ -1187,12 +1143,8 @@ void JRVideoPlayerController::setFullScreen(bool on)
         if (m_downloadView)
             m_downloadView->hide();
     }
-    if (QWidget *win = window(); win && win != this) {
-        if (on)
-            win->showFullScreen();
-        else
-            win->showNormal();
-    }
+    // The picture fills the screen's whole view, the app's stand-in for landscape;
+    // the window keeps its size (the app's screens are laid out for it).
     if (m_headerView)
         m_headerView->setVisible(on);
     if (m_screenRotateButton) {
@@ -1207,140 +1159,18 @@ void JRVideoPlayerController::setFullScreen(bool on)
 
 bool JRVideoPlayerController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_overlayView && m_overlayView) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto *e = static_cast<QMouseEvent *>(event);
-            if (e->button() == Qt::LeftButton) {
-                touchBegan(m_overlayView->mapTo(this, e->position().toPoint()));
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto *e = static_cast<QMouseEvent *>(event);
-            if (m_touching) {
-                const QPoint now = m_overlayView->mapTo(this, e->position().toPoint());
-                touchMoved(now, m_lastPoint);
-                m_lastPoint = now;
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            if (m_touching && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-                touchEnded();
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonDblClick:
-            screenRotateButtonAction();
-            return true;
-        case QEvent::Wheel: {
-            if (!m_isCanRotate)
-                break;
-            auto *e = static_cast<QWheelEvent *>(event);
-            const int steps = e->angleDelta().y() / 120;
-            if (steps != 0)
-                AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.05f * steps);
-            return true;
-        }
-        default:
-            break;
-        }
+    if (watched == m_overlayView && m_overlayView && event->type() == QEvent::MouseButtonDblClick) {
+        screenRotateButtonAction();
+        return true;
     }
     return JRBaseController::eventFilter(watched, event);
-}
-
-void JRVideoPlayerController::touchBegan(const QPoint &pos)
-{
-    if (!m_isCanRotate)
-        return;
-    m_touching = true;
-    m_firstPoint = pos;
-    m_lastPoint = pos;
-    m_maxMoveX = m_maxMoveY = 0;
-    m_dragSeeking = false;
-    if (m_videoStatusLabel)
-        m_videoStatusLabel->hide();
-}
-
-void JRVideoPlayerController::touchMoved(const QPoint &pos, const QPoint &previous)
-{
-    if (!m_isCanRotate || !m_durationSlider)
-        return;
-    const int dx = pos.x() - previous.x();
-    const int dy = pos.y() - previous.y();
-    m_maxMoveX = qMax(m_maxMoveX, qAbs(pos.x() - m_firstPoint.x()));
-    m_maxMoveY = qMax(m_maxMoveY, qAbs(pos.y() - m_firstPoint.y()));
-    if (m_maxMoveX <= m_maxMoveY) {
-        if (dy < 0)
-            AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.01f);
-        else if (dy > 0)
-            AppVolume::shared().setVolume(AppVolume::shared().volume() - 0.01f);
-    } else {
-        m_dragSeeking = true;
-        m_forwardView->show();
-        m_forwardView->raise();
-        if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-            m_dragPaused = true;
-            m_player->pause();
-        }
-        removeTimer();
-        if (dx > 0) {
-            setSliderSeconds(sliderSeconds() + m_maxMoveX / 5.0);
-            m_forwardView->setForward(true);
-        } else if (dx < 0) {
-            setSliderSeconds(sliderSeconds() - m_maxMoveX / 5.0);
-            m_forwardView->setForward(false);
-        }
-        m_currentPlaybackTimeLabel->setText(fmt(sliderSeconds()));
-        m_forwardView->setCurrentStr(fmt(sliderSeconds()));
-        m_forwardView->setDurationStr(fmt(m_player->duration()));
-    }
-    if (m_videoStatusLabel)
-        m_videoStatusLabel->hide();
-}
-
-void JRVideoPlayerController::touchEnded()
-{
-    if (!m_touching)
-        return;
-    m_touching = false;
-    const bool moved = m_maxMoveX > 3 || m_maxMoveY > 3;
-    if (!moved)
-        handleSignelTap();
-    QPointer<SeekOverlayView> overlay(m_forwardView);
-    QTimer::singleShot(1000, this, [overlay] {
-        if (overlay)
-            overlay->hide();
-    });
-    if (m_dragSeeking)
-        m_player->setCurrentPlaybackTime(sliderSeconds());
-    // Resume only what the drag paused: a user's pause holds.
-    if (m_dragPaused) {
-        m_dragPaused = false;
-        m_player->play();
-    }
-    m_dragSeeking = false;
-    if (!m_gone)
-        addTimer();
-}
-
-void JRVideoPlayerController::seekBy(double seconds)
-{
-    if (!m_isCanRotate)
-        return;
-    const double target = qBound(0.0, m_player->currentPlaybackTime() + seconds, m_player->duration());
-    m_player->setCurrentPlaybackTime(target);
-    setSliderSeconds(target);
-    if (m_currentPlaybackTimeLabel)
-        m_currentPlaybackTimeLabel->setText(fmt(target));
 }
 
 void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
 {
     const bool typing = m_commentView && !m_commentView->isHidden();
+    if (!typing && m_isCanRotate && PictureDrag::handleArrowKey(event, m_player, m_durationSlider))
+        return;
     if (!typing) {
         switch (event->key()) {
         case Qt::Key_Space:
@@ -1349,21 +1179,6 @@ void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
                 return;
             }
             break;
-        case Qt::Key_Left:
-            if (!(event->modifiers() & Qt::AltModifier)) {
-                seekBy(-10);
-                return;
-            }
-            break;
-        case Qt::Key_Right:
-            seekBy(10);
-            return;
-        case Qt::Key_Up:
-            AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.05f);
-            return;
-        case Qt::Key_Down:
-            AppVolume::shared().setVolume(AppVolume::shared().volume() - 0.05f);
-            return;
         case Qt::Key_Escape:
             if (m_fullScreen) {
                 setFullScreen(false);

@@ -23,7 +23,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QTimer;
-class QVideoWidget;
+class VideoPictureView;
 class JRVideoPlayerForwardAndBackView;
 struct JRVideoOpenRequest;
 
@@ -81,6 +81,7 @@ public:
     bool isFullScreen() const { return m_fullScreen; }
 
     jr::video::VideoCloudPlayerController *player() const { return m_player; }
+    VideoPictureView *pictureView() const { return m_videoWidget; }
     JRLearnningOnlineCommentsManger *videoCommentsManger() const { return m_commentsManager; }
     JRSlideSwitchForVideoPlayerView *slideSwitchView() const { return m_slideSwitchView; }
     JROpenClassDetailView *openClassDetailView() const { return m_openClassDetailView; }
@@ -185,10 +186,6 @@ private:
     int commentTabIndex() const;
     void setFullScreen(bool on);
     void teardown();
-    void touchBegan(const QPoint &pos);
-    void touchMoved(const QPoint &pos, const QPoint &previous);
-    void touchEnded();
-    void seekBy(double seconds);
     void setSliderSeconds(double seconds);
 
     int m_type;
@@ -223,7 +220,7 @@ private:
 
     // Picture area.
     QWidget *m_videoBackgroundView = nullptr;
-    QVideoWidget *m_videoWidget = nullptr;
+    VideoPictureView *m_videoWidget = nullptr;
     QWidget *m_overlayView = nullptr;
     QWidget *m_headerView = nullptr;
     QPushButton *m_backButton = nullptr;
@@ -237,14 +234,7 @@ private:
     QLabel *m_videoStatusLabel = nullptr;
     JRVideoPlayerForwardAndBackView *m_forwardView = nullptr;
     QTimer *m_timer = nullptr;
+    class PictureDrag *m_drag = nullptr;
     int m_hiddenDelaySeconds = 0;
     bool m_hiddenAll = false;
-    QPoint m_firstPoint;
-    QPoint m_lastPoint;
-    int m_maxMoveX = 0;
-    int m_maxMoveY = 0;
-    bool m_touching = false;
-    bool m_dragSeeking = false;
-    bool m_dragPaused = false;  // the drag, not the user, paused playback
-    bool m_sliderPaused = false;
 };

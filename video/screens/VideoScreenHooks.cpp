@@ -3,9 +3,9 @@
 namespace jr::video {
 
 namespace {
-DownloadChooserFactory &chooser()
+DownloadChooserHook &chooser()
 {
-    static DownloadChooserFactory f;
+    static DownloadChooserHook f;
     return f;
 }
 ShareOpenClassHook &share()
@@ -15,8 +15,8 @@ ShareOpenClassHook &share()
 }
 } // namespace
 
-void setDownloadChooserFactory(DownloadChooserFactory factory) { chooser() = std::move(factory); }
-const DownloadChooserFactory &downloadChooserFactory() { return chooser(); }
+void setDownloadChooserHook(DownloadChooserHook hook) { chooser() = std::move(hook); }
+const DownloadChooserHook &downloadChooserHook() { return chooser(); }
 void setShareOpenClassHook(ShareOpenClassHook hook) { share() = std::move(hook); }
 const ShareOpenClassHook &shareOpenClassHook() { return share(); }
 

@@ -13,13 +13,13 @@ class JRVideoPlayerController;
 // What the video screens need from other parts of the app; app/ sets these.
 namespace jr::video {
 
-// Makes the download chooser of a lesson's class as a child of the screen's view.
-// The screen places it just below the view and slides it up; the chooser closes
-// itself. Its bool property "isEmpty" (true when every lesson is downloaded already)
-// makes the screen answer "所有视频已全被缓存" instead. Unset: no download button action.
-using DownloadChooserFactory = std::function<QWidget *(QWidget *screenView, const JRCourseMangerPtr &courseManager)>;
-void setDownloadChooserFactory(DownloadChooserFactory factory);
-const DownloadChooserFactory &downloadChooserFactory();
+// Opens the download chooser of a lesson's class over the video screen (making it
+// the first time) and returns it; the chooser slides itself in and out and answers
+// "所有视频已全被缓存" itself when nothing is left to download. Unset: the download
+// button says that downloads are not available.
+using DownloadChooserHook = std::function<QWidget *(QWidget *videoScreen, const JRCourseMangerPtr &courseManager)>;
+void setDownloadChooserHook(DownloadChooserHook hook);
+const DownloadChooserHook &downloadChooserHook();
 
 // Shares an open class. Unset: the shell's placeholder screen.
 using ShareOpenClassHook = std::function<void(JRVideoPlayerController *screen, const JROpenClassCoursewareItemPtr &item)>;

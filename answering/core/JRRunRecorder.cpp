@@ -1,0 +1,55 @@
+#include "answering/core/JRRunRecorder.h"
+
+#include "answering/core/JRQuestionTestManger.h"
+#include "exam/core/JRExamUser.h"
+#include "exam/core/JRExaminationCacheTool.h"
+
+#include <QLocale>
+
+namespace jr::answering::RunRecorder {
+
+int secondsSoFar(const RunKey &key, JRQuestionTestManger &run)
+{
+    const QString paperId = key.paperItem ? key.paperItem->PaperId : QString();
+    const QVariantMap stored = JRExaminationCacheTool::FinishTestDateWithProductId(key.productId, key.productType,
+                                                                                   paperId, JRExamUser::userId());
+    return stored.value(QStringLiteral("Exhausted")).toInt() + run.UsedExhausted();
+}
+
+void storeProgress(const RunKey &key, const TopicList &topics, JRQuestionTestManger &run)
+{
+    if (!key.paperItem)
+        return;
+    const int seconds = secondsSoFar(key, run);
+    JRExaminationCacheTool::addStatusWithAllTopics(topics, key.productId, key.productType, key.paperItem->PaperId,
+                                                   key.paperItem, seconds);
+}
+
+void finishRun(const RunKey &key, const TopicList &topics, JRQuestionTestManger &run)
+{
+    if (key.paperItem)
+        key.paperItem->IsAnswer = QStringLiteral("1");
+    run.setAllTopics(topics);
+    const QDateTime now = QDateTime::currentDateTime();
+    run.setExhausted(secondsSoFar(key, run));
+    run.setFinishTestDate(now);
+}
+
+void storeFinished(const RunKey &key, const JRQuestionTestManger &run)
+{
+    if (!key.paperItem)
+        return;
+    const QString now = QLocale::c().toString(run.FinishTestDate(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    JRExaminationCacheTool::addStatusWithQuestionTestManger(run.allTopics(), run.errorQuestionsOfPaper(), key.productId,
+                                                            key.productType, key.paperItem->PaperId, key.paperItem,
+                                                            run.Exhausted(), now);
+}
+
+void resetForRedo(const RunKey &key)
+{
+    if (!key.paperItem)
+        return;
+    JRExaminationCacheTool::reAnswerWithProductId(key.productId, key.productType, key.paperItem->PaperId);
+}
+
+} // namespace jr::answering::RunRecorder

@@ -1,0 +1,107 @@
+#include "answering/screens/JRAnswerSheetViewController.h"
+
+#include "answering/core/JRQuestionTestManger.h"
+#include "answering/core/JRRunRecorder.h"
+#include "answering/screens/AnswerSheetView.h"
+#include "answering/screens/JRModalPresenter.h"
+#include "answering/screens/ZSTestResultTwoViewController.h"
+#include "platform/widgets/NavigationController.h"
+#include "ui/widgets/JRAppContext.h"
+#include "answering/screens/MainTopicView.h"
+#include "ui/widgets/JRNetworkBanner.h"
+#include "ui/widgets/JRUINavigationBar.h"
+#include "ui/widgets/NavBarButtonItem.h"
+
+using namespace jr::answering;
+
+JRAnswerSheetViewController::JRAnswerSheetViewController(QWidget *parent) : JRBaseController(parent)
+{
+    setTitle(QString::fromUtf8("答题卡"));
+}
+
+void JRAnswerSheetViewController::viewDidLoad()
+{
+    JRBaseController::viewDidLoad();
+    jr::navitem::setLeftItemWithEmpty(navigationItem());
+    jr::navitem::setRightItemWithEmpty(navigationItem());
+    if (auto *cancel = jr::navitem::setLeftItemWithTitle(navigationItem(), this, [this] { leftSideButtonClicked(); },
+                                                          QString::fromUtf8("取消")))
+        cancel->button()->setAccessibleName(QString::fromUtf8("取消"));
+    installBackKeys(this, [this] { leftSideButtonClicked(); });
+    m_answerSheetView = new AnswerSheetView(this);
+    m_answerSheetView->setGeometry(rect());
+    m_answerSheetView->setAllTopics(m_allTopics);
+    m_answerSheetView->setErrorPratice(m_errorPratice);
+    m_answerSheetView->setSubMit([this] { submitResult(); });
+    m_answerSheetView->setSelectItem([this](int i) {
+        if (auto *nav = navigationController())
+            nav->popViewControllerAnimated(true); // the card is the only screen: nothing pops
+        if (m_selectIndex)
+            m_selectIndex(i);
+    });
+    m_answerSheetView->show();
+}
+
+void JRAnswerSheetViewController::resizeEvent(QResizeEvent *event)
+{
+    JRBaseController::resizeEvent(event);
+    if (m_answerSheetView)
+        m_answerSheetView->setGeometry(rect());
+}
+
+void JRAnswerSheetViewController::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false);
+    if (auto *banner = JRNetworkBanner::current())
+        banner->hide();
+}
+
+void JRAnswerSheetViewController::presentFor(JRBaseController *owner, MainTopicView *pager,
+                                             const std::function<void(JRAnswerSheetViewController *)> &configure,
+                                             bool &presenting)
+{
+    auto *card = new JRAnswerSheetViewController;
+    QPointer<JRAnswerSheetViewController> weakCard = card;
+    QPointer<MainTopicView> weakPager = pager;
+    card->setSelectIndex([weakCard, weakPager](int index) {
+        if (weakPager)
+            weakPager->setCurrentShowTopic(index);
+        if (weakCard)
+            JRModalPresenter::dismiss(weakCard);
+    });
+    auto *nav = new jr::NavigationController(card, &JRUINavigationBar::create);
+    nav->navigationBar()->setTranslucent(false);
+    configure(card);
+    presenting = true;
+    QPointer<JRBaseController> weakOwner = owner;
+    JRModalPresenter::present(JRAppContext::navigationController(), nav, [weakOwner, &presenting] {
+        if (weakOwner && weakOwner->navigationController())
+            weakOwner->navigationController()->setNavigationBarHidden(false);
+        presenting = false;
+    });
+}
+
+void JRAnswerSheetViewController::leftSideButtonClicked() { JRModalPresenter::dismiss(this); }
+
+void JRAnswerSheetViewController::submitResult()
+{
+    // The daily exercise hands the card no run: there is nothing to submit, so "交卷"
+    // only closes the card and the exercise stays.
+    if (!m_questionTestManger || !m_paperItem) {
+        JRModalPresenter::dismiss(this);
+        return;
+    }
+    if (m_delegate)
+        m_delegate->popToJRExamViewController();
+    const RunKey key{m_productId, m_productType, m_paperItem};
+    RunRecorder::finishRun(key, m_allTopics, *m_questionTestManger);
+    auto *result = ZSTestResultTwoViewController::forRun(m_questionTestManger, m_paperItem, m_productId, m_productType);
+    // The card goes first, so the stack under it is on screen again when the
+    // results arrive and they appear (bar and redo item) like any pushed screen.
+    std::shared_ptr<JRQuestionTestManger> run = m_questionTestManger;
+    JRModalPresenter::dismiss(this);
+    JRAppContext::pushOnOuterStack(result, true);
+    RunRecorder::storeFinished(key, *run);
+}

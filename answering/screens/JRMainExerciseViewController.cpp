@@ -1,0 +1,191 @@
+#include "answering/screens/JRMainExerciseViewController.h"
+
+#include "answering/core/JRQuestionTestManger.h"
+#include "answering/core/JRRunRecorder.h"
+#include "answering/screens/JRModalPresenter.h"
+#include "answering/screens/MainTopicView.h"
+#include "answering/screens/ZSTestResultTwoViewController.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/NavigationItem.h"
+#include "settings/screens/JRMoreController.h"
+#include "ui/core/ObjectChannel.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRNetworkBanner.h"
+#include "ui/widgets/JRUINavigationBar.h"
+#include "ui/widgets/NavBarButtonItem.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+
+using namespace jr::answering;
+
+JRMainExerciseViewController::JRMainExerciseViewController(QWidget *parent)
+    : JRPagerScreen(parent), m_questionTestManger(std::make_shared<JRQuestionTestManger>())
+{
+    setTitle(QString::fromUtf8("试卷"));
+    setAccessibleName(QString::fromUtf8("试卷"));
+    // A quit while the paper is open keeps its progress.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { storeProgress(); });
+}
+
+JRMainExerciseViewController::~JRMainExerciseViewController() = default;
+
+TopicList JRMainExerciseViewController::layOutPaper(const PaperJsonPtr &paper)
+{
+    return layOutPaperTopics(paper);
+}
+
+void JRMainExerciseViewController::viewDidLoad()
+{
+    JRBaseController::viewDidLoad();
+    fillAnsweringBackground(this);
+    installBackKeys(this, [this] { leftButtonClicked(); });
+    addViews();
+}
+
+void JRMainExerciseViewController::addViews()
+{
+    if (!m_hasTopics) {
+        m_allTopics = layOutPaperTopics(m_paperJson);
+        m_hasTopics = true;
+    }
+    if (m_allTopics.isEmpty()) {
+        // No paper (or one without questions): a pager needs at least one topic.
+        showEmptyState(QString::fromUtf8("暂无试题"));
+        m_done = true; // nothing to keep
+        return;
+    }
+    MainTopicView *pager = makePager();
+    pager->setShowResult(false);
+    pager->setDescName(m_paperItem ? paperItemName(m_paperItem) : QString());
+    pager->setAllTopics(m_allTopics);
+    int start = int(m_allTopics.size());
+    for (int i = 0; i < m_allTopics.size(); ++i) {
+        // A case question counts through its own choices only, which stay empty.
+        if (chosenOptions(m_allTopics[i]).isEmpty()) {
+            start = i;
+            break;
+        }
+    }
+    pager->setCurrentShowTopic(start);
+    pager->setSubMit([this] { submitResult(); });
+    pager->show();
+    pager->setFocus();
+}
+
+void JRMainExerciseViewController::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    setDragBackEnabled(false);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false);
+    JRBaseController::setupLeftItem();
+    setupRightItem();
+    if (auto *banner = JRNetworkBanner::current())
+        banner->hide();
+    watchWindow();
+}
+
+void JRMainExerciseViewController::viewWillDisappear(bool animated)
+{
+    JRBaseController::viewWillDisappear(animated);
+    setDragBackEnabled(true);
+    if (!m_present) {
+        if (auto *nav = navigationController())
+            nav->setNavigationBarHidden(true);
+    }
+}
+
+void JRMainExerciseViewController::watchWindow()
+{
+    QWidget *w = window();
+    if (w == m_watchedWindow || w == this)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = w;
+    w->installEventFilter(this);
+}
+
+bool JRMainExerciseViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Close)
+        storeProgress();
+    return JRBaseController::eventFilter(watched, event);
+}
+
+void JRMainExerciseViewController::setupRightItem()
+{
+    addRightSidebarViewController(JRMoreController::sharedInstance());
+    if (!m_topicView)
+        return;
+    auto *item = jr::navitem::setRightItemWithImage(navigationItem(), this, [this] { rightSideButtonClicked(); },
+                                                    QStringLiteral("ic_answer_card"));
+    if (item) {
+        item->button()->setToolTip(QString::fromUtf8("答题卡"));
+        item->button()->setAccessibleName(QString::fromUtf8("答题卡"));
+    }
+}
+
+void JRMainExerciseViewController::rightSideButtonClicked()
+{
+    // The card gets the same run object, so time and scoring stay one run.
+    JRAnswerSheetViewController::presentFor(this, m_topicView, [this](JRAnswerSheetViewController *card) {
+        card->setPaperItem(m_paperItem);
+        card->setProductId(m_productId);
+        card->setProductType(m_productType);
+        card->setAllTopics(m_allTopics);
+        card->setQuestionTestManger(m_questionTestManger);
+        card->setDelegate(this);
+    }, m_present);
+}
+
+void JRMainExerciseViewController::leftButtonClicked()
+{
+    if (!m_topicView) {
+        JRBaseController::leftButtonClicked();
+        return;
+    }
+    QPointer<JRMainExerciseViewController> self = this;
+    auto *alert = new jr::AlertView(QString::fromUtf8("  亲！试卷还没有提交，您确定要退出吗？"), QString(),
+                                    QString(), {QString::fromUtf8("取消"), QString::fromUtf8("确定")},
+                                    [self](jr::AlertView *a, int index) {
+                                        if (!self || a->buttonTitleAtIndex(index) != QString::fromUtf8("确定"))
+                                            return;
+                                        if (auto *nav = self->navigationController())
+                                            nav->popViewControllerAnimated(true);
+                                        self->storeProgress();
+                                    });
+    alert->show();
+}
+
+void JRMainExerciseViewController::storeProgress()
+{
+    if (m_done || !m_paperItem)
+        return;
+    m_done = true;
+    RunRecorder::storeProgress({m_productId, m_productType, m_paperItem}, m_allTopics, *m_questionTestManger);
+}
+
+void JRMainExerciseViewController::popToJRExamViewController()
+{
+    m_done = true; // the card submits the run
+    if (auto *nav = navigationController())
+        nav->popViewControllerAnimated(false);
+}
+
+void JRMainExerciseViewController::submitResult()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (auto *nav = navigationController())
+        nav->popViewControllerAnimated(false);
+    const RunKey key{m_productId, m_productType, m_paperItem};
+    RunRecorder::finishRun(key, m_allTopics, *m_questionTestManger);
+    JRAppContext::pushOnOuterStack(
+        ZSTestResultTwoViewController::forRun(m_questionTestManger, m_paperItem, m_productId, m_productType), true);
+    RunRecorder::storeFinished(key, *m_questionTestManger);
+}

@@ -1,0 +1,111 @@
+#include "answering/screens/JRModalPresenter.h"
+
+#include "platform/widgets/NavigationController.h"
+#include "ui/widgets/JRBaseController.h"
+
+#include <QEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QShortcut>
+
+namespace {
+QPointer<JRModalPresenter> g_current;
+
+class BackButtonFilter : public QObject {
+public:
+    BackButtonFilter(QObject *parent, std::function<void()> back) : QObject(parent), m_back(std::move(back)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {
+            m_back();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_back;
+};
+} // namespace
+
+void JRModalPresenter::present(jr::NavigationController *presenter, jr::NavigationController *modal,
+                               std::function<void()> completion)
+{
+    QWidget *window = presenter ? presenter->window() : nullptr;
+    if (!window) {
+        modal->deleteLater();
+        return;
+    }
+    if (g_current)
+        return; // one modal stack at a time
+    auto *holder = new JRModalPresenter;
+    holder->setParent(modal);
+    holder->m_presenter = presenter;
+    holder->m_modal = modal;
+    holder->m_window = window;
+    g_current = holder;
+    window->installEventFilter(holder);
+    presenter->beginAppearanceTransition(false, true);
+    modal->setParent(window);
+    modal->setGeometry(window->rect());
+    modal->loadViewIfNeeded();
+    modal->beginAppearanceTransition(true, true);
+    modal->show();
+    modal->raise();
+    modal->endAppearanceTransition();
+    presenter->endAppearanceTransition();
+    modal->setFocus();
+    if (completion)
+        completion();
+}
+
+jr::NavigationController *JRModalPresenter::presentedStack() { return g_current ? g_current->m_modal.data() : nullptr; }
+
+void JRModalPresenter::dismiss(jr::ViewController *screenInModal, std::function<void()> completion)
+{
+    jr::NavigationController *modal = screenInModal ? screenInModal->navigationController() : nullptr;
+    JRModalPresenter *holder = modal ? modal->findChild<JRModalPresenter *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!holder)
+        return;
+    if (holder->m_window)
+        holder->m_window->removeEventFilter(holder);
+    modal->beginAppearanceTransition(false, true);
+    if (holder->m_presenter)
+        holder->m_presenter->beginAppearanceTransition(true, true);
+    modal->hide();
+    modal->endAppearanceTransition();
+    if (holder->m_presenter)
+        holder->m_presenter->endAppearanceTransition();
+    if (g_current == holder)
+        g_current = nullptr;
+    modal->deleteLater();
+    if (completion)
+        completion();
+}
+
+bool JRModalPresenter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize && m_modal)
+        m_modal->setGeometry(m_window->rect());
+    return QObject::eventFilter(watched, event);
+}
+
+void installBackKeys(JRBaseController *screen, std::function<void()> back)
+{
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), screen);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, screen, back);
+    auto *altLeft = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), screen);
+    altLeft->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(altLeft, &QShortcut::activated, screen, back);
+    screen->installEventFilter(new BackButtonFilter(screen, back));
+}
+
+void fillAnsweringBackground(QWidget *view)
+{
+    view->setAutoFillBackground(true);
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Window, QColor(245, 245, 245));
+    view->setPalette(pal);
+}

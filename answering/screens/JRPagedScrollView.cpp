@@ -1,0 +1,321 @@
+#include "answering/screens/JRPagedScrollView.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace {
+constexpr int kDragThreshold = 8;
+constexpr int kWheelStep = 120;
+} // namespace
+
+// One filter for every pager: a press anywhere inside a pager may become a drag of
+// the innermost pager that can move that way; wheel steps page unless a scroll area
+// under the pointer can still scroll.
+class JRPagedScrollRouter : public QObject {
+public:
+    static JRPagedScrollRouter *instance()
+    {
+        static JRPagedScrollRouter *router = [] {
+            auto *r = new JRPagedScrollRouter;
+            qApp->installEventFilter(r);
+            return r;
+        }();
+        return router;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *w = qobject_cast<QWidget *>(watched);
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (!w || me->button() != Qt::LeftButton)
+                return false;
+            if (!pagerAbove(w))
+                return false;
+            if (blocked(w))
+                return true;
+            // A press that a widget ignored goes on to its parents: the deepest one counts.
+            if (event == m_lastPress)
+                return false;
+            m_lastPress = event;
+            m_pressWidget = w;
+            m_pressPos = me->globalPosition();
+            m_claimed = nullptr;
+            m_timer.start();
+            return false;
+        }
+        case QEvent::MouseMove: {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (!m_pressWidget || !(me->buttons() & Qt::LeftButton))
+                return false;
+            const qreal dx = me->globalPosition().x() - m_pressPos.x();
+            const qreal dy = me->globalPosition().y() - m_pressPos.y();
+            if (!m_claimed) {
+                if (std::abs(dx) < kDragThreshold || std::abs(dx) < std::abs(dy))
+                    return false;
+                m_claimed = claim(m_pressWidget, dx < 0 ? 1 : -1);
+                if (!m_claimed) {
+                    m_pressWidget = nullptr;
+                    return false;
+                }
+                m_claimed->beginDrag();
+            }
+            m_claimed->dragTo(dx);
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (!m_pressWidget || me->button() != Qt::LeftButton)
+                return false;
+            m_pressWidget = nullptr;
+            m_lastPress = nullptr;
+            if (!m_claimed)
+                return false;
+            const qreal dx = me->globalPosition().x() - m_pressPos.x();
+            const qreal ms = qMax<qint64>(1, m_timer.elapsed());
+            m_claimed->endDrag(dx, dx / ms);
+            m_claimed = nullptr;
+            return true; // the drag is not a tap on the row under it
+        }
+        case QEvent::Wheel: {
+            // Seen first for the deepest widget under the pointer; a step that pages
+            // stops there, one that scrolls a page vertically goes on to its scroll area.
+            QWidget *target = qobject_cast<QWidget *>(watched);
+            auto *we = static_cast<QWheelEvent *>(event);
+            if (!target || !pagerAbove(target))
+                return false;
+            if (blocked(target))
+                return true;
+            const QPoint delta = we->angleDelta();
+            const bool horizontal = std::abs(delta.x()) > std::abs(delta.y());
+            const int value = horizontal ? delta.x() : delta.y();
+            if (value == 0)
+                return true;
+            const int direction = value < 0 ? 1 : -1;
+            if (!horizontal && scrollAreaCanScroll(target, direction))
+                return false;
+            if (auto *p = claim(target, direction)) {
+                m_wheel += std::abs(value);
+                if (m_wheel >= kWheelStep && !p->isAnimating()) {
+                    m_wheel = 0;
+                    p->wheelStep(direction);
+                }
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    static JRPagedScrollView *pagerAbove(QWidget *w)
+    {
+        for (QWidget *p = w; p; p = p->parentWidget()) {
+            if (auto *pager = qobject_cast<JRPagedScrollView *>(p))
+                return pager;
+        }
+        return nullptr;
+    }
+    static bool blocked(QWidget *w)
+    {
+        for (QWidget *p = w; p; p = p->parentWidget()) {
+            if (auto *pager = qobject_cast<JRPagedScrollView *>(p); pager && !pager->isUserInteractionEnabled())
+                return true;
+        }
+        return false;
+    }
+    // The innermost pager that can move that way.
+    static JRPagedScrollView *claim(QWidget *w, int direction)
+    {
+        for (QWidget *p = w; p; p = p->parentWidget()) {
+            if (auto *pager = qobject_cast<JRPagedScrollView *>(p); pager && pager->canMove(direction))
+                return pager;
+        }
+        return nullptr;
+    }
+    static bool scrollAreaCanScroll(QWidget *w, int direction)
+    {
+        for (QWidget *p = w; p && !qobject_cast<JRPagedScrollView *>(p); p = p->parentWidget()) {
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(p)) {
+                QScrollBar *bar = area->verticalScrollBar();
+                if (bar->maximum() > bar->minimum())
+                    return direction > 0 ? bar->value() < bar->maximum() : bar->value() > bar->minimum();
+            }
+        }
+        return false;
+    }
+
+    QPointer<QWidget> m_pressWidget;
+    const QEvent *m_lastPress = nullptr;
+    QPointF m_pressPos;
+    QPointer<JRPagedScrollView> m_claimed;
+    QElapsedTimer m_timer;
+    int m_wheel = 0;
+};
+
+JRPagedScrollView::JRPagedScrollView(QWidget *parent) : QWidget(parent)
+{
+    JRPagedScrollRouter::instance();
+    setFocusPolicy(Qt::StrongFocus);
+    m_content = new QWidget(this);
+    m_blocker = new QWidget(this);
+    m_blocker->hide();
+    m_animation = new QVariantAnimation(this);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_offsetX = v.toReal();
+        applyOffset();
+        scrollViewDidScroll();
+    });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] {
+        if (m_decelerating) {
+            m_decelerating = false;
+            scrollViewDidEndDecelerating();
+        } else {
+            scrollViewDidEndScrollingAnimation();
+        }
+    });
+}
+
+JRPagedScrollView::~JRPagedScrollView() = default;
+
+void JRPagedScrollView::setContentWidth(qreal width)
+{
+    m_contentWidth = width;
+    m_content->resize(int(std::ceil(width)), height());
+}
+
+int JRPagedScrollView::pageCount() const { return int(std::ceil(m_contentWidth / pageWidth() - 0.001)); }
+
+int JRPagedScrollView::currentPage() const { return int(std::floor(m_offsetX / pageWidth() + 0.5)); }
+
+bool JRPagedScrollView::isAnimating() const { return m_animation->state() == QAbstractAnimation::Running; }
+
+void JRPagedScrollView::applyOffset() { m_content->move(int(std::lround(-m_offsetX)), 0); }
+
+void JRPagedScrollView::setContentOffsetX(qreal x, bool animated)
+{
+    if (animated) {
+        animateTo(x, false);
+        return;
+    }
+    m_animation->stop();
+    m_offsetX = x;
+    applyOffset();
+    scrollViewDidScroll();
+}
+
+void JRPagedScrollView::animateTo(qreal x, bool decelerating)
+{
+    m_animation->stop();
+    m_decelerating = decelerating;
+    m_animation->setDuration(kPageAnimationMs);
+    m_animation->setStartValue(m_offsetX);
+    m_animation->setEndValue(x);
+    m_animation->start();
+}
+
+void JRPagedScrollView::setUserInteractionEnabled(bool enabled)
+{
+    m_interaction = enabled;
+    // A cover over the pages swallows the mouse while the pager is locked.
+    m_blocker->setGeometry(rect());
+    m_blocker->setVisible(!enabled);
+    m_blocker->raise();
+}
+
+bool JRPagedScrollView::canMove(int direction) const
+{
+    const qreal target = m_offsetX + direction * pageWidth();
+    return direction > 0 ? target <= m_contentWidth - pageWidth() + 0.5 : target >= -0.5;
+}
+
+bool JRPagedScrollView::flickPage(int direction)
+{
+    if (!canMove(direction))
+        return false;
+    scrollViewWillBeginDragging();
+    const qreal target = (currentPage() + direction) * pageWidth();
+    animateTo(target, true);
+    return true;
+}
+
+void JRPagedScrollView::wheelStep(int direction)
+{
+    flickPage(direction);
+}
+
+void JRPagedScrollView::beginDrag()
+{
+    m_animation->stop();
+    m_decelerating = false;
+    m_dragging = true;
+    m_dragStartOffset = m_offsetX;
+    scrollViewWillBeginDragging();
+}
+
+void JRPagedScrollView::dragTo(qreal dx)
+{
+    qreal x = m_dragStartOffset - dx;
+    const qreal maxX = qMax<qreal>(0, m_contentWidth - pageWidth());
+    if (x < 0)
+        x = x / 3; // resists past the edges
+    else if (x > maxX)
+        x = maxX + (x - maxX) / 3;
+    m_offsetX = x;
+    applyOffset();
+    scrollViewDidScroll();
+}
+
+void JRPagedScrollView::endDrag(qreal dx, qreal velocity)
+{
+    m_dragging = false;
+    const qreal w = pageWidth();
+    int page = int(std::floor(m_dragStartOffset / w + 0.5));
+    if (dx < -w * 0.2 || velocity < -0.5)
+        ++page;
+    else if (dx > w * 0.2 || velocity > 0.5)
+        --page;
+    const int last = qMax(0, pageCount() - 1);
+    page = qBound(0, page, last);
+    animateTo(page * w, true);
+}
+
+void JRPagedScrollView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_content->resize(m_content->width(), height());
+    m_blocker->setGeometry(rect());
+}
+
+void JRPagedScrollView::keyPressEvent(QKeyEvent *event)
+{
+    int direction = 0;
+    if (event->key() == Qt::Key_Right || event->key() == Qt::Key_PageDown)
+        direction = 1;
+    else if (event->key() == Qt::Key_Left || event->key() == Qt::Key_PageUp)
+        direction = -1;
+    if (direction == 0 || event->modifiers() & Qt::AltModifier) {
+        QWidget::keyPressEvent(event); // Alt+Left goes back
+        return;
+    }
+    if (!m_interaction || isAnimating()) {
+        event->accept();
+        return;
+    }
+    if (JRPagedScrollView *inner = nestedPagerOnShownPage(); inner && inner->isUserInteractionEnabled()
+        && inner->flickPage(direction)) {
+        event->accept();
+        return;
+    }
+    flickPage(direction);
+    event->accept();
+}

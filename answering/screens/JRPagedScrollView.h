@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+class QVariantAnimation;
+
+// A horizontally paged scroll view: the pages are children of contentView(), placed
+// at x = i × page width, and the content moves under the view. Dragging (anywhere,
+// also on a page's rows), the wheel and the arrow keys move between pages; the
+// subclasses hear the same moments a paging scroll view reports.
+class JRPagedScrollView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPageAnimationMs = 250;
+
+    explicit JRPagedScrollView(QWidget *parent = nullptr);
+    ~JRPagedScrollView() override;
+
+    QWidget *contentView() const { return m_content; }
+
+    qreal contentOffsetX() const { return m_offsetX; }
+    void setContentOffsetX(qreal x, bool animated);
+    qreal contentWidth() const { return m_contentWidth; }
+    void setContentWidth(qreal width);
+    // The width of one page; the views of the pager use the pager's width.
+    qreal pageWidth() const { return qMax(1, width()); }
+    int pageCount() const;
+    int currentPage() const;
+
+    bool isAnimating() const;
+    bool isDragging() const { return m_dragging; }
+
+    // While off, the pager and its pages take no mouse, wheel or key input.
+    void setUserInteractionEnabled(bool enabled);
+    bool isUserInteractionEnabled() const { return m_interaction; }
+
+    // One page towards the given side, animated, as a flick would; false when there is none.
+    bool flickPage(int direction);
+    bool canMove(int direction) const;
+
+protected:
+    virtual void scrollViewDidScroll() {}
+    virtual void scrollViewWillBeginDragging() {}
+    virtual void scrollViewDidEndDecelerating() {}
+    virtual void scrollViewDidEndScrollingAnimation() {}
+    // The pager that a key press or a wheel step should move first (a nested one on the shown page).
+    virtual JRPagedScrollView *nestedPagerOnShownPage() const { return nullptr; }
+
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    friend class JRPagedScrollRouter;
+    void applyOffset();
+    void beginDrag();
+    void dragTo(qreal dx);
+    void endDrag(qreal dx, qreal velocity);
+    void animateTo(qreal x, bool decelerating);
+    void wheelStep(int direction);
+
+    QWidget *m_content = nullptr;
+    QWidget *m_blocker = nullptr;
+    QVariantAnimation *m_animation = nullptr;
+    qreal m_offsetX = 0;
+    qreal m_contentWidth = 0;
+    qreal m_dragStartOffset = 0;
+    bool m_dragging = false;
+    bool m_decelerating = false;
+    bool m_interaction = true;
+};

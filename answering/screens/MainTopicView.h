@@ -1,0 +1,167 @@
+#pragma once
+
+#include "answering/core/JRTopicAccess.h"
+#include "answering/screens/JRPagedScrollView.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <functional>
+
+class AnswerSheetView;
+class QScrollArea;
+class QTimer;
+class TopicView;
+
+// What the pagers share: pooled question pages (at most the neighbours of the page
+// being filled stay in use), the topics by their number, the settled page, the
+// locked advance after a choice.
+class JRTopicPager : public JRPagedScrollView {
+    Q_OBJECT
+public:
+    explicit JRTopicPager(QWidget *parent = nullptr);
+
+    void setShowResult(bool on) { m_showResult = on; }
+    bool isShowResult() const { return m_showResult; }
+    void setShowAnalysis(bool on) { m_showAnalysis = on; }
+    bool showAnalysis() const { return m_showAnalysis; }
+    void setErrorPratice(bool on) { m_errorPratice = on; }
+    bool isErrorPratice() const { return m_errorPratice; }
+    void setNotShowAnswerSheetView(bool on) { m_notShowAnswerSheetView = on; }
+    bool notShowAnswerSheetView() const { return m_notShowAnswerSheetView; }
+    void setDescName(const QString &name) { m_descName = name; }
+    QString descName() const { return m_descName; }
+
+    jr::answering::TopicList allTopics() const { return m_allTopics; }
+    // Jumps to page i without animation and settles there.
+    void setCurrentShowTopic(int index);
+    int currentIndex() const { return m_currentIndex; }
+    int currentShowIndex() const { return m_currentShowIndex; }
+    bool isDraging() const { return m_isDraging; }
+    QList<TopicView *> topicViewsCache() const { return m_topicViewsCache; }
+    // The page of the pool that shows ordinary page i, if any.
+    TopicView *pageAt(int index) const;
+    jr::answering::TopicPtr resultFor(int number) const { return m_resultDict.value(number); }
+
+protected:
+    // The number of pooled (ordinary) pages.
+    virtual int ordinaryCount() const = 0;
+    // Single and judgement choices replace the earlier one and move on by themselves.
+    virtual bool replacesChoice(const jr::answering::TopicPtr &topic) const = 0;
+    virtual bool choosesMany(const jr::answering::TopicPtr &topic) const = 0;
+    virtual void afterChoice(const jr::answering::TopicPtr &topic) = 0;
+    virtual void pageScroll() = 0;
+    virtual void settled() {}
+
+    void numberTopics(const jr::answering::TopicList &topics);
+    void showIndex(int index, bool refresh = true);
+    void settle();
+    void relayoutPages();
+    void startAdvance(int ms, bool lock);
+    void choose(const jr::answering::OptionPtr &option, int index);
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollViewWillBeginDragging() override;
+    void scrollViewDidEndDecelerating() override;
+    void scrollViewDidEndScrollingAnimation() override;
+    virtual TopicView *makePage() = 0;
+    virtual void relayoutExtraPages() {}
+
+    jr::answering::TopicList m_allTopics;
+    QHash<int, jr::answering::TopicPtr> m_resultDict;
+    QList<TopicView *> m_topicViewsCache;
+    int m_currentIndex = 0;
+    int m_currentShowIndex = 1;
+    qreal m_beginDragX = 0;
+    bool m_isDraging = false;
+    bool m_showResult = false;
+    bool m_showAnalysis = false;
+    bool m_errorPratice = false;
+    bool m_notShowAnswerSheetView = false;
+    QString m_descName;
+    QTimer *m_advance = nullptr;
+
+private:
+    TopicView *getTopicView();
+};
+
+class CaseMainTopicView;
+
+// What the inner pager of a case page tells the outer one.
+class CaseMainTopicViewDelegate {
+public:
+    virtual ~CaseMainTopicViewDelegate() = default;
+    virtual void caseScrollPage() = 0;
+};
+
+// The inner pager over the sub-questions of one case question.
+class CaseMainTopicView : public JRTopicPager {
+    Q_OBJECT
+public:
+    static constexpr int kAdvanceMs = 100;
+
+    explicit CaseMainTopicView(QWidget *parent = nullptr);
+    void setCasedelegate(CaseMainTopicViewDelegate *delegate) { m_delegate = delegate; }
+    void setAllTopics(const jr::answering::TopicList &children);
+
+protected:
+    int ordinaryCount() const override { return int(m_allTopics.size()); }
+    bool replacesChoice(const jr::answering::TopicPtr &topic) const override;
+    bool choosesMany(const jr::answering::TopicPtr &topic) const override;
+    void afterChoice(const jr::answering::TopicPtr &topic) override;
+    void pageScroll() override;
+    void scrollViewDidScroll() override;
+    TopicView *makePage() override;
+    void relayoutExtraPages() override;
+
+private:
+    CaseMainTopicViewDelegate *m_delegate = nullptr;
+};
+
+// The question pager: one page per topic, the case pages, then the answer card.
+// It records every choice in the topics and tells its owner, through the object
+// channel, "hideRightItem" on the card page and "showRightItem" elsewhere.
+class MainTopicView : public JRTopicPager, public CaseMainTopicViewDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kAdvanceMs = 200;
+
+    explicit MainTopicView(QWidget *parent = nullptr);
+
+    void setSubMit(std::function<void()> block) { m_subMit = std::move(block); }
+    // Lays the pages out; given once.
+    void setAllTopics(const jr::answering::TopicList &topics);
+    // Limits the scrollable width to the entries loaded so far (the error-book review).
+    void setChangeSize(int count);
+    int changeSize() const { return m_changeSize; }
+    void caseScrollPage() override;
+
+    AnswerSheetView *answerSheetView() const { return m_answerSheetView; }
+    QList<QScrollArea *> caseScrollViewCache() const { return m_caseScrollViewCache; }
+    QList<CaseMainTopicView *> casePagers() const { return m_casePagers; }
+    void clickToScrollView();
+
+protected:
+    int ordinaryCount() const override { return int(m_allTopics.size() - m_caseQuestionCache.size()); }
+    bool replacesChoice(const jr::answering::TopicPtr &topic) const override;
+    bool choosesMany(const jr::answering::TopicPtr &topic) const override;
+    void afterChoice(const jr::answering::TopicPtr &topic) override;
+    void pageScroll() override;
+    void scrollViewDidScroll() override;
+    TopicView *makePage() override;
+    void relayoutExtraPages() override;
+    JRPagedScrollView *nestedPagerOnShownPage() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildCasePage(int k);
+    static void sizeMaterial(QScrollArea *material, int width);
+    int materialHeight() const;
+
+    std::function<void()> m_subMit;
+    AnswerSheetView *m_answerSheetView = nullptr;
+    jr::answering::TopicList m_caseQuestionCache;
+    QList<QWidget *> m_casePages;
+    QList<QScrollArea *> m_caseScrollViewCache;
+    QList<CaseMainTopicView *> m_casePagers;
+    int m_changeSize = 0;
+};

@@ -1,0 +1,233 @@
+#include "answering/screens/OptionView.h"
+
+#include "answering/screens/JRPressableRow.h"
+#include "answering/core/JRQuestionText.h"
+#include "platform/widgets/ImageNamed.h"
+#include "ui/core/JRColor.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+using namespace jr::answering;
+
+namespace {
+constexpr int kBadge = 35;
+constexpr int kTextX = 45;
+constexpr int kTextWidth = 265;
+constexpr int kGap = 20;
+
+QFont contentFont()
+{
+    QFont f;
+    f.setPixelSize(14);
+    return f;
+}
+
+qreal rowHeight(const OptionPtr &o)
+{
+    const QString text = decodeQuestionText(optionContent(o));
+    if (text.isEmpty())
+        return kBadge;
+    const QRect r = QFontMetrics(contentFont()).boundingRect(QRect(0, 0, kTextWidth, 100000),
+                                                             Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    return qMax<qreal>(kBadge, r.height());
+}
+} // namespace
+
+OptionBtn::OptionBtn(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    markPressableRow(this);
+    m_labelName = new QLabel(QStringLiteral("A"), this);
+    m_labelName->setGeometry(0, 0, kBadge, kBadge);
+    m_labelName->setAlignment(Qt::AlignCenter);
+    m_labelName->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_labelContent = new QLabel(this);
+    m_labelContent->setGeometry(kTextX, 0, kTextWidth, kBadge);
+    m_labelContent->setFont(contentFont());
+    m_labelContent->setWordWrap(true);
+    m_labelContent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_labelContent->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSelected(false);
+}
+
+void OptionBtn::setAnswers(const OptionPtr &option)
+{
+    m_labelName->setText(optionCode(option));
+    m_labelContent->setText(decodeQuestionText(optionContent(option)));
+    setAccessibleName(QString::fromUtf8("选项%1").arg(optionCode(option)));
+    setAccessibleDescription(m_labelContent->text());
+}
+
+void OptionBtn::setSelected(bool selected)
+{
+    m_selected = selected;
+    QPalette p = m_labelName->palette();
+    p.setColor(QPalette::WindowText, selected ? QColor(Qt::white) : colorWithHexString(QStringLiteral("#2660AC")));
+    m_labelName->setPalette(p);
+    update();
+}
+
+void OptionBtn::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_labelContent->setGeometry(kTextX, 0, qMax(kTextWidth, width() - kTextX), height());
+}
+
+void OptionBtn::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QImage badge = jr::imageNamed(m_selected ? QStringLiteral("option_btn_selected") : QStringLiteral("option_btn"));
+    if (!badge.isNull()) {
+        p.drawImage(QRect(0, 0, kBadge, kBadge), badge);
+    } else {
+        const QColor blue = colorWithHexString(QStringLiteral("#2660AC"));
+        p.setPen(QPen(blue, 1.5));
+        p.setBrush(m_selected ? blue : QColor(Qt::white));
+        p.drawEllipse(QRectF(2, 2, kBadge - 4, kBadge - 4));
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(colorWithHexString(QStringLiteral("#2660AC")), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void OptionBtn::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+}
+
+void OptionBtn::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap();
+    m_pressed = false;
+}
+
+void OptionBtn::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OptionBtn::tap()
+{
+    if (m_action && isEnabled())
+        m_action(this);
+}
+
+// ---------------------------------------------------------------- rows
+
+OptionView::OptionView(QWidget *parent) : QWidget(parent) {}
+
+qreal OptionView::getOptionHeight(const QList<OptionPtr> &options)
+{
+    qreal total = 0;
+    for (const OptionPtr &o : options)
+        total += rowHeight(o) + kGap;
+    return total;
+}
+
+QRect OptionView::frameWithOpionts(const QList<OptionPtr> &options, int index) const
+{
+    qreal y = 0;
+    for (int i = 0; i < index && i < options.size(); ++i)
+        y += rowHeight(options[i]) + kGap;
+    const qreal h = index < options.size() ? rowHeight(options[index]) : kBadge;
+    return QRect(0, int(y), width(), int(std::ceil(h)));
+}
+
+void OptionView::setOptions(const QList<OptionPtr> &options)
+{
+    for (OptionBtn *row : std::as_const(m_rows))
+        row->hide();
+    m_rows.clear();
+    m_currentBtns.clear();
+    m_options = options;
+    for (int i = 0; i < options.size(); ++i) {
+        const OptionPtr &o = options[i];
+        OptionBtn *row = m_optionBtns.value(optionCode(o));
+        if (!row) {
+            row = new OptionBtn(this);
+            m_optionBtns.insert(optionCode(o), row);
+        }
+        row->setSelected(false);
+        row->tag = i;
+        row->setGeometry(frameWithOpionts(options, i));
+        setOptionPointId(o, i);
+        row->setAnswers(o);
+        row->setAction([this](OptionBtn *r) { optionSelect(r); });
+        row->setCursor(m_rowsEnabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        row->show();
+        m_rows.append(row);
+    }
+}
+
+QList<OptionBtn *> OptionView::rows() const { return m_rows; }
+
+void OptionView::resizeEvent(QResizeEvent *event)
+{
+    // The rows take the view's width whenever it changes, not only when filled.
+    QWidget::resizeEvent(event);
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setGeometry(frameWithOpionts(m_options, i));
+}
+
+void OptionView::setRowsEnabled(bool enabled)
+{
+    // Locked rows keep their look (the answer shows on them); they only stop taking taps.
+    m_rowsEnabled = enabled;
+    for (OptionBtn *row : std::as_const(m_rows))
+        row->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void OptionView::optionSelect(OptionBtn *row)
+{
+    if (!m_rowsEnabled)
+        return;
+    if (m_currentBtns.contains(row)) {
+        row->setSelected(false);
+        if (m_optionClickBlock)
+            m_optionClickBlock(nullptr, row->tag);
+        m_currentBtns.remove(row);
+        return;
+    }
+    // A single-answer question shows one pick: the earlier row lets go, as the
+    // pager replaces the recorded choice of single and judgement questions.
+    if (!m_multi) {
+        for (OptionBtn *other : std::as_const(m_currentBtns))
+            other->setSelected(false);
+        m_currentBtns.clear();
+    }
+    row->setSelected(true);
+    m_currentBtns.insert(row);
+    if (m_optionClickBlock && row->tag < m_options.size())
+        m_optionClickBlock(m_options[row->tag], row->tag);
+}
+
+void OptionView::setSelectedIndexs(const QSet<int> &indexes)
+{
+    for (int n : indexes) {
+        if (n < 0 || n >= m_rows.size())
+            continue;
+        m_rows[n]->setSelected(true);
+        m_currentBtns.insert(m_rows[n]);
+    }
+}
+
+void OptionView::mirrorSelection(const QSet<int> &indexes)
+{
+    for (OptionBtn *row : std::as_const(m_rows))
+        row->setSelected(false);
+    m_currentBtns.clear();
+    setSelectedIndexs(indexes);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+class AppDelegate;
+
+// Hooks for the launch and memory benchmarks, off unless JR_LAUNCH_PROBE is set.
+// Once the news list has painted with rows it prints "list-painted" on stdout;
+// "exit" then quits, "stay" keeps running and reads commands on stdin: "open"
+// opens an article and prints "article-shown" once its body is shown.
+void installLaunchProbe(AppDelegate *delegate);

@@ -1,0 +1,156 @@
+// Throughput of our downloader and of curl on one 200 MB file from the stand-in, in
+// the same run; and the frame time of the detail screen while five lessons download.
+#include "account/core/JRCenterInfo.h"
+#include "download/core/JRDownloadStores.h"
+#include "download/core/ZSShareDownloadOperation.h"
+#include "download/screens/JRDownloadDetailController.h"
+
+#include "tests/support/TestServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 kFileSize = 200LL * 1024 * 1024;
+jr::test::TestServer *g_server = nullptr;
+QTemporaryDir *g_dir = nullptr;
+
+void setMedia(const QString &video, qint64 size)
+{
+    g_server->get(QStringLiteral("/__media/set?video=%1&size=%2").arg(video).arg(size));
+}
+
+void BM_OurDownloader(benchmark::State &state)
+{
+    setMedia(QStringLiteral("bench200"), kFileSize);
+    const QString dest = g_dir->filePath(QStringLiteral("ours.pcm"));
+    for (auto _ : state) {
+        QFile::remove(dest);
+        VideoCloudDownloader d(QString(), QStringLiteral("bench200"), QString(), dest);
+        QEventLoop loop;
+        bool ok = false;
+        d.setProgressHandler([](float, qint64, qint64) {});
+        d.setFinishHandler([&] {
+            ok = true;
+            loop.quit();
+        });
+        d.setFailHandler([&](const JRDownloadError &) { loop.quit(); });
+        d.start();
+        loop.exec();
+        if (!ok || QFileInfo(dest).size() != kFileSize)
+            state.SkipWithError("download failed");
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+BENCHMARK(BM_OurDownloader)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_Curl(benchmark::State &state)
+{
+    setMedia(QStringLiteral("bench200"), kFileSize);
+    const QString dest = g_dir->filePath(QStringLiteral("curl.pcm"));
+    const QString url = VideoCloudDownloader::mediaUrl(QStringLiteral("bench200")).toString();
+    for (auto _ : state) {
+        QFile::remove(dest);
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), dest, url});
+        if (!curl.waitForFinished(120000) || QFileInfo(dest).size() != kFileSize)
+            state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Renders the detail screen of a box with five running lessons, one frame per
+// iteration, while their progress reports arrive; the frame includes the events.
+void BM_DetailFrameWhileFiveDownload(benchmark::State &state)
+{
+    JRCenterInfo::sharedInstance().setUserId(QStringLiteral("bench"));
+    JRDownloadCourseBoxModel box;
+    box.classId = QStringLiteral("bench-box");
+    box.className = QStringLiteral("基准测试班");
+    box.courseCount = 5;
+    JRDownloadCourseBoxCacheTool::removeAll();
+    JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box);
+    QList<JRDownloadCourseModelPtr> records;
+    for (int i = 0; i < 5; ++i) {
+        auto item = std::make_shared<JRCourseItem>();
+        item->setCourseId(QStringLiteral("b%1").arg(i));
+        item->setCourseName(QStringLiteral("第%1讲").arg(i));
+        item->setCCVideoId(QStringLiteral("bench-ui-%1").arg(i));
+        item->setClassId(box.classId);
+        setMedia(item->CCVideoId(), 400LL * 1024 * 1024);
+        auto record = JRDownloadCourseModel::downloadDetailModelWithCourseItem(item);
+        record->setFilePath(JRDownloadPaths::fileNameForLesson(item->CourseName(), item->CourseId()));
+        QFile::remove(record->filePath() + QStringLiteral(".part"));
+        JRDownloadCourseCacheTool::removeDownloadDetailModel(record);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record);
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(record, {}, {}, {});
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(record);
+        records << record;
+    }
+    auto detail = std::make_unique<JRDownloadDetailController>();
+    detail->setDownloadManagerModel(std::make_shared<JRDownloadCourseBoxModel>(box));
+    detail->resize(375, 667);
+    detail->loadViewIfNeeded();
+    detail->show();
+    // A frame: the wait until the event loop gets to a posted event (how late a click
+    // would be answered) plus one repaint of the whole screen.
+    QElapsedTimer clock;
+    double worst = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        clock.start();
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        detail->repaint();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000);
+        QThread::msleep(4);
+    }
+    state.counters["worst_ms"] = worst;
+    qint64 received = 0;
+    for (const auto &r : detail->downloadDetailModels())
+        received += r->downloadedByte();
+    state.counters["MB_received"] = double(received) / 1048576;
+    for (const auto &r : records)
+        JRDownloadCourseCacheTool::removeDownloadDetailModel(r);
+}
+BENCHMARK(BM_DetailFrameWhileFiveDownload)->Unit(benchmark::kMillisecond)->Iterations(1000)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("JR_SERVER_BIN"))
+        qputenv("JR_SERVER_BIN", JR_SERVER_BIN_DEFAULT);
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    jr::test::TestServer server;
+    if (!server.isRunning())
+        return 1;
+    g_server = &server;
+    g_dir = &dir;
+    VideoCloudDownloader::setMediaBaseUrl(QUrl(server.baseUrl()));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ZSShareDownloadOperation::removeAllDownloadTask();
+    QDir(JRDownloadPaths::downloadsDirectory()).removeRecursively();
+    return 0;
+}

@@ -1,0 +1,85 @@
+#include "download/core/JRDownloadModels.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString JRDownloadPaths::downloadsDirectory()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("Downloads"));
+}
+
+void JRDownloadPaths::ensureDownloadsDirectory()
+{
+    const QString dir = downloadsDirectory();
+    const QFileInfo info(dir);
+    if (info.exists() && info.isDir())
+        return;
+    // The data folder itself may be new on a first run; the Downloads folder is the one made.
+    QDir().mkpath(QFileInfo(dir).absolutePath());
+    QDir().mkdir(dir);
+}
+
+namespace {
+
+QString safePiece(const QString &text, int maxChars)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7f || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')
+            || c.category() == QChar::Other_Format || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            out += QLatin1Char('_');
+        else
+            out += c;
+    }
+    out.replace(QStringLiteral(".."), QStringLiteral("_"));
+    // A leading dot would hide the file; trailing blanks confuse other tools.
+    while (out.startsWith(QLatin1Char('.')))
+        out.remove(0, 1);
+    out = out.trimmed();
+    if (out.size() > maxChars) {
+        int cut = maxChars;
+        if (out.at(cut - 1).isHighSurrogate())
+            --cut;
+        out.truncate(cut);
+    }
+    return out;
+}
+
+} // namespace
+
+QString JRDownloadPaths::fileNameForLesson(const QString &courseName, const QString &courseId)
+{
+    // 60 title characters of up to 3 UTF-8 bytes stay far below the usual 255-byte name limit.
+    QString name = safePiece(courseName, 60) + safePiece(courseId, 40);
+    if (name.isEmpty())
+        name = QStringLiteral("lesson");
+    return name + QStringLiteral(".pcm");
+}
+
+QString JRDownloadPaths::fileNameFromStoredPath(const QString &stored)
+{
+    QString last = stored.section(QLatin1Char('/'), -1);
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+        last = QStringLiteral("_");
+    return last;
+}
+
+JRDownloadCourseModel::JRDownloadCourseModel(JRCourseItemPtr courseItem)
+    : m_courseItem(std::move(courseItem))
+{
+}
+
+JRDownloadCourseModelPtr JRDownloadCourseModel::downloadDetailModelWithCourseItem(JRCourseItemPtr courseItem)
+{
+    return std::make_shared<JRDownloadCourseModel>(std::move(courseItem));
+}
+
+QString JRDownloadCourseModel::filePath() const
+{
+    return QDir(JRDownloadPaths::downloadsDirectory()).filePath(JRDownloadPaths::fileNameFromStoredPath(m_filePath));
+}

@@ -1,0 +1,438 @@
+#include "download/core/JRDownloadStores.h"
+
+#include "account/core/JRCenterInfo.h"
+#include "download/core/ZSShareDownloadOperation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+#include <initializer_list>
+
+#include <sys/stat.h>
+
+QString jrDownloadDatabasePath()
+{
+    return QDir(JRDownloadPaths::downloadsDirectory()).filePath(QStringLiteral("downloadDB.sqlite"));
+}
+
+namespace {
+
+// Each store keeps its own connection on the file, opened and prepared on first use.
+// A different data folder (a test, another run) opens the store again there.
+// The file's identity: a file deleted or replaced under an open connection would
+// swallow every later write, so the store opens the file anew.
+quint64 fileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return (quint64(st.st_dev) << 40) ^ quint64(st.st_ino);
+}
+
+// Each store keeps its own connection on the file, opened and prepared on first use.
+QSqlDatabase storeDatabase(const QString &connection, const char *createStatement)
+{
+    struct Opened {
+        QString path;
+        quint64 identity = 0;
+    };
+    static QHash<QString, Opened> opened;
+    const QString path = jrDownloadDatabasePath();
+    const Opened was = opened.value(connection);
+    if (was.path == path && was.identity != 0 && was.identity == fileIdentity(path)
+        && QSqlDatabase::contains(connection))
+        return QSqlDatabase::database(connection, false);
+    if (QSqlDatabase::contains(connection)) {
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    }
+    JRDownloadPaths::ensureDownloadsDirectory();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(path);
+    // Four connections share the file; wait for a moment's lock instead of failing.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (db.open()) {
+        QSqlQuery q(db);
+        // Stores run on the main thread: a commit must not wait for the disk to flush
+        // the video data being written at the same time.
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        q.exec(QString::fromUtf8(createStatement));
+    }
+    opened.insert(connection, {path, fileIdentity(path)});
+    return db;
+}
+
+QSqlDatabase courseDb()
+{
+    return storeDatabase(QStringLiteral("jr.download.course"),
+                         "create table if not exists t_course (courseId text primary key, courseName text, videoId "
+                         "text,  timesOfDownload integer, filePath text, downloadState integer, documentByte bigint, "
+                         "downloadedByte bigint)");
+}
+
+QSqlDatabase linkDb()
+{
+    return storeDatabase(QStringLiteral("jr.download.link"),
+                         "create table if not exists t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
+                         "courseId text, courseBoxId text, userId text);");
+}
+
+QSqlDatabase boxDb()
+{
+    return storeDatabase(QStringLiteral("jr.download.box"),
+                         "create table if not exists t_courseBox (id integer primary key autoincrement, courseBoxId "
+                         "text, iconURL text, className text, courseCount integer, courseSize double, userId text, "
+                         "publishDate text)");
+}
+
+QSqlDatabase videoDb()
+{
+    return storeDatabase(QStringLiteral("jr.download.video"),
+                         "create table if not exists t_videoDownloads (courseId text primary key, courseName text, "
+                         "videoId text, videoLocalPath text, videoType integer)");
+}
+
+// A missing string is bound as NULL, which no equality in a statement matches.
+QVariant text(const QString &s)
+{
+    return s.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
+}
+
+QVariant userId()
+{
+    return text(JRCenterInfo::sharedInstance().UserId());
+}
+
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        return q;
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (q.exec() && !sql.startsWith(QLatin1String("select")))
+        JRDownloadChanges::instance()->post();
+    return q;
+}
+
+JRDownloadCourseModelPtr courseFromRow(const QSqlQuery &q)
+{
+    auto item = std::make_shared<JRCourseItem>();
+    // The id goes back exactly as stored: "012" must not become "12".
+    item->setCourseId(q.value(QStringLiteral("courseId")).toString());
+    item->setCourseName(q.value(QStringLiteral("courseName")).toString());
+    item->setCCVideoId(q.value(QStringLiteral("videoId")).toString());
+    auto model = JRDownloadCourseModel::downloadDetailModelWithCourseItem(item);
+    model->setFilePath(q.value(QStringLiteral("filePath")).toString());
+    model->setDownloadState(q.value(QStringLiteral("downloadState")).toInt());
+    model->setDocumentByte(q.value(QStringLiteral("documentByte")).toLongLong());
+    model->setDownloadedByte(q.value(QStringLiteral("downloadedByte")).toLongLong());
+    return model;
+}
+
+QList<JRDownloadCourseAndCourseBoxModel> links(QSqlQuery q)
+{
+    QList<JRDownloadCourseAndCourseBoxModel> out;
+    while (q.next())
+        out.append({q.value(QStringLiteral("courseId")).toString(), q.value(QStringLiteral("courseBoxId")).toString()});
+    return out;
+}
+
+JRDownloadCourseBoxModelPtr boxFromRow(const QSqlQuery &q)
+{
+    auto box = std::make_shared<JRDownloadCourseBoxModel>();
+    box->classId = q.value(QStringLiteral("courseBoxId")).toString();
+    box->iconURL = q.value(QStringLiteral("iconURL")).toString();
+    box->className = q.value(QStringLiteral("className")).toString();
+    box->courseCount = q.value(QStringLiteral("courseCount")).toInt();
+    box->courseSize = q.value(QStringLiteral("courseSize")).toDouble();
+    box->publishDate = q.value(QStringLiteral("publishDate")).toString();
+    return box;
+}
+
+} // namespace
+
+// ---- course store
+
+void JRDownloadCourseCacheTool::addDownloadDetailModel(const JRDownloadCourseModelPtr &model)
+{
+    if (!model)
+        return;
+    if (JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelWithCourseId(model->courseId(), model->classId()))
+        return;
+    JRDownloadCourseAndCourseBoxCacheTool::addCourseAndCourseBoxModel({model->courseId(), model->classId()});
+    if (downloadDetailModelWithCourseId(model->courseId()))
+        return;
+    run(courseDb(),
+        QStringLiteral("insert into t_course (courseId, courseName, videoId, filePath, downloadState, documentByte, "
+                       "downloadedByte) values (?, ?, ?,  ?, ?, ?, ?)"),
+        {text(model->courseId()), text(model->courseName()), text(model->videoId()), model->filePath(),
+         model->downloadState(), model->documentByte(), model->downloadedByte()});
+}
+
+void JRDownloadCourseCacheTool::addDownloadDetailModels(const QList<JRDownloadCourseModelPtr> &models)
+{
+    for (const auto &m : models)
+        addDownloadDetailModel(m);
+}
+
+void JRDownloadCourseCacheTool::updateDownloadDetailModel(const JRDownloadCourseModelPtr &model)
+{
+    if (!model)
+        return;
+    run(courseDb(),
+        QStringLiteral("update t_course set courseName = ?, videoId = ?, filePath = ?, downloadState = ? , "
+                       "documentByte = ?, downloadedByte = ? where courseId = ?"),
+        {text(model->courseName()), text(model->videoId()), model->filePath(), model->downloadState(),
+         model->documentByte(), model->downloadedByte(), text(model->courseId())});
+}
+
+JRDownloadCourseModelPtr JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(const QString &courseId)
+{
+    QSqlQuery q = run(courseDb(), QStringLiteral("select * from t_course where courseId = ?"), {text(courseId)});
+    return q.next() ? courseFromRow(q) : nullptr;
+}
+
+JRDownloadCourseModelPtr JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(const QString &courseId,
+                                                                                   const QString &courseBoxId)
+{
+    JRDownloadCourseAndCourseBoxModel link;
+    if (!JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelWithCourseId(courseId, courseBoxId, &link))
+        return nullptr;
+    JRDownloadCourseModelPtr model = downloadDetailModelWithCourseId(courseId);
+    if (model)
+        model->courseItem()->setClassId(link.courseBoxId);
+    return model;
+}
+
+QList<JRDownloadCourseModelPtr> JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(const QString &classId)
+{
+    QList<JRDownloadCourseModelPtr> out;
+    const auto boxLinks = JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseBoxId(
+        classId, JRCenterInfo::sharedInstance().UserId());
+    for (const auto &link : boxLinks) {
+        if (JRDownloadCourseModelPtr model = downloadDetailModelWithCourseId(link.courseId)) {
+            model->courseItem()->setClassId(link.courseBoxId);
+            out.append(model);
+        }
+    }
+    return out;
+}
+
+void JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourseModelPtr &model)
+{
+    if (!model)
+        return;
+    JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseId(model->courseId(), model->classId());
+    if (!JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseId(model->courseId()).isEmpty())
+        return;
+    // Stop the writer first, so no byte lands in a file that is being deleted.
+    ZSShareDownloadOperation::removeDownloadTaskWithCourseId(model->courseId());
+    QFile::remove(model->filePath());
+    QFile::remove(model->filePath() + QStringLiteral(".part"));
+    run(courseDb(), QStringLiteral("delete from t_course where courseId = ?"), {text(model->courseId())});
+}
+
+void JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(const QString &courseBoxId)
+{
+    const auto boxLinks = JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseBoxId(
+        courseBoxId, JRCenterInfo::sharedInstance().UserId());
+    for (const auto &link : boxLinks) {
+        JRDownloadCourseModelPtr model = downloadDetailModelWithCourseId(link.courseId);
+        if (!model) {
+            // A link without its row (a failed insert): nothing else can match it, so it goes alone.
+            JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseId(link.courseId, courseBoxId);
+            continue;
+        }
+        model->courseItem()->setClassId(courseBoxId);
+        removeDownloadDetailModel(model);
+    }
+}
+
+// ---- link store
+
+void JRDownloadCourseAndCourseBoxCacheTool::addCourseAndCourseBoxModel(const JRDownloadCourseAndCourseBoxModel &link)
+{
+    run(linkDb(),
+        QStringLiteral("insert into t_courseIDAndCourseBoxID (courseId, courseBoxId, userId) values (?, ?, ?);"),
+        {text(link.courseId), text(link.courseBoxId), userId()});
+}
+
+void JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseId(const QString &courseId, const QString &courseBoxId)
+{
+    run(linkDb(),
+        QStringLiteral("delete from t_courseIDAndCourseBoxID where courseId = ? and courseBoxId = ? and userId = ?;"),
+        {text(courseId), text(courseBoxId), userId()});
+}
+
+void JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseBoxId(const QString &courseBoxId)
+{
+    run(linkDb(), QStringLiteral("delete from t_courseIDAndCourseBoxID where courseBoxId = ? and userId = ?;"),
+        {text(courseBoxId), userId()});
+}
+
+QList<JRDownloadCourseAndCourseBoxModel>
+JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseId(const QString &courseId)
+{
+    return links(run(linkDb(), QStringLiteral("select * from t_courseIDAndCourseBoxID where courseId = ?;"),
+                     {text(courseId)}));
+}
+
+QList<JRDownloadCourseAndCourseBoxModel>
+JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseId(const QString &courseId,
+                                                                            const QString &user)
+{
+    return links(run(linkDb(),
+                     QStringLiteral("select * from t_courseIDAndCourseBoxID where courseId = ? and userId = ?;"),
+                     {text(courseId), text(user)}));
+}
+
+QList<JRDownloadCourseAndCourseBoxModel>
+JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseBoxId(const QString &courseBoxId)
+{
+    return links(run(linkDb(), QStringLiteral("select * from t_courseIDAndCourseBoxID where courseBoxId = ?;"),
+                     {text(courseBoxId)}));
+}
+
+QList<JRDownloadCourseAndCourseBoxModel>
+JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseBoxId(const QString &courseBoxId,
+                                                                               const QString &user)
+{
+    return links(run(linkDb(),
+                     QStringLiteral("select * from t_courseIDAndCourseBoxID where courseBoxId = ? and userId = ?;"),
+                     {text(courseBoxId), text(user)}));
+}
+
+bool JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelWithCourseId(const QString &courseId,
+                                                                                const QString &courseBoxId,
+                                                                                JRDownloadCourseAndCourseBoxModel *out)
+{
+    const auto found = links(run(
+        linkDb(),
+        QStringLiteral("select * from t_courseIDAndCourseBoxID where courseId = ? and courseBoxId = ? and userId = ?;"),
+        {text(courseId), text(courseBoxId), userId()}));
+    if (found.isEmpty())
+        return false;
+    if (out)
+        *out = found.last();
+    return true;
+}
+
+// ---- box store
+
+void JRDownloadCourseBoxCacheTool::addDownloadManagerModel(const JRDownloadCourseBoxModel &box)
+{
+    run(boxDb(),
+        QStringLiteral("insert into t_courseBox (courseBoxId, iconURL, className, courseCount, courseSize, userId, "
+                       "publishDate) values (?, ?, ?, ?, ?, ?, ?);"),
+        {text(box.classId), text(box.iconURL), text(box.className), box.courseCount, box.courseSize, userId(),
+         text(box.publishDate)});
+}
+
+void JRDownloadCourseBoxCacheTool::addDownloadManagerModels(const QList<JRDownloadCourseBoxModel> &boxes)
+{
+    for (const auto &b : boxes)
+        addDownloadManagerModel(b);
+}
+
+void JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(const JRDownloadCourseBoxModel &box)
+{
+    run(boxDb(),
+        QStringLiteral("update t_courseBox set iconURL = ?, className = ?, courseCount = ?, courseSize = ? where "
+                       "courseBoxId = ? and userId = ?;"),
+        {text(box.iconURL), text(box.className), box.courseCount, box.courseSize, text(box.classId), userId()});
+}
+
+JRDownloadCourseBoxModelPtr JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(const QString &classId)
+{
+    QSqlQuery q = run(boxDb(), QStringLiteral("select * from t_courseBox where courseBoxId = ? and userId = ?;"),
+                      {text(classId), userId()});
+    JRDownloadCourseBoxModelPtr box;
+    while (q.next())
+        box = boxFromRow(q);
+    return box;
+}
+
+void JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(const QString &classId)
+{
+    run(boxDb(), QStringLiteral("delete from t_courseBox where courseBoxId = ? and userId = ?;"),
+        {text(classId), userId()});
+}
+
+void JRDownloadCourseBoxCacheTool::removeAll()
+{
+    run(boxDb(), QStringLiteral("delete from t_courseBox where userId = ?;"), {userId()});
+}
+
+QList<JRDownloadCourseBoxModelPtr> JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels()
+{
+    QSqlQuery q = run(boxDb(), QStringLiteral("select * from t_courseBox where userId = ?;"), {userId()});
+    QList<JRDownloadCourseBoxModelPtr> out;
+    while (q.next())
+        out.append(boxFromRow(q));
+    return out;
+}
+
+// ---- video-download store
+
+void JRVideoDownloadManagerTool::addVideoDownloadModel(const JRVideoDownloadModel &m)
+{
+    QSqlDatabase db = videoDb();
+    QSqlQuery q = run(db, QStringLiteral("select * from t_videoDownloads where courseId = ?"), {text(m.courseId)});
+    if (q.next()) {
+        run(db,
+            QStringLiteral("update t_videoDownloads set courseName = ?, videoId = ?, videoLocalPath = ?, videoType = ? "
+                           "where courseId = ?"),
+            {text(m.courseName), text(m.videoId), text(m.videoLocalPath), m.videoType, text(m.courseId)});
+    } else {
+        run(db,
+            QStringLiteral("insert into t_videoDownloads (courseId, courseName, videoId, videoLocalPath, videoType) "
+                           "values (?, ?, ?, ?, ?)"),
+            {text(m.courseId), text(m.courseName), text(m.videoId), text(m.videoLocalPath), m.videoType});
+    }
+}
+
+void JRVideoDownloadManagerTool::addVideoDownloadModels(const QList<JRVideoDownloadModel> &models)
+{
+    for (const auto &m : models)
+        addVideoDownloadModel(m);
+}
+
+namespace {
+JRVideoDownloadModel videoFromRow(const QSqlQuery &q)
+{
+    JRVideoDownloadModel m;
+    m.courseId = q.value(QStringLiteral("courseId")).toString();
+    m.courseName = q.value(QStringLiteral("courseName")).toString();
+    m.videoId = q.value(QStringLiteral("videoId")).toString();
+    m.videoLocalPath = q.value(QStringLiteral("videoLocalPath")).toString();
+    m.videoType = q.value(QStringLiteral("videoType")).toInt();
+    return m;
+}
+} // namespace
+
+JRVideoDownloadModelPtr JRVideoDownloadManagerTool::videoDownloadModelWithCourseId(const QString &courseId)
+{
+    QSqlQuery q = run(videoDb(), QStringLiteral("select * from t_videoDownloads where courseId = ?"), {text(courseId)});
+    return q.next() ? std::make_shared<JRVideoDownloadModel>(videoFromRow(q)) : nullptr;
+}
+
+void JRVideoDownloadManagerTool::removeVedioDownloadModelWithCourseId(const QString &courseId)
+{
+    run(videoDb(), QStringLiteral("delete from t_videoDownloads where courseId = ?"), {text(courseId)});
+}
+
+QList<JRVideoDownloadModel> JRVideoDownloadManagerTool::getAllVedioDownloadModels()
+{
+    QSqlQuery q = run(videoDb(), QStringLiteral("select * from t_videoDownloads"), {});
+    QList<JRVideoDownloadModel> out;
+    while (q.next())
+        out.append(videoFromRow(q));
+    return out;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "download/core/JRDownloadModels.h"
+
+#include <QList>
+#include <QString>
+
+// The stores of the download database "downloadDB.sqlite" in the Downloads folder.
+// Each store opens its own connection to the file on first use and creates its table;
+// all operations are synchronous. Boxes and links belong to the logged-in user (read
+// when the statement runs); course rows are shared by every user of the device.
+// Statement failures are not reported: a failed write leaves the table as it was and a
+// failed read answers as if nothing matched.
+
+// t_course: one row per lesson video on the device.
+class JRDownloadCourseCacheTool {
+public:
+    // Links the lesson to the user's box (once) and inserts its row when the device has none.
+    static void addDownloadDetailModel(const JRDownloadCourseModelPtr &model);
+    static void addDownloadDetailModels(const QList<JRDownloadCourseModelPtr> &models);
+    static void updateDownloadDetailModel(const JRDownloadCourseModelPtr &model);
+    // The stored record of a lesson (ClassId empty), or null. The id is kept as stored.
+    static JRDownloadCourseModelPtr downloadDetailModelWithCourseId(const QString &courseId);
+    // The user's record of a lesson in a box, ClassId set; null without the link.
+    static JRDownloadCourseModelPtr downloadDetailModelWithCourseId(const QString &courseId,
+                                                                    const QString &courseBoxId);
+    // The user's records of a box in the order they were added.
+    static QList<JRDownloadCourseModelPtr> downloadDetailModelsWithClassId(const QString &classId);
+    // Drops the user's link; the file, the running download and the row go with the last link.
+    static void removeDownloadDetailModel(const JRDownloadCourseModelPtr &model);
+    static void removeDownloadWithCourseBoxId(const QString &courseBoxId);
+};
+
+// t_courseIDAndCourseBoxID: one row per lesson, box and user.
+class JRDownloadCourseAndCourseBoxCacheTool {
+public:
+    static void addCourseAndCourseBoxModel(const JRDownloadCourseAndCourseBoxModel &link);
+    static void removeWithCourseId(const QString &courseId, const QString &courseBoxId);
+    static void removeWithCourseBoxId(const QString &courseBoxId);
+    static QList<JRDownloadCourseAndCourseBoxModel> courseAndCourseBoxModelsWithCourseId(const QString &courseId);
+    static QList<JRDownloadCourseAndCourseBoxModel> courseAndCourseBoxModelsWithCourseId(const QString &courseId,
+                                                                                        const QString &userId);
+    static QList<JRDownloadCourseAndCourseBoxModel> courseAndCourseBoxModelsWithCourseBoxId(const QString &courseBoxId);
+    static QList<JRDownloadCourseAndCourseBoxModel> courseAndCourseBoxModelsWithCourseBoxId(const QString &courseBoxId,
+                                                                                           const QString &userId);
+    // The user's link of a lesson in a box (the last matching row); false when none.
+    static bool courseAndCourseBoxModelWithCourseId(const QString &courseId, const QString &courseBoxId,
+                                                    JRDownloadCourseAndCourseBoxModel *out = nullptr);
+};
+
+// t_courseBox: one row per box and user.
+class JRDownloadCourseBoxCacheTool {
+public:
+    static void addDownloadManagerModel(const JRDownloadCourseBoxModel &box);
+    static void addDownloadManagerModels(const QList<JRDownloadCourseBoxModel> &boxes);
+    static void updateDownloadManagerModel(const JRDownloadCourseBoxModel &box);
+    static JRDownloadCourseBoxModelPtr downloadManagerModelWithClassId(const QString &classId);
+    static void removeDownloadMangerModelWithClassId(const QString &classId);
+    // Deletes the logged-in user's boxes only.
+    static void removeAll();
+    // The user's boxes in insertion order; empty when there are none.
+    static QList<JRDownloadCourseBoxModelPtr> getAllDownloadManagerModels();
+};
+
+// t_videoDownloads: a plain per-lesson list of downloaded videos.
+class JRVideoDownloadModel {
+public:
+    QString courseId;
+    QString courseName;
+    QString videoId;
+    QString videoLocalPath;
+    int videoType = 0;
+};
+using JRVideoDownloadModelPtr = std::shared_ptr<JRVideoDownloadModel>;
+
+class JRVideoDownloadManagerTool {
+public:
+    static void addVideoDownloadModel(const JRVideoDownloadModel &model);
+    static void addVideoDownloadModels(const QList<JRVideoDownloadModel> &models);
+    static JRVideoDownloadModelPtr videoDownloadModelWithCourseId(const QString &courseId);
+    static void removeVedioDownloadModelWithCourseId(const QString &courseId);
+    static QList<JRVideoDownloadModel> getAllVedioDownloadModels();
+};
+
+// The path of the database file in this run's Downloads folder.
+QString jrDownloadDatabasePath();

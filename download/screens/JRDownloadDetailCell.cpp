@@ -1,0 +1,352 @@
+#include "download/screens/JRDownloadDetailCell.h"
+
+#include "download/core/JRDownloadStores.h"
+#include "download/core/ZSShareDownloadOperation.h"
+#include "download/screens/JRDownloadListView.h"
+#include "download/screens/JRDownloadNetworkCheck.h"
+#include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/ViewController.h"
+#include "ui/views/JRImageButtons.h"
+#include "ui/widgets/JRHUDManager.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+const char *const kForbid = "forbidLoad";
+const char *const kStart = "startLoad";
+const char *const kStop = "stopLoad";
+const char *const kDone = "下载完成48px";
+
+QString stateName(int state)
+{
+    switch (state) {
+    case 1:
+        return QString::fromUtf8("下载中");
+    case 2:
+        return QString::fromUtf8("已暂停");
+    case 3:
+        return QString::fromUtf8("已下载");
+    default:
+        return QString::fromUtf8("未下载");
+    }
+}
+} // namespace
+
+JRDownloadDetailCell::JRDownloadDetailCell(QWidget *parent)
+    : QAbstractButton(parent)
+    , m_titleLabel(new QLabel(this))
+    , m_progressView(new QProgressBar(this))
+    , m_progressLabel(new QLabel(this))
+    , m_downloadBtn(new ZSInfoItemDownloadBtn(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    QFont titleFont = font();
+    titleFont.setPixelSize(14);
+    m_titleLabel->setFont(titleFont);
+    m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_progressView->setRange(0, 1000);
+    m_progressView->setValue(400);
+    m_progressView->setTextVisible(false);
+    m_progressView->setStyleSheet(QStringLiteral(
+        "QProgressBar{border:none;background:rgb(182,182,182);} QProgressBar::chunk{background:#2660AC;}"));
+    m_progressView->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    QFont small = font();
+    small.setPixelSize(8);
+    m_progressLabel->setFont(small);
+    m_progressLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_progressLabel->setStyleSheet(QStringLiteral("color: rgba(0,0,0,128);"));
+    m_progressLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    setButtonImage(QString::fromUtf8(kForbid));
+    m_downloadBtn->setToolTip(QString::fromUtf8("开始或暂停下载"));
+    connect(m_downloadBtn, &QAbstractButton::clicked, this, &JRDownloadDetailCell::downloadBtnClick);
+}
+
+JRDownloadDetailCell::~JRDownloadDetailCell() = default;
+
+void JRDownloadDetailCell::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), isDown() ? QColor(0xd9, 0xd9, 0xd9) : Qt::white);
+    p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor(0xdd, 0xdd, 0xdd));
+    if (hasFocus())
+        p.fillRect(QRectF(0, 0, 3, height()), QColor(0x26, 0x60, 0xac));
+}
+
+void JRDownloadDetailCell::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    const qreal W = width(), H = height();
+    const QRectF title(20, 0, W * 0.5, H * 0.8);
+    m_titleLabel->setGeometry(title.toRect());
+    const QRectF progress(title.right(), 0, 90, H * 0.8);
+    m_progressLabel->setGeometry(progress.toRect());
+    const qreal bar = 2;
+    m_progressView->setGeometry(QRectF(20, H - bar - 5, progress.right() - 20, bar).toRect());
+    m_downloadBtn->setGeometry(QRectF(progress.right(), 0, W - progress.right(), H).toRect());
+    // The title is elided in the middle, as long titles read best that way.
+    m_titleLabel->setText(m_titleLabel->fontMetrics().elidedText(m_model ? m_model->courseName() : QString(),
+                                                                 Qt::ElideMiddle, m_titleLabel->width()));
+}
+
+void JRDownloadDetailCell::setButtonImage(const QString &name)
+{
+    m_buttonImage = name;
+    m_downloadBtn->setImage(jr::pixmapNamed(name));
+}
+
+void JRDownloadDetailCell::setProgressShown(bool shown, const QString &text)
+{
+    m_progressView->setVisible(shown);
+    m_progressLabel->setText(text);
+}
+
+QWidget *JRDownloadDetailCell::screenView() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<jr::ViewController *>(w))
+            return w;
+    return nullptr;
+}
+
+QWidget *JRDownloadDetailCell::tableView() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<JRDownloadListView *>(w))
+            return w;
+    return nullptr;
+}
+
+namespace {
+
+// Handlers that act on a record alone, for a download this row no longer shows.
+void detach(const JRDownloadCourseModelPtr &previous)
+{
+    ZSShareDownloadOperation::setupDownloadTaskWithDownloadDetailModel(
+        previous, [](float, qint64, qint64) {},
+        [previous] {
+            previous->setDownloadState(JRDownloadCourseModel::Finished);
+            JRDownloadCourseCacheTool::updateDownloadDetailModel(previous);
+        },
+        [previous](const JRDownloadError &error) { ZSShareDownloadOperation::storeFailure(previous, error); });
+}
+
+} // namespace
+
+void JRDownloadDetailCell::attachHandlers()
+{
+    const JRDownloadCourseModelPtr model = m_model;
+    QPointer<JRDownloadDetailCell> self(this);
+    ZSShareDownloadOperation::setupDownloadTaskWithDownloadDetailModel(
+        model,
+        [self, model](float fraction, qint64 received, qint64 total) {
+            model->setDownloadedByte(received);
+            model->setDocumentByte(total);
+            if (!self || self->m_model != model)
+                return;
+            self->m_progressView->setValue(qRound(fraction * 1000));
+            self->setProgressShown(true, progressStringWithTotalBytes(total, received));
+            self->updateAccessibleTexts();
+        },
+        [self, model] {
+            // The record is stored even when the list that showed it is gone.
+            model->setDownloadState(JRDownloadCourseModel::Finished);
+            JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+            if (!self || self->m_model != model)
+                return;
+            self->setButtonImage(QString::fromUtf8(kDone));
+            self->m_downloadBtn->setEnabled(false);
+            self->setProgressShown(false, QString());
+            self->updateAccessibleTexts();
+            if (self->m_delegate)
+                self->m_delegate->downloadDetailCellDidDownloadComplete(self);
+        },
+        [self, model](const JRDownloadError &error) {
+            QWidget *screen = self && self->m_model == model ? self->screenView() : nullptr;
+            if (!screen) {
+                // Nobody shows the notice: the state is stored at once, not left at 1.
+                ZSShareDownloadOperation::storeFailure(model, error);
+                return;
+            }
+            JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(screen, error.message, [self, model, error] {
+                ZSShareDownloadOperation::storeFailure(model, error, false);
+                if (self && self->m_model == model)
+                    self->showState();
+            });
+        });
+}
+
+void JRDownloadDetailCell::setModel(const JRDownloadCourseModelPtr &model)
+{
+    if (m_model && m_model != model)
+        detach(m_model);
+    m_model = model;
+    m_titleLabel->setText(model ? model->courseName() : QString());
+    if (!model)
+        return;
+    attachHandlers();
+    showState();
+    resizeEvent(nullptr);
+}
+
+void JRDownloadDetailCell::showState()
+{
+    const JRDownloadCourseModelPtr &n = m_model;
+    if (n->documentByte() != 0 && n->downloadedByte() != 0) {
+        if (n->downloadState() == JRDownloadCourseModel::Finished) {
+            setProgressShown(false, QString());
+        } else {
+            const double fraction = double(n->downloadedByte()) / double(n->documentByte());
+            m_progressView->setValue(qRound(fraction * 1000));
+            if (m_progressView->value() == 0)
+                setProgressShown(false, QString());
+            else
+                setProgressShown(true, progressStringWithTotalBytes(n->documentByte(), n->downloadedByte()));
+        }
+    } else {
+        m_progressView->setValue(0);
+        setProgressShown(false, QString());
+    }
+    if (n->downloadState() == JRDownloadCourseModel::Downloading
+        && !ZSShareDownloadOperation::isDownloaddingWithCourseId(n->courseId()))
+        n->setDownloadState(JRDownloadCourseModel::NotDownloaded);
+
+    m_downloadBtn->setEnabled(true);
+    switch (n->downloadState()) {
+    case 0:
+        setButtonImage(QString::fromUtf8(kForbid));
+        setProgressShown(false, QString());
+        break;
+    case 1:
+        setButtonImage(QString::fromUtf8(kStart));
+        m_progressView->show();
+        break;
+    case 2:
+        setButtonImage(QString::fromUtf8(kStop));
+        if (n->documentByte() != 0)
+            setProgressShown(true, progressStringWithTotalBytes(n->documentByte(), n->downloadedByte()));
+        else
+            setProgressShown(false, QString());
+        break;
+    case 3:
+        setButtonImage(QString::fromUtf8(kDone));
+        m_downloadBtn->setEnabled(false);
+        setProgressShown(false, QString());
+        break;
+    default:
+        break;
+    }
+    updateAccessibleTexts();
+}
+
+void JRDownloadDetailCell::updateAccessibleTexts()
+{
+    if (!m_model)
+        return;
+    setAccessibleName(m_model->courseName());
+    const QString state = stateName(m_model->downloadState());
+    setAccessibleDescription(m_progressLabel->text().isEmpty() ? state : state + QLatin1Char(' ') + m_progressLabel->text());
+    m_downloadBtn->setAccessibleName(m_model->downloadState() == 1 ? QString::fromUtf8("暂停下载")
+                                                                   : QString::fromUtf8("开始下载"));
+    m_downloadBtn->setToolTip(m_downloadBtn->accessibleName());
+    m_progressLabel->setAccessibleName(QString::fromUtf8("下载进度"));
+    m_progressView->setAccessibleName(QString::fromUtf8("下载进度"));
+}
+
+void JRDownloadDetailCell::downloadBtnClick()
+{
+    if (m_model)
+        jrCheckNetworkBeforeDownload(this, [this] { setupDownloadTask(); });
+}
+
+void JRDownloadDetailCell::setupDownloadTask()
+{
+    if (!m_model || m_actionPending)
+        return; // a second tap during the notice would undo the first
+    const int state = m_model->downloadState();
+    if ((state == 0 || state == 2) && ZSShareDownloadOperation::downloadTaskCount() > 4) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(screenView(), QString::fromUtf8("超出最大下载数"), [] {});
+        return;
+    }
+    if (m_model->downloadedByte() >= m_model->documentByte() && m_model->downloadedByte() != 0
+        && m_model->documentByte() >= 10485760 && state == 1) {
+        setButtonImage(QString::fromUtf8(kDone));
+        m_model->setDownloadState(JRDownloadCourseModel::Finished);
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(m_model);
+    }
+    QWidget *table = tableView();
+    if (!table)
+        return; // no notice without a table: nothing happens
+    const QString notice = m_model->downloadState() == 1 ? QString::fromUtf8("正在暂停...")
+                                                         : QString::fromUtf8("正在下载...");
+    m_actionPending = true;
+    QPointer<JRDownloadDetailCell> self(this);
+    JRHUDManager::sharedInstance()->showHUDOnView(table, notice, kNoticeSeconds, [self] {
+        if (self)
+            self->runDeferredStep();
+    });
+}
+
+void JRDownloadDetailCell::runDeferredStep()
+{
+    m_actionPending = false;
+    if (!m_model)
+        return;
+    const int state = m_model->downloadState();
+    if (state == 0 || state == 2) {
+        if (!ZSShareDownloadOperation::isDownloaddingWithCourseId(m_model->courseId())) {
+            if (ZSShareDownloadOperation::downloadTaskCount() > 4) {
+                JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(screenView(), QString::fromUtf8("超出最大下载数"),
+                                                                        [] {});
+                return;
+            }
+            ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(m_model, {}, {}, {});
+            // The row's own handlers, with the record now running.
+        }
+        m_model->setDownloadState(JRDownloadCourseModel::Downloading);
+        attachHandlers();
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(m_model);
+        if (m_delegate)
+            m_delegate->downloadDetailCellDownloadBtnClickWithDownloadState(this, 1);
+    } else if (state == 1) {
+        m_model->setDownloadState(JRDownloadCourseModel::Paused);
+        if (auto *running = ZSShareDownloadOperation::getDownloadTaskWithWithCourseId(m_model->courseId()))
+            m_model->setDownloadedByte(running->receivedBytes());
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(m_model);
+        ZSShareDownloadOperation::removeDownloadTaskWithCourseId(m_model->courseId());
+        if (m_delegate)
+            m_delegate->downloadDetailCellDownloadBtnClickWithDownloadState(this, 2);
+    }
+}
+
+QString JRDownloadDetailCell::stringForNumber(float number, const QString &units)
+{
+    double whole = 0;
+    const double fraction = std::modf(double(number), &whole);
+    if (fraction < 0.1 || fraction > 0.9)
+        return QString::asprintf("%.2f", std::round(double(number))) + units;
+    return QString::asprintf("%.2f", double(number)) + units;
+}
+
+QString JRDownloadDetailCell::progressStringWithTotalBytes(qint64 total, qint64 totalBytesRead)
+{
+    const auto text = [](qint64 value) {
+        const double v = double(value);
+        if (value == 1)
+            return QStringLiteral("1 byte");
+        if (v < 1024)
+            return QStringLiteral("%1 bytes").arg(value);
+        if (v < 104857.6)
+            return stringForNumber(float(v / 1024), QStringLiteral("KB"));
+        return stringForNumber(float(v / 1048576), QStringLiteral("MB"));
+    };
+    return text(totalBytesRead) + QLatin1Char('/') + text(total);
+}

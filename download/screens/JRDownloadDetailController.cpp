@@ -1,0 +1,334 @@
+#include "download/screens/JRDownloadDetailController.h"
+
+#include "download/core/JRDownloadStores.h"
+#include "download/core/ZSShareDownloadOperation.h"
+#include "download/screens/JRDownloadListView.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/NavigationController.h"
+#include "ui/core/JRColor.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+
+namespace {
+JRDownloadDetailController::OfflinePlayerHook &playerHook()
+{
+    static JRDownloadDetailController::OfflinePlayerHook hook;
+    return hook;
+}
+} // namespace
+
+void JRDownloadDetailController::setOfflinePlayerHook(OfflinePlayerHook hook)
+{
+    playerHook() = std::move(hook);
+}
+
+JRDownloadDetailHeaderView::JRDownloadDetailHeaderView(QWidget *parent)
+    : QWidget(parent)
+    , m_pauseAllBtn(new QPushButton(this))
+    , m_clearAllBtn(new QPushButton(this))
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colorWithHexString(QStringLiteral("#dcdcdc")));
+    setPalette(pal);
+    for (QPushButton *b : {m_pauseAllBtn, m_clearAllBtn}) {
+        b->setFlat(true);
+        b->setIconSize(QSize(22, 22));
+        b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"
+                                        "QPushButton:focus{background:rgba(38,96,172,40);}"));
+    }
+    m_clearAllBtn->setIcon(QIcon(jr::pixmapNamed(QStringLiteral("btn_downloadsound_clear_n"))));
+    m_clearAllBtn->setToolTip(QString::fromUtf8("全部删除"));
+    m_clearAllBtn->setAccessibleName(QString::fromUtf8("全部删除"));
+    setDownloadBtnState(0);
+}
+
+void JRDownloadDetailHeaderView::setDownloadBtnState(int state)
+{
+    m_downloadBtnState = state;
+    m_pauseImage = state == 0 ? QStringLiteral("btn_downloadsound_pause_n") : QStringLiteral("btn_downloadsound_continue_n");
+    m_pauseAllBtn->setIcon(QIcon(jr::pixmapNamed(m_pauseImage)));
+    const QString name = state == 0 ? QString::fromUtf8("全部暂停") : QString::fromUtf8("全部开始");
+    m_pauseAllBtn->setToolTip(name);
+    m_pauseAllBtn->setAccessibleName(name);
+}
+
+void JRDownloadDetailHeaderView::resizeEvent(QResizeEvent *)
+{
+    const int w = width() / 2;
+    m_pauseAllBtn->setGeometry(0, 0, w, height());
+    m_clearAllBtn->setGeometry(w, 0, width() - w, height());
+}
+
+JRDownloadDetailController::JRDownloadDetailController(QWidget *parent)
+    : JRBaseController(parent)
+{
+}
+
+JRDownloadDetailController::~JRDownloadDetailController() = default;
+
+QList<JRDownloadCourseModelPtr> &JRDownloadDetailController::downloadDetailModels()
+{
+    if (!m_modelsLoaded) {
+        m_models = m_box ? JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(m_box->classId)
+                         : QList<JRDownloadCourseModelPtr>();
+        m_modelsLoaded = true;
+    }
+    return m_models;
+}
+
+JRDownloadDetailCell *JRDownloadDetailController::cellAt(int row) const
+{
+    return m_tableView ? qobject_cast<JRDownloadDetailCell *>(m_tableView->rowAt(row)) : nullptr;
+}
+
+void JRDownloadDetailController::viewDidLoad()
+{
+    JRBaseController::viewDidLoad();
+    setTitle(m_box ? m_box->className : QString());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colorWithHexString(QStringLiteral("#f0f0f0")));
+    setPalette(pal);
+
+    m_tableView = new JRDownloadListView(this);
+    m_tableView->setAccessibleName(QString::fromUtf8("下载列表"));
+    m_tableView->rowHeight = 60;
+    m_tableView->didSelectRow = [this](int row) { didSelectRow(row); };
+    m_tableView->numberOfRows = [this] { return int(downloadDetailModels().size()); };
+    m_tableView->cellForRow = [this](int row, QWidget *reusable) -> QWidget * {
+        auto *cell = qobject_cast<JRDownloadDetailCell *>(reusable);
+        if (!cell) {
+            cell = new JRDownloadDetailCell;
+            cell->setDelegate(this);
+            cell->setContextMenuPolicy(Qt::ActionsContextMenu);
+            auto *del = new QAction(QString::fromUtf8("删除"), cell);
+            del->setShortcut(QKeySequence::Delete);
+            del->setShortcutContext(Qt::WidgetShortcut);
+            connect(del, &QAction::triggered, this, [this, cell] {
+                deleteRow(m_tableView->indexOfRow(cell));
+            });
+            cell->addAction(del);
+        }
+        cell->setModel(downloadDetailModels().at(row));
+        return cell;
+    };
+
+    // The flag: continue all is offered unless a lesson of the box runs.
+    m_downloadBtnState = 1;
+    for (const auto &m : downloadDetailModels()) {
+        if (ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId())) {
+            m_downloadBtnState = jr::UserDefaults::standard().boolForKey(m_box->classId) ? 1 : 0;
+            break;
+        }
+    }
+    setupBottomView();
+    m_tableView->reloadData();
+    resizeEvent(nullptr);
+    m_tableView->show(); // the screen may already be on screen when it loads
+    m_headerView->show();
+}
+
+void JRDownloadDetailController::setupBottomView()
+{
+    m_headerView = new JRDownloadDetailHeaderView(this);
+    m_headerView->setDownloadBtnState(m_downloadBtnState);
+    connect(m_headerView->pauseAllBtn(), &QPushButton::clicked, this, &JRDownloadDetailController::pauseAllBtnClick);
+    connect(m_headerView->clearAllBtn(), &QPushButton::clicked, this, &JRDownloadDetailController::clearAllBtnClick);
+}
+
+void JRDownloadDetailController::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        JRBaseController::resizeEvent(event);
+    if (!m_tableView)
+        return;
+    m_tableView->setGeometry(0, 0, width(), height() - 44);
+    m_headerView->setGeometry(0, height() - 44, width(), 44);
+}
+
+void JRDownloadDetailController::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    setDragBackEnabled(false);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+}
+
+void JRDownloadDetailController::viewWillDisappear(bool animated)
+{
+    JRBaseController::viewWillDisappear(animated);
+    setDragBackEnabled(true);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true, animated);
+}
+
+void JRDownloadDetailController::reloadData()
+{
+    if (m_tableView)
+        m_tableView->reloadData();
+}
+
+void JRDownloadDetailController::storeFlag(int flag)
+{
+    m_downloadBtnState = flag;
+    if (m_headerView)
+        m_headerView->setDownloadBtnState(flag);
+    jr::UserDefaults::standard().setBool(m_box->classId, flag != 0);
+    jr::UserDefaults::standard().synchronize();
+}
+
+void JRDownloadDetailController::didSelectRow(int row)
+{
+    if (row < 0 || row >= downloadDetailModels().size())
+        return;
+    const JRDownloadCourseModelPtr model = downloadDetailModels().at(row);
+    if (model->downloadState() == JRDownloadCourseModel::Finished && QFileInfo::exists(model->filePath())) {
+        if (!playerHook())
+            return;
+        QPointer<JRDownloadDetailController> self(this);
+        if (!m_player)
+            m_player = playerHook()(model, [self] {
+                if (self)
+                    self->videoPlayerOffLineControllerDidDismiss();
+            });
+        if (m_player) {
+            if (auto *nav = JRAppContext::navigationController())
+                nav->pushViewController(m_player, true);
+        }
+    } else if (model->downloadState() == JRDownloadCourseModel::Finished) {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(this, QString::fromUtf8("您的空间不足，该视频已被系统删除！"),
+                                                                [] {});
+    } else {
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(this, QString::fromUtf8("视频还未下载完，不能播放！"), [] {});
+    }
+}
+
+void JRDownloadDetailController::videoPlayerOffLineControllerDidDismiss()
+{
+    if (auto *nav = JRAppContext::navigationController())
+        nav->popViewControllerAnimated(true);
+    m_player = nullptr;
+}
+
+void JRDownloadDetailController::deleteRow(int row)
+{
+    if (row < 0 || row >= downloadDetailModels().size())
+        return;
+    const JRDownloadCourseModelPtr model = downloadDetailModels().at(row);
+    JRDownloadCourseCacheTool::removeDownloadDetailModel(model);
+    const auto remaining = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(model->classId());
+    if (remaining.isEmpty()) {
+        JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(model->classId());
+        jr::UserDefaults::standard().removeObjectForKey(m_box->classId);
+    } else if (auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(model->classId())) {
+        box->courseCount = int(remaining.size());
+        JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(*box);
+    }
+    downloadDetailModels().removeAt(row);
+    reloadData();
+}
+
+void JRDownloadDetailController::pauseAllBtnClick()
+{
+    const auto &models = downloadDetailModels();
+    const bool allDone = std::all_of(models.begin(), models.end(), [](const JRDownloadCourseModelPtr &m) {
+        return m->downloadState() == JRDownloadCourseModel::Finished;
+    });
+    // A second tap during the notice would undo the first.
+    if (models.isEmpty() || allDone || m_allPending)
+        return;
+    m_allPending = true;
+    const QString notice = m_downloadBtnState == 0 ? QString::fromUtf8("正在全部暂停...") : QString::fromUtf8("正在全部下载...");
+    QPointer<JRDownloadDetailController> self(this);
+    JRHUDManager::sharedInstance()->showHUDOnView(this, notice, JRDownloadDetailCell::kNoticeSeconds, [self] {
+        if (!self)
+            return;
+        self->m_allPending = false;
+        if (self->m_downloadBtnState == 0) {
+            for (const auto &m : self->downloadDetailModels()) {
+                if (m->downloadState() != 1 || !ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
+                    continue;
+                m->setDownloadState(JRDownloadCourseModel::Paused);
+                if (auto *running = ZSShareDownloadOperation::getDownloadTaskWithWithCourseId(m->courseId()))
+                    m->setDownloadedByte(running->receivedBytes());
+                ZSShareDownloadOperation::removeDownloadTaskWithCourseId(m->courseId());
+                JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
+            }
+        } else {
+            for (const auto &m : self->downloadDetailModels()) {
+                if (m->downloadState() == JRDownloadCourseModel::Finished
+                    || ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
+                    continue;
+                // Failures are stored even if no row shows this lesson.
+                ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+                    m, {}, [m] {
+                        m->setDownloadState(JRDownloadCourseModel::Finished);
+                        JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
+                    },
+                    [m](const JRDownloadError &e) { ZSShareDownloadOperation::storeFailure(m, e); });
+                JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
+            }
+        }
+        self->storeFlag(self->m_downloadBtnState == 0 ? 1 : 0);
+        self->reloadData();
+    });
+}
+
+void JRDownloadDetailController::clearAllBtnClick()
+{
+    if (downloadDetailModels().isEmpty())
+        return;
+    QPointer<JRDownloadDetailController> self(this);
+    (new jr::AlertView(QString(), QString::fromUtf8("您是否确定全部删除？"), QString::fromUtf8("取消"),
+                       {QString::fromUtf8("全删")}, [self](jr::AlertView *, int index) {
+                           if (index != 1 || !self)
+                               return;
+                           QString classId;
+                           for (const auto &m : self->downloadDetailModels()) {
+                               JRDownloadCourseCacheTool::removeDownloadDetailModel(m);
+                               classId = m->classId();
+                           }
+                           JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(classId);
+                           jr::UserDefaults::standard().removeObjectForKey(self->m_box->classId);
+                           self->m_modelsLoaded = false;
+                           self->reloadData();
+                       }))
+        ->show();
+}
+
+bool JRDownloadDetailController::anyRegisteredInState(int state, bool all) const
+{
+    for (const auto &m : m_models) {
+        if (!ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
+            continue;
+        if (all && m->downloadState() != state)
+            return false;
+    }
+    return true;
+}
+
+void JRDownloadDetailController::downloadDetailCellDidDownloadComplete(JRDownloadDetailCell *)
+{
+    m_modelsLoaded = false;
+    reloadData();
+}
+
+void JRDownloadDetailController::downloadDetailCellDownloadBtnClickWithDownloadState(JRDownloadDetailCell *, int state)
+{
+    reloadData();
+    if ((state == 1 && anyRegisteredInState(1, true)) ) {
+        storeFlag(0);
+        reloadData();
+    } else if (state == 2 && anyRegisteredInState(2, true)) {
+        storeFlag(1);
+        reloadData();
+    }
+}

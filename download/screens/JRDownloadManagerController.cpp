@@ -1,0 +1,293 @@
+#include "download/screens/JRDownloadManagerController.h"
+
+#include "download/core/JRDownloadStores.h"
+#include "download/core/ZSShareDownloadOperation.h"
+#include "download/screens/JRDownloadDetailController.h"
+#include "download/screens/JRDownloadListView.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/ImageLoader.h"
+#include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/NavigationItem.h"
+#include "ui/core/JRColor.h"
+#include "ui/widgets/JRAppContext.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTimer>
+
+// ---- disk bar
+
+JRSpaceView::JRSpaceView(QWidget *parent)
+    : QWidget(parent)
+    , m_usedSpace(new QLabel(this))
+    , m_textLabel(new QLabel(this))
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x8e, 0x8e, 0x93));
+    setPalette(pal);
+    m_usedSpace->setStyleSheet(QStringLiteral("background:#2660AC;"));
+    QFont f = font();
+    f.setPixelSize(12);
+    m_textLabel->setFont(f);
+    m_textLabel->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
+}
+
+namespace {
+QStorageInfo downloadsVolume()
+{
+    JRDownloadPaths::ensureDownloadsDirectory();
+    return QStorageInfo(JRDownloadPaths::downloadsDirectory());
+}
+} // namespace
+
+float JRSpaceView::totalDiskSpaceInGB()
+{
+    const QStorageInfo v = downloadsVolume();
+    const qint64 bytes = v.isValid() ? v.bytesTotal() : -1;
+    return float(double(bytes) / 1024 / 1024 / 1024);
+}
+
+float JRSpaceView::freeDiskSpaceInGB()
+{
+    const QStorageInfo v = downloadsVolume();
+    const qint64 bytes = v.isValid() ? v.bytesAvailable() : -1;
+    return float(double(bytes) / 1024 / 1024 / 1024);
+}
+
+QString JRSpaceView::spaceText(float total, float free)
+{
+    const double used = double(total) - double(free);
+    return QString::asprintf("  已用 %.1fG(%.0f%%), 剩余%.1fG(%.0f%%)", used, used * 100 / double(total), double(free),
+                             double(free) / double(total) * 100);
+}
+
+void JRSpaceView::resizeEvent(QResizeEvent *)
+{
+    const float free = freeDiskSpaceInGB();
+    const float total = totalDiskSpaceInGB();
+    const double share = total > 0 ? (double(total) - double(free)) / double(total) : 0;
+    m_usedSpace->setGeometry(0, 0, int(share * width()), height());
+    m_textLabel->setText(spaceText(total, free));
+    m_textLabel->setGeometry(rect());
+    setAccessibleName(QString::fromUtf8("存储空间"));
+    setAccessibleDescription(m_textLabel->text().trimmed());
+}
+
+// ---- box row
+
+JRDownloadManagerCell::JRDownloadManagerCell(QWidget *parent)
+    : QAbstractButton(parent)
+    , m_iconView(new QLabel(this))
+    , m_titleLabel(new QLabel(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_iconView->setScaledContents(true);
+    m_iconView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont f = font();
+    f.setPixelSize(12);
+    m_titleLabel->setFont(f);
+    m_titleLabel->setWordWrap(true);
+    m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString JRDownloadManagerCell::iconAddressFor(const QString &url)
+{
+    QString out = url;
+    if (out.endsWith(QStringLiteral("_ios@1x.jpg")))
+        out.replace(out.size() - 11, 11, QStringLiteral("_ios@3x.jpg"));
+    else if (out.endsWith(QStringLiteral("_ios@2x.jpg")))
+        out.replace(out.size() - 11, 11, QStringLiteral("_ios@3x.jpg"));
+    return out;
+}
+
+void JRDownloadManagerCell::setModel(const JRDownloadCourseBoxModelPtr &model)
+{
+    m_model = model;
+    model->iconURL = iconAddressFor(model->iconURL);
+    m_iconAddress = model->iconURL;
+    jr::ImageLoader::shared()->setImageWithUrl(m_iconView, QUrl(model->iconURL), QStringLiteral("consulting_a"));
+    m_titleLabel->setText(model->className);
+    m_countText = QString::number(model->courseCount);
+    m_sizeText = QString::asprintf("%.1fM", model->courseSize);
+    setAccessibleName(model->className);
+    setAccessibleDescription(QString::fromUtf8("%1个视频，%2").arg(m_countText, m_sizeText));
+    setToolTip(model->className);
+    update();
+}
+
+void JRDownloadManagerCell::resizeEvent(QResizeEvent *)
+{
+    // Rows stand 6 points apart on the grey background.
+    const qreal h = height() - 6, w = width();
+    m_iconView->setGeometry(QRectF(0, 6, w / 2, h).toRect());
+    const qreal x = w / 2 + 10;
+    m_titleLabel->setGeometry(QRectF(x, 6 + 5, w - w / 2 - 20, h / 2).toRect());
+}
+
+void JRDownloadManagerCell::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const qreal h = height() - 6, w = width();
+    p.fillRect(QRectF(0, 6, w, h), isDown() ? QColor(0xd9, 0xd9, 0xd9) : Qt::white);
+    if (hasFocus())
+        p.fillRect(QRectF(0, 6, 3, h), QColor(0x26, 0x60, 0xac));
+    const qreal x = w / 2 + 10, titleW = w - w / 2 - 20;
+    const QRectF count(x, 6 + h - 5 - h / 4, titleW / 2, h / 4);
+    const QRectF size(count.right() + 1, count.y(), count.width(), count.height());
+    QFont f = font();
+    f.setPixelSize(10);
+    p.setFont(f);
+    p.setPen(QColor(0x99, 0x99, 0x99));
+    const QPixmap countIcon = jr::pixmapNamed(QStringLiteral("ic_down_filecount"));
+    const QPixmap sizeIcon = jr::pixmapNamed(QStringLiteral("ic_down_filesize"));
+    const qreal icon = qMin<qreal>(14, count.height());
+    p.drawPixmap(QRectF(count.x(), count.center().y() - icon / 2, icon, icon), countIcon, countIcon.rect());
+    p.drawText(count.adjusted(icon + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_countText);
+    p.fillRect(QRectF(count.right(), count.y(), 1, count.height()), QColor(200, 200, 200, 128));
+    p.drawPixmap(QRectF(size.x() + 10, size.center().y() - icon / 2, icon, icon), sizeIcon, sizeIcon.rect());
+    p.drawText(size.adjusted(icon + 14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_sizeText);
+}
+
+// ---- screen
+
+JRDownloadManagerController::JRDownloadManagerController(QWidget *parent)
+    : JRBaseController(parent)
+{
+}
+
+void JRDownloadManagerController::viewDidLoad()
+{
+    JRBaseController::viewDidLoad();
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colorWithHexString(QStringLiteral("#f0f0f0")));
+    setPalette(pal);
+    m_tableView = new JRDownloadListView(this);
+    m_tableView->setAccessibleName(QString::fromUtf8("下载管理列表"));
+    m_tableView->rowHeight = 80;
+    m_tableView->didSelectRow = [this](int row) { didSelectRow(row); };
+    m_tableView->setHeaderView(new JRSpaceView, 20);
+    m_tableView->numberOfRows = [this] { return int(m_boxes.size()); };
+    m_tableView->cellForRow = [this](int row, QWidget *reusable) -> QWidget * {
+        auto *cell = qobject_cast<JRDownloadManagerCell *>(reusable);
+        if (!cell)
+            cell = new JRDownloadManagerCell;
+        cell->setModel(m_boxes.at(row));
+        return cell;
+    };
+    setupRightCleanItem();
+    setTitle(QString::fromUtf8("下载管理"));
+    m_tableView->setGeometry(rect());
+    m_tableView->show(); // the screen may already be on screen when it loads
+    // As a page of the online-study tab the screen gets no appearance calls: it follows
+    // the download list itself while it is on screen.
+    connect(JRDownloadChanges::instance(), &JRDownloadChanges::changed, this, [this] {
+        if (isVisible() && !m_reloadQueued) {
+            m_reloadQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_reloadQueued = false;
+                reloadBoxes();
+            });
+        }
+    });
+}
+
+void JRDownloadManagerController::showEvent(QShowEvent *event)
+{
+    JRBaseController::showEvent(event);
+    reloadBoxes();
+}
+
+void JRDownloadManagerController::setupRightCleanItem()
+{
+    m_cleanButton = new QPushButton(QString::fromUtf8("清空"));
+    m_cleanButton->setFixedSize(40, 44);
+    m_cleanButton->setFlat(true);
+    m_cleanButton->setStyleSheet(QStringLiteral("QPushButton{color:white;background:transparent;border:none;}"));
+    m_cleanButton->setAccessibleName(QString::fromUtf8("清空"));
+    m_cleanButton->setToolTip(QString::fromUtf8("清空所有下载"));
+    connect(m_cleanButton, &QPushButton::clicked, this, &JRDownloadManagerController::cleanAll);
+    navigationItem()->setRightBarButtonItem(m_cleanButton);
+}
+
+void JRDownloadManagerController::resizeEvent(QResizeEvent *event)
+{
+    JRBaseController::resizeEvent(event);
+    if (m_tableView)
+        m_tableView->setGeometry(rect());
+}
+
+void JRDownloadManagerController::viewWillAppear(bool animated)
+{
+    JRBaseController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+    reloadBoxes();
+}
+
+void JRDownloadManagerController::viewWillDisappear(bool animated)
+{
+    JRBaseController::viewWillDisappear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true, animated);
+}
+
+JRDownloadManagerCell *JRDownloadManagerController::cellAt(int row) const
+{
+    return m_tableView ? qobject_cast<JRDownloadManagerCell *>(m_tableView->rowAt(row)) : nullptr;
+}
+
+void JRDownloadManagerController::reloadBoxes()
+{
+    loadViewIfNeeded();
+    m_boxes = JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels();
+    for (const auto &box : m_boxes) {
+        for (const auto &record : JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(box->classId)) {
+            // 64-bit sizes; a lesson still downloading counts with what it has on disk.
+            QFileInfo file(record->filePath());
+            if (!file.isFile())
+                file = QFileInfo(record->filePath() + QStringLiteral(".part"));
+            const qint64 bytes = file.isFile() ? file.size() : 0;
+            box->courseSize += double(bytes) / 1048576.0;
+        }
+    }
+    m_tableView->reloadData();
+}
+
+void JRDownloadManagerController::didSelectRow(int row)
+{
+    if (row < 0 || row >= m_boxes.size())
+        return;
+    auto *detail = new JRDownloadDetailController;
+    detail->setDownloadManagerModel(m_boxes.at(row));
+    if (auto *nav = JRAppContext::navigationController())
+        nav->pushViewController(detail, true);
+    else if (auto *own = navigationController())
+        own->pushViewController(detail, true);
+    else
+        delete detail;
+}
+
+void JRDownloadManagerController::cleanAll()
+{
+    if (m_boxes.isEmpty())
+        return;
+    QPointer<JRDownloadManagerController> self(this);
+    (new jr::AlertView(QString(), QString::fromUtf8("是否清空所有已下载的视频？"), QString::fromUtf8("不清空"),
+                       {QString::fromUtf8("清空")}, [self](jr::AlertView *, int index) {
+                           if (index != 1 || !self)
+                               return;
+                           for (const auto &box : self->m_boxes)
+                               JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(box->classId);
+                           JRDownloadCourseBoxCacheTool::removeAll();
+                           self->m_boxes.clear();
+                           self->m_tableView->reloadData();
+                       }))
+        ->show();
+}

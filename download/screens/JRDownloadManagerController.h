@@ -1,0 +1,89 @@
+#pragma once
+
+#include "download/core/JRDownloadModels.h"
+#include "ui/widgets/JRBaseController.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class JRDownloadListView;
+
+// The disk bar over the box list: how full the volume of the Downloads folder is.
+class JRSpaceView : public QWidget {
+    Q_OBJECT
+public:
+    explicit JRSpaceView(QWidget *parent = nullptr);
+    // Gigabytes of the volume that holds the Downloads folder; -1 bytes' worth when unknown.
+    static float totalDiskSpaceInGB();
+    static float freeDiskSpaceInGB();
+    // The bar's text for these figures.
+    static QString spaceText(float totalGB, float freeGB);
+    QLabel *usedSpace() const { return m_usedSpace; }
+    QLabel *textLabel() const { return m_textLabel; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QLabel *m_usedSpace;
+    QLabel *m_textLabel;
+};
+
+// One course box: picture, class name, number of lessons and megabytes on disk.
+class JRDownloadManagerCell : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit JRDownloadManagerCell(QWidget *parent = nullptr);
+    const JRDownloadCourseBoxModelPtr &model() const { return m_model; }
+    void setModel(const JRDownloadCourseBoxModelPtr &model);
+    QLabel *titleLabel() const { return m_titleLabel; }
+    QString courseCountText() const { return m_countText; }
+    QString courseSizeText() const { return m_sizeText; }
+    QString iconAddress() const { return m_iconAddress; }
+    // "_ios@1x.jpg" and "_ios@2x.jpg" pictures are loaded in their @3x form.
+    static QString iconAddressFor(const QString &url);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    JRDownloadCourseBoxModelPtr m_model;
+    QLabel *m_iconView;
+    QLabel *m_titleLabel;
+    QString m_countText, m_sizeText, m_iconAddress;
+};
+
+// "下载管理": the user's course boxes with their sizes, under the disk bar.
+class JRDownloadManagerController : public JRBaseController {
+    Q_OBJECT
+public:
+    explicit JRDownloadManagerController(QWidget *parent = nullptr);
+
+    const QList<JRDownloadCourseBoxModelPtr> &downloadManagerModels() const { return m_boxes; }
+    JRDownloadListView *tableView() const { return m_tableView; }
+    QPushButton *cleanButton() const { return m_cleanButton; }
+    JRDownloadManagerCell *cellAt(int row) const;
+
+    // Reads the boxes and their sizes anew (each appearance).
+    void reloadBoxes();
+    void cleanAll();
+    void didSelectRow(int row);
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void setupRightCleanItem();
+    bool m_reloadQueued = false;
+    QList<JRDownloadCourseBoxModelPtr> m_boxes;
+    JRDownloadListView *m_tableView = nullptr;
+    QPushButton *m_cleanButton = nullptr;
+};

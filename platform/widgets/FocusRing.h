@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace jr {
+
+// A ring drawn around the widget that has keyboard focus once the keyboard moved
+// it there (Tab, Shift+Tab): the app's flat buttons and fields otherwise give no
+// sign of where the keys go. A mouse click hides it again.
+class FocusRing : public QWidget {
+    Q_OBJECT
+public:
+    // Watches the whole application from now on; later calls do nothing.
+    static void install();
+    // The ring while shown, else nullptr.
+    static FocusRing *current();
+    QWidget *target() const { return m_target; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    friend class FocusRingWatcher;
+    explicit FocusRing(QWidget *window);
+    void place();
+
+    QPointer<QWidget> m_target;
+};
+
+} // namespace jr

@@ -1,0 +1,155 @@
+#include "server/DownloadMedia.h"
+
+#include <httplib.h>
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace jr::server {
+
+namespace {
+
+struct MediaFile {
+    long long size = -1;       // -1: the default size for the id
+    long long dropAfter = -1;
+    long long stallAfter = -1;
+};
+
+struct MediaState {
+    std::mutex mutex;
+    QHash<QString, MediaFile> files;
+    QHash<QString, QJsonArray> starts;
+};
+
+MediaState &state()
+{
+    static MediaState s;
+    return s;
+}
+
+// A few MB, different per id, so two lessons never have the same length by accident.
+long long defaultSize(const QString &videoId)
+{
+    return 3 * 1024 * 1024 + (qHash(videoId) % (1024 * 1024));
+}
+
+long long numberParam(const httplib::Request &req, const char *key, long long fallback)
+{
+    if (!req.has_param(key))
+        return fallback;
+    bool ok = false;
+    const long long v = QString::fromStdString(req.get_param_value(key)).toLongLong(&ok);
+    return ok ? v : fallback;
+}
+
+void json(httplib::Response &res, const QJsonObject &o)
+{
+    res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+}
+
+} // namespace
+
+unsigned mediaSeed(const char *videoId)
+{
+    unsigned h = 2166136261u;
+    for (const char *p = videoId; *p; ++p)
+        h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    return h;
+}
+
+unsigned char mediaByte(unsigned seed, long long offset)
+{
+    // Mixes the offset's high bits in, so a shifted resume never lines up by chance.
+    const unsigned long long x = static_cast<unsigned long long>(offset) * 2654435761ull + seed;
+    return static_cast<unsigned char>((x >> 13) ^ (x >> 29) ^ offset);
+}
+
+void registerDownloadMediaRoutes(httplib::Server &http)
+{
+    http.Get(R"(/media/([A-Za-z0-9_.-]+))", [](const httplib::Request &req, httplib::Response &res) {
+        const QString id = QString::fromStdString(req.matches[1].str());
+        MediaFile file;
+        {
+            MediaState &s = state();
+            std::lock_guard lock(s.mutex);
+            file = s.files.value(id);
+        }
+        const long long size = file.size >= 0 ? file.size : defaultSize(id);
+        long long start = 0;
+        if (!req.ranges.empty())
+            start = req.ranges.front().first < 0 ? 0 : req.ranges.front().first;
+        {
+            MediaState &s = state();
+            std::lock_guard lock(s.mutex);
+            s.starts[id].append(req.ranges.empty() ? -1 : double(start));
+        }
+        if (!req.ranges.empty() && start >= size) {
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            return;
+        }
+        const unsigned seed = mediaSeed(req.matches[1].str().c_str());
+        res.set_content_provider(
+            size_t(size), "video/mp4",
+            [seed, file](size_t offset, size_t length, httplib::DataSink &sink) {
+                long long end = static_cast<long long>(offset + length);
+                const bool drop = file.dropAfter >= 0 && end > file.dropAfter;
+                const bool stall = file.stallAfter >= 0 && end > file.stallAfter;
+                if (drop)
+                    end = file.dropAfter;
+                if (stall)
+                    end = std::min(end, file.stallAfter);
+                if (end > static_cast<long long>(offset)) {
+                    std::vector<char> buf(std::min<long long>(end - offset, 256 * 1024));
+                    for (long long pos = offset; pos < end;) {
+                        const long long n = std::min<long long>(end - pos, static_cast<long long>(buf.size()));
+                        for (long long i = 0; i < n; ++i)
+                            buf[size_t(i)] = char(mediaByte(seed, pos + i));
+                        if (!sink.write(buf.data(), size_t(n)))
+                            return false;
+                        pos += n;
+                    }
+                }
+                if (drop)
+                    return false;
+                if (stall) {
+                    // Hold the line like a server that stopped sending, until the client goes
+                    // (or a minute passes, so a forgotten test cannot hang the server).
+                    for (int i = 0; i < 1200 && sink.is_writable(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    return false;
+                }
+                return true;
+            });
+    });
+    http.Get(R"(/__media/(set|log|clear))", [](const httplib::Request &req, httplib::Response &res) {
+        MediaState &s = state();
+        std::lock_guard lock(s.mutex);
+        const std::string what = req.matches[1].str();
+        const QString id = QString::fromStdString(req.get_param_value("video"));
+        if (what == "set") {
+            MediaFile f;
+            f.size = numberParam(req, "size", -1);
+            f.dropAfter = numberParam(req, "dropAfter", -1);
+            f.stallAfter = numberParam(req, "stallAfter", -1);
+            s.files.insert(id, f);
+            json(res, {{"ok", true}});
+        } else if (what == "log") {
+            json(res, {{"starts", s.starts.value(id)}});
+        } else {
+            s.files.clear();
+            s.starts.clear();
+            json(res, {{"ok", true}});
+        }
+    });
+}
+
+} // namespace jr::server

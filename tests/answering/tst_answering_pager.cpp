@@ -1,0 +1,386 @@
+// The question pager, its pages, option rows, answer panel and answer card, driven
+// offscreen with the mouse, the wheel and the keys.
+#include "answering/core/JRTopicAccess.h"
+#include "answering/screens/AnswerSheetView.h"
+#include "answering/screens/MainTopicView.h"
+#include "answering/screens/OptionView.h"
+#include "answering/screens/TopicResultView.h"
+#include "answering/screens/TopicView.h"
+#include "tests/answering/PaperBuilder.h"
+#include "tests/support/TestIsolation.h"
+#include "ui/core/JRColor.h"
+#include "ui/core/ObjectChannel.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace jr::answering;
+using jr::test::PaperSpec;
+
+namespace {
+constexpr int kW = 375;
+constexpr int kH = 600;
+
+QString rowsShown(TopicView *page)
+{
+    QString out;
+    for (OptionBtn *row : page->optionView()->rows()) {
+        if (row->isSelected())
+            out += row->labelName()->text();
+    }
+    return out;
+}
+
+QString chosen(const TopicPtr &t) { return jr::test::chosenCodes(t); }
+} // namespace
+
+class TestAnsweringPager : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> host;
+    MainTopicView *pager = nullptr;
+    QStringList messages;
+
+    MainTopicView *open(const PaperSpec &spec, bool showResult = false, bool showAnalysis = false,
+                        bool noCard = false, int firstWidth = kW)
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(kW, kH);
+        pager = new MainTopicView(host.get());
+        // A screen lays its pager out before its own final size is known.
+        pager->setGeometry(0, 0, firstWidth, kH);
+        messages.clear();
+        jr::ObjectChannel::receiveObject(pager, [this](const QVariant &v) { messages << v.toString(); });
+        pager->setShowResult(showResult);
+        pager->setShowAnalysis(showAnalysis);
+        pager->setNotShowAnswerSheetView(noCard);
+        pager->setAllTopics(layOutPaperTopics(paperFromJson(jr::test::paper(spec))));
+        host->show();
+        if (!QTest::qWaitForWindowExposed(host.get()))
+            return nullptr;
+        pager->resize(kW, kH);
+        pager->setFocus();
+        return pager;
+    }
+
+    TopicView *shownPage() { return pager->pageAt(pager->currentIndex()); }
+
+    void tapRow(TopicView *page, int row)
+    {
+        OptionBtn *btn = page->optionView()->rows().at(row);
+        QTest::mouseClick(btn, Qt::LeftButton, {}, QPoint(10, 10));
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        host.reset();
+        pager = nullptr;
+    }
+
+    void judgementAdvancesAfterALockedPause()
+    {
+        PaperSpec spec;
+        spec.judge = 2;
+        spec.single = 1;
+        QVERIFY(open(spec));
+        tapRow(shownPage(), 0);
+        QCOMPARE(chosen(pager->allTopics()[0]), QStringLiteral("A"));
+        // Locked at once: a key press does not move the page meanwhile.
+        QVERIFY(!pager->isUserInteractionEnabled());
+        QTest::keyClick(pager, Qt::Key_Left);
+        QTRY_COMPARE(pager->currentShowIndex(), 2);
+        QTRY_VERIFY(pager->isUserInteractionEnabled());
+        QCOMPARE(shownPage()->descView()->titleNumber()->text(), QStringLiteral("(2/3)"));
+    }
+
+    void multipleChoiceNeverMovesAndTakesBack()
+    {
+        PaperSpec spec;
+        spec.multi = 2;
+        QVERIFY(open(spec));
+        TopicView *page = shownPage();
+        tapRow(page, 0);
+        tapRow(page, 2);
+        tapRow(page, 1);
+        QCOMPARE(chosen(pager->allTopics()[0]), QStringLiteral("ABC"));
+        tapRow(page, 1); // taken back: exactly that option
+        QCOMPARE(chosen(pager->allTopics()[0]), QStringLiteral("AC"));
+        QCOMPARE(rowsShown(page), QStringLiteral("AC"));
+        QTest::qWait(300);
+        QCOMPARE(pager->currentShowIndex(), 1);
+        QVERIFY(pager->isUserInteractionEnabled());
+    }
+
+    void singleChoiceShowsOnePick()
+    {
+        PaperSpec spec;
+        spec.single = 2;
+        QVERIFY(open(spec));
+        TopicView *page = shownPage();
+        tapRow(page, 0);
+        QTRY_COMPARE(pager->currentShowIndex(), 2);
+        QTest::keyClick(pager, Qt::Key_Left);
+        QTRY_COMPARE(pager->currentShowIndex(), 1);
+        page = shownPage();
+        QCOMPARE(rowsShown(page), QStringLiteral("A"));
+        tapRow(page, 3);
+        // The earlier row lets go: the rows show what is recorded.
+        QCOMPARE(chosen(pager->allTopics()[0]), QStringLiteral("D"));
+        QCOMPARE(rowsShown(page), QStringLiteral("D"));
+    }
+
+    void wheelKeysAndDragMoveBetweenPages()
+    {
+        PaperSpec spec;
+        spec.single = 6;
+        QVERIFY(open(spec));
+        // The arrows turn the page also when a row of the page has the focus.
+        shownPage()->optionView()->rows().first()->setFocus();
+        QTest::keyClick(shownPage()->optionView()->rows().first(), Qt::Key_Right);
+        QTRY_COMPARE(pager->currentShowIndex(), 2);
+        // A wheel step over a question that fits the page moves on.
+        TopicView *page = shownPage();
+        const QPoint over = page->mapTo(host.get(), QPoint(kW / 2, kH / 2));
+        QWidget *under = host->childAt(over);
+        QVERIFY(under);
+        QWheelEvent wheel(under->mapFrom(host.get(), over), host->mapToGlobal(over), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &wheel);
+        QTRY_COMPARE(pager->currentShowIndex(), 3);
+        // A drag to the left over a row pages forward and does not choose it.
+        page = shownPage();
+        OptionBtn *row = page->optionView()->rows().first();
+        const QPoint start = pager->mapFromGlobal(row->mapToGlobal(QPoint(200, 10)));
+        QTest::mousePress(row, Qt::LeftButton, {}, QPoint(200, 10));
+        // The row moves with the page; the pointer is followed in the pager's place.
+        for (int dx = 20; dx <= 200; dx += 20)
+            QTest::mouseMove(pager, start - QPoint(dx, 0));
+        QVERIFY(pager->isDragging());
+        QTest::mouseRelease(pager, Qt::LeftButton, {}, start - QPoint(200, 0));
+        QTRY_COMPARE(pager->currentShowIndex(), 4);
+        QVERIFY(chosenOptions(pager->allTopics()[2]).isEmpty());
+    }
+
+    void cardGroupsMarksJumpsAndSubmits()
+    {
+        PaperSpec spec;
+        spec.judge = 2;
+        spec.single = 3;
+        spec.cases = {2};
+        QVERIFY(open(spec));
+        int submitted = 0;
+        pager->setSubMit([&] { ++submitted; });
+        const TopicList topics = pager->allTopics();
+        addChoice(topics[0], topicAnswers(topics[0])[0]);
+        addChoice(topicChildren(topics[5])[0], topicAnswers(topicChildren(topics[5])[0])[1]);
+        pager->setCurrentShowTopic(6);
+        AnswerSheetView *card = pager->answerSheetView();
+        QVERIFY(card);
+        QCOMPARE(messages.last(), QStringLiteral("hideRightItem"));
+        QCOMPARE(card->sectionTypeArray(),
+                 (QStringList{QString::fromUtf8("判断题"), QString::fromUtf8("单选题"), QString::fromUtf8("案例题")}));
+        const auto cells = card->cells();
+        QCOMPARE(cells.size(), 6);
+        QCOMPARE(cells[2]->labelNumber()->text(), QStringLiteral("3"));
+        QVERIFY(cells[0]->isAnswerd());
+        QVERIFY(!cells[1]->isAnswerd());
+        QVERIFY(!cells[5]->isAnswerd()); // one of two sub-questions is not enough
+        addChoice(topicChildren(topics[5])[1], topicAnswers(topicChildren(topics[5])[1])[1]);
+        QTest::keyClick(pager, Qt::Key_Left);
+        QTRY_COMPARE(messages.last(), QStringLiteral("showRightItem"));
+        QTRY_VERIFY(!pager->isAnimating());
+        // On the case page the arrows move through its sub-questions first.
+        CaseMainTopicView *inner = pager->casePagers().first();
+        QTest::keyClick(pager, Qt::Key_Right);
+        QTRY_COMPARE(inner->currentShowIndex(), 2);
+        QTRY_VERIFY(!inner->isAnimating());
+        QTest::keyClick(pager, Qt::Key_Right);
+        QTRY_COMPARE(messages.last(), QStringLiteral("hideRightItem"));
+        QVERIFY(cells[5]->isAnswerd());
+        QCOMPARE(cells[0]->labelNumber()->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(cells[1]->labelNumber()->palette().color(QPalette::WindowText), colorWithHexString("#2660AC"));
+        QTest::mouseClick(cells[2], Qt::LeftButton);
+        QCOMPARE(pager->currentShowIndex(), 3);
+        pager->setCurrentShowTopic(6);
+        QTest::mouseClick(card->btnSubmit(), Qt::LeftButton);
+        QCOMPARE(submitted, 1);
+    }
+
+    void caseChildrenAdvanceInsideThenOut()
+    {
+        PaperSpec spec;
+        spec.single = 1;
+        spec.cases = {2};
+        QVERIFY(open(spec));
+        pager->setCurrentShowTopic(1);
+        CaseMainTopicView *inner = pager->casePagers().first();
+        QVERIFY(inner);
+        TopicView *child = inner->pageAt(0);
+        QCOMPARE(child->descView()->titleNumber()->text(), QStringLiteral("(1/2)"));
+        tapRow(child, 1);
+        QVERIFY(!inner->isUserInteractionEnabled());
+        QTRY_COMPARE(inner->currentShowIndex(), 2);
+        tapRow(inner->pageAt(1), 1);
+        // The last sub-question hands over to the outer pager: the card page.
+        QTRY_COMPARE(messages.last(), QStringLiteral("hideRightItem"));
+        QTRY_VERIFY(inner->isUserInteractionEnabled());
+        const TopicList kids = topicChildren(pager->allTopics()[1]);
+        QCOMPARE(chosen(kids[0]), QStringLiteral("B"));
+        QCOMPARE(chosen(kids[1]), QStringLiteral("B"));
+    }
+
+    void aDragOnACasePageMovesItsSubQuestionsFirst()
+    {
+        PaperSpec spec;
+        spec.single = 1;
+        spec.cases = {3, 1};
+        QVERIFY(open(spec, false, false, false, 100));
+        pager->setCurrentShowTopic(1);
+        CaseMainTopicView *inner = pager->casePagers().first();
+        OptionBtn *row = inner->pageAt(0)->optionView()->rows().first();
+        // The rows have followed the resize: the press lands on a row's right part.
+        QCOMPARE(row->width(), kW - 20);
+        const QPoint start = pager->mapFromGlobal(row->mapToGlobal(QPoint(250, 10)));
+        QTest::mousePress(row, Qt::LeftButton, {}, QPoint(250, 10));
+        for (int dx = 20; dx <= 240; dx += 20)
+            QTest::mouseMove(pager, start - QPoint(dx, 0));
+        QTest::mouseRelease(pager, Qt::LeftButton, {}, start - QPoint(240, 0));
+        QTRY_COMPARE(inner->currentShowIndex(), 2);
+        QCOMPARE(pager->currentPage(), 1);
+    }
+
+    void caseMaterialGrowsOnADoubleTapAndFollowsTheWidth()
+    {
+        PaperSpec spec;
+        spec.single = 1;
+        spec.cases = {2};
+        QVERIFY(open(spec));
+        pager->setCurrentShowTopic(1);
+        QScrollArea *material = pager->caseScrollViewCache().first();
+        QCOMPARE(material->geometry(), QRect(0, 44, kW, kH / 3 + 16 - 44));
+        const int textHeight = material->widget()->height();
+        QTest::mouseDClick(material->viewport(), Qt::LeftButton);
+        QTRY_COMPARE(material->height(), kH);
+        QCOMPARE(material->widget()->height(), textHeight + 100);
+        QTest::mouseDClick(material->viewport(), Qt::LeftButton);
+        QTRY_COMPARE(material->height(), kH / 3 - 28);
+        QCOMPARE(material->widget()->height(), textHeight);
+        pager->resize(320, kH);
+        QCOMPARE(material->widget()->width(), 320);
+    }
+
+    void resultModeShowsTheCorrectAnswerLocked()
+    {
+        PaperSpec spec;
+        spec.multi = 1;
+        QVERIFY(open(spec, true, false, true));
+        addChoice(pager->allTopics()[0], topicAnswers(pager->allTopics()[0])[2]);
+        addChoice(pager->allTopics()[0], topicAnswers(pager->allTopics()[0])[0]);
+        pager->setCurrentShowTopic(0);
+        TopicView *page = shownPage();
+        page->setQuestions(pager->allTopics()[0]);
+        QVERIFY(!page->optionView()->rowsEnabled());
+        QCOMPARE(page->resultView()->labelResult()->text(), QStringLiteral("A C "));
+        QCOMPARE(page->resultView()->labelAnswer()->text(), QStringLiteral("A C "));
+        QCOMPARE(page->resultView()->labelAnswer()->palette().color(QPalette::WindowText), colorWithHexString("#45C01A"));
+        QCOMPARE(rowsShown(page), QStringLiteral("AC"));
+        QVERIFY(page->resultView()->labelAnalysis()->text().contains(QStringLiteral("解析C")));
+        // After a resize the analysis wraps in the new width.
+        host->resize(320, kH);
+        pager->resize(320, kH);
+        page->setQuestions(pager->allTopics()[0]);
+        QVERIFY(page->resultView()->labelAnalysis()->geometry().right() < 320);
+    }
+
+    void analysisModeLocksAfterAWrongAnswerAndStays()
+    {
+        PaperSpec spec;
+        spec.single = 2;
+        QVERIFY(open(spec, true, true));
+        TopicView *page = shownPage();
+        QVERIFY(page->resultView()->isHidden());
+        tapRow(page, 0); // wrong
+        QVERIFY(!page->optionView()->rowsEnabled());
+        QVERIFY(page->resultView()->isVisible());
+        QCOMPARE(page->resultView()->labelAnswer()->palette().color(QPalette::WindowText), colorWithHexString("#b60005"));
+        QCOMPARE(page->resultView()->labelResult()->text(), QStringLiteral("B "));
+        QTest::qWait(400);
+        QCOMPARE(pager->currentShowIndex(), 1);
+        QTest::keyClick(pager, Qt::Key_Right);
+        QTRY_COMPARE(pager->currentShowIndex(), 2);
+        tapRow(shownPage(), 1); // right: moves on to the card page without locking
+        QVERIFY(pager->isUserInteractionEnabled());
+        QTRY_COMPARE(messages.last(), QStringLiteral("hideRightItem"));
+    }
+
+    void pointsAndNumbersInTheHeader_data()
+    {
+        QTest::addColumn<float>("points");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 2.0f << "2";
+        QTest::newRow("half") << 1.5f << "1.5";
+        QTest::newRow("two and a half") << 2.5f << "2.5";
+    }
+    void pointsAndNumbersInTheHeader()
+    {
+        QFETCH(float, points);
+        QFETCH(QString, text);
+        TopicTopDescView strip;
+        strip.setTotalNo(40);
+        strip.setScoreOfQuestion(points);
+        strip.setCurrentNo(3);
+        QCOMPARE(strip.scoreLabel()->text(), text);
+        QCOMPARE(strip.titleNumber()->text(), QStringLiteral("(3/40)"));
+    }
+
+    void optionRowsGeometryAndIndexes()
+    {
+        PaperSpec spec;
+        spec.single = 1;
+        const TopicList topics = layOutPaperTopics(paperFromJson(jr::test::paper(spec)));
+        OptionView rows;
+        rows.resize(300, 10);
+        QCOMPARE(OptionView::getOptionHeight({}), 0.0);
+        const QList<OptionPtr> three = topicAnswers(topics[0]).mid(0, 3);
+        QCOMPARE(OptionView::getOptionHeight(three), 165.0);
+        rows.setOptions(three);
+        QCOMPARE(rows.rows()[1]->geometry(), QRect(0, 55, 300, 35));
+        QCOMPARE(rows.rows()[2]->geometry().y(), 110);
+    }
+
+    void aResizeKeepsThePageShown()
+    {
+        PaperSpec spec;
+        spec.single = 4;
+        QVERIFY(open(spec));
+        pager->setCurrentShowTopic(1);
+        host->resize(500, kH);
+        pager->resize(500, kH);
+        QCOMPARE(pager->contentOffsetX(), 500.0);
+        QCOMPARE(pager->pageAt(1)->geometry(), QRect(500, 0, 500, kH));
+        pager->resize(kW, kH);
+        QCOMPARE(pager->currentPage(), 1);
+    }
+
+    void fiveHundredQuestionsKeepFourPages()
+    {
+        PaperSpec spec;
+        spec.single = 500;
+        QVERIFY(open(spec));
+        for (int i = 0; i < 30; ++i) {
+            pager->flickPage(1);
+            QTRY_VERIFY(!pager->isAnimating());
+        }
+        QCOMPARE(pager->currentShowIndex(), 31);
+        pager->setCurrentShowTopic(499);
+        QCOMPARE(shownPage()->descView()->titleNumber()->text(), QStringLiteral("(500/500)"));
+        QVERIFY(pager->topicViewsCache().size() <= 4);
+    }
+};
+
+JR_TEST_GUI_MAIN(TestAnsweringPager)
+#include "tst_answering_pager.moc"

@@ -1,0 +1,527 @@
+// The answering screens in the app's outer stack: the exercise screen's leaving,
+// resuming and submitting through the exam cache, the results and analysis, the
+// redo, a window close during a paper, the modal card, the page-jump drawer and
+// the daily exercise.
+#include "answering/core/JRQuestionTestManger.h"
+#include "answering/core/JRTopicAccess.h"
+#include "answering/screens/AnswerSheetView.h"
+#include "answering/screens/JRAnswerSheetViewController.h"
+#include "answering/screens/JRDailyExerciseViewController.h"
+#include "answering/screens/JRMainExerciseViewController.h"
+#include "answering/screens/JRModalPresenter.h"
+#include "answering/screens/JRPageJumpDrawer.h"
+#include "answering/screens/JRReportController.h"
+#include "answering/screens/MainTopicView.h"
+#include "answering/screens/OptionView.h"
+#include "answering/screens/TopicResultView.h"
+#include "answering/screens/TopicView.h"
+#include "answering/screens/ZSTestResultTwoViewController.h"
+#include "answering/screens/ZSTestScoreView.h"
+#include "tests/account_screens/ScreenFixture.h"
+#include "tests/answering/PaperBuilder.h"
+#include "app/WireAnswering.h"
+#include "exam/core/JRExaminationCacheTool.h"
+#include "exam/screens/JRPaperHandOver.h"
+#include "ui/views/JRFormField.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace jr::answering;
+using jr::test::PaperSpec;
+using jr::test::ScreenFixture;
+
+
+namespace {
+const QString kProduct = QStringLiteral("P1");
+const QString kType = QStringLiteral("1");
+const QString kUser = QStringLiteral("u-answering");
+
+PaperItemPtr paperItem()
+{
+    return PaperItem::initWithDict(QJsonObject{{"PaperId", "77"}, {"PaperName", QString::fromUtf8("测试试卷")},
+                                               {"IsAnswer", "0"}});
+}
+
+QString chosen(const TopicPtr &t) { return jr::test::chosenCodes(t); }
+
+int storedSeconds()
+{
+    return JRExaminationCacheTool::FinishTestDateWithProductId(kProduct, kType, QStringLiteral("77"), kUser)
+        .value(QStringLiteral("Exhausted"))
+        .toInt();
+}
+
+TopicList storedTopics()
+{
+    return JRExaminationCacheTool::allTopicsWithProductId(kProduct, kType, QStringLiteral("77"), kUser);
+}
+} // namespace
+
+class TestAnsweringScreens : public QObject {
+    Q_OBJECT
+    ScreenFixture f;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        f.setUp();
+        wireAnswering();
+        JRCenterInfo::sharedInstance().setUserId(kUser);
+        JRCenterInfo::sharedInstance().setIsLogin(true);
+    }
+    void init()
+    {
+        f.buildTree();
+        JRExaminationCacheTool::deleteWithProductId(kProduct, kType, QStringLiteral("77"), kUser);
+    }
+    void cleanup() { f.tearDownTree(); }
+
+    void scoreCardCountsUpAndSurvivesAZeroTotal_data()
+    {
+        QTest::addColumn<float>("score");
+        QTest::addColumn<float>("total");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<qreal>("ring");
+        QTest::newRow("whole") << 3.0f << 4.0f << "3" << 0.75;
+        QTest::newRow("fraction") << 2.5f << 5.0f << "2.5" << 0.4;
+        QTest::newRow("zero of zero") << 0.0f << 0.0f << "0" << 0.0;
+        QTest::newRow("full") << 4.0f << 4.0f << "4" << 1.0;
+    }
+    void scoreCardCountsUpAndSurvivesAZeroTotal()
+    {
+        QFETCH(float, score);
+        QFETCH(float, total);
+        QFETCH(QString, last);
+        QFETCH(qreal, ring);
+        ZSTestScoreView card;
+        card.setTotalScore(total);
+        card.setScore(score);
+        card.setTotalQuestion(QStringLiteral("4"));
+        card.setUseTime(QStringLiteral("1"));
+        card.setCompleteTime(QStringLiteral("2024年03月09日 08:05"));
+        card.startAnimating();
+        QCOMPARE(card.scoreLabel()->text(), score == 2.5f ? QStringLiteral("0.5") : QStringLiteral("0"));
+        QTRY_VERIFY(!card.isAnimating());
+        QCOMPARE(card.scoreLabel()->text(), last);
+        QCOMPARE(float(card.testScoreProcessView()->progress()), float(ring));
+        QCOMPARE(card.totalQuestionLabel()->text(), QString::fromUtf8("共4题"));
+        QCOMPARE(card.useTimeLabel()->text(), QString::fromUtf8("使用1分钟"));
+        QCOMPARE(card.totalScoreLabel()->text(), QString::asprintf("总分：%0.1f分", double(total)));
+        QCOMPARE(card.completeTimeBtn()->text(), QString::fromUtf8("完成时间：2024年03月09日 08:05"));
+    }
+
+    void pageJumpDrawerHandsOverTheNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("number");
+        QTest::newRow("twelve") << "12" << 12;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void pageJumpDrawerHandsOverTheNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, number);
+        struct Owner : JRPageJumpDrawerDelegate {
+            QList<int> numbers;
+            int masks = 0;
+            void didTapButtonAtIndex(int n) override { numbers << n; }
+            void didTapOnMask() override { ++masks; }
+        } owner;
+        QWidget host;
+        host.resize(375, 600);
+        JRPageJumpDrawer drawer(&host);
+        drawer.setDelegate(&owner);
+        host.show();
+        QCOMPARE(drawer.goButton()->text(), QStringLiteral("Loding.."));
+        QVERIFY(!drawer.goButton()->isEnabled());
+        drawer.openPageJumpDrawer();
+        QVERIFY(drawer.isOpen());
+        QTRY_COMPARE(drawer.y(), 0);
+        drawer.setIsFinishedLoad(true);
+        QCOMPARE(drawer.goButton()->text(), QStringLiteral("go"));
+        QTest::keyClicks(drawer.pageTextField()->textField(), typed);
+        QTest::mouseClick(drawer.goButton(), Qt::LeftButton);
+        QVERIFY(!drawer.isOpen());
+        QCOMPARE(owner.numbers, QList<int>{number});
+        drawer.openPageJumpDrawer();
+        QTest::mouseClick(drawer.mask(), Qt::LeftButton, {}, QPoint(100, 400));
+        QVERIFY(!drawer.isOpen());
+        QCOMPARE(owner.masks, 1);
+    }
+
+
+    JRMainExerciseViewController *openPaper(const PaperSpec &spec, const PaperItemPtr &item)
+    {
+        JRPaperHandOver h;
+        h.road = JRPaperHandOver::Road::NewRun;
+        h.navigation = f.nav;
+        h.paperJson = paperFromJson(jr::test::paper(spec));
+        h.paperItem = item;
+        h.productId = kProduct;
+        h.productType = kType;
+        JRPaperHandOverHooks::open(h);
+        if (!QTest::qWaitFor([&] { return qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()); }))
+            return nullptr;
+        QTest::qWait(300);
+        return static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+    }
+
+    void tap(TopicView *page, int row)
+    {
+        QTest::mouseClick(page->optionView()->rows().at(row), Qt::LeftButton, {}, QPoint(10, 10));
+    }
+
+    void leaveAndResumeKeepsChoicesAndAddsTime()
+    {
+        PaperSpec spec;
+        spec.judge = 1;
+        spec.single = 2;
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(spec, item);
+        QVERIFY(exercise);
+        QCOMPARE(f.nav->navigationBar()->isHidden(), false);
+        MainTopicView *pager = exercise->topicView();
+        tap(pager->pageAt(0), 0);
+        QTRY_COMPARE(pager->currentShowIndex(), 2);
+        exercise->questionTestManger()->setStartTestTime(QDateTime::currentDateTime().addSecs(-100));
+        // "取消" keeps the screen; "确定" leaves and stores.
+        exercise->leftButtonClicked();
+        QCOMPARE(ScreenFixture::alertTitle(), QString::fromUtf8("  亲！试卷还没有提交，您确定要退出吗？"));
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().last();
+        QCOMPARE(alert->buttonTitleAtIndex(0), QString::fromUtf8("取消"));
+        alert->clickButtonAtIndex(0);
+        QCOMPARE(f.nav->topViewController(), exercise);
+        QVERIFY(storedTopics().isEmpty());
+        exercise->leftButtonClicked();
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QTRY_VERIFY(f.nav->topViewController() != exercise);
+        const int first = storedSeconds();
+        QVERIFY2(first >= 100 && first < 110, qPrintable(QString::number(first)));
+        TopicList stored = storedTopics();
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(chosen(stored[0]), QStringLiteral("A"));
+        QCOMPARE(item->IsAnswer, QStringLiteral("0"));
+
+        // Resume: the stored choices come back and the pager opens on the first open question.
+        JRPaperHandOver h;
+        h.road = JRPaperHandOver::Road::Resume;
+        h.navigation = f.nav;
+        h.paperItem = item;
+        h.allTopics = stored;
+        h.productId = kProduct;
+        h.productType = kType;
+        JRPaperHandOverHooks::open(h);
+        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
+        auto *again = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+        QCOMPARE(again->topicView()->currentShowIndex(), 2);
+        QCOMPARE(chosen(again->allTopics()[0]), QStringLiteral("A"));
+        again->questionTestManger()->setStartTestTime(QDateTime::currentDateTime().addSecs(-50));
+        again->leftButtonClicked();
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QTRY_VERIFY(f.nav->topViewController() != again);
+        const int second = storedSeconds();
+        QVERIFY2(second >= first + 50 && second < first + 60, qPrintable(QString::number(second)));
+    }
+
+    void submitStoresTheRunShowsItAndOpensTheAnalysis()
+    {
+        PaperSpec spec;
+        spec.single = 3;
+        spec.cases = {2};
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(spec, item);
+        QVERIFY(exercise);
+        MainTopicView *pager = exercise->topicView();
+        const TopicList topics = exercise->allTopics();
+        addChoice(topics[0], topicAnswers(topics[0])[1]); // right
+        addChoice(topics[1], topicAnswers(topics[1])[0]); // wrong
+        addChoice(topicChildren(topics[3])[0], topicAnswers(topicChildren(topics[3])[0])[1]);
+        pager->setCurrentShowTopic(4);
+        QTest::mouseClick(pager->answerSheetView()->btnSubmit(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        auto *result = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        QVERIFY(!f.nav->viewControllers().contains(exercise));
+        QCOMPARE(item->IsAnswer, QStringLiteral("1"));
+        // Wrong: the second and third singles and the case copy with its open child.
+        QCOMPARE(result->chooseView()->btnRepost()->text(), QStringLiteral("3"));
+        QCOMPARE(result->chooseView()->btnComment()->text(), QStringLiteral("2"));
+        QCOMPARE(result->rows().size(), 3);
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("1"));
+        QCOMPARE(JRExaminationCacheTool::errorQuestionsWithProductId(kProduct, kType, "77", kUser).size(), 3);
+        QVERIFY(storedSeconds() >= 1);
+        ZSTestScoreView *card = result->scoreCell()->testScoreView();
+        QTRY_VERIFY(!card->isAnimating());
+        QCOMPARE(card->scoreLabel()->text(), QStringLiteral("3"));        // 1 + a case child of 2
+        QCOMPARE(card->totalScoreLabel()->text(), QString::fromUtf8("总分：7.0分"));
+        QCOMPARE(card->totalQuestionLabel()->text(), QString::fromUtf8("共4题"));
+        // The right tab lists the right ones; a tapped tab that is already chosen does nothing.
+        int switches = 0;
+        auto keep = result->chooseView()->topViewBtnClick;
+        result->chooseView()->topViewBtnClick = [&](int t) { ++switches; keep(t); };
+        QTest::mouseClick(result->chooseView()->btnRepost(), Qt::LeftButton);
+        QCOMPARE(switches, 0);
+        QTest::mouseClick(result->chooseView()->btnComment(), Qt::LeftButton);
+        QCOMPARE(switches, 1);
+        QCOMPARE(result->rows().size(), 2);
+        QTest::mouseClick(result->chooseView()->btnRepost(), Qt::LeftButton);
+        // A row opens the analysis of the list on show at that question, without a card page.
+        QTest::mouseClick(result->rows()[1], Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<JRReportController *>(f.nav->topViewController()));
+        auto *report = static_cast<JRReportController *>(f.nav->topViewController());
+        QCOMPARE(report->title(), QString::fromUtf8("习题解析"));
+        QCOMPARE(report->allTopics().size(), 3);
+        QCOMPARE(report->topicView()->currentIndex(), 1);
+        QVERIFY(!report->topicView()->answerSheetView());
+        TopicView *page = report->topicView()->pageAt(1);
+        QVERIFY(!page->optionView()->rowsEnabled());
+        QCOMPARE(page->resultView()->labelResult()->text(), QStringLiteral("B "));
+    }
+
+    void cachedResultShowsOfflineWithoutARequest()
+    {
+        PaperSpec spec;
+        spec.single = 2;
+        auto *exercise = openPaper(spec, paperItem());
+        QVERIFY(exercise);
+        addChoice(exercise->allTopics()[0], topicAnswers(exercise->allTopics()[0])[1]);
+        exercise->submitResult();
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        f.nav->popToRootViewControllerAnimated(false);
+        f.server->clearFaults();
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        const auto before = f.server->lastRequest(QStringLiteral("GetQuestionListByPaperId"));
+        JRPaperHandOver h;
+        h.road = JRPaperHandOver::Road::CachedResult;
+        h.navigation = f.nav;
+        h.paperItem = JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser);
+        h.allTopics = storedTopics();
+        h.exhausted = storedSeconds();
+        h.finishTestDate = QDateTime::currentDateTime();
+        h.productId = kProduct;
+        h.productType = kType;
+        JRPaperHandOverHooks::open(h);
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        auto *result = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        QTRY_VERIFY(!result->scoreCell()->testScoreView()->isAnimating());
+        QCOMPARE(result->scoreCell()->testScoreView()->scoreLabel()->text(), QStringLiteral("1"));
+        QCOMPARE(result->chooseView()->btnRepost()->text(), QStringLiteral("1"));
+        QTest::qWait(200);
+        QCOMPARE(f.server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).valid, before.valid);
+        QVERIFY(!f.server->lastRequest(QStringLiteral("SubmitPaper")).valid);
+    }
+
+    void redoEmptiesEveryChoiceAndResetsTheStoredRun()
+    {
+        PaperSpec spec;
+        spec.single = 1;
+        spec.cases = {2};
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(spec, item);
+        QVERIFY(exercise);
+        const TopicList topics = exercise->allTopics();
+        addChoice(topics[0], topicAnswers(topics[0])[1]);
+        for (const TopicPtr &kid : topicChildren(topics[1]))
+            addChoice(kid, topicAnswers(kid)[0]);
+        exercise->submitResult();
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        auto *result = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        QTRY_VERIFY(result->redoButton());
+        QCOMPARE(result->redoButton()->text(), QString::fromUtf8("重 做"));
+        QTest::mouseClick(result->redoButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
+        auto *redo = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+        QVERIFY(redo != exercise);
+        QVERIFY(!f.nav->viewControllers().contains(result));
+        QCOMPARE(redo->topicView()->currentShowIndex(), 1);
+        QVERIFY(chosenOptions(redo->allTopics()[0]).isEmpty());
+        for (const TopicPtr &kid : topicChildren(redo->allTopics()[1]))
+            QVERIFY(chosenOptions(kid).isEmpty());
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("0"));
+        QCOMPARE(storedSeconds(), 0);
+        for (const TopicPtr &t : storedTopics())
+            QVERIFY(AnswerSheetView::isTopicAnswered(t) == false);
+    }
+
+    void windowCloseDuringAPaperKeepsItsProgress()
+    {
+        PaperSpec spec;
+        spec.multi = 2;
+        auto *exercise = openPaper(spec, paperItem());
+        QVERIFY(exercise);
+        tap(exercise->topicView()->pageAt(0), 0);
+        tap(exercise->topicView()->pageAt(0), 2);
+        f.window->close();
+        const TopicList stored = storedTopics();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(chosen(stored[0]), QStringLiteral("AC"));
+        QVERIFY(storedSeconds() >= 1);
+    }
+
+    void modalCardJumpsCancelsAndSubmits()
+    {
+        PaperSpec spec;
+        spec.single = 4;
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(spec, item);
+        QVERIFY(exercise);
+        exercise->rightSideButtonClicked();
+        QTRY_VERIFY(JRModalPresenter::presentedStack());
+        auto *card = qobject_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
+        QVERIFY(card);
+        QCOMPARE(card->title(), QString::fromUtf8("答题卡"));
+        QTest::mouseClick(card->answerSheetView()->cells()[3], Qt::LeftButton);
+        QTRY_VERIFY(!JRModalPresenter::presentedStack());
+        QCOMPARE(exercise->topicView()->currentShowIndex(), 4);
+        // "取消" only closes; the run goes on.
+        exercise->rightSideButtonClicked();
+        QTRY_VERIFY(JRModalPresenter::presentedStack());
+        card = static_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
+        card->leftSideButtonClicked();
+        QTRY_VERIFY(!JRModalPresenter::presentedStack());
+        QCOMPARE(f.nav->topViewController(), exercise);
+        exercise->rightSideButtonClicked();
+        QTRY_VERIFY(JRModalPresenter::presentedStack());
+        card = static_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
+        QTest::mouseClick(card->answerSheetView()->btnSubmit(), Qt::LeftButton);
+        QTRY_VERIFY(!JRModalPresenter::presentedStack());
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        QVERIFY(!f.nav->viewControllers().contains(exercise));
+        auto *shown = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        QTRY_VERIFY(shown->redoButton() && shown->redoButton()->isVisible());
+        QVERIFY(!f.nav->isNavigationBarHidden());
+        QCOMPARE(item->IsAnswer, QStringLiteral("1"));
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("1"));
+    }
+
+    // The error-book review: 20 entries loaded and place-holders up to 27; the reload
+    // brings fewer than asked, which must not read past its end.
+    void errorBookReviewReloadsJumpsAndStaysInBounds()
+    {
+        PaperSpec spec;
+        spec.single = 25;
+        const TopicList book = layOutPaperTopics(paperFromJson(jr::test::paper(spec)));
+        TopicList shown = book.mid(0, 20);
+        while (shown.size() < 27)
+            shown << std::make_shared<Questions>();
+        int loads = 0;
+        JRErrorAnalysisViewController::setBookCount([](int) { return 20; });
+        JRErrorAnalysisViewController::setBookLoader([&](int n, int, auto done) {
+            ++loads;
+            QCOMPARE(n, 27);
+            done(book, int(book.size()), QString());
+        });
+        auto *review = new JRErrorAnalysisViewController;
+        review->setCurrentCategoryIndex(0);
+        review->setPaperAnalysisStartIndex(0);
+        review->setAllTopics(shown);
+        f.push(review);
+        QCOMPARE(loads, 1);
+        QCOMPARE(review->title(), QString::fromUtf8("习题解析"));
+        QCOMPARE(review->locateButton()->text(), QString::fromUtf8("定 位"));
+        QCOMPARE(review->allTopics()[24], book[24]);   // replaced, up to what came back
+        QVERIFY(!topicMain(review->allTopics()[26]).size()); // still a place-holder
+        QCOMPARE(review->drawerView()->goButton()->text(), QStringLiteral("go"));
+        QTest::mouseClick(review->locateButton(), Qt::LeftButton);
+        QVERIFY(review->drawerView()->isOpen());
+        QTest::keyClicks(review->drawerView()->pageTextField()->textField(), QStringLiteral("99"));
+        QTest::mouseClick(review->drawerView()->goButton(), Qt::LeftButton);
+        QCOMPARE(review->topicView()->currentIndex(), 26); // clamped to the last question
+        review->didTapButtonAtIndex(0);
+        QCOMPARE(review->topicView()->currentIndex(), 0);
+        JRErrorAnalysisViewController::setBookLoader({});
+        JRErrorAnalysisViewController::setBookCount({});
+    }
+
+    void errorBookReloadFailureOffersRetryAndBack()
+    {
+        int loads = 0;
+        JRErrorAnalysisViewController::setBookLoader([&](int, int, auto done) {
+            ++loads;
+            done({}, 0, QString::fromUtf8("网络错误"));
+        });
+        PaperSpec spec;
+        spec.single = 2;
+        auto *review = new JRErrorAnalysisViewController;
+        review->setAllTopics(layOutPaperTopics(paperFromJson(jr::test::paper(spec))));
+        f.push(review);
+        QCOMPARE(ScreenFixture::alertTitle(), QString::fromUtf8("提 示"));
+        QCOMPARE(ScreenFixture::alertMessage(), QString::fromUtf8("数据加载不成功 ，是否请求网络重新加载 ?"));
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().last();
+        QCOMPARE(alert->buttonTitleAtIndex(0), QString::fromUtf8("返回"));
+        QCOMPARE(alert->buttonTitleAtIndex(1), QString::fromUtf8("确定"));
+        alert->clickButtonAtIndex(1);
+        QCOMPARE(loads, 2);
+        QCOMPARE(ScreenFixture::alertMessage(), QString::fromUtf8(" 网络数据请求失败 ， 请检查网络连接是否正常 ！"));
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->numberOfButtons(), 1);
+        QVERIFY(!review->drawerView()->goButton()->isEnabled());
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(0);
+        QTRY_VERIFY(f.nav->topViewController() != review);
+        JRErrorAnalysisViewController::setBookLoader({});
+    }
+
+    void segmentHeaderSelectsTheLeftTabWhenGivenADelegate()
+    {
+        struct Listener : ZSTestResultSegmentViewDelegate {
+            QStringList heard;
+            void ZSTestResultSegmentViewChangeSegmentToLeft(ZSTestResultSegmentView *) override { heard << "left"; }
+            void ZSTestResultSegmentViewChangeSegmentToRight(ZSTestResultSegmentView *) override { heard << "right"; }
+        } listener;
+        ZSTestResultSegmentView header;
+        header.resize(320, 120);
+        header.setErrorCount(QStringLiteral("3"));
+        header.setCompleteTime(QStringLiteral("2024年03月09日 08:05"));
+        QCOMPARE(header.completeTimeLabel->text(), QString::fromUtf8("完成时间：2024年03月09日 08:05"));
+        header.setDelegate(&listener);
+        QCOMPARE(listener.heard, QStringList{"left"});
+        QCOMPARE(header.wrongLabel1->palette().color(QPalette::WindowText), colorWithHexString("9f0810"));
+        header.button2Clicked();
+        header.button2Clicked();
+        QCOMPARE(listener.heard, (QStringList{"left", "right", "right"}));
+        QCOMPARE(header.wrongLabel1->palette().color(QPalette::WindowText), colorWithHexString("989898"));
+        header.setDelegate(nullptr);
+        QCOMPARE(header.wrongLabel1->palette().color(QPalette::WindowText), colorWithHexString("9f0810"));
+    }
+
+    void dailyExerciseRunsTheSamplePaper()
+    {
+        auto *list = new JRDailyExerciseViewController;
+        f.push(list);
+        QCOMPARE(list->cells().size(), 10);
+        QTest::mouseClick(list->cells()[3], Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<JRMainDailyViewController *>(f.nav->topViewController()));
+        auto *daily = static_cast<JRMainDailyViewController *>(f.nav->topViewController());
+        // The last paper of the resource: three single and two multiple questions.
+        QCOMPARE(daily->allTopics().size(), 5);
+        MainTopicView *pager = daily->topicView();
+        QVERIFY(pager);
+        TopicView *page = pager->pageAt(0);
+        QCOMPARE(page->descView()->labelTitle()->text(), QString::fromUtf8("单选题"));
+        QVERIFY(page->labelTopicTitle()->text().contains(QString::fromUtf8("商业银行")));
+        // A wrong answer locks at once and shows both answers; the pager stays.
+        QTest::mouseClick(page->optionView()->rows()[0], Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(page->resultView()->isVisible());
+        QCOMPARE(page->resultView()->labelResult()->text(), QStringLiteral("B "));
+        QVERIFY(page->resultView()->labelAnalysis()->text().contains(QString::fromUtf8("存款是商业银行")));
+        QCOMPARE(pager->currentShowIndex(), 1);
+        // The question with "5%" in its analysis keeps the percent sign.
+        pager->setCurrentShowTopic(1);
+        TopicView *second = pager->pageAt(1);
+        QTest::mouseClick(second->optionView()->rows()[1], Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(second->resultView()->labelAnalysis()->text().contains(QStringLiteral("5%")));
+        // "交卷" on the modal card only closes it: no run, the exercise stays.
+        daily->rightSideButtonClicked();
+        QTRY_VERIFY(JRModalPresenter::presentedStack());
+        auto *card = qobject_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
+        QVERIFY(card);
+        QTest::mouseClick(card->answerSheetView()->btnSubmit(), Qt::LeftButton);
+        QTRY_VERIFY(!JRModalPresenter::presentedStack());
+        QCOMPARE(f.nav->topViewController(), daily);
+    }
+};
+
+JR_TEST_GUI_MAIN(TestAnsweringScreens)
+#include "tst_answering_screens.moc"

@@ -1,0 +1,355 @@
+// Our downloader and the download queue against the stand-in's media address: whole
+// files, resume after a kill and after a dropped connection, full and refusing disks,
+// the limit of five, the successor of a finished lesson, and logout.
+#include "account/core/JRCenterInfo.h"
+#include "download/core/JRDownloadStores.h"
+#include "download/core/ZSShareDownloadOperation.h"
+#include "server/DownloadMedia.h"
+
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+using jr::test::TestServer;
+
+namespace {
+
+QByteArray expectedBytes(const QString &videoId, qint64 from, qint64 to)
+{
+    const QByteArray id = videoId.toUtf8();
+    const unsigned seed = jr::server::mediaSeed(id.constData());
+    QByteArray out;
+    out.resize(to - from);
+    for (qint64 i = from; i < to; ++i)
+        out[i - from] = char(jr::server::mediaByte(seed, i));
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Outcome {
+    int finished = 0;
+    int failed = 0;
+    JRDownloadError error;
+    qint64 lastReceived = -1;
+    qint64 lastTotal = -1;
+    float lastFraction = -1;
+
+    void attach(VideoCloudDownloader &d)
+    {
+        d.setProgressHandler([this](float f, qint64 r, qint64 t) {
+            lastFraction = f;
+            lastReceived = r;
+            lastTotal = t;
+        });
+        d.setFinishHandler([this] { ++finished; });
+        d.setFailHandler([this](const JRDownloadError &e) {
+            ++failed;
+            error = e;
+        });
+    }
+    bool wait() { return QTest::qWaitFor([this] { return finished + failed > 0; }, 60000); }
+};
+
+JRDownloadCourseModelPtr lesson(const QString &id, const QString &box)
+{
+    auto item = std::make_shared<JRCourseItem>();
+    item->setCourseId(id);
+    item->setCourseName(QStringLiteral("第%1讲").arg(id));
+    item->setCCVideoId(QStringLiteral("vid%1").arg(id));
+    item->setClassId(box);
+    auto model = JRDownloadCourseModel::downloadDetailModelWithCourseItem(item);
+    model->setFilePath(JRDownloadPaths::fileNameForLesson(item->CourseName(), id));
+    return model;
+}
+
+int storedState(const QString &id)
+{
+    auto m = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(id);
+    return m ? m->downloadState() : -1;
+}
+
+} // namespace
+
+class TestDownloadQueue : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> m_server;
+
+    void setMedia(const QString &video, qint64 size, qint64 dropAfter = -1, qint64 stallAfter = -1)
+    {
+        const auto r = m_server->get(QStringLiteral("/__media/set?video=%1&size=%2&dropAfter=%3&stallAfter=%4")
+                                         .arg(video)
+                                         .arg(size)
+                                         .arg(dropAfter)
+                                         .arg(stallAfter));
+        QCOMPARE(r.status, 200);
+    }
+    // The first byte each request for the video asked for (-1: no Range header).
+    QList<qint64> rangeStarts(const QString &video)
+    {
+        QList<qint64> out;
+        const auto r = m_server->get(QStringLiteral("/__media/log?video=%1").arg(video));
+        for (const auto &v : QJsonDocument::fromJson(r.body).object().value(QStringLiteral("starts")).toArray())
+            out << qint64(v.toDouble());
+        return out;
+    }
+    QString dest(const QString &name) { return QDir(JRDownloadPaths::downloadsDirectory()).filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<TestServer>();
+        QVERIFY(m_server->isRunning());
+        VideoCloudDownloader::setMediaBaseUrl(QUrl(m_server->baseUrl()));
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1001"));
+    }
+
+    void init()
+    {
+        ZSShareDownloadOperation::removeAllDownloadTask();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QDir(JRDownloadPaths::downloadsDirectory()).removeRecursively();
+        JRDownloadPaths::ensureDownloadsDirectory();
+        m_server->get(QStringLiteral("/__media/clear"));
+    }
+
+    void wholeFileLandsUnderItsName()
+    {
+        const qint64 size = 3 * 1024 * 1024 + 17;
+        setMedia(QStringLiteral("whole"), size);
+        VideoCloudDownloader d(QString(), QStringLiteral("whole"), QString(), dest(QStringLiteral("a.pcm")));
+        Outcome o;
+        o.attach(d);
+        d.start();
+        QVERIFY(o.wait());
+        QCOMPARE(o.failed, 0);
+        QCOMPARE(o.lastReceived, size);
+        QCOMPARE(o.lastTotal, size);
+        QCOMPARE(o.lastFraction, 1.0f);
+        QVERIFY(!QFile::exists(d.partPath()));
+        QVERIFY(readAll(dest(QStringLiteral("a.pcm"))) == expectedBytes(QStringLiteral("whole"), 0, size));
+        QCOMPARE(rangeStarts(QStringLiteral("whole")), QList<qint64>{-1});
+    }
+
+    void resumesAfterTheProcessIsKilled()
+    {
+        const qint64 size = 4 * 1024 * 1024;
+        const qint64 cut = 1024 * 1024 + 4321;
+        setMedia(QStringLiteral("killed"), size, -1, cut);
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/download_child"));
+        child.setArguments({m_server->baseUrl(), QStringLiteral("killed"), dest(QStringLiteral("k.pcm"))});
+        child.start();
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor([&] {
+            out += child.readAllStandardOutput();
+            return out.contains(QByteArray("bytes " + QByteArray::number(cut) + " "));
+        }, 30000));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(QFileInfo(dest(QStringLiteral("k.pcm.part"))).size(), cut);
+        QVERIFY(!QFile::exists(dest(QStringLiteral("k.pcm"))));
+
+        // The next start, in this process, through the queue and the database.
+        setMedia(QStringLiteral("killed"), size);
+        auto model = lesson(QStringLiteral("41"), QStringLiteral("B4"));
+        model->courseItem()->setCCVideoId(QStringLiteral("killed"));
+        model->setFilePath(QStringLiteral("k.pcm"));
+        model->setDownloadState(1); // as the killed run left it
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        int finished = 0;
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            model, [](float, qint64, qint64) {}, [&] { ++finished; }, [](const JRDownloadError &) {});
+        QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 60000));
+        QCOMPARE(rangeStarts(QStringLiteral("killed")), (QList<qint64>{-1, cut}));
+        QVERIFY(readAll(dest(QStringLiteral("k.pcm"))) == expectedBytes(QStringLiteral("killed"), 0, size));
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+    }
+
+    void droppedConnectionIsNotAFinishedFile()
+    {
+        const qint64 size = 2 * 1024 * 1024 + 99;
+        const qint64 drop = 777777;
+        setMedia(QStringLiteral("dropped"), size, drop);
+        VideoCloudDownloader d(QString(), QStringLiteral("dropped"), QString(), dest(QStringLiteral("d.pcm")));
+        Outcome o;
+        o.attach(d);
+        d.start();
+        QVERIFY(o.wait());
+        QCOMPARE(o.finished, 0);
+        QCOMPARE(o.error.kind, JRDownloadError::Network);
+        QCOMPARE(o.error.message, QStringLiteral("网络出错，请检查时候开启网络"));
+        QVERIFY(!QFile::exists(dest(QStringLiteral("d.pcm"))));
+        QCOMPARE(QFileInfo(d.partPath()).size(), drop);
+
+        setMedia(QStringLiteral("dropped"), size);
+        Outcome again;
+        again.attach(d);
+        d.start();
+        QVERIFY(again.wait());
+        QCOMPARE(again.finished, 1);
+        QCOMPARE(rangeStarts(QStringLiteral("dropped")), (QList<qint64>{-1, drop}));
+        QVERIFY(readAll(dest(QStringLiteral("d.pcm"))) == expectedBytes(QStringLiteral("dropped"), 0, size));
+    }
+
+    void storageTroubleStopsWithAMessage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("full disk") << QStringLiteral("full") << QStringLiteral("存储空间不足，下载已暂停");
+        QTest::newRow("refused write") << QStringLiteral("refused") << QStringLiteral("无法写入下载文件夹，下载已暂停");
+    }
+    void storageTroubleStopsWithAMessage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        setMedia(QStringLiteral("disk"), 1024 * 1024);
+        auto model = lesson(QStringLiteral("61"), QStringLiteral("B6"));
+        model->courseItem()->setCCVideoId(QStringLiteral("disk"));
+        const QString part = model->filePath() + QStringLiteral(".part");
+        if (kind == QLatin1String("full"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), part)); // every write: no space left
+        else
+            QVERIFY(QDir().mkpath(part)); // a folder where the file must go
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        QString notified;
+        ZSShareDownloadOperation::setFailureNotifier([&](const QString &m) { notified = m; });
+        int failures = 0;
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            model, [](float, qint64, qint64) {}, [] {}, [&](const JRDownloadError &e) {
+                ++failures;
+                QCOMPARE(e.message, message);
+                ZSShareDownloadOperation::storeFailure(model, e);
+            });
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return failures == 1; }, 30000));
+        ZSShareDownloadOperation::setFailureNotifier(nullptr);
+        QCOMPARE(notified, message);
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+        QCOMPARE(storedState(QStringLiteral("61")), 2);
+        QVERIFY(!QFile::exists(model->filePath()));
+    }
+
+    void limitOfFiveAndTheNextOfTheSameBox()
+    {
+        // L1 is small and finishes; L2..L5 hold their connection; L6, L7 wait in box A, M1 in box B.
+        QList<JRDownloadCourseModelPtr> box;
+        for (int i = 1; i <= 7; ++i)
+            box << lesson(QStringLiteral("0%1").arg(i), QStringLiteral("A"));
+        auto other = lesson(QStringLiteral("90"), QStringLiteral("B"));
+        setMedia(QStringLiteral("vid01"), 64 * 1024);
+        for (int i = 2; i <= 7; ++i)
+            setMedia(QStringLiteral("vid0%1").arg(i), 1024 * 1024, -1, 4096);
+        setMedia(QStringLiteral("vid90"), 1024 * 1024, -1, 4096);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(other);
+        for (const auto &m : box)
+            JRDownloadCourseCacheTool::addDownloadDetailModel(m);
+
+        int firstFinished = 0;
+        for (int i = 0; i < 5; ++i) {
+            ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+                box[i], [](float, qint64, qint64) {},
+                [&, m = box[i]] {
+                    ++firstFinished;
+                    m->setDownloadState(3);
+                    JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
+                },
+                [](const JRDownloadError &) {});
+            JRDownloadCourseCacheTool::updateDownloadDetailModel(box[i]);
+        }
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 5);
+        // A sixth waits.
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            box[5], [](float, qint64, qint64) {}, [] {}, [](const JRDownloadError &) {});
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 5);
+        QCOMPARE(box[5]->downloadState(), 0);
+        // Starting a running lesson again keeps its one downloader.
+        VideoCloudDownloader *running = ZSShareDownloadOperation::getDownloadTaskWithWithCourseId(QStringLiteral("02"));
+        QVERIFY(running);
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            lesson(QStringLiteral("02"), QStringLiteral("A")), [](float, qint64, qint64) {}, [] {},
+            [](const JRDownloadError &) {});
+        QCOMPARE(ZSShareDownloadOperation::getDownloadTaskWithWithCourseId(QStringLiteral("02")), running);
+        QVERIFY(!ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("2")));
+
+        QVERIFY(QTest::qWaitFor([&] { return firstFinished == 1; }, 30000));
+        QCOMPARE(storedState(QStringLiteral("01")), 3);
+        QVERIFY(QFile::exists(box[0]->filePath()));
+        // Exactly the earliest waiting lesson of box A took the slot.
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 5);
+        QVERIFY(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("06")));
+        QCOMPARE(storedState(QStringLiteral("06")), 1);
+        QCOMPARE(storedState(QStringLiteral("07")), 0);
+        QCOMPARE(storedState(QStringLiteral("90")), 0);
+        QVERIFY(!ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("90")));
+        QVERIFY(QTest::qWaitFor([&] { return rangeStarts(QStringLiteral("vid06")).size() == 1; }, 10000));
+        QCOMPARE(rangeStarts(QStringLiteral("vid02")).size(), 1);
+
+        // Logout: every download stops writing and is stored paused with its bytes.
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(box[1]->filePath() + QStringLiteral(".part")).size() == 4096; },
+                                10000));
+        ZSShareDownloadOperation::removeAllDownloadTask();
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+        const auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("02"));
+        QCOMPARE(stored->downloadState(), 2);
+        QCOMPARE(stored->downloadedByte(), 4096);
+        QCOMPARE(stored->documentByte(), 1024 * 1024);
+    }
+
+    void aQueueStartedFailureFreesItsSlot()
+    {
+        auto first = lesson(QStringLiteral("71"), QStringLiteral("C"));
+        auto second = lesson(QStringLiteral("72"), QStringLiteral("C"));
+        setMedia(QStringLiteral("vid71"), 32 * 1024);
+        setMedia(QStringLiteral("vid72"), 1024 * 1024, 10000);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(first);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(second);
+        QString notified;
+        ZSShareDownloadOperation::setFailureNotifier([&](const QString &m) { notified = m; });
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            first, [](float, qint64, qint64) {}, [] {}, [](const JRDownloadError &) {});
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(first);
+        QVERIFY(QTest::qWaitFor([&] { return !notified.isEmpty(); }, 30000));
+        ZSShareDownloadOperation::setFailureNotifier(nullptr);
+        QCOMPARE(notified, QStringLiteral("网络出错，请检查时候开启网络"));
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+        QCOMPARE(storedState(QStringLiteral("72")), 0);
+    }
+
+    void finishedLessonsAreNotStartedAgain()
+    {
+        auto done = lesson(QStringLiteral("81"), QStringLiteral("D"));
+        done->setDownloadState(3);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(done);
+        auto fresh = lesson(QStringLiteral("81"), QStringLiteral("D"));
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            fresh, [](float, qint64, qint64) {}, [] {}, [](const JRDownloadError &) {});
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+        QCOMPARE(fresh->downloadState(), 0);
+        // The lookup the players use answers only for a finished lesson whose file is there.
+        QCOMPARE(jrDownloadedLessonFile(QStringLiteral("81")), QString());
+        QFile f(done->filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QCOMPARE(jrDownloadedLessonFile(QStringLiteral("81")), done->filePath());
+        QCOMPARE(jrDownloadedLessonFile(QStringLiteral("081")), QString());
+    }
+};
+
+JR_TEST_MAIN(TestDownloadQueue)
+#include "tst_download_queue.moc"

@@ -1,0 +1,325 @@
+// The download database: its tables, text course ids, users sharing lessons, boxes,
+// stored paths and sizes, and the names of downloaded files.
+#include "account/core/JRCenterInfo.h"
+#include "download/core/JRDownloadStores.h"
+
+#include "tests/support/TestIsolation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest/QtTest>
+
+namespace {
+
+JRDownloadCourseModelPtr lesson(const QString &id, const QString &box, int state = 0)
+{
+    auto item = std::make_shared<JRCourseItem>();
+    item->setCourseId(id);
+    item->setCourseName(QStringLiteral("第%1讲").arg(id));
+    item->setCCVideoId(QStringLiteral("V%1").arg(id));
+    item->setClassId(box);
+    auto model = JRDownloadCourseModel::downloadDetailModelWithCourseItem(item);
+    model->setFilePath(JRDownloadPaths::fileNameForLesson(item->CourseName(), id));
+    model->setDownloadState(state);
+    return model;
+}
+
+void loginAs(const QString &userId)
+{
+    JRCenterInfo::sharedInstance().setUserId(userId);
+}
+
+QStringList tablesInFile()
+{
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        db.setDatabaseName(jrDownloadDatabasePath());
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("select name from sqlite_master where type = 'table' order by name"), db);
+            while (q.next())
+                names << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    names.removeAll(QStringLiteral("sqlite_sequence"));
+    return names;
+}
+
+int courseRows(const QString &courseId)
+{
+    int n = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        db.setDatabaseName(jrDownloadDatabasePath());
+        db.open();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select count(*) from t_course where courseId = ?"));
+        q.addBindValue(courseId);
+        q.exec();
+        n = q.next() ? q.value(0).toInt() : -1;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    return n;
+}
+
+void touchFile(const QString &path, qint64 size)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(int(size), 'x'));
+}
+
+} // namespace
+
+class TestDownloadStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        // Every case starts from an empty Downloads folder.
+        QDir(JRDownloadPaths::downloadsDirectory()).removeRecursively();
+        loginAs(QStringLiteral("1001"));
+    }
+
+    void tablesAreMadeOnFirstUse()
+    {
+        QVERIFY(!QFile::exists(jrDownloadDatabasePath()));
+        QVERIFY(!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("1")));
+        QVERIFY(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("9")).isEmpty());
+        QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
+        QVERIFY(QFile::exists(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                                  .filePath(QStringLiteral("Downloads/downloadDB.sqlite"))));
+        // The video-download table appears only once its own store is used.
+        QCOMPARE(tablesInFile(), (QStringList{QStringLiteral("t_course"), QStringLiteral("t_courseBox"),
+                                              QStringLiteral("t_courseIDAndCourseBoxID")}));
+        QVERIFY(JRVideoDownloadManagerTool::getAllVedioDownloadModels().isEmpty());
+        QVERIFY(tablesInFile().contains(QStringLiteral("t_videoDownloads")));
+    }
+
+    void courseIdsStayText_data()
+    {
+        QTest::addColumn<QString>("courseId");
+        QTest::newRow("leading zero") << QStringLiteral("012");
+        QTest::newRow("plain number") << QStringLiteral("12");
+        QTest::newRow("not a number") << QStringLiteral("c-7");
+        QTest::newRow("beyond 32 bits") << QStringLiteral("98765432101");
+    }
+    void courseIdsStayText()
+    {
+        QFETCH(QString, courseId);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(courseId, QStringLiteral("B1")));
+        const auto read = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(courseId);
+        QVERIFY(read);
+        QCOMPARE(read->courseId(), courseId);
+        QCOMPARE(read->classId(), QString());
+        const auto inBox = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B1"));
+        QCOMPARE(inBox.size(), 1);
+        QCOMPARE(inBox.first()->courseId(), courseId);
+        QCOMPARE(inBox.first()->classId(), QStringLiteral("B1"));
+    }
+
+    void twelveAndZeroTwelveAreTwoLessons()
+    {
+        JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("012"), QStringLiteral("B1"), 3));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("12"), QStringLiteral("B1"), 0));
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("012"))->downloadState(), 3);
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("12"))->downloadState(), 0);
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B1")).size(), 2);
+    }
+
+    void twoUsersShareOneLesson()
+    {
+        auto first = lesson(QStringLiteral("501"), QStringLiteral("B1"), 3);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(first);
+        touchFile(first->filePath(), 4096);
+
+        loginAs(QStringLiteral("2002"));
+        // The second user's record says 0, but the device keeps the finished row and file.
+        JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("501"), QStringLiteral("B1"), 0));
+        QCOMPARE(courseRows(QStringLiteral("501")), 1);
+        QCOMPARE(JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseId(QStringLiteral("501")).size(), 2);
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("501"))->downloadState(), 3);
+
+        loginAs(QStringLiteral("1001"));
+        JRDownloadCourseCacheTool::removeDownloadDetailModel(
+            JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("501"), QStringLiteral("B1")));
+        QVERIFY(QFile::exists(first->filePath()));
+        QVERIFY(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B1")).isEmpty());
+
+        loginAs(QStringLiteral("2002"));
+        const auto kept = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B1"));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first()->downloadState(), 3);
+        JRDownloadCourseCacheTool::removeDownloadDetailModel(kept.first());
+        QVERIFY(!QFile::exists(first->filePath()));
+        QCOMPARE(courseRows(QStringLiteral("501")), 0);
+    }
+
+    void addingTwiceOrToASecondBox()
+    {
+        auto model = lesson(QStringLiteral("7"), QStringLiteral("B1"), 1);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        model->setDownloadState(3);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model); // already linked: nothing written
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("7"))->downloadState(), 1);
+        QCOMPARE(JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseId(QStringLiteral("7")).size(), 1);
+
+        JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("7"), QStringLiteral("B2"), 0));
+        QCOMPARE(JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseId(QStringLiteral("7")).size(), 2);
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("7"))->downloadState(), 1);
+        QVERIFY(!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("7"), QStringLiteral("B3")));
+    }
+
+    void listsKeepInsertionOrder()
+    {
+        const QStringList ids{QStringLiteral("30"), QStringLiteral("4"), QStringLiteral("17"), QStringLiteral("009")};
+        for (const QString &id : ids)
+            JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(id, QStringLiteral("B1")));
+        QStringList read;
+        for (const auto &m : JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B1")))
+            read << m->courseId();
+        QCOMPARE(read, ids);
+    }
+
+    void storedPathsFollowTheDataFolder()
+    {
+        auto model = lesson(QStringLiteral("8"), QStringLiteral("B1"));
+        const QString expected = QDir(JRDownloadPaths::downloadsDirectory()).filePath(QStringLiteral("x8.pcm"));
+        model->setFilePath(QStringLiteral("/var/mobile/Containers/Data/Application/OLD-UUID/Library/Downloads/x8.pcm"));
+        QCOMPARE(model->filePath(), expected);
+        QCOMPARE(model->filePath(), model->filePath());
+        model->setFilePath(QStringLiteral("x8.pcm"));
+        QCOMPARE(model->filePath(), expected);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("8"))->filePath(), expected);
+        // A stored path can never point outside the folder.
+        model->setFilePath(QStringLiteral("/tmp/.."));
+        QCOMPARE(QFileInfo(model->filePath()).absolutePath(), JRDownloadPaths::downloadsDirectory());
+    }
+
+    void byteCountsAboveFourGigabytes()
+    {
+        auto model = lesson(QStringLiteral("9"), QStringLiteral("B1"), 2);
+        model->setDocumentByte(Q_INT64_C(6442450944));    // 6 GiB
+        model->setDownloadedByte(Q_INT64_C(4294967297));  // 4 GiB + 1
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        auto read = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("9"));
+        QCOMPARE(read->documentByte(), Q_INT64_C(6442450944));
+        QCOMPARE(read->downloadedByte(), Q_INT64_C(4294967297));
+        read->setDownloadedByte(Q_INT64_C(5000000000));
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(read);
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("9"))->downloadedByte(),
+                 Q_INT64_C(5000000000));
+    }
+
+    void boxesBelongToTheirUser()
+    {
+        JRDownloadCourseBoxModel box;
+        box.classId = QStringLiteral("B1");
+        box.className = QStringLiteral("基金从业 精讲班");
+        box.iconURL = QStringLiteral("http://x/a_ios@2x.jpg");
+        box.courseCount = 1;
+        JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("1"), QStringLiteral("B1")));
+        box.courseCount = 3;
+        JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(box);
+
+        loginAs(QStringLiteral("2002"));
+        QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
+        box.courseCount = 1;
+        JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box);
+        JRDownloadCourseBoxCacheTool::removeAll();
+        QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
+
+        loginAs(QStringLiteral("1001"));
+        const auto boxes = JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first()->className, QStringLiteral("基金从业 精讲班"));
+        QCOMPARE(boxes.first()->courseCount, 3);
+        QCOMPARE(boxes.first()->courseSize, 0.0);
+        QCOMPARE(boxes.first()->publishDate, QString());
+        // removeAll leaves the links alone.
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B1")).size(), 1);
+    }
+
+    void removingABoxDropsOnlyItsLinks()
+    {
+        JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("1"), QStringLiteral("B1")));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("2"), QStringLiteral("B1")));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("2"), QStringLiteral("B2")));
+        auto partial = lesson(QStringLiteral("1"), QStringLiteral("B1"));
+        touchFile(partial->filePath() + QStringLiteral(".part"), 100);
+        JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(QStringLiteral("B1"));
+        QVERIFY(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B1")).isEmpty());
+        QCOMPARE(courseRows(QStringLiteral("1")), 0);
+        QVERIFY(!QFile::exists(partial->filePath() + QStringLiteral(".part")));
+        QCOMPARE(courseRows(QStringLiteral("2")), 1); // still listed in B2
+    }
+
+    void unsafeLessonNames_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("courseId");
+        QTest::newRow("parent folders") << QStringLiteral("../../../.bashrc") << QStringLiteral("3");
+        QTest::newRow("absolute path") << QStringLiteral("/etc/passwd") << QStringLiteral("4");
+        QTest::newRow("dots only") << QStringLiteral("..") << QStringLiteral("..");
+        QTest::newRow("control characters") << QStringLiteral("第一讲\n\t\x01结尾") << QStringLiteral("5");
+        QTest::newRow("backslashes") << QStringLiteral("a\\..\\b") << QStringLiteral("6");
+        QTest::newRow("very long") << QString(300, QChar(0x8bfe)) << QStringLiteral("7");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void unsafeLessonNames()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, courseId);
+        const QString name = JRDownloadPaths::fileNameForLesson(title, courseId);
+        QVERIFY(name.endsWith(QStringLiteral(".pcm")));
+        QVERIFY(!name.contains(QLatin1Char('/')));
+        QVERIFY(!name.contains(QLatin1Char('\\')));
+        QVERIFY(!name.contains(QStringLiteral("..")));
+        QVERIFY(!name.startsWith(QLatin1Char('.')));
+        for (const QChar c : name)
+            QVERIFY(c.unicode() >= 0x20);
+        QVERIFY(name.toUtf8().size() <= 255);
+        auto model = lesson(courseId.isEmpty() ? QStringLiteral("x") : courseId, QStringLiteral("B1"));
+        model->setFilePath(name);
+        QCOMPARE(QFileInfo(model->filePath()).absolutePath(), JRDownloadPaths::downloadsDirectory());
+        // The file really lands inside the folder.
+        JRDownloadPaths::ensureDownloadsDirectory();
+        touchFile(model->filePath(), 1);
+        QVERIFY(QDir(JRDownloadPaths::downloadsDirectory()).entryList(QDir::Files).contains(name));
+    }
+
+    void namesKeepTheTitleAndTheId()
+    {
+        QCOMPARE(JRDownloadPaths::fileNameForLesson(QStringLiteral("第一讲 概述"), QStringLiteral("012")),
+                 QStringLiteral("第一讲 概述012.pcm"));
+        const QString longTitle(300, QChar(0x8bfe));
+        QVERIFY(JRDownloadPaths::fileNameForLesson(longTitle, QStringLiteral("1"))
+                != JRDownloadPaths::fileNameForLesson(longTitle, QStringLiteral("2")));
+    }
+
+    void videoDownloadStore()
+    {
+        QVERIFY(!JRVideoDownloadManagerTool::videoDownloadModelWithCourseId(QStringLiteral("1")));
+        JRVideoDownloadModel a{QStringLiteral("1"), QStringLiteral("一"), QStringLiteral("V1"), QString(), 2};
+        JRVideoDownloadModel b{QStringLiteral("2"), QStringLiteral("二"), QStringLiteral("V2"), QStringLiteral("/p/2"), 0};
+        JRVideoDownloadManagerTool::addVideoDownloadModels({a, b});
+        a.courseName = QStringLiteral("一（新）");
+        JRVideoDownloadManagerTool::addVideoDownloadModel(a);
+        const auto all = JRVideoDownloadManagerTool::getAllVedioDownloadModels();
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.at(0).courseName, QStringLiteral("一（新）"));
+        QCOMPARE(all.at(0).videoLocalPath, QString());
+        QCOMPARE(all.at(0).videoType, 2);
+        QCOMPARE(all.at(1).videoLocalPath, QStringLiteral("/p/2"));
+        JRVideoDownloadManagerTool::removeVedioDownloadModelWithCourseId(QStringLiteral("1"));
+        QCOMPARE(JRVideoDownloadManagerTool::getAllVedioDownloadModels().size(), 1);
+    }
+};
+
+JR_TEST_MAIN(TestDownloadStore)
+#include "tst_download_store.moc"

@@ -1,0 +1,517 @@
+// The chooser, the manager, the detail screen and its rows, offscreen, driven by
+// mouse and keys, downloading from the stand-in.
+#include "account/core/JRCenterInfo.h"
+#include "download/core/JRDownloadStores.h"
+#include "download/core/ZSShareDownloadOperation.h"
+#include "download/screens/JRDownloadDetailCell.h"
+#include "download/screens/JRDownloadDetailController.h"
+#include "download/screens/JRDownloadListView.h"
+#include "download/screens/JRDownloadManagerController.h"
+#include "download/screens/JRLearnDownloadView.h"
+#include "net/JRReachabilityManger.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/NavigationController.h"
+#include "ui/views/JRImageButtons.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
+
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest/QtTest>
+
+using jr::test::TestServer;
+using Status = JRReachabilityManger::NetworkStatus;
+
+namespace {
+
+JRDownloadCourseModelPtr record(const QString &id, const QString &box, int state, qint64 total = 0, qint64 done = 0)
+{
+    auto item = std::make_shared<JRCourseItem>();
+    item->setCourseId(id);
+    item->setCourseName(QStringLiteral("第%1讲 基金概述").arg(id));
+    item->setCCVideoId(QStringLiteral("vid%1").arg(id));
+    item->setClassId(box);
+    auto model = JRDownloadCourseModel::downloadDetailModelWithCourseItem(item);
+    model->setFilePath(JRDownloadPaths::fileNameForLesson(item->CourseName(), id));
+    model->setDownloadState(state);
+    model->setDocumentByte(total);
+    model->setDownloadedByte(done);
+    return model;
+}
+
+void addBox(const QString &classId, int count)
+{
+    JRDownloadCourseBoxModel box;
+    box.classId = classId;
+    box.className = QStringLiteral("证券从业 精讲班 %1").arg(classId);
+    box.iconURL = QStringLiteral("http://127.0.0.1:1/p_ios@2x.jpg");
+    box.courseCount = count;
+    JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box);
+}
+
+QString hudText()
+{
+    auto *hud = JRHUDManager::sharedInstance()->progressHUD();
+    return hud ? hud->labelText() : QString();
+}
+
+int storedState(const QString &id)
+{
+    auto m = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(id);
+    return m ? m->downloadState() : -1;
+}
+
+bool aToastSays(const QString &text)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (auto *hud : top->findChildren<jr::ProgressHUD *>())
+            if (hud->detailsLabelText() == text)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestDownloadScreens : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> m_server;
+    std::unique_ptr<jr::NavigationController> m_nav;
+
+    void setMedia(const QString &video, qint64 size, qint64 dropAfter = -1, qint64 stallAfter = -1)
+    {
+        QCOMPARE(m_server
+                     ->get(QStringLiteral("/__media/set?video=%1&size=%2&dropAfter=%3&stallAfter=%4")
+                               .arg(video)
+                               .arg(size)
+                               .arg(dropAfter)
+                               .arg(stallAfter))
+                     .status,
+                 200);
+    }
+
+    JRDownloadDetailController *openDetail(const QString &classId)
+    {
+        auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(classId);
+        auto *detail = new JRDownloadDetailController;
+        detail->setDownloadManagerModel(box);
+        m_nav->pushViewController(detail, false);
+        QTest::qWait(0);
+        return detail;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<TestServer>();
+        QVERIFY(m_server->isRunning());
+        VideoCloudDownloader::setMediaBaseUrl(QUrl(m_server->baseUrl()));
+        JRReachabilityManger::setForcedStatusForTesting(Status::ReachableViaWiFi);
+    }
+
+    void init()
+    {
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1001"));
+        ZSShareDownloadOperation::removeAllDownloadTask();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QDir(JRDownloadPaths::downloadsDirectory()).removeRecursively();
+        m_server->get(QStringLiteral("/__media/clear"));
+        JRReachabilityManger::setForcedStatusForTesting(Status::ReachableViaWiFi);
+        m_nav = std::make_unique<jr::NavigationController>(new jr::ViewController);
+        m_nav->resize(375, 667);
+        m_nav->show();
+        JRAppContext::setNavigationController(m_nav.get());
+        QVERIFY(QTest::qWaitForWindowExposed(m_nav.get()));
+    }
+
+    void cleanup()
+    {
+        for (auto *alert : jr::AlertView::visibleAlerts())
+            alert->clickButtonAtIndex(0);
+        JRAppContext::setNavigationController(nullptr);
+        m_nav.reset();
+        ZSShareDownloadOperation::downloadTasks().clear();
+    }
+
+    void progressTexts_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("read");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bytes") << qint64(1023) << qint64(0) << QStringLiteral("0 bytes/1023 bytes");
+        QTest::newRow("one byte") << qint64(1024) << qint64(1) << QStringLiteral("1 byte/1.00KB");
+        QTest::newRow("KB to MB edge") << qint64(104858) << qint64(102400) << QStringLiteral("100.00KB/0.10MB");
+        QTest::newRow("half of 100 MB") << qint64(104857600) << qint64(52428800) << QStringLiteral("50.00MB/100.00MB");
+        QTest::newRow("2 GB") << qint64(2147483648) << qint64(1536) << QStringLiteral("1.50KB/2048.00MB");
+        QTest::newRow("beyond 4 GB") << Q_INT64_C(5368709120) << Q_INT64_C(4294967296)
+                                     << QStringLiteral("4096.00MB/5120.00MB");
+        QTest::newRow("1.95 KB rounds up") << qint64(1997) << qint64(1065) << QStringLiteral("1.00KB/2.00KB");
+        QTest::newRow("1.2 KB") << qint64(1229) << qint64(1229) << QStringLiteral("1.20KB/1.20KB");
+    }
+    void progressTexts()
+    {
+        QFETCH(qint64, total);
+        QFETCH(qint64, read);
+        QFETCH(QString, text);
+        QCOMPARE(JRDownloadDetailCell::progressStringWithTotalBytes(total, read), text);
+    }
+
+    void rowShowsItsRecord_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<bool>("barShown");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not downloaded") << 0 << qint64(0) << qint64(0) << QStringLiteral("forbidLoad") << false << QString();
+        QTest::newRow("paused, no size") << 2 << qint64(0) << qint64(0) << QStringLiteral("stopLoad") << false << QString();
+        QTest::newRow("paused halfway") << 2 << qint64(104857600) << qint64(52428800) << QStringLiteral("stopLoad") << true
+                                        << QStringLiteral("50.00MB/100.00MB");
+        QTest::newRow("downloading, nothing runs (relaunch)")
+            << 1 << qint64(1000) << qint64(500) << QStringLiteral("forbidLoad") << false << QString();
+        QTest::newRow("finished") << 3 << qint64(1000) << qint64(1000) << QStringLiteral("下载完成48px") << false << QString();
+    }
+    void rowShowsItsRecord()
+    {
+        QFETCH(int, state);
+        QFETCH(qint64, total);
+        QFETCH(qint64, done);
+        QFETCH(QString, image);
+        QFETCH(bool, barShown);
+        QFETCH(QString, text);
+        auto model = record(QStringLiteral("5"), QStringLiteral("B"), state, total, done);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        JRDownloadDetailCell cell;
+        cell.resize(375, 60);
+        cell.show();
+        cell.setModel(model);
+        QCOMPARE(cell.downloadBtnImageName(), image);
+        QCOMPARE(cell.progressView()->isVisible(), barShown);
+        QCOMPARE(cell.progressLabel()->text(), text);
+        QCOMPARE(cell.downloadBtn()->isEnabled(), state != 3);
+        QCOMPARE(cell.accessibleName(), QStringLiteral("第5讲 基金概述"));
+        // The database keeps what it had until the record is stored again.
+        QCOMPARE(storedState(QStringLiteral("5")), state);
+    }
+
+    void startAndPauseFromARow()
+    {
+        addBox(QStringLiteral("B1"), 1);
+        setMedia(QStringLiteral("vid11"), 2 * 1024 * 1024, -1, 300000);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("11"), QStringLiteral("B1"), 0));
+        auto *detail = openDetail(QStringLiteral("B1"));
+        QCOMPARE(detail->headerView()->pauseAllImageName(), QStringLiteral("btn_downloadsound_continue_n"));
+        JRDownloadDetailCell *cell = detail->cellAt(0);
+        QVERIFY(cell);
+        QTest::mouseClick(cell->downloadBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("正在下载..."));
+        QVERIFY(cell->isActionPending());
+        QVERIFY(!ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("11")));
+        // A second tap during the notice does not undo the first.
+        QTest::mouseClick(cell->downloadBtn(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("11")), 6000);
+        QCOMPARE(storedState(QStringLiteral("11")), 1);
+        QCOMPARE(detail->downloadBtnState(), 0);
+        QCOMPARE(jr::UserDefaults::standard().boolForKey(QStringLiteral("B1")), false);
+        cell = detail->cellAt(0);
+        QCOMPARE(cell->downloadBtnImageName(), QStringLiteral("startLoad"));
+        QTRY_COMPARE_WITH_TIMEOUT(cell->progressLabel()->text(), QStringLiteral("0.29MB/2.00MB"), 10000);
+
+        QTest::mouseClick(cell->downloadBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("正在暂停..."));
+        QTRY_VERIFY_WITH_TIMEOUT(!ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("11")), 6000);
+        auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("11"));
+        QCOMPARE(stored->downloadState(), 2);
+        QCOMPARE(stored->downloadedByte(), 300000);
+        QCOMPARE(stored->documentByte(), 2 * 1024 * 1024);
+        QCOMPARE(detail->downloadBtnState(), 1);
+        QCOMPARE(detail->cellAt(0)->downloadBtnImageName(), QStringLiteral("stopLoad"));
+    }
+
+    void fiveRunningRefuseAStart()
+    {
+        addBox(QStringLiteral("B2"), 2);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("21"), QStringLiteral("B2"), 0));
+        QObject holders[5];
+        for (int i = 0; i < 5; ++i)
+            ZSShareDownloadOperation::downloadTasks().insert(QStringLiteral("x%1").arg(i), &holders[i]);
+        auto *detail = openDetail(QStringLiteral("B2"));
+        QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("超出最大下载数"));
+        QVERIFY(!detail->cellAt(0)->isActionPending());
+        QCOMPARE(storedState(QStringLiteral("21")), 0);
+    }
+
+    void completionRuleOnTap_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("20 MB of 20 MB") << qint64(20 * 1048576) << 3 << QStringLiteral("正在下载...");
+        QTest::newRow("5 MB of 5 MB") << qint64(5 * 1048576) << 1 << QStringLiteral("正在暂停...");
+    }
+    void completionRuleOnTap()
+    {
+        QFETCH(qint64, size);
+        QFETCH(int, stored);
+        QFETCH(QString, notice);
+        addBox(QStringLiteral("B3"), 1);
+        auto model = record(QStringLiteral("31"), QStringLiteral("B3"), 1, size, size);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        QObject holder;
+        ZSShareDownloadOperation::downloadTasks().insert(QStringLiteral("31"), &holder); // it runs
+        auto *detail = openDetail(QStringLiteral("B3"));
+        QCOMPARE(detail->cellAt(0)->downloadBtnImageName(), QStringLiteral("startLoad"));
+        QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
+        QCOMPARE(storedState(QStringLiteral("31")), stored);
+        QTRY_COMPARE(hudText(), notice);
+    }
+
+    void rowTapsOpenOrExplain()
+    {
+        addBox(QStringLiteral("B4"), 3);
+        auto gone = record(QStringLiteral("41"), QStringLiteral("B4"), 3);
+        auto there = record(QStringLiteral("42"), QStringLiteral("B4"), 3);
+        auto waiting = record(QStringLiteral("43"), QStringLiteral("B4"), 2, 100, 50);
+        for (const auto &m : {gone, there, waiting})
+            JRDownloadCourseCacheTool::addDownloadDetailModel(m);
+        JRDownloadPaths::ensureDownloadsDirectory();
+        QFile f(there->filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QStringList played;
+        JRDownloadDetailController::setOfflinePlayerHook(
+            [&](const JRDownloadCourseModelPtr &m, std::function<void()> dismiss) -> jr::ViewController * {
+                played << m->filePath();
+                auto *player = new jr::ViewController;
+                QObject::connect(player, &QObject::objectNameChanged, player, [dismiss] { dismiss(); });
+                return player;
+            });
+        auto *detail = openDetail(QStringLiteral("B4"));
+        QTest::mouseClick(detail->cellAt(0), Qt::LeftButton, {}, QPoint(40, 30));
+        QTRY_COMPARE(hudText(), QStringLiteral("您的空间不足，该视频已被系统删除！"));
+        QTest::mouseClick(detail->cellAt(2), Qt::LeftButton, {}, QPoint(40, 30));
+        QTRY_COMPARE(hudText(), QStringLiteral("视频还未下载完，不能播放！"));
+        QVERIFY(played.isEmpty());
+        detail->cellAt(1)->setFocus();
+        QTest::keyClick(detail->cellAt(1), Qt::Key_Space);
+        QCOMPARE(played, QStringList{there->filePath()});
+        jr::ViewController *player = detail->offLineVideoPlayerController();
+        QTRY_COMPARE(m_nav->topViewController(), player);
+        player->setObjectName(QStringLiteral("back")); // the player's back button
+        QTRY_COMPARE(m_nav->topViewController(), static_cast<jr::ViewController *>(detail));
+        QVERIFY(!detail->offLineVideoPlayerController());
+        JRDownloadDetailController::setOfflinePlayerHook(nullptr);
+    }
+
+    void deletingLessonsAndClearingTheBox()
+    {
+        addBox(QStringLiteral("B5"), 3);
+        for (const char *id : {"51", "52", "53"})
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record(QString::fromLatin1(id), QStringLiteral("B5"), 0));
+        jr::UserDefaults::standard().setBool(QStringLiteral("B5"), true);
+        auto *detail = openDetail(QStringLiteral("B5"));
+        QCOMPARE(detail->tableView()->rowCount(), 3);
+        detail->cellAt(0)->setFocus();
+        QTest::keyClick(detail->cellAt(0), Qt::Key_Delete);
+        QCOMPARE(detail->tableView()->rowCount(), 2);
+        QCOMPARE(JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("B5"))->courseCount, 2);
+
+        QTest::mouseClick(detail->headerView()->clearAllBtn(), Qt::LeftButton);
+        QCOMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->message(), QStringLiteral("您是否确定全部删除？"));
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(0); // "取消"
+        QCOMPARE(detail->tableView()->rowCount(), 2);
+        QTest::mouseClick(detail->headerView()->clearAllBtn(), Qt::LeftButton);
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->buttonTitleAtIndex(1), QStringLiteral("全删"));
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QCOMPARE(detail->tableView()->rowCount(), 0);
+        QVERIFY(!JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("B5")));
+        QVERIFY(!jr::UserDefaults::standard().objectForKey(QStringLiteral("B5")).isValid());
+        QCOMPARE(m_nav->topViewController(), static_cast<jr::ViewController *>(detail));
+    }
+
+    void continueAllStartsFiveThenPauseAll()
+    {
+        addBox(QStringLiteral("B6"), 7);
+        for (int i = 1; i <= 7; ++i) {
+            setMedia(QStringLiteral("vid6%1").arg(i), 1024 * 1024, -1, 1000);
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("6%1").arg(i), QStringLiteral("B6"), 0));
+        }
+        auto *detail = openDetail(QStringLiteral("B6"));
+        QCOMPARE(detail->downloadBtnState(), 1);
+        QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("正在全部下载..."));
+        QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton); // ignored while the notice shows
+        QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::downloadTaskCount(), 5, 6000);
+        QCOMPARE(detail->downloadBtnState(), 0);
+        QCOMPARE(detail->headerView()->pauseAllImageName(), QStringLiteral("btn_downloadsound_pause_n"));
+        QCOMPARE(storedState(QStringLiteral("65")), 1);
+        QCOMPARE(storedState(QStringLiteral("66")), 0);
+
+        QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("正在全部暂停..."));
+        QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::downloadTaskCount(), 0, 6000);
+        QCOMPARE(storedState(QStringLiteral("61")), 2);
+        QCOMPARE(storedState(QStringLiteral("66")), 0);
+        QCOMPARE(jr::UserDefaults::standard().boolForKey(QStringLiteral("B6")), true);
+        QCOMPARE(detail->headerView()->pauseAllImageName(), QStringLiteral("btn_downloadsound_continue_n"));
+    }
+
+    void aFailureAfterTheScreenWasLeftIsStored()
+    {
+        addBox(QStringLiteral("B7"), 1);
+        setMedia(QStringLiteral("vid71"), 1024 * 1024, -1, 5000);
+        auto model = record(QStringLiteral("71"), QStringLiteral("B7"), 0);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        auto *detail = openDetail(QStringLiteral("B7"));
+        QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("71")), 6000);
+        QCOMPARE(storedState(QStringLiteral("71")), 1);
+        m_nav->popViewControllerAnimated(false);
+        QTRY_VERIFY(!m_nav->findChild<JRDownloadDetailController *>());
+        // The server goes away under the running download.
+        m_server->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("71")), 20000);
+        QCOMPARE(storedState(QStringLiteral("71")), 0);
+        QVERIFY(m_server->restart());
+        VideoCloudDownloader::setMediaBaseUrl(QUrl(m_server->baseUrl()));
+    }
+
+    void managerListsBoxesWithSizes()
+    {
+        auto *manager = new JRDownloadManagerController;
+        m_nav->pushViewController(manager, false);
+        QTest::qWait(0);
+        QCOMPARE(manager->title(), QStringLiteral("下载管理"));
+        QCOMPARE(manager->tableView()->rowCount(), 0);
+        QTest::mouseClick(manager->cleanButton(), Qt::LeftButton);
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+
+        addBox(QStringLiteral("M1"), 2);
+        auto a = record(QStringLiteral("81"), QStringLiteral("M1"), 3);
+        auto b = record(QStringLiteral("82"), QStringLiteral("M1"), 1);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(a);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(b);
+        JRDownloadPaths::ensureDownloadsDirectory();
+        for (const auto &[path, size] : {std::pair{a->filePath(), 3 * 1048576}, {b->filePath() + ".part", 1048576 / 2}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(size));
+        }
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("2002"));
+        addBox(QStringLiteral("M2"), 1);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("81"), QStringLiteral("M2"), 0));
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1001"));
+
+        manager->reloadBoxes();
+        QCOMPARE(manager->tableView()->rowCount(), 1);
+        JRDownloadManagerCell *cell = manager->cellAt(0);
+        QCOMPARE(cell->titleLabel()->text(), QStringLiteral("证券从业 精讲班 M1"));
+        QCOMPARE(cell->courseCountText(), QStringLiteral("2"));
+        QCOMPARE(cell->courseSizeText(), QStringLiteral("3.5M"));
+        QCOMPARE(cell->iconAddress(), QStringLiteral("http://127.0.0.1:1/p_ios@3x.jpg"));
+
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(100, 40));
+        auto *detail = qobject_cast<JRDownloadDetailController *>(m_nav->topViewController());
+        QVERIFY(detail);
+        QCOMPARE(detail->tableView()->rowCount(), 2);
+        m_nav->popViewControllerAnimated(false);
+
+        QTest::mouseClick(manager->cleanButton(), Qt::LeftButton);
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->message(), QStringLiteral("是否清空所有已下载的视频？"));
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QCOMPARE(manager->tableView()->rowCount(), 0);
+        QVERIFY(QFile::exists(a->filePath())); // the other user's box still links it
+        QVERIFY(!QFile::exists(b->filePath() + ".part"));
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("2002"));
+        QCOMPARE(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().size(), 1);
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("M2")).first()->downloadState(), 3);
+    }
+
+    void diskBarText()
+    {
+        QCOMPARE(JRSpaceView::spaceText(16, 4), QStringLiteral("  已用 12.0G(75%), 剩余4.0G(25%)"));
+        // The figures come from the volume of the Downloads folder.
+        const QStorageInfo volume(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        QCOMPARE(qRound(JRSpaceView::totalDiskSpaceInGB() * 10), qRound(double(volume.bytesTotal()) / (1 << 30) * 10));
+    }
+
+    void chooserHandsLessonsOver()
+    {
+        auto manager = std::make_shared<JRCourseManger>();
+        manager->setClassId(QStringLiteral("C1"));
+        manager->setClassName(QStringLiteral("基金从业资格 冲刺班"));
+        manager->setClassImageUrl(QStringLiteral("http://127.0.0.1:1/c_ios@1x.jpg"));
+        QList<JRCourseItemPtr> lessons;
+        for (int i = 1; i <= 6; ++i) {
+            auto lesson = std::make_shared<JRCourseItem>();
+            lesson->setCourseId(QStringLiteral("0%1").arg(i));
+            lesson->setCourseName(QStringLiteral("第%1讲").arg(i));
+            lesson->setCCVideoId(QStringLiteral("cv%1").arg(i));
+            lesson->setClassId(QStringLiteral("C1"));
+            setMedia(QStringLiteral("cv%1").arg(i), 1024 * 1024, -1, 1000);
+            lessons << lesson;
+        }
+        manager->appendInfoListWithArray(lessons);
+        auto *video = new jr::ViewController;
+        m_nav->pushViewController(video, false);
+        QTest::qWait(0);
+
+        JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, manager);
+        QVERIFY(panel);
+        QCOMPARE(panel->height(), 360);
+        QCOMPARE(panel->tableView()->rowCount(), 6);
+        QCOMPARE(panel->headerView()->titleLabel()->text(), QStringLiteral("缓存视频"));
+        // Tick one, then all, then untick one: "全选" offers the rest again.
+        QTest::mouseClick(panel->cellAt(0), Qt::LeftButton);
+        QVERIFY(panel->cellAt(0)->isButtonSelected());
+        QTest::mouseClick(panel->bottomView()->seletedAllBtn(), Qt::LeftButton);
+        QCOMPARE(panel->bottomView()->seletedAllBtn()->text(), QStringLiteral("取消全选"));
+        QTest::mouseClick(panel->cellAt(3), Qt::LeftButton);
+        QCOMPARE(panel->bottomView()->seletedAllBtn()->text(), QStringLiteral("全选"));
+        QTest::mouseClick(panel->bottomView()->seletedAllBtn(), Qt::LeftButton);
+
+        // On a cellular link "不下载" records nothing and keeps the ticks.
+        JRReachabilityManger::setForcedStatusForTesting(Status::ReachableViaWWAN);
+        QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->message(), QStringLiteral("您现在用的不是WIFI，您确定要下载？"));
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(0);
+        QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
+        QVERIFY(panel->cellAt(5)->isButtonSelected());
+
+        JRReachabilityManger::setForcedStatusForTesting(Status::ReachableViaWiFi);
+        QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("6条加入了缓存列表"));
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 5);
+        QCOMPARE(storedState(QStringLiteral("05")), 1);
+        QCOMPARE(storedState(QStringLiteral("06")), 0);
+        auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("C1"));
+        QCOMPARE(box->courseCount, 6);
+        QCOMPARE(box->className, QStringLiteral("基金从业资格 冲刺班"));
+        QVERIFY(QFileInfo(JRDownloadPaths::downloadsDirectory() + QStringLiteral("/第1讲01.pcm.part")).exists()
+                || QTest::qWaitFor([] {
+                       return QFileInfo::exists(JRDownloadPaths::downloadsDirectory() + QStringLiteral("/第1讲01.pcm.part"));
+                   }));
+        QTRY_VERIFY(panel->isHidden());
+        QCOMPARE(panel->tableView()->rowCount(), 0);
+        QCOMPARE(panel->bottomView()->seletedAllBtn()->text(), QStringLiteral("全选"));
+        QVERIFY(!panel->bottomView()->seletedAllBtn()->isEnabled());
+        // Everything is in the list now: the button only tells so.
+        JRLearnDownloadView::showForCourse(video, manager);
+        QTRY_VERIFY(aToastSays(QStringLiteral("所有视频已全被缓存")));
+        QVERIFY(panel->isHidden());
+    }
+};
+
+JR_TEST_GUI_MAIN(TestDownloadScreens)
+#include "tst_download_screens.moc"

@@ -1,0 +1,73 @@
+// Replies that would hold the client for ever or swamp its memory are cut off.
+#include "tests/net/NetTestSupport.h"
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+
+using Client = AFWebServiceClient;
+using Kind = jr::WebServiceError::Kind;
+
+class TestWebServiceLimits : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<jr::test::TestServer> m_server;
+
+    std::shared_ptr<nettest::Outcome> infoList()
+    {
+        auto outcome = std::make_shared<nettest::Outcome>();
+        Client::sharedClient()->getInfomationListWithPage("1", "10", "", nettest::recorder(outcome));
+        return outcome;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("2.3.1"));
+        m_server = std::make_unique<jr::test::TestServer>();
+        QVERIFY(m_server->isRunning());
+        Client::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+    }
+
+    void cleanup()
+    {
+        m_server->clearFaults();
+        Client::sharedClient()->setTimeoutMs(30000);
+        Client::sharedClient()->setDeadlineMs(90000);
+    }
+
+    // One byte every 100 ms keeps a per-byte time-out of 1 s from ever firing.
+    void dribblingReplyMeetsTheDeadline()
+    {
+        Client::sharedClient()->setTimeoutMs(1000);
+        Client::sharedClient()->setDeadlineMs(2000);
+        QVERIFY(m_server->setFault(QStringLiteral("GetInfomationList"), QStringLiteral("dribble"), 100));
+        auto outcome = infoList();
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 10000);
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(outcome->result->error().kind, Kind::Timeout);
+        QTest::qWait(50);
+        QCOMPARE(outcome->calls, 1);
+    }
+
+    // A 64 MB reply is refused with the default cap, before it is all read.
+    void hugeReplyIsRefused()
+    {
+        QVERIFY(m_server->setFault(QStringLiteral("GetInfomationList"), QStringLiteral("huge")));
+        auto outcome = infoList();
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 20000);
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(outcome->result->error().kind, Kind::Transport);
+        QCOMPARE(outcome->result->error().detail, QStringLiteral("ReplyTooLarge"));
+    }
+
+    // The limits leave real replies alone.
+    void realReplyPasses()
+    {
+        auto outcome = infoList();
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 10000);
+        QVERIFY(outcome->result->ok());
+        QCOMPARE(outcome->result->reply().result(), QStringLiteral("1"));
+    }
+};
+
+JR_TEST_MAIN(TestWebServiceLimits)
+#include "tst_webservice_limits.moc"

@@ -1,0 +1,162 @@
+// What the app keeps on disk: archives that cannot harm it, files that only the
+// user can read, a log that does not grow for ever.
+#include "platform/core/Analytics.h"
+#include "platform/core/KeyedArchiver.h"
+#include "platform/core/UserDefaults.h"
+#include "tests/support/TestIsolation.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+namespace {
+
+// An archive file around a payload, with a checksum that matches.
+void writeArchive(const QString &path, const QByteArray &payload)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_6_4);
+    const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef *>(payload.constData()), uInt(payload.size())));
+    out << quint32(0x4A524B41) << quint32(1) << crc << payload;
+}
+
+// Lists inside lists, `depth` deep, as QDataStream writes a QVariantList.
+QByteArray nestedLists(int depth)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    for (int i = 0; i < depth; ++i)
+        out << quint32(QMetaType::QVariantList) << qint8(0) << quint32(1);
+    out << quint32(QMetaType::QString) << qint8(0) << QStringLiteral("底");
+    return payload;
+}
+
+QFileDevice::Permissions others()
+{
+    return QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+}
+
+} // namespace
+
+class TestPrivateStorage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void archiveRoundTrip();
+    void hostileArchiveIsSetAside_data();
+    void hostileArchiveIsSetAside();
+    void filesAreTheUsersAlone();
+    void analyticsLogRotates();
+};
+
+void TestPrivateStorage::archiveRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("news.archive"));
+    QVariantMap item{{QStringLiteral("Title"), QStringLiteral("资讯")},
+                     {QStringLiteral("Count"), 12},
+                     {QStringLiteral("Picture"), QByteArray(2048, '\x7f')},
+                     {QStringLiteral("When"), QDateTime(QDate(2026, 12, 12), QTime(8, 30), Qt::UTC)},
+                     {QStringLiteral("Tags"), QStringList{QStringLiteral("a"), QStringLiteral("b")}},
+                     {QStringLiteral("Extra"), QVariantHash{{QStringLiteral("x"), 1.5}, {QStringLiteral("y"), true}}},
+                     {QStringLiteral("Nothing"), QVariant()}};
+    const QVariantList root{item, QVariantList{QVariantList{QStringLiteral("深")}}, 7};
+    QVERIFY(jr::KeyedArchiver::archiveRootObject(root, path));
+    QCOMPARE(jr::KeyedArchiver::unarchiveObjectWithFile(path), QVariant(root));
+    QVERIFY(QFileInfo::exists(path));
+}
+
+void TestPrivateStorage::hostileArchiveIsSetAside_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("validChecksum");
+    // Deep enough to overflow the stack of a recursive reader.
+    QTest::newRow("200000 nested lists") << nestedLists(200000) << true;
+    QTest::newRow("100 nested lists") << nestedLists(100) << true;
+    QByteArray hugeCount;
+    {
+        QDataStream out(&hugeCount, QIODevice::WriteOnly);
+        out << quint32(QMetaType::QVariantList) << qint8(0) << quint32(0xFFFFFFF0);
+    }
+    QTest::newRow("list claiming 4 billion items") << hugeCount << true;
+    QTest::newRow("damaged") << QByteArray("\x00\x00\x00\x09\x00\x00\x00\x00\x02", 9) << false;
+}
+
+void TestPrivateStorage::hostileArchiveIsSetAside()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, validChecksum);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cache.archive"));
+    writeArchive(path, payload);
+    if (!validChecksum) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() - 1);
+        file.write("\x01");
+    }
+    QVERIFY(!jr::KeyedArchiver::unarchiveObjectWithFile(path).isValid());
+    // The next start finds no file to trip over; the bad one is kept aside.
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(QFileInfo::exists(path + QStringLiteral(".unreadable")));
+    QVERIFY(!jr::KeyedArchiver::unarchiveObjectWithFile(path).isValid());
+    // A good archive takes its place normally.
+    QVERIFY(jr::KeyedArchiver::archiveRootObject(QVariantList{1, 2}, path));
+    QCOMPARE(jr::KeyedArchiver::unarchiveObjectWithFile(path), QVariant(QVariantList{1, 2}));
+}
+
+// The settings file holds ID number, phone and address.
+void TestPrivateStorage::filesAreTheUsersAlone()
+{
+    jr::UserDefaults &defaults = jr::UserDefaults::standard();
+    defaults.setObject(QStringLiteral("JRUserCIDNum"), QStringLiteral("110101199001011234"));
+    defaults.synchronize();
+    const QFileInfo settings(defaults.fileName());
+    QVERIFY(settings.exists());
+    QCOMPARE(settings.permissions() & others(), QFileDevice::Permissions());
+
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString archive = QDir(dataDir).filePath(QStringLiteral("Documents/user.archive"));
+    QVERIFY(jr::KeyedArchiver::archiveRootObject(QVariantMap{{QStringLiteral("Mobile"), QStringLiteral("13800000000")}}, archive));
+    QCOMPARE(QFileInfo(archive).permissions() & others(), QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(QFileInfo(archive).absolutePath()).permissions() & others(), QFileDevice::Permissions());
+
+    jr::Analytics::shared().startWithAppKey(QStringLiteral("test-key"));
+    jr::Analytics::shared().event(QStringLiteral("open"));
+    QCOMPARE(QFileInfo(jr::Analytics::logFilePath()).permissions() & others(), QFileDevice::Permissions());
+}
+
+void TestPrivateStorage::analyticsLogRotates()
+{
+    jr::Analytics &analytics = jr::Analytics::shared();
+    analytics.startWithAppKey(QStringLiteral("test-key"));
+    const QString log = jr::Analytics::logFilePath();
+    QFile::remove(log + QStringLiteral(".1"));
+    {
+        // A log of a little over 1 MB, as months of use leave it.
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray line = "2026-12-12T08:00:00.000Z\tevent\tpage\tlabel\n";
+        while (file.size() <= 1024 * 1024)
+            file.write(line);
+    }
+    analytics.event(QStringLiteral("rotate-me"));
+    QVERIFY(QFileInfo(log + QStringLiteral(".1")).size() > 1024 * 1024);
+    QFile current(log);
+    QVERIFY(current.open(QIODevice::ReadOnly));
+    const QByteArray text = current.readAll();
+    QVERIFY(text.size() < 1024);
+    QVERIFY(text.contains("rotate-me"));
+}
+
+JR_TEST_MAIN(TestPrivateStorage)
+#include "tst_private_storage.moc"

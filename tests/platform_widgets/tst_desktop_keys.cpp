@@ -1,0 +1,314 @@
+// Keyboard and mouse use of the shared containers: going back, answering alerts,
+// closing the drawer.
+#include "platform/widgets/ActionSheet.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/DrawerController.h"
+#include "platform/widgets/FocusRing.h"
+#include "platform/widgets/RefreshableListView.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/NavigationItem.h"
+#include "platform/widgets/Window.h"
+#include "tests/support/TestIsolation.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <QtTest>
+
+using namespace jr;
+
+namespace {
+
+class Screen : public ViewController {
+public:
+    explicit Screen(const QString &name)
+    {
+        setObjectName(name);
+        setTitle(name);
+        auto *box = new QVBoxLayout(this);
+        edit = new QLineEdit(this);
+        box->addWidget(edit);
+    }
+    QLineEdit *edit;
+};
+
+// A window with one stack whose root is a screen.
+struct Stack {
+    Window window;
+    Screen *root = new Screen("root");
+    NavigationController *nav = new NavigationController(root);
+
+    bool shown()
+    {
+        window.setRootViewController(nav);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
+bool settled(NavigationController *nav)
+{
+    return QTest::qWaitFor([nav] { return !nav->isAnimating(); }, 3000);
+}
+
+void backButtonPress(QWidget *w)
+{
+    // QTest has no back button; send what the system sends.
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::BackButton, Qt::BackButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::BackButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+} // namespace
+
+class TestDesktopKeys : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void backGoesBack_data();
+    void backGoesBack();
+    void backPressesTheScreensOwnButton();
+    void alertAnswersKeys_data();
+    void alertAnswersKeys();
+    void actionSheetEscapeCancels();
+    void alertTitleIsNeverCut();
+    void drawerClosesOnEscape();
+    void keyboardFocusIsVisible();
+    void screensKeepTheMinimumSize();
+    void rowsShowHover();
+};
+
+void TestDesktopKeys::backGoesBack_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Alt+Left") << "altLeft";
+    QTest::newRow("mouse back button") << "mouse";
+}
+
+void TestDesktopKeys::backGoesBack()
+{
+    QFETCH(QString, input);
+    Stack stack;
+    QVERIFY(stack.shown());
+    Screen *root = stack.root;
+    NavigationController *nav = stack.nav;
+    QPointer<Screen> pushed = new Screen("pushed");
+    nav->pushViewController(pushed, false);
+    QVERIFY(settled(nav));
+    pushed->edit->setFocus();
+    const auto send = [&](QWidget *target) {
+        if (input == QLatin1String("escape"))
+            QTest::keyClick(target, Qt::Key_Escape);
+        else if (input == QLatin1String("altLeft"))
+            QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
+        else
+            backButtonPress(target);
+    };
+    // From inside a text field of the pushed screen.
+    send(pushed->edit);
+    QVERIFY(settled(nav));
+    QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
+    // The root stays.
+    send(root->edit);
+    QVERIFY(settled(nav));
+    QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
+}
+
+// A screen with its own left button (which may ask before leaving) is left the
+// way a tap on that button leaves it.
+void TestDesktopKeys::backPressesTheScreensOwnButton()
+{
+    Stack stack;
+    QVERIFY(stack.shown());
+    NavigationController *nav = stack.nav;
+    auto *pushed = new Screen("exam");
+    auto *left = new QPushButton(QStringLiteral("返回"));
+    int asked = 0;
+    connect(left, &QPushButton::clicked, this, [&] { ++asked; });
+    pushed->navigationItem()->setLeftBarButtonItem(left);
+    nav->pushViewController(pushed, false);
+    QVERIFY(settled(nav));
+    QTest::keyClick(pushed->edit, Qt::Key_Escape);
+    QCOMPARE(asked, 1);
+    QCOMPARE(nav->viewControllers().size(), 2);
+}
+
+void TestDesktopKeys::alertAnswersKeys_data()
+{
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Enter takes the action") << QStringList{QStringLiteral("确定")} << int(Qt::Key_Return) << 1;
+    QTest::newRow("keypad Enter") << QStringList{QStringLiteral("确定")} << int(Qt::Key_Enter) << 1;
+    QTest::newRow("Escape cancels") << QStringList{QStringLiteral("确定")} << int(Qt::Key_Escape) << 0;
+    QTest::newRow("Enter on a lone button") << QStringList{} << int(Qt::Key_Return) << 0;
+    QTest::newRow("Escape on a lone button") << QStringList{} << int(Qt::Key_Escape) << 0;
+}
+
+void TestDesktopKeys::alertAnswersKeys()
+{
+    QFETCH(QStringList, others);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    Stack stack;
+    QVERIFY(stack.shown());
+    Window &window = stack.window;
+    NavigationController *nav = stack.nav;
+    nav->pushViewController(new Screen("under"), false);
+    QVERIFY(settled(nav));
+    int answered = -1;
+    auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("确定要退出吗？"), QStringLiteral("取消"), others,
+                                [&](AlertView *, int index) { answered = index; });
+    alert->showInView(&window);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(answered, answer);
+    QVERIFY(!alert->isShowing());
+    // The key went to the alert alone: the screen below is still there.
+    QVERIFY(settled(nav));
+    QCOMPARE(nav->viewControllers().size(), 2);
+}
+
+void TestDesktopKeys::actionSheetEscapeCancels()
+{
+    Window window;
+    window.setRootViewController(new Screen("root"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int answered = -1;
+    auto *sheet = new ActionSheet(QStringLiteral("设置一张好看的头像吧"), QStringLiteral("取消"),
+                                  {QStringLiteral("从相册选取")});
+    sheet->setCompletion([&](ActionSheet *, int index) { answered = index; });
+    sheet->showInView(&window);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(answered, sheet->cancelButtonIndex());
+    QVERIFY(!sheet->isShowing());
+}
+
+// The password rule shown as an alert title, whole, on the narrowest window.
+void TestDesktopKeys::alertTitleIsNeverCut()
+{
+    Window window;
+    window.setRootViewController(new Screen("root"));
+    window.resize(250, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString rule = QStringLiteral("密码长度不小于6位，必须包含字母和数字");
+    auto *alert = new AlertView(QString(), QString(), QStringLiteral("Ok"), {});
+    alert->setDeleteWhenDismissed(false);
+    alert->setTitle(rule); // set while hidden, as form fields do
+    alert->showInView(&window);
+    QApplication::processEvents();
+    QLabel *title = nullptr;
+    for (QLabel *label : alert->findChildren<QLabel *>()) {
+        if (label->text() == rule)
+            title = label;
+    }
+    QVERIFY(title);
+    QVERIFY(title->isVisible());
+    QVERIFY2(title->height() >= title->heightForWidth(title->width()),
+             qPrintable(QStringLiteral("%1 < %2").arg(title->height()).arg(title->heightForWidth(title->width()))));
+    const QRect inWindow(title->mapTo(&window, QPoint()), title->size());
+    QVERIFY(window.rect().contains(inWindow));
+    // The button under it is not overlapped.
+    auto *ok = alert->findChild<QPushButton *>();
+    QVERIFY(ok);
+    QVERIFY(QRect(ok->mapTo(&window, QPoint()), ok->size()).top() >= inWindow.bottom());
+    delete alert;
+}
+
+void TestDesktopKeys::drawerClosesOnEscape()
+{
+    Window window;
+    auto *centre = new Screen("centre");
+    auto *nav = new NavigationController(centre);
+    auto *right = new Screen("drawer");
+    auto *drawer = new DrawerController(nav);
+    drawer->setRightDrawerViewController(right);
+    window.setRootViewController(drawer);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    drawer->openDrawerSide(DrawerController::SideRight, false);
+    QTRY_COMPARE(drawer->openSide(), int(DrawerController::SideRight));
+    QVERIFY(right->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(drawer->openSide(), int(DrawerController::SideNone));
+}
+
+void TestDesktopKeys::keyboardFocusIsVisible()
+{
+    FocusRing::install();
+    QWidget window;
+    auto *box = new QVBoxLayout(&window);
+    auto *name = new QLineEdit(&window);
+    auto *password = new QLineEdit(&window);
+    auto *login = new QPushButton(QStringLiteral("登录"), &window);
+    login->setStyleSheet(QStringLiteral("border: none; background: #2660AC; color: white;")); // flat, as the app's are
+    box->addWidget(name);
+    box->addWidget(password);
+    box->addWidget(login);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    QTest::mouseClick(name, Qt::LeftButton);
+    name->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!FocusRing::current());
+
+    QTest::keyClick(name, Qt::Key_Tab);
+    QTRY_VERIFY(FocusRing::current());
+    QCOMPARE(FocusRing::current()->target(), password);
+    QVERIFY(FocusRing::current()->geometry().contains(password->geometry()));
+    QTest::keyClick(password, Qt::Key_Tab);
+    QTRY_COMPARE(FocusRing::current() ? FocusRing::current()->target() : nullptr, login);
+    QVERIFY(FocusRing::current()->geometry().contains(login->geometry()));
+    // A click means the mouse is in use again.
+    QTest::mouseClick(name, Qt::LeftButton);
+    QVERIFY(!FocusRing::current());
+}
+
+void TestDesktopKeys::rowsShowHover()
+{
+    RefreshableListView list;
+    QStringListModel model({QStringLiteral("第一条"), QStringLiteral("第二条"), QStringLiteral("第三条")});
+    list.setModel(&model);
+    list.resize(300, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QRect second = list.visualRect(model.index(1));
+    QTest::mouseMove(list.viewport(), second.center());
+    QTRY_COMPARE(list.hoveredIndex(), model.index(1));
+    // The shading is painted over the row.
+    const QImage shot = list.viewport()->grab().toImage();
+    const QImage bare = [&] {
+        QStringListModel plain({QStringLiteral("第一条"), QStringLiteral("第二条"), QStringLiteral("第三条")});
+        RefreshableListView other;
+        other.setModel(&plain);
+        other.resize(300, 300);
+        return other.viewport()->grab().toImage();
+    }();
+    const QPoint probe(second.right() - 4, second.center().y());
+    QVERIFY(shot.pixelColor(probe) != bare.pixelColor(probe));
+    QTest::mouseMove(list.viewport(), list.visualRect(model.index(0)).center());
+    QTRY_COMPARE(list.hoveredIndex(), model.index(0));
+}
+
+// A size below the minimum forced from outside (no window manager to refuse it).
+void TestDesktopKeys::screensKeepTheMinimumSize()
+{
+    Stack stack;
+    QVERIFY(stack.shown());
+    QCOMPARE(stack.window.minimumSize(), QSize(320, 480));
+    stack.window.windowHandle()->resize(250, 400);
+    QApplication::processEvents();
+    QCOMPARE(stack.nav->size(), QSize(320, 480));
+    QTRY_COMPARE(stack.window.size(), QSize(320, 480));
+}
+
+JR_TEST_GUI_MAIN(TestDesktopKeys)
+#include "tst_desktop_keys.moc"

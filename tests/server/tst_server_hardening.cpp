@@ -1,0 +1,333 @@
+// The stand-in under hostile or careless peers: big form bodies, made-up methods,
+// browser pages reaching loopback, guessing, and slow connections.
+#include "tests/server/ServerTestClient.h"
+#include "tests/support/TestIsolation.h"
+
+#include "ui/core/JRStringCipher.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QtTest/QtTest>
+
+using namespace jr::test;
+
+namespace {
+
+// A jrserver of our own, for what TestServer keeps to itself: the printed token
+// and a small worker pool.
+struct OwnServer {
+    QTemporaryDir dir;
+    QProcess process;
+    quint16 port = 0;
+    QByteArray token;
+
+    bool start(const QStringList &extra = {})
+    {
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/jrserver"),
+                      QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dir.path()}
+                          + extra);
+        if (!process.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (out.count('\n') < 2 && clock.elapsed() < 20000 && process.state() == QProcess::Running) {
+            process.waitForReadyRead(500);
+            out += process.readAllStandardOutput();
+        }
+        const QList<QByteArray> lines = out.split('\n');
+        const QByteArray listening = "listening on http://127.0.0.1:";
+        const QByteArray control = "control token ";
+        if (!lines.value(0).startsWith(listening) || !lines.value(1).startsWith(control))
+            return false;
+        port = quint16(lines.value(0).mid(listening.size()).trimmed().toUInt());
+        token = lines.value(1).mid(control.size()).trimmed();
+        return port != 0;
+    }
+
+    ~OwnServer()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(2000);
+    }
+
+    // One raw exchange; returns the status code (0 when none came back).
+    int raw(const QByteArray &request, QByteArray *body = nullptr) const
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(5000))
+            return 0;
+        socket.write(request);
+        QByteArray reply;
+        while (socket.waitForReadyRead(5000)) {
+            reply += socket.readAll();
+            const qsizetype head = reply.indexOf("\r\n\r\n");
+            if (head < 0)
+                continue;
+            const QByteArray lengthKey = "Content-Length: ";
+            const qsizetype at = reply.indexOf(lengthKey);
+            const qsizetype length = at < 0 ? 0 : reply.mid(at + lengthKey.size(), reply.indexOf("\r\n", at) - at - lengthKey.size()).toLongLong();
+            if (reply.size() >= head + 4 + length)
+                break;
+        }
+        if (body)
+            *body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
+        return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
+    }
+
+    QByteArray hostLine() const { return "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n"; }
+    QByteArray tokenLine() const { return "X-Control-Token: " + token + "\r\n"; }
+};
+
+// A photo-like picture: noise does not compress, as a real photo barely does.
+QByteArray noisyPng(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    auto *rng = QRandomGenerator::global();
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = qRgb(int(rng->bounded(256)), int(rng->bounded(256)), int(rng->bounded(256)));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+MethodReply login(TestServer &s, const QString &name, const QString &password)
+{
+    return callMethod(s, kUsersService, "ValidateUser",
+                      {{"username", JRStringCipher::seal(name)}, {"pwd", JRStringCipher::seal(password)}, {"sourceId", "1"}});
+}
+
+} // namespace
+
+class TestServerHardening : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void avatarFormOfRealSize_data();
+    void avatarFormOfRealSize();
+    void madeUpMethodsAreNotKept();
+    void controlRefusesStrangers_data();
+    void controlRefusesStrangers();
+    void controlChangesArePostOnly();
+    void codeRequestsAreLimitedPerTarget();
+    void failedLoginsAreSlowed();
+    void slowPeersCannotHoldEveryWorker();
+
+private:
+    std::unique_ptr<TestServer> m_server;
+};
+
+void TestServerHardening::initTestCase()
+{
+    m_server = std::make_unique<TestServer>();
+    QVERIFY2(m_server->isRunning(), "the stand-in server did not start");
+}
+
+void TestServerHardening::avatarFormOfRealSize_data()
+{
+    QTest::addColumn<int>("side");
+    // The app's avatar size, and a picture big enough to pass 1 MB as a form.
+    QTest::newRow("400x400") << 400;
+    QTest::newRow("700x700") << 700;
+}
+
+void TestServerHardening::avatarFormOfRealSize()
+{
+    QFETCH(int, side);
+    const QByteArray png = noisyPng(side);
+    const QByteArray form = formEncode({{"userId", "1"}, {"headImg", QString::fromLatin1(png.toBase64())}});
+    QVERIFY(form.size() > 8 * 1024);
+    const MethodReply r = unwrap(m_server->post("/UsersManagement.asmx/UpUserHeadImage", form));
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.result(), QStringLiteral("1"));
+    QCOMPARE(r.error(), QStringLiteral("上传成功"));
+
+    const TestServer::Reply stored = m_server->get("/avatars/1.png");
+    QCOMPARE(stored.status, 200);
+    QCOMPARE(stored.body, png);
+}
+
+// Requests to names that do not exist leave nothing behind, however many come.
+void TestServerHardening::madeUpMethodsAreNotKept()
+{
+    const QByteArray big(256 * 1024, 'x');
+    for (int i = 0; i < 3; ++i) {
+        const TestServer::Reply r =
+            m_server->post(QStringLiteral("/UsersManagement.asmx/MadeUp%1").arg(QChar(u'A' + i)), "junk=" + big);
+        QCOMPARE(r.status, 500);
+    }
+    QVERIFY(!m_server->lastRequest("MadeUpA").valid);
+    QVERIFY(!m_server->lastRequest("UsersManagement.asmx/MadeUpB").valid);
+    // A real method is still kept.
+    callMethod(*m_server, kUsersService, "IsBindEmail", {{"userId", "1"}});
+    QVERIFY(m_server->lastRequest("IsBindEmail").valid);
+}
+
+void TestServerHardening::controlRefusesStrangers_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<bool>("withToken");
+    QTest::addColumn<QByteArray>("origin");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no token") << QByteArray("127.0.0.1") << false << QByteArray() << 403;
+    QTest::newRow("rebound name") << QByteArray("attacker.example") << true << QByteArray() << 403;
+    QTest::newRow("page of another origin") << QByteArray("127.0.0.1") << true << QByteArray("http://attacker.example") << 403;
+    QTest::newRow("the tests") << QByteArray("127.0.0.1") << true << QByteArray() << 200;
+    QTest::newRow("by name") << QByteArray("localhost") << true << QByteArray() << 200;
+}
+
+void TestServerHardening::controlRefusesStrangers()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(bool, withToken);
+    QFETCH(QByteArray, origin);
+    QFETCH(int, status);
+    OwnServer s;
+    QVERIFY(s.start());
+    QCOMPARE(s.token.size(), 32);
+
+    // A sign-in whose body the "last" call would hand out.
+    const QByteArray login = "username=x&pwd=secret";
+    QCOMPARE(s.raw("POST /UsersManagement.asmx/ValidateUser HTTP/1.1\r\n" + s.hostLine()
+                   + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                   + QByteArray::number(login.size()) + "\r\n\r\n" + login),
+             200);
+
+    QByteArray headers = "Host: " + host + ':' + QByteArray::number(s.port) + "\r\n";
+    if (withToken)
+        headers += s.tokenLine();
+    if (!origin.isEmpty())
+        headers += "Origin: " + origin + "\r\n";
+    QByteArray body;
+    QCOMPARE(s.raw("GET /__control/last?method=ValidateUser HTTP/1.1\r\n" + headers + "\r\n", &body), status);
+    QCOMPARE(body.contains("secret"), status == 200);
+    QCOMPARE(s.raw("GET /__control/code?key=13800000000 HTTP/1.1\r\n" + headers + "\r\n"), status);
+    QCOMPARE(s.raw("POST /__control/clear HTTP/1.1\r\n" + headers + "Content-Length: 0\r\n\r\n"), status);
+}
+
+// A plain link or image tag (a GET) cannot change the server.
+void TestServerHardening::controlChangesArePostOnly()
+{
+    OwnServer s;
+    QVERIFY(s.start());
+    const QByteArray headers = s.hostLine() + s.tokenLine();
+    QCOMPARE(s.raw("GET /__control/fault?method=GetInfo&kind=500 HTTP/1.1\r\n" + headers + "\r\n"), 405);
+    QCOMPARE(s.raw("GET /__control/version?num=9.9.9&isUpdate=True HTTP/1.1\r\n" + headers + "\r\n"), 405);
+    QCOMPARE(s.raw("GET /__control/clear HTTP/1.1\r\n" + headers + "\r\n"), 405);
+    QByteArray body;
+    QCOMPARE(s.raw("GET /NewsAndInfosManagement.asmx/GetInfo?InfoId=3 HTTP/1.1\r\n" + s.hostLine() + "\r\n", &body), 200);
+    QVERIFY(body.contains("&quot;Result&quot;:&quot;1&quot;") || body.contains("\"Result\":\"1\""));
+
+    const QByteArray form = "method=GetInfo&kind=500";
+    QCOMPARE(s.raw("POST /__control/fault HTTP/1.1\r\n" + headers
+                   + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                   + QByteArray::number(form.size()) + "\r\n\r\n" + form),
+             200);
+    QCOMPARE(s.raw("GET /NewsAndInfosManagement.asmx/GetInfo?InfoId=3 HTTP/1.1\r\n" + s.hostLine() + "\r\n"), 500);
+}
+
+void TestServerHardening::codeRequestsAreLimitedPerTarget()
+{
+    QCOMPARE(m_server->post("/__control/limits", "codes=3").status, 200);
+    const QString mobile = QStringLiteral("13912345670");
+    QString last;
+    for (int i = 0; i < 3; ++i) {
+        const MethodReply r = callMethod(*m_server, kUsersService, "RegisterUserSmsCodeSend", {{"mobile", mobile}});
+        QCOMPARE(r.result(), QStringLiteral("1"));
+        last = m_server->latestCode(mobile);
+    }
+    const MethodReply refused = callMethod(*m_server, kUsersService, "RegisterUserSmsCodeSend", {{"mobile", mobile}});
+    QCOMPARE(refused.result(), QStringLiteral("0"));
+    QCOMPARE(refused.error(), QStringLiteral("验证码发送过于频繁，请稍后再试"));
+    QCOMPARE(m_server->latestCode(mobile), last);
+    // Another target is not held up by the first.
+    QCOMPARE(callMethod(*m_server, kUsersService, "RegisterUserSmsCodeSend", {{"mobile", "13912345671"}}).result(),
+             QStringLiteral("1"));
+    QCOMPARE(m_server->post("/__control/limits", "codes=5").status, 200);
+}
+
+void TestServerHardening::failedLoginsAreSlowed()
+{
+    QCOMPARE(m_server->post("/__control/limits", "freeLogins=3&maxLoginWait=300&reset=1").status, 200);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(login(*m_server, "demo", "wrong" + QString::number(i)).error(), QStringLiteral("用户名或密码错误"));
+    // Now even the right password waits; the refusal says so.
+    const MethodReply held = login(*m_server, "demo", "demo2026");
+    QCOMPARE(held.result(), QStringLiteral("0"));
+    QVERIFY2(held.error().startsWith(QStringLiteral("密码错误次数过多，请")), qPrintable(held.error()));
+    QVERIFY(held.error().endsWith(QStringLiteral("秒后再试")));
+    // Counted per account, whichever name is typed, and no one else is held.
+    QCOMPARE(login(*m_server, "zz_nobody", "x").error(), QStringLiteral("用户名或密码错误"));
+
+    QCOMPARE(m_server->post("/__control/limits", "freeLogins=5&reset=1").status, 200);
+    QCOMPARE(login(*m_server, "demo", "demo2026").result(), QStringLiteral("1"));
+}
+
+// Peers that dribble their request head, or connect and say nothing, give their
+// worker back; a real client is served meanwhile.
+void TestServerHardening::slowPeersCannotHoldEveryWorker()
+{
+    OwnServer s;
+    QVERIFY(s.start({QStringLiteral("--threads"), QStringLiteral("4")}));
+    const QByteArray limits = "head=1&idle=1";
+    QCOMPARE(s.raw("POST /__control/limits HTTP/1.1\r\n" + s.hostLine() + s.tokenLine()
+                   + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                   + QByteArray::number(limits.size()) + "\r\n\r\n" + limits),
+             200);
+
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < 8; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, s.port);
+        QVERIFY(socket->waitForConnected(5000));
+        if (i % 2 == 0)
+            socket->write("GET /NewsAndInfosManagement.asmx/GetInfo?InfoId=3 HTTP/1.1\r\n");
+        peers.push_back(std::move(socket));
+    }
+    // A header line every 200 ms, well inside any per-read time-out.
+    QTimer dribble;
+    int line = 0;
+    connect(&dribble, &QTimer::timeout, this, [&] {
+        for (size_t i = 0; i < peers.size(); i += 2) {
+            if (peers[i]->state() == QAbstractSocket::ConnectedState)
+                peers[i]->write("X-Dribble-" + QByteArray::number(line) + ": 1\r\n");
+        }
+        ++line;
+    });
+    dribble.start(200);
+
+    QNetworkAccessManager nam;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/NewsAndInfosManagement.asmx/GetInfo?InfoId=3").arg(s.port)));
+    QNetworkReply *reply = nam.get(request);
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 8000);
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    reply->deleteLater();
+
+    for (auto &peer : peers)
+        QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 8000);
+    dribble.stop();
+}
+
+JR_TEST_MAIN(TestServerHardening)
+#include "tst_server_hardening.moc"

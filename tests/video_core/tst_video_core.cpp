@@ -1,0 +1,425 @@
+#include "net/AFWebServiceClient.h"
+#include "video/core/JRVideoTools.h"
+#include "video/core/PlayUrlsOnceToken.h"
+#include "video/core/VideoCloudPlayerController.h"
+#include "video/core/VideoCommentText.h"
+#include "video/core/VideoPlayInfoService.h"
+
+#include "ScriptedBackend.h"
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+using jr::video::MediaBackend;
+using jr::video::VideoCloudAccount;
+using jr::video::VideoCloudPlayerController;
+using jr::video::VideoPlayInfoService;
+
+namespace {
+
+const QString kClip = QStringLiteral(JR_CLIP_DIR "/clip-0.webm");
+
+VideoCloudAccount account() { return {QStringLiteral("7D4A95E3B61C08F2"), QStringLiteral("key")}; }
+
+// A video id the stand-in holds.
+QString knownVideoId(const jr::test::TestServer &server)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+    db.setDatabaseName(server.dataDir() + QStringLiteral("/jrserver.sqlite"));
+    QString id;
+    if (db.open()) {
+        QSqlQuery q(QStringLiteral("SELECT video_id FROM open_classes ORDER BY id LIMIT 1"), db);
+        if (q.next())
+            id = q.value(0).toString();
+    }
+    db.close();
+    return id;
+}
+
+} // namespace
+
+class TstVideoCore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void formatSecondsToString_data();
+    void formatSecondsToString();
+    void fileSizes();
+    void frameAndThumbnail();
+    void blankComments_data();
+    void blankComments();
+    void onceToken();
+
+    void loadStates_data();
+    void loadStates();
+    void finishReasonsAndStates();
+    void durationAnnouncedOncePerSource();
+    void seekBeforeLoadLandsWhenLoaded();
+    void playWithoutAnythingToPlayDoesNothing();
+
+    void playInfoOfKnownAndUnknownIds();
+    void playInfoRepliesMissingFields_data();
+    void playInfoRepliesMissingFields();
+    void playInfoTimeoutAndCancel();
+    void realPlaybackFromStandIn();
+
+private:
+    std::unique_ptr<jr::test::TestServer> m_server;
+};
+
+void TstVideoCore::initTestCase()
+{
+    m_server = std::make_unique<jr::test::TestServer>();
+    QVERIFY(m_server->isRunning());
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+    QVERIFY(QFile::exists(kClip));
+}
+
+void TstVideoCore::formatSecondsToString_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0 << QStringLiteral("00:00:00");
+    QTest::newRow("negative") << -5 << QStringLiteral("00:00:00");
+    QTest::newRow("59") << 59 << QStringLiteral("00:00:59");
+    QTest::newRow("61") << 61 << QStringLiteral("00:01:01");
+    QTest::newRow("hour") << 3600 << QStringLiteral("01:00:00");
+    QTest::newRow("day less a second") << 86399 << QStringLiteral("23:59:59");
+    QTest::newRow("day") << 86400 << QStringLiteral("00:00:00");
+    QTest::newRow("day and 1:01:01") << 90061 << QStringLiteral("01:01:01");
+    QTest::newRow("100 hours") << 360000 << QStringLiteral("04:00:00");
+    QTest::newRow("int max") << std::numeric_limits<int>::max() << QStringLiteral("03:14:07");
+}
+
+void TstVideoCore::formatSecondsToString()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(JRVideoTools::formatSecondsToString(seconds), text);
+}
+
+void TstVideoCore::fileSizes()
+{
+    QString error;
+    QCOMPARE(JRVideoTools::getFileSizeWithPath(QStringLiteral("/no/such/file.webm"), &error), qint64(-1));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(JRVideoTools::getFileSizeWithPath(QStringLiteral("/no/such/file.webm")), qint64(-1));
+
+    // A downloaded lesson of 3 GiB keeps its size (a sparse file: no disk is used).
+    QTemporaryDir dir;
+    QFile big(dir.filePath(QStringLiteral("big.webm")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    const qint64 size = 3LL * 1024 * 1024 * 1024 + 7;
+    QVERIFY(big.resize(size));
+    big.close();
+    error.clear();
+    QCOMPARE(JRVideoTools::getFileSizeWithPath(big.fileName(), &error), size);
+    QVERIFY(error.isEmpty());
+}
+
+void TstVideoCore::frameAndThumbnail()
+{
+    QString error = QStringLiteral("untouched");
+    QVERIFY(JRVideoTools::getImage(QString(), 1.0, &error).isNull());
+    QCOMPARE(error, QStringLiteral("untouched"));
+
+    const QImage frame = JRVideoTools::getImage(kClip, 1.0, &error);
+    QVERIFY2(!frame.isNull(), qPrintable(error));
+    QCOMPARE(frame.size(), QSize(320, 180));
+
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("thumb.png"));
+    QVERIFY(JRVideoTools::saveVideoThumbnailWithVideoPath(kClip, png, &error));
+    QCOMPARE(QImage(png).size(), QSize(320, 180));
+    // A file that cannot be written is reported as such, not as a success.
+    error.clear();
+    QVERIFY(!JRVideoTools::saveVideoThumbnailWithVideoPath(kClip, dir.filePath(QStringLiteral("no/dir/thumb.png")), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!JRVideoTools::saveVideoThumbnailWithVideoPath(dir.filePath(QStringLiteral("missing.webm")), png, &error));
+}
+
+void TstVideoCore::blankComments_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("blank");
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("spaces") << QStringLiteral("   ") << true;
+    QTest::newRow("tabs") << QStringLiteral("\t\t") << true;
+    QTest::newRow("full-width spaces") << QStringLiteral("\u3000\u3000") << true;
+    QTest::newRow("line break") << QStringLiteral("\n") << true;
+    QTest::newRow("words with spaces") << QStringLiteral("  好 课  ") << false;
+}
+
+void TstVideoCore::blankComments()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, blank);
+    QCOMPARE(jr::video::isBlankCommentText(text), blank);
+}
+
+void TstVideoCore::onceToken()
+{
+    jr::video::PlayUrlsOnceToken::reset();
+    QVERIFY(jr::video::PlayUrlsOnceToken::tryMark());
+    QVERIFY(!jr::video::PlayUrlsOnceToken::tryMark());
+    jr::video::PlayUrlsOnceToken::reset();
+    QVERIFY(jr::video::PlayUrlsOnceToken::tryMark());
+}
+
+void TstVideoCore::loadStates_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("loadState");
+    QTest::newRow("loaded: playable") << int(MediaBackend::Status::Loaded) << 1;
+    QTest::newRow("buffering: playable") << int(MediaBackend::Status::Buffering) << 1;
+    QTest::newRow("buffered: playable and playthrough") << int(MediaBackend::Status::Buffered) << 3;
+    QTest::newRow("stalled") << int(MediaBackend::Status::Stalled) << 4;
+    QTest::newRow("loading: unknown") << int(MediaBackend::Status::Loading) << 0;
+}
+
+void TstVideoCore::loadStates()
+{
+    QFETCH(int, status);
+    QFETCH(int, loadState);
+    auto *backend = new ScriptedBackend;
+    VideoCloudPlayerController player(account(), backend);
+    QSignalSpy changed(&player, &VideoCloudPlayerController::loadStateDidChange);
+    if (loadState == 0)
+        backend->emitStatus(MediaBackend::Status::Buffered);  // so that "unknown" is a change
+    changed.clear();
+    backend->emitStatus(MediaBackend::Status(status));
+    QCOMPARE(player.loadState(), loadState);
+    QCOMPARE(changed.count(), 1);
+    // The same state again is no change.
+    backend->emitStatus(MediaBackend::Status(status));
+    QCOMPARE(changed.count(), 1);
+}
+
+void TstVideoCore::finishReasonsAndStates()
+{
+    auto *backend = new ScriptedBackend;
+    VideoCloudPlayerController player(account(), backend);
+    QSignalSpy finished(&player, &VideoCloudPlayerController::playbackDidFinish);
+    QSignalSpy state(&player, &VideoCloudPlayerController::playbackStateDidChange);
+
+    backend->emitStatus(MediaBackend::Status::EndOfMedia);
+    backend->emitStatus(MediaBackend::Status::Invalid);
+    backend->emitError(QStringLiteral("decoder"));
+    QCOMPARE(finished.count(), 3);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+    QCOMPARE(finished.at(1).at(0).toInt(), 1);
+    QCOMPARE(finished.at(2).at(0).toInt(), 1);
+
+    backend->emitState(MediaBackend::State::Playing);
+    QCOMPARE(player.playbackState(), 1);
+    backend->emitState(MediaBackend::State::Paused);
+    QCOMPARE(player.playbackState(), 2);
+    backend->emitState(MediaBackend::State::Paused);
+    backend->emitState(MediaBackend::State::Stopped);
+    QCOMPARE(player.playbackState(), 0);
+    QCOMPARE(state.count(), 3);
+}
+
+void TstVideoCore::durationAnnouncedOncePerSource()
+{
+    auto *backend = new ScriptedBackend;
+    VideoCloudPlayerController player(account(), backend);
+    QSignalSpy duration(&player, &VideoCloudPlayerController::durationAvailable);
+    player.setContentURL(QUrl::fromLocalFile(kClip));
+    player.play();
+    QCOMPARE(backend->source(), QUrl::fromLocalFile(kClip));
+    QCOMPARE(backend->plays, 1);
+    backend->emitDuration(0);
+    QCOMPARE(duration.count(), 0);
+    backend->emitDuration(12023);
+    backend->emitDuration(12030);
+    QCOMPARE(duration.count(), 1);
+    QCOMPARE(player.duration(), 12.03);
+    // Playing the same file again does not load it again.
+    player.play();
+    QCOMPARE(backend->sourceSets, 1);
+    // Clearing the content stops and unloads.
+    player.setContentURL(QUrl());
+    QVERIFY(backend->source().isEmpty());
+    QVERIFY(backend->stops >= 1);
+}
+
+void TstVideoCore::seekBeforeLoadLandsWhenLoaded()
+{
+    auto *backend = new ScriptedBackend;
+    VideoCloudPlayerController player(account(), backend);
+    player.setContentURL(QUrl::fromLocalFile(kClip));
+    player.prepareToPlay();
+    backend->emitStatus(MediaBackend::Status::Loading);
+    backend->emitDuration(12000);
+    player.setCurrentPlaybackTime(7.5);
+    QCOMPARE(player.currentPlaybackTime(), 7.5);
+    backend->seeks.clear();
+    backend->emitStatus(MediaBackend::Status::Loaded);
+    QCOMPARE(backend->seeks, QList<qint64>{7500});
+    // Beyond the end or before the start is kept within the video.
+    player.setCurrentPlaybackTime(99);
+    QCOMPARE(backend->seeks.last(), qint64(12000));
+    player.setCurrentPlaybackTime(-3);
+    QCOMPARE(backend->seeks.last(), qint64(0));
+}
+
+void TstVideoCore::playWithoutAnythingToPlayDoesNothing()
+{
+    auto *backend = new ScriptedBackend;
+    VideoCloudPlayerController player(account(), backend);
+    player.prepareToPlay();
+    player.play();
+    QCOMPARE(backend->plays, 0);
+    QCOMPARE(backend->sourceSets, 0);
+}
+
+void TstVideoCore::playInfoOfKnownAndUnknownIds()
+{
+    const QString videoId = knownVideoId(*m_server);
+    QVERIFY(!videoId.isEmpty());
+    VideoPlayInfoService service(account());
+    QVariantMap got;
+    int failures = 0;
+    service.setPlayInfoCallback([&](const QVariantMap &info) { got = info; });
+    service.setFailureCallback([&](const QString &) { ++failures; });
+    service.setVideoId(videoId);
+    service.start();
+    QTRY_VERIFY(!got.isEmpty());
+    QCOMPARE(got.value(QStringLiteral("status")).toInt(), 0);
+    QCOMPARE(got.value(QStringLiteral("qualities")).toList().size(), 2);
+    const QUrl url = VideoPlayInfoService::chosenPlayUrl(got);
+    QVERIFY(url.path().endsWith(QStringLiteral("/20.webm")));
+
+    got.clear();
+    service.setVideoId(QStringLiteral("NOSUCHVIDEO"));
+    service.start();
+    QTRY_VERIFY(!got.isEmpty());
+    QVERIFY(got.value(QStringLiteral("status")).toInt() != 0);
+    QCOMPARE(got.value(QStringLiteral("statusinfo")).toString(), QStringLiteral("视频不存在"));
+    QCOMPARE(failures, 0);
+
+    // The account ID goes with the request; the API key never does.
+    got.clear();
+    VideoPlayInfoService badAccount(VideoCloudAccount{QStringLiteral("not-an-id"), QStringLiteral("k")});
+    badAccount.setPlayInfoCallback([&](const QVariantMap &info) { got = info; });
+    badAccount.setVideoId(videoId);
+    badAccount.start();
+    QTRY_VERIFY(!got.isEmpty());
+    QCOMPARE(got.value(QStringLiteral("status")).toInt(), 1);
+}
+
+void TstVideoCore::playInfoRepliesMissingFields_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("delivered");
+    QTest::addColumn<QString>("chosen");
+    const QByteArray q = R"("qualities":[{"quality":10,"playurl":"http://h/10.webm"},{"quality":20,"playurl":"http://h/20.webm"}])";
+    QTest::newRow("complete") << (R"({"status":0,"statusinfo":"OK","defaultquality":20,)" + q + "}") << true << QStringLiteral("http://h/20.webm");
+    QTest::newRow("no status") << (R"({"statusinfo":"OK","defaultquality":20,)" + q + "}") << true << QStringLiteral("http://h/20.webm");
+    QTest::newRow("no statusinfo") << (R"({"status":0,"defaultquality":20,)" + q + "}") << true << QStringLiteral("http://h/20.webm");
+    QTest::newRow("no default quality: the first") << (R"({"status":0,"statusinfo":"OK",)" + q + "}") << true << QStringLiteral("http://h/10.webm");
+    QTest::newRow("unknown default quality: the first") << (R"({"status":0,"defaultquality":30,)" + q + "}") << true << QStringLiteral("http://h/10.webm");
+    QTest::newRow("no qualities") << QByteArray(R"({"status":0,"statusinfo":"OK","defaultquality":20})") << true << QString();
+    QTest::newRow("empty qualities") << QByteArray(R"({"status":0,"qualities":[]})") << true << QString();
+    QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << false << QString();
+    QTest::newRow("a list, not an object") << QByteArray("[1,2]") << false << QString();
+}
+
+void TstVideoCore::playInfoRepliesMissingFields()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, delivered);
+    QFETCH(QString, chosen);
+    QCOMPARE(m_server->post(QStringLiteral("/videocloud/__control/reply"), body, "application/json").status, 200);
+    VideoCloudPlayerController player(account(), new ScriptedBackend);
+    QVariantMap got;
+    bool gotInfo = false;
+    int failures = 0;
+    player.setPlayInfoCallback([&](const QVariantMap &info) { got = info; gotInfo = true; });
+    player.setFailureCallback([&](const QString &) { ++failures; });
+    player.setVideoId(QStringLiteral("ANY"));
+    player.startRequestPlayInfo();
+    QTRY_VERIFY(gotInfo || failures > 0);
+    m_server->post(QStringLiteral("/videocloud/__control/reply"), QByteArray(), "application/json");
+    QCOMPARE(gotInfo, delivered);
+    QCOMPARE(failures, delivered ? 0 : 1);
+    QCOMPARE(player.playUrl().toString(), chosen);
+}
+
+void TstVideoCore::playInfoTimeoutAndCancel()
+{
+    QCOMPARE(m_server->get(QStringLiteral("/videocloud/__control/delay?ms=1500")).status, 200);
+    VideoPlayInfoService service(account());
+    int infos = 0;
+    QStringList failures;
+    service.setPlayInfoCallback([&](const QVariantMap &) { ++infos; });
+    service.setFailureCallback([&](const QString &why) { failures << why; });
+    service.setVideoId(knownVideoId(*m_server));
+    service.setTimeoutSeconds(0.3);
+    service.start();
+    QTRY_COMPARE(failures.size(), 1);
+    QCOMPARE(failures.first(), QStringLiteral("timeout"));
+    // The late reply calls nothing back.
+    QTest::qWait(1800);
+    QCOMPARE(infos, 0);
+    QCOMPARE(failures.size(), 1);
+
+    // Cancelled: neither callback, ever.
+    service.setTimeoutSeconds(10);
+    service.start();
+    QVERIFY(service.isRunning());
+    service.cancel();
+    QVERIFY(!service.isRunning());
+    QTest::qWait(1800);
+    QCOMPARE(infos, 0);
+    QCOMPARE(failures.size(), 1);
+    m_server->get(QStringLiteral("/videocloud/__control/delay?ms=0"));
+}
+
+void TstVideoCore::realPlaybackFromStandIn()
+{
+    VideoCloudPlayerController player(account());
+    QSignalSpy duration(&player, &VideoCloudPlayerController::durationAvailable);
+    bool gotInfo = false;
+    player.setPlayInfoCallback([&](const QVariantMap &) { gotInfo = true; });
+    player.setVideoId(knownVideoId(*m_server));
+    player.startRequestPlayInfo();
+    QTRY_VERIFY(gotInfo);
+    QVERIFY(player.playUrl().toString().startsWith(m_server->baseUrl()));
+    player.prepareToPlay();
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(duration.count() == 1, 15000);
+    QVERIFY(qAbs(player.duration() - 12.0) < 0.2);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playbackState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 0.5, 10000);
+
+    player.pause();
+    QTRY_COMPARE(player.playbackState(), 2);
+    QTest::qWait(300);
+    const double held = player.currentPlaybackTime();
+    QTest::qWait(700);
+    QVERIFY(qAbs(player.currentPlaybackTime() - held) < 0.05);
+
+    player.setCurrentPlaybackTime(8.0);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(player.currentPlaybackTime() - 8.0) < 0.5, 10000);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 8.3, 10000);
+    // A seek while playing lands too, and playing goes on from there.
+    player.setCurrentPlaybackTime(3.0);
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 3.0 && player.currentPlaybackTime() < 5.0, 10000);
+    QCOMPARE(player.playbackState(), 1);
+    player.stop();
+}
+
+JR_TEST_GUI_MAIN(TstVideoCore)
+#include "tst_video_core.moc"

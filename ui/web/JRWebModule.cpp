@@ -1,0 +1,86 @@
+#include "ui/web/JRWebModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPluginLoader>
+
+namespace jr::web {
+
+namespace {
+
+struct State {
+    JRWebModule *module = nullptr;
+    bool tried = false;
+    QString error;
+};
+
+State &state()
+{
+    static State s; // main thread only
+    return s;
+}
+
+QStringList candidates()
+{
+    QStringList out;
+    const QString forced = qEnvironmentVariable("JR_WEB_MODULE");
+    if (!forced.isEmpty())
+        out << forced;
+    const QString dir = QCoreApplication::applicationDirPath();
+    out << dir + QStringLiteral("/" JR_WEB_MODULE_FILE)                 // beside the program (build tree)
+        << dir + QStringLiteral("/../lib/jrapp/" JR_WEB_MODULE_FILE);   // installed
+    return out;
+}
+
+// The engine, loaded this late, warns that it should have been set up before
+// the application object; the module arranges what it needs instead.
+QtMessageHandler g_previous = nullptr;
+void quietLateStart(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))
+            || message.startsWith(QLatin1String("Attribute Qt::AA_ShareOpenGLContexts must be set before"))))
+        return;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+} // namespace
+
+JRWebModule *module()
+{
+    State &s = state();
+    if (s.tried)
+        return s.module;
+    s.tried = true;
+    QStringList errors;
+    for (const QString &path : candidates()) {
+        if (!QFileInfo::exists(path))
+            continue;
+        QPluginLoader loader(path);
+        g_previous = qInstallMessageHandler(quietLateStart);
+        QObject *root = loader.instance();
+        qInstallMessageHandler(g_previous);
+        if (auto *m = qobject_cast<JRWebModule *>(root)) {
+            s.module = m;
+            return m;
+        }
+        errors << path + QStringLiteral(": ") + loader.errorString();
+    }
+    s.error = errors.isEmpty() ? QStringLiteral("web module " JR_WEB_MODULE_FILE " not found") : errors.join(u'\n');
+    qWarning("web pages unavailable: %s", qPrintable(s.error));
+    return nullptr;
+}
+
+bool isLoaded()
+{
+    return state().module != nullptr;
+}
+
+QString loadError()
+{
+    return state().error;
+}
+
+} // namespace jr::web

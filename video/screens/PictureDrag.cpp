@@ -1,0 +1,188 @@
+#include "video/screens/PictureDrag.h"
+
+#include "video/core/JRVideoTools.h"
+#include "video/screens/SeekOverlayView.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QTimer>
+#include <QWheelEvent>
+
+using jr::video::AppVolume;
+using jr::video::VideoCloudPlayerController;
+
+namespace {
+QString fmt(double s) { return JRVideoTools::formatSecondsToString(int(s)); }
+} // namespace
+
+PictureDrag::PictureDrag(QWidget *screen, VideoCloudPlayerController *player, QSlider *slider, SeekOverlayView *overlay)
+    : QObject(screen), m_screen(screen), m_player(player), m_slider(slider), m_overlay(overlay)
+{
+}
+
+void PictureDrag::watch(QWidget *widget)
+{
+    widget->installEventFilter(this);
+}
+
+double PictureDrag::sliderSeconds() const
+{
+    return m_slider ? double(m_slider->value()) / kSliderScale : 0.0;
+}
+
+void PictureDrag::setSliderSeconds(double seconds)
+{
+    if (m_slider)
+        m_slider->setValue(int(seconds * kSliderScale));
+}
+
+bool PictureDrag::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() != Qt::LeftButton || !enabled())
+            return false;
+        begin(w->mapTo(m_screen, e->position().toPoint()));
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (!m_active)
+            return false;
+        move(w->mapTo(m_screen, static_cast<QMouseEvent *>(event)->position().toPoint()));
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (!m_active || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        end();
+        return true;
+    case QEvent::Wheel: {
+        if (!enabled())
+            return false;
+        const int steps = static_cast<QWheelEvent *>(event)->angleDelta().y() / 120;
+        if (steps != 0)
+            AppVolume::shared().setVolume(AppVolume::shared().volume() + 0.05f * steps);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void PictureDrag::begin(const QPoint &pos)
+{
+    m_active = true;
+    m_first = m_last = pos;
+    m_maxMoveX = m_maxMoveY = 0;
+    m_seeking = false;
+    if (began)
+        began();
+}
+
+void PictureDrag::move(const QPoint &pos)
+{
+    const int dx = pos.x() - m_last.x();
+    const int dy = pos.y() - m_last.y();
+    m_last = pos;
+    m_maxMoveX = qMax(m_maxMoveX, qAbs(pos.x() - m_first.x()));
+    m_maxMoveY = qMax(m_maxMoveY, qAbs(pos.y() - m_first.y()));
+    if (m_maxMoveX <= m_maxMoveY) {
+        // A tie counts as a volume drag.
+        if (dy != 0)
+            AppVolume::shared().setVolume(AppVolume::shared().volume() + (dy < 0 ? 0.01f : -0.01f));
+    } else {
+        m_seeking = true;
+        if (m_overlay) {
+            m_overlay->show();
+            m_overlay->raise();
+        }
+        if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
+            m_paused = true;
+            m_player->pause();
+        }
+        if (dx != 0 && seekStep) {
+            setSliderSeconds(sliderSeconds() + (dx > 0 ? 1 : -1) * seekStep(dx > 0 ? 1 : -1, m_maxMoveX));
+            if (m_overlay)
+                m_overlay->setForward(dx > 0);
+        }
+        if (m_overlay) {
+            m_overlay->setCurrentStr(fmt(sliderSeconds()));
+            m_overlay->setDurationStr(fmt(m_player->duration()));
+        }
+    }
+    if (moved)
+        moved();
+}
+
+void PictureDrag::end()
+{
+    m_active = false;
+    if (m_maxMoveX <= 3 && m_maxMoveY <= 3 && tapped)
+        tapped();
+    QPointer<SeekOverlayView> overlay(m_overlay);
+    QTimer::singleShot(1000, this, [overlay] {
+        if (overlay)
+            overlay->hide();
+    });
+    if (m_seeking)
+        m_player->setCurrentPlaybackTime(sliderSeconds());
+    if (m_paused) {
+        m_paused = false;
+        m_player->play();
+    }
+    m_seeking = false;
+    if (ended)
+        ended();
+}
+
+void PictureDrag::bindProgressSlider(QSlider *slider, VideoCloudPlayerController *player, QLabel *elapsed,
+                                     std::function<void()> released)
+{
+    auto pausedBySlider = std::make_shared<bool>(false);
+    QObject::connect(slider, &QSlider::sliderMoved, slider, [=](int value) {
+        if (player->playbackState() == VideoCloudPlayerController::Playing) {
+            *pausedBySlider = true;
+            player->pause();
+        }
+        player->setCurrentPlaybackTime(double(value) / kSliderScale);
+        if (elapsed)
+            elapsed->setText(fmt(double(value) / kSliderScale));
+    });
+    QObject::connect(slider, &QSlider::sliderReleased, slider, [=] {
+        player->setCurrentPlaybackTime(double(slider->value()) / kSliderScale);
+        if (*pausedBySlider) {
+            *pausedBySlider = false;
+            player->play();
+        }
+        if (released)
+            released();
+    });
+}
+
+bool PictureDrag::handleArrowKey(QKeyEvent *event, VideoCloudPlayerController *player, QSlider *slider)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        if (event->modifiers() & Qt::AltModifier)
+            return false;  // Alt+Left goes back
+        const double step = event->key() == Qt::Key_Left ? -10 : 10;
+        const double target = qBound(0.0, player->currentPlaybackTime() + step, player->duration());
+        player->setCurrentPlaybackTime(target);
+        if (slider)
+            slider->setValue(int(target * kSliderScale));
+        return true;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        AppVolume::shared().setVolume(AppVolume::shared().volume() + (event->key() == Qt::Key_Up ? 0.05f : -0.05f));
+        return true;
+    default:
+        return false;
+    }
+}
