@@ -16,7 +16,7 @@
 #include "exam/screens/JRExamController.h"
 #include "exam/screens/JRExamMenuCell.h"
 #include "exam/screens/JRExercisesController.h"
-#include "exam/screens/JRPaperEntryController.h"
+#include "exam/screens/JRPaperHandOver.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
 #include "platform/core/UserDefaults.h"
@@ -231,7 +231,6 @@ private Q_SLOTS:
         };
         row("exam tab with its papers", "exam", "我的习题");
         row("exam product menu", "examMenu", "我的习题");
-        row("opened paper", "paper", "");
         row("exercise menu", "exercises", "我的习题");
         row("exercise category drawer", "exercisesDrawer", "我的习题");
         row("sample papers", "samplePapers", "试卷");
@@ -268,16 +267,6 @@ private Q_SLOTS:
             exam->rightNavBtn();
             QTRY_VERIFY(exam->isMenuOpen());
             QCOMPARE(exam->btnArray().size(), 4);
-        } else if (screen == QLatin1String("paper")) {
-            JRExamController *exam = examWithPapers();
-            QVERIFY(exam);
-            // The paper opens on the stack the app keeps for pushed screens.
-            jr::NavigationController *stack = JRAppContext::navigationController();
-            press(accessible(exam->examTableView())->child(0));
-            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<JRPaperEntryController *>(stack->topViewController()), 15000);
-            QTRY_VERIFY(!stack->isAnimating());
-            title = stack->topViewController()->title();
-            QVERIFY(!title.isEmpty());
         } else if (screen == QLatin1String("exercises") || screen == QLatin1String("exercisesDrawer")) {
             QVERIFY(push(new JRExercisesController));
             if (screen == QLatin1String("exercisesDrawer"))
@@ -424,11 +413,15 @@ private Q_SLOTS:
         const QString more = row->text(QAccessible::Description);
         QVERIFY2(more.contains(QStringLiteral("出卷日期：")), qPrintable(more));
         QVERIFY2(more.contains(JRExamListModel::dateText(*item)), qPrintable(more));
+        // What the tab hands over to the answering screens (those are walked on their own).
+        QList<JRPaperHandOver> handed;
+        JRPaperHandOverHooks::setHook([&handed](const JRPaperHandOver &h) { handed << h; });
         press(row);
-        // The paper opens on the stack the app keeps for pushed screens.
-        jr::NavigationController *stack = JRAppContext::navigationController();
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<JRPaperEntryController *>(stack->topViewController()), 15000);
-        QCOMPARE(stack->topViewController()->title(), item->PaperName);
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 15000);
+        JRPaperHandOverHooks::setHook({});
+        QVERIFY(handed.first().paperItem);
+        QCOMPARE(handed.first().paperItem->PaperName, item->PaperName);
+        QCOMPARE(exam->selectedIndex(), 2);
     }
 
     void storeProductRowOpensItsDetails()
