@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 JRCourseSideList::JRCourseSideList(const QString &title, int style, int rowHeight, QWidget *parent)
@@ -50,10 +51,16 @@ void JRCourseSideList::viewDidLoad()
         if (index.isValid() && onRowChosen)
             onRowChosen(index.row());
     };
-    connect(m_table, &QListView::clicked, this, choose);
+    connect(m_table, &QListView::clicked, this, [this, choose](const QModelIndex &index) {
+        // A style that activates on a single click sends activated() right after: not twice.
+        m_justClicked = true;
+        QTimer::singleShot(0, this, [this] { m_justClicked = false; });
+        choose(index);
+    });
     connect(m_table, &QListView::activated, this, [this, choose](const QModelIndex &index) {
-        // Enter on a row chooses it like a click (activation by mouse already came as clicked).
-        if (m_table->hasFocus() && !(QApplication::mouseButtons() & Qt::LeftButton))
+        // Enter or a screen reader's press choose the row as a click does (a double
+        // click's second press is no new choice).
+        if (!m_justClicked && !(QApplication::mouseButtons() & Qt::LeftButton))
             choose(index);
     });
 }
@@ -72,6 +79,9 @@ void JRCourseSideList::setRows(const QStringList &names, int selected)
         auto *item = new QStandardItem(names.at(i));
         item->setData(i == selected, SelectedRole);
         item->setData(names.at(i), Qt::AccessibleTextRole);
+        // The mark is painted: a screen reader hears it.
+        if (i == selected)
+            item->setData(QString::fromUtf8("已选中"), Qt::AccessibleDescriptionRole);
         item->setToolTip(names.at(i));
         item->setEditable(false);
         m_model.appendRow(item);

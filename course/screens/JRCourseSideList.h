@@ -44,6 +44,7 @@ private:
     int m_rowHeight;
     QStandardItemModel m_model;
     QListView *m_table = nullptr;
+    bool m_justClicked = false;
     QLabel *m_title = nullptr;
 };
 

@@ -276,6 +276,8 @@ void JRCoursewareController::didSelectRow(int row)
 JRHistoryLearnController::JRHistoryLearnController(QWidget *parent) : JRCoursewareController(parent)
 {
     setTitle(QString());
+    // No title on the bar; a screen reader still says what the screen is.
+    setAccessibleName(QString::fromUtf8("学习记录"));
     m_currentPage = 0;
     jr::NotificationCenter::defaultCenter().addObserver(this, jr::kUserChangeNotification,
                                                          [this](const jr::Notification &) { userChange(); });

@@ -17,6 +17,13 @@ namespace {
 
 class ListAccessible;
 
+// What a row is read as: its accessible text, else what it shows.
+QString rowNameOf(const QModelIndex &i)
+{
+    const QString name = i.data(Qt::AccessibleTextRole).toString();
+    return name.isEmpty() ? i.data(Qt::DisplayRole).toString() : name;
+}
+
 // One row of a kit list. Rows are not QObjects: the list keeps them registered
 // by row and drops them whenever its model moves rows around.
 class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -30,20 +37,30 @@ public:
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    // A row showing a widget of its own holds it as its one child.
+    QAccessibleInterface *child(int i) const override
+    {
+        QWidget *w = i == 0 ? cells() : nullptr;
+        return w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QWidget *w = cells();
+        return w && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(x, y) ? child(0) : nullptr;
+    }
+    int childCount() const override { return cells() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface *c) const override
+    {
+        return c && c->object() && c->object() == cells() ? 0 : -1;
+    }
 
     QString text(QAccessible::Text t) const override
     {
         const QModelIndex i = index();
         if (!i.isValid())
             return {};
-        if (t == QAccessible::Name) {
-            const QString name = i.data(Qt::AccessibleTextRole).toString();
-            return name.isEmpty() ? i.data(Qt::DisplayRole).toString() : name;
-        }
+        if (t == QAccessible::Name)
+            return rowNameOf(i);
         if (t == QAccessible::Description)
             return i.data(Qt::AccessibleDescriptionRole).toString();
         return {};
@@ -96,6 +113,7 @@ public:
     }
 
 private:
+    QWidget *cells() const { return isValid() ? m_view->indexWidget(index()) : nullptr; }
     QModelIndex index() const
     {
         if (!m_view || !m_view->model())
@@ -130,6 +148,9 @@ public:
             return nullptr;
         if (i >= rows)
             return QAccessible::queryAccessibleInterface(extras().at(i - rows));
+        // A row of widgets with no words of its own (a grid line of cards) is read as those widgets.
+        if (QWidget *cells = rowWidget(i); cells && rowName(i).isEmpty())
+            return QAccessible::queryAccessibleInterface(cells);
         watchModel();
         auto it = m_rows.constFind(i);
         if (it != m_rows.constEnd())
@@ -143,6 +164,9 @@ public:
         if (!c)
             return -1;
         if (c->object()) {
+            for (int r = 0, n = rowCount(); r < n; ++r)
+                if (rowWidget(r) == c->object() && rowName(r).isEmpty())
+                    return r;
             const int at = int(extras().indexOf(qobject_cast<QWidget *>(c->object())));
             return at < 0 ? -1 : rowCount() + at;
         }
@@ -163,6 +187,13 @@ public:
     }
 
 private:
+    QModelIndex rowIndex(int row) const
+    {
+        const QAbstractItemModel *m = view()->model();
+        return m ? m->index(row, view()->modelColumn(), view()->rootIndex()) : QModelIndex();
+    }
+    QWidget *rowWidget(int row) const { return view()->indexWidget(rowIndex(row)); }
+    QString rowName(int row) const { return rowNameOf(rowIndex(row)); }
     int rowCount() const
     {
         const QAbstractItemModel *m = view()->model();
@@ -286,9 +317,9 @@ QAccessibleInterface *factory(const QString &, QObject *object)
 void installOnStart()
 {
     install();
-    // Qt adds its widget factory after start-up routines run; the last one
-    // added is asked first, so ours goes to the end again once it is there.
-    QTimer::singleShot(0, [] { install(); });
+    // The widgets' own factory is installed after the start-up functions, and the
+    // last one installed is asked first: once the loop runs, ours goes last again.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { install(); }, Qt::QueuedConnection);
 }
 Q_COREAPP_STARTUP_FUNCTION(installOnStart)
 
@@ -296,6 +327,8 @@ Q_COREAPP_STARTUP_FUNCTION(installOnStart)
 
 void install()
 {
+    // Asked before any factory installed earlier (Qt's own would give a plain
+    // QListView rows without the press action).
     QAccessible::removeFactory(factory);
     QAccessible::installFactory(factory);
 }

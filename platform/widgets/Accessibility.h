@@ -11,8 +11,8 @@ namespace jr::a11y {
 
 // Lets assistive tools reach what the kit paints itself: rows of list views
 // (named by their text, activated by the "press" action as Enter does), HUDs and toasts
-// (read as alert messages). Installed at start; calling again puts it ahead of
-// factories added since (Qt asks the last added first).
+// (read as alert messages). Installed at start; calling it again puts it before
+// any factory installed since.
 void install();
 
 // Tells a screen reader that `text` has just appeared on `source` (a HUD, a

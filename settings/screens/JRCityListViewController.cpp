@@ -101,8 +101,11 @@ void JRCityListViewController::viewDidLoad()
         key->setFlat(true);
         key->setFocusPolicy(Qt::NoFocus);
         key->setStyleSheet(QStringLiteral("QPushButton { color: #2660AC; border: none; font-size: 11px; padding: 0; }"));
-        key->setAccessibleName(sectionTitle(section));
-        key->setToolTip(sectionTitle(section));
+        // A bare letter is no word to a screen reader.
+        const QString title = sectionTitle(section);
+        const QString spoken = title == m_data.keys.at(section) ? QString::fromUtf8("%1 开头的城市").arg(title) : title;
+        key->setAccessibleName(spoken);
+        key->setToolTip(spoken);
         connect(key, &QPushButton::clicked, this, [this, section] { scrollToSection(section); });
         indexColumn->addWidget(key);
         m_indexButtons.append(key);

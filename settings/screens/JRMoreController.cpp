@@ -3,6 +3,7 @@
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationItem.h"
@@ -48,6 +49,8 @@ JRMoreController *JRMoreController::sharedInstance()
 JRMoreController::JRMoreController() : m_settingManger(std::make_unique<JRSettingManger>())
 {
     setTitle(QString::fromUtf8("更多"));
+    // A drawer has no bar to show the title: the panel itself carries it.
+    setAccessibleName(title());
     // The header follows the login and every change of the profile; a change made
     // on another thread arrives queued on this one.
     connect(&JRCenterInfo::sharedInstance(), &JRCenterInfo::isLoginChanged, this, [this] { refreshHeader(); });
@@ -90,6 +93,11 @@ void JRMoreController::viewDidLoad()
     m_avatar->setToolTip(QString::fromUtf8("登录或个人中心"));
     m_avatar->setAccessibleName(QString::fromUtf8("头像"));
     addTapGestureOnTarget(m_avatar, this, [this] { headerTapped(); });
+    m_avatar->setAccessibleDescription(m_avatar->toolTip());
+    jr::a11y::setPressHandler(m_avatar, [self = QPointer<JRMoreController>(this)] {
+        if (self)
+            self->headerTapped();
+    });
 
     m_name = new QLabel(header);
     m_name->setObjectName(QStringLiteral("moreUserName"));

@@ -22,6 +22,8 @@ JRNewfeatureViewController::JRNewfeatureViewController(QWidget *parent) : jr::Vi
 void JRNewfeatureViewController::viewDidLoad()
 {
     jr::ViewController::viewDidLoad();
+    // Pictures only and no bar: the screen's own name says what it is.
+    setAccessibleName(QString::fromUtf8("新功能介绍"));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

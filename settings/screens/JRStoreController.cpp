@@ -27,7 +27,8 @@ JRStoreItemButton::JRStoreItemButton(QWidget *parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setText(QStringLiteral("CFA"));
-    setAccessibleName(QStringLiteral("CFA"));
+    setAccessibleName(QString::fromUtf8("CFA 商品"));
+    setAccessibleDescription(QString::fromUtf8("打开商城"));
     connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
 }

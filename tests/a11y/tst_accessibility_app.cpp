@@ -18,6 +18,7 @@
 #include "ui/widgets/JRUINavigationBar.h"
 #include "platform/widgets/TabBarButton.h"
 #include "settings/core/JRVersion.h"
+#include "tests/a11y/AppStage.h"
 #include "tests/support/AccessibleCheck.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
@@ -41,14 +42,8 @@ class TstAccessibilityApp : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        // The calls carry the app's version, as the launcher sets it.
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-        m_server = std::make_unique<jr::test::TestServer>();
-        QVERIFY(m_server->isRunning());
-        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
-        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
-        jr::UserDefaults::standard().setBool(QStringLiteral("userFistLogin"), true);
-        jr::Application::shared()->setApplicationStateForTesting(jr::Application::Active);
+        m_server = a11ytest::startStandIn();
+        QVERIFY(m_server);
     }
 
     void init()
@@ -57,21 +52,11 @@ private Q_SLOTS:
         if (QLatin1String(QTest::currentTestFunction()) == QLatin1String("newsRowOpensArticleByPress"))
             return;
         JRCenterInfo::sharedInstance().setIsLogin(false);
-        m_delegate = new AppDelegate;
-        jr::Application::shared()->setDelegate(m_delegate);
-        QVERIFY(m_delegate->didFinishLaunchingWithOptions({}));
-        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
+        m_delegate = a11ytest::launch();
+        QVERIFY(m_delegate);
     }
 
-    void cleanup()
-    {
-        if (!m_delegate)
-            return;
-        for (auto *alert : jr::AlertView::visibleAlerts())
-            alert->dismiss();
-        jr::Application::shared()->setDelegate(nullptr);
-        delete std::exchange(m_delegate, nullptr);
-    }
+    void cleanup() { a11ytest::close(m_delegate); }
 
     void tabsAreNamed_data()
     {

@@ -16,6 +16,8 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -88,9 +90,18 @@ private Q_SLOTS:
         hud->progressHUDDismiss();
     }
 
+    void listRowsAreNamedAndPressed_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("kit list") << false;
+        // Qt has its own reading of a plain QListView, with rows that can't be pressed.
+        QTest::newRow("plain QListView") << true;
+    }
     void listRowsAreNamedAndPressed()
     {
-        jr::RefreshableListView list;
+        QFETCH(bool, plain);
+        std::unique_ptr<QListView> owned(plain ? new QListView : new jr::RefreshableListView);
+        QListView &list = *owned;
         QStandardItemModel model;
         for (const QString &title : {QStringLiteral("基金从业考试大纲"), QStringLiteral("银行从业报名时间")}) {
             auto *item = new QStandardItem(title);
@@ -129,6 +140,40 @@ private Q_SLOTS:
         // A row that can't be used offers nothing to press.
         model.item(0)->setEnabled(false);
         QVERIFY(actions(iface->child(0))->actionNames().isEmpty());
+        QVERIFY(jr::test::unnamedControls(&list).isEmpty());
+    }
+
+    void rowsOfWidgetsAreWalked()
+    {
+        // A titled row showing a widget, and a grid line of cards with no words of its own.
+        QListView list;
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(QStringLiteral("选择学科")));
+        model.appendRow(new QStandardItem);
+        list.setModel(&model);
+        auto *rowWidget = new QLabel(QStringLiteral("＊必填"));
+        list.setIndexWidget(model.index(0, 0), rowWidget);
+        auto *line = new QWidget;
+        auto *card = new QPushButton(QStringLiteral("证券市场基础"), line);
+        list.setIndexWidget(model.index(1, 0), line);
+        list.resize(300, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&list);
+        QCOMPARE(iface->childCount(), 2);
+        QAccessibleInterface *titled = iface->child(0);
+        QCOMPARE(titled->role(), QAccessible::ListItem);
+        QCOMPARE(titled->text(QAccessible::Name), QStringLiteral("选择学科"));
+        QVERIFY(actions(titled)->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QCOMPARE(titled->childCount(), 1);
+        QCOMPARE(titled->child(0)->object(), rowWidget);
+
+        QAccessibleInterface *cards = iface->child(1);
+        QCOMPARE(cards->object(), line);
+        QCOMPARE(iface->indexOfChild(cards), 1);
+        QCOMPARE(cards->childCount(), 1);
+        QCOMPARE(cards->child(0)->object(), card);
         QVERIFY(jr::test::unnamedControls(&list).isEmpty());
     }
 

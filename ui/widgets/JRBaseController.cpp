@@ -4,6 +4,7 @@
 
 #include "net/JRReachabilityManger.h"
 #include "platform/core/Analytics.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/DrawerController.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationBar.h"
@@ -20,6 +21,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <type_traits>
 
 namespace {
@@ -191,6 +193,12 @@ void JRBaseController::detectionNetwork()
     auto *cover = new NoNetworkCover(this);
     jr::setViewTag(cover, kNoNetworkViewTag);
     addTapGestureOnTarget(cover, this, [this] { onNetworkView(); });
+    // The whole cover is the tap target: a screen reader presses it by its words.
+    cover->setAccessibleName(QString::fromUtf8("点击屏幕重新加载"));
+    jr::a11y::setPressHandler(cover, [self = QPointer<JRBaseController>(this)] {
+        if (self)
+            self->onNetworkView();
+    });
     cover->show();
     cover->raise();
 }
