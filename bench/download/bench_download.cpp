@@ -20,7 +20,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -33,45 +36,95 @@ void setMedia(const QString &video, qint64 size)
     g_server->post(QStringLiteral("/__media/set?video=%1&size=%2").arg(video).arg(size), QByteArray());
 }
 
-void BM_OurDownloader(benchmark::State &state)
+// Seconds for our downloader to fetch the file, the finish handler included: that is
+// after its one flush to the disk and the rename.
+double oursOnce(const QString &dest)
 {
-    setMedia(QStringLiteral("bench200"), kFileSize);
-    const QString dest = g_dir->filePath(QStringLiteral("ours.pcm"));
-    for (auto _ : state) {
-        QFile::remove(dest);
-        VideoCloudDownloader d(QString(), QStringLiteral("bench200"), QString(), dest);
-        QEventLoop loop;
-        bool ok = false;
-        d.setProgressHandler([](float, qint64, qint64) {});
-        d.setFinishHandler([&] {
-            ok = true;
-            loop.quit();
-        });
-        d.setFailHandler([&](const JRDownloadError &) { loop.quit(); });
-        d.start();
-        loop.exec();
-        if (!ok || QFileInfo(dest).size() != kFileSize)
-            state.SkipWithError("download failed");
-    }
-    state.SetBytesProcessed(state.iterations() * kFileSize);
+    QFile::remove(dest);
+    VideoCloudDownloader d(QString(), QStringLiteral("bench200"), QString(), dest);
+    QEventLoop loop;
+    bool ok = false;
+    d.setProgressHandler([](float, qint64, qint64) {});
+    d.setFinishHandler([&] {
+        ok = true;
+        loop.quit();
+    });
+    d.setFailHandler([&](const JRDownloadError &) { loop.quit(); });
+    QElapsedTimer clock;
+    clock.start();
+    d.start();
+    loop.exec();
+    const double s = double(clock.nsecsElapsed()) / 1e9;
+    return ok && QFileInfo(dest).size() == kFileSize ? s : -1;
 }
-BENCHMARK(BM_OurDownloader)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_Curl(benchmark::State &state)
+// curl leaves the bytes in the page cache; with `sync` its figure also includes the
+// one fdatasync our downloader does before calling a file finished.
+double curlOnce(const QString &dest, bool sync)
+{
+    QFile::remove(dest);
+    const QString url = VideoCloudDownloader::mediaUrl(QStringLiteral("bench200")).toString();
+    QElapsedTimer clock;
+    clock.start();
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), dest, url});
+    if (!curl.waitForFinished(120000) || curl.exitCode() != 0)
+        return -1;
+    if (sync) {
+        QFile f(dest);
+        if (!f.open(QIODevice::ReadWrite) || ::fdatasync(f.handle()) != 0)
+            return -1;
+    }
+    const double s = double(clock.nsecsElapsed()) / 1e9;
+    return QFileInfo(dest).size() == kFileSize ? s : -1;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Ours, curl and curl followed by a sync, back to back within each iteration and in a
+// rotating order, so a machine busy with other work weighs on all three alike. The
+// ratios are medians of the per-iteration ratios; the goal is ratio_vs_curl >= 0.8.
+void BM_OursAgainstCurl(benchmark::State &state)
 {
     setMedia(QStringLiteral("bench200"), kFileSize);
-    const QString dest = g_dir->filePath(QStringLiteral("curl.pcm"));
-    const QString url = VideoCloudDownloader::mediaUrl(QStringLiteral("bench200")).toString();
+    const QString ours = g_dir->filePath(QStringLiteral("ours.pcm"));
+    const QString theirs = g_dir->filePath(QStringLiteral("curl.pcm"));
+    QList<double> oursMBps, curlMBps, curlSyncMBps, vsCurl, vsCurlSync;
+    int round = 0;
+    const double mb = double(kFileSize) / 1e6;
     for (auto _ : state) {
-        QFile::remove(dest);
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), dest, url});
-        if (!curl.waitForFinished(120000) || QFileInfo(dest).size() != kFileSize)
-            state.SkipWithError("curl failed");
+        double t[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const int which = (round + k) % 3;
+            t[which] = which == 0 ? oursOnce(ours) : curlOnce(theirs, which == 2);
+        }
+        ++round;
+        if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0) {
+            state.SkipWithError("a download failed");
+            break;
+        }
+        state.SetIterationTime(t[0]);
+        oursMBps << mb / t[0];
+        curlMBps << mb / t[1];
+        curlSyncMBps << mb / t[2];
+        vsCurl << t[1] / t[0];
+        vsCurlSync << t[2] / t[0];
     }
-    state.SetBytesProcessed(state.iterations() * kFileSize);
+    QFile::remove(ours);
+    QFile::remove(theirs);
+    state.counters["ours_MBps"] = median(oursMBps);
+    state.counters["curl_MBps"] = median(curlMBps);
+    state.counters["curl_sync_MBps"] = median(curlSyncMBps);
+    state.counters["ratio_vs_curl"] = median(vsCurl);
+    state.counters["ratio_vs_curl_sync"] = median(vsCurlSync);
+    state.counters["worst_ratio_vs_curl"] = vsCurl.isEmpty() ? 0 : *std::min_element(vsCurl.begin(), vsCurl.end());
 }
-BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OursAgainstCurl)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 
 // Renders the detail screen of a box with five running lessons, one frame per
 // iteration, while their progress reports arrive; the frame includes the events.

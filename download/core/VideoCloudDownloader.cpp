@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cerrno>
@@ -24,6 +25,19 @@ QUrl &mediaBase()
 {
     static QUrl base;
     return base;
+}
+// Starting the disk writes of what has arrived while the rest is still on its way
+// leaves little for the one flush at the end. The call can block behind a busy disk,
+// so it runs here and never on the main thread.
+QThreadPool &writebackPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setExpiryTimeout(5000);
+        return p;
+    }();
+    return *pool;
 }
 } // namespace
 
@@ -65,6 +79,11 @@ VideoCloudDownloader::VideoCloudDownloader(const QString &userId, const QString 
     , m_apiKey(apiKey)
     , m_destination(destinationPath)
 {
+    m_progressTimer.setSingleShot(true);
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] {
+        m_progressClock.start();
+        reportProgress();
+    });
 }
 
 VideoCloudDownloader::~VideoCloudDownloader()
@@ -82,6 +101,7 @@ bool VideoCloudDownloader::openPart(bool truncate)
         return false;
     struct stat st {};
     m_received = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+    m_writebackFrom = m_received;
     return true;
 }
 
@@ -151,6 +171,7 @@ void VideoCloudDownloader::start()
 void VideoCloudDownloader::pause()
 {
     m_finishPending = false;
+    flushProgress();
     stopReply();
     closePart();
 }
@@ -223,7 +244,9 @@ void VideoCloudDownloader::onReadyRead()
             m_received += n;
         }
     }
-    reportProgress();
+    if (m_received - m_writebackFrom >= kWritebackBytes)
+        startWriteback();
+    reportProgressSoon();
     if (m_reply && m_reply->bytesAvailable() > 0 && !m_drainQueued) {
         m_drainQueued = true;
         QMetaObject::invokeMethod(this, [this] {
@@ -232,6 +255,46 @@ void VideoCloudDownloader::onReadyRead()
                 onReadyRead();
         }, Qt::QueuedConnection);
     }
+}
+
+void VideoCloudDownloader::startWriteback()
+{
+#ifdef Q_OS_LINUX
+    // Its own descriptor, so a pause that closes ours meanwhile cannot hand the number
+    // to another file.
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    const qint64 from = m_writebackFrom;
+    const qint64 length = m_received - from;
+    writebackPool().start([fd, from, length] {
+        ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    });
+#endif
+    m_writebackFrom = m_received;
+}
+
+void VideoCloudDownloader::reportProgressSoon()
+{
+    // A label repaint per network packet of five downloads would starve the screen:
+    // a few reports a second, the last one never dropped.
+    if (!m_progressClock.isValid() || m_progressClock.elapsed() >= kProgressIntervalMs) {
+        m_progressClock.start();
+        m_progressTimer.stop();
+        reportProgress();
+    } else if (!m_progressTimer.isActive()) {
+        m_progressTimer.start(int(kProgressIntervalMs - m_progressClock.elapsed()));
+    }
+}
+
+void VideoCloudDownloader::flushProgress()
+{
+    // Whatever comes next (an end, a failure, a pause), the count on disk is told first.
+    if (!m_progressTimer.isActive())
+        return;
+    m_progressTimer.stop();
+    reportProgress();
 }
 
 void VideoCloudDownloader::onFinished()
@@ -244,6 +307,7 @@ void VideoCloudDownloader::onFinished()
         onReadyRead();
     if (!m_reply)
         return;
+    flushProgress();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = m_reply->error();
     const QByteArray contentRange = m_reply->rawHeader("Content-Range");
@@ -290,6 +354,7 @@ void VideoCloudDownloader::complete()
     const int fd = m_fd;
     m_fd = -1;
     m_finishPending = true;
+    m_progressTimer.stop();
     QPointer<VideoCloudDownloader> self(this);
     std::thread([self, fd] {
         bool full = false;
@@ -333,6 +398,7 @@ void VideoCloudDownloader::reportProgress()
 
 void VideoCloudDownloader::failWith(JRDownloadError::Kind kind)
 {
+    flushProgress();
     stopReply();
     closePart();
     JRDownloadError error;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -72,6 +74,9 @@ private:
     void complete();
     void finishFile(bool diskFull);
     void reportProgress();
+    void reportProgressSoon();
+    void flushProgress();
+    void startWriteback();
 
     QString m_userId, m_videoId, m_apiKey, m_destination;
     ProgressHandler m_progress;
@@ -87,5 +92,10 @@ private:
     bool m_retriedAfterRange = false;
     QByteArray m_buffer;
     bool m_drainQueued = false;
+    qint64 m_writebackFrom = 0; // bytes before this already handed to the disk
+    QElapsedTimer m_progressClock;
+    QTimer m_progressTimer;
     static constexpr qint64 kSliceBytes = 2 << 20;
+    static constexpr qint64 kWritebackBytes = 8 << 20;
+    static constexpr qint64 kProgressIntervalMs = 100;
 };

@@ -48,10 +48,12 @@ struct Outcome {
     qint64 lastReceived = -1;
     qint64 lastTotal = -1;
     float lastFraction = -1;
+    bool allOnMainThread = true;
 
     void attach(VideoCloudDownloader &d)
     {
         d.setProgressHandler([this](float f, qint64 r, qint64 t) {
+            allOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
             lastFraction = f;
             lastReceived = r;
             lastTotal = t;
@@ -144,9 +146,16 @@ private Q_SLOTS:
         m_server->post(QStringLiteral("/__media/clear"), QByteArray());
     }
 
+    void wholeFileLandsUnderItsName_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("a few MB") << qint64(3 * 1024 * 1024 + 17);
+        // Past several early disk flushes while the rest still arrives.
+        QTest::newRow("30 MB") << qint64(30 * 1024 * 1024 + 5);
+    }
     void wholeFileLandsUnderItsName()
     {
-        const qint64 size = 3 * 1024 * 1024 + 17;
+        QFETCH(qint64, size);
         setMedia(QStringLiteral("whole"), size);
         VideoCloudDownloader d(QString(), QStringLiteral("whole"), QString(), dest(QStringLiteral("a.pcm")));
         Outcome o;
@@ -157,6 +166,7 @@ private Q_SLOTS:
         QCOMPARE(o.lastReceived, size);
         QCOMPARE(o.lastTotal, size);
         QCOMPARE(o.lastFraction, 1.0f);
+        QVERIFY(o.allOnMainThread);
         QVERIFY(!QFile::exists(d.partPath()));
         QVERIFY(readAll(dest(QStringLiteral("a.pcm"))) == expectedBytes(QStringLiteral("whole"), 0, size));
         QCOMPARE(rangeStarts(QStringLiteral("whole")), QList<qint64>{-1});
@@ -200,8 +210,9 @@ private Q_SLOTS:
 
     void droppedConnectionIsNotAFinishedFile()
     {
-        const qint64 size = 2 * 1024 * 1024 + 99;
-        const qint64 drop = 777777;
+        // Several MB before the drop, so it comes amid arrivals whose count is not told yet.
+        const qint64 size = 8 * 1024 * 1024 + 99;
+        const qint64 drop = 5 * 1024 * 1024 + 777777;
         setMedia(QStringLiteral("dropped"), size, drop);
         VideoCloudDownloader d(QString(), QStringLiteral("dropped"), QString(), dest(QStringLiteral("d.pcm")));
         Outcome o;
@@ -213,6 +224,7 @@ private Q_SLOTS:
         QCOMPARE(o.error.message, QStringLiteral("网络出错，请检查时候开启网络"));
         QVERIFY(!QFile::exists(dest(QStringLiteral("d.pcm"))));
         QCOMPARE(QFileInfo(d.partPath()).size(), drop);
+        QCOMPARE(o.lastReceived, drop); // the count told before the failure is what is on disk
 
         setMedia(QStringLiteral("dropped"), size);
         Outcome again;
