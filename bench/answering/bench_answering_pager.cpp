@@ -28,13 +28,13 @@ struct Paper {
     MainTopicView *pager = nullptr;
     Paper()
     {
-        jr::test::PaperSpec spec;
-        spec.single = kQuestions / 2;
-        spec.multi = kQuestions / 2;
+        jr::test::PaperMix mix;
+        mix.single = kQuestions / 2;
+        mix.multi = kQuestions / 2;
         host.resize(375, 667);
         pager = new MainTopicView(&host);
         pager->setGeometry(0, 0, 375, 667);
-        pager->setAllTopics(jr::answering::layOutPaperTopics(jr::answering::paperFromJson(jr::test::paper(spec))));
+        pager->setAllTopics(jr::answering::layOutPaperTopics(jr::answering::paperFromJson(jr::test::paper(mix))));
         host.show();
         QApplication::processEvents();
     }

@@ -45,7 +45,7 @@ public:
     void setPosting(bool posting);
     bool isPosting() const { return m_posting; }
 
-    // Parts, for the screens and their tests.
+    // Its widgets, for the screens and their tests.
     QWidget *toolBarView() const { return m_panel; }
     QWidget *sendView() const { return m_sendView; }
     JRTextView *textView() const { return m_textView; }

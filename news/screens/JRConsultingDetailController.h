@@ -82,7 +82,7 @@ public:
     static void setShareHook(ShareHook hook);
     QString preSendText() const { return m_preSendText; }
 
-    // Parts, for tests.
+    // Its widgets, for tests.
     JRCommentToolBar *toolBar() const { return m_toolBar; }
     JRConsultingDetailTopView *topView() const { return m_topView; }
     QScrollArea *scrollView() const { return m_scrollView; }

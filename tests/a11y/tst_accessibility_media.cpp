@@ -43,7 +43,7 @@
 #include <QSlider>
 
 using namespace jr::answering;
-using jr::test::PaperSpec;
+using jr::test::PaperMix;
 using jr::test::ScreenFixture;
 
 namespace {
@@ -89,15 +89,15 @@ class TstAccessibilityMedia : public QObject {
 
     JRMainExerciseViewController *openPaper()
     {
-        PaperSpec spec;
-        spec.judge = 1;
-        spec.single = 2;
-        spec.multi = 1;
-        spec.cases = {2};
+        PaperMix mix;
+        mix.judge = 1;
+        mix.single = 2;
+        mix.multi = 1;
+        mix.cases = {2};
         JRPaperHandOver h;
         h.road = JRPaperHandOver::Road::NewRun;
         h.navigation = f.nav;
-        h.paperJson = paperFromJson(jr::test::paper(spec));
+        h.paperJson = paperFromJson(jr::test::paper(mix));
         h.paperItem = PaperItem::initWithDict(
             QJsonObject{{"PaperId", "78"}, {"PaperName", QStringLiteral("无障碍试卷")}, {"IsAnswer", "0"}});
         h.productId = QStringLiteral("P1");
@@ -244,9 +244,9 @@ private Q_SLOTS:
                 }
             }
         } else if (screen == QLatin1String("errors")) {
-            PaperSpec spec;
-            spec.single = 3;
-            const TopicList book = layOutPaperTopics(paperFromJson(jr::test::paper(spec)));
+            PaperMix mix;
+            mix.single = 3;
+            const TopicList book = layOutPaperTopics(paperFromJson(jr::test::paper(mix)));
             JRErrorAnalysisViewController::setBookCount([](int) { return 3; });
             JRErrorAnalysisViewController::setBookLoader([&](int, int, auto done) { done(book, int(book.size()), QString()); });
             auto *review = new JRErrorAnalysisViewController;

@@ -57,7 +57,7 @@ inline QJsonObject caseQuestion(qint64 qid, const QList<QJsonObject> &children)
                        {"ChildQuestions", kids}};
 }
 
-struct PaperSpec {
+struct PaperMix {
     int judge = 0, single = 0, multi = 0, indefinite = 0;
     QList<int> cases;  // sub-questions per case question
     float judgeScore = 1, singleScore = 1, multiScore = 2, indefiniteScore = 2, caseScore = 2;
@@ -65,7 +65,7 @@ struct PaperSpec {
 
 // Every question has options A-D; the right ones: judge A, single B, multi AC, indefinite D,
 // case children single B.
-inline QJsonObject paper(const PaperSpec &s, qint64 paperId = 77)
+inline QJsonObject paper(const PaperMix &s, qint64 paperId = 77)
 {
     QJsonArray j, si, m, in, c;
     qint64 id = 1000;

@@ -18,7 +18,7 @@
 #include <QtTest>
 
 using namespace jr::answering;
-using jr::test::PaperSpec;
+using jr::test::PaperMix;
 
 namespace {
 constexpr int kW = 375;
@@ -44,7 +44,7 @@ class TestAnsweringPager : public QObject {
     MainTopicView *pager = nullptr;
     QStringList messages;
 
-    MainTopicView *open(const PaperSpec &spec, bool showResult = false, bool showAnalysis = false,
+    MainTopicView *open(const PaperMix &mix, bool showResult = false, bool showAnalysis = false,
                         bool noCard = false, int firstWidth = kW)
     {
         host = std::make_unique<QWidget>();
@@ -57,7 +57,7 @@ class TestAnsweringPager : public QObject {
         pager->setShowResult(showResult);
         pager->setShowAnalysis(showAnalysis);
         pager->setNotShowAnswerSheetView(noCard);
-        pager->setAllTopics(layOutPaperTopics(paperFromJson(jr::test::paper(spec))));
+        pager->setAllTopics(layOutPaperTopics(paperFromJson(jr::test::paper(mix))));
         host->show();
         if (!QTest::qWaitForWindowExposed(host.get()))
             return nullptr;
@@ -83,10 +83,10 @@ private Q_SLOTS:
 
     void judgementAdvancesAfterALockedPause()
     {
-        PaperSpec spec;
-        spec.judge = 2;
-        spec.single = 1;
-        QVERIFY(open(spec));
+        PaperMix mix;
+        mix.judge = 2;
+        mix.single = 1;
+        QVERIFY(open(mix));
         tapRow(shownPage(), 0);
         QCOMPARE(chosen(pager->allTopics()[0]), QStringLiteral("A"));
         // Locked at once: a key press does not move the page meanwhile.
@@ -99,9 +99,9 @@ private Q_SLOTS:
 
     void multipleChoiceNeverMovesAndTakesBack()
     {
-        PaperSpec spec;
-        spec.multi = 2;
-        QVERIFY(open(spec));
+        PaperMix mix;
+        mix.multi = 2;
+        QVERIFY(open(mix));
         TopicView *page = shownPage();
         tapRow(page, 0);
         tapRow(page, 2);
@@ -117,9 +117,9 @@ private Q_SLOTS:
 
     void singleChoiceShowsOnePick()
     {
-        PaperSpec spec;
-        spec.single = 2;
-        QVERIFY(open(spec));
+        PaperMix mix;
+        mix.single = 2;
+        QVERIFY(open(mix));
         TopicView *page = shownPage();
         tapRow(page, 0);
         QTRY_COMPARE(pager->currentShowIndex(), 2);
@@ -135,9 +135,9 @@ private Q_SLOTS:
 
     void wheelKeysAndDragMoveBetweenPages()
     {
-        PaperSpec spec;
-        spec.single = 6;
-        QVERIFY(open(spec));
+        PaperMix mix;
+        mix.single = 6;
+        QVERIFY(open(mix));
         // The arrows turn the page also when a row of the page has the focus.
         shownPage()->optionView()->rows().first()->setFocus();
         QTest::keyClick(shownPage()->optionView()->rows().first(), Qt::Key_Right);
@@ -167,11 +167,11 @@ private Q_SLOTS:
 
     void cardGroupsMarksJumpsAndSubmits()
     {
-        PaperSpec spec;
-        spec.judge = 2;
-        spec.single = 3;
-        spec.cases = {2};
-        QVERIFY(open(spec));
+        PaperMix mix;
+        mix.judge = 2;
+        mix.single = 3;
+        mix.cases = {2};
+        QVERIFY(open(mix));
         int submitted = 0;
         pager->setSubMit([&] { ++submitted; });
         const TopicList topics = pager->allTopics();
@@ -212,10 +212,10 @@ private Q_SLOTS:
 
     void caseChildrenAdvanceInsideThenOut()
     {
-        PaperSpec spec;
-        spec.single = 1;
-        spec.cases = {2};
-        QVERIFY(open(spec));
+        PaperMix mix;
+        mix.single = 1;
+        mix.cases = {2};
+        QVERIFY(open(mix));
         pager->setCurrentShowTopic(1);
         CaseMainTopicView *inner = pager->casePagers().first();
         QVERIFY(inner);
@@ -235,10 +235,10 @@ private Q_SLOTS:
 
     void aDragOnACasePageMovesItsSubQuestionsFirst()
     {
-        PaperSpec spec;
-        spec.single = 1;
-        spec.cases = {3, 1};
-        QVERIFY(open(spec, false, false, false, 100));
+        PaperMix mix;
+        mix.single = 1;
+        mix.cases = {3, 1};
+        QVERIFY(open(mix, false, false, false, 100));
         pager->setCurrentShowTopic(1);
         CaseMainTopicView *inner = pager->casePagers().first();
         OptionBtn *row = inner->pageAt(0)->optionView()->rows().first();
@@ -255,10 +255,10 @@ private Q_SLOTS:
 
     void caseMaterialGrowsOnADoubleTapAndFollowsTheWidth()
     {
-        PaperSpec spec;
-        spec.single = 1;
-        spec.cases = {2};
-        QVERIFY(open(spec));
+        PaperMix mix;
+        mix.single = 1;
+        mix.cases = {2};
+        QVERIFY(open(mix));
         pager->setCurrentShowTopic(1);
         QScrollArea *material = pager->caseScrollViewCache().first();
         QCOMPARE(material->geometry(), QRect(0, 44, kW, kH / 3 + 16 - 44));
@@ -275,9 +275,9 @@ private Q_SLOTS:
 
     void resultModeShowsTheCorrectAnswerLocked()
     {
-        PaperSpec spec;
-        spec.multi = 1;
-        QVERIFY(open(spec, true, false, true));
+        PaperMix mix;
+        mix.multi = 1;
+        QVERIFY(open(mix, true, false, true));
         addChoice(pager->allTopics()[0], topicAnswers(pager->allTopics()[0])[2]);
         addChoice(pager->allTopics()[0], topicAnswers(pager->allTopics()[0])[0]);
         pager->setCurrentShowTopic(0);
@@ -298,9 +298,9 @@ private Q_SLOTS:
 
     void analysisModeLocksAfterAWrongAnswerAndStays()
     {
-        PaperSpec spec;
-        spec.single = 2;
-        QVERIFY(open(spec, true, true));
+        PaperMix mix;
+        mix.single = 2;
+        QVERIFY(open(mix, true, true));
         TopicView *page = shownPage();
         QVERIFY(page->resultView()->isHidden());
         tapRow(page, 0); // wrong
@@ -339,9 +339,9 @@ private Q_SLOTS:
 
     void optionRowsGeometryAndIndexes()
     {
-        PaperSpec spec;
-        spec.single = 1;
-        const TopicList topics = layOutPaperTopics(paperFromJson(jr::test::paper(spec)));
+        PaperMix mix;
+        mix.single = 1;
+        const TopicList topics = layOutPaperTopics(paperFromJson(jr::test::paper(mix)));
         OptionView rows;
         rows.resize(300, 10);
         QCOMPARE(OptionView::getOptionHeight({}), 0.0);
@@ -354,9 +354,9 @@ private Q_SLOTS:
 
     void aResizeKeepsThePageShown()
     {
-        PaperSpec spec;
-        spec.single = 4;
-        QVERIFY(open(spec));
+        PaperMix mix;
+        mix.single = 4;
+        QVERIFY(open(mix));
         pager->setCurrentShowTopic(1);
         host->resize(500, kH);
         pager->resize(500, kH);
@@ -368,9 +368,9 @@ private Q_SLOTS:
 
     void fiveHundredQuestionsKeepFourPages()
     {
-        PaperSpec spec;
-        spec.single = 500;
-        QVERIFY(open(spec));
+        PaperMix mix;
+        mix.single = 500;
+        QVERIFY(open(mix));
         for (int i = 0; i < 30; ++i) {
             pager->flickPage(1);
             QTRY_VERIFY(!pager->isAnimating());

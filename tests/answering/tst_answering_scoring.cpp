@@ -10,7 +10,7 @@
 #include <QtTest>
 
 using namespace jr::answering;
-using jr::test::PaperSpec;
+using jr::test::PaperMix;
 
 namespace {
 // Chooses the options with these letters ("AC") on a topic; "" leaves it unanswered.
@@ -23,7 +23,7 @@ void choose(const TopicPtr &t, const QString &letters)
     }
 }
 
-TopicList laidOut(const PaperSpec &spec) { return layOutPaperTopics(paperFromJson(jr::test::paper(spec))); }
+TopicList laidOut(const PaperMix &mix) { return layOutPaperTopics(paperFromJson(jr::test::paper(mix))); }
 } // namespace
 
 class TestAnsweringScoring : public QObject {
@@ -51,13 +51,13 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, chosen);
         QFETCH(bool, right);
-        PaperSpec spec;
-        spec.judge = kind == "judge";
-        spec.single = kind == "single";
-        spec.multi = kind == "multi";
-        spec.indefinite = kind == "indefinite";
-        spec.judgeScore = spec.singleScore = spec.multiScore = spec.indefiniteScore = 3;
-        const TopicList topics = laidOut(spec);
+        PaperMix mix;
+        mix.judge = kind == "judge";
+        mix.single = kind == "single";
+        mix.multi = kind == "multi";
+        mix.indefinite = kind == "indefinite";
+        mix.judgeScore = mix.singleScore = mix.multiScore = mix.indefiniteScore = 3;
+        const TopicList topics = laidOut(mix);
         QCOMPARE(topics.size(), 1);
         choose(topics[0], chosen);
         JRQuestionTestManger run;
@@ -70,9 +70,9 @@ private Q_SLOTS:
 
     void fourSinglesTwoRightOneWrongOneOpen()
     {
-        PaperSpec spec;
-        spec.single = 4;
-        const TopicList topics = laidOut(spec);
+        PaperMix mix;
+        mix.single = 4;
+        const TopicList topics = laidOut(mix);
         choose(topics[0], "B");
         choose(topics[1], "B");
         choose(topics[2], "C");
@@ -88,11 +88,11 @@ private Q_SLOTS:
 
     void caseQuestionIsScoredPerChild()
     {
-        PaperSpec spec;
-        spec.single = 1;
-        spec.cases = {3};
-        spec.caseScore = 2;
-        const TopicList topics = laidOut(spec);
+        PaperMix mix;
+        mix.single = 1;
+        mix.cases = {3};
+        mix.caseScore = 2;
+        const TopicList topics = laidOut(mix);
         QCOMPARE(topics.size(), 2);
         const TopicPtr caseTopic = topics[1];
         QCOMPARE(topicKind(caseTopic), TopicKind::Case);
@@ -121,9 +121,9 @@ private Q_SLOTS:
 
     void caseAllRightIsOnlyInTheRightList()
     {
-        PaperSpec spec;
-        spec.cases = {2};
-        const TopicList topics = laidOut(spec);
+        PaperMix mix;
+        mix.cases = {2};
+        const TopicList topics = laidOut(mix);
         for (const TopicPtr &kid : topicChildren(topics[0]))
             choose(kid, "B");
         JRQuestionTestManger run;
@@ -134,9 +134,9 @@ private Q_SLOTS:
 
     void scoresOnlyOnce()
     {
-        PaperSpec spec;
-        spec.single = 2;
-        const TopicList topics = laidOut(spec);
+        PaperMix mix;
+        mix.single = 2;
+        const TopicList topics = laidOut(mix);
         choose(topics[0], "B");
         JRQuestionTestManger run;
         run.setAllTopics(topics);
@@ -156,12 +156,12 @@ private Q_SLOTS:
     // with what the results screen shows.
     void answerSheetTextRoundTrip()
     {
-        PaperSpec spec;
-        spec.judge = 1;
-        spec.single = 2;
-        spec.multi = 1;
-        spec.cases = {2};
-        const TopicList topics = laidOut(spec);
+        PaperMix mix;
+        mix.judge = 1;
+        mix.single = 2;
+        mix.multi = 1;
+        mix.cases = {2};
+        const TopicList topics = laidOut(mix);
         choose(topics[0], "A");
         choose(topics[1], "B");
         choose(topics[2], "C");
@@ -258,9 +258,9 @@ private Q_SLOTS:
         const QString joined = joinedAnalysis({jr::test::b64(QStringLiteral("第一")), jr::test::b64(QStringLiteral("第二条"))});
         QCOMPARE(joined, QStringLiteral("     第一       第二条  "));
         // Through the question: both comments of a two-answer question show.
-        PaperSpec spec;
-        spec.multi = 1;
-        const TopicList topics = laidOut(spec);
+        PaperMix mix;
+        mix.multi = 1;
+        const TopicList topics = laidOut(mix);
         const QString analysis = analysisText(topics[0]);
         QVERIFY2(analysis.contains(QStringLiteral("解析A")) && analysis.contains(QStringLiteral("解析C")),
                  qPrintable(analysis));

@@ -28,7 +28,7 @@
 #include <QPushButton>
 
 using namespace jr::answering;
-using jr::test::PaperSpec;
+using jr::test::PaperMix;
 using jr::test::ScreenFixture;
 
 
@@ -151,12 +151,12 @@ private Q_SLOTS:
     }
 
 
-    JRMainExerciseViewController *openPaper(const PaperSpec &spec, const PaperItemPtr &item)
+    JRMainExerciseViewController *openPaper(const PaperMix &mix, const PaperItemPtr &item)
     {
         JRPaperHandOver h;
         h.road = JRPaperHandOver::Road::NewRun;
         h.navigation = f.nav;
-        h.paperJson = paperFromJson(jr::test::paper(spec));
+        h.paperJson = paperFromJson(jr::test::paper(mix));
         h.paperItem = item;
         h.productId = kProduct;
         h.productType = kType;
@@ -174,11 +174,11 @@ private Q_SLOTS:
 
     void leaveAndResumeKeepsChoicesAndAddsTime()
     {
-        PaperSpec spec;
-        spec.judge = 1;
-        spec.single = 2;
+        PaperMix mix;
+        mix.judge = 1;
+        mix.single = 2;
         const PaperItemPtr item = paperItem();
-        auto *exercise = openPaper(spec, item);
+        auto *exercise = openPaper(mix, item);
         QVERIFY(exercise);
         QCOMPARE(f.nav->navigationBar()->isHidden(), false);
         MainTopicView *pager = exercise->topicView();
@@ -226,11 +226,11 @@ private Q_SLOTS:
 
     void submitStoresTheRunShowsItAndOpensTheAnalysis()
     {
-        PaperSpec spec;
-        spec.single = 3;
-        spec.cases = {2};
+        PaperMix mix;
+        mix.single = 3;
+        mix.cases = {2};
         const PaperItemPtr item = paperItem();
-        auto *exercise = openPaper(spec, item);
+        auto *exercise = openPaper(mix, item);
         QVERIFY(exercise);
         MainTopicView *pager = exercise->topicView();
         const TopicList topics = exercise->allTopics();
@@ -281,9 +281,9 @@ private Q_SLOTS:
 
     void cachedResultShowsOfflineWithoutARequest()
     {
-        PaperSpec spec;
-        spec.single = 2;
-        auto *exercise = openPaper(spec, paperItem());
+        PaperMix mix;
+        mix.single = 2;
+        auto *exercise = openPaper(mix, paperItem());
         QVERIFY(exercise);
         addChoice(exercise->allTopics()[0], topicAnswers(exercise->allTopics()[0])[1]);
         exercise->submitResult();
@@ -314,11 +314,11 @@ private Q_SLOTS:
 
     void redoEmptiesEveryChoiceAndResetsTheStoredRun()
     {
-        PaperSpec spec;
-        spec.single = 1;
-        spec.cases = {2};
+        PaperMix mix;
+        mix.single = 1;
+        mix.cases = {2};
         const PaperItemPtr item = paperItem();
-        auto *exercise = openPaper(spec, item);
+        auto *exercise = openPaper(mix, item);
         QVERIFY(exercise);
         const TopicList topics = exercise->allTopics();
         addChoice(topics[0], topicAnswers(topics[0])[1]);
@@ -347,9 +347,9 @@ private Q_SLOTS:
 
     void windowCloseDuringAPaperKeepsItsProgress()
     {
-        PaperSpec spec;
-        spec.multi = 2;
-        auto *exercise = openPaper(spec, paperItem());
+        PaperMix mix;
+        mix.multi = 2;
+        auto *exercise = openPaper(mix, paperItem());
         QVERIFY(exercise);
         tap(exercise->topicView()->pageAt(0), 0);
         tap(exercise->topicView()->pageAt(0), 2);
@@ -362,10 +362,10 @@ private Q_SLOTS:
 
     void modalCardJumpsCancelsAndSubmits()
     {
-        PaperSpec spec;
-        spec.single = 4;
+        PaperMix mix;
+        mix.single = 4;
         const PaperItemPtr item = paperItem();
-        auto *exercise = openPaper(spec, item);
+        auto *exercise = openPaper(mix, item);
         QVERIFY(exercise);
         exercise->rightSideButtonClicked();
         QTRY_VERIFY(JRModalPresenter::presentedStack());
@@ -401,9 +401,9 @@ private Q_SLOTS:
     // brings fewer than asked, which must not read past its end.
     void errorBookReviewReloadsJumpsAndStaysInBounds()
     {
-        PaperSpec spec;
-        spec.single = 25;
-        const TopicList book = layOutPaperTopics(paperFromJson(jr::test::paper(spec)));
+        PaperMix mix;
+        mix.single = 25;
+        const TopicList book = layOutPaperTopics(paperFromJson(jr::test::paper(mix)));
         TopicList shown = book.mid(0, 20);
         while (shown.size() < 27)
             shown << std::make_shared<Questions>();
@@ -443,10 +443,10 @@ private Q_SLOTS:
             ++loads;
             done({}, 0, QString::fromUtf8("网络错误"));
         });
-        PaperSpec spec;
-        spec.single = 2;
+        PaperMix mix;
+        mix.single = 2;
         auto *review = new JRErrorAnalysisViewController;
-        review->setAllTopics(layOutPaperTopics(paperFromJson(jr::test::paper(spec))));
+        review->setAllTopics(layOutPaperTopics(paperFromJson(jr::test::paper(mix))));
         f.push(review);
         QCOMPARE(ScreenFixture::alertTitle(), QString::fromUtf8("提 示"));
         QCOMPARE(ScreenFixture::alertMessage(), QString::fromUtf8("数据加载不成功 ，是否请求网络重新加载 ?"));
