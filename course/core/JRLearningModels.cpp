@@ -5,9 +5,7 @@
 using jr::course::decodedOf;
 using jr::course::textOf;
 
-namespace {
-QString str(const QVariantMap &m, const char *key) { return m.value(QLatin1String(key)).toString(); }
-} // namespace
+using jr::course::archivedText;
 
 JRLearningClassCourseInfoItemPtr JRLearningClassCourseInfoItem::initWithDict(const QVariantMap &d)
 {
@@ -21,25 +19,31 @@ JRLearningClassCourseInfoItemPtr JRLearningClassCourseInfoItem::initWithDict(con
     return item;
 }
 
+std::span<const jr::course::ArchivedText<JRLearningClassCourseInfoItem>> JRLearningClassCourseInfoItem::archivedTexts()
+{
+    static const jr::course::ArchivedText<JRLearningClassCourseInfoItem> fields[] = {
+        {"productId", &JRLearningClassCourseInfoItem::m_productId},
+        {"className", &JRLearningClassCourseInfoItem::m_className},
+        {"classId", &JRLearningClassCourseInfoItem::m_classId},
+        {"classImageUrl", &JRLearningClassCourseInfoItem::m_classImageUrl},
+        {"classCount", &JRLearningClassCourseInfoItem::m_classCount},
+        {"hasLearn", &JRLearningClassCourseInfoItem::m_hasLearn},
+        {"hours", &JRLearningClassCourseInfoItem::m_hours},
+        {"lastLearnTime", &JRLearningClassCourseInfoItem::m_lastLearnTime},
+        {"imageUnit", &JRLearningClassCourseInfoItem::m_imageUnit},
+    };
+    return fields;
+}
+
 QVariantMap JRLearningClassCourseInfoItem::encodeWithCoder() const
 {
-    return {{"productId", m_productId},         {"className", m_className}, {"classId", m_classId},
-            {"classImageUrl", m_classImageUrl}, {"classCount", m_classCount}, {"hasLearn", m_hasLearn},
-            {"hours", m_hours},                 {"lastLearnTime", m_lastLearnTime}, {"imageUnit", m_imageUnit}};
+    return jr::course::archiveTexts(*this, archivedTexts());
 }
 
 JRLearningClassCourseInfoItemPtr JRLearningClassCourseInfoItem::initWithCoder(const QVariantMap &a)
 {
     auto item = std::make_shared<JRLearningClassCourseInfoItem>();
-    item->m_productId = str(a, "productId");
-    item->m_className = str(a, "className");
-    item->m_classId = str(a, "classId");
-    item->m_classImageUrl = str(a, "classImageUrl");
-    item->m_classCount = str(a, "classCount");
-    item->m_hasLearn = str(a, "hasLearn");
-    item->m_hours = str(a, "hours");
-    item->m_lastLearnTime = str(a, "lastLearnTime");
-    item->m_imageUnit = str(a, "imageUnit");
+    jr::course::restoreTexts(*item, a, archivedTexts());
     return item;
 }
 
@@ -83,9 +87,9 @@ QVariantMap JRLearningClassItem::encodeWithCoder() const
 JRLearningClassItemPtr JRLearningClassItem::initWithCoder(const QVariantMap &a)
 {
     auto item = std::make_shared<JRLearningClassItem>();
-    item->m_ProductId = str(a, "ProductId");
-    item->m_ProductName = str(a, "PackageName");
-    item->m_ValidateDate = str(a, "ValidateDate");
+    item->m_ProductId = archivedText(a, "ProductId");
+    item->m_ProductName = archivedText(a, "PackageName");
+    item->m_ValidateDate = archivedText(a, "ValidateDate");
     if (a.contains(QStringLiteral("learningClassCourses"))) {
         item->m_hasCourses = true;
         for (const QVariant &c : a.value(QStringLiteral("learningClassCourses")).toList())

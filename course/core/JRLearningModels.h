@@ -1,5 +1,7 @@
 #pragma once
 
+#include "course/core/CourseArchive.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -36,6 +38,7 @@ public:
     static std::shared_ptr<JRLearningClassCourseInfoItem> initWithCoder(const QVariantMap &archive);
 
 private:
+    static std::span<const jr::course::ArchivedText<JRLearningClassCourseInfoItem>> archivedTexts();
     QString m_productId, m_className, m_classId, m_classImageUrl, m_classCount, m_hasLearn, m_hours,
         m_lastLearnTime, m_imageUnit;
 };

@@ -5,30 +5,34 @@
 using jr::course::decodedOf;
 using jr::course::textOf;
 
-namespace {
-QString str(const QVariantMap &m, const char *key) { return m.value(QLatin1String(key)).toString(); }
-} // namespace
+using jr::course::archivedText;
 
 // ---- JROpenClassCourseInfoItem ------------------------------------------------
 
+std::span<const jr::course::ArchivedText<JROpenClassCourseInfoItem>> JROpenClassCourseInfoItem::archivedTexts()
+{
+    static const jr::course::ArchivedText<JROpenClassCourseInfoItem> fields[] = {
+        {"SubjectId", &JROpenClassCourseInfoItem::m_SubjectId},
+        {"CourseId", &JROpenClassCourseInfoItem::m_CourseId},
+        {"ImageUrl", &JROpenClassCourseInfoItem::m_ImageUrl},
+        {"CourseName", &JROpenClassCourseInfoItem::m_CourseName},
+        {"Description", &JROpenClassCourseInfoItem::m_Description},
+        {"PublishDate", &JROpenClassCourseInfoItem::m_PublishDate},
+        {"Hours", &JROpenClassCourseInfoItem::m_Hours},
+        {"IsFree", &JROpenClassCourseInfoItem::m_IsFree},
+    };
+    return fields;
+}
+
 QVariantMap JROpenClassCourseInfoItem::encodeWithCoder() const
 {
-    return {{"SubjectId", m_SubjectId},     {"CourseId", m_CourseId},       {"ImageUrl", m_ImageUrl},
-            {"CourseName", m_CourseName},   {"Description", m_Description}, {"PublishDate", m_PublishDate},
-            {"Hours", m_Hours},             {"IsFree", m_IsFree}};
+    return jr::course::archiveTexts(*this, archivedTexts());
 }
 
 JROpenClassCourseInfoItemPtr JROpenClassCourseInfoItem::initWithCoder(const QVariantMap &a)
 {
     auto item = std::make_shared<JROpenClassCourseInfoItem>();
-    item->m_SubjectId = str(a, "SubjectId");
-    item->m_CourseId = str(a, "CourseId");
-    item->m_ImageUrl = str(a, "ImageUrl");
-    item->m_CourseName = str(a, "CourseName");
-    item->m_Description = str(a, "Description");
-    item->m_PublishDate = str(a, "PublishDate");
-    item->m_Hours = str(a, "Hours");
-    item->m_IsFree = str(a, "IsFree");
+    jr::course::restoreTexts(*item, a, archivedTexts());
     return item;
 }
 
@@ -76,11 +80,11 @@ QVariantMap JROpenClassCourseItem::encodeWithCoder() const
 JROpenClassCourseItemPtr JROpenClassCourseItem::initWithCoder(const QVariantMap &a)
 {
     auto item = std::make_shared<JROpenClassCourseItem>();
-    item->m_SubjectId = str(a, "SubjectId");
-    item->m_SubjectName = str(a, "SubjectName");
+    item->m_SubjectId = archivedText(a, "SubjectId");
+    item->m_SubjectName = archivedText(a, "SubjectName");
     item->m_PageCount = quint32(a.value(QStringLiteral("PageCount")).toInt());
     item->m_InfoCount = quint32(a.value(QStringLiteral("InfoCount")).toInt());
-    item->m_time = a.contains(QStringLiteral("time")) ? str(a, "time") : QStringLiteral("");
+    item->m_time = a.contains(QStringLiteral("time")) ? archivedText(a, "time") : QStringLiteral("");
     if (a.contains(QStringLiteral("openClassCourses"))) {
         item->m_hasCourses = true;
         for (const QVariant &c : a.value(QStringLiteral("openClassCourses")).toList())
@@ -104,24 +108,30 @@ void JROpenClassCoursewareItem::setOpenClassCoursewareWithInfo(const QVariantMap
     m_ShareLink = textOf(r.value(QStringLiteral("ShareLink")));
 }
 
+std::span<const jr::course::ArchivedText<JROpenClassCoursewareItem>> JROpenClassCoursewareItem::archivedTexts()
+{
+    static const jr::course::ArchivedText<JROpenClassCoursewareItem> fields[] = {
+        {"CourseId", &JROpenClassCoursewareItem::m_CourseId},
+        {"CourseName", &JROpenClassCoursewareItem::m_CourseName},
+        {"Description", &JROpenClassCoursewareItem::m_Description},
+        {"Content", &JROpenClassCoursewareItem::m_Content},
+        {"CCUserId", &JROpenClassCoursewareItem::m_CCUserId},
+        {"CCVideoId", &JROpenClassCoursewareItem::m_CCVideoId},
+        {"CCVideoUrl", &JROpenClassCoursewareItem::m_CCVideoUrl},
+        {"ShareContent", &JROpenClassCoursewareItem::m_ShareContent},
+        {"ShareLink", &JROpenClassCoursewareItem::m_ShareLink},
+    };
+    return fields;
+}
+
 QVariantMap JROpenClassCoursewareItem::encodeWithCoder() const
 {
-    return {{"CourseId", m_CourseId},   {"CourseName", m_CourseName},     {"Description", m_Description},
-            {"Content", m_Content},     {"CCUserId", m_CCUserId},         {"CCVideoId", m_CCVideoId},
-            {"CCVideoUrl", m_CCVideoUrl}, {"ShareContent", m_ShareContent}, {"ShareLink", m_ShareLink}};
+    return jr::course::archiveTexts(*this, archivedTexts());
 }
 
 JROpenClassCoursewareItemPtr JROpenClassCoursewareItem::initWithCoder(const QVariantMap &a)
 {
     auto item = std::make_shared<JROpenClassCoursewareItem>();
-    item->m_CourseId = str(a, "CourseId");
-    item->m_CourseName = str(a, "CourseName");
-    item->m_Description = str(a, "Description");
-    item->m_Content = str(a, "Content");
-    item->m_CCUserId = str(a, "CCUserId");
-    item->m_CCVideoId = str(a, "CCVideoId");
-    item->m_CCVideoUrl = str(a, "CCVideoUrl");
-    item->m_ShareContent = str(a, "ShareContent");
-    item->m_ShareLink = str(a, "ShareLink");
+    jr::course::restoreTexts(*item, a, archivedTexts());
     return item;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "course/core/CourseArchive.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -34,6 +36,7 @@ public:
     static std::shared_ptr<JROpenClassCourseInfoItem> initWithCoder(const QVariantMap &archive);
 
 private:
+    static std::span<const jr::course::ArchivedText<JROpenClassCourseInfoItem>> archivedTexts();
     QString m_SubjectId, m_CourseId, m_ImageUrl, m_CourseName, m_Description, m_PublishDate, m_Hours, m_IsFree;
 };
 using JROpenClassCourseInfoItemPtr = std::shared_ptr<JROpenClassCourseInfoItem>;
@@ -110,6 +113,7 @@ public:
     static std::shared_ptr<JROpenClassCoursewareItem> initWithCoder(const QVariantMap &archive);
 
 private:
+    static std::span<const jr::course::ArchivedText<JROpenClassCoursewareItem>> archivedTexts();
     QString m_CourseId, m_CourseName, m_Description, m_Content, m_CCUserId, m_CCVideoId, m_CCVideoUrl,
         m_ShareContent, m_ShareLink;
 };
