@@ -1,4 +1,5 @@
 // Run with QT_QPA_PLATFORM=offscreen. Goal: a page change and a painted frame under 16 ms.
+#include "bench/GuiBenchmarkMain.h"
 #include "answering/core/JRTopicAccess.h"
 #include "answering/screens/MainTopicView.h"
 #include "tests/answering/PaperBuilder.h"
@@ -87,9 +88,5 @@ BENCHMARK(BM_MemoryAfterPaging)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }

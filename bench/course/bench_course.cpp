@@ -1,5 +1,6 @@
 // An open-class category of 5,000 classes: time per painted frame of its list while
 // scrolling (goal: under 16 ms), pictures read through file:// like any address.
+#include "bench/GuiBenchmarkMain.h"
 #include "course/screens/JROpenClassMenuController.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/core/JRStringCipher.h"
@@ -92,12 +93,5 @@ int main(int argc, char **argv)
     QTemporaryDir profile;
     qputenv("HOME", profile.path().toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (profile.path() + QStringLiteral("/cache")).toLocal8Bit());
-    QApplication app(argc, argv);
-    makePictures();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv, makePictures);
 }

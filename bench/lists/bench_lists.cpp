@@ -1,4 +1,5 @@
 // Scrolling and painting a 10,000-row refreshable list, one viewport image per step.
+#include "bench/GuiBenchmarkMain.h"
 #include "platform/widgets/RefreshableListView.h"
 
 #include <QApplication>
@@ -78,13 +79,5 @@ BENCHMARK(BM_JumpAndPaint)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The news list at 10,000 rows: time per painted frame while scrolling, and the time
 // from launching a process to its first painted list against a bare Qt window's
 // start, both launched by this same run.
+#include "bench/GuiBenchmarkMain.h"
 #include "net/AFWebServiceClient.h"
 #include "news/core/ConsultingItem.h"
 #include "news/core/JRConsultingFileManger.h"
@@ -231,13 +232,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", (profile.path() + QStringLiteral("/cache")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (profile.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (profile.path() + QStringLiteral("/data")).toLocal8Bit());
-    QApplication app(argc, argv);
-    makePictures();
-    JRConsultingFileManger::saveConsultingData(articles(10));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv, [] {
+        makePictures();
+        JRConsultingFileManger::saveConsultingData(articles(10));
+    });
 }

@@ -1,5 +1,6 @@
 // The streaming video screen against the stand-in: time from the push of
 // the screen to its first painted frame, and idle processor use while paused.
+#include "bench/GuiBenchmarkMain.h"
 #include "bench/StandInProcess.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
@@ -146,13 +147,5 @@ BENCHMARK(BM_IdleCpuWhilePaused)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }

@@ -1,3 +1,4 @@
+#include "bench/GuiBenchmarkMain.h"
 #include "ui/views/JRCellBackgroundViews.h"
 #include "ui/views/JRScrollPane.h"
 #include "ui/views/JRSlideSwitchView.h"
@@ -126,11 +127,5 @@ BENCHMARK(BM_CellBackgroundPaint)->Arg(0)->Arg(1)->Arg(2);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }
