@@ -164,8 +164,7 @@ private Q_SLOTS:
         wireAnswering();
         JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1001"));
         JRCenterInfo::sharedInstance().setIsLogin(true);
-        JRVideoPlayerController::setMediaBackendFactoryForTesting([] { return new PromptBackend; });
-        JRVideoPlayerOffLineController::setMediaBackendFactoryForTesting([] { return new PromptBackend; });
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return new PromptBackend; });
         VideoCloudDownloader::setMediaBaseUrl(QUrl(f.server->baseUrl()));
         m_openVideoId = dbValue(*f.server, QStringLiteral("SELECT video_id FROM open_classes WHERE id = 101")).toString();
         m_openClassName = dbValue(*f.server, QStringLiteral("SELECT name FROM open_classes WHERE id = 101")).toString();

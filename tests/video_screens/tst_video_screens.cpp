@@ -110,8 +110,7 @@ void TstVideoScreens::initTestCase()
     QVERIFY(m_server->isRunning());
     m_openVideoId = dbValue(*m_server, QStringLiteral("SELECT video_id FROM open_classes WHERE id = 101")).toString();
     QVERIFY(!m_openVideoId.isEmpty());
-    JRVideoPlayerController::setMediaBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
-    JRVideoPlayerOffLineController::setMediaBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
+    jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
 }
 
 void TstVideoScreens::init()

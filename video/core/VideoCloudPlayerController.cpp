@@ -19,10 +19,25 @@ void AppVolume::setVolume(float volume)
     Q_EMIT volumeChanged(volume);
 }
 
+namespace {
+VideoCloudPlayerController::BackendFactory &defaultBackendFactory()
+{
+    static VideoCloudPlayerController::BackendFactory factory;
+    return factory;
+}
+} // namespace
+
+void VideoCloudPlayerController::setDefaultBackendFactoryForTesting(BackendFactory factory)
+{
+    defaultBackendFactory() = std::move(factory);
+}
+
 VideoCloudPlayerController::VideoCloudPlayerController(VideoCloudAccount account, MediaBackend *backend, QObject *parent)
     : QObject(parent)
     , m_account(account)
-    , m_backend(backend ? backend : new QtMediaBackend)
+    , m_backend(backend                   ? backend
+                : defaultBackendFactory() ? defaultBackendFactory()()
+                                          : new QtMediaBackend)
     , m_playInfo(new VideoPlayInfoService(account, this))
 {
     m_backend->setParent(this);

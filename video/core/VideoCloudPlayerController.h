@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
+
 namespace jr::video {
 
 // The sound level every player of the app plays at, 0 to 1 (the desktop's stand-in
@@ -40,10 +42,14 @@ public:
     enum LoadState { LoadUnknown = 0, Playable = 1, PlaythroughOK = 2, Stalled = 4 };
     enum FinishReason { PlaybackEnded = 0, PlaybackError = 1, UserExited = 2 };
 
-    // The backend is taken over; null makes a Qt Multimedia one.
+    // The backend is taken over; null makes the default one (Qt Multimedia).
     explicit VideoCloudPlayerController(VideoCloudAccount account, MediaBackend *backend = nullptr,
                                         QObject *parent = nullptr);
     ~VideoCloudPlayerController() override;
+
+    // Tests run every player on a scripted media engine; null restores Qt Multimedia.
+    using BackendFactory = std::function<MediaBackend *()>;
+    static void setDefaultBackendFactoryForTesting(BackendFactory factory);
 
     const VideoCloudAccount &account() const { return m_account; }
 

@@ -47,12 +47,6 @@ namespace {
 const QString kReachabilityName = QStringLiteral("kReachabilityChangedNotification");
 constexpr int kSliderScale = PictureDrag::kSliderScale;
 
-JRVideoPlayerController::BackendFactory &backendFactory()
-{
-    static JRVideoPlayerController::BackendFactory f;
-    return f;
-}
-
 QString fmt(double seconds)
 {
     return JRVideoTools::formatSecondsToString(int(seconds));
@@ -79,9 +73,8 @@ QPushButton *imageButton(const QString &image, const QString &name, QWidget *par
 JRVideoPlayerController::JRVideoPlayerController(int type, QWidget *parent)
     : JRBaseController(parent), m_type(type)
 {
-    jr::video::MediaBackend *backend = backendFactory() ? backendFactory()() : nullptr;
     m_player = new VideoCloudPlayerController(type == 0 ? VideoCloudAccount::openClasses() : VideoCloudAccount::lessons(),
-                                              backend, this);
+                                              nullptr, this);
     addObserverForMPMoviePlayController();
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
@@ -93,11 +86,6 @@ JRVideoPlayerController::JRVideoPlayerController(int type, QWidget *parent)
 }
 
 JRVideoPlayerController::~JRVideoPlayerController() = default;
-
-void JRVideoPlayerController::setMediaBackendFactoryForTesting(BackendFactory factory)
-{
-    backendFactory() = std::move(factory);
-}
 
 JRVideoPlayerController *JRVideoPlayerController::fromRequest(const JRVideoOpenRequest &request)
 {

@@ -51,10 +51,6 @@ public:
     // Made from what a class or lesson tap hands over.
     static JRVideoPlayerController *fromRequest(const JRVideoOpenRequest &request);
 
-    // Tests run the screen on a scripted media engine; null restores Qt Multimedia.
-    using BackendFactory = std::function<jr::video::MediaBackend *()>;
-    static void setMediaBackendFactoryForTesting(BackendFactory factory);
-
     int type() const { return m_type; }
     int videoPlayerEnterType() const { return m_type; }
     QString courseId() const { return m_courseId; }

@@ -22,12 +22,6 @@ namespace {
 
 constexpr int kSliderScale = PictureDrag::kSliderScale;
 
-JRVideoPlayerOffLineController::BackendFactory &backendFactory()
-{
-    static JRVideoPlayerOffLineController::BackendFactory f;
-    return f;
-}
-
 QString fmt(double s) { return JRVideoTools::formatSecondsToString(int(s)); }
 
 } // namespace
@@ -40,11 +34,6 @@ JRVideoPlayerOffLineController::JRVideoPlayerOffLineController(QWidget *parent) 
 }
 
 JRVideoPlayerOffLineController::~JRVideoPlayerOffLineController() = default;
-
-void JRVideoPlayerOffLineController::setMediaBackendFactoryForTesting(BackendFactory factory)
-{
-    backendFactory() = std::move(factory);
-}
 
 JRVideoPlayerOffLineController *JRVideoPlayerOffLineController::open(const QString &localFile, const QString &title,
                                                                      JRVideoPlayerOffLineControllerDelegate *delegate)
@@ -100,8 +89,7 @@ void JRVideoPlayerOffLineController::viewDidLoad()
 
 void JRVideoPlayerOffLineController::setupPlayer()
 {
-    jr::video::MediaBackend *backend = backendFactory() ? backendFactory()() : nullptr;
-    m_player = new VideoCloudPlayerController(jr::video::VideoCloudAccount::lessons(), backend, this);
+    m_player = new VideoCloudPlayerController(jr::video::VideoCloudAccount::lessons(), nullptr, this);
     m_player->setContentURL(QUrl::fromLocalFile(m_filePath));
     m_videoWidget = new VideoPictureView(this);
     m_player->setVideoOutput(m_videoWidget->videoSink());

@@ -43,9 +43,6 @@ public:
     // opener pops the player). For openers that push it themselves.
     static JRVideoPlayerOffLineController *create(const QString &localFile, std::function<void()> didDismiss);
 
-    using BackendFactory = std::function<jr::video::MediaBackend *()>;
-    static void setMediaBackendFactoryForTesting(BackendFactory factory);
-
     void setFilePath(const QString &path) { m_filePath = path; }
     QString filePath() const { return m_filePath; }
     void setDelegate(JRVideoPlayerOffLineControllerDelegate *delegate) { m_delegate = delegate; }
