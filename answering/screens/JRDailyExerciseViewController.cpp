@@ -158,12 +158,7 @@ void JRDailyExerciseViewController::viewWillDisappear(bool animated)
 
 void JRDailyExerciseViewController::setupRightItem()
 {
-    addRightSidebarViewController(JRMoreController::sharedInstance());
-    if (auto *item = jr::navitem::setRightItemWithImage(navigationItem(), this, [this] { rightSideButtonClicked(); },
-                                                        QString::fromUtf8("个人中心_a"))) {
-        item->button()->setToolTip(QString::fromUtf8("更多"));
-        item->button()->setAccessibleName(QString::fromUtf8("更多"));
-    }
+    JRMoreController::installAsRightDrawer(this);
 }
 
 void JRDailyExerciseViewController::didSelectRow(int)
@@ -217,11 +212,8 @@ void JRMainDailyViewController::setupRightItem()
     addRightSidebarViewController(JRMoreController::sharedInstance());
     if (m_allTopics.isEmpty())
         return;
-    if (auto *item = jr::navitem::setRightItemWithImage(navigationItem(), this, [this] { rightSideButtonClicked(); },
-                                                        QStringLiteral("exercises_a"))) {
-        item->button()->setToolTip(QString::fromUtf8("答题卡"));
-        item->button()->setAccessibleName(QString::fromUtf8("答题卡"));
-    }
+    jr::navitem::setRightItemWithImage(navigationItem(), this, [this] { rightSideButtonClicked(); },
+                                       QStringLiteral("exercises_a"), QString::fromUtf8("答题卡"));
 }
 
 void JRMainDailyViewController::viewWillAppear(bool animated)

@@ -121,12 +121,8 @@ void JRMainExerciseViewController::setupRightItem()
     addRightSidebarViewController(JRMoreController::sharedInstance());
     if (!m_topicView)
         return;
-    auto *item = jr::navitem::setRightItemWithImage(navigationItem(), this, [this] { rightSideButtonClicked(); },
-                                                    QStringLiteral("ic_answer_card"));
-    if (item) {
-        item->button()->setToolTip(QString::fromUtf8("答题卡"));
-        item->button()->setAccessibleName(QString::fromUtf8("答题卡"));
-    }
+    jr::navitem::setRightItemWithImage(navigationItem(), this, [this] { rightSideButtonClicked(); },
+                                       QStringLiteral("ic_answer_card"), QString::fromUtf8("答题卡"));
 }
 
 void JRMainExerciseViewController::rightSideButtonClicked()

@@ -68,12 +68,8 @@ void JRLearnOnlineController::setupLeftItem()
                 grid->categoryCurrentRow(row);
         };
     addLeftSidebarViewController(m_leftController);
-    NavBarButtonItem *item = jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { leftSideButtonClicked(); },
-                                                               QString::fromUtf8("菜单"));
-    if (item && item->button()) {
-        item->button()->setToolTip(QString::fromUtf8("系列分类"));
-        item->button()->setAccessibleName(QString::fromUtf8("系列分类"));
-    }
+    jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { leftSideButtonClicked(); },
+                                      QString::fromUtf8("菜单"), QString::fromUtf8("系列分类"));
     jr::navitem::setLeftItemHidden(navigationItem(), m_page == 1);
 }
 

@@ -48,12 +48,8 @@ void JROpenClassController::setupLeftItem()
         m_leftController->setCategory(classArray());
     }
     addLeftSidebarViewController(m_leftController);
-    NavBarButtonItem *item = jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { leftSideButtonClicked(); },
-                                                               QString::fromUtf8("菜单"));
-    if (item && item->button()) {
-        item->button()->setToolTip(QString::fromUtf8("公开课分类"));
-        item->button()->setAccessibleName(QString::fromUtf8("公开课分类"));
-    }
+    jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { leftSideButtonClicked(); },
+                                      QString::fromUtf8("菜单"), QString::fromUtf8("公开课分类"));
 }
 
 void JROpenClassController::loadData()

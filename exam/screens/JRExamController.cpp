@@ -70,12 +70,8 @@ QWidget *JRExamController::hudView()
 void JRExamController::setupLeftItem()
 {
     JRBaseController::setupLeftItem();
-    auto *item = jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { rightNavBtn(); },
-                                                   QStringLiteral("c_nav-60-60"));
-    if (item) {
-        item->button()->setToolTip(QStringLiteral("切换套餐"));
-        item->button()->setAccessibleName(QStringLiteral("切换套餐"));
-    }
+    jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { rightNavBtn(); },
+                                      QStringLiteral("c_nav-60-60"), QStringLiteral("切换套餐"));
 }
 
 void JRExamController::viewDidLoad()

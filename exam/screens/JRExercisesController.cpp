@@ -107,11 +107,8 @@ void JRExercisesController::viewWillDisappear(bool animated)
 void JRExercisesController::setupLeftItem()
 {
     addLeftSidebarViewController(new JRExercisesCategory);
-    if (auto *item = jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { leftSideButtonClicked(); },
-                                                       QStringLiteral("zx_a"))) {
-        item->button()->setToolTip(QStringLiteral("选择练习"));
-        item->button()->setAccessibleName(QStringLiteral("选择练习"));
-    }
+    jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { leftSideButtonClicked(); },
+                                      QStringLiteral("zx_a"), QStringLiteral("选择练习"));
 }
 
 void JRExercisesController::setupRightItem()
