@@ -1,7 +1,6 @@
 #include "exam/screens/JRExercisesController.h"
 
 #include "exam/core/JRQuestionArchive.h"
-#include "exam/screens/JRExamBackKeys.h"
 #include "exam/screens/JRExamMenuCell.h"
 #include "exam/screens/JRPaperHandOver.h"
 #include "platform/core/KeyedArchiver.h"
@@ -185,7 +184,6 @@ void JRExamViewController::viewDidLoad()
         if (QGuiApplication::mouseButtons() == Qt::NoButton)
             didSelectRow(i.row());
     });
-    installExamBackKeys(this);
     loadData();
 }
 
@@ -311,10 +309,6 @@ void JRExercisesCategory::startToPractice()
 void JRProduct_ExercisesController::viewWillAppear(bool animated)
 {
     JRBaseController::viewWillAppear(animated);
-    if (!property("backKeys").toBool()) {
-        setProperty("backKeys", true);
-        installExamBackKeys(this);
-    }
     showBar(this, true);
 }
 

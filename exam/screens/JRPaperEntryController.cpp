@@ -1,6 +1,5 @@
 #include "exam/screens/JRPaperEntryController.h"
 
-#include "exam/screens/JRExamBackKeys.h"
 
 #include "platform/widgets/NavigationController.h"
 
@@ -43,7 +42,6 @@ void JRPaperEntryController::viewDidLoad()
     m_summary->setAccessibleName(m_summary->text());
     layout->addWidget(m_summary);
     setFocusPolicy(Qt::StrongFocus);
-    installExamBackKeys(this);
 }
 
 // Pushed on the outer stack, whose bar is hidden: the bar with its back button shows

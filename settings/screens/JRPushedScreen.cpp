@@ -1,55 +1,17 @@
 #include "settings/screens/JRPushedScreen.h"
 
 #include "platform/widgets/NavigationController.h"
-#include "ui/widgets/JRBarButton.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-
-namespace {
-
-class BackKeys : public QObject {
-public:
-    explicit BackKeys(JRBaseController *screen) : QObject(screen), m_screen(screen) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const bool back = (event->type() == QEvent::KeyPress && isBackKey(static_cast<QKeyEvent *>(event)))
-                          || (event->type() == QEvent::MouseButtonRelease
-                              && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton);
-        if (watched == m_screen && back) {
-            m_screen->leftButtonClicked();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    JRBaseController *m_screen;
-};
-
-} // namespace
-
-bool isBackKey(const QKeyEvent *event)
+void takeKeysOnClick(JRBaseController *screen)
 {
-    return event->key() == Qt::Key_Escape || (event->key() == Qt::Key_Left && (event->modifiers() & Qt::AltModifier));
-}
-
-void installBackKeys(JRBaseController *screen)
-{
+    // A click on the screen gives it the keys, so Escape and Alt+Left reach its stack.
     screen->setFocusPolicy(Qt::StrongFocus);
-    screen->installEventFilter(new BackKeys(screen));
-    if (JRBarButton *back = screen->backButton()) {
-        back->setToolTip(QString::fromUtf8("返回"));
-        back->setAccessibleName(QString::fromUtf8("返回"));
-    }
 }
 
 void JRPushedScreen::viewDidLoad()
 {
     JRBaseController::viewDidLoad();
-    installBackKeys(this);
+    takeKeysOnClick(this);
 }
 
 void JRPushedScreen::viewWillAppear(bool animated)

@@ -9,7 +9,7 @@ void JRWebPage::viewDidLoad()
     // A failed load ends the busy state too; the page stays blank.
     connect(this, &JRWebController::loadFinished, this, [this] { setLoading(false); });
     JRWebController::viewDidLoad();
-    installBackKeys(this);
+    takeKeysOnClick(this);
     if (QWidget *web = contentView())
         web->setAccessibleName(title());
 }
