@@ -135,8 +135,10 @@ private Q_SLOTS:
         QCOMPARE(page->title(), QString::fromUtf8("商品详情"));
         QSignalSpy finished(page, &JRWebPage::loadFinished);
         f.nav->pushViewController(page, false);
-        QVERIFY(f.settle(2));
+        // Shown as the page is made, before any event can end the load.
+        page->loadViewIfNeeded();
         QCOMPARE(JRLoadingManager::sharedInstance()->host(), page);
+        QVERIFY(f.settle(2));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
         if (!reachable)
             QVERIFY(!finished.first().first().toBool());
