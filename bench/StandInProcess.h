@@ -28,10 +28,12 @@ struct StandInProcess {
             process.waitForReadyRead(500);
             line += process.readAllStandardOutput();
         }
+        // The first line is the address; the control token follows on the next.
+        const QByteArray first = line.left(line.indexOf('\n')).trimmed();
         const QByteArray prefix = "listening on http://127.0.0.1:";
-        if (!line.startsWith(prefix))
+        if (!first.startsWith(prefix))
             return false;
-        port = line.mid(prefix.size()).trimmed().toInt();
+        port = first.mid(prefix.size()).toInt();
         return port > 0;
     }
 
