@@ -130,6 +130,7 @@ void JRLearnMenuCell::setScale(qreal scale)
                 }
             }
             m_lift = new CardLift(host, grab());
+            m_lift->setAccessibleName(accessibleName());
             m_lift->show();
         }
         const QSizeF size = QSizeF(this->size()) * m_scale;
