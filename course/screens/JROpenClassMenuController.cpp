@@ -389,9 +389,22 @@ void JROpenClassMenuController::showFailure(const QString &reason)
     }
     m_failureView->setText(reason + QString::fromUtf8("\n点击重新加载"));
     m_failureView->setAccessibleName(m_failureView->text());
-    m_failureView->setGeometry(m_openClassList->rect().adjusted(20, 0, -20, -m_openClassList->height() / 3));
+    placeFailure();
     m_failureView->show();
     m_failureView->raise();
+}
+
+void JROpenClassMenuController::placeFailure()
+{
+    // In the upper two thirds of the list, where the eye looks first.
+    if (m_failureView)
+        m_failureView->setGeometry(20, 0, qMax(0, m_openClassList->width() - 40), m_openClassList->height() * 2 / 3);
+}
+
+void JROpenClassMenuController::resizeEvent(QResizeEvent *event)
+{
+    JRBaseController::resizeEvent(event);
+    placeFailure();
 }
 
 void JROpenClassMenuController::hideFailure()

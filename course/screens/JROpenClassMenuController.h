@@ -99,9 +99,11 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void load(bool refresh);
+    void placeFailure();
     bool hasMorePages() const;
     void showFailure(const QString &reason);
     void hideFailure();

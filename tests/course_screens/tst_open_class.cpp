@@ -262,6 +262,10 @@ private Q_SLOTS:
             QVERIFY2(failure->text().contains(reason) && failure->text().endsWith(QString::fromUtf8("点击重新加载")),
                      qPrintable(failure->text()));
             QCOMPARE(failure->accessibleName(), failure->text());
+            // It stays over the middle of the list when the window grows.
+            stage.window.resize(1280, 900);
+            QTRY_COMPARE(failure->width(), list->openClassList()->width() - 40);
+            QVERIFY(list->openClassList()->width() > 1200);
         }
 
         // The network is back: the list loads by itself.
