@@ -31,4 +31,11 @@ quint32 countOf(const QVariant &value);
 // "Data" of a reply as a list (empty when missing or not a list).
 QVariantList dataList(const QVariantMap &reply);
 
+// True when the exchange itself failed (no connection, time-out, damaged reply),
+// as opposed to a refusal by the server.
+bool isClientFailure(const Result &r);
+// Why the call failed, in words for the user: the server's text, else the client's
+// own reason; `fallback` for a refusal that came without a text.
+QString failureReason(const Result &r, const QString &fallback);
+
 } // namespace jr::course

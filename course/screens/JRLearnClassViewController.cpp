@@ -1,5 +1,6 @@
 #include "course/screens/JRLearnClassViewController.h"
 
+#include "account/core/JRCenterInfo.h"
 #include "course/core/JRCourseManger.h"
 #include "course/core/JRLearningManger.h"
 #include "course/screens/CourseHooks.h"
@@ -12,24 +13,65 @@
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRImagesRepository.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 constexpr int kInset = 10;
+constexpr int kSpacing = 5;
 constexpr int kCardHeight = 100;
 constexpr int kLineSpacing = 8;
-constexpr int kHeaderHeight = 30;
+// A wide grid gives every card at least this width, in the proportions of a half-width card.
+constexpr qreal kMinWideCard = 220;
+constexpr qreal kWideCardAspect = 145.0 / 100.0;
+// A toast that says why something failed stays long enough to be read.
+constexpr double kReasonToastDelay = 2.5;
 const QString kNoClassText = QString::fromUtf8("该系列还不存在课件班");
+const QString kLessonsFailedText = QString::fromUtf8("获取课件失败！");
 
 QFont yaHei(int px)
 {
     QFont f(QStringLiteral("MicrosoftYaHei"));
     f.setPixelSize(px);
     return f;
+}
+
+// The picture of a pressed card, drawn over the list so it can grow past the card's edges.
+class CardLift : public QWidget {
+public:
+    CardLift(QWidget *host, const QPixmap &picture) : QWidget(host), m_picture(picture)
+    {
+        setObjectName(QStringLiteral("cardLift"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+bool networkReachable(const jr::Notification &note)
+{
+    const auto status = JRReachabilityManger::statusFromUserInfo(note.userInfo);
+    return status ? *status != JRReachabilityManger::NotReachable
+                  : JRReachabilityManger::sharedInstance()->lastKnownHasNetWork();
 }
 } // namespace
 
@@ -39,6 +81,64 @@ JRLearnMenuCell::JRLearnMenuCell(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    m_scaleAnimation = new QVariantAnimation(this);
+    m_scaleAnimation->setDuration(kPressMs);
+    connect(m_scaleAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setScale(value.toReal()); });
+}
+
+bool JRLearnMenuCell::event(QEvent *e)
+{
+    const bool handled = QAbstractButton::event(e);
+    // Follows the button's down state, however it changed: a release off the card
+    // sets it up again without a "released" signal.
+    if (isDown() != m_lifted) {
+        m_lifted = isDown();
+        animateScale(m_lifted ? kPressedScale : 1.0);
+    }
+    return handled;
+}
+
+JRLearnMenuCell::~JRLearnMenuCell()
+{
+    delete m_lift;
+}
+
+void JRLearnMenuCell::animateScale(qreal to)
+{
+    m_scaleAnimation->stop();
+    m_scaleAnimation->setStartValue(m_scale);
+    m_scaleAnimation->setEndValue(to);
+    m_scaleAnimation->start();
+}
+
+void JRLearnMenuCell::setScale(qreal scale)
+{
+    if (qFuzzyCompare(scale, m_scale))
+        return;
+    m_scale = scale;
+    if (m_scale <= 1.0001) {
+        delete m_lift;
+    } else {
+        if (!m_lift) {
+            // Above the list's other rows, clipped only by the list itself.
+            QWidget *host = window();
+            for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+                if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+                    host = area->viewport();
+                    break;
+                }
+            }
+            m_lift = new CardLift(host, grab());
+            m_lift->setAccessibleName(accessibleName());
+            m_lift->show();
+        }
+        const QSizeF size = QSizeF(this->size()) * m_scale;
+        const QPointF centre = QPointF(mapTo(m_lift->parentWidget(), QPoint(0, 0))) + QPointF(width(), height()) / 2;
+        m_lift->setGeometry(QRectF(centre - QPointF(size.width(), size.height()) / 2, size).toRect());
+        m_lift->raise();
+    }
+    Q_EMIT pressScaleChanged(m_scale);
 }
 
 void JRLearnMenuCell::updatCellWithCourseItem(const JRLearningClassCourseInfoItemPtr &item)
@@ -75,13 +175,7 @@ void JRLearnMenuCell::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QRectF r = rect();
-    // A pressed card grows a little, as a highlight.
-    if (isDown()) {
-        p.translate(r.center());
-        p.scale(1.05, 1.05);
-        p.translate(-r.center());
-    }
+    const QRectF r = rect();
     p.setClipRect(r);
     const QPixmap shown = !m_picture.isNull() ? m_picture : QPixmap::fromImage(m_placeholder);
     if (!shown.isNull()) {
@@ -114,6 +208,8 @@ JRLearnOnlineHeaderView::JRLearnOnlineHeaderView(QWidget *parent) : QWidget(pare
                                                                                Qt::SmoothTransformation));
     m_categoryLable = new QLabel(this);
     m_categoryLable->setFont(yaHei(16));
+    m_categoryLable->setWordWrap(true);
+    m_categoryLable->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_categoryLable->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
     m_validLable = new QLabel(this);
     m_validLable->setFont(yaHei(13));
@@ -123,7 +219,7 @@ JRLearnOnlineHeaderView::JRLearnOnlineHeaderView(QWidget *parent) : QWidget(pare
 
 void JRLearnOnlineHeaderView::setPackage(const QString &name, const QString &validateDate)
 {
-    m_categoryLable->setProperty("fullText", name);
+    m_name = name;
     m_categoryLable->setToolTip(name);
     m_categoryLable->setAccessibleName(name);
     m_validLable->setText(QString::fromUtf8("有效期:") + validateDate);
@@ -133,32 +229,106 @@ void JRLearnOnlineHeaderView::setPackage(const QString &name, const QString &val
     resizeEvent(nullptr);
 }
 
+int JRLearnOnlineHeaderView::nameWidthFor(int width) const
+{
+    // The date keeps its whole text; the name has the rest of the line.
+    const int validWidth = qMax(120, QFontMetrics(m_validLable->font()).horizontalAdvance(m_validLable->text()) + 4);
+    return qMax(40, width - 34 - validWidth - 20);
+}
+
+int JRLearnOnlineHeaderView::lineHeight() const
+{
+    // Measured on the name itself: its glyphs may come from a taller fallback font.
+    const QFontMetrics fm(m_categoryLable->font());
+    return qMax(fm.lineSpacing(), fm.boundingRect(QRect(0, 0, 100000, 100000), 0, m_name + QStringLiteral("…")).height());
+}
+
+int JRLearnOnlineHeaderView::textHeightFor(const QString &text, int nameWidth) const
+{
+    return QFontMetrics(m_categoryLable->font())
+        .boundingRect(QRect(0, 0, nameWidth, 100000), Qt::TextWordWrap, text)
+        .height();
+}
+
+QString JRLearnOnlineHeaderView::nameTextFor(int nameWidth) const
+{
+    const int twoLines = 2 * lineHeight() + lineHeight() / 2;
+    if (textHeightFor(m_name, nameWidth) <= twoLines)
+        return m_name;
+    QString text = m_name;
+    while (!text.isEmpty() && textHeightFor(text + QStringLiteral("…"), nameWidth) > twoLines)
+        text.chop(1);
+    return text + QStringLiteral("…");
+}
+
+int JRLearnOnlineHeaderView::heightForWidth(int width) const
+{
+    const int nameWidth = nameWidthFor(width);
+    const int textHeight = textHeightFor(nameTextFor(nameWidth), nameWidth);
+    return textHeight < lineHeight() * 3 / 2 ? kHeight : 10 + textHeight + 4;
+}
+
 void JRLearnOnlineHeaderView::resizeEvent(QResizeEvent *)
 {
     const int w = width(), h = height();
     m_icon->setGeometry(10, 12, 16, 16);
-    // The date keeps its whole text; the name gives way and is cut in the middle.
-    const int validWidth = qMax(120, QFontMetrics(m_validLable->font()).horizontalAdvance(m_validLable->text()) + 4);
-    m_validLable->setGeometry(w - 10 - validWidth, 12, validWidth, h - 15);
-    const int nameWidth = qMax(40, w - 34 - validWidth - 20);
-    m_categoryLable->setGeometry(34, 10, nameWidth, h - 10);
-    const QString full = m_categoryLable->property("fullText").toString();
-    m_categoryLable->setText(QFontMetrics(m_categoryLable->font()).elidedText(full, Qt::ElideMiddle, nameWidth));
+    const int nameWidth = nameWidthFor(w);
+    const int validWidth = w - 34 - nameWidth - 20;
+    m_validLable->setGeometry(w - 10 - validWidth, 12, validWidth, kHeight - 15);
+    const QString text = nameTextFor(nameWidth);
+    const int textHeight = textHeightFor(text, nameWidth);
+    if (h > kHeight) {
+        m_categoryLable->setGeometry(34, 10, nameWidth, textHeight);
+    } else {
+        // One line in the 20 points under the top 10, grown upwards when its glyphs need more.
+        const int labelHeight = qMin(kHeight, qMax(kHeight - 10, textHeight));
+        m_categoryLable->setGeometry(34, kHeight - labelHeight, nameWidth, labelHeight);
+    }
+    m_categoryLable->setText(text);
 }
 
 // ---- grid -----------------------------------------------------------------------
 
 JRLearnClassViewController::JRLearnClassViewController(QWidget *parent) : jr::ViewController(parent)
 {
-    jr::NotificationCenter::defaultCenter().addObserver(this, jr::kUserChangeNotification,
-                                                         [this](const jr::Notification &) { userChange(); });
+    jr::NotificationCenter &center = jr::NotificationCenter::defaultCenter();
+    center.addObserver(this, jr::kUserChangeNotification, [this](const jr::Notification &) { userChange(); });
+    center.addObserver(this, jr::kReachabilityChangedNotification,
+                       [this](const jr::Notification &note) { networkChanged(networkReachable(note)); });
+    // Whoever logs in while the grid is on screen sees their own packages at once.
+    connect(&JRCenterInfo::sharedInstance(), &JRCenterInfo::isLoginChanged, this, [this](bool isLogin) {
+        if (isLogin && m_collectionView && isOnScreen() && JRLearningManger::sharedInstance().learnningInfoCount() <= 0)
+            m_collectionView->triggerPullToRefresh();
+    });
+}
+
+JRLearnClassViewController::~JRLearnClassViewController()
+{
+    jr::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+JRLearnClassViewController::Metrics JRLearnClassViewController::metricsForWidth(qreal gridWidth)
+{
+    Metrics m;
+    const qreal content = gridWidth - 2 * kInset;
+    if (content < 2 * kMinWideCard + kSpacing)
+        return m;
+    m.uniform = true;
+    m.columns = int((content + kSpacing) / (kMinWideCard + kSpacing));
+    const qreal cardWidth = std::floor((content - kSpacing * (m.columns - 1)) / m.columns);
+    m.card = QSizeF(cardWidth, std::round(cardWidth / kWideCardAspect));
+    return m;
 }
 
 QSizeF JRLearnClassViewController::cardSizeOfType(int sizeType, qreal gridWidth)
 {
-    const qreal scale = qMax<qreal>(1.0, (gridWidth - 2 * kInset) / 300.0);
-    const qreal w = sizeType == 2 ? 145 : sizeType == 3 ? 96.5 : 300;
-    return QSizeF(w * scale, kCardHeight);
+    const qreal content = qMax<qreal>(0, gridWidth - 2 * kInset);
+    const int perLine = sizeType == 2 ? 2 : sizeType == 3 ? 3 : 1;
+    const qreal designed = sizeType == 2 ? 145 : sizeType == 3 ? 96.5 : 300;
+    // The designed widths for 300 points between the insets, grown or shrunk with the
+    // grid; a line of them never runs past the inset.
+    const qreal fits = (content - kSpacing * (perLine - 1)) / perLine;
+    return QSizeF(qMin(designed * content / 300.0, fits), kCardHeight);
 }
 
 void JRLearnClassViewController::viewDidLoad()
@@ -176,15 +346,26 @@ void JRLearnClassViewController::viewDidLoad()
     // The rows are built for the viewport's width: a scroll bar that came and went
     // would narrow it under cards already laid out.
     m_collectionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_collectionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_collectionView->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_collectionView->viewport()->setAutoFillBackground(false);
     m_collectionView->setAccessibleName(QString::fromUtf8("我的课程"));
+    // The viewport's own size is the one the cards are laid out for: the screen's may
+    // arrive before it, as when the window changed while another tab was shown.
+    m_collectionView->viewport()->installEventFilter(this);
     box->addWidget(m_collectionView);
 
     // Kept on the grid's viewport, hidden until a message shows.
     m_messageLable = new QLabel(kNoNetworkText, m_collectionView->viewport());
     m_messageLable->hide();
     m_messageLable->setStyleSheet(QStringLiteral("color: #383838; background: transparent;"));
+    auto *shadow = new QGraphicsDropShadowEffect(m_messageLable);
+    QColor shadowColor(Qt::white);
+    shadowColor.setAlphaF(0.75);
+    shadow->setColor(shadowColor);
+    shadow->setOffset(0, 1);
+    shadow->setBlurRadius(0);
+    m_messageLable->setGraphicsEffect(shadow);
     m_messageLable->setAccessibleName(kNoNetworkText);
     m_messageLable->adjustSize();
 
@@ -204,27 +385,57 @@ void JRLearnClassViewController::viewWillAppear(bool animated)
         m_collectionView->triggerPullToRefresh();
 }
 
+bool JRLearnClassViewController::isOnScreen() const
+{
+    return appearanceState() == AppearanceState::Appeared || appearanceState() == AppearanceState::Appearing;
+}
+
 void JRLearnClassViewController::loadDataSource()
 {
     if (!JRReachabilityManger::sharedInstance()->hasNetWork()) {
         m_collectionView->stopAnimating();
         showMessageLable(kNoNetworkText);
+        m_retryWhenOnline = true;
+        // Our own re-check must not count as the network coming back.
+        m_checkingNetwork = true;
         JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        m_checkingNetwork = false;
         return;
     }
+    if (m_loading)
+        return;
+    m_loading = true;
     QPointer<JRLearnClassViewController> self(this);
-    JRLearningManger::sharedInstance().getLearningInfoWithItem(0, [self](const jr::course::Result &) {
+    JRLearningManger::sharedInstance().getLearningInfoWithItem(0, [self](const jr::course::Result &result) {
         if (!self)
             return;
+        self->m_loading = false;
         self->m_collectionView->stopAnimating();
         self->reloadGrid();
         if (self->m_refreshCategoryBlock)
             self->m_refreshCategoryBlock();
-        if (JRLearningManger::sharedInstance().learnningInfoCount() > 0) {
+        const bool empty = JRLearningManger::sharedInstance().learnningInfoCount() <= 0;
+        // A failed exchange is no answer: the packages shown stay, and the user is told why.
+        const bool unreachable = jr::course::isClientFailure(result);
+        self->m_retryWhenOnline = unreachable;
+        if (unreachable)
+            JRHUDManager::totastOnView(self, jr::course::failureReason(result, kNoNetworkText), kReasonToastDelay);
+        if (!empty)
             self->m_messageLable->hide();
-        } else {
-            self->showMessageLable(kNoPackageText);
-        }
+        else
+            self->showMessageLable(unreachable ? kNoNetworkText : kNoPackageText);
+    });
+}
+
+void JRLearnClassViewController::networkChanged(bool reachable)
+{
+    if (!reachable || m_checkingNetwork || !m_retryWhenOnline || m_loading || !m_collectionView || !isOnScreen())
+        return;
+    m_retryWhenOnline = false;
+    QPointer<JRLearnClassViewController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_collectionView)
+            self->m_collectionView->triggerPullToRefresh();
     });
 }
 
@@ -233,11 +444,18 @@ void JRLearnClassViewController::showMessageLable(const QString &text)
     m_messageLable->setText(text);
     m_messageLable->setAccessibleName(text);
     m_messageLable->adjustSize();
+    m_messageLable->show();
+    m_messageLable->raise();
+    placeMessage();
+}
+
+void JRLearnClassViewController::placeMessage()
+{
+    if (!m_messageLable)
+        return;
     QWidget *host = m_collectionView->viewport();
     m_messageLable->move((host->width() - m_messageLable->width()) / 2,
                          qMax(20, host->height() / 2 - 150 - m_messageLable->height() / 2));
-    m_messageLable->show();
-    m_messageLable->raise();
 }
 
 bool JRLearnClassViewController::isMessageShown() const
@@ -245,57 +463,66 @@ bool JRLearnClassViewController::isMessageShown() const
     return m_messageLable && !m_messageLable->isHidden();
 }
 
-void JRLearnClassViewController::resizeEvent(QResizeEvent *event)
+bool JRLearnClassViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    jr::ViewController::resizeEvent(event);
-    if (m_collectionView && std::abs(m_collectionView->viewport()->width() - m_builtWidth) > 2
-        && JRLearningManger::sharedInstance().learnningInfoCount() > 0)
-        reloadGrid();
+    if (m_collectionView && watched == m_collectionView->viewport()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        if (m_collectionView->viewport()->width() != m_laidOutWidth)
+            layoutGrid();
+        placeMessage();
+    }
+    return jr::ViewController::eventFilter(watched, event);
 }
 
 void JRLearnClassViewController::reloadGrid()
 {
+    m_builtColumns = -1;
+    layoutGrid();
+}
+
+void JRLearnClassViewController::buildRows(const Metrics &metrics)
+{
     JRLearningManger &manager = JRLearningManger::sharedInstance();
     m_rows.clear();
+    m_lines.clear();
     m_cards.clear();
     m_headers.clear();
     m_sectionHeaderRow.clear();
-    const int width = qMax(320, m_collectionView->viewport()->width());
-    m_builtWidth = m_collectionView->viewport()->width();
+    m_builtColumns = metrics.uniform ? metrics.columns : 0;
     const auto &packages = manager.packages();
 
-    auto addRow = [this](int height) {
+    auto addRow = [this]() {
         auto *item = new QStandardItem;
-        item->setSizeHint(QSize(10, height));
         item->setFlags(Qt::ItemIsEnabled);
         m_rows.appendRow(item);
-        return m_rows.indexFromItem(item);
+        return QPersistentModelIndex(m_rows.indexFromItem(item));
     };
 
     for (int s = 0; s < packages.size(); ++s) {
         const JRLearningClassItemPtr &package = packages.at(s);
-        const QModelIndex headerIndex = addRow(kHeaderHeight + kInset);
-        m_sectionHeaderRow << headerIndex.row();
-        auto *headerHost = new QWidget;
-        auto *header = new JRLearnOnlineHeaderView(headerHost);
-        header->setGeometry(0, kInset, width, kHeaderHeight);
-        header->setPackage(package->ProductName(), package->ValidateDate());
-        m_headers << header;
-        m_collectionView->setIndexWidget(headerIndex, headerHost);
+        Line headerLine;
+        headerLine.index = addRow();
+        m_sectionHeaderRow << headerLine.index.row();
+        headerLine.host = new QWidget;
+        headerLine.header = new JRLearnOnlineHeaderView(headerLine.host);
+        headerLine.header->setPackage(package->ProductName(), package->ValidateDate());
+        m_headers << headerLine.header;
+        m_collectionView->setIndexWidget(headerLine.index, headerLine.host);
+        m_lines << headerLine;
 
-        // The cards of the package, line by line: one, two or three to a line.
+        // The cards of the package, line by line.
         const auto &classes = package->learningClassCourses();
         const int n = int(classes.size());
         const int cardCount = qMax(1, n);
         int r = 0;
         while (r < cardCount) {
-            const int type = manager.sizeTypeOfIndexPath(s, r);
-            const int perLine = type == 3 ? 3 : type == 2 ? 2 : 1;
-            const bool lastLine = r + perLine >= cardCount;
-            const QModelIndex lineIndex = addRow(kCardHeight + (lastLine ? kInset : kLineSpacing));
-            auto *line = new QWidget;
-            qreal x = kInset;
+            const int firstType = manager.sizeTypeOfIndexPath(s, r);
+            const int perLine = metrics.uniform ? metrics.columns : firstType == 3 ? 3 : firstType == 2 ? 2 : 1;
+            Line line;
+            line.index = addRow();
+            line.host = new QWidget;
             for (int k = 0; k < perLine && r < cardCount; ++k, ++r) {
+                const int type = manager.sizeTypeOfIndexPath(s, r);
                 JRLearningClassCourseInfoItemPtr cls;
                 if (n == 0) {
                     cls = std::make_shared<JRLearningClassCourseInfoItem>();
@@ -307,10 +534,7 @@ void JRLearnClassViewController::reloadGrid()
                     cls->setClassImageUrl(JRLearningManger::pictureAddressForType(cls->classImageUrl(), type));
                     cls->setImageUnit(JRLearningManger::imageUnitOfType(type));
                 }
-                auto *card = new JRLearnMenuCell(line);
-                const QSizeF size = cardSizeOfType(type, width);
-                card->setGeometry(QRectF(QPointF(x, 0), size).toRect());
-                x += size.width() + 5;
+                auto *card = new JRLearnMenuCell(line.host);
                 card->updatCellWithCourseItem(cls);
                 card->setAccessibleDescription(package->ProductName());
                 const int section = s, row = r;
@@ -320,10 +544,54 @@ void JRLearnClassViewController::reloadGrid()
                         self->didSelectItem(section, row);
                 });
                 m_cards.insert({s, r}, card);
+                line.cards << card;
+                line.types << type;
             }
-            m_collectionView->setIndexWidget(lineIndex, line);
+            line.lastOfSection = r >= cardCount;
+            m_collectionView->setIndexWidget(line.index, line.host);
+            m_lines << line;
         }
     }
+}
+
+void JRLearnClassViewController::layoutGrid()
+{
+    if (!m_collectionView)
+        return;
+    const int width = m_collectionView->viewport()->width();
+    m_laidOutWidth = width;
+    const Metrics metrics = metricsForWidth(width);
+    if ((metrics.uniform ? metrics.columns : 0) != m_builtColumns)
+        buildRows(metrics);
+
+    for (const Line &line : std::as_const(m_lines)) {
+        QStandardItem *item = m_rows.itemFromIndex(line.index);
+        if (!item || !line.host)
+            continue;
+        int rowHeight = 0;
+        if (line.header) {
+            const int h = line.header->heightForWidth(width);
+            line.header->setGeometry(0, 0, width, h);
+            rowHeight = h + kInset;
+        } else {
+            qreal x = kInset;
+            int cardHeight = 0;
+            for (int k = 0; k < line.cards.size(); ++k) {
+                JRLearnMenuCell *card = line.cards.at(k);
+                if (!card)
+                    continue;
+                const QSizeF size = metrics.uniform ? metrics.card : cardSizeOfType(line.types.at(k), width);
+                card->setGeometry(QRectF(QPointF(x, 0), size).toRect());
+                x += size.width() + kSpacing;
+                cardHeight = qMax(cardHeight, card->height());
+            }
+            rowHeight = cardHeight + (line.lastOfSection ? kInset : kLineSpacing);
+        }
+        item->setSizeHint(QSize(width, rowHeight));
+        line.host->resize(width, rowHeight);
+    }
+    m_collectionView->doItemsLayout();
+    placeMessage();
 }
 
 JRLearnMenuCell *JRLearnClassViewController::cardAt(int section, int row) const
@@ -346,8 +614,13 @@ void JRLearnClassViewController::categoryCurrentRow(int row)
 void JRLearnClassViewController::userChange()
 {
     JRLearningManger::sharedInstance().clearLearnningInfoData();
-    if (m_collectionView)
-        reloadGrid();
+    m_retryWhenOnline = false;
+    if (!m_collectionView)
+        return;
+    reloadGrid();
+    // Shown now: load for whoever is logged in; otherwise the next appearance does.
+    if (isOnScreen() && JRCenterInfo::sharedInstance().isLogin())
+        m_collectionView->triggerPullToRefresh();
 }
 
 void JRLearnClassViewController::didSelectItem(int section, int row)
@@ -389,7 +662,17 @@ void JRLearnClassViewController::openCard(int section, int row)
             return;
         self->setEnabled(true);
         if (!jr::course::isSuccess(result)) {
-            JRHUDManager::totastOnView(self, jr::course::displayText(result, QString::fromUtf8("获取课件失败！")));
+            const QString text = jr::course::errorText(result);
+            if (!text.isEmpty()) {
+                JRHUDManager::totastOnView(self, text);
+            } else if (jr::course::isClientFailure(result)) {
+                // No answer came: say why, long enough to be read.
+                JRHUDManager::totastOnView(
+                    self, kLessonsFailedText + QLatin1Char('\n') + jr::course::failureReason(result, QString()),
+                    kReasonToastDelay);
+            } else {
+                JRHUDManager::totastOnView(self, kLessonsFailedText);
+            }
             return;
         }
         JRCourseItemPtr lesson;

@@ -4,6 +4,7 @@
 #include "platform/widgets/ViewController.h"
 
 #include <QAbstractButton>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStandardItemModel>
 
@@ -12,51 +13,87 @@
 #include <functional>
 
 class QLabel;
+class QVariantAnimation;
 namespace jr {
 class RefreshableListView;
 }
 
 // One class card: the picture filling the card and the name on a dark band along its bottom.
+// A press lifts the card to 1.1 times its size (and back on release), drawn above its
+// neighbours so the growth is not cut at the card's own edges.
 class JRLearnMenuCell : public QAbstractButton {
     Q_OBJECT
+    Q_PROPERTY(qreal pressScale READ pressScale NOTIFY pressScaleChanged)
 public:
+    static constexpr qreal kPressedScale = 1.1;
+    static constexpr int kPressMs = 200;
+
     explicit JRLearnMenuCell(QWidget *parent = nullptr);
+    ~JRLearnMenuCell() override;
     void updatCellWithCourseItem(const JRLearningClassCourseInfoItemPtr &item);
     JRLearningClassCourseInfoItemPtr item() const { return m_item; }
     // Height of the name band's text at the card's width.
     qreal classInfolableHight() const;
 
+    qreal pressScale() const { return m_scale; }
+    // The lifted picture of a pressed card, or nullptr.
+    QWidget *liftView() const { return m_lift; }
+
+Q_SIGNALS:
+    void pressScaleChanged(qreal scale);
+
 protected:
+    bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void animateScale(qreal to);
+    void setScale(qreal scale);
+
     JRLearningClassCourseInfoItemPtr m_item;
     QPixmap m_picture;
     QImage m_placeholder;
     quint64 m_loadTicket = 0;
+    qreal m_scale = 1.0;
+    bool m_lifted = false;
+    QVariantAnimation *m_scaleAnimation = nullptr;
+    QPointer<QWidget> m_lift;
 };
 
-// The section header of a package: its name and "有效期:" with its date.
+// The section header of a package: its name and "有效期:" with its date. A name too
+// long for its line wraps to a second one; only past that is it cut, at its end.
 class JRLearnOnlineHeaderView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kHeight = 30;
+
     explicit JRLearnOnlineHeaderView(QWidget *parent = nullptr);
     void setPackage(const QString &name, const QString &validateDate);
     QLabel *categoryLable() const { return m_categoryLable; }
     QLabel *validLable() const { return m_validLable; }
+    // The height the header needs at `width`: 30, more when the name takes two lines.
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int nameWidthFor(int width) const;
+    int lineHeight() const;
+    int textHeightFor(const QString &text, int nameWidth) const;
+    QString nameTextFor(int nameWidth) const;
+
+    QString m_name;
     QLabel *m_icon;
     QLabel *m_categoryLable;
     QLabel *m_validLable;
 };
 
 // "我的课程": the bought packages, one section each, headed by name and validity,
-// with one card per class sized by the package's class count. A card opens the first
-// lesson of its class that has not expired (from its downloaded file when there is one).
+// with one card per class. On a phone-wide grid the cards are sized by the package's
+// class count (one, two or three to a line); on a wider one every card has one size
+// and a line holds as many as fit. A card opens the first lesson of its class that
+// has not expired (from its downloaded file when there is one).
 class JRLearnClassViewController : public jr::ViewController {
     Q_OBJECT
 public:
@@ -64,6 +101,7 @@ public:
     static inline const QString kNoPackageText = QString::fromUtf8("亲，貌似没买课哦~~");
 
     explicit JRLearnClassViewController(QWidget *parent = nullptr);
+    ~JRLearnClassViewController() override;
 
     // Run after every load (the chooser follows the packages).
     void positioningBlock(std::function<void()> block) { m_refreshCategoryBlock = std::move(block); }
@@ -77,7 +115,15 @@ public:
     // without classes at row 0), once the grid is built.
     JRLearnMenuCell *cardAt(int section, int row) const;
     JRLearnOnlineHeaderView *headerAt(int section) const;
-    // Card size of a size type in a grid `gridWidth` wide (300/145/96.5 x 100 at 320).
+
+    // How the cards of a grid `gridWidth` wide are laid out.
+    struct Metrics {
+        bool uniform = false; // one card size for every card, `columns` to a line
+        int columns = 0;
+        QSizeF card;          // the card of a uniform grid
+    };
+    static Metrics metricsForWidth(qreal gridWidth);
+    // Card size of a size type in a phone-wide grid `gridWidth` wide (300/145/96.5 x 100 at 320).
     static QSizeF cardSizeOfType(int sizeType, qreal gridWidth);
     // What a tap on a card does, 0.2 s after it.
     void didSelectItem(int section, int row);
@@ -89,18 +135,37 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Line {
+        QPersistentModelIndex index;
+        QPointer<QWidget> host;
+        QPointer<JRLearnOnlineHeaderView> header; // a header row when set
+        QList<QPointer<JRLearnMenuCell>> cards;
+        QList<int> types;
+        bool lastOfSection = false;
+    };
+
     void reloadGrid();
+    void buildRows(const Metrics &metrics);
+    void layoutGrid();
+    void placeMessage();
     void openCard(int section, int row);
+    bool isOnScreen() const;
+    void networkChanged(bool reachable);
 
     QPointer<jr::RefreshableListView> m_collectionView;
     QStandardItemModel m_rows;
     QList<int> m_sectionHeaderRow;
+    QList<Line> m_lines;
     QHash<QPair<int, int>, QPointer<JRLearnMenuCell>> m_cards;
     QList<QPointer<JRLearnOnlineHeaderView>> m_headers;
     QLabel *m_messageLable = nullptr;
     std::function<void()> m_refreshCategoryBlock;
-    int m_builtWidth = 0;
+    int m_builtColumns = -1; // 0: sized by class count; n: a uniform grid of n columns
+    int m_laidOutWidth = -1;
+    bool m_loading = false;
+    bool m_retryWhenOnline = false; // the last load found no network or failed on the way
+    bool m_checkingNetwork = false;
 };

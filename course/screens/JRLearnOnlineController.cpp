@@ -33,25 +33,14 @@ void JRLearnOnlineController::viewDidLoad()
 
 void JRLearnOnlineController::loadData() { m_slideSwitchView->reloadData(); }
 
-void JRLearnOnlineController::viewWillAppear(bool animated)
+// The grid comes and goes with the tab, whichever page is turned: it loads for the
+// user logged in when it comes, and a later coming is a real one again.
+QList<jr::ViewController *> JRLearnOnlineController::appearanceChildren() const
 {
-    JRTabRootController::viewWillAppear(animated);
-    // The pages are children of this screen: the grid loads when the tab shows.
-    if (JRLearnClassViewController *grid = gridController()) {
-        grid->loadViewIfNeeded();
-        if (m_page == 0)
-            grid->beginAppearanceTransition(true, animated);
-    }
+    if (JRLearnClassViewController *grid = gridController())
+        return {grid};
+    return {};
 }
-
-void JRLearnOnlineController::viewDidAppear(bool animated)
-{
-    JRTabRootController::viewDidAppear(animated);
-    if (JRLearnClassViewController *grid = gridController(); grid && m_page == 0)
-        grid->endAppearanceTransition();
-}
-
-QList<jr::ViewController *> JRLearnOnlineController::appearanceChildren() const { return {}; }
 
 JRLearnClassViewController *JRLearnOnlineController::gridController() const
 {

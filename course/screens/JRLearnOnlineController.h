@@ -39,8 +39,6 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
     QList<jr::ViewController *> appearanceChildren() const override;
 
 private:

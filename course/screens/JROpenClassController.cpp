@@ -3,17 +3,38 @@
 #include "course/screens/JROpenClassCategoryController.h"
 #include "course/screens/JROpenClassMenuController.h"
 #include "net/JRReachabilityManger.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
 #include "ui/widgets/NavBarButtonItem.h"
 #include "ui/widgets/JRBarButton.h"
 
 #include <QResizeEvent>
+#include <QTimer>
 
 JROpenClassController::JROpenClassController(QWidget *parent)
     : JRTabRootController(parent), m_openClassManger(new JROpenClassManger(this))
 {
     setTitle(QString::fromUtf8("公开课"));
+    // Under the no-network cover, the categories are asked for again once the network is back.
+    jr::NotificationCenter::defaultCenter().addObserver(
+        this, jr::kReachabilityChangedNotification, [this](const jr::Notification &note) {
+            const auto status = JRReachabilityManger::statusFromUserInfo(note.userInfo);
+            const bool reachable = status ? *status != JRReachabilityManger::NotReachable
+                                          : JRReachabilityManger::sharedInstance()->lastKnownHasNetWork();
+            if (!reachable || m_checkingNetwork || m_loading || !networkView() || !isVisible())
+                return;
+            QPointer<JROpenClassController> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self && self->networkView() && !self->m_loading)
+                    self->loadData();
+            });
+        });
+}
+
+JROpenClassController::~JROpenClassController()
+{
+    jr::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void JROpenClassController::viewDidLoad()
@@ -34,6 +55,8 @@ void JROpenClassController::viewWillAppear(bool animated)
 void JROpenClassController::viewWillDisappear(bool animated)
 {
     JRTabRootController::viewWillDisappear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true, false);
 }
 
 void JROpenClassController::setupLeftItem()
@@ -56,7 +79,9 @@ void JROpenClassController::loadData()
 {
     if (!JRReachabilityManger::sharedInstance()->hasNetWork()) {
         detectionNetwork();
+        m_checkingNetwork = true;
         JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        m_checkingNetwork = false;
         return;
     }
     if (m_loading)

@@ -10,11 +10,13 @@
 
 // The open-class tab: the categories in the left drawer, the classes of the marked
 // one laid into this screen. The categories are asked for once; a failed or empty
-// answer leaves the no-network cover, whose tap asks again.
+// answer leaves the no-network cover, whose tap asks again, as does the network coming
+// back. The tab's bar shows while the tab does.
 class JROpenClassController : public JRTabRootController {
     Q_OBJECT
 public:
     explicit JROpenClassController(QWidget *parent = nullptr);
+    ~JROpenClassController() override;
 
     QString tabImageName() const override { return QStringLiteral("gkk_a"); }
     QString activeTabImageName() const override { return QStringLiteral("gkk_ina"); }
@@ -45,4 +47,5 @@ private:
     QPointer<JROpenClassCategoryController> m_leftController;
     int m_selectedIndex = 0;
     bool m_loading = false;
+    bool m_checkingNetwork = false;
 };

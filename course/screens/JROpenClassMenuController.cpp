@@ -3,18 +3,29 @@
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "course/screens/CourseHooks.h"
+#include "net/JRReachabilityManger.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/TabBarController.h"
 #include "ui/core/JRColor.h"
 #include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
+#include "ui/widgets/JRTapGesture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+// A toast that says why a load failed stays long enough to be read.
+constexpr double kReasonToastDelay = 2.5;
+} // namespace
 
 // ---- model ----------------------------------------------------------------------
 
@@ -226,7 +237,20 @@ void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, con
 
 // ---- screen ---------------------------------------------------------------------
 
-JROpenClassMenuController::JROpenClassMenuController(QWidget *parent) : JRBaseController(parent) {}
+JROpenClassMenuController::JROpenClassMenuController(QWidget *parent) : JRBaseController(parent)
+{
+    jr::NotificationCenter::defaultCenter().addObserver(
+        this, jr::kReachabilityChangedNotification, [this](const jr::Notification &note) {
+            const auto status = JRReachabilityManger::statusFromUserInfo(note.userInfo);
+            networkChanged(status ? *status != JRReachabilityManger::NotReachable
+                                  : JRReachabilityManger::sharedInstance()->lastKnownHasNetWork());
+        });
+}
+
+JROpenClassMenuController::~JROpenClassMenuController()
+{
+    jr::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void JROpenClassMenuController::viewDidLoad()
 {
@@ -269,7 +293,16 @@ void JROpenClassMenuController::setCourseItem(const JROpenClassCourseItemPtr &it
     m_courseItem = item;
     loadViewIfNeeded();
     m_model->setCourseItem(item);
-    m_openClassList->setShowsInfiniteScrolling(item && item->courseCount() > 0);
+    // A category shown again goes on after the pages it already holds.
+    const quint32 held = item ? quint32(item->courseCount()) : 0;
+    m_currentPage = held == 0 ? 1 : (held + kPageSize - 1) / kPageSize + 1;
+    m_openClassList->setShowsInfiniteScrolling(held > 0 && hasMorePages());
+}
+
+bool JROpenClassMenuController::hasMorePages() const
+{
+    // Until the server has counted the pages, there may be more.
+    return !m_courseItem || m_courseItem->PageCount() == 0 || m_currentPage <= m_courseItem->PageCount();
 }
 
 void JROpenClassMenuController::triggerPullToRefresh()
@@ -289,21 +322,118 @@ void JROpenClassMenuController::load(bool refresh)
         m_openClassList->stopAnimating();
         return;
     }
+    if (!refresh && !hasMorePages()) {
+        m_openClassList->stopAnimating();
+        m_openClassList->setShowsInfiniteScrolling(false);
+        return;
+    }
+    if (!JRReachabilityManger::sharedInstance()->hasNetWork()) {
+        m_openClassList->stopAnimating();
+        showFailure(kNoNetworkText);
+        // Our own re-check must not count as the network coming back.
+        m_checkingNetwork = true;
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        m_checkingNetwork = false;
+        return;
+    }
+    m_loading = true;
     // The completion keeps the screen until it has run.
     QPointer<JROpenClassMenuController> self(this);
     const JROpenClassCourseItemPtr item = m_courseItem;
     m_openClassManger->getPublicCourseListWithCategoryItem(
-        item, m_currentPage, kPageSize, [self, item, refresh](const jr::course::Result &result) {
+        item, m_currentPage, kPageSize, [self, item](const jr::course::Result &result) {
             if (!self)
                 return;
+            self->m_loading = false;
             self->m_openClassList->stopAnimating();
-            if (refresh)
-                self->m_openClassList->setShowsInfiniteScrolling(item->courseCount() > 0);
             self->m_model->reload();
-            // A failed page is asked for again next time rather than skipped.
-            if (jr::course::isSuccess(result))
+            if (jr::course::isSuccess(result)) {
+                // A failed page is asked for again next time rather than skipped.
                 ++self->m_currentPage;
+                self->m_retryWhenOnline = false;
+                self->hideFailure();
+            } else {
+                self->showFailure(jr::course::failureReason(result, kListFailedText));
+            }
+            self->m_openClassList->setShowsInfiniteScrolling(item->courseCount() > 0 && self->hasMorePages());
         });
+}
+
+void JROpenClassMenuController::showFailure(const QString &reason)
+{
+    m_retryWhenOnline = true;
+    // Rows already shown stay; the reason comes as a toast over them.
+    if (m_model->rowCount() > 0) {
+        hideFailure();
+        JRHUDManager::totastOnView(this, reason, kReasonToastDelay);
+        return;
+    }
+    if (!m_failureView) {
+        auto *view = new QLabel(m_openClassList);
+        view->setObjectName(QStringLiteral("openClassLoadFailure"));
+        view->setAlignment(Qt::AlignCenter);
+        view->setWordWrap(true);
+        view->setCursor(Qt::PointingHandCursor);
+        view->setStyleSheet(QStringLiteral("color: #808080; font-size: 15px; background: transparent;"));
+        QPointer<JROpenClassMenuController> self(this);
+        auto retry = [self] {
+            if (!self)
+                return;
+            self->hideFailure();
+            self->m_currentPage = 1;
+            self->m_openClassList->triggerPullToRefresh();
+        };
+        addTapGestureOnTarget(view, this, retry);
+        jr::a11y::setPressHandler(view, retry);
+        m_failureView = view;
+    }
+    m_failureView->setText(reason + QString::fromUtf8("\n点击重新加载"));
+    m_failureView->setAccessibleName(m_failureView->text());
+    placeFailure();
+    m_failureView->show();
+    m_failureView->raise();
+}
+
+void JROpenClassMenuController::placeFailure()
+{
+    // In the upper two thirds of the list, where the eye looks first.
+    if (m_failureView)
+        m_failureView->setGeometry(20, 0, qMax(0, m_openClassList->width() - 40), m_openClassList->height() * 2 / 3);
+}
+
+void JROpenClassMenuController::resizeEvent(QResizeEvent *event)
+{
+    JRBaseController::resizeEvent(event);
+    placeFailure();
+}
+
+void JROpenClassMenuController::hideFailure()
+{
+    if (!m_failureView)
+        return;
+    // Later: this may run from the view's own tap.
+    m_failureView->hide();
+    m_failureView->deleteLater();
+    m_failureView = nullptr;
+}
+
+void JROpenClassMenuController::networkChanged(bool reachable)
+{
+    if (!reachable || m_checkingNetwork || !m_retryWhenOnline || m_loading || !isVisible())
+        return;
+    m_retryWhenOnline = false;
+    QPointer<JROpenClassMenuController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->hideFailure();
+        if (self->m_model->rowCount() == 0) {
+            self->m_currentPage = 1;
+            self->m_openClassList->triggerPullToRefresh();
+        } else if (self->hasMorePages()) {
+            self->m_openClassList->triggerInfiniteScrolling();
+        }
+    });
 }
 
 void JROpenClassMenuController::didSelectRow(int row)

@@ -4,6 +4,7 @@
 #include "ui/widgets/JRBaseController.h"
 
 #include <QAbstractListModel>
+#include <QLabel>
 #include <QCache>
 #include <QPointer>
 #include <QSet>
@@ -64,12 +65,18 @@ private:
 };
 
 // The classes of one category, ten a page: a pull loads page 1 again, the end of
-// the list the next page. A members-only class asks a logged-out user to log in.
+// the list the next page, up to the last page the server counted. A category shown
+// again goes on after the pages it holds. A failed load says why and is tried again
+// when the network comes back. A members-only class asks a logged-out user to log in.
 class JROpenClassMenuController : public JRBaseController {
     Q_OBJECT
 public:
     static constexpr quint32 kPageSize = 10;
+    static inline const QString kListFailedText = QString::fromUtf8("获取公开课列表失败！");
+    static inline const QString kNoNetworkText = QString::fromUtf8("网络不可用，请检查网络连接后再试");
+
     explicit JROpenClassMenuController(QWidget *parent = nullptr);
+    ~JROpenClassMenuController() override;
 
     void setCourseItem(const JROpenClassCourseItemPtr &item);
     JROpenClassCourseItemPtr courseItem() const { return m_courseItem; }
@@ -87,12 +94,20 @@ public:
     jr::RefreshableListView *openClassList() const { return m_openClassList; }
     JROpenClassListModel *listModel() const { return m_model; }
     JROpenClassCell *cell() const { return m_cell; }
+    // The reason and retry hint over the empty list after a failed load, or nullptr.
+    QLabel *failureView() const { return m_failureView; }
 
 protected:
     void viewDidLoad() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void load(bool refresh);
+    void placeFailure();
+    bool hasMorePages() const;
+    void showFailure(const QString &reason);
+    void hideFailure();
+    void networkChanged(bool reachable);
 
     JROpenClassCourseItemPtr m_courseItem;
     QPointer<JROpenClassManger> m_openClassManger;
@@ -100,4 +115,8 @@ private:
     jr::RefreshableListView *m_openClassList = nullptr;
     JROpenClassListModel *m_model = nullptr;
     JROpenClassCell *m_cell = nullptr;
+    QPointer<QLabel> m_failureView;
+    bool m_loading = false;
+    bool m_retryWhenOnline = false;
+    bool m_checkingNetwork = false;
 };

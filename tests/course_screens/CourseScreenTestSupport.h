@@ -1,5 +1,11 @@
 #pragma once
 
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/TabBarController.h"
+#include "platform/widgets/Window.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRUINavigationBar.h"
+
 #include <QApplication>
 #include <QWheelEvent>
 #include <QWidget>
@@ -16,5 +22,38 @@ inline void wheelDown(QWidget *viewport, int notches)
         QApplication::sendEvent(viewport, &e);
     }
 }
+
+// The app's shape around one tab screen: an outer stack (bar hidden) over a tab bar of
+// two stacks, the screen at the root of tab 0 and a plain screen at the root of tab 1.
+struct TabStage {
+    jr::Window window;
+    jr::NavigationController *outer;
+    jr::TabBarController *tabs;
+    jr::NavigationController *tabStack;
+
+    explicit TabStage(jr::ViewController *root, QSize size = QSize(375, 667))
+    {
+        JRUINavigationBar::setAppearanceBarTintGradientColors(
+            QList<QColor>{QColor(0x26, 0x60, 0xac), QColor(0x26, 0x60, 0xac)});
+        tabs = new jr::TabBarController;
+        tabs->setTabBarHeight(45);
+        tabStack = new jr::NavigationController(root, &JRUINavigationBar::create);
+        auto *other = new jr::ViewController;
+        other->setTitle(QString::fromUtf8("资讯"));
+        tabs->setViewControllers({tabStack, new jr::NavigationController(other, &JRUINavigationBar::create)});
+        outer = new jr::NavigationController(tabs, &JRUINavigationBar::create);
+        outer->setNavigationBarHidden(true);
+        window.setRootViewController(outer);
+        window.resize(size);
+        window.makeKeyAndVisible();
+        JRAppContext::setNavigationController(outer);
+        JRAppContext::setTabBarController(tabs);
+    }
+    ~TabStage()
+    {
+        JRAppContext::setNavigationController(nullptr);
+        JRAppContext::setTabBarController(nullptr);
+    }
+};
 
 } // namespace coursetest

@@ -9,16 +9,16 @@
 #include "platform/core/NotificationCenter.h"
 
 #include "platform/widgets/RefreshableListView.h"
+#include "tests/course_screens/CourseScreenTestSupport.h"
 #include "tests/news_screens/NewsScreenTestSupport.h"
-
-#include <QLabel>
-#include <QScrollBar>
 #include "tests/support/TestIsolation.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QScrollBar>
 
 using namespace newstest;
+using coursetest::TabStage;
 
 class TstClassGrid : public QObject {
     Q_OBJECT
@@ -49,6 +49,52 @@ class TstClassGrid : public QObject {
         return grid;
     }
 
+    // The tab in the app's shape, its grid loaded with the demo account's seven packages.
+    JRLearnClassViewController *loadedGrid(TabStage &stage, JRLearnOnlineController *tab)
+    {
+        if (!QTest::qWaitForWindowExposed(&stage.window))
+            return nullptr;
+        if (!QTest::qWaitFor([tab] { return tab->gridController() != nullptr; }, 5000))
+            return nullptr;
+        JRLearnClassViewController *grid = tab->gridController();
+        if (!QTest::qWaitFor([grid] { return JRLearningManger::sharedInstance().learnningInfoCount() == 7
+                                             && grid->cardAt(0, 0); }, 15000))
+            return nullptr;
+        return grid;
+    }
+
+    // Every card of the grid, package by package.
+    static QList<JRLearnMenuCell *> allCards(JRLearnClassViewController *grid)
+    {
+        QList<JRLearnMenuCell *> cards;
+        for (int s = 0; s < JRLearningManger::sharedInstance().learnningInfoCount(); ++s)
+            for (int r = 0; grid->cardAt(s, r); ++r)
+                cards << grid->cardAt(s, r);
+        return cards;
+    }
+
+    static QRect inViewport(JRLearnClassViewController *grid, QWidget *w)
+    {
+        return QRect(w->mapTo(grid->collectionView()->viewport(), QPoint(0, 0)), w->size());
+    }
+
+    // Shows the tab's grid in a window of `size`, resized while the grid was shown or
+    // while the other tab was.
+    JRLearnClassViewController *gridAtSize(TabStage &stage, JRLearnOnlineController *tab, QSize size, bool whileHidden)
+    {
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        if (!grid)
+            return nullptr;
+        if (whileHidden)
+            stage.tabs->setSelectedIndex(1);
+        stage.window.resize(size);
+        QTest::qWait(50);
+        if (whileHidden)
+            stage.tabs->setSelectedIndex(0);
+        QTest::qWait(50);
+        return grid;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -64,6 +110,9 @@ private Q_SLOTS:
 
     void init()
     {
+        QVERIFY(m_server->clearFaults());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
         logIn(QStringLiteral("1"));
         JRLearningManger::sharedInstance().clearLearnningInfoData();
         m_opened.clear();
@@ -257,6 +306,303 @@ private Q_SLOTS:
         QTRY_VERIFY(grid->isMessageShown());
         QCOMPARE(grid->messageLable()->text(), QString::fromUtf8("亲，貌似没网哦~~"));
         QCOMPARE(grid->collectionView()->pullToRefreshState(), jr::RefreshableListView::Stopped);
+    }
+
+    // A logout clears the grid; whoever logs in next finds their packages, whichever
+    // way the tab comes back (or stays) on screen.
+    void gridReloadsForTheNextUser_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("back from another tab") << "tab";
+        QTest::newRow("back from a screen over the tabs") << "screen";
+        QTest::newRow("logged in while shown") << "shown";
+    }
+    void gridReloadsForTheNextUser()
+    {
+        QFETCH(QString, path);
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+
+        // The logout marks the user logged out, then tells everyone.
+        JRCenterInfo::sharedInstance().setFlag(QStringLiteral("isLogin"), false);
+        if (path == QLatin1String("tab")) {
+            stage.tabs->setSelectedIndex(1);
+            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+            logIn(QStringLiteral("1"));
+            stage.tabs->setSelectedIndex(0);
+        } else if (path == QLatin1String("screen")) {
+            stage.outer->pushViewController(new jr::ViewController, false);
+            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+            logIn(QStringLiteral("1"));
+            stage.outer->popViewControllerAnimated(false);
+        } else {
+            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+            QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 0);
+            QVERIFY(!grid->cardAt(0, 0));
+            logIn(QStringLiteral("1"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(JRLearningManger::sharedInstance().learnningInfoCount(), 7, 15000);
+        QTRY_VERIFY(grid->cardAt(0, 0) && grid->cardAt(0, 0)->isVisible());
+        QVERIFY(!grid->isMessageShown());
+        QCOMPARE(tab->leftController()->rowCount(), 7);
+    }
+
+    // The grid is laid out for the width it has, also when the window changed while
+    // another tab was shown: phone widths keep the cards sized by class count, wide
+    // windows give every card one size and put more of them on a line.
+    void gridIsLaidOutForItsWidth_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("whileHidden");
+        for (const QSize &size : {QSize(320, 480), QSize(375, 667), QSize(1280, 900)}) {
+            const QByteArray name = QByteArray::number(size.width()) + "x" + QByteArray::number(size.height());
+            QTest::newRow(QByteArray(name + ", resized while shown").constData()) << size << false;
+            QTest::newRow(QByteArray(name + ", resized on another tab").constData()) << size << true;
+        }
+    }
+    void gridIsLaidOutForItsWidth()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, whileHidden);
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab, size == QSize(375, 667) ? QSize(1280, 900) : QSize(375, 667));
+        JRLearnClassViewController *grid = gridAtSize(stage, tab, size, whileHidden);
+        QVERIFY(grid);
+        QWidget *viewport = grid->collectionView()->viewport();
+        QVERIFY(viewport->width() < size.width());
+        QVERIFY(viewport->width() > size.width() - 30);
+
+        // Every card within the list, 10 from its sides.
+        QTRY_VERIFY(inViewport(grid, grid->cardAt(0, 0)).right() < viewport->width());
+        for (JRLearnMenuCell *card : allCards(grid)) {
+            const QRect r = inViewport(grid, card);
+            QVERIFY2(r.left() >= 10 && r.right() + 1 <= viewport->width() - 10 + 1,
+                     qPrintable(QStringLiteral("%1 at %2..%3 in %4").arg(card->accessibleName()).arg(r.left())
+                                    .arg(r.right()).arg(viewport->width())));
+        }
+
+        const int five = 5, single = 4;
+        JRLearnMenuCell *first = grid->cardAt(five, 0);
+        if (size.width() >= 1280) {
+            // One card size for the whole grid, never a stretched row.
+            const QSize cardSize = first->size();
+            for (JRLearnMenuCell *card : allCards(grid))
+                QCOMPARE(card->size(), cardSize);
+            QVERIFY2(cardSize.width() < 400, qPrintable(QString::number(cardSize.width())));
+            QCOMPARE(grid->cardAt(single, 0)->size(), cardSize);
+            // The five classes of a package share one line.
+            for (int r = 1; r < five; ++r)
+                QCOMPARE(inViewport(grid, grid->cardAt(five, r)).top(), inViewport(grid, first).top());
+        } else {
+            // The phone's proportions: 300, 145 and 96.5 wide for 300 between the insets.
+            const qreal content = viewport->width() - 20;
+            QVERIFY(qAbs(grid->cardAt(single, 0)->width() - content) <= 1);
+            QVERIFY(qAbs(first->width() - 145.0 / 300 * content) <= 1);
+            QVERIFY(qAbs(grid->cardAt(five, 2)->width() - 96.5 / 300 * content) <= 1.5);
+            QCOMPARE(first->height(), 100);
+            QCOMPARE(inViewport(grid, grid->cardAt(five, 1)).top(), inViewport(grid, first).top());
+            QVERIFY(inViewport(grid, grid->cardAt(five, 2)).top() > inViewport(grid, first).top());
+        }
+    }
+
+    // A name too long for its line wraps, or ends in "…"; it is never cut in the middle.
+    void packageTitlesAreWholeOrEndInEllipsis_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+    void packageTitlesAreWholeOrEndInEllipsis()
+    {
+        QFETCH(QSize, size);
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        JRLearnClassViewController *grid = gridAtSize(stage, tab, size, false);
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->headerAt(0)->width() >= grid->collectionView()->viewport()->width() - 1);
+        for (int s = 0; s < 7; ++s) {
+            JRLearnOnlineHeaderView *header = grid->headerAt(s);
+            QLabel *name = header->categoryLable();
+            const QString full = header->accessibleName();
+            const QString shown = name->text();
+            if (shown != full) {
+                QVERIFY2(shown.endsWith(QStringLiteral("…")) && full.startsWith(shown.chopped(1)), qPrintable(shown));
+            }
+            // What is shown fits its label, and the label fits its header.
+            QVERIFY(name->heightForWidth(name->width()) <= name->height());
+            QVERIFY2(name->geometry().bottom() < header->height(), qPrintable(QStringLiteral("%1 %2 %3").arg(name->geometry().y()).arg(name->height()).arg(header->height())));
+            QVERIFY(name->geometry().right() < header->validLable()->geometry().left());
+        }
+        // The longest demo name has room for the whole of it on two lines at every width.
+        QCOMPARE(grid->headerAt(0)->categoryLable()->text(), QString::fromUtf8("2026年银行从业资格全科通关班"));
+        if (size.width() >= 1280)
+            QCOMPARE(grid->headerAt(0)->height(), 30);
+    }
+
+    // An empty grid says so, where it can be seen, at every size.
+    void emptyGridSaysSo_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("afterLogout");
+        QTest::newRow("320x480") << QSize(320, 480) << false;
+        QTest::newRow("1280x900") << QSize(1280, 900) << false;
+        QTest::newRow("1280x900, after a logout and a login") << QSize(1280, 900) << true;
+    }
+    void emptyGridSaysSo()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, afterLogout);
+        if (!afterLogout)
+            QVERIFY(m_server->setFault(QStringLiteral("GetBuyProductList"), TestServer::FaultEmptyData));
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab, size);
+        JRLearnClassViewController *grid = nullptr;
+        if (afterLogout) {
+            grid = loadedGrid(stage, tab);
+            QVERIFY(grid);
+            stage.tabs->setSelectedIndex(1);
+            JRCenterInfo::sharedInstance().setFlag(QStringLiteral("isLogin"), false);
+            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+            logIn(QStringLiteral("1"));
+            QVERIFY(m_server->setFault(QStringLiteral("GetBuyProductList"), TestServer::FaultEmptyData));
+            stage.tabs->setSelectedIndex(0);
+        } else {
+            QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+            QTRY_VERIFY(tab->gridController());
+            grid = tab->gridController();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(grid->isMessageShown(), 15000);
+        QCOMPARE(grid->messageLable()->text(), QString::fromUtf8("亲，貌似没买课哦~~"));
+        QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 0);
+        QVERIFY(!grid->cardAt(0, 0));
+        QVERIFY(grid->messageLable()->isVisible());
+        const QRect shown = grid->messageLable()->geometry();
+        QVERIFY(grid->collectionView()->viewport()->rect().contains(shown));
+        QVERIFY(qAbs(shown.center().x() - grid->collectionView()->viewport()->width() / 2) <= 1);
+    }
+
+    // The message label's look: dark text with a white shadow one point below.
+    void messageLabelShadow()
+    {
+        auto *grid = new JRLearnClassViewController;
+        grid->loadViewIfNeeded();
+        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(grid->messageLable()->graphicsEffect());
+        QVERIFY(shadow);
+        QCOMPARE(shadow->offset(), QPointF(0, 1));
+        QCOMPARE(shadow->color().rgb(), QColor(Qt::white).rgb());
+        QCOMPARE(qRound(shadow->color().alphaF() * 100), 75);
+        QCOMPARE(grid->messageLable()->palette().color(QPalette::WindowText).name(), QStringLiteral("#383838"));
+        delete grid;
+    }
+
+    // A pressed card grows to 1.1 times its size over a short animation, drawn over its
+    // neighbours, and shrinks back when let go.
+    void pressedCardGrows()
+    {
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        JRLearnMenuCell *card = grid->cardAt(0, 1);
+        QVERIFY(card);
+        QTest::mousePress(card, Qt::LeftButton, {}, card->rect().center());
+        QVERIFY(card->property("pressScale").toReal() < 1.1); // animated, not at once
+        QTRY_COMPARE(card->property("pressScale").toReal(), 1.1);
+        auto *lift = grid->collectionView()->viewport()->findChild<QWidget *>(QStringLiteral("cardLift"));
+        QVERIFY(lift && lift->isVisible());
+        const QRect r = inViewport(grid, card);
+        QVERIFY(qAbs(lift->width() - r.width() * 1.1) <= 1 && qAbs(lift->height() - r.height() * 1.1) <= 1);
+        QVERIFY(qAbs(lift->geometry().center().x() - r.center().x()) <= 1);
+        QVERIFY(lift->geometry().left() < r.left() && lift->geometry().right() > r.right());
+
+        // Dragged off and let go: no tap, back to its size.
+        QTest::mouseMove(card, QPoint(-40, -40));
+        QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(-40, -40));
+        QTRY_COMPARE(card->property("pressScale").toReal(), 1.0);
+        QTRY_VERIFY(!grid->collectionView()->viewport()->findChild<QWidget *>(QStringLiteral("cardLift")));
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // Without an answer from the server the grid says why, keeps what it shows and
+    // loads by itself once the network is back.
+    void offlineGridSaysWhyAndRecovers_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("packagesShown");
+        QTest::newRow("no network, empty grid") << "network" << false;
+        QTest::newRow("server unreachable, empty grid") << "server" << false;
+        QTest::newRow("server unreachable, packages shown") << "server" << true;
+    }
+    void offlineGridSaysWhyAndRecovers()
+    {
+        QFETCH(QString, cause);
+        QFETCH(bool, packagesShown);
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        clearToasts();
+        if (cause == QLatin1String("network"))
+            JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        else
+            AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        if (packagesShown) {
+            grid->collectionView()->triggerPullToRefresh();
+        } else {
+            // Another user's turn: the grid empties and loads at once.
+            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+            QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(grid->collectionView()->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);
+
+        if (packagesShown) {
+            QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 7);
+            QVERIFY(grid->cardAt(0, 0));
+            QVERIFY(!grid->isMessageShown());
+        } else {
+            QTRY_VERIFY(grid->isMessageShown());
+            QCOMPARE(grid->messageLable()->text(), QString::fromUtf8("亲，貌似没网哦~~"));
+        }
+        if (cause == QLatin1String("server")) {
+            // Why, in words: the connection failed.
+            QTRY_COMPARE(toasts().size(), 1);
+            QVERIFY2(toasts().first().contains(QString::fromUtf8("网络")), qPrintable(toasts().first()));
+        }
+
+        // The network is back: the grid loads by itself.
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        QVERIFY(m_server->clearFaults());
+        QSignalSpy loads(grid->collectionView(), &jr::RefreshableListView::pullToRefreshStateChanged);
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->collectionView()->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);
+        QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 7);
+        QTRY_VERIFY(grid->cardAt(0, 0));
+        QVERIFY(!grid->isMessageShown());
+    }
+
+    // A card tapped while the server cannot be reached says why it opened nothing.
+    void offlineCardTapSaysWhy()
+    {
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        clearToasts();
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        JRLearnMenuCell *card = grid->cardAt(0, 0);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(toasts().size(), 1, 15000);
+        const QString text = toasts().first();
+        QVERIFY2(text.startsWith(QString::fromUtf8("获取课件失败！\n")) && text.contains(QString::fromUtf8("网络")),
+                 qPrintable(text));
+        QVERIFY(m_opened.isEmpty());
+        QTRY_COMPARE(hudText(), QString());
+        QVERIFY(grid->isEnabled());
     }
 };
 

@@ -34,6 +34,13 @@ private Q_SLOTS:
         jr::course::setOpenVideoHook([this](jr::NavigationController *, const JRVideoOpenRequest &r) { m_opened << r; });
     }
 
+    void init()
+    {
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        clearToasts();
+    }
+
     void tabListsCategoriesAndPages()
     {
         QVERIFY(m_server->clearFaults());
@@ -170,6 +177,162 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
         QVERIFY(!tab->networkView());
         Q_UNUSED(before)
+    }
+
+    // Back on a category it has loaded, the list goes on after what it holds, and at
+    // the last page the server counted it asks for nothing more.
+    void loadedRowsStayAndTheEndIsTheEnd()
+    {
+        QVERIFY(m_server->clearFaults());
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        JROpenClassMenuController *list = tab->menuController();
+        wheelDown(list->openClassList()->viewport(), 30);
+        QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), 14, 15000);
+        QTRY_COMPARE(list->openClassList()->infiniteScrollingState(), jr::RefreshableListView::Stopped);
+
+        // Two pages of fourteen classes: the end of the list asks for no third.
+        const QString last = m_server->lastRequest(QStringLiteral("GetPublicCourseList")).query;
+        list->openClassList()->scrollToTop();
+        QTest::qWait(50);
+        wheelDown(list->openClassList()->viewport(), 30);
+        QTest::qWait(300);
+        QCOMPARE(m_server->lastRequest(QStringLiteral("GetPublicCourseList")).query, last);
+        QCOMPARE(list->listModel()->rowCount(), 14);
+
+        // Another category, then back: the fourteen rows stay, also at the end of the list.
+        tab->categoryCurrentRow(1);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->menuController()->listModel()->rowCount(), 10, 15000);
+        tab->categoryCurrentRow(0);
+        JROpenClassMenuController *again = tab->menuController();
+        QVERIFY(again != list);
+        QCOMPARE(again->listModel()->rowCount(), 14);
+        const QString before = m_server->lastRequest(QStringLiteral("GetPublicCourseList")).query;
+        QTest::qWait(50);
+        wheelDown(again->openClassList()->viewport(), 30);
+        QTest::qWait(300);
+        QCOMPARE(again->listModel()->rowCount(), 14);
+        QCOMPARE(m_server->lastRequest(QStringLiteral("GetPublicCourseList")).query, before);
+    }
+
+    // A category opened without an answer from the server says why over its empty list
+    // (or in a toast over rows it keeps), and loads by itself once the network is back.
+    void offlineListSaysWhyAndRecovers_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("rowsShown");
+        QTest::newRow("no network, new category") << "network" << false;
+        QTest::newRow("server unreachable, new category") << "server" << false;
+        QTest::newRow("server unreachable, next page") << "server" << true;
+    }
+    void offlineListSaysWhyAndRecovers()
+    {
+        QFETCH(QString, cause);
+        QFETCH(bool, rowsShown);
+        QVERIFY(m_server->clearFaults());
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        clearToasts();
+
+        if (cause == QLatin1String("network"))
+            JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        else
+            AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        if (rowsShown)
+            wheelDown(tab->menuController()->openClassList()->viewport(), 30);
+        else
+            tab->categoryCurrentRow(3);
+        JROpenClassMenuController *list = tab->menuController();
+        QTRY_COMPARE_WITH_TIMEOUT(list->openClassList()->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->openClassList()->infiniteScrollingState(), jr::RefreshableListView::Stopped, 15000);
+
+        const QString reason = cause == QLatin1String("network") ? QString::fromUtf8("网络不可用") : QString::fromUtf8("网络");
+        if (rowsShown) {
+            QCOMPARE(list->listModel()->rowCount(), 10);
+            QTRY_COMPARE(toasts().size(), 1);
+            QVERIFY2(toasts().first().contains(reason), qPrintable(toasts().first()));
+        } else {
+            QCOMPARE(list->listModel()->rowCount(), 0);
+            QLabel *failure = list->findChild<QLabel *>(QStringLiteral("openClassLoadFailure"));
+            QVERIFY(failure && failure->isVisible());
+            QVERIFY2(failure->text().contains(reason) && failure->text().endsWith(QString::fromUtf8("点击重新加载")),
+                     qPrintable(failure->text()));
+            QCOMPARE(failure->accessibleName(), failure->text());
+            // It stays over the middle of the list when the window grows.
+            stage.window.resize(1280, 900);
+            QTRY_COMPARE(failure->width(), list->openClassList()->width() - 40);
+            QVERIFY(list->openClassList()->width() > 1200);
+        }
+
+        // The network is back: the list loads by itself.
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), rowsShown ? 14 : 10, 15000);
+        QTRY_VERIFY(!list->findChild<QLabel *>(QStringLiteral("openClassLoadFailure")));
+    }
+
+    // A tap on the reason over an empty list tries again.
+    void tapOnTheReasonTriesAgain()
+    {
+        QVERIFY(m_server->clearFaults());
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        QVERIFY(m_server->setFault(QStringLiteral("GetPublicCourseList"), TestServer::FaultServerError));
+        tab->categoryCurrentRow(4);
+        JROpenClassMenuController *list = tab->menuController();
+        QLabel *failure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failure = list->findChild<QLabel *>(QStringLiteral("openClassLoadFailure"))), 15000);
+        QVERIFY(m_server->clearFaults());
+        QTest::mouseClick(failure, Qt::LeftButton, {}, failure->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), 10, 15000);
+        QTRY_VERIFY(!list->findChild<QLabel *>(QStringLiteral("openClassLoadFailure")));
+    }
+
+    // The tab's bar shows while the tab does and hides when another tab or screen takes over.
+    void barShowsOnlyWithTheTab_data()
+    {
+        QTest::addColumn<bool>("overTheTabs");
+        QTest::newRow("another tab") << false;
+        QTest::newRow("a screen over the tabs") << true;
+    }
+    void barShowsOnlyWithTheTab()
+    {
+        QFETCH(bool, overTheTabs);
+        auto *tab = new JROpenClassController;
+        coursetest::TabStage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QVERIFY(!stage.tabStack->isNavigationBarHidden());
+        if (overTheTabs)
+            stage.outer->pushViewController(new jr::ViewController, false);
+        else
+            stage.tabs->setSelectedIndex(1);
+        QVERIFY(stage.tabStack->isNavigationBarHidden());
+        if (overTheTabs)
+            stage.outer->popViewControllerAnimated(false);
+        else
+            stage.tabs->setSelectedIndex(0);
+        QVERIFY(!stage.tabStack->isNavigationBarHidden());
+    }
+
+    // Under the no-network cover, the categories load by themselves once the network is back.
+    void coverGoesWhenTheNetworkReturns()
+    {
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY(tab->networkView());
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        QVERIFY(!tab->networkView());
     }
 };
 
