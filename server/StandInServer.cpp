@@ -168,7 +168,9 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
                 [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
     m_http->Get(R"(/avatars/(\d+)\.png)",
                 [this](const httplib::Request &req, httplib::Response &res) { handleAvatar(req, res); });
-    registerSettingsRoutes(*m_http);
+    registerSettingsRoutes(
+        *m_http, [this](const httplib::Request &req) { return controlAllowed(req); },
+        [this](const httplib::Request &req) { return localCaller(req); });
     // The pages behind the share links of articles and classes.
     m_http->Get(R"(/share/(news|class)/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
         const std::string what = req.matches[1] == "news" ? "资讯" : "公开课";
@@ -212,7 +214,7 @@ void StandInServer::stop()
     m_http->stopServing();
 }
 
-bool StandInServer::controlAllowed(const httplib::Request &req) const
+bool StandInServer::localCaller(const httplib::Request &req) const
 {
     if (!isLoopback(req.remote_addr))
         return false;
@@ -223,7 +225,12 @@ bool StandInServer::controlAllowed(const httplib::Request &req) const
     if (host != "127.0.0.1" + port && host != "localhost" + port)
         return false;
     const std::string origin = req.get_header_value("Origin");
-    if (!origin.empty() && origin != "http://" + host)
+    return origin.empty() || origin == "http://" + host;
+}
+
+bool StandInServer::controlAllowed(const httplib::Request &req) const
+{
+    if (!localCaller(req))
         return false;
     const QByteArray token = QByteArray::fromStdString(req.get_header_value("X-Control-Token"));
     const QByteArray expected = m_controlToken.toLatin1();
@@ -358,6 +365,14 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
         body = envelope(result);
     } else if (kind == QLatin1String("wrongTypes")) {
         body = envelope(scrambleTypes(result).toObject());
+    } else if (kind == QLatin1String("silentRefusal")) {
+        result.insert(QStringLiteral("Result"), QStringLiteral("0"));
+        result.insert(QStringLiteral("ErrorMsg"), QString());
+        body = envelope(result);
+    } else if (kind == QLatin1String("oddResult")) {
+        // Neither success nor refusal.
+        result.insert(QStringLiteral("Result"), QStringLiteral("2"));
+        body = envelope(result);
     } else if (kind == QLatin1String("emptyData")) {
         // A success that carries nothing: callers that need a record must not take it.
         result.insert(QStringLiteral("Result"), QStringLiteral("1"));
@@ -395,7 +410,8 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
     static const QStringList kinds = {QStringLiteral("html"), QStringLiteral("500"), QStringLiteral("contentType"),
                                       QStringLiteral("truncated"), QStringLiteral("noResult"),
                                       QStringLiteral("wrongTypes"), QStringLiteral("emptyData"), QStringLiteral("empty"),
-                                      QStringLiteral("delay"), QStringLiteral("dribble"), QStringLiteral("huge")};
+                                      QStringLiteral("delay"), QStringLiteral("dribble"), QStringLiteral("huge"),
+                                      QStringLiteral("silentRefusal"), QStringLiteral("oddResult")};
     if (action == QLatin1String("fault")) {
         const QString method = params.value(QStringLiteral("method"));
         const QString kind = params.value(QStringLiteral("kind"));

@@ -32,6 +32,7 @@ class GuardedHttpServer;
 // no other web origin: a page in a browser on this machine cannot drive them.
 // Calls that change something are POST only.
 //   POST /__control/fault  method=M&kind=K[&delay=ms]   M = "Method" or "Service.asmx/Method"
+//                                   K also "silentRefusal" ("0" without a message), "oddResult" ("2")
 //   POST /__control/clear           drops every fault
 //   POST /__control/version  num=V&isUpdate=True|False   what the version check announces
 //   POST /__control/limits  [codes=N&codeWindow=s&freeLogins=N&maxLoginWait=s&head=s&body=s&idle=s]
@@ -71,6 +72,9 @@ private:
     void handleControl(const httplib::Request &req, httplib::Response &res);
     void handleImage(const httplib::Request &req, httplib::Response &res);
     void handleAvatar(const httplib::Request &req, httplib::Response &res);
+    // Loopback, addressed as 127.0.0.1 or localhost on our port, from no other web origin.
+    bool localCaller(const httplib::Request &req) const;
+    // A local caller that also carries the control token.
     bool controlAllowed(const httplib::Request &req) const;
     bool faultFor(const QString &service, const QString &method, Fault *out) const;
 

@@ -14,6 +14,59 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+namespace {
+
+// Shows its highlighted picture while held down by mouse or key. A press let go
+// or dragged outside, or cut short by a focus change, ends without a "released"
+// signal, so the picture follows the button's state after each of these.
+class PictureButton : public QPushButton {
+public:
+    PictureButton(const QIcon &normal, const QIcon &highlighted, QWidget *parent)
+        : QPushButton(parent), m_normal(normal), m_highlighted(highlighted)
+    {
+        setIcon(m_normal);
+        connect(this, &QPushButton::pressed, this, &PictureButton::follow);
+        connect(this, &QPushButton::released, this, &PictureButton::follow);
+    }
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        QPushButton::mouseMoveEvent(event);
+        follow();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QPushButton::mouseReleaseEvent(event);
+        follow();
+    }
+    void keyReleaseEvent(QKeyEvent *event) override
+    {
+        QPushButton::keyReleaseEvent(event);
+        follow();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QPushButton::focusOutEvent(event);
+        follow();
+    }
+
+private:
+    void follow()
+    {
+        if (isDown() != m_showsHighlighted) {
+            m_showsHighlighted = isDown();
+            setIcon(m_showsHighlighted ? m_highlighted : m_normal);
+        }
+    }
+
+    QIcon m_normal;
+    QIcon m_highlighted;
+    bool m_showsHighlighted = false;
+};
+
+} // namespace
+
 JRNewfeatureViewController::JRNewfeatureViewController(QWidget *parent) : jr::ViewController(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -58,14 +111,14 @@ void JRNewfeatureViewController::setupScrollView()
 void JRNewfeatureViewController::setupLastImageView(QLabel *imageView)
 {
     imageView->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    auto *button = new QPushButton(imageView);
+    auto *button = new PictureButton(QIcon(jr::pixmapNamed(QStringLiteral("start_a"))),
+                                     QIcon(jr::pixmapNamed(QStringLiteral("start_ina"))), imageView);
     button->setObjectName(QStringLiteral("startButton"));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(QString::fromUtf8("开始使用"));
-    button->setToolTip(QString::fromUtf8("开始使用"));
-    const QPixmap normal = jr::pixmapNamed(QStringLiteral("start_a"));
-    button->setIcon(normal);
+    // Announced as the picture reads.
+    button->setAccessibleName(QString::fromUtf8("立即体验"));
+    button->setToolTip(QString::fromUtf8("立即体验"));
     button->setIconSize(QSize(143, 40));
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     connect(button, &QPushButton::clicked, this, &JRNewfeatureViewController::start);
