@@ -27,6 +27,7 @@
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <malloc.h>
 #include <zlib.h>
 
 namespace jr::server {
@@ -34,6 +35,8 @@ namespace jr::server {
 namespace {
 
 const char *const kXmlType = "text/xml; charset=utf-8";
+constexpr qsizetype kKeptBodyBytes = 128 * 1024;
+constexpr qsizetype kTrimAfterBytes = 256 * 1024;
 
 QString qs(const std::string &s) { return QString::fromStdString(s); }
 
@@ -105,6 +108,32 @@ QJsonValue scrambleTypes(const QJsonValue &v)
     return v;
 }
 
+// The longest value each field may carry; kDefaultFieldChars for the rest.
+constexpr qsizetype kDefaultFieldChars = 4096;
+constexpr qsizetype kMaxFields = 256;
+
+QString oversizeField(const Params &params)
+{
+    static const QHash<QString, qsizetype> limits = {
+        {QStringLiteral("headImg"), -1},                    // an avatar, bounded by the body limit
+        {QStringLiteral("yourAnswerString"), 2 * 1024 * 1024}, // the sheet of a paper of hundreds of questions
+        {QStringLiteral("userJson"), 64 * 1024},
+        {QStringLiteral("jsonAnswer"), 64 * 1024},
+        {QStringLiteral("content"), 64 * 1024},        // the handlers say how long a comment may be
+        {QStringLiteral("suggestContent"), 64 * 1024}, // and a feedback text
+    };
+    if (params.pairs().size() > kMaxFields)
+        return QStringLiteral("参数个数");
+    for (const auto &[key, value] : params.pairs()) {
+        if (key.size() > 64)
+            return key.left(64);
+        const qsizetype limit = limits.value(key, kDefaultFieldChars);
+        if (limit >= 0 && value.size() > limit)
+            return key;
+    }
+    return QString();
+}
+
 } // namespace
 
 QByteArray StandInServer::envelope(const QJsonObject &reply)
@@ -158,6 +187,11 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
                                          return;
                                      }
                                      handleWebMethod(req, res, body);
+                                     if (body.size() > kTrimAfterBytes) {
+                                         // Hand the freed pages of a big body back rather than keep them.
+                                         body = QByteArray();
+                                         ::malloc_trim(0);
+                                     }
                                  }));
     const auto control = [this](const httplib::Request &req, httplib::Response &res) { handleControl(req, res); };
     m_http->Get(R"(/__control/([a-zA-Z]+))", control);
@@ -271,7 +305,10 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
     raw.verb = qs(req.method);
     raw.path = qs(req.path);
     raw.query = qs(queryOf(req));
-    raw.body = requestBody;
+    // What the tests look at is the start of a body; a whole one per method would
+    // keep every big upload in memory for good.
+    raw.body = requestBody.left(kKeptBodyBytes);
+    raw.bodySize = requestBody.size();
     raw.contentType = qs(req.get_header_value("Content-Type"));
     {
         std::lock_guard lock(m_mutex);
@@ -283,9 +320,16 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
     const bool formBody = raw.contentType.isEmpty()
         || raw.contentType.startsWith(QLatin1String("application/x-www-form-urlencoded"), Qt::CaseInsensitive);
     if (raw.verb == QLatin1String("POST") && formBody) {
-        const Params bodyParams = Params::parse(raw.body);
+        const Params bodyParams = Params::parse(requestBody);
         for (const auto &pair : bodyParams.pairs())
             params.append(pair.first, pair.second);
+    }
+    // Every field has a use and a size that goes with it; far beyond that is refused
+    // before a handler stores it.
+    if (const QString refused = oversizeField(params); !refused.isEmpty()) {
+        const QByteArray body = envelope(reply::fail(QStringLiteral("参数过长：%1").arg(refused)));
+        res.set_content(body.constData(), size_t(body.size()), kXmlType);
+        return;
     }
 
     const std::string host = req.get_header_value("Host");
@@ -438,6 +482,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         sendJson(res, {{"found", true}, {"verb", it->verb}, {"path", it->path}, {"query", it->query},
                        {"body", QString::fromUtf8(it->body)},
                        {"bodyBase64", QString::fromLatin1(it->body.toBase64())},
+                       {"bodySize", double(it->bodySize)},
                        {"contentType", it->contentType}});
     } else if (action == QLatin1String("code")) {
         const QString key = params.value(QStringLiteral("key"));
@@ -459,6 +504,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         l.codeWindowSeconds = number("codeWindow", l.codeWindowSeconds);
         l.freeLoginFailures = number("freeLogins", l.freeLoginFailures);
         l.maxLoginWaitSeconds = number("maxLoginWait", l.maxLoginWaitSeconds);
+        l.maxTrackedNames = number("loginNames", l.maxTrackedNames);
         throttle::setLimits(l);
         if (params.value(QStringLiteral("reset")) == QLatin1String("1"))
             throttle::reset();
@@ -466,6 +512,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         b.headSeconds = number("head", b.headSeconds);
         b.bodySeconds = number("body", b.bodySeconds);
         b.idleSeconds = number("idle", b.idleSeconds);
+        b.bodyBytesPerSecond = number("bodyRate", b.bodyBytesPerSecond);
         m_http->setBounds(b);
         sendJson(res, {{"ok", true}});
     } else if (action == QLatin1String("methods")) {

@@ -35,9 +35,10 @@ class GuardedHttpServer;
 //                                   K also "silentRefusal" ("0" without a message), "oddResult" ("2")
 //   POST /__control/clear           drops every fault
 //   POST /__control/version  num=V&isUpdate=True|False   what the version check announces
-//   POST /__control/limits  [codes=N&codeWindow=s&freeLogins=N&maxLoginWait=s&head=s&body=s&idle=s]
+//   POST /__control/limits  [codes=N&codeWindow=s&freeLogins=N&maxLoginWait=s&head=s&body=s&idle=s&bodyRate=B]
 //                                   code/login brakes and connection bounds; "reset=1" forgets failed logins
-//   GET  /__control/last?method=M   {"found","verb","path","query","body","bodyBase64","contentType"}
+//   GET  /__control/last?method=M   {"found","verb","path","query","body","bodyBase64","bodySize","contentType"}
+//                                   (the body's first 128 KB; bodySize its whole length)
 //   GET  /__control/code?key=K      {"code"}: newest verification code of a phone, address or user name
 //   GET  /__control/methods         the registered web methods
 class StandInServer {
@@ -64,7 +65,8 @@ public:
     };
     struct RawRequest {
         QString verb, path, query, contentType;
-        QByteArray body;
+        QByteArray body; // its first 128 KB
+        qint64 bodySize = 0;
     };
 
 private:
