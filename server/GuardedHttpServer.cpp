@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -81,7 +82,8 @@ Clock::time_point bodyDeadline(Clock::time_point start, long long received, int 
 // the deadline moves with the bytes received.
 class DeadlineStream : public httplib::Stream {
 public:
-    DeadlineStream(int fd, std::string buffered) : m_fd(fd), m_data(std::move(buffered)) {}
+    // Each chunk is let go once read, so a big body is not held twice while a handler takes it in.
+    DeadlineStream(int fd, std::deque<std::string> buffered) : m_fd(fd), m_chunks(std::move(buffered)) {}
 
     void setDeadline(Clock::time_point t)
     {
@@ -97,8 +99,14 @@ public:
         m_cap = capSeconds;
     }
     bool expired() const { return m_expired; }
-    bool hasBuffered() const { return m_pos < m_data.size(); }
-    std::string leftover() const { return m_data.substr(m_pos); }
+    bool hasBuffered() const { return !m_chunks.empty(); }
+    std::string leftover() const
+    {
+        std::string rest;
+        for (const std::string &chunk : m_chunks)
+            rest += chunk;
+        return rest.substr(std::min(m_pos, rest.size()));
+    }
 
     bool is_readable() const override { return hasBuffered() || waitFor(POLLIN, msUntil(deadline())); }
     // Also false once the peer has gone, so a reply that waits for room stops.
@@ -132,12 +140,17 @@ public:
             } while (n < 0 && errno == EINTR);
             if (n <= 0)
                 return n;
-            m_data.assign(chunk, size_t(n));
+            m_chunks.emplace_back(chunk, size_t(n));
             m_pos = 0;
         }
-        const size_t n = std::min(size, m_data.size() - m_pos);
-        std::memcpy(ptr, m_data.data() + m_pos, n);
+        const std::string &front = m_chunks.front();
+        const size_t n = std::min(size, front.size() - m_pos);
+        std::memcpy(ptr, front.data() + m_pos, n);
         m_pos += n;
+        if (m_pos == front.size()) {
+            m_chunks.pop_front();
+            m_pos = 0;
+        }
         if (m_inBody)
             m_bodyBytes += (long long)n;
         return ssize_t(n);
@@ -189,8 +202,8 @@ private:
     }
 
     int m_fd;
-    std::string m_data;
-    size_t m_pos = 0;
+    std::deque<std::string> m_chunks; // never an empty one
+    size_t m_pos = 0;                 // read of the first
     Clock::time_point m_deadline = Clock::now();
     bool m_inBody = false;
     Clock::time_point m_bodyStart;
@@ -212,7 +225,27 @@ void closeSocket(int fd)
 struct GuardedHttpServer::Waiting {
     enum Phase { Idle, Head, Body };
     int fd = -1;
-    std::string buf;
+    std::deque<std::string> chunks; // as received, never an empty one
+    size_t size = 0;
+    // The first n bytes in one piece (a head is small).
+    std::string front(size_t n) const
+    {
+        std::string out;
+        for (const std::string &chunk : chunks) {
+            if (out.size() >= n)
+                break;
+            out.append(chunk, 0, std::min(chunk.size(), n - out.size()));
+        }
+        return out;
+    }
+    void append(const char *data, size_t n)
+    {
+        if (!chunks.empty() && chunks.back().size() < 64 * 1024)
+            chunks.back().append(data, n);
+        else
+            chunks.emplace_back(data, n);
+        size += n;
+    }
     Phase phase = Idle;
     Clock::time_point since;
     Clock::time_point deadline;
@@ -410,7 +443,7 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
     enum class Step { Keep, Dispatch, Drop };
     // Moves a connection on by what it has sent so far.
     const auto advance = [this](Waiting &w, Clock::time_point now) {
-        if (w.buf.empty())
+        if (w.size == 0)
             return Step::Keep;
         if (w.phase == Waiting::Idle) {
             w.phase = Waiting::Head;
@@ -418,23 +451,24 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
             w.deadline = now + std::chrono::seconds(m_headSeconds.load());
         }
         if (w.phase == Waiting::Head) {
-            const size_t crlf = w.buf.find("\r\n\r\n");
-            const size_t lf = w.buf.find("\n\n");
+            const std::string head = w.front(kMaxHeadBytes + 4);
+            const size_t crlf = head.find("\r\n\r\n");
+            const size_t lf = head.find("\n\n");
             size_t end = std::string::npos;
             if (crlf != std::string::npos && (lf == std::string::npos || crlf + 2 <= lf))
                 end = crlf + 4;
             else if (lf != std::string::npos)
                 end = lf + 2;
             if (end == std::string::npos)
-                return w.buf.size() > kMaxHeadBytes ? Step::Dispatch : Step::Keep;
+                return w.size > kMaxHeadBytes ? Step::Dispatch : Step::Keep;
             // Only when the request is whole is decided here; the library parses it.
             long long length = 0;
             int lengths = 0;
             bool other = false; // a body the library must read itself
-            size_t line = w.buf.find('\n') + 1;
+            size_t line = head.find('\n') + 1;
             while (line < end) {
-                const size_t next = w.buf.find('\n', line);
-                const std::string header = w.buf.substr(line, next - line);
+                const size_t next = head.find('\n', line);
+                const std::string header = head.substr(line, next - line);
                 line = next + 1;
                 const size_t colon = header.find(':');
                 if (colon == std::string::npos)
@@ -457,18 +491,18 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
             }
             w.headEnd = end;
             w.need = end + size_t(length);
-            if (w.buf.size() >= w.need)
+            if (w.size >= w.need)
                 return Step::Dispatch;
             w.phase = Waiting::Body;
             w.since = now;
         }
-        if (w.buf.size() >= w.need)
+        if (w.size >= w.need)
             return Step::Dispatch;
-        w.deadline = bodyDeadline(w.since, (long long)(w.buf.size() - w.headEnd), m_bodyRate.load(), m_bodySeconds.load());
+        w.deadline = bodyDeadline(w.since, (long long)(w.size - w.headEnd), m_bodyRate.load(), m_bodySeconds.load());
         return Step::Keep;
     };
     const auto drop = [&](size_t i) {
-        bufferedBytes -= (long long)conns[i].buf.size();
+        bufferedBytes -= (long long)conns[i].size;
         closeSocket(conns[i].fd);
         conns[i] = std::move(conns.back());
         conns.pop_back();
@@ -477,10 +511,10 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
         Waiting w = std::move(conns[i]);
         conns[i] = std::move(conns.back());
         conns.pop_back();
-        bufferedBytes -= (long long)w.buf.size();
+        bufferedBytes -= (long long)w.size;
         // An answer after a whole request cannot be cut short by the peer's pace.
-        pool.enqueue([this, fd = w.fd, buf = std::make_shared<std::string>(std::move(w.buf)),
-                      pending = w.bodyPending]() mutable { serveRequest(fd, std::move(*buf), pending); });
+        pool.enqueue([this, fd = w.fd, chunks = std::make_shared<std::deque<std::string>>(std::move(w.chunks)),
+                      pending = w.bodyPending]() mutable { serveRequest(fd, std::move(*chunks), pending); });
     };
 
     while (!m_stopping) {
@@ -494,10 +528,11 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
             for (auto &[fd, rest] : returned) {
                 Waiting w;
                 w.fd = fd;
-                w.buf = std::move(rest);
+                if (!rest.empty())
+                    w.append(rest.data(), rest.size());
                 w.since = now;
                 w.deadline = now + std::chrono::seconds(m_idleSeconds.load());
-                bufferedBytes += (long long)w.buf.size();
+                bufferedBytes += (long long)w.size;
                 conns.push_back(std::move(w));
                 // A pipelined request may already be whole.
                 const Step step = advance(conns.back(), now);
@@ -541,7 +576,7 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
                         drop(i);
                         continue;
                     }
-                    w.buf.append(chunk, size_t(n));
+                    w.append(chunk, size_t(n));
                     bufferedBytes += n;
                     const Step step = advance(w, then);
                     if (step == Step::Dispatch) {
@@ -592,7 +627,7 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
         closeSocket(w.fd);
 }
 
-void GuardedHttpServer::serveRequest(int fd, std::string buffered, bool bodyPending)
+void GuardedHttpServer::serveRequest(int fd, std::deque<std::string> buffered, bool bodyPending)
 {
     if (m_stopping) {
         closeSocket(fd);

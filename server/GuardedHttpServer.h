@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,7 +60,7 @@ public:
 private:
     struct Waiting;
     void pollLoop(httplib::ThreadPool &pool);
-    void serveRequest(int fd, std::string buffered, bool bodyPending);
+    void serveRequest(int fd, std::deque<std::string> buffered, bool bodyPending);
     void giveBack(int fd, std::string leftover);
 
     int m_threads;

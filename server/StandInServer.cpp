@@ -108,26 +108,31 @@ QJsonValue scrambleTypes(const QJsonValue &v)
     return v;
 }
 
-// The longest value each field may carry; kDefaultFieldChars for the rest.
-constexpr qsizetype kDefaultFieldChars = 4096;
-constexpr qsizetype kMaxFields = 256;
-
-QString oversizeField(const Params &params)
+// The longest value each field may carry, in characters (negative: no limit of
+// its own); every field has a use and a size that goes with it.
+qsizetype fieldLimit(const QString &key)
 {
     static const QHash<QString, qsizetype> limits = {
-        {QStringLiteral("headImg"), -1},                    // an avatar, bounded by the body limit
+        {QStringLiteral("headImg"), -1},                       // an avatar, bounded by the body limit
         {QStringLiteral("yourAnswerString"), 2 * 1024 * 1024}, // the sheet of a paper of hundreds of questions
         {QStringLiteral("userJson"), 64 * 1024},
         {QStringLiteral("jsonAnswer"), 64 * 1024},
         {QStringLiteral("content"), 64 * 1024},        // the handlers say how long a comment may be
         {QStringLiteral("suggestContent"), 64 * 1024}, // and a feedback text
     };
+    return limits.value(key, 4096);
+}
+
+constexpr qsizetype kMaxFields = 256;
+
+QString oversizeField(const Params &params)
+{
     if (params.pairs().size() > kMaxFields)
         return QStringLiteral("参数个数");
     for (const auto &[key, value] : params.pairs()) {
         if (key.size() > 64)
             return key.left(64);
-        const qsizetype limit = limits.value(key, kDefaultFieldChars);
+        const qsizetype limit = fieldLimit(key);
         if (limit >= 0 && value.size() > limit)
             return key;
     }
@@ -169,16 +174,27 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
 
     const char *webPattern = R"(/([A-Za-z]+\.asmx)/([A-Za-z_]+))";
     m_http->Get(webPattern, [this](const httplib::Request &req, httplib::Response &res) {
-        handleWebMethod(req, res, QByteArray());
+        handleWebMethod(req, res, nullptr);
     });
     // The body is read here rather than by the library, which refuses form bodies
-    // past 8 KB whatever the payload limit (an avatar upload is tens of KB).
+    // past 8 KB whatever the payload limit (an avatar upload is tens of KB). It is
+    // read once, as it comes: a form's fields are taken apart on the way and a value
+    // past its field's limit is not kept; of the raw bytes only the start is kept.
     m_http->Post(webPattern, httplib::Server::HandlerWithContentReader(
                                  [this](const httplib::Request &req, httplib::Response &res,
                                         const httplib::ContentReader &reader) {
-                                     QByteArray body;
-                                     const bool read = reader([&body](const char *data, size_t len) {
-                                         body.append(data, qsizetype(len));
+                                     PostedBody body;
+                                     const QString type = qs(req.get_header_value("Content-Type"));
+                                     body.form = type.isEmpty()
+                                         || type.startsWith(QLatin1String("application/x-www-form-urlencoded"),
+                                                            Qt::CaseInsensitive);
+                                     FormReader form(fieldLimit);
+                                     const bool read = reader([&](const char *data, size_t len) {
+                                         if (body.prefix.size() < kKeptBodyBytes)
+                                             body.prefix.append(data, qMin(qsizetype(len), kKeptBodyBytes - body.prefix.size()));
+                                         body.size += qint64(len);
+                                         if (body.form)
+                                             form.feed(data, len);
                                          return true;
                                      });
                                      if (!read) {
@@ -186,10 +202,13 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
                                              res.status = 400;
                                          return;
                                      }
-                                     handleWebMethod(req, res, body);
-                                     if (body.size() > kTrimAfterBytes) {
+                                     form.finish();
+                                     body.params = form.params();
+                                     body.oversize = form.oversize();
+                                     handleWebMethod(req, res, &body);
+                                     if (body.size > kTrimAfterBytes) {
                                          // Hand the freed pages of a big body back rather than keep them.
-                                         body = QByteArray();
+                                         body = PostedBody();
                                          ::malloc_trim(0);
                                      }
                                  }));
@@ -288,7 +307,7 @@ bool StandInServer::faultFor(const QString &service, const QString &method, Faul
     return true;
 }
 
-void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Response &res, const QByteArray &requestBody)
+void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Response &res, const PostedBody *posted)
 {
     const QString service = qs(req.matches[1]);
     const QString method = qs(req.matches[2]);
@@ -307,8 +326,10 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
     raw.query = qs(queryOf(req));
     // What the tests look at is the start of a body; a whole one per method would
     // keep every big upload in memory for good.
-    raw.body = requestBody.left(kKeptBodyBytes);
-    raw.bodySize = requestBody.size();
+    if (posted) {
+        raw.body = posted->prefix;
+        raw.bodySize = posted->size;
+    }
     raw.contentType = qs(req.get_header_value("Content-Type"));
     {
         std::lock_guard lock(m_mutex);
@@ -317,16 +338,15 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
     }
 
     Params params = Params::parse(raw.query.toUtf8());
-    const bool formBody = raw.contentType.isEmpty()
-        || raw.contentType.startsWith(QLatin1String("application/x-www-form-urlencoded"), Qt::CaseInsensitive);
-    if (raw.verb == QLatin1String("POST") && formBody) {
-        const Params bodyParams = Params::parse(requestBody);
-        for (const auto &pair : bodyParams.pairs())
+    if (posted && posted->form) {
+        for (const auto &pair : posted->params.pairs())
             params.append(pair.first, pair.second);
     }
-    // Every field has a use and a size that goes with it; far beyond that is refused
-    // before a handler stores it.
-    if (const QString refused = oversizeField(params); !refused.isEmpty()) {
+    // A field far beyond its use is refused before a handler stores it.
+    QString refused = posted ? posted->oversize : QString();
+    if (refused.isEmpty())
+        refused = oversizeField(params);
+    if (!refused.isEmpty()) {
         const QByteArray body = envelope(reply::fail(QStringLiteral("参数过长：%1").arg(refused)));
         res.set_content(body.constData(), size_t(body.size()), kXmlType);
         return;

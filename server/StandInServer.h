@@ -70,7 +70,16 @@ public:
     };
 
 private:
-    void handleWebMethod(const httplib::Request &req, httplib::Response &res, const QByteArray &requestBody);
+    // A posted body as it was read: its start, its size and, for a form, its fields.
+    struct PostedBody {
+        QByteArray prefix;
+        qint64 size = 0;
+        bool form = false;
+        Params params;
+        QString oversize; // the first field past its limit
+    };
+    // posted: nullptr for a GET.
+    void handleWebMethod(const httplib::Request &req, httplib::Response &res, const PostedBody *posted);
     void handleControl(const httplib::Request &req, httplib::Response &res);
     void handleImage(const httplib::Request &req, httplib::Response &res);
     void handleAvatar(const httplib::Request &req, httplib::Response &res);
