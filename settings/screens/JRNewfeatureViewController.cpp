@@ -16,6 +16,15 @@
 
 namespace {
 
+// The headline and the line under it, as drawn in each welcome picture.
+const char *const kPageTexts[JRNewfeatureViewController::kPageCount][2] = {
+    {"资讯早知道", "行业动态与考试资讯，第一时间送达"},
+    {"公开课随时学", "名师课程在线看，下载后离线也能学"},
+    {"在线学习不掉线", "课程包与学习记录，一处全部掌握"},
+    {"发现更多精彩", "活动、资料与优惠，尽在发现"},
+    {"开始备考之旅", "海量习题，逐题解析，助你通过考试"},
+};
+
 // Shows its highlighted picture while held down by mouse or key. A press let go
 // or dragged outside, or cut short by a focus change, ends without a "released"
 // signal, so the picture follows the button's state after each of these.
@@ -94,7 +103,9 @@ void JRNewfeatureViewController::setupScrollView()
         const QPixmap picture(QString::fromUtf8(":/images/欢迎屏%1@2x.png").arg(i + 1));
         imageView->setPixmap(picture);
         imageView->setScaledContents(true);
-        imageView->setAccessibleName(QString::fromUtf8("欢迎页 %1").arg(i + 1));
+        // Announced as each picture reads.
+        imageView->setAccessibleName(QString::fromUtf8(kPageTexts[i][0]));
+        imageView->setAccessibleDescription(QString::fromUtf8(kPageTexts[i][1]));
         m_pages.append(imageView);
         if (i == kPageCount - 1)
             setupLastImageView(imageView);

@@ -515,6 +515,12 @@ private Q_SLOTS:
         pages->show();
         QVERIFY(QTest::qWaitForWindowExposed(pages));
         pages->showPage(4);
+        const QStringList headlines{QString::fromUtf8("资讯早知道"), QString::fromUtf8("公开课随时学"),
+                                    QString::fromUtf8("在线学习不掉线"), QString::fromUtf8("发现更多精彩"),
+                                    QString::fromUtf8("开始备考之旅")};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(pages->pageView(i)->accessibleName(), headlines.at(i));
+        QCOMPARE(pages->pageView(4)->accessibleDescription(), QString::fromUtf8("海量习题，逐题解析，助你通过考试"));
         QAbstractButton *start = pages->startButton();
         QCOMPARE(start->accessibleName(), QString::fromUtf8("立即体验"));
         QCOMPARE(start->toolTip(), QString::fromUtf8("立即体验"));
