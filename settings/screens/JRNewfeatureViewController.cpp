@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -23,6 +24,38 @@ const char *const kPageTexts[JRNewfeatureViewController::kPageCount][2] = {
     {"在线学习不掉线", "课程包与学习记录，一处全部掌握"},
     {"发现更多精彩", "活动、资料与优惠，尽在发现"},
     {"开始备考之旅", "海量习题，逐题解析，助你通过考试"},
+};
+
+// A welcome picture at its own proportions, as large as the page allows and
+// centred; its edge columns carry on to the sides of a wide page (the pictures
+// change colour from top to bottom only), so it is never stretched out of shape.
+class WelcomePicture : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QPixmap picture = pixmap();
+        if (picture.isNull())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize size = picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        if (target.left() > 0) {
+            p.drawPixmap(QRect(0, target.top(), target.left(), target.height()), picture,
+                         QRect(0, 0, 1, picture.height()));
+            p.drawPixmap(QRect(target.right() + 1, target.top(), width() - target.right() - 1, target.height()), picture,
+                         QRect(picture.width() - 1, 0, 1, picture.height()));
+        }
+        if (target.top() > 0) {
+            p.drawPixmap(QRect(0, 0, width(), target.top()), picture, QRect(0, 0, picture.width(), 1));
+            p.drawPixmap(QRect(0, target.bottom() + 1, width(), height() - target.bottom() - 1), picture,
+                         QRect(0, picture.height() - 1, picture.width(), 1));
+        }
+        p.drawPixmap(target, picture);
+    }
 };
 
 // Shows its highlighted picture while held down by mouse or key. A press let go
@@ -98,11 +131,10 @@ void JRNewfeatureViewController::setupScrollView()
     m_scroll = new JRScrollPane(this);
     m_scroll->setGeometry(rect());
     for (int i = 0; i < kPageCount; ++i) {
-        auto *imageView = new QLabel(m_scroll->contentView());
+        auto *imageView = new WelcomePicture(m_scroll->contentView());
         // Straight from the file: the pictures are shown once and need no cache.
         const QPixmap picture(QString::fromUtf8(":/images/欢迎屏%1@2x.png").arg(i + 1));
         imageView->setPixmap(picture);
-        imageView->setScaledContents(true);
         // Announced as each picture reads.
         imageView->setAccessibleName(QString::fromUtf8(kPageTexts[i][0]));
         imageView->setAccessibleDescription(QString::fromUtf8(kPageTexts[i][1]));

@@ -507,6 +507,33 @@ private Q_SLOTS:
 
     // ---- welcome pages ----------------------------------------------------------
 
+    // In a wide window a picture keeps its proportions: centred, its edges carried
+    // on to the sides, its white lettering only in the middle.
+    void welcomePicturesKeepTheirShape()
+    {
+        auto *pages = new JRNewfeatureViewController;
+        pages->resize(1280, 900);
+        pages->loadViewIfNeeded();
+        pages->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pages));
+        const QImage page = pages->pageView(0)->grab().toImage();
+        QCOMPARE(page.size(), QSize(1280, 900));
+        const auto whiteIn = [&page](int from, int to) {
+            int n = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = from; x < to; ++x) {
+                    const QColor c = page.pixelColor(x, y);
+                    n += c.red() > 230 && c.green() > 230 && c.blue() > 230;
+                }
+            return n;
+        };
+        // A 640x1136 picture 900 high is 507 wide: x 386 to 893.
+        QCOMPARE(whiteIn(0, 380), 0);
+        QCOMPARE(whiteIn(900, 1280), 0);
+        QVERIFY(whiteIn(386, 893) > 500);
+        delete pages;
+    }
+
     void startButtonLooksAndReadsAsDrawn()
     {
         auto *pages = new JRNewfeatureViewController;
