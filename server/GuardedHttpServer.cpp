@@ -652,8 +652,9 @@ void GuardedHttpServer::serveRequest(int fd, std::deque<std::string> buffered, b
     const bool refused = t_rangeRefused;
     t_rangeRefused = false;
     // A head that did not parse (or came too slowly) ends the connection: what
-    // follows it is no request either. So does a refusal that left a body unread.
-    if (!ok || closed || !headRead || stream.expired() || refused || m_stopping) {
+    // follows it is no request either. So does a refusal that left a body unread,
+    // and a body the library read itself, which it may have left part of.
+    if (!ok || closed || !headRead || stream.expired() || refused || bodyPending || m_stopping) {
         closeSocket(fd);
         return;
     }
