@@ -27,6 +27,7 @@
 #include "settings/core/JRVersion.h"
 #include "settings/screens/JRAcitivityController.h"
 #include "settings/screens/JRNewfeatureViewController.h"
+#include "settings/screens/JRShare.h"
 #include "ui/core/JRColor.h"
 #include "ui/core/ObjectChannel.h"
 #include "ui/core/Util.h"
@@ -455,5 +456,13 @@ void AppDelegate::onMethod(const QString &, const QVariantMap &) {}
 
 bool AppDelegate::openURL(jr::Application *, const QUrl &url, const QString &sourceApp)
 {
-    return jr::ShareKit::shared().handleOpenUrl(url, sourceApp);
+    return jr::ShareKit::shared().handleOpenUrl(url, sourceApp, this);
+}
+
+void AppDelegate::onReq(const QVariantMap &) {}
+void AppDelegate::onResp(const QVariantMap &) {}
+
+void AppDelegate::shareContent(const QString &text)
+{
+    JRShare::shareText(m_window, text, m_viewDelegate.get());
 }

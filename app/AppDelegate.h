@@ -2,6 +2,7 @@
 
 #include "platform/widgets/ViewController.h"
 #include "platform/core/PushKit.h"
+#include "platform/core/ShareKit.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/TabBarController.h"
 
@@ -29,7 +30,8 @@
 class AppDelegate : public QObject,
                     public jr::ApplicationDelegate,
                     public jr::TabBarControllerDelegate,
-                    public jr::PushKitDelegate {
+                    public jr::PushKitDelegate,
+                    public jr::ShareKitWeChatDelegate {
     Q_OBJECT
 public:
     AppDelegate();
@@ -93,6 +95,14 @@ public:
 
     // jr::PushKitDelegate
     void onMethod(const QString &method, const QVariantMap &response) override;
+
+    // jr::ShareKitWeChatDelegate: nothing to do with either.
+    void onReq(const QVariantMap &request) override;
+    void onResp(const QVariantMap &response) override;
+
+    // A test of the sharing set-up that no screen calls: shares the text with a
+    // fixed title and link, authorising automatically.
+    void shareContent(const QString &text);
 
 private:
     void step(const QString &name) { m_launchSteps.append(name); }

@@ -23,10 +23,15 @@ struct MediaFile {
     long long stallAfter = -1;
 };
 
+// The start log is for the tests: bounded, so requests for ever new ids cannot grow it.
+constexpr qsizetype kLoggedIds = 256;
+constexpr qsizetype kStartsPerId = 1024;
+
 struct MediaState {
     std::mutex mutex;
     QHash<QString, MediaFile> files;
     QHash<QString, QJsonArray> starts;
+    QStringList startOrder; // ids by their first request, the oldest forgotten first
 };
 
 MediaState &state()
@@ -89,7 +94,15 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
         {
             MediaState &s = state();
             std::lock_guard lock(s.mutex);
-            s.starts[id].append(req.ranges.empty() ? -1 : double(start));
+            if (!s.starts.contains(id)) {
+                s.startOrder.append(id);
+                while (s.startOrder.size() > kLoggedIds)
+                    s.starts.remove(s.startOrder.takeFirst());
+            }
+            QJsonArray &log = s.starts[id];
+            if (log.size() >= kStartsPerId)
+                log.removeFirst();
+            log.append(req.ranges.empty() ? -1 : double(start));
         }
         if (!req.ranges.empty() && start >= size) {
             res.status = 416;
@@ -151,6 +164,7 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
         } else {
             s.files.clear();
             s.starts.clear();
+            s.startOrder.clear();
             json(res, {{"ok", true}});
         }
     };

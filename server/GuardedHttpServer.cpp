@@ -1,14 +1,19 @@
 #include "server/GuardedHttpServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <deque>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -21,11 +26,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWriteTimeoutMs = 5000;
 constexpr int kPollSliceMs = 100;
+// Past the library's own limits for a request line and headers: it refuses such a head itself.
+constexpr size_t kMaxHeadBytes = 20 * 1024;
+constexpr size_t kReadChunk = 64 * 1024;
+
+// Set while a worker serves a request whose Range header was refused.
+thread_local bool t_rangeRefused = false;
 
 int msUntil(Clock::time_point t)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
-    return int(std::max<long long>(0, left));
+    return int(std::clamp<long long>(left, 0, 1 << 30));
 }
 
 void addressOf(const sockaddr_storage &addr, std::string &ip, int &port)
@@ -43,17 +54,61 @@ void addressOf(const sockaddr_storage &addr, std::string &ip, int &port)
     ip = text;
 }
 
-// A socket stream whose reads give up at a deadline the connection loop moves
-// from phase to phase, however the peer spaces its bytes.
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trimmed(const std::string &s)
+{
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+// The deadline of a body: the next byte by start + grace + bytes / rate, all of it by start + cap.
+Clock::time_point bodyDeadline(Clock::time_point start, long long received, int bytesPerSecond, int capSeconds)
+{
+    const auto byRate = start + std::chrono::seconds(GuardedHttpServer::kBodyGraceSeconds)
+        + std::chrono::milliseconds((received + 1) * 1000 / std::max(1, bytesPerSecond));
+    return std::min(byRate, start + std::chrono::seconds(capSeconds));
+}
+
+// A socket stream that first gives the bytes the waiting loop already read, then
+// reads the socket up to a deadline the connection loop sets per phase; in a body
+// the deadline moves with the bytes received.
 class DeadlineStream : public httplib::Stream {
 public:
-    explicit DeadlineStream(int fd) : m_fd(fd) {}
+    // Each chunk is let go once read, so a big body is not held twice while a handler takes it in.
+    DeadlineStream(int fd, std::deque<std::string> buffered) : m_fd(fd), m_chunks(std::move(buffered)) {}
 
-    void setDeadline(Clock::time_point t) { m_deadline = t; }
+    void setDeadline(Clock::time_point t)
+    {
+        m_deadline = t;
+        m_inBody = false;
+    }
+    void startBody(int bytesPerSecond, int capSeconds)
+    {
+        m_inBody = true;
+        m_bodyStart = Clock::now();
+        m_bodyBytes = 0;
+        m_rate = bytesPerSecond;
+        m_cap = capSeconds;
+    }
     bool expired() const { return m_expired; }
-    bool hasBuffered() const { return m_begin < m_end; }
+    bool hasBuffered() const { return !m_chunks.empty(); }
+    std::string leftover() const
+    {
+        std::string rest;
+        for (const std::string &chunk : m_chunks)
+            rest += chunk;
+        return rest.substr(std::min(m_pos, rest.size()));
+    }
 
-    bool is_readable() const override { return hasBuffered() || waitFor(POLLIN, msUntil(m_deadline)); }
+    bool is_readable() const override { return hasBuffered() || waitFor(POLLIN, msUntil(deadline())); }
     // Also false once the peer has gone, so a reply that waits for room stops.
     bool is_writable() const override
     {
@@ -73,22 +128,31 @@ public:
     {
         if (!hasBuffered()) {
             // Checked first: a peer that keeps bytes coming must not outrun it.
-            if (Clock::now() >= m_deadline || !waitFor(POLLIN, msUntil(m_deadline))) {
-                m_expired = Clock::now() >= m_deadline;
+            const Clock::time_point until = deadline();
+            if (Clock::now() >= until || !waitFor(POLLIN, msUntil(until))) {
+                m_expired = Clock::now() >= until;
                 return -1;
             }
+            char chunk[16 * 1024];
             ssize_t n;
             do {
-                n = ::recv(m_fd, m_buffer, sizeof(m_buffer), 0);
+                n = ::recv(m_fd, chunk, sizeof(chunk), 0);
             } while (n < 0 && errno == EINTR);
             if (n <= 0)
                 return n;
-            m_begin = 0;
-            m_end = size_t(n);
+            m_chunks.emplace_back(chunk, size_t(n));
+            m_pos = 0;
         }
-        const size_t n = std::min(size, m_end - m_begin);
-        std::memcpy(ptr, m_buffer + m_begin, n);
-        m_begin += n;
+        const std::string &front = m_chunks.front();
+        const size_t n = std::min(size, front.size() - m_pos);
+        std::memcpy(ptr, front.data() + m_pos, n);
+        m_pos += n;
+        if (m_pos == front.size()) {
+            m_chunks.pop_front();
+            m_pos = 0;
+        }
+        if (m_inBody)
+            m_bodyBytes += (long long)n;
         return ssize_t(n);
     }
 
@@ -122,6 +186,11 @@ public:
     socket_t socket() const override { return m_fd; }
 
 private:
+    Clock::time_point deadline() const
+    {
+        return m_inBody ? bodyDeadline(m_bodyStart, m_bodyBytes, m_rate, m_cap) : m_deadline;
+    }
+
     bool waitFor(short events, int timeoutMs) const
     {
         pollfd p{m_fd, events, 0};
@@ -133,14 +202,106 @@ private:
     }
 
     int m_fd;
+    std::deque<std::string> m_chunks; // never an empty one
+    size_t m_pos = 0;                 // read of the first
     Clock::time_point m_deadline = Clock::now();
+    bool m_inBody = false;
+    Clock::time_point m_bodyStart;
+    long long m_bodyBytes = 0;
+    int m_rate = 1;
+    int m_cap = 1;
     bool m_expired = false;
-    char m_buffer[16 * 1024];
-    size_t m_begin = 0;
-    size_t m_end = 0;
 };
 
+void closeSocket(int fd)
+{
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
 } // namespace
+
+// A connection the waiting loop holds: idle, collecting a head, or collecting a body.
+struct GuardedHttpServer::Waiting {
+    enum Phase { Idle, Head, Body };
+    int fd = -1;
+    std::deque<std::string> chunks; // as received, never an empty one
+    size_t size = 0;
+    // The first n bytes in one piece (a head is small).
+    std::string front(size_t n) const
+    {
+        std::string out;
+        for (const std::string &chunk : chunks) {
+            if (out.size() >= n)
+                break;
+            out.append(chunk, 0, std::min(chunk.size(), n - out.size()));
+        }
+        return out;
+    }
+    void append(const char *data, size_t n)
+    {
+        if (!chunks.empty() && chunks.back().size() < 64 * 1024)
+            chunks.back().append(data, n);
+        else
+            chunks.emplace_back(data, n);
+        size += n;
+    }
+    Phase phase = Idle;
+    Clock::time_point since;
+    Clock::time_point deadline;
+    size_t need = 0;         // head and body together, in Body
+    size_t headEnd = 0;
+    bool bodyPending = false; // handed over before its body came
+};
+
+bool GuardedHttpServer::rangesAcceptable(const std::string &value)
+{
+    const std::string v = trimmed(value);
+    if (v.rfind("bytes=", 0) != 0)
+        return true;
+    std::vector<std::pair<long long, long long>> parts; // closed [first, last]; last -1: to the end
+    bool suffix = false;
+    size_t at = 6;
+    while (at <= v.size()) {
+        const size_t comma = v.find(',', at);
+        const std::string part = trimmed(v.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        at = comma == std::string::npos ? v.size() + 1 : comma + 1;
+        if (parts.size() + (suffix ? 1 : 0) >= size_t(kMaxRanges))
+            return false;
+        const size_t dash = part.find('-');
+        if (dash == std::string::npos)
+            return true; // unreadable: the library says so
+        const std::string first = part.substr(0, dash), last = part.substr(dash + 1);
+        const auto number = [](const std::string &s, long long *out) {
+            if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            *out = std::stoll(s);
+            return true;
+        };
+        long long a = 0, b = -1;
+        if (first.empty()) {
+            if (!number(last, &b))
+                return true;
+            suffix = true;
+            continue;
+        }
+        if (!number(first, &a) || (!last.empty() && !number(last, &b)))
+            return true;
+        if (b >= 0 && b < a)
+            return true;
+        parts.emplace_back(a, b);
+    }
+    // A suffix names the end of a file of unknown size: it may meet any other part.
+    if (suffix && !parts.empty())
+        return false;
+    std::sort(parts.begin(), parts.end());
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const long long previousEnd = parts[i - 1].second;
+        if (previousEnd < 0 || parts[i].first <= previousEnd)
+            return false;
+    }
+    return true;
+}
 
 GuardedHttpServer::GuardedHttpServer(int threads)
     : m_threads(std::max(1, threads))
@@ -149,13 +310,24 @@ GuardedHttpServer::GuardedHttpServer(int threads)
     m_headSeconds = b.headSeconds;
     m_bodySeconds = b.bodySeconds;
     m_idleSeconds = b.idleSeconds;
+    m_bodyRate = b.bodyBytesPerSecond;
     set_keep_alive_timeout(b.idleSeconds);
+    set_pre_routing_handler([](const httplib::Request &, httplib::Response &res) {
+        if (!t_rangeRefused)
+            return HandlerResponse::Unhandled;
+        res.status = 416;
+        res.set_header("Connection", "close");
+        res.set_content("Range Not Satisfiable: too many or overlapping parts\n", "text/plain");
+        return HandlerResponse::Handled;
+    });
 }
 
 GuardedHttpServer::~GuardedHttpServer()
 {
     if (m_listenFd >= 0)
         ::close(m_listenFd);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 void GuardedHttpServer::setBounds(const Bounds &b)
@@ -163,16 +335,17 @@ void GuardedHttpServer::setBounds(const Bounds &b)
     m_headSeconds = std::max(1, b.headSeconds);
     m_bodySeconds = std::max(1, b.bodySeconds);
     m_idleSeconds = std::max(1, b.idleSeconds);
+    m_bodyRate = std::max(1, b.bodyBytesPerSecond);
 }
 
 GuardedHttpServer::Bounds GuardedHttpServer::bounds() const
 {
-    return Bounds{m_headSeconds, m_bodySeconds, m_idleSeconds};
+    return Bounds{m_headSeconds, m_bodySeconds, m_idleSeconds, m_bodyRate};
 }
 
 int GuardedHttpServer::bindLoopback(int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
     const int yes = 1;
@@ -183,7 +356,7 @@ int GuardedHttpServer::bindLoopback(int port)
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof(addr);
     // A burst of clients connecting at once must not lose SYNs to a short queue.
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || ::listen(fd, 256) != 0
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || ::listen(fd, 1024) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
         ::close(fd);
         return -1;
@@ -196,6 +369,15 @@ bool GuardedHttpServer::serve()
 {
     if (m_listenFd < 0)
         return false;
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0)
+        return false;
+    // Every waiting connection is a descriptor: take what the system allows.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, kMaxConnections + 1024);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     // The library streams replies (downloads) only while it believes it is running,
     // and only its own listening loop says so. Give that loop a socket no one can
     // reach (an unnamed local one) and let it idle beside ours.
@@ -211,23 +393,17 @@ bool GuardedHttpServer::serve()
         for (int i = 0; i < 200 && !is_running(); ++i)
             ::usleep(1000);
     }
-    httplib::ThreadPool pool{size_t(m_threads)};
-    while (!m_stopping) {
-        pollfd p{m_listenFd, POLLIN, 0};
-        const int r = ::poll(&p, 1, kPollSliceMs);
-        if (r <= 0)
-            continue;
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE)
-                ::usleep(10000);
-            continue;
-        }
-        const int yes = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
-        pool.enqueue([this, fd] { serveConnection(fd); });
+    {
+        httplib::ThreadPool pool{size_t(m_threads)};
+        pollLoop(pool);
+        pool.shutdown();
     }
-    pool.shutdown();
+    {
+        std::lock_guard lock(m_returnedMutex);
+        for (auto &[fd, rest] : m_returned)
+            closeSocket(fd);
+        m_returned.clear();
+    }
     if (idleLoop.joinable()) {
         stop();
         idleLoop.join();
@@ -238,48 +414,251 @@ bool GuardedHttpServer::serve()
 void GuardedHttpServer::stopServing()
 {
     m_stopping = true;
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof(one));
+    }
 }
 
-void GuardedHttpServer::serveConnection(int fd)
+void GuardedHttpServer::giveBack(int fd, std::string leftover)
 {
-    DeadlineStream stream(fd);
-    const auto waitForRequest = [&](int seconds) {
-        // Sliced so a stopping server does not wait out an idle peer.
-        const auto until = Clock::now() + std::chrono::seconds(seconds);
-        while (!m_stopping) {
-            const int slice = std::min(kPollSliceMs, msUntil(until));
-            pollfd p{fd, POLLIN, 0};
-            const int r = ::poll(&p, 1, slice);
-            if (r > 0)
-                return !(p.revents & POLLNVAL);
-            if (r < 0 && errno != EINTR)
-                return false;
-            if (slice == 0)
-                return false;
+    {
+        std::lock_guard lock(m_returnedMutex);
+        if (m_stopping) {
+            closeSocket(fd);
+            return;
         }
-        return false;
+        m_returned.emplace_back(fd, std::move(leftover));
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof(one));
+}
+
+void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
+{
+    std::vector<Waiting> conns;
+    long long bufferedBytes = 0;
+    std::vector<pollfd> fds;
+
+    enum class Step { Keep, Dispatch, Drop };
+    // Moves a connection on by what it has sent so far.
+    const auto advance = [this](Waiting &w, Clock::time_point now) {
+        if (w.size == 0)
+            return Step::Keep;
+        if (w.phase == Waiting::Idle) {
+            w.phase = Waiting::Head;
+            w.since = now;
+            w.deadline = now + std::chrono::seconds(m_headSeconds.load());
+        }
+        if (w.phase == Waiting::Head) {
+            const std::string head = w.front(kMaxHeadBytes + 4);
+            const size_t crlf = head.find("\r\n\r\n");
+            const size_t lf = head.find("\n\n");
+            size_t end = std::string::npos;
+            if (crlf != std::string::npos && (lf == std::string::npos || crlf + 2 <= lf))
+                end = crlf + 4;
+            else if (lf != std::string::npos)
+                end = lf + 2;
+            if (end == std::string::npos)
+                return w.size > kMaxHeadBytes ? Step::Dispatch : Step::Keep;
+            // Only when the request is whole is decided here; the library parses it.
+            long long length = 0;
+            int lengths = 0;
+            bool other = false; // a body the library must read itself
+            size_t line = head.find('\n') + 1;
+            while (line < end) {
+                const size_t next = head.find('\n', line);
+                const std::string header = head.substr(line, next - line);
+                line = next + 1;
+                const size_t colon = header.find(':');
+                if (colon == std::string::npos)
+                    continue;
+                const std::string name = lower(trimmed(header.substr(0, colon)));
+                const std::string value = trimmed(header.substr(colon + 1));
+                if (name == "content-length") {
+                    ++lengths;
+                    if (value.empty() || value.size() > 15 || value.find_first_not_of("0123456789") != std::string::npos)
+                        other = true;
+                    else
+                        length = std::stoll(value);
+                } else if (name == "transfer-encoding" || (name == "expect" && !value.empty())) {
+                    other = true;
+                }
+            }
+            if (other || lengths > 1 || size_t(length) > payload_max_length_) {
+                w.bodyPending = true;
+                return Step::Dispatch;
+            }
+            w.headEnd = end;
+            w.need = end + size_t(length);
+            if (w.size >= w.need)
+                return Step::Dispatch;
+            w.phase = Waiting::Body;
+            w.since = now;
+        }
+        if (w.size >= w.need)
+            return Step::Dispatch;
+        w.deadline = bodyDeadline(w.since, (long long)(w.size - w.headEnd), m_bodyRate.load(), m_bodySeconds.load());
+        return Step::Keep;
+    };
+    const auto drop = [&](size_t i) {
+        bufferedBytes -= (long long)conns[i].size;
+        closeSocket(conns[i].fd);
+        conns[i] = std::move(conns.back());
+        conns.pop_back();
+    };
+    const auto dispatch = [&](size_t i) {
+        Waiting w = std::move(conns[i]);
+        conns[i] = std::move(conns.back());
+        conns.pop_back();
+        bufferedBytes -= (long long)w.size;
+        // An answer after a whole request cannot be cut short by the peer's pace.
+        pool.enqueue([this, fd = w.fd, chunks = std::make_shared<std::deque<std::string>>(std::move(w.chunks)),
+                      pending = w.bodyPending]() mutable { serveRequest(fd, std::move(*chunks), pending); });
     };
 
-    const int maxRequests = int(keep_alive_max_count_);
-    for (int served = 0; served < maxRequests && !m_stopping; ++served) {
-        const int head = m_headSeconds;
-        if (!stream.hasBuffered() && !waitForRequest(served == 0 ? head : m_idleSeconds.load()))
+    while (!m_stopping) {
+        const auto now = Clock::now();
+        {
+            std::vector<std::pair<int, std::string>> returned;
+            {
+                std::lock_guard lock(m_returnedMutex);
+                returned.swap(m_returned);
+            }
+            for (auto &[fd, rest] : returned) {
+                Waiting w;
+                w.fd = fd;
+                if (!rest.empty())
+                    w.append(rest.data(), rest.size());
+                w.since = now;
+                w.deadline = now + std::chrono::seconds(m_idleSeconds.load());
+                bufferedBytes += (long long)w.size;
+                conns.push_back(std::move(w));
+                // A pipelined request may already be whole.
+                const Step step = advance(conns.back(), now);
+                if (step == Step::Dispatch)
+                    dispatch(conns.size() - 1);
+            }
+        }
+
+        fds.clear();
+        fds.push_back({m_listenFd, POLLIN, 0});
+        fds.push_back({m_wakeFd, POLLIN, 0});
+        Clock::time_point next = now + std::chrono::milliseconds(kPollSliceMs);
+        for (const Waiting &w : conns) {
+            fds.push_back({w.fd, POLLIN, 0});
+            next = std::min(next, w.deadline);
+        }
+        const int r = ::poll(fds.data(), nfds_t(fds.size()), msUntil(next));
+        if (r < 0 && errno != EINTR)
             break;
-        stream.setDeadline(Clock::now() + std::chrono::seconds(head));
-        const bool last = served + 1 >= maxRequests;
-        bool closed = false;
-        bool headRead = false;
-        const bool ok = process_request(stream, last, closed, [&](httplib::Request &) {
-            headRead = true;
-            stream.setDeadline(Clock::now() + std::chrono::seconds(m_bodySeconds.load()));
-        });
-        // A head that did not parse (or came too slowly) ends the connection: what
-        // follows it is no request either.
-        if (!ok || closed || !headRead || stream.expired())
-            break;
+        const auto then = Clock::now();
+
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &count, sizeof(count));
+        }
+
+        // Connections, from the back so removals do not disturb the ones still to look at.
+        const size_t polled = fds.size() - 2;
+        for (size_t i = std::min(polled, conns.size()); i-- > 0;) {
+            const short ev = fds[i + 2].revents;
+            Waiting &w = conns[i];
+            if (ev & (POLLIN | POLLHUP | POLLERR)) {
+                char chunk[kReadChunk];
+                const ssize_t n = ::recv(w.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    drop(i);
+                    continue;
+                }
+                if (n > 0) {
+                    if (bufferedBytes + n > kMaxBufferedBytes) {
+                        drop(i);
+                        continue;
+                    }
+                    w.append(chunk, size_t(n));
+                    bufferedBytes += n;
+                    const Step step = advance(w, then);
+                    if (step == Step::Dispatch) {
+                        dispatch(i);
+                        continue;
+                    }
+                }
+            }
+            if (then >= conns[i].deadline)
+                drop(i);
+        }
+
+        if (fds[0].revents & POLLIN) {
+            for (;;) {
+                const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0) {
+                    if (errno == EMFILE || errno == ENFILE) {
+                        // Out of descriptors: the longest-waiting connection makes room.
+                        if (!conns.empty()) {
+                            size_t oldest = 0;
+                            for (size_t i = 1; i < conns.size(); ++i)
+                                if (conns[i].since < conns[oldest].since)
+                                    oldest = i;
+                            drop(oldest);
+                            continue;
+                        }
+                    }
+                    break;
+                }
+                if (conns.size() >= size_t(kMaxConnections)) {
+                    size_t oldest = 0;
+                    for (size_t i = 1; i < conns.size(); ++i)
+                        if (conns[i].since < conns[oldest].since)
+                            oldest = i;
+                    drop(oldest);
+                }
+                const int yes = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+                Waiting w;
+                w.fd = fd;
+                w.since = then;
+                w.deadline = then + std::chrono::seconds(m_headSeconds.load());
+                conns.push_back(std::move(w));
+            }
+        }
     }
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+    for (Waiting &w : conns)
+        closeSocket(w.fd);
+}
+
+void GuardedHttpServer::serveRequest(int fd, std::deque<std::string> buffered, bool bodyPending)
+{
+    if (m_stopping) {
+        closeSocket(fd);
+        return;
+    }
+    DeadlineStream stream(fd, std::move(buffered));
+    stream.setDeadline(Clock::now() + std::chrono::seconds(m_headSeconds.load()));
+    t_rangeRefused = false;
+    bool closed = false;
+    bool headRead = false;
+    const bool ok = process_request(stream, false, closed, [&](httplib::Request &req) {
+        headRead = true;
+        // Whether the library has split the ranges yet or not, it finds none to build from.
+        if (req.has_header("Range") && !rangesAcceptable(req.get_header_value("Range"))) {
+            t_rangeRefused = true;
+            req.ranges.clear();
+            req.headers.erase("Range");
+        }
+        if (bodyPending)
+            stream.startBody(m_bodyRate.load(), m_bodySeconds.load());
+    });
+    const bool refused = t_rangeRefused;
+    t_rangeRefused = false;
+    // A head that did not parse (or came too slowly) ends the connection: what
+    // follows it is no request either. So does a refusal that left a body unread,
+    // and a body the library read itself, which it may have left part of.
+    if (!ok || closed || !headRead || stream.expired() || refused || bodyPending || m_stopping) {
+        closeSocket(fd);
+        return;
+    }
+    giveBack(fd, stream.leftover());
 }
 
 } // namespace jr::server

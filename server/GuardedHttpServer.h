@@ -3,21 +3,42 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace jr::server {
 
 // The HTTP server with our own accept loop and connection handling around the
-// library's request parser: a connection that sends its request head too slowly,
-// dribbles its body, or sits idle between requests gives its worker back after a
-// bounded time, so slow or hostile peers cannot hold every worker.
+// library's request parser. One thread waits on every connection: it collects a
+// request's head and (with a Content-Length) its body, and only a whole request
+// goes to a worker, which answers it and hands the connection back. So peers that
+// send slowly, dribble their body or sit idle between requests hold no worker;
+// they hold a buffer until their time runs out.
+//
+// Before the library sees a request, a Range header of more than a few parts, or
+// of parts that overlap, is answered 416: the library builds a multi-part reply in
+// memory, once per part however often a part repeats.
+//
+// The library's pre-routing handler is ours; do not set another.
 class GuardedHttpServer : public httplib::Server {
 public:
     struct Bounds {
-        int headSeconds = 10;      // from the first byte wait to the end of the request head
-        int bodySeconds = 120;     // reading the body after the head
+        int headSeconds = 10;      // from accepting (or the first byte) to the end of the request head
+        int bodySeconds = 120;     // reading the body, at most, however fast it comes
         int idleSeconds = 2;       // waiting for the next request on a kept-alive connection
+        // A body must keep coming at this rate (after a grace of kBodyGraceSeconds),
+        // so a big body may take its time but a dribbled one cannot.
+        int bodyBytesPerSecond = 32 * 1024;
     };
+    static constexpr int kBodyGraceSeconds = 2;
+    static constexpr int kMaxRanges = 4;
+    // Waiting connections beyond this push out the longest-waiting one.
+    static constexpr int kMaxConnections = 4096;
+    // Bodies being collected, all connections together.
+    static constexpr long long kMaxBufferedBytes = 256LL * 1024 * 1024;
 
     explicit GuardedHttpServer(int threads);
     ~GuardedHttpServer() override;
@@ -31,15 +52,28 @@ public:
     void setBounds(const Bounds &bounds);
     Bounds bounds() const;
 
+    // Whether a Range header value may reach the library: at most kMaxRanges parts,
+    // none overlapping another (a suffix part only alone). An unreadable value is
+    // left to the library, which refuses it.
+    static bool rangesAcceptable(const std::string &value);
+
 private:
-    void serveConnection(int fd);
+    struct Waiting;
+    void pollLoop(httplib::ThreadPool &pool);
+    void serveRequest(int fd, std::deque<std::string> buffered, bool bodyPending);
+    void giveBack(int fd, std::string leftover);
 
     int m_threads;
     int m_listenFd = -1;
+    int m_wakeFd = -1;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_headSeconds;
     std::atomic<int> m_bodySeconds;
     std::atomic<int> m_idleSeconds;
+    std::atomic<int> m_bodyRate;
+
+    std::mutex m_returnedMutex;
+    std::vector<std::pair<int, std::string>> m_returned;
 };
 
 } // namespace jr::server

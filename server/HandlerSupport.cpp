@@ -189,12 +189,14 @@ QString commenterPicture(Db &db, const QVariant &userId, const QString &name, co
     return QStringLiteral("%1/images/avatar/%2.png").arg(baseUrl).arg(qHash(name) % 1000);
 }
 
-QString cleanComment(const QString &text, int maxChars)
+QString cleanComment(const QString &text)
 {
-    QString t = text.trimmed();
-    if (t.size() > maxChars)
-        t.truncate(maxChars);
-    return t;
+    return text.trimmed();
+}
+
+bool commentTooLong(const QString &cleaned)
+{
+    return cleaned.size() > kMaxCommentChars && QStringView(cleaned).toUcs4().size() > kMaxCommentChars;
 }
 
 } // namespace jr::server

@@ -69,7 +69,11 @@ inline constexpr const char *kOpenClassSelect =
     "SELECT id, subject_id, name, description, content, publish_date, hours, is_free, video_id, hits FROM open_classes ";
 QJsonObject openClassRecord(const Stmt &q, const QString &baseUrl);
 
-// Trims and limits a posted comment; empty when nothing is left.
-QString cleanComment(const QString &text, int maxChars = 500);
+// A posted comment, trimmed; empty when nothing is left.
+QString cleanComment(const QString &text);
+// A comment longer than this many characters is refused, not cut.
+inline constexpr int kMaxCommentChars = 500;
+bool commentTooLong(const QString &cleaned);
+inline QString commentTooLongMessage() { return QString::fromUtf8("评论内容不能超过500字"); }
 
 } // namespace jr::server

@@ -152,6 +152,8 @@ QJsonObject subInfoComment(Context &c)
     const QString text = cleanComment(c.params.base64(QStringLiteral("content")));
     if (text.isEmpty())
         return reply::fail(msg("评论内容不能为空"));
+    if (commentTooLong(text))
+        return reply::fail(commentTooLongMessage());
     Stmt ins(c.db.handle(),
              "INSERT INTO article_comments (info_id, user_id, username, content, created) VALUES (?,?,?,?,?)");
     ins.bindAll({info.trimmed().toLongLong(), u.id, displayName(u), text, nowStamp()});

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <cstring>
+
 namespace jr::server {
 
 namespace {
@@ -58,6 +60,79 @@ Params Params::parse(const QByteArray &formEncoded)
             p.append(percentDecode(pair.left(eq)), percentDecode(pair.mid(eq + 1)));
     }
     return p;
+}
+
+void FormReader::feed(const char *data, size_t size)
+{
+    const char *const end = data + size;
+    while (data < end) {
+        if (!m_inValue) {
+            const char *stop = data;
+            while (stop < end && *stop != '=' && *stop != '&')
+                ++stop;
+            // Keys are short names; a long one is no field of ours.
+            if (m_key.size() + (stop - data) <= 256)
+                m_key.append(data, stop - data);
+            else if (m_oversize.isEmpty())
+                m_oversize = percentDecode(m_key.left(64));
+            data = stop;
+            if (data == end)
+                return;
+            if (*data == '&') {
+                endPair();
+            } else {
+                m_inValue = true;
+                const qsizetype limit = m_limitOf ? m_limitOf(percentDecode(m_key)) : -1;
+                // Percent-encoding takes at most three bytes a character.
+                m_limit = limit < 0 ? -1 : limit * 3 + 3;
+            }
+            ++data;
+            continue;
+        }
+        const char *stop = static_cast<const char *>(std::memchr(data, '&', size_t(end - data)));
+        if (!stop)
+            stop = end;
+        if (!m_dropping) {
+            if (m_limit >= 0 && m_value.size() + (stop - data) > m_limit) {
+                m_dropping = true;
+                m_value.clear();
+                m_value.squeeze();
+            } else {
+                m_value.append(data, stop - data);
+            }
+        }
+        data = stop;
+        if (data < end) {
+            endPair();
+            ++data;
+        }
+    }
+}
+
+void FormReader::finish()
+{
+    if (!m_key.isEmpty() || m_inValue)
+        endPair();
+}
+
+void FormReader::endPair()
+{
+    const QString key = percentDecode(m_key);
+    if (m_dropping) {
+        if (m_oversize.isEmpty())
+            m_oversize = key;
+    } else if (!key.isEmpty() || m_inValue) {
+        const QString value = m_inValue ? percentDecode(m_value) : QString();
+        const qsizetype limit = m_limitOf ? m_limitOf(key) : -1;
+        if (limit >= 0 && value.size() > limit && m_oversize.isEmpty())
+            m_oversize = key;
+        m_params.append(key, value);
+    }
+    m_key.clear();
+    m_value.clear();
+    m_inValue = false;
+    m_dropping = false;
+    m_limit = -1;
 }
 
 bool Params::has(const QString &key) const

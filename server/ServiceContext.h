@@ -38,6 +38,31 @@ private:
     QList<QPair<QString, QString>> m_pairs;
 };
 
+// A form body read piece by piece as it arrives, so a big one is never held
+// whole: each value is kept only while it stays within limitOf(key) characters
+// (a negative limit: no limit); the first key past its limit is named in oversize().
+class FormReader {
+public:
+    explicit FormReader(std::function<qsizetype(const QString &key)> limitOf) : m_limitOf(std::move(limitOf)) {}
+    void feed(const char *data, size_t size);
+    // Call once the body has ended.
+    void finish();
+    const Params &params() const { return m_params; }
+    QString oversize() const { return m_oversize; }
+
+private:
+    void endPair();
+
+    std::function<qsizetype(const QString &)> m_limitOf;
+    Params m_params;
+    QByteArray m_key;
+    QByteArray m_value;
+    bool m_inValue = false;
+    bool m_dropping = false; // the value is past its limit: its bytes are not kept
+    qsizetype m_limit = -1;
+    QString m_oversize;
+};
+
 // Everything a web-method handler gets.
 struct Context {
     QString service;   // "UsersManagement.asmx"

@@ -79,11 +79,16 @@ std::string samplePdf(const std::string &line)
 
 } // namespace
 
-void registerSettingsRoutes(httplib::Server &http)
+void registerSettingsRoutes(httplib::Server &http, std::function<bool(const httplib::Request &)> controlAllowed,
+                            std::function<bool(const httplib::Request &)> localCaller)
 {
     ensureTables(Db::local());
 
-    http.Post(R"(/sns/([a-z]+)/authorize)", [](const httplib::Request &req, httplib::Response &res) {
+    http.Post(R"(/sns/([a-z]+)/authorize)", [localCaller](const httplib::Request &req, httplib::Response &res) {
+        if (!localCaller || !localCaller(req)) {
+            sendJson(res, 403, QJsonObject{{"error", QString::fromUtf8("授权失败")}});
+            return;
+        }
         const QString platform = QString::fromStdString(req.matches[1]);
         const QString appKey = field(req, "app_key").trimmed();
         bool deny;
@@ -109,6 +114,13 @@ void registerSettingsRoutes(httplib::Server &http)
         Stmt ins(db.handle(), "INSERT INTO sns_tokens (token, platform, uid, nickname, app_key, created) VALUES (?,?,?,?,?,?)");
         ins.bindAll({token, platform, uid, nickname, appKey, now()});
         ins.exec();
+        // One desktop user needs a few live tokens, not every one ever granted.
+        Stmt prune(db.handle(), "DELETE FROM sns_tokens WHERE platform = ?1 AND uid = ?2 AND rowid NOT IN "
+                                "(SELECT rowid FROM sns_tokens WHERE platform = ?1 AND uid = ?2 ORDER BY rowid DESC LIMIT 20)");
+        prune.bindAll({platform, uid});
+        prune.exec();
+        Stmt cap(db.handle(), "DELETE FROM sns_tokens WHERE rowid <= (SELECT MAX(rowid) - 10000 FROM sns_tokens)");
+        cap.exec();
         sendJson(res, 200, QJsonObject{{"access_token", token}, {"uid", uid}, {"nickname", nickname}});
     });
 
@@ -131,7 +143,11 @@ void registerSettingsRoutes(httplib::Server &http)
         sendJson(res, 200, QJsonObject{{"id", QString::number(db.lastInsertId())}});
     });
 
-    http.Get("/sns/posts", [](const httplib::Request &, httplib::Response &res) {
+    http.Get("/sns/posts", [controlAllowed](const httplib::Request &req, httplib::Response &res) {
+        if (!controlAllowed || !controlAllowed(req)) {
+            res.status = 403;
+            return;
+        }
         Db &db = Db::local();
         ensureTables(db);
         Stmt q(db.handle(), "SELECT id, platform, uid, title, text, url, image, media_type FROM sns_posts ORDER BY id");
@@ -161,7 +177,16 @@ void registerSettingsRoutes(httplib::Server &http)
                         "text/html; charset=utf-8");
     });
 
-    http.Get("/sns/control", [](const httplib::Request &req, httplib::Response &res) {
+    // A link or a picture on a page cannot change how authorisations answer.
+    http.Get("/sns/control", [](const httplib::Request &, httplib::Response &res) {
+        res.status = 405;
+        res.set_header("Allow", "POST");
+    });
+    http.Post("/sns/control", [controlAllowed](const httplib::Request &req, httplib::Response &res) {
+        if (!controlAllowed || !controlAllowed(req)) {
+            res.status = 403;
+            return;
+        }
         std::lock_guard lock(g_mutex);
         g_deny = field(req, "deny") == QLatin1String("1");
         g_nickname = field(req, "nickname");

@@ -27,6 +27,7 @@
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <malloc.h>
 #include <zlib.h>
 
 namespace jr::server {
@@ -34,6 +35,8 @@ namespace jr::server {
 namespace {
 
 const char *const kXmlType = "text/xml; charset=utf-8";
+constexpr qsizetype kKeptBodyBytes = 128 * 1024;
+constexpr qsizetype kTrimAfterBytes = 256 * 1024;
 
 QString qs(const std::string &s) { return QString::fromStdString(s); }
 
@@ -105,6 +108,37 @@ QJsonValue scrambleTypes(const QJsonValue &v)
     return v;
 }
 
+// The longest value each field may carry, in characters (negative: no limit of
+// its own); every field has a use and a size that goes with it.
+qsizetype fieldLimit(const QString &key)
+{
+    static const QHash<QString, qsizetype> limits = {
+        {QStringLiteral("headImg"), -1},                       // an avatar, bounded by the body limit
+        {QStringLiteral("yourAnswerString"), 2 * 1024 * 1024}, // the sheet of a paper of hundreds of questions
+        {QStringLiteral("userJson"), 64 * 1024},
+        {QStringLiteral("jsonAnswer"), 64 * 1024},
+        {QStringLiteral("content"), 64 * 1024},        // the handlers say how long a comment may be
+        {QStringLiteral("suggestContent"), 64 * 1024}, // and a feedback text
+    };
+    return limits.value(key, 4096);
+}
+
+constexpr qsizetype kMaxFields = 256;
+
+QString oversizeField(const Params &params)
+{
+    if (params.pairs().size() > kMaxFields)
+        return QStringLiteral("参数个数");
+    for (const auto &[key, value] : params.pairs()) {
+        if (key.size() > 64)
+            return key.left(64);
+        const qsizetype limit = fieldLimit(key);
+        if (limit >= 0 && value.size() > limit)
+            return key;
+    }
+    return QString();
+}
+
 } // namespace
 
 QByteArray StandInServer::envelope(const QJsonObject &reply)
@@ -140,16 +174,27 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
 
     const char *webPattern = R"(/([A-Za-z]+\.asmx)/([A-Za-z_]+))";
     m_http->Get(webPattern, [this](const httplib::Request &req, httplib::Response &res) {
-        handleWebMethod(req, res, QByteArray());
+        handleWebMethod(req, res, nullptr);
     });
     // The body is read here rather than by the library, which refuses form bodies
-    // past 8 KB whatever the payload limit (an avatar upload is tens of KB).
+    // past 8 KB whatever the payload limit (an avatar upload is tens of KB). It is
+    // read once, as it comes: a form's fields are taken apart on the way and a value
+    // past its field's limit is not kept; of the raw bytes only the start is kept.
     m_http->Post(webPattern, httplib::Server::HandlerWithContentReader(
                                  [this](const httplib::Request &req, httplib::Response &res,
                                         const httplib::ContentReader &reader) {
-                                     QByteArray body;
-                                     const bool read = reader([&body](const char *data, size_t len) {
-                                         body.append(data, qsizetype(len));
+                                     PostedBody body;
+                                     const QString type = qs(req.get_header_value("Content-Type"));
+                                     body.form = type.isEmpty()
+                                         || type.startsWith(QLatin1String("application/x-www-form-urlencoded"),
+                                                            Qt::CaseInsensitive);
+                                     FormReader form(fieldLimit);
+                                     const bool read = reader([&](const char *data, size_t len) {
+                                         if (body.prefix.size() < kKeptBodyBytes)
+                                             body.prefix.append(data, qMin(qsizetype(len), kKeptBodyBytes - body.prefix.size()));
+                                         body.size += qint64(len);
+                                         if (body.form)
+                                             form.feed(data, len);
                                          return true;
                                      });
                                      if (!read) {
@@ -157,7 +202,15 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
                                              res.status = 400;
                                          return;
                                      }
-                                     handleWebMethod(req, res, body);
+                                     form.finish();
+                                     body.params = form.params();
+                                     body.oversize = form.oversize();
+                                     handleWebMethod(req, res, &body);
+                                     if (body.size > kTrimAfterBytes) {
+                                         // Hand the freed pages of a big body back rather than keep them.
+                                         body = PostedBody();
+                                         ::malloc_trim(0);
+                                     }
                                  }));
     const auto control = [this](const httplib::Request &req, httplib::Response &res) { handleControl(req, res); };
     m_http->Get(R"(/__control/([a-zA-Z]+))", control);
@@ -168,7 +221,9 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
                 [this](const httplib::Request &req, httplib::Response &res) { handleImage(req, res); });
     m_http->Get(R"(/avatars/(\d+)\.png)",
                 [this](const httplib::Request &req, httplib::Response &res) { handleAvatar(req, res); });
-    registerSettingsRoutes(*m_http);
+    registerSettingsRoutes(
+        *m_http, [this](const httplib::Request &req) { return controlAllowed(req); },
+        [this](const httplib::Request &req) { return localCaller(req); });
     // The pages behind the share links of articles and classes.
     m_http->Get(R"(/share/(news|class)/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
         const std::string what = req.matches[1] == "news" ? "资讯" : "公开课";
@@ -212,7 +267,7 @@ void StandInServer::stop()
     m_http->stopServing();
 }
 
-bool StandInServer::controlAllowed(const httplib::Request &req) const
+bool StandInServer::localCaller(const httplib::Request &req) const
 {
     if (!isLoopback(req.remote_addr))
         return false;
@@ -223,7 +278,12 @@ bool StandInServer::controlAllowed(const httplib::Request &req) const
     if (host != "127.0.0.1" + port && host != "localhost" + port)
         return false;
     const std::string origin = req.get_header_value("Origin");
-    if (!origin.empty() && origin != "http://" + host)
+    return origin.empty() || origin == "http://" + host;
+}
+
+bool StandInServer::controlAllowed(const httplib::Request &req) const
+{
+    if (!localCaller(req))
         return false;
     const QByteArray token = QByteArray::fromStdString(req.get_header_value("X-Control-Token"));
     const QByteArray expected = m_controlToken.toLatin1();
@@ -247,7 +307,7 @@ bool StandInServer::faultFor(const QString &service, const QString &method, Faul
     return true;
 }
 
-void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Response &res, const QByteArray &requestBody)
+void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Response &res, const PostedBody *posted)
 {
     const QString service = qs(req.matches[1]);
     const QString method = qs(req.matches[2]);
@@ -264,7 +324,12 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
     raw.verb = qs(req.method);
     raw.path = qs(req.path);
     raw.query = qs(queryOf(req));
-    raw.body = requestBody;
+    // What the tests look at is the start of a body; a whole one per method would
+    // keep every big upload in memory for good.
+    if (posted) {
+        raw.body = posted->prefix;
+        raw.bodySize = posted->size;
+    }
     raw.contentType = qs(req.get_header_value("Content-Type"));
     {
         std::lock_guard lock(m_mutex);
@@ -273,12 +338,18 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
     }
 
     Params params = Params::parse(raw.query.toUtf8());
-    const bool formBody = raw.contentType.isEmpty()
-        || raw.contentType.startsWith(QLatin1String("application/x-www-form-urlencoded"), Qt::CaseInsensitive);
-    if (raw.verb == QLatin1String("POST") && formBody) {
-        const Params bodyParams = Params::parse(raw.body);
-        for (const auto &pair : bodyParams.pairs())
+    if (posted && posted->form) {
+        for (const auto &pair : posted->params.pairs())
             params.append(pair.first, pair.second);
+    }
+    // A field far beyond its use is refused before a handler stores it.
+    QString refused = posted ? posted->oversize : QString();
+    if (refused.isEmpty())
+        refused = oversizeField(params);
+    if (!refused.isEmpty()) {
+        const QByteArray body = envelope(reply::fail(QStringLiteral("参数过长：%1").arg(refused)));
+        res.set_content(body.constData(), size_t(body.size()), kXmlType);
+        return;
     }
 
     const std::string host = req.get_header_value("Host");
@@ -358,6 +429,14 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
         body = envelope(result);
     } else if (kind == QLatin1String("wrongTypes")) {
         body = envelope(scrambleTypes(result).toObject());
+    } else if (kind == QLatin1String("silentRefusal")) {
+        result.insert(QStringLiteral("Result"), QStringLiteral("0"));
+        result.insert(QStringLiteral("ErrorMsg"), QString());
+        body = envelope(result);
+    } else if (kind == QLatin1String("oddResult")) {
+        // Neither success nor refusal.
+        result.insert(QStringLiteral("Result"), QStringLiteral("2"));
+        body = envelope(result);
     } else if (kind == QLatin1String("emptyData")) {
         // A success that carries nothing: callers that need a record must not take it.
         result.insert(QStringLiteral("Result"), QStringLiteral("1"));
@@ -395,7 +474,8 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
     static const QStringList kinds = {QStringLiteral("html"), QStringLiteral("500"), QStringLiteral("contentType"),
                                       QStringLiteral("truncated"), QStringLiteral("noResult"),
                                       QStringLiteral("wrongTypes"), QStringLiteral("emptyData"), QStringLiteral("empty"),
-                                      QStringLiteral("delay"), QStringLiteral("dribble"), QStringLiteral("huge")};
+                                      QStringLiteral("delay"), QStringLiteral("dribble"), QStringLiteral("huge"),
+                                      QStringLiteral("silentRefusal"), QStringLiteral("oddResult")};
     if (action == QLatin1String("fault")) {
         const QString method = params.value(QStringLiteral("method"));
         const QString kind = params.value(QStringLiteral("kind"));
@@ -422,6 +502,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         sendJson(res, {{"found", true}, {"verb", it->verb}, {"path", it->path}, {"query", it->query},
                        {"body", QString::fromUtf8(it->body)},
                        {"bodyBase64", QString::fromLatin1(it->body.toBase64())},
+                       {"bodySize", double(it->bodySize)},
                        {"contentType", it->contentType}});
     } else if (action == QLatin1String("code")) {
         const QString key = params.value(QStringLiteral("key"));
@@ -443,6 +524,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         l.codeWindowSeconds = number("codeWindow", l.codeWindowSeconds);
         l.freeLoginFailures = number("freeLogins", l.freeLoginFailures);
         l.maxLoginWaitSeconds = number("maxLoginWait", l.maxLoginWaitSeconds);
+        l.maxTrackedNames = number("loginNames", l.maxTrackedNames);
         throttle::setLimits(l);
         if (params.value(QStringLiteral("reset")) == QLatin1String("1"))
             throttle::reset();
@@ -450,6 +532,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         b.headSeconds = number("head", b.headSeconds);
         b.bodySeconds = number("body", b.bodySeconds);
         b.idleSeconds = number("idle", b.idleSeconds);
+        b.bodyBytesPerSecond = number("bodyRate", b.bodyBytesPerSecond);
         m_http->setBounds(b);
         sendJson(res, {{"ok", true}});
     } else if (action == QLatin1String("methods")) {

@@ -32,11 +32,13 @@ class GuardedHttpServer;
 // no other web origin: a page in a browser on this machine cannot drive them.
 // Calls that change something are POST only.
 //   POST /__control/fault  method=M&kind=K[&delay=ms]   M = "Method" or "Service.asmx/Method"
+//                                   K also "silentRefusal" ("0" without a message), "oddResult" ("2")
 //   POST /__control/clear           drops every fault
 //   POST /__control/version  num=V&isUpdate=True|False   what the version check announces
-//   POST /__control/limits  [codes=N&codeWindow=s&freeLogins=N&maxLoginWait=s&head=s&body=s&idle=s]
+//   POST /__control/limits  [codes=N&codeWindow=s&freeLogins=N&maxLoginWait=s&head=s&body=s&idle=s&bodyRate=B]
 //                                   code/login brakes and connection bounds; "reset=1" forgets failed logins
-//   GET  /__control/last?method=M   {"found","verb","path","query","body","bodyBase64","contentType"}
+//   GET  /__control/last?method=M   {"found","verb","path","query","body","bodyBase64","bodySize","contentType"}
+//                                   (the body's first 128 KB; bodySize its whole length)
 //   GET  /__control/code?key=K      {"code"}: newest verification code of a phone, address or user name
 //   GET  /__control/methods         the registered web methods
 class StandInServer {
@@ -63,14 +65,27 @@ public:
     };
     struct RawRequest {
         QString verb, path, query, contentType;
-        QByteArray body;
+        QByteArray body; // its first 128 KB
+        qint64 bodySize = 0;
     };
 
 private:
-    void handleWebMethod(const httplib::Request &req, httplib::Response &res, const QByteArray &requestBody);
+    // A posted body as it was read: its start, its size and, for a form, its fields.
+    struct PostedBody {
+        QByteArray prefix;
+        qint64 size = 0;
+        bool form = false;
+        Params params;
+        QString oversize; // the first field past its limit
+    };
+    // posted: nullptr for a GET.
+    void handleWebMethod(const httplib::Request &req, httplib::Response &res, const PostedBody *posted);
     void handleControl(const httplib::Request &req, httplib::Response &res);
     void handleImage(const httplib::Request &req, httplib::Response &res);
     void handleAvatar(const httplib::Request &req, httplib::Response &res);
+    // Loopback, addressed as 127.0.0.1 or localhost on our port, from no other web origin.
+    bool localCaller(const httplib::Request &req) const;
+    // A local caller that also carries the control token.
     bool controlAllowed(const httplib::Request &req) const;
     bool faultFor(const QString &service, const QString &method, Fault *out) const;
 

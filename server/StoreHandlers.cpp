@@ -158,6 +158,8 @@ QJsonObject commentHandIn(Context &c)
     const QString text = cleanComment(c.params.base64(QStringLiteral("content")));
     if (text.isEmpty())
         return reply::fail(msg("评论内容不能为空"));
+    if (commentTooLong(text))
+        return reply::fail(commentTooLongMessage());
     Stmt ins(c.db.handle(),
              "INSERT INTO product_comments (product_id, type, user_id, username, content, created) VALUES (?,?,?,?,?,?)");
     ins.bindAll({product, c.params.value(QStringLiteral("type")).trimmed(), u.id, displayName(u), text, nowStamp()});

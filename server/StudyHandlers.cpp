@@ -203,6 +203,8 @@ QJsonObject subCourseComment(Context &c)
     const QString text = cleanComment(c.params.base64(QStringLiteral("content")));
     if (text.isEmpty())
         return reply::fail(msg("评论内容不能为空"));
+    if (commentTooLong(text))
+        return reply::fail(commentTooLongMessage());
     Stmt ins(c.db.handle(),
              "INSERT INTO course_comments (course_id, package_id, user_id, username, content, created) VALUES (?,?,?,?,?,?)");
     ins.bindAll({course, package, u.id, displayName(u), text, nowStamp()});

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace jr::server::throttle {
 
@@ -20,8 +21,6 @@ struct Misses {
 std::mutex g_mutex;
 Limits g_limits;
 QHash<QString, Misses> g_misses;
-// A flood of made-up names must not grow the table without end.
-constexpr int kMaxTracked = 20000;
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -66,17 +65,30 @@ int loginWaitSeconds(const QString &account)
     return int((ms + 999) / 1000);
 }
 
+// Makes room for a new name. Names that have not reached the brake go first and
+// the oldest miss before a newer one; a tenth goes at once, so a flood of names
+// does not pay for a sort on every miss. An account being guessed at keeps its
+// count through any flood of others.
+void evictSome()
+{
+    std::vector<std::pair<std::pair<bool, qint64>, QString>> order;
+    order.reserve(size_t(g_misses.size()));
+    for (auto it = g_misses.cbegin(); it != g_misses.cend(); ++it)
+        order.push_back({{it->count >= g_limits.freeLoginFailures, it->last}, it.key()});
+    const size_t cut = std::max<size_t>(1, order.size() / 10);
+    std::nth_element(order.begin(), order.begin() + qsizetype(cut - 1), order.end());
+    for (size_t i = 0; i < cut; ++i)
+        g_misses.remove(order[i].second);
+}
+
 void loginFailed(const QString &account)
 {
     std::lock_guard lock(g_mutex);
-    if (g_misses.size() >= kMaxTracked) {
-        const qint64 stale = nowMs() - qint64(g_limits.maxLoginWaitSeconds) * 1000;
-        for (auto it = g_misses.begin(); it != g_misses.end();)
-            it = it->last < stale ? g_misses.erase(it) : std::next(it);
-        if (g_misses.size() >= kMaxTracked)
-            g_misses.clear();
-    }
-    Misses &m = g_misses[account.toLower()];
+    const QString key = account.toLower();
+    // A flood of made-up names must not grow the table without end.
+    if (!g_misses.contains(key) && g_misses.size() >= std::max(1, g_limits.maxTrackedNames))
+        evictSome();
+    Misses &m = g_misses[key];
     ++m.count;
     m.last = nowMs();
 }

@@ -15,6 +15,7 @@ struct Limits {
     int codeWindowSeconds = 3600;    // ... within this many seconds
     int freeLoginFailures = 5;       // misses before each further try must wait
     int maxLoginWaitSeconds = 300;   // the wait doubles per miss up to this
+    int maxTrackedNames = 20000;     // names whose misses are counted at once
 };
 
 void setLimits(const Limits &limits);

@@ -21,6 +21,12 @@ void JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(const QString &us
                                                                const QString &courseId, const QString &content,
                                                                jr::course::Completion completeBlock)
 {
+    // The service refuses a longer comment; say so before sending it.
+    if (QStringView(content).trimmed().toUcs4().size() > 500) {
+        if (completeBlock)
+            completeBlock(jr::course::failure(QString::fromUtf8("评论内容不能超过500字")));
+        return;
+    }
     AFWebServiceClient::sharedClient()->subInfoCourseCommentWithUserId(
         userId, packageId, courseId, content, [completeBlock](const jr::WebServiceResult &result) {
             if (completeBlock)

@@ -1,5 +1,7 @@
 #include "platform/core/ShareKit.h"
 
+#include <QUrlQuery>
+
 namespace jr {
 
 ShareKit &ShareKit::shared()
@@ -28,15 +30,26 @@ void ShareKit::connectWeChat(const QString &appId)
     m_wechatAppId = appId;
 }
 
-bool ShareKit::handleOpenUrl(const QUrl &url, const QString &sourceApp)
+bool ShareKit::handleOpenUrl(const QUrl &url, const QString &sourceApp, ShareKitWeChatDelegate *wechatDelegate)
 {
     Q_UNUSED(sourceApp)
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
     QMutexLocker lock(&m_mutex);
     // URL schemes are case-insensitive; QUrl already lower-cases them.
-    if (!m_wechatAppId.isEmpty() && url.scheme() == m_wechatAppId.toLower())
+    if (!m_wechatAppId.isEmpty() && url.scheme() == m_wechatAppId.toLower()) {
+        lock.unlock();
+        if (wechatDelegate) {
+            QVariantMap items;
+            for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+                items.insert(key, value);
+            if (url.host() == QLatin1String("req"))
+                wechatDelegate->onReq(items);
+            else
+                wechatDelegate->onResp(items);
+        }
         return true;
+    }
     if (!m_weiboKey.isEmpty() && m_weiboRedirect.isValid() && !m_weiboRedirect.isEmpty()) {
         const QUrl::FormattingOptions bare = QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash
                                              | QUrl::RemoveUserInfo;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -46,6 +47,11 @@ int main(int argc, char **argv)
             return usage();
     }
 
+    // Request bodies of a few MB come and go: allocate them apart from the heap so
+    // each goes back to the system when freed, and keep the workers to a few arenas,
+    // so memory does not settle at the high-water mark of a burst.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 4);
     // A client that hangs up mid-reply must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
     // Signals are taken by one thread so the server stops cleanly on SIGTERM/SIGINT.

@@ -40,6 +40,22 @@ void JRSettingManger::insertSuggestWithLinkType(const QString &linkType, const Q
                                                 const QString &suggestContent, CompleteBlock completeBlock)
 {
     AFWebServiceClient::sharedClient()->insertSuggestWithLinkType(
-        linkType, linkMethod, userId, suggestContent,
-        [completeBlock](const jr::WebServiceResult &result) { completeBlock(errorOf(result)); });
+        linkType, linkMethod, userId, suggestContent, [completeBlock](const jr::WebServiceResult &result) {
+            if (!result.ok()) {
+                completeBlock(QVariantMap{{QStringLiteral("error"), QVariant::fromValue(result.error())}});
+                return;
+            }
+            const QString code = result.reply().result();
+            if (code == QLatin1String("1")) {
+                completeBlock(std::nullopt);
+                return;
+            }
+            // Only a refusal that says why is shown as text; a silent one, or a
+            // reply without a verdict, is a failure all the same.
+            const QString message = result.reply().errorMsg();
+            if (code == QLatin1String("0") && !message.trimmed().isEmpty())
+                completeBlock(QVariantMap{{QStringLiteral("error"), message}});
+            else
+                completeBlock(QVariantMap{{QStringLiteral("error"), result.reply().object()}});
+        });
 }

@@ -2,11 +2,17 @@
 
 #include "settings/core/PropertyList.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 QString JRShareAuthList::cacheFilePath()
 {
-    return QStringLiteral("%1/authListCache.plist").arg(QDir::tempPath());
+    // Not the shared temporary folder: any local user could plant the file there.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return QDir(dir).filePath(QStringLiteral("authListCache.plist"));
 }
 
 bool JRShareAuthList::write(const QList<QVariantMap> &entries, const QString &file)
@@ -18,19 +24,25 @@ bool JRShareAuthList::write(const QList<QVariantMap> &entries, const QString &fi
             out.insert(QStringLiteral("username"), entry.value(QStringLiteral("username")).toString());
         list.append(out);
     }
-    return jr::plist::writeFile(file, list);
+    jr::PrivateFiles::makeDir(QFileInfo(file).absolutePath());
+    if (!jr::plist::writeFile(file, list))
+        return false;
+    jr::PrivateFiles::restrict(file);
+    return true;
 }
 
-QList<QVariantMap> JRShareAuthList::build(const QList<int> &connected, const std::function<bool(int)> &supportsOneKey,
+QList<QVariantMap> JRShareAuthList::build(const QList<int> &connected, const std::function<bool(int)> &listed,
                                           const QString &file)
 {
     QList<QVariantMap> fresh;
     for (int type : connected) {
-        if (supportsOneKey(type) || isAlwaysListed(type))
+        if (listed(type) || isAlwaysListed(type))
             fresh.append(QVariantMap{{QStringLiteral("type"), type}});
     }
     const QVariant cached = jr::plist::readFile(file);
     if (cached.typeId() != QMetaType::QVariantList) {
+        if (QFileInfo::exists(file))
+            jr::plist::setAside(file);
         write(fresh, file);
         return fresh;
     }

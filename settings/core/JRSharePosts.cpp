@@ -52,6 +52,13 @@ jr::SharePost forOpenClass(const QString &description, const QString &shareLink)
     return make(description, QString::fromUtf8("Lumidor-公开课"), shareLink, QString());
 }
 
+jr::SharePost forText(const QString &text, const QString &homePage)
+{
+    jr::SharePost post = make(QString::fromUtf8("分享测试"), text, homePage, QString());
+    post.imagePng.clear();
+    return post;
+}
+
 jr::SharePost forNothing()
 {
     return make(QString(), QString(), QString(), QString());

@@ -11,6 +11,9 @@ namespace JRSharePosts {
 jr::SharePost forArticle(const ConsultingItem *item);
 // Its description as title, "Lumidor-公开课" as text, its link; the app's icon.
 jr::SharePost forOpenClass(const QString &description, const QString &shareLink);
+// The sharing test: the text with the fixed title "分享测试" and the maker's home
+// page as link, no picture.
+jr::SharePost forText(const QString &text, const QString &homePage);
 // Any other item: empty texts and the app's icon.
 jr::SharePost forNothing();
 // A post from plain values (an empty imageUrl: the app's icon).

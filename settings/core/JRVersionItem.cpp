@@ -3,6 +3,7 @@
 #include "ui/core/JRStringCipher.h"
 
 #include <QJsonValue>
+#include <QUrl>
 
 namespace {
 
@@ -43,6 +44,10 @@ QString JRVersionItem::displayDescription() const
 
 QString JRVersionItem::updateAddress(const QString &loadUrl)
 {
+    // A web address is opened as given: https must not turn into http.
+    const QUrl given(loadUrl, QUrl::StrictMode);
+    if (given.isValid() && (given.scheme() == QLatin1String("https") || given.scheme() == QLatin1String("http")))
+        return loadUrl;
     const qsizetype at = loadUrl.lastIndexOf(QLatin1String("://"));
     const QString rest = at < 0 ? loadUrl : loadUrl.mid(at + 3);
     return QStringLiteral("http://") + rest;

@@ -19,6 +19,7 @@ public:
 
     // The description as an alert shows it: every "@" a line break.
     QString displayDescription() const;
-    // LoadUrl reduced to what follows its last "://" with "http://" in front.
+    // An http or https LoadUrl as given; any other text reduced to what follows
+    // its last "://" with "http://" in front.
     static QString updateAddress(const QString &loadUrl);
 };

@@ -9,9 +9,17 @@ namespace jr::plist {
 
 namespace {
 
+// Real lists nest two or three levels; the reader recurses, so a crafted file
+// nested deeper would overflow the stack.
+constexpr int kMaxDepth = 32;
+
 // Reads the element the reader stands on; ok turns false on anything unexpected.
-QVariant readValue(QXmlStreamReader &xml, bool &ok)
+QVariant readValue(QXmlStreamReader &xml, bool &ok, int depth)
 {
+    if (depth > kMaxDepth) {
+        ok = false;
+        return {};
+    }
     const QStringView name = xml.name();
     if (name == u"string") {
         return xml.readElementText();
@@ -36,7 +44,7 @@ QVariant readValue(QXmlStreamReader &xml, bool &ok)
     if (name == u"array") {
         QVariantList list;
         while (ok && xml.readNextStartElement())
-            list.append(readValue(xml, ok));
+            list.append(readValue(xml, ok, depth + 1));
         return list;
     }
     if (name == u"dict") {
@@ -51,7 +59,7 @@ QVariant readValue(QXmlStreamReader &xml, bool &ok)
                 ok = false;
                 break;
             }
-            map.insert(key, readValue(xml, ok));
+            map.insert(key, readValue(xml, ok, depth + 1));
         }
         return map;
     }
@@ -106,8 +114,10 @@ QVariant parse(const QByteArray &data)
     QXmlStreamReader xml(data);
     if (!xml.readNextStartElement() || xml.name() != u"plist" || !xml.readNextStartElement())
         return {};
+    if (data.size() > kMaxFileBytes)
+        return {};
     bool ok = true;
-    QVariant root = readValue(xml, ok);
+    QVariant root = readValue(xml, ok, 0);
     if (!ok || xml.hasError())
         return {};
     return root;
@@ -116,9 +126,16 @@ QVariant parse(const QByteArray &data)
 QVariant readFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return {};
-    return parse(file.readAll());
+    return parse(file.read(kMaxFileBytes + 1));
+}
+
+bool setAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    return QFile::rename(path, aside) || QFile::remove(path);
 }
 
 QByteArray serialize(const QVariant &root)

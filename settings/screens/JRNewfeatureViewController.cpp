@@ -10,9 +10,104 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+
+namespace {
+
+// The headline and the line under it, as drawn in each welcome picture.
+const char *const kPageTexts[JRNewfeatureViewController::kPageCount][2] = {
+    {"资讯早知道", "行业动态与考试资讯，第一时间送达"},
+    {"公开课随时学", "名师课程在线看，下载后离线也能学"},
+    {"在线学习不掉线", "课程包与学习记录，一处全部掌握"},
+    {"发现更多精彩", "活动、资料与优惠，尽在发现"},
+    {"开始备考之旅", "海量习题，逐题解析，助你通过考试"},
+};
+
+// A welcome picture at its own proportions, as large as the page allows and
+// centred; its edge columns carry on to the sides of a wide page (the pictures
+// change colour from top to bottom only), so it is never stretched out of shape.
+class WelcomePicture : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QPixmap picture = pixmap();
+        if (picture.isNull())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize size = picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        if (target.left() > 0) {
+            p.drawPixmap(QRect(0, target.top(), target.left(), target.height()), picture,
+                         QRect(0, 0, 1, picture.height()));
+            p.drawPixmap(QRect(target.right() + 1, target.top(), width() - target.right() - 1, target.height()), picture,
+                         QRect(picture.width() - 1, 0, 1, picture.height()));
+        }
+        if (target.top() > 0) {
+            p.drawPixmap(QRect(0, 0, width(), target.top()), picture, QRect(0, 0, picture.width(), 1));
+            p.drawPixmap(QRect(0, target.bottom() + 1, width(), height() - target.bottom() - 1), picture,
+                         QRect(0, picture.height() - 1, picture.width(), 1));
+        }
+        p.drawPixmap(target, picture);
+    }
+};
+
+// Shows its highlighted picture while held down by mouse or key. A press let go
+// or dragged outside, or cut short by a focus change, ends without a "released"
+// signal, so the picture follows the button's state after each of these.
+class PictureButton : public QPushButton {
+public:
+    PictureButton(const QIcon &normal, const QIcon &highlighted, QWidget *parent)
+        : QPushButton(parent), m_normal(normal), m_highlighted(highlighted)
+    {
+        setIcon(m_normal);
+        connect(this, &QPushButton::pressed, this, &PictureButton::follow);
+        connect(this, &QPushButton::released, this, &PictureButton::follow);
+    }
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        QPushButton::mouseMoveEvent(event);
+        follow();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QPushButton::mouseReleaseEvent(event);
+        follow();
+    }
+    void keyReleaseEvent(QKeyEvent *event) override
+    {
+        QPushButton::keyReleaseEvent(event);
+        follow();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QPushButton::focusOutEvent(event);
+        follow();
+    }
+
+private:
+    void follow()
+    {
+        if (isDown() != m_showsHighlighted) {
+            m_showsHighlighted = isDown();
+            setIcon(m_showsHighlighted ? m_highlighted : m_normal);
+        }
+    }
+
+    QIcon m_normal;
+    QIcon m_highlighted;
+    bool m_showsHighlighted = false;
+};
+
+} // namespace
 
 JRNewfeatureViewController::JRNewfeatureViewController(QWidget *parent) : jr::ViewController(parent)
 {
@@ -36,12 +131,13 @@ void JRNewfeatureViewController::setupScrollView()
     m_scroll = new JRScrollPane(this);
     m_scroll->setGeometry(rect());
     for (int i = 0; i < kPageCount; ++i) {
-        auto *imageView = new QLabel(m_scroll->contentView());
+        auto *imageView = new WelcomePicture(m_scroll->contentView());
         // Straight from the file: the pictures are shown once and need no cache.
         const QPixmap picture(QString::fromUtf8(":/images/欢迎屏%1@2x.png").arg(i + 1));
         imageView->setPixmap(picture);
-        imageView->setScaledContents(true);
-        imageView->setAccessibleName(QString::fromUtf8("欢迎页 %1").arg(i + 1));
+        // Announced as each picture reads.
+        imageView->setAccessibleName(QString::fromUtf8(kPageTexts[i][0]));
+        imageView->setAccessibleDescription(QString::fromUtf8(kPageTexts[i][1]));
         m_pages.append(imageView);
         if (i == kPageCount - 1)
             setupLastImageView(imageView);
@@ -58,14 +154,14 @@ void JRNewfeatureViewController::setupScrollView()
 void JRNewfeatureViewController::setupLastImageView(QLabel *imageView)
 {
     imageView->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    auto *button = new QPushButton(imageView);
+    auto *button = new PictureButton(QIcon(jr::pixmapNamed(QStringLiteral("start_a"))),
+                                     QIcon(jr::pixmapNamed(QStringLiteral("start_ina"))), imageView);
     button->setObjectName(QStringLiteral("startButton"));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(QString::fromUtf8("开始使用"));
-    button->setToolTip(QString::fromUtf8("开始使用"));
-    const QPixmap normal = jr::pixmapNamed(QStringLiteral("start_a"));
-    button->setIcon(normal);
+    // Announced as the picture reads.
+    button->setAccessibleName(QString::fromUtf8("立即体验"));
+    button->setToolTip(QString::fromUtf8("立即体验"));
     button->setIconSize(QSize(143, 40));
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     connect(button, &QPushButton::clicked, this, &JRNewfeatureViewController::start);

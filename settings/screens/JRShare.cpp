@@ -1,6 +1,7 @@
 #include "settings/screens/JRShare.h"
 
 #include "platform/widgets/ShareSheet.h"
+#include "settings/screens/JRAboutController.h"
 #include "settings/core/JRSharePosts.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRShareViewDelegate.h"
@@ -32,6 +33,14 @@ jr::ActionSheet *JRShare::sharePost(QWidget *parent, const jr::SharePost &post)
     JRShare &self = sharedInstance();
     // The outcome is the sheet's to tell.
     return jr::ShareSheet::show(parent, post, {}, true, self.authOptions(), {});
+}
+
+jr::ActionSheet *JRShare::shareText(QWidget *parent, const QString &text, const void *authViewDelegate)
+{
+    jr::ShareAuthOptions options = sharedInstance().authOptions();
+    options.authManagerViewDelegate = authViewDelegate;
+    return jr::ShareSheet::show(parent, JRSharePosts::forText(text, JRAboutController::officialWebAddress().toString()),
+                                {}, true, options, {});
 }
 
 jr::ActionSheet *JRShare::share(QWidget *parent, const QString &title, const QString &text, const QString &url,

@@ -28,6 +28,9 @@ public:
     // An open class: its description, "Lumidor-公开课" and its link.
     static jr::ActionSheet *shareOpenClass(QWidget *parent, const QString &description, const QString &shareLink);
     static jr::ActionSheet *sharePost(QWidget *parent, const jr::SharePost &post);
+    // The sharing test: the text with a fixed title and the maker's home page,
+    // no picture; authorisation views dressed by authViewDelegate.
+    static jr::ActionSheet *shareText(QWidget *parent, const QString &text, const void *authViewDelegate);
 
     // The authorisation options every share and binding uses.
     jr::ShareAuthOptions authOptions() const;

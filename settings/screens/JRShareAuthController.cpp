@@ -63,7 +63,17 @@ JRShareAuthController::JRShareAuthController(QWidget *parent) : JRPushedScreen(p
     auto &kit = jr::SocialShare::shared();
     // Tied to this screen: the connection ends when the screen goes.
     connect(&kit, &jr::SocialShare::userInfoUpdated, this, &JRShareAuthController::userInfoUpdateHandler);
-    m_shareTypeArray = JRShareAuthList::build(kit.connectedPlatforms(), &jr::SocialShare::supportsOneKeyShare);
+    // A platform that holds an account (WeChat authorises on its first share) is
+    // listed too, so that the binding can be undone here.
+    m_shareTypeArray = JRShareAuthList::build(kit.connectedPlatforms(), [&kit](int type) {
+        return jr::SocialShare::supportsOneKeyShare(type) || kit.hasAuthorized(type);
+    });
+    // An account bound by a share was never named in the file: take the kit's name.
+    for (QVariantMap &entry : m_shareTypeArray) {
+        const auto user = kit.authorizedUser(entry.value(kType).toInt());
+        if (user && !entry.contains(kUserName))
+            entry.insert(kUserName, user->nickname);
+    }
 }
 
 JRShareAuthController::~JRShareAuthController()

@@ -23,36 +23,90 @@ constexpr int kHeaderHeight = 180;
 
 JRStoreItemButton::JRStoreItemButton(QWidget *parent) : QAbstractButton(parent)
 {
-    setFixedSize(kItem, kItem);
+    setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setText(QStringLiteral("CFA"));
     setAccessibleName(QString::fromUtf8("CFA 商品"));
     setAccessibleDescription(QString::fromUtf8("打开商城"));
-    connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
+    m_animation = new QVariantAnimation(this);
+    m_animation->setDuration(200);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setScale(v.toReal()); });
+    connect(this, &QAbstractButton::pressed, this, &JRStoreItemButton::followDownState);
+    connect(this, &QAbstractButton::released, this, &JRStoreItemButton::followDownState);
+}
+
+void JRStoreItemButton::mouseMoveEvent(QMouseEvent *event)
+{
+    QAbstractButton::mouseMoveEvent(event);
+    followDownState();
+}
+
+void JRStoreItemButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    QAbstractButton::mouseReleaseEvent(event);
+    followDownState();
+}
+
+void JRStoreItemButton::keyReleaseEvent(QKeyEvent *event)
+{
+    QAbstractButton::keyReleaseEvent(event);
+    followDownState();
+}
+
+void JRStoreItemButton::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    followDownState();
+}
+
+void JRStoreItemButton::followDownState()
+{
+    const qreal target = isDown() ? 1.1 : 1.0;
+    const bool heading = m_animation->state() == QAbstractAnimation::Running
+                             ? qFuzzyCompare(m_animation->endValue().toReal(), target)
+                             : qFuzzyCompare(m_scale, target);
+    if (!heading)
+        animateTo(target);
+}
+
+void JRStoreItemButton::animateTo(qreal target)
+{
+    // From wherever the last animation got to, so a quick tap does not jump.
+    m_animation->stop();
+    m_animation->setStartValue(m_scale);
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+void JRStoreItemButton::setScale(qreal scale)
+{
+    if (qFuzzyCompare(scale, m_scale))
+        return;
+    m_scale = scale;
+    update();
 }
 
 void JRStoreItemButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // Pressed, the tile grows about its centre.
-    const qreal s = scale();
-    p.translate(width() / 2.0, height() / 2.0);
-    p.scale(s, s);
-    p.translate(-width() / 2.0, -height() / 2.0);
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(rect()).adjusted(s > 1 ? 4 : 0, s > 1 ? 4 : 0, s > 1 ? -4 : 0, s > 1 ? -4 : 0), 5, 5);
-    p.fillPath(tile, Qt::white);
+    // The tile grows about its centre.
+    const QRectF tile = tileRect();
+    p.translate(tile.center());
+    p.scale(m_scale, m_scale);
+    p.translate(-tile.center());
+    QPainterPath shape;
+    shape.addRoundedRect(tile, 5, 5);
+    p.fillPath(shape, Qt::white);
     const QImage picture = jr::imageNamed(QStringLiteral("9_ina"));
-    p.drawImage(QRectF(width() / 2.0 - 25, height() / 2.0 + 10 - 19, 50, 38), picture);
+    p.drawImage(QRectF(tile.center().x() - 25, tile.center().y() + 10 - 19, 50, 38), picture);
     p.setPen(colorWithHexString(QStringLiteral("222222")));
     p.setFont(jr::appFont(15));
-    p.drawText(QRectF(10, 0, width() - 20, 30), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRectF(tile.x() + 10, tile.y(), tile.width() - 20, 30), Qt::AlignLeft | Qt::AlignVCenter, text());
     if (hasFocus()) {
         p.setPen(QPen(palette().highlight().color(), 1, Qt::DotLine));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
     }
 }
 
@@ -101,7 +155,8 @@ void JRStoreController::layoutGrid()
     const int gap = perRow > 1 ? (w - 2 * kInsetX - perRow * kItem) / (perRow - 1) : 0;
     for (int i = 0; i < m_items.size(); ++i) {
         const int row = i / perRow, col = i % perRow;
-        m_items[i]->move(kInsetX + col * (kItem + gap), kHeaderHeight + kInsetY + row * (kItem + kSpacing));
+        m_items[i]->move(kInsetX + col * (kItem + gap) - JRStoreItemButton::kMargin,
+                         kHeaderHeight + kInsetY + row * (kItem + kSpacing) - JRStoreItemButton::kMargin);
     }
     const int rows = (int(m_items.size()) + perRow - 1) / perRow;
     m_grid->setFixedSize(w, kHeaderHeight + 2 * kInsetY + rows * kItem + (rows - 1) * kSpacing);

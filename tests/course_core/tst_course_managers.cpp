@@ -291,6 +291,19 @@ private Q_SLOTS:
                                                                       QStringLiteral("999999"), text, c);
         });
         QCOMPARE(errorText(refused), QString::fromUtf8("课程不存在"));
+
+        // Past the service's 500 characters the limit is told before anything is sent.
+        const QString before = QString::fromUtf8(m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).body);
+        const Result tooLong = run([&](Completion c) {
+            JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(QStringLiteral("1"), QStringLiteral("1"),
+                                                                      QStringLiteral("1101"), QString(501, QChar(u'长')), c);
+        });
+        QCOMPARE(errorText(tooLong), QString::fromUtf8("评论内容不能超过500字"));
+        QCOMPARE(QString::fromUtf8(m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).body), before);
+        QVERIFY(isSuccess(run([&](Completion c) {
+            JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(QStringLiteral("1"), QStringLiteral("1"),
+                                                                      QStringLiteral("1101"), QString(500, QChar(u'满')), c);
+        })));
     }
 
     void boughtPackages()

@@ -5,6 +5,10 @@
 
 #include "ui/core/JRStringCipher.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -133,6 +137,15 @@ private Q_SLOTS:
     void codeRequestsAreLimitedPerTarget();
     void failedLoginsAreSlowed();
     void slowPeersCannotHoldEveryWorker();
+    void slowBodiesAndIdlePeersHoldNoWorker();
+    void rangesAreCheckedFirst_data();
+    void rangesAreCheckedFirst();
+    void loginBrakeOutlivesAFloodOfNames();
+    void oversizeFieldsAreRefused_data();
+    void oversizeFieldsAreRefused();
+    void longCommentsAreRefusedNotCut_data();
+    void longCommentsAreRefusedNotCut();
+    void logsStayBounded();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -190,11 +203,12 @@ void TestServerHardening::controlRefusesStrangers_data()
     QTest::addColumn<bool>("withToken");
     QTest::addColumn<QByteArray>("origin");
     QTest::addColumn<int>("status");
-    QTest::newRow("no token") << QByteArray("127.0.0.1") << false << QByteArray() << 403;
-    QTest::newRow("rebound name") << QByteArray("attacker.example") << true << QByteArray() << 403;
-    QTest::newRow("page of another origin") << QByteArray("127.0.0.1") << true << QByteArray("http://attacker.example") << 403;
-    QTest::newRow("the tests") << QByteArray("127.0.0.1") << true << QByteArray() << 200;
-    QTest::newRow("by name") << QByteArray("localhost") << true << QByteArray() << 200;
+    QTest::addColumn<int>("authorize"); // an authorisation asks for no token, only a local caller
+    QTest::newRow("no token") << QByteArray("127.0.0.1") << false << QByteArray() << 403 << 200;
+    QTest::newRow("rebound name") << QByteArray("attacker.example") << true << QByteArray() << 403 << 403;
+    QTest::newRow("page of another origin") << QByteArray("127.0.0.1") << true << QByteArray("http://attacker.example") << 403 << 403;
+    QTest::newRow("the tests") << QByteArray("127.0.0.1") << true << QByteArray() << 200 << 200;
+    QTest::newRow("by name") << QByteArray("localhost") << true << QByteArray() << 200 << 200;
 }
 
 void TestServerHardening::controlRefusesStrangers()
@@ -230,6 +244,22 @@ void TestServerHardening::controlRefusesStrangers()
              status);
     QCOMPARE(s.raw("GET /__media/log?video=v1 HTTP/1.1\r\n" + headers + "\r\n"), status);
     QCOMPARE(s.raw("POST /__media/clear HTTP/1.1\r\n" + headers + "Content-Length: 0\r\n\r\n"), status);
+    // So do the social platforms' test calls; a page cannot mint tokens either.
+    QFETCH(int, authorize);
+    QCOMPARE(s.raw("GET /sns/posts HTTP/1.1\r\n" + headers + "\r\n"), status);
+    const QByteArray deny = "deny=1";
+    QCOMPARE(s.raw("POST /sns/control HTTP/1.1\r\n" + headers + "Content-Type: application/x-www-form-urlencoded\r\n"
+                   + "Content-Length: " + QByteArray::number(deny.size()) + "\r\n\r\n" + deny),
+             status);
+    const QByteArray key = "app_key=376250914";
+    QByteArray reply;
+    const int granted = s.raw("POST /sns/wechat/authorize HTTP/1.1\r\n" + headers
+                                  + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                                  + QByteArray::number(key.size()) + "\r\n\r\n" + key,
+                              &reply);
+    // A denying /sns/control that went through refuses the grant itself.
+    QCOMPARE(granted, authorize == 200 && status == 200 ? 403 : authorize);
+    QCOMPARE(reply.contains("access_token"), granted == 200);
 }
 
 // A plain link or image tag (a GET) cannot change the server.
@@ -243,6 +273,7 @@ void TestServerHardening::controlChangesArePostOnly()
     QCOMPARE(s.raw("GET /__control/clear HTTP/1.1\r\n" + headers + "\r\n"), 405);
     QCOMPARE(s.raw("GET /videocloud/__control/delay?ms=9000 HTTP/1.1\r\n" + headers + "\r\n") / 100, 4);
     QCOMPARE(s.raw("GET /__media/set?video=v1&size=1 HTTP/1.1\r\n" + headers + "\r\n") / 100, 4);
+    QCOMPARE(s.raw("GET /sns/control?deny=1 HTTP/1.1\r\n" + headers + "\r\n"), 405);
     QByteArray body;
     QCOMPARE(s.raw("GET /NewsAndInfosManagement.asmx/GetInfo?InfoId=3 HTTP/1.1\r\n" + s.hostLine() + "\r\n", &body), 200);
     QVERIFY(body.contains("&quot;Result&quot;:&quot;1&quot;") || body.contains("\"Result\":\"1\""));
@@ -335,6 +366,228 @@ void TestServerHardening::slowPeersCannotHoldEveryWorker()
     for (auto &peer : peers)
         QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 8000);
     dribble.stop();
+}
+
+// Bodies dribbled below the body rate, and kept-alive connections that say nothing
+// more, hold no worker: a real client is served meanwhile, and the dribblers are let go.
+void TestServerHardening::slowBodiesAndIdlePeersHoldNoWorker()
+{
+    OwnServer s;
+    QVERIFY(s.start({QStringLiteral("--threads"), QStringLiteral("2")}));
+    const QByteArray limits = "idle=60&body=60&bodyRate=1000";
+    QCOMPARE(s.raw("POST /__control/limits HTTP/1.1\r\n" + s.hostLine() + s.tokenLine()
+                   + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                   + QByteArray::number(limits.size()) + "\r\n\r\n" + limits),
+             200);
+
+    std::vector<std::unique_ptr<QTcpSocket>> dribblers;
+    for (int i = 0; i < 6; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, s.port);
+        QVERIFY(socket->waitForConnected(5000));
+        socket->write("POST /UsersManagement.asmx/InsertSuggest HTTP/1.1\r\n" + s.hostLine()
+                      + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000\r\n\r\n");
+        dribblers.push_back(std::move(socket));
+    }
+    // Kept alive after one answered request, then silent for up to a minute.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 6; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, s.port);
+        QVERIFY(socket->waitForConnected(5000));
+        socket->write("GET /NewsAndInfosManagement.asmx/GetInfo?InfoId=3 HTTP/1.1\r\n" + s.hostLine() + "\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(socket->bytesAvailable() > 0 || socket->waitForReadyRead(100), 8000);
+        idle.push_back(std::move(socket));
+    }
+    // 20 bytes a second each: a thirtieth of the rate asked for.
+    QTimer dribble;
+    connect(&dribble, &QTimer::timeout, this, [&] {
+        for (auto &peer : dribblers)
+            if (peer->state() == QAbstractSocket::ConnectedState)
+                peer->write("suggestContent=aaaa");
+    });
+    dribble.start(1000);
+
+    QNetworkAccessManager nam;
+    for (int i = 0; i < 3; ++i) {
+        QNetworkReply *reply = nam.get(QNetworkRequest(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/NewsAndInfosManagement.asmx/GetInfo?InfoId=3").arg(s.port))));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 8000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+    }
+    for (auto &peer : dribblers)
+        QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 10000);
+    dribble.stop();
+}
+
+void TestServerHardening::rangesAreCheckedFirst_data()
+{
+    QTest::addColumn<QByteArray>("ranges");
+    QTest::addColumn<int>("status");
+    // 3 KB of header, each part the whole file again.
+    QByteArray repeated = "bytes=0-";
+    for (int i = 0; i < 999; ++i)
+        repeated += ",0-";
+    QTest::newRow("one part") << QByteArray("bytes=0-99") << 206;
+    QTest::newRow("from an offset to the end") << QByteArray("bytes=100-") << 206;
+    QTest::newRow("two apart") << QByteArray("bytes=0-9,20-29") << 206;
+    QTest::newRow("four apart") << QByteArray("bytes=0-9,20-29,40-49,60-") << 206;
+    QTest::newRow("the same part 1,000 times") << repeated << 416;
+    QTest::newRow("overlapping") << QByteArray("bytes=0-99,50-149") << 416;
+    QTest::newRow("touching an open part") << QByteArray("bytes=100-,150-160") << 416;
+    QTest::newRow("five parts") << QByteArray("bytes=0-1,3-4,6-7,9-10,12-13") << 416;
+    QTest::newRow("a suffix beside a part") << QByteArray("bytes=0-9,-10") << 416;
+}
+
+// The bundled HTTP library builds a multi-part reply in memory once per part,
+// however often the parts repeat: such requests never reach it.
+void TestServerHardening::rangesAreCheckedFirst()
+{
+    QFETCH(QByteArray, ranges);
+    QFETCH(int, status);
+    OwnServer s;
+    QVERIFY(s.start());
+    for (const QByteArray path : {QByteArray("/media/v1"), QByteArray("/images/focus/1.png"), QByteArray("/Default.aspx")}) {
+        QByteArray body;
+        QCOMPARE(s.raw("GET " + path + " HTTP/1.1\r\n" + s.hostLine() + "Range: " + ranges + "\r\n\r\n", &body), status);
+        if (status == 416)
+            QVERIFY(body.size() < 1024);
+    }
+    // The server answers the next client as usual.
+    QCOMPARE(s.raw("GET /NewsAndInfosManagement.asmx/GetInfo?InfoId=3 HTTP/1.1\r\n" + s.hostLine() + "\r\n"), 200);
+}
+
+// A flood of made-up names makes room by letting go of names that were never
+// braked, not by forgetting the account that is being guessed at.
+void TestServerHardening::loginBrakeOutlivesAFloodOfNames()
+{
+    QCOMPARE(m_server->post("/__control/limits", "freeLogins=2&maxLoginWait=300&loginNames=20&reset=1").status, 200);
+    // Four misses, each after the brake's wait: the fifth try waits 4 s.
+    for (int i = 0; i < 4; ++i) {
+        if (i >= 2)
+            QTest::qWait(1100 << (i - 2));
+        QCOMPARE(login(*m_server, "demo", "wrong" + QString::number(i)).error(), QStringLiteral("用户名或密码错误"));
+    }
+    for (int i = 0; i < 60; ++i)
+        QCOMPARE(login(*m_server, QStringLiteral("flood%1").arg(i), "x").error(), QStringLiteral("用户名或密码错误"));
+    const MethodReply held = login(*m_server, "demo", "demo2026");
+    QCOMPARE(held.result(), QStringLiteral("0"));
+    QVERIFY2(held.error().startsWith(QStringLiteral("密码错误次数过多，请")), qPrintable(held.error()));
+    QCOMPARE(m_server->post("/__control/limits", "freeLogins=5&loginNames=20000&reset=1").status, 200);
+    QCOMPARE(login(*m_server, "demo", "demo2026").result(), QStringLiteral("1"));
+}
+
+void TestServerHardening::oversizeFieldsAreRefused_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<Pairs>("fields");
+    QTest::addColumn<QString>("big");
+    QTest::addColumn<int>("size");
+    const int mb = 1024 * 1024;
+    QTest::newRow("feedback link type") << kUsersService << "InsertSuggest"
+                                        << Pairs{{"userId", "1"}, {"linkMethod", ""}, {"suggestContent", "YWJj"}} << "linkType" << mb;
+    QTest::newRow("user id") << kUsersService << "IsBindEmail" << Pairs{} << "userId" << mb;
+    QTest::newRow("product comment type") << kUsersService << "CommentHandIn"
+                                          << Pairs{{"userId", "1"}, {"productId", "1"}, {"content", "YWJj"}} << "type" << mb;
+    QTest::newRow("class answer course") << kUsersService << "AnswerHandIn" << Pairs{{"userId", "1"}, {"jsonAnswer", "{}"}}
+                                         << "courseId" << mb;
+    QTest::newRow("class answer") << kUsersService << "AnswerHandIn" << Pairs{{"userId", "1"}, {"courseId", "1101"}}
+                                  << "jsonAnswer" << mb;
+    QTest::newRow("paper product type") << kStudyService << "SubmitPaper"
+                                        << Pairs{{"userId", "1"}, {"paperId", "102"}, {"productId", "1"},
+                                                 {"yourAnswerString", "{}"}}
+                                        << "productType" << mb;
+    QTest::newRow("answer sheet") << kStudyService << "SubmitPaper"
+                                  << Pairs{{"userId", "1"}, {"paperId", "102"}, {"productId", "1"}, {"productType", "1"}}
+                                  << "yourAnswerString" << 3 * mb;
+}
+
+// Values far beyond their use get the service's refusal; nothing is stored.
+void TestServerHardening::oversizeFieldsAreRefused()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, method);
+    QFETCH(Pairs, fields);
+    QFETCH(QString, big);
+    QFETCH(int, size);
+    fields.append({big, QString(size, QLatin1Char('7'))});
+    const MethodReply r = callMethod(*m_server, service, method, fields, true);
+    QCOMPARE(r.status, 200);
+    QVERIFY(r.jsonOk);
+    QCOMPARE(r.result(), QStringLiteral("0"));
+    QCOMPARE(r.error(), QStringLiteral("参数过长：") + big);
+}
+
+void TestServerHardening::longCommentsAreRefusedNotCut_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<Pairs>("fields");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<Pairs>("listFields");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("class") << kStudyService << "SubInfoCourseComment"
+                           << Pairs{{"userId", "1"}, {"courseId", "1101"}, {"packageId", "1"}} << "GetInfoCourseCommentList"
+                           << Pairs{{"courseId", "1101"}, {"packageId", "1"}, {"pageIndex", "1"}, {"pageSize", "10"}, {"time", ""}}
+                           << "Comment";
+    QTest::newRow("article") << kNewsService << "SubInfoComment" << Pairs{{"userId", "1"}, {"infoId", "5"}}
+                             << "GetInfoCommentList"
+                             << Pairs{{"InfoId", "5"}, {"pageIndex", "1"}, {"pageSize", "10"}, {"time", ""}}
+                             << "Remark";
+}
+
+void TestServerHardening::longCommentsAreRefusedNotCut()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, method);
+    QFETCH(Pairs, fields);
+    QFETCH(QString, list);
+    QFETCH(Pairs, listFields);
+    QFETCH(QString, field);
+    const auto post = [&](const QString &text) {
+        Pairs p = fields;
+        p.append({"content", QString::fromLatin1(text.toUtf8().toBase64())});
+        return callMethod(*m_server, service, method, p, true);
+    };
+    const MethodReply refused = post(QString(501, QChar(u'长')));
+    QCOMPARE(refused.result(), QStringLiteral("0"));
+    QCOMPARE(refused.error(), QStringLiteral("评论内容不能超过500字"));
+
+    const QString whole = QString(499, QChar(u'字')) + QStringLiteral("末");
+    QCOMPARE(post(whole).result(), QStringLiteral("1"));
+    const MethodReply listed = callMethod(*m_server, service == kNewsService ? kNewsService : kStudyService, list, listFields);
+    const QJsonObject newest = listed.first().value("InfoList").toArray().at(0).toObject();
+    QCOMPARE(JRStringCipher::decodeText(newest.value(field).toString()), whole);
+}
+
+// What the server keeps of past requests stays small however big or many they were.
+void TestServerHardening::logsStayBounded()
+{
+    const QByteArray big = "userId=1&pad=" + QByteArray(3 * 1024 * 1024, 'p');
+    m_server->post("/UsersManagement.asmx/IsBindEmail", big);
+    const TestServer::Reply last = m_server->get(QStringLiteral("/__control/last?method=IsBindEmail"));
+    const QJsonObject kept = QJsonDocument::fromJson(last.body).object();
+    QCOMPARE(kept.value("bodySize").toDouble(), double(big.size()));
+    QCOMPARE(QByteArray::fromBase64(kept.value("bodyBase64").toString().toLatin1()), big.left(128 * 1024));
+
+    // The lesson media's start log forgets the oldest of many ids.
+    for (int i = 0; i < 300; ++i) {
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(m_server->baseUrl() + QStringLiteral("/media/flood%1").arg(i)));
+        request.setRawHeader("Range", "bytes=0-0");
+        QNetworkReply *reply = nam.get(request);
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+        delete reply;
+    }
+    const auto starts = [this](int i) {
+        const TestServer::Reply log = m_server->get(QStringLiteral("/__media/log?video=flood%1").arg(i));
+        return QJsonDocument::fromJson(log.body).object().value("starts").toArray();
+    };
+    QVERIFY(starts(0).isEmpty());
+    QCOMPARE(starts(299), QJsonArray{0});
 }
 
 JR_TEST_MAIN(TestServerHardening)

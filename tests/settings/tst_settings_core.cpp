@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -175,10 +176,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("loadUrl");
         QTest::addColumn<QString>("address");
-        QTest::newRow("https") << "https://dl.example.org/app/1.2" << "http://dl.example.org/app/1.2";
+        // A web address is opened as given, never downgraded to http.
+        QTest::newRow("https") << "https://dl.example.org/app/1.2" << "https://dl.example.org/app/1.2";
+        QTest::newRow("http with a link inside") << "http://a.org/r?to=ftp://b.org/f" << "http://a.org/r?to=ftp://b.org/f";
         QTest::newRow("no scheme") << "dl.example.org/app" << "http://dl.example.org/app";
         QTest::newRow("empty") << "" << "http://";
-        QTest::newRow("last scheme wins") << "http://a.org/r?to=ftp://b.org/f" << "http://b.org/f";
+        QTest::newRow("another scheme") << "ftp://b.org/f" << "http://b.org/f";
+        QTest::newRow("local file") << "file:///etc/passwd" << "http:///etc/passwd";
     }
 
     void updateAddress()
@@ -248,6 +252,11 @@ private Q_SLOTS:
         QTest::newRow("sent") << QString::fromUtf8("  希望增加夜间模式。\n谢谢！") << "" << "";
         QTest::newRow("refused") << QStringLiteral("   ") << "" << QString::fromUtf8("反馈内容不能为空");
         QTest::newRow("no network") << QString::fromUtf8("内容") << TestServer::FaultServerError << "*";
+        // Only "Result" "1" is success; a refusal that says nothing is a failure too.
+        QTest::newRow("silent refusal") << QString::fromUtf8("内容") << "silentRefusal" << "*";
+        QTest::newRow("neither 1 nor 0") << QString::fromUtf8("内容") << "oddResult" << "*";
+        QTest::newRow("no verdict") << QString::fromUtf8("内容") << TestServer::FaultMissingResult << "*";
+        QTest::newRow("unreadable reply") << QString::fromUtf8("内容") << TestServer::FaultTruncatedJson << "*";
     }
 
     void feedbackRequest()
@@ -314,6 +323,77 @@ private Q_SLOTS:
         QCOMPARE(jr::plist::readFile(file).toList().size(), 1);
     }
 
+    // The cache lives in the user's own cache folder, closed to other users; the
+    // shared temporary folder, where anyone can plant a file, is never read.
+    void authListCacheIsPrivate()
+    {
+        QTemporaryDir tmp;
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        QFile planted(tmp.filePath(QStringLiteral("authListCache.plist")));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write(jr::plist::serialize(QVariantList{QVariantMap{{"type", 2}, {"username", QStringLiteral("planted")}}}));
+        planted.close();
+
+        const QString file = JRShareAuthList::cacheFilePath();
+        QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("authListCache.plist"));
+        QCOMPARE(QFileInfo(file).absolutePath(), QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+        QFile::remove(file);
+        const QList<QVariantMap> list = JRShareAuthList::build({2}, [](int) { return true; });
+        QVERIFY(!list.first().contains(QStringLiteral("username")));
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(QFileInfo(file).permissions() & others, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(QFileInfo(file).absolutePath()).permissions() & others, QFileDevice::Permissions());
+        qputenv("TMPDIR", oldTmp);
+        if (oldTmp.isEmpty())
+            qunsetenv("TMPDIR");
+    }
+
+    // Files no real list looks like: read with bounded depth and size, never a
+    // crash; the bad file is set aside and a fresh one takes its place.
+    void hostileAuthListFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+        QByteArray nested = head;
+        for (int i = 0; i < 200000; ++i)
+            nested += "<array>";
+        QTest::newRow("nested 200,000 deep") << nested;
+        QByteArray closed = head;
+        for (int i = 0; i < 40; ++i)
+            closed += "<array>";
+        for (int i = 0; i < 40; ++i)
+            closed += "</array>";
+        QTest::newRow("nested 40 deep, well formed") << closed + "</plist>";
+        QByteArray big = head + "<array>";
+        while (big.size() < 3 * 1024 * 1024)
+            big += "<dict><key>type</key><integer>2</integer><key>username</key><string>x</string></dict>";
+        QTest::newRow("3 MB") << big + "</array></plist>";
+        QTest::newRow("not a property list") << QByteArray("\x89PNG\r\n\x1a\n garbage");
+    }
+
+    void hostileAuthListFile()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("authListCache.plist"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QVERIFY(!jr::plist::readFile(file).isValid());
+        const QList<QVariantMap> list = JRShareAuthList::build({2, 6}, [](int type) { return type == 2; }, file);
+        QCOMPARE(list.size(), 2);
+        QFile aside(file + QStringLiteral(".unreadable"));
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), content);
+        const QVariantList fresh = jr::plist::readFile(file).toList();
+        QCOMPARE(fresh.size(), 2);
+        QCOMPARE(fresh.first().toMap(), (QVariantMap{{"type", qint64(2)}}));
+    }
+
     // Binding, posting and unbinding through the stand-in platforms.
     void socialAccounts()
     {
@@ -322,7 +402,7 @@ private Q_SLOTS:
         kit.connectPlatform(jr::SocialShare::TencentWeibo, QStringLiteral("376250914"));
         kit.reload();
         QVERIFY(!kit.hasAuthorized(jr::SocialShare::TencentWeibo));
-        QCOMPARE(m_server->get(QStringLiteral("/sns/control?nickname=") + QString::fromUtf8("小李").toUtf8().toPercentEncoding()).status, 200);
+        QCOMPARE(m_server->post(QStringLiteral("/sns/control"), "nickname=" + QString::fromUtf8("小李").toUtf8().toPercentEncoding()).status, 200);
 
         std::optional<jr::ShareUser> user;
         int announced = 0;
@@ -367,13 +447,13 @@ private Q_SLOTS:
         QVERIFY(!kit.hasAuthorized(jr::SocialShare::TencentWeibo));
 
         // A refused authorisation binds nothing, and a post without automatic authorisation fails.
-        QCOMPARE(m_server->get(QStringLiteral("/sns/control?deny=1")).status, 200);
+        QCOMPARE(m_server->post(QStringLiteral("/sns/control"), "deny=1").status, 200);
         std::optional<bool> bound;
         kit.getUserInfo(jr::SocialShare::TencentWeibo, {}, [&](bool ok, const jr::ShareUser &, const QString &) { bound = ok; });
         QTRY_VERIFY(bound.has_value());
         QVERIFY(!*bound);
         QVERIFY(!kit.hasAuthorized(jr::SocialShare::TencentWeibo));
-        QCOMPARE(m_server->get(QStringLiteral("/sns/control")).status, 200);
+        QCOMPARE(m_server->post(QStringLiteral("/sns/control"), "").status, 200);
         jr::ShareAuthOptions manualOnly;
         manualOnly.autoAuth = false;
         posted.reset();

@@ -7,6 +7,7 @@
 #include "account/screens/JRLoginController.h"
 #include "news/core/ConsultingItem.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/SwitchControl.h"
 #include "settings/core/JRShareAuthList.h"
 #include "settings/core/PropertyList.h"
@@ -359,6 +360,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hud");
         QTest::newRow("sent") << "" << QString::fromUtf8("发送成功");
         QTest::newRow("no network") << QString(TestServer::FaultServerError) << QString::fromUtf8("意见反馈失败！");
+        QTest::newRow("refused without a message") << QStringLiteral("silentRefusal") << QString::fromUtf8("意见反馈失败！");
+        QTest::newRow("neither 1 nor 0") << QStringLiteral("oddResult") << QString::fromUtf8("意见反馈失败！");
     }
 
     void feedbackSends()
@@ -403,7 +406,7 @@ private Q_SLOTS:
     {
         QFile::remove(JRShareAuthList::cacheFilePath());
         jr::SocialShare::shared().cancelAuth(jr::SocialShare::TencentWeibo);
-        QCOMPARE(f.server->get(QStringLiteral("/sns/control?nickname=") + QString::fromUtf8("财经小王").toUtf8().toPercentEncoding()).status, 200);
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "nickname=" + QString::fromUtf8("财经小王").toUtf8().toPercentEncoding()).status, 200);
         const int listeners = jr::SocialShare::shared().userInfoListenerCount();
 
         auto *screen = new JRShareAuthController;
@@ -433,11 +436,11 @@ private Q_SLOTS:
         QCOMPARE(stored.first().toMap().value(QStringLiteral("username")).toString(), QString::fromUtf8("财经小王"));
 
         // A refused authorisation leaves the row as it was.
-        QCOMPARE(f.server->get(QStringLiteral("/sns/control?deny=1")).status, 200);
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "deny=1").status, 200);
         QTest::mouseClick(screen->cell(0)->button(), Qt::LeftButton);
         QTest::qWait(500);
         QCOMPARE(screen->cell(0)->button()->text(), QString::fromUtf8("绑定"));
-        QCOMPARE(f.server->get(QStringLiteral("/sns/control")).status, 200);
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "").status, 200);
 
         // The screen's connection ends with it.
         f.nav->popViewControllerAnimated(false);
@@ -445,7 +448,127 @@ private Q_SLOTS:
         QTRY_COMPARE(jr::SocialShare::shared().userInfoListenerCount(), listeners);
     }
 
+    // A WeChat share authorises on its own; the account is then listed here and
+    // can be unbound.
+    void wechatBindingCanBeUndone()
+    {
+        auto &kit = jr::SocialShare::shared();
+        kit.cancelAuth(jr::SocialShare::WeChatSession);
+        QFile::remove(JRShareAuthList::cacheFilePath());
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "nickname=" + QString::fromUtf8("微信小张").toUtf8().toPercentEncoding()).status, 200);
+
+        auto *before = new JRShareAuthController;
+        f.nav->pushViewController(before, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(before->rowCount(), 1);
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+
+        JRShare::shareOpenClass(f.root, QString::fromUtf8("公开课：证券市场基础"), QStringLiteral("http://example.org/c/3"));
+        QTRY_VERIFY(sheetButton(QString::fromUtf8("微信好友")));
+        QTest::mouseClick(sheetButton(QString::fromUtf8("微信好友")), Qt::LeftButton);
+        QTRY_VERIFY(toasts().contains(QString::fromUtf8("分享成功")));
+        QVERIFY(kit.hasAuthorized(jr::SocialShare::WeChatSession));
+
+        auto *screen = new JRShareAuthController;
+        f.nav->pushViewController(screen, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(screen->rowCount(), 2);
+        JRShareBindCell *row = screen->cell(1);
+        QCOMPARE(row->accessibleName(), QString::fromUtf8("微信好友"));
+        QCOMPARE(row->contentLable()->text(), QString::fromUtf8("微信小张"));
+        QCOMPARE(row->button()->text(), QString::fromUtf8("解绑"));
+        QTest::mouseClick(row->button(), Qt::LeftButton);
+        QCOMPARE(row->button()->text(), QString::fromUtf8("绑定"));
+        QCOMPARE(row->contentLable()->text(), QString::fromUtf8("尚未授权"));
+        QVERIFY(!kit.hasAuthorized(jr::SocialShare::WeChatSession));
+        kit.reload();
+        QVERIFY(!kit.hasAuthorized(jr::SocialShare::WeChatSession));
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "").status, 200);
+    }
+
+    // The sharing test of the app: the given text under a fixed title, with the
+    // maker's home page as link and no picture.
+    void sharingTestPost()
+    {
+        JRShare::shareText(f.root, QString::fromUtf8("分享功能自检"), nullptr);
+        QTRY_VERIFY(sheetButton(QString::fromUtf8("腾讯微博")));
+        QTest::mouseClick(sheetButton(QString::fromUtf8("腾讯微博")), Qt::LeftButton);
+        QTRY_VERIFY(toasts().contains(QString::fromUtf8("分享成功")));
+        const QJsonArray posts = QJsonDocument::fromJson(f.server->get(QStringLiteral("/sns/posts")).body).array();
+        const QJsonObject post = posts.last().toObject();
+        QCOMPARE(post.value(QStringLiteral("text")).toString(), QString::fromUtf8("分享功能自检"));
+        QCOMPARE(post.value(QStringLiteral("title")).toString(), QString::fromUtf8("分享测试"));
+        QCOMPARE(post.value(QStringLiteral("url")).toString(), f.server->baseUrl() + QStringLiteral("/Default.aspx"));
+        QCOMPARE(post.value(QStringLiteral("image")).toString(), QString());
+    }
+
     // ---- welcome pages ----------------------------------------------------------
+
+    // In a wide window a picture keeps its proportions: centred, its edges carried
+    // on to the sides, its white lettering only in the middle.
+    void welcomePicturesKeepTheirShape()
+    {
+        auto *pages = new JRNewfeatureViewController;
+        pages->resize(1280, 900);
+        pages->loadViewIfNeeded();
+        pages->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pages));
+        const QImage page = pages->pageView(0)->grab().toImage();
+        QCOMPARE(page.size(), QSize(1280, 900));
+        const auto whiteIn = [&page](int from, int to) {
+            int n = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = from; x < to; ++x) {
+                    const QColor c = page.pixelColor(x, y);
+                    n += c.red() > 230 && c.green() > 230 && c.blue() > 230;
+                }
+            return n;
+        };
+        // A 640x1136 picture 900 high is 507 wide: x 386 to 893.
+        QCOMPARE(whiteIn(0, 380), 0);
+        QCOMPARE(whiteIn(900, 1280), 0);
+        QVERIFY(whiteIn(386, 893) > 500);
+        delete pages;
+    }
+
+    void startButtonLooksAndReadsAsDrawn()
+    {
+        auto *pages = new JRNewfeatureViewController;
+        pages->resize(375, 667);
+        pages->loadViewIfNeeded();
+        pages->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pages));
+        pages->showPage(4);
+        const QStringList headlines{QString::fromUtf8("资讯早知道"), QString::fromUtf8("公开课随时学"),
+                                    QString::fromUtf8("在线学习不掉线"), QString::fromUtf8("发现更多精彩"),
+                                    QString::fromUtf8("开始备考之旅")};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(pages->pageView(i)->accessibleName(), headlines.at(i));
+        QCOMPARE(pages->pageView(4)->accessibleDescription(), QString::fromUtf8("海量习题，逐题解析，助你通过考试"));
+        QAbstractButton *start = pages->startButton();
+        QCOMPARE(start->accessibleName(), QString::fromUtf8("立即体验"));
+        QCOMPARE(start->toolTip(), QString::fromUtf8("立即体验"));
+        const auto shows = [start](const char *name) {
+            const QImage drawn = start->icon().pixmap(QSize(143, 40)).toImage();
+            const QImage wanted = QIcon(jr::pixmapNamed(QString::fromLatin1(name))).pixmap(QSize(143, 40)).toImage();
+            if (drawn.size() != wanted.size())
+                return false;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (drawn.pixel(x, y) != wanted.pixel(x, y))
+                        return false;
+            return true;
+        };
+        QVERIFY(shows("start_a"));
+        QTest::mousePress(start, Qt::LeftButton);
+        QVERIFY(shows("start_ina"));
+        QTest::mouseRelease(start, Qt::LeftButton, {}, QPoint(-5, -5));
+        QVERIFY(shows("start_a"));
+        delete pages;
+    }
 
     void welcomePagesOnce()
     {
@@ -543,6 +666,23 @@ private Q_SLOTS:
         QVERIFY(f.settle(2));
         QCOMPARE(store->items().size(), 8);
         QCOMPARE(store->items().first()->text(), QStringLiteral("CFA"));
+
+        // Pressed, a tile grows to 1.1 over 0.2 s; let go, it shrinks back the same way.
+        JRStoreItemButton *item = store->items().at(1);
+        const QPoint outside(2, item->height() / 2); // beyond the tile at rest, inside the grown one
+        QVERIFY(item->grab().toImage().pixelColor(outside) != QColor(Qt::white));
+        QTest::mousePress(item, Qt::LeftButton, {}, item->rect().center());
+        QCOMPARE(item->scaleAnimation()->duration(), 200);
+        QCOMPARE(item->scaleAnimation()->endValue().toReal(), 1.1);
+        QTRY_COMPARE(item->scale(), 1.1);
+        QCOMPARE(item->grab().toImage().pixelColor(outside), QColor(Qt::white));
+        QTest::mouseRelease(item, Qt::LeftButton, {}, QPoint(-20, -20));
+        QCOMPARE(item->scaleAnimation()->duration(), 200);
+        QCOMPARE(item->scaleAnimation()->endValue().toReal(), 1.0);
+        QTRY_COMPARE(item->scale(), 1.0);
+        QCOMPARE(f.nav->viewControllers().size(), 2);
+        // The 95-point tiles keep the grid's 7-point inset.
+        QCOMPARE(store->items().first()->mapTo(store, store->items().first()->tileRect().topLeft()).x(), 7);
         QTest::mouseClick(store->items().at(5), Qt::LeftButton);
         QVERIFY(f.settle(3));
         auto *menu = f.top<JRStoreMenuController>();

@@ -140,8 +140,8 @@ private Q_SLOTS:
         QCOMPARE(JRLoadingManager::sharedInstance()->host(), page);
         QVERIFY(f.settle(2));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
-        if (!reachable)
-            QVERIFY(!finished.first().first().toBool());
+        // The document is shown, not turned into a download nobody takes.
+        QCOMPARE(finished.first().first().toBool(), reachable);
         QVERIFY(JRLoadingManager::sharedInstance()->host() != page);
         QVERIFY(!page->isLoading());
         if (reachable) {

@@ -152,6 +152,10 @@ public:
         auto *view = new View(parent);
         QWebEnginePage *page = options.lockedDown ? new LockedPage(options.linkClicked, view)
                                                   : new QWebEnginePage(view);
+        // The engine shows a PDF document only with plugins on; off, the document
+        // becomes a download nobody takes and the page stays blank.
+        if (!options.lockedDown)
+            page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
         view->setOwnPage(page);
         if (options.transparent)
             page->setBackgroundColor(QColor(Qt::transparent));
