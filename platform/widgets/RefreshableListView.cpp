@@ -372,7 +372,10 @@ bool RefreshableListView::viewportEvent(QEvent *event)
         if (dy == 0)
             dy = we->angleDelta().y() / 120.0 * 40.0;
         const bool atTop = bar->value() <= bar->minimum();
-        if (m_showsPull && m_pullState != Loading && atTop && (dy > 0 || m_pull > 0)) {
+        // A header still sliding back after a load is not the user's pull: a wheel down
+        // then means the list, and may ask for more rows.
+        const bool userPull = m_pull > 0 && m_pullAnimation->state() != QAbstractAnimation::Running;
+        if (m_showsPull && m_pullState != Loading && atTop && (dy > 0 || userPull)) {
             // Past the top the wheel pulls the header down, with some resistance.
             setPull(qMin<qreal>(m_pull + dy * 0.5, kPullThreshold * 2.0));
             m_wheelIdle->start();

@@ -105,6 +105,7 @@ private Q_SLOTS:
     void pullToRefresh();
     void infiniteScrolling();
     void triggerPullToRefresh();
+    void wheelDownWhileHeaderSlidesBack();
 
 private:
     TinyImageServer m_server;
@@ -320,6 +321,27 @@ void TestListsImages::triggerPullToRefresh()
     QCOMPARE(more, 0);
     view.stopAnimating();
     QCOMPARE(view.pullToRefreshState(), RefreshableListView::Stopped);
+}
+
+void TestListsImages::wheelDownWhileHeaderSlidesBack()
+{
+    // A short list: nothing to scroll, so its top is also its end.
+    RefreshableListView view;
+    view.setModel(new QStringListModel(rows(5), &view));
+    int more = 0;
+    view.addPullToRefreshWithActionHandler([] {});
+    view.addInfiniteScrollingWithActionHandler([&] { ++more; });
+    view.resize(375, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.triggerPullToRefresh();
+    QTRY_COMPARE(view.viewport()->y(), RefreshableListView::kHeaderHeight);
+    view.stopAnimating();
+    // The load has ended and the header is on its way back up: a wheel down now is the
+    // user reaching for more rows, not a pull to take back.
+    wheel(view.viewport(), -1);
+    QCOMPARE(more, 1);
+    QCOMPARE(view.infiniteScrollingState(), RefreshableListView::Loading);
 }
 
 JR_TEST_GUI_MAIN(TestListsImages)
