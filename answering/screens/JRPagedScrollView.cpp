@@ -171,8 +171,7 @@ JRPagedScrollView::JRPagedScrollView(QWidget *parent) : QWidget(parent)
     m_animation = new QVariantAnimation(this);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_offsetX = v.toReal();
-        applyOffset();
+        setOffset(v.toReal());
         scrollViewDidScroll();
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
@@ -201,6 +200,20 @@ bool JRPagedScrollView::isAnimating() const { return m_animation->state() == QAb
 
 void JRPagedScrollView::applyOffset() { m_content->move(int(std::lround(-m_offsetX)), 0); }
 
+void JRPagedScrollView::setOffset(qreal x)
+{
+    m_offsetX = x;
+    m_offsetPageWidth = pageWidth();
+    applyOffset();
+}
+
+int JRPagedScrollView::pageOfOffset() const
+{
+    // An animation's page is where it goes.
+    const qreal x = isAnimating() ? m_animation->endValue().toReal() : m_offsetX;
+    return int(std::floor(x / m_offsetPageWidth + 0.5));
+}
+
 void JRPagedScrollView::setContentOffsetX(qreal x, bool animated)
 {
     if (animated) {
@@ -208,8 +221,7 @@ void JRPagedScrollView::setContentOffsetX(qreal x, bool animated)
         return;
     }
     m_animation->stop();
-    m_offsetX = x;
-    applyOffset();
+    setOffset(x);
     scrollViewDidScroll();
 }
 
@@ -270,8 +282,7 @@ void JRPagedScrollView::dragTo(qreal dx)
         x = x / 3; // resists past the edges
     else if (x > maxX)
         x = maxX + (x - maxX) / 3;
-    m_offsetX = x;
-    applyOffset();
+    setOffset(x);
     scrollViewDidScroll();
 }
 

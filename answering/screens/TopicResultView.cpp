@@ -98,6 +98,8 @@ QString TopicResultView::lettersText(const OptionSet &options)
 
 void TopicResultView::setPanelWidth(int width)
 {
+    if (width == m_width)
+        return;
     m_width = width;
     for (QWidget *h : std::as_const(m_headers))
         h->resize(width, h->height());
