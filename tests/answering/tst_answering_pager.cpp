@@ -194,7 +194,7 @@ private Q_SLOTS:
         QTRY_COMPARE(messages.last(), QStringLiteral("showRightItem"));
         QTRY_VERIFY(!pager->isAnimating());
         // On the case page the arrows move through its sub-questions first.
-        CaseMainTopicView *inner = pager->casePagers().first();
+        CaseMainTopicView *inner = pager->casePagerAt(0);
         QTest::keyClick(pager, Qt::Key_Right);
         QTRY_COMPARE(inner->currentShowIndex(), 2);
         QTRY_VERIFY(!inner->isAnimating());
@@ -217,7 +217,7 @@ private Q_SLOTS:
         mix.cases = {2};
         QVERIFY(open(mix));
         pager->setCurrentShowTopic(1);
-        CaseMainTopicView *inner = pager->casePagers().first();
+        CaseMainTopicView *inner = pager->casePagerAt(0);
         QVERIFY(inner);
         TopicView *child = inner->pageAt(0);
         QCOMPARE(child->descView()->titleNumber()->text(), QStringLiteral("(1/2)"));
@@ -240,7 +240,7 @@ private Q_SLOTS:
         mix.cases = {3, 1};
         QVERIFY(open(mix, false, false, false, 100));
         pager->setCurrentShowTopic(1);
-        CaseMainTopicView *inner = pager->casePagers().first();
+        CaseMainTopicView *inner = pager->casePagerAt(0);
         OptionBtn *row = inner->pageAt(0)->optionView()->rows().first();
         // The rows have followed the resize: the press lands on a row's right part.
         QCOMPARE(row->width(), kW - 20);
@@ -260,7 +260,7 @@ private Q_SLOTS:
         mix.cases = {2};
         QVERIFY(open(mix));
         pager->setCurrentShowTopic(1);
-        QScrollArea *material = pager->caseScrollViewCache().first();
+        QScrollArea *material = pager->caseMaterialAt(0);
         QCOMPARE(material->geometry(), QRect(0, 44, kW, kH / 3 + 16 - 44));
         const int textHeight = material->widget()->height();
         QTest::mouseDClick(material->viewport(), Qt::LeftButton);
