@@ -121,8 +121,7 @@ void JRMainExerciseViewController::setupRightItem()
     addRightSidebarViewController(JRMoreController::sharedInstance());
     if (!m_topicView)
         return;
-    jr::navitem::setRightItemWithImage(navigationItem(), this, [this] { rightSideButtonClicked(); },
-                                       QStringLiteral("ic_answer_card"), QString::fromUtf8("答题卡"));
+    showCardItem(QStringLiteral("ic_answer_card"), [this] { rightSideButtonClicked(); });
 }
 
 void JRMainExerciseViewController::rightSideButtonClicked()
