@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <cmath>
@@ -227,11 +228,16 @@ void JRPagedScrollView::setContentOffsetX(qreal x, bool animated)
 
 void JRPagedScrollView::animateTo(qreal x, bool decelerating)
 {
-    m_animation->stop();
+    {
+        // A finished animation sits at its end: new values would be reported as a
+        // jump there before the slide starts.
+        const QSignalBlocker quiet(m_animation);
+        m_animation->stop();
+        m_animation->setDuration(kPageAnimationMs);
+        m_animation->setStartValue(m_offsetX);
+        m_animation->setEndValue(x);
+    }
     m_decelerating = decelerating;
-    m_animation->setDuration(kPageAnimationMs);
-    m_animation->setStartValue(m_offsetX);
-    m_animation->setEndValue(x);
     m_animation->start();
 }
 
