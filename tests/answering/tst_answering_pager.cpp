@@ -11,6 +11,7 @@
 #include "ui/core/JRColor.h"
 #include "ui/core/ObjectChannel.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -251,6 +252,120 @@ private Q_SLOTS:
         QTest::mouseRelease(pager, Qt::LeftButton, {}, start - QPoint(240, 0));
         QTRY_COMPARE(inner->currentShowIndex(), 2);
         QCOMPARE(pager->currentPage(), 1);
+    }
+
+    // A sub-question's page taken from the pool starts at its top, whatever it showed before.
+    void subQuestionPagesStartAtTheirTop()
+    {
+        PaperMix mix;
+        mix.single = 1;
+        mix.cases = {5};
+        QVERIFY(open(mix));
+        pager->setCurrentShowTopic(1);
+        CaseMainTopicView *inner = pager->casePagerAt(0);
+        QVERIFY(inner);
+        QSet<TopicView *> scrolled;
+        for (int i = 0; i < 5; ++i) {
+            TopicView *page = inner->pageAt(i);
+            QVERIFY(page);
+            QCOMPARE(page->contentOffsetY(), 0);
+            QCOMPARE(page->descView()->titleNumber()->text(), QStringLiteral("(%1/5)").arg(i + 1));
+            page->setContentOffsetY(150);
+            QVERIFY(page->contentOffsetY() > 0);
+            scrolled << page;
+            if (i < 4) {
+                QTest::keyClick(pager, Qt::Key_Right);
+                QTRY_COMPARE(inner->currentShowIndex(), i + 2);
+                QTRY_VERIFY(!inner->isAnimating());
+            }
+        }
+        QVERIFY(inner->topicViewsCache().size() < 5); // pages were reused on the way
+    }
+
+    // The owner hears of the card page only when it comes or goes, not on every step.
+    void pageMessagesOnlyWhenTheCardComesOrGoes()
+    {
+        PaperMix mix;
+        mix.single = 6;
+        QVERIFY(open(mix));
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(pager, Qt::Key_Right);
+            QTRY_VERIFY(!pager->isAnimating());
+        }
+        QCOMPARE(messages, QStringList{QStringLiteral("showRightItem")});
+        QTest::keyClick(pager, Qt::Key_Right);
+        QTRY_VERIFY(!pager->isAnimating());
+        QCOMPARE(messages, (QStringList{QStringLiteral("showRightItem"), QStringLiteral("hideRightItem")}));
+        QTest::keyClick(pager, Qt::Key_Left);
+        QTRY_VERIFY(!pager->isAnimating());
+        QCOMPARE(messages.size(), 3);
+        QCOMPARE(messages.last(), QStringLiteral("showRightItem"));
+    }
+
+    // Case pages exist only near the page shown: a long paper of cases keeps as many
+    // widgets as a short one.
+    void casePagesAreBuiltNearThePageShown()
+    {
+        auto widgetsAfterPaging = [this](int cases) {
+            PaperMix mix;
+            mix.single = 2;
+            mix.cases = QList<int>(cases, 3);
+            if (!open(mix))
+                return -1;
+            for (int i = 0; i < 8; ++i) {
+                pager->flickPage(1);
+                if (!QTest::qWaitFor([this] { return !pager->isAnimating(); }))
+                    return -1;
+            }
+            return int(pager->findChildren<QWidget *>().size());
+        };
+        const int few = widgetsAfterPaging(12);
+        QVERIFY(pager->casePagePoolSize() <= 4);
+        const int many = widgetsAfterPaging(200);
+        QVERIFY(pager->casePagePoolSize() <= 4);
+        QVERIFY(few > 0);
+        QCOMPARE(many, few);
+        // The material of a case page far away is not built; the one shown is.
+        QVERIFY(!pager->caseMaterialAt(150));
+        QVERIFY(pager->caseMaterialAt(pager->currentPage() - 2));
+    }
+
+    void chosenOptionIsCheckedForAssistiveTools_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("role");
+        QTest::newRow("single") << 0 << int(QAccessible::RadioButton);
+        QTest::newRow("judgement") << 1 << int(QAccessible::RadioButton);
+        QTest::newRow("multiple") << 2 << int(QAccessible::CheckBox);
+    }
+    void chosenOptionIsCheckedForAssistiveTools()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, role);
+        PaperMix mix;
+        (kind == 0 ? mix.single : kind == 1 ? mix.judge : mix.multi) = 2;
+        QVERIFY(open(mix));
+        TopicView *page = shownPage();
+        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(page->optionView()->rows().at(0));
+        QAccessibleInterface *second = QAccessible::queryAccessibleInterface(page->optionView()->rows().at(1));
+        QVERIFY(first && second);
+        QCOMPARE(int(first->role()), role);
+        QCOMPARE(first->text(QAccessible::Name), QStringLiteral("选项A"));
+        QVERIFY(first->state().checkable);
+        QVERIFY(!first->state().checked);
+        if (kind == 2) {
+            tapRow(page, 0);
+            tapRow(page, 1);
+            QVERIFY(first->state().checked && first->state().selected);
+            QVERIFY(second->state().checked);
+            tapRow(page, 0); // taken back
+            QVERIFY(!first->state().checked && !first->state().selected);
+            QVERIFY(second->state().checked);
+        } else {
+            tapRow(page, 1);
+            QVERIFY(second->state().checked && second->state().selected);
+            QVERIFY(!first->state().checked);
+        }
     }
 
     void caseMaterialGrowsOnADoubleTapAndFollowsTheWidth()
