@@ -167,6 +167,12 @@ JRPagedScrollView::JRPagedScrollView(QWidget *parent) : QWidget(parent)
     JRPagedScrollRouter::instance();
     setFocusPolicy(Qt::StrongFocus);
     m_content = new QWidget(this);
+    // An opaque content moves by copying what is already drawn: a slide repaints only
+    // the strip it uncovers, not every page on every frame.
+    m_content->setAutoFillBackground(true);
+    QPalette ground = m_content->palette();
+    ground.setColor(QPalette::Window, QColor(242, 242, 242));
+    m_content->setPalette(ground);
     m_blocker = new QWidget(this);
     m_blocker->hide();
     m_animation = new QVariantAnimation(this);

@@ -1,4 +1,5 @@
 #include "answering/screens/MainTopicView.h"
+#include "answering/screens/JRTextLabel.h"
 
 #include "answering/core/JRQuestionText.h"
 #include "answering/screens/AnswerSheetView.h"
@@ -306,7 +307,7 @@ public:
         material->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         material->setAccessibleName(QString::fromUtf8("案例材料"));
         material->setToolTip(QString::fromUtf8("双击展开或收起材料"));
-        label = new QLabel;
+        label = new JRTextLabel;
         label->setWordWrap(true);
         label->setFont(jr::appFont(15));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

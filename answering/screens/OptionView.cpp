@@ -1,4 +1,5 @@
 #include "answering/screens/OptionView.h"
+#include "answering/screens/JRTextLabel.h"
 
 #include "answering/core/JRQuestionText.h"
 #include "platform/widgets/ImageNamed.h"
@@ -91,11 +92,11 @@ OptionBtn::OptionBtn(QWidget *parent) : QWidget(parent)
     Q_UNUSED(factory);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    m_labelName = new QLabel(QStringLiteral("A"), this);
+    m_labelName = new JRTextLabel(QStringLiteral("A"), this);
     m_labelName->setGeometry(0, 0, kBadge, kBadge);
     m_labelName->setAlignment(Qt::AlignCenter);
     m_labelName->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_labelContent = new QLabel(this);
+    m_labelContent = new JRTextLabel(this);
     m_labelContent->setGeometry(kTextX, 0, kTextWidth, kBadge);
     m_labelContent->setFont(contentFont());
     m_labelContent->setWordWrap(true);

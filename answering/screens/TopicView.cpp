@@ -1,4 +1,5 @@
 #include "answering/screens/TopicView.h"
+#include "answering/screens/JRTextLabel.h"
 
 #include "answering/core/JRQuestionText.h"
 #include "answering/screens/OptionView.h"
@@ -47,18 +48,18 @@ TopicTopDescView::TopicTopDescView(Style style, QWidget *parent) : QWidget(paren
 {
     const bool c = style == Style::Case;
     const QColor orange(253, 151, 0);
-    m_labelTitle = new QLabel(QString::fromUtf8("CISA章节免费试用题"), this);
+    m_labelTitle = new JRTextLabel(QString::fromUtf8("CISA章节免费试用题"), this);
     m_labelTitle->setFont(sysFont(c ? 16 : 18, true));
     setColour(m_labelTitle, colorWithHexString(QStringLiteral("#2660AC")));
-    m_scoreLabel = new QLabel(this);
+    m_scoreLabel = new JRTextLabel(this);
     m_scoreLabel->setFont(sysFont(c ? 19 : 21, false, true));
     m_scoreLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setColour(m_scoreLabel, orange);
-    m_scoreMarkLabel = new QLabel(QString::fromUtf8("分"), this);
+    m_scoreMarkLabel = new JRTextLabel(QString::fromUtf8("分"), this);
     m_scoreMarkLabel->setFont(jr::appFont(c ? 11 : 13));
     m_scoreMarkLabel->setAlignment(Qt::AlignCenter);
     setColour(m_scoreMarkLabel, orange);
-    m_titleNumber = new QLabel(c ? QStringLiteral("(15/40)") : QString(), this);
+    m_titleNumber = new JRTextLabel(c ? QStringLiteral("(15/40)") : QString(), this);
     m_titleNumber->setFont(jr::appFont(c ? 11 : 13));
     setColour(m_titleNumber, colorWithHexString(QStringLiteral("535353")));
     setBackground(this, c ? QColor(220, 220, 220) : QColor(238, 238, 238));
@@ -134,7 +135,7 @@ TopicView::TopicView(Kind kind, QWidget *parent) : QScrollArea(parent), m_kind(k
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     m_body = new QWidget;
     setBackground(m_body, QColor(242, 242, 242));
@@ -142,7 +143,7 @@ TopicView::TopicView(Kind kind, QWidget *parent) : QScrollArea(parent), m_kind(k
     m_descView = new TopicTopDescView(kind == Kind::CaseChild ? TopicTopDescView::Style::Case
                                                              : TopicTopDescView::Style::Question,
                                       m_body);
-    m_labelTopicTitle = new QLabel(m_body);
+    m_labelTopicTitle = new JRTextLabel(m_body);
     m_labelTopicTitle->setWordWrap(true);
     m_labelTopicTitle->setFont(sysFont(18));
     m_labelTopicTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
