@@ -12,6 +12,7 @@
 #include "ui/core/ObjectChannel.h"
 
 #include <QAccessible>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -164,6 +165,43 @@ private Q_SLOTS:
         QTest::mouseRelease(pager, Qt::LeftButton, {}, start - QPoint(200, 0));
         QTRY_COMPARE(pager->currentShowIndex(), 4);
         QVERIFY(chosenOptions(pager->allTopics()[2]).isEmpty());
+    }
+
+    // A question longer than the page scrolls under the wheel first (its bar is not
+    // drawn); at its end the wheel turns the page.
+    void wheelScrollsALongQuestionBeforeTurning()
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(kW, 480);
+        pager = new MainTopicView(host.get());
+        pager->setGeometry(0, 0, kW, 480);
+        QJsonObject p = jr::test::paper(PaperMix{});
+        QJsonArray singles;
+        for (int i = 0; i < 2; ++i)
+            singles.append(jr::test::question(2000 + i, "Single", "ABCD", "B", QString::fromUtf8("很长的题干。").repeated(120)));
+        p["SingleQuestions"] = singles;
+        p["SingleCount"] = 2;
+        pager->setAllTopics(layOutPaperTopics(paperFromJson(p)));
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        TopicView *page = shownPage();
+        QVERIFY(page->verticalScrollBar()->maximum() > 0);
+        QVERIFY(!page->verticalScrollBar()->isVisible());
+        // Where a wheel step over the question lands once the text under the pointer
+        // has let it go: the page's viewport.
+        auto wheel = [&] {
+            QWidget *under = page->viewport();
+            const QPoint at(kW / 2, 240);
+            QWheelEvent e(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(under, &e);
+        };
+        wheel();
+        QVERIFY(page->contentOffsetY() > 0);
+        QCOMPARE(pager->currentShowIndex(), 1);
+        page->setContentOffsetY(page->verticalScrollBar()->maximum());
+        wheel();
+        QTRY_COMPARE(pager->currentShowIndex(), 2);
     }
 
     void cardGroupsMarksJumpsAndSubmits()
