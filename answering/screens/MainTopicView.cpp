@@ -170,12 +170,14 @@ void JRTopicPager::choose(const OptionPtr &option, int index)
         if (index >= 0 && index < answers.size())
             removeChoice(topic, answers[index]);
         m_resultDict.insert(m_currentShowIndex, topic);
+        Q_EMIT choiceMade();
         return;
     }
     if (replacesChoice(topic))
         clearChoice(topic);
     addChoice(topic, option);
     m_resultDict.insert(m_currentShowIndex, topic);
+    Q_EMIT choiceMade();
     afterChoice(topic);
 }
 
@@ -301,6 +303,7 @@ public:
         inner->setNotShowAnswerSheetView(true);
         inner->setCasedelegate(owner);
         inner->setCurrentShowTopic(0);
+        QObject::connect(inner, &JRTopicPager::choiceMade, owner, &JRTopicPager::choiceMade);
 
         material = new QScrollArea(this);
         material->setFrameShape(QFrame::NoFrame);

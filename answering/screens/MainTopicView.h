@@ -46,6 +46,10 @@ public:
     TopicView *pageAt(int index) const;
     jr::answering::TopicPtr resultFor(int number) const { return m_resultDict.value(number); }
 
+Q_SIGNALS:
+    // A choice was recorded in a topic (made or taken back), here or on a case page.
+    void choiceMade();
+
 protected:
     // The number of pooled (ordinary) pages.
     virtual int ordinaryCount() const = 0;

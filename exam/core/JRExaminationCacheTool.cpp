@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
+#include <QCoreApplication>
 
 namespace {
 
@@ -40,16 +42,21 @@ QSet<QString> &uploads()
 // A null QString binds as NULL, which matches nothing: keys are bound as text.
 QString keyText(const QString &s) { return s.isNull() ? QString(QStringLiteral("")) : s; }
 
-QSqlDatabase database()
+// One connection per thread on the file at `path`: the main thread's for every
+// operation, a writer thread's for the progress saves.
+QSqlDatabase databaseAt(const QString &path)
 {
-    if (QSqlDatabase::contains(kConnection)) {
-        QSqlDatabase db = QSqlDatabase::database(kConnection);
-        if (db.isOpen())
+    const bool main = QThread::currentThread() == qApp->thread();
+    const QString name = main ? kConnection
+                              : kConnection + QStringLiteral("_") + QString::number(quintptr(QThread::currentThreadId()));
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen() && db.databaseName() == path)
             return db;
+        db.close();
     }
-    QSqlDatabase db = QSqlDatabase::contains(kConnection) ? QSqlDatabase::database(kConnection, false)
-                                                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-    const QString path = JRExaminationCacheTool::databasePath();
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     db.setDatabaseName(path);
     if (!db.open()) {
@@ -73,6 +80,8 @@ QSqlDatabase database()
     db.commit();
     return db;
 }
+
+QSqlDatabase database() { return databaseAt(JRExaminationCacheTool::databasePath()); }
 
 bool bindKey(QSqlQuery &q, const Key &k)
 {
@@ -145,11 +154,11 @@ namespace {
 // One save in one transaction: the update of the run's row, or the insert of the row
 // when there is none (so a blob is written once). `update` holds the statement's
 // leading values; the key follows them.
-void saveRun(const Key &k, const QString &updateSql, const QVariantList &update, const QVariantList &insert)
+bool saveRun(QSqlDatabase db, const Key &k, const QString &updateSql, const QVariantList &update,
+             const QVariantList &insert)
 {
-    QSqlDatabase db = database();
     if (!db.isOpen())
-        return;
+        return false;
     db.transaction();
     QSqlQuery q(db);
     q.prepare(updateSql);
@@ -166,9 +175,10 @@ void saveRun(const Key &k, const QString &updateSql, const QVariantList &update,
         ok = q.exec();
     }
     if (ok)
-        db.commit();
+        ok = db.commit();
     else
         db.rollback();
+    return ok;
 }
 
 } // namespace
@@ -186,7 +196,7 @@ void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<Questio
     const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
     const QByteArray errors = JRQuestionArchive::topicsBlob(errorQuestions);
     const QVariant date = FinishTestDate.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(FinishTestDate);
-    saveRun(k,
+    saveRun(database(), k,
             QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
                            "FinishTestDate = ?,paperItem = ?, Uploaded = 0 where  PaperId = ? and userId = ? and "
                            "ProductId = ? and ProductType = ?;"),
@@ -197,16 +207,39 @@ void JRExaminationCacheTool::addStatusWithAllTopics(const QList<QuestionsPtr> &a
                                                     const QString &ProductType, const QString &PaperId,
                                                     const PaperItemPtr &paperItem, qint32 Exhausted)
 {
+    writeProgress(progressRecord(allTopics, ProductId, ProductType, PaperId, paperItem, Exhausted));
+}
+
+JRProgressRecord JRExaminationCacheTool::progressRecord(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
+                                                        const QString &ProductType, const QString &PaperId,
+                                                        const PaperItemPtr &paperItem, qint32 Exhausted)
+{
+    JRProgressRecord r;
     const Key k{JRExamUser::userId(), PaperId, ProductId, ProductType};
     if (!k.valid())
-        return;
-    const QByteArray paper = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
-    const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
-    const QString now = nowText();
-    saveRun(k,
-            QStringLiteral("update  t_examinationCache set allTopics = ?,Exhausted = ?,FinishTestDate = ?, "
-                           "Uploaded = 0 where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
-            {topics, Exhausted, now}, {paper, topics, QVariant(QMetaType::fromType<QByteArray>()), Exhausted, now});
+        return r;
+    r.databasePath = databasePath();
+    r.userId = k.userId;
+    r.paperId = k.paperId;
+    r.productId = k.productId;
+    r.productType = k.productType;
+    r.paperBlob = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
+    r.topicsBlob = JRQuestionArchive::topicsBlob(allTopics);
+    r.exhausted = Exhausted;
+    r.stamp = nowText();
+    return r;
+}
+
+bool JRExaminationCacheTool::writeProgress(const JRProgressRecord &r)
+{
+    if (!r.isValid())
+        return false;
+    const Key k{r.userId, r.paperId, r.productId, r.productType};
+    return saveRun(databaseAt(r.databasePath), k,
+                   QStringLiteral("update  t_examinationCache set allTopics = ?,Exhausted = ?,FinishTestDate = ?, "
+                                  "Uploaded = 0 where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
+                   {r.topicsBlob, r.exhausted, r.stamp},
+                   {r.paperBlob, r.topicsBlob, QVariant(QMetaType::fromType<QByteArray>()), r.exhausted, r.stamp});
 }
 
 void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, const QString &ProductType,
