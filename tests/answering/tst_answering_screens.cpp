@@ -3,6 +3,7 @@
 // redo, a window close during a paper, the modal card, the page-jump drawer and
 // the daily exercise.
 #include "answering/core/JRQuestionTestManger.h"
+#include "answering/core/JRRunAutosave.h"
 #include "answering/core/JRTopicAccess.h"
 #include "answering/screens/AnswerSheetView.h"
 #include "answering/screens/JRAnswerSheetViewController.h"
@@ -25,12 +26,15 @@
 #include "ui/views/JRFormField.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <csignal>
 
 using namespace jr::answering;
 using jr::test::PaperMix;
 using jr::test::ScreenFixture;
+using jr::answering::RunAutosave;
 
 
 namespace {
@@ -406,6 +410,125 @@ private Q_SLOTS:
         QVERIFY(material);
         QCOMPARE(material->width(), header.width());
         QCOMPARE(material->x(), header.x());
+    }
+
+    void killedWhileAnsweringKeepsTheAnswers_data()
+    {
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<int>("lastPauseMs");
+        QTest::addColumn<int>("killAfterMs");
+        QTest::addColumn<int>("kept");
+        // Killed a second and a half after the third answer: all three are there.
+        QTest::newRow("killed after a pause") << 3 << 0 << 1500 << 3;
+        // Killed at once after a fourth answer made later: the three before it are there.
+        QTest::newRow("killed as an answer is made") << 4 << 1500 << 0 << 3;
+    }
+    // A real process answers and is killed with SIGKILL; the paper then reopens on the
+    // first question it did not answer.
+    void killedWhileAnsweringKeepsTheAnswers()
+    {
+        QFETCH(int, answers);
+        QFETCH(int, lastPauseMs);
+        QFETCH(int, killAfterMs);
+        QFETCH(int, kept);
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/answering_kill_child"));
+        child.setArguments({QCoreApplication::organizationName(), QCoreApplication::applicationName(), kUser,
+                            QStringLiteral("77"), QString::number(answers), QString::number(lastPauseMs)});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        const QByteArray last = "answered " + QByteArray::number(answers);
+        QVERIFY(QTest::qWaitFor([&] {
+            said += child.readAllStandardOutput();
+            return said.contains(last) || child.state() == QProcess::NotRunning;
+        }, 20000));
+        QVERIFY2(said.contains(last), said.constData());
+        if (killAfterMs > 0)
+            QTest::qWait(killAfterMs);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const TopicList stored = storedTopics();
+        QCOMPARE(stored.size(), 6);
+        for (int i = 0; i < kept; ++i)
+            QCOMPARE(chosen(stored[i]), QStringLiteral("B"));
+        for (int i = answers; i < 6; ++i)
+            QCOMPARE(chosen(stored[i]), QString());
+        QVERIFY(storedSeconds() >= 1);
+
+        JRPaperHandOver h;
+        h.road = JRPaperHandOver::Road::Resume;
+        h.navigation = f.nav;
+        h.paperItem = paperItem();
+        h.allTopics = stored;
+        h.productId = kProduct;
+        h.productType = kType;
+        JRPaperHandOverHooks::open(h);
+        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
+        QTRY_VERIFY(!f.nav->isAnimating());
+        auto *again = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+        int firstOpen = 0;
+        while (firstOpen < 6 && !chosen(stored[firstOpen]).isEmpty())
+            ++firstOpen;
+        QCOMPARE(headerInView(again->topicView()), QStringLiteral("(%1/6)").arg(firstOpen + 1));
+    }
+
+    // Answers within a second go to the cache in one save; the time saved counts this
+    // visit once, however often it was saved; leaving right after an answer keeps it.
+    void answersAreSavedOnceASecondWithTheirTime()
+    {
+        PaperMix mix;
+        mix.multi = 3;
+        auto *exercise = openPaper(mix, paperItem());
+        QVERIFY(exercise);
+        exercise->questionTestManger()->setStartTestTime(QDateTime::currentDateTime().addSecs(-100));
+        MainTopicView *pager = exercise->topicView();
+        const int before = RunAutosave::savesStarted();
+        tap(pager->pageAt(0), 0);
+        tap(pager->pageAt(0), 2);
+        tap(pager->pageAt(0), 3);
+        QVERIFY(storedTopics().isEmpty()); // not on the tap itself
+        QTRY_COMPARE(RunAutosave::savesStarted(), before + 1);
+        RunAutosave::flush();
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("ACD"));
+        const int first = storedSeconds();
+        QVERIFY2(first >= 100 && first < 110, qPrintable(QString::number(first)));
+        tap(pager->pageAt(0), 3); // taken back
+        QTRY_COMPARE(RunAutosave::savesStarted(), before + 2);
+        RunAutosave::flush();
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("AC"));
+        QVERIFY(storedSeconds() < 110);
+        tap(pager->pageAt(0), 1);
+        exercise->leftButtonClicked();
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QTRY_VERIFY(f.nav->topViewController() != exercise);
+        QTest::qWait(1300);
+        QCOMPARE(RunAutosave::savesStarted(), before + 2); // the pending save went with the leave
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("ABC"));
+        const int left = storedSeconds();
+        QVERIFY2(left >= 100 && left < 110, qPrintable(QString::number(left)));
+    }
+
+    // A save pending when the paper is handed in never turns the finished run back.
+    void handingInRightAfterAnAnswerStaysHandedIn()
+    {
+        PaperMix mix;
+        mix.multi = 2;
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(mix, item);
+        QVERIFY(exercise);
+        tap(exercise->topicView()->pageAt(0), 0);
+        QVERIFY(exercise->autosave()->isPending());
+        exercise->submitResult();
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        QTest::qWait(1300);
+        RunAutosave::flush();
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("1"));
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("A"));
     }
 
     void submitStoresTheRunShowsItAndOpensTheAnalysis()
