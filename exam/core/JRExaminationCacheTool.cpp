@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+
+#include <optional>
 #include <QThread>
 #include <QCoreApplication>
 
@@ -127,6 +129,54 @@ QList<Row> selectRows(const Key &k)
                      q.value(QStringLiteral("FinishTestDate")), q.value(QStringLiteral("Uploaded")).toInt() == 1});
     }
     return rows;
+}
+
+// A row whose blobs cannot be read (a crafted or damaged file) leaves the table for
+// a table of its own: it is kept to look at, and no screen trips over it again.
+void setRowAside(const Key &k)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return;
+    qWarning() << "exam cache: an unreadable run was set aside";
+    db.transaction();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("create table if not exists t_examinationCacheAside as select * from t_examinationCache "
+                          "where 0"));
+    q.prepare(QStringLiteral("insert into t_examinationCacheAside select * from t_examinationCache where userId = ? "
+                             "and PaperId = ? and ProductId = ? and ProductType = ?"));
+    bindKey(q, k);
+    bool ok = q.exec();
+    q.prepare(QStringLiteral("delete from t_examinationCache where userId = ? and PaperId = ? and ProductId = ? and "
+                             "ProductType = ?"));
+    bindKey(q, k);
+    ok = ok && q.exec();
+    if (ok)
+        db.commit();
+    else
+        db.rollback();
+}
+
+// The topics of a stored blob; one that cannot be read sets its row aside.
+QList<QuestionsPtr> topicsOfRow(const Key &k, const QByteArray &blob)
+{
+    const std::optional<QList<QuestionsPtr>> topics = JRQuestionArchive::readTopicsBlob(blob);
+    if (!topics) {
+        setRowAside(k);
+        return {};
+    }
+    return *topics;
+}
+
+// The paper record of a stored blob; one that cannot be read sets its row aside.
+PaperItemPtr paperItemOfRow(const Key &k, const QByteArray &blob)
+{
+    if (blob.isEmpty())
+        return nullptr;
+    PaperItemPtr item = JRQuestionArchive::paperItemOfBlob(blob);
+    if (!item)
+        setRowAside(k);
+    return item;
 }
 
 QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
@@ -249,10 +299,15 @@ void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, con
     const QList<Row> rows = selectRows(k);
     if (rows.isEmpty())
         return;
-    QList<QuestionsPtr> topics = JRQuestionArchive::topicsOfBlob(rows.last().allTopics);
+    const std::optional<QList<QuestionsPtr>> read = JRQuestionArchive::readTopicsBlob(rows.last().allTopics);
+    PaperItemPtr paper = paperItemOfRow(k, rows.last().paperItem);
+    if (!read) {
+        setRowAside(k);
+        return;
+    }
+    QList<QuestionsPtr> topics = *read;
     for (const QuestionsPtr &t : topics)
         t->clearChoices();
-    PaperItemPtr paper = JRQuestionArchive::paperItemOfBlob(rows.last().paperItem);
     if (!paper)
         paper = std::make_shared<PaperItem>();
     paper->IsAnswer = QStringLiteral("0");
@@ -278,9 +333,10 @@ void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, con
 QList<QuestionsPtr> JRExaminationCacheTool::allTopicsWithProductId(const QString &ProductId, const QString &ProductType,
                                                                    const QString &PaperId, const QString &userId)
 {
+    const Key k{userId, PaperId, ProductId, ProductType};
     QList<QuestionsPtr> out;
-    for (const Row &r : selectRows({userId, PaperId, ProductId, ProductType}))
-        out << JRQuestionArchive::topicsOfBlob(r.allTopics);
+    for (const Row &r : selectRows(k))
+        out << topicsOfRow(k, r.allTopics);
     return out;
 }
 
@@ -288,9 +344,10 @@ QList<QuestionsPtr> JRExaminationCacheTool::errorQuestionsWithProductId(const QS
                                                                         const QString &ProductType,
                                                                         const QString &PaperId, const QString &userId)
 {
+    const Key k{userId, PaperId, ProductId, ProductType};
     QList<QuestionsPtr> out;
-    for (const Row &r : selectRows({userId, PaperId, ProductId, ProductType}))
-        out << JRQuestionArchive::topicsOfBlob(r.errorQuestions);
+    for (const Row &r : selectRows(k))
+        out << topicsOfRow(k, r.errorQuestions);
     return out;
 }
 
@@ -323,9 +380,10 @@ bool JRExaminationCacheTool::deleteWithProductId(const QString &ProductId, const
 PaperItemPtr JRExaminationCacheTool::paperItemWithProductId(const QString &ProductId, const QString &ProductType,
                                                             const QString &PaperId, const QString &userId)
 {
+    const Key k{userId, PaperId, ProductId, ProductType};
     PaperItemPtr item = std::make_shared<PaperItem>();
-    for (const Row &r : selectRows({userId, PaperId, ProductId, ProductType})) {
-        if (PaperItemPtr stored = JRQuestionArchive::paperItemOfBlob(r.paperItem))
+    for (const Row &r : selectRows(k)) {
+        if (PaperItemPtr stored = paperItemOfRow(k, r.paperItem))
             item = stored;
     }
     return item;
