@@ -28,7 +28,10 @@
 #include "tests/support/TestServer.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QDataStream>
 #include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtTest/QtTest>
@@ -64,6 +67,7 @@ private Q_SLOTS:
     void tabBarShowsWhileTheTabDoes();
     void errorBookLoadsThenOpensWithPlaceHolders();
     void errorBookFailureShowsTheServerText();
+    void craftedCacheRowDoesNotStopTheTab();
 
 private:
     void show(JRExamController *tab);
@@ -502,6 +506,48 @@ void TestExamTab::errorBookFailureShowsTheServerText()
     QTRY_COMPARE(JRHUDManager::sharedInstance()->progressHUD()->labelText(), QStringLiteral("获取失败"));
     QVERIFY(m_handed.isEmpty());
     m_server->clearFaults();
+}
+
+// A run in the exam cache whose topics are 300,000 lists deep: "我的习题" lists its
+// paper as never run and opens it from the server.
+void TestExamTab::craftedCacheRowDoesNotStopTheTab()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, 9);
+    Cache::addStatusWithAllTopics(PaperJson::initWithDict(paperRecord(5))->layOutTopics(), QStringLiteral("1"),
+                                  QStringLiteral("1"), paper->PaperId, paper, 5);
+    QByteArray deep;
+    {
+        QDataStream out(&deep, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(0x4A524551) << quint32(1);
+        for (int i = 0; i < 300000; ++i)
+            out << quint32(QMetaType::QVariantList) << qint8(0) << quint32(1);
+        out << quint32(QMetaType::UnknownType) << qint8(1);
+    }
+    Cache::close();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("craft"));
+        db.setDatabaseName(Cache::databasePath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("update t_examinationCache set allTopics = ? where PaperId = ?"));
+        q.addBindValue(deep);
+        q.addBindValue(paper->PaperId);
+        QVERIFY(q.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("craft"));
+
+    // The tab again, as after a start: its rows are built from the cache.
+    cleanup();
+    JRPaperProduct::sharedInstance().clear();
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QCOMPARE(m_tab->listModel()->itemAtRow(9)->socre, QStringLiteral("未答题"));
+    clickRow(m_tab->examTableView(), 9);
+    QVERIFY(QTest::qWaitFor([&] { return !m_handed.isEmpty(); }, 15000));
+    QCOMPARE(m_handed.takeFirst().road, Road::NewRun);
 }
 
 JR_TEST_GUI_MAIN(TestExamTab)
