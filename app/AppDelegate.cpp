@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/WireAnswering.h"
 #include "app/WireDownload.h"
-#include "app/WireExam.h"
 #include "app/WireSettings.h"
 
 #include "account/core/JRCenterInfo.h"
@@ -204,8 +203,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     JRAppContext::setNavigationController(m_navigationController);
     JRAppContext::setTabBarController(m_tabBarController);
     JRAppContext::setDrawerController(m_drawerController);
-    wireExam();
-    wireAnswering(); // after the question bank: the answering screens take its hand-over
+    wireAnswering(); // the answering screens take the question bank's hand-over
 
     // 12: on screen.
     m_window->setRootViewController(m_navigationController);

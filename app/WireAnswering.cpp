@@ -41,6 +41,14 @@ void openPaper(const JRPaperHandOver &h)
     case Road::DailyExercise:
         push(h, new JRDailyExerciseViewController);
         return;
+    case Road::ErrorBook: {
+        auto *review = new JRErrorAnalysisViewController;
+        review->setCurrentCategoryIndex(h.categoryIndex);
+        review->setPaperAnalysisStartIndex(0);
+        review->setAllTopics(h.allTopics);
+        push(h, review);
+        return;
+    }
     case Road::CachedResult:
     case Road::ServerResult:
     case Road::ArchivedResult: {

@@ -38,6 +38,12 @@ public:
     // Seconds of this visit, at least 1; moves endTestTime to now.
     int UsedExhausted();
 
+    // The seconds the exam cache held for the run when this visit began; read once,
+    // so the saves made during the visit are not counted again.
+    bool hasStoredExhausted() const { return m_storedExhausted >= 0; }
+    int storedExhausted() const { return qMax(0, m_storedExhausted); }
+    void setStoredExhausted(int seconds) { m_storedExhausted = seconds; }
+
     int Exhausted() const { return m_exhausted; }
     void setExhausted(int seconds) { m_exhausted = seconds; }
     QDateTime FinishTestDate() const { return m_finishTestDate; }
@@ -53,6 +59,7 @@ private:
     jr::answering::TopicList m_allTopics;
     bool m_scored = false;
     int m_exhausted = 0;
+    int m_storedExhausted = -1;
     QDateTime m_finishTestDate;
     QDateTime m_startTestTime;
     QDateTime m_endTestTime;

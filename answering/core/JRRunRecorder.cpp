@@ -10,10 +10,15 @@ namespace jr::answering::RunRecorder {
 
 int secondsSoFar(const RunKey &key, JRQuestionTestManger &run)
 {
-    const QString paperId = key.paperItem ? key.paperItem->PaperId : QString();
-    const QVariantMap stored = JRExaminationCacheTool::FinishTestDateWithProductId(key.productId, key.productType,
-                                                                                   paperId, JRExamUser::userId());
-    return stored.value(QStringLiteral("Exhausted")).toInt() + run.UsedExhausted();
+    // Read at the visit's first save: a redo has reset the row by then, and the
+    // visit's own saves do not add to what it started from.
+    if (!run.hasStoredExhausted()) {
+        const QString paperId = key.paperItem ? key.paperItem->PaperId : QString();
+        const QVariantMap stored = JRExaminationCacheTool::FinishTestDateWithProductId(key.productId, key.productType,
+                                                                                       paperId, JRExamUser::userId());
+        run.setStoredExhausted(stored.value(QStringLiteral("Exhausted")).toInt());
+    }
+    return run.storedExhausted() + run.UsedExhausted();
 }
 
 void storeProgress(const RunKey &key, const TopicList &topics, JRQuestionTestManger &run)

@@ -19,7 +19,7 @@ struct RunKey {
 // stored before, and the run is kept either as progress or as finished.
 namespace RunRecorder {
 
-// The seconds stored for the run so far plus this visit's (at least 1).
+// The seconds stored for the run before this visit plus this visit's (at least 1).
 int secondsSoFar(const RunKey &key, JRQuestionTestManger &run);
 // Leaving unsubmitted: the topics with their choices and the time so far.
 void storeProgress(const RunKey &key, const TopicList &topics, JRQuestionTestManger &run);

@@ -74,13 +74,15 @@ void JRAnswerSheetViewController::presentFor(JRBaseController *owner, MainTopicV
     auto *nav = new jr::NavigationController(card, &JRUINavigationBar::create);
     nav->navigationBar()->setTranslucent(false);
     configure(card);
+    // The owner's screens disappear inside the presentation: while it runs the owner
+    // keeps its bar. Refused or done, the flag is down again.
     presenting = true;
     QPointer<JRBaseController> weakOwner = owner;
-    JRModalPresenter::present(JRAppContext::navigationController(), nav, [weakOwner, &presenting] {
+    JRModalPresenter::present(JRAppContext::navigationController(), nav, [weakOwner] {
         if (weakOwner && weakOwner->navigationController())
             weakOwner->navigationController()->setNavigationBarHidden(false);
-        presenting = false;
     });
+    presenting = false;
 }
 
 void JRAnswerSheetViewController::leftSideButtonClicked() { JRModalPresenter::dismiss(this); }

@@ -38,8 +38,8 @@ public:
     AnswerSheetView *answerSheetView() const { return m_answerSheetView; }
 
     // Opens the card modally over owner's screen: a cell moves pager there and closes
-    // the card. configure hands the card what the owner has; presenting stays true
-    // until the card is up, while the owner keeps its bar shown.
+    // the card. configure hands the card what the owner has; presenting is true while
+    // the card goes up (the owner keeps its bar) and false after, also when refused.
     static void presentFor(JRBaseController *owner, MainTopicView *pager,
                            const std::function<void(JRAnswerSheetViewController *)> &configure, bool &presenting);
     void leftSideButtonClicked();

@@ -212,8 +212,7 @@ void JRMainDailyViewController::setupRightItem()
     addRightSidebarViewController(JRMoreController::sharedInstance());
     if (m_allTopics.isEmpty())
         return;
-    jr::navitem::setRightItemWithImage(navigationItem(), this, [this] { rightSideButtonClicked(); },
-                                       QStringLiteral("exercises_a"), QString::fromUtf8("答题卡"));
+    showCardItem(QStringLiteral("exercises_a"), [this] { rightSideButtonClicked(); });
 }
 
 void JRMainDailyViewController::viewWillAppear(bool animated)

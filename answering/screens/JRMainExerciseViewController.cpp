@@ -1,6 +1,7 @@
 #include "answering/screens/JRMainExerciseViewController.h"
 
 #include "answering/core/JRQuestionTestManger.h"
+#include "answering/core/JRRunAutosave.h"
 #include "answering/core/JRRunRecorder.h"
 #include "answering/screens/JRModalPresenter.h"
 #include "answering/screens/MainTopicView.h"
@@ -71,6 +72,17 @@ void JRMainExerciseViewController::addViews()
     }
     pager->setCurrentShowTopic(start);
     pager->setSubMit([this] { submitResult(); });
+    if (m_paperItem) {
+        m_autosave = new RunAutosave({m_productId, m_productType, m_paperItem}, m_allTopics, m_questionTestManger, this);
+        QPointer<MainTopicView> weakPager = pager;
+        m_autosave->setBusy([weakPager] {
+            return weakPager && (weakPager->isAnimating() || !weakPager->isUserInteractionEnabled());
+        });
+        connect(pager, &JRTopicPager::choiceMade, m_autosave, [this] {
+            if (!m_done)
+                m_autosave->answerMade();
+        });
+    }
     pager->show();
     pager->setFocus();
 }
@@ -121,8 +133,7 @@ void JRMainExerciseViewController::setupRightItem()
     addRightSidebarViewController(JRMoreController::sharedInstance());
     if (!m_topicView)
         return;
-    jr::navitem::setRightItemWithImage(navigationItem(), this, [this] { rightSideButtonClicked(); },
-                                       QStringLiteral("ic_answer_card"), QString::fromUtf8("答题卡"));
+    showCardItem(QStringLiteral("ic_answer_card"), [this] { rightSideButtonClicked(); });
 }
 
 void JRMainExerciseViewController::rightSideButtonClicked()
@@ -157,17 +168,26 @@ void JRMainExerciseViewController::leftButtonClicked()
     alert->show();
 }
 
+void JRMainExerciseViewController::settleAutosave()
+{
+    if (m_autosave)
+        m_autosave->cancel();
+    RunAutosave::flush();
+}
+
 void JRMainExerciseViewController::storeProgress()
 {
     if (m_done || !m_paperItem)
         return;
     m_done = true;
+    settleAutosave();
     RunRecorder::storeProgress({m_productId, m_productType, m_paperItem}, m_allTopics, *m_questionTestManger);
 }
 
 void JRMainExerciseViewController::popToJRExamViewController()
 {
     m_done = true; // the card submits the run
+    settleAutosave();
     if (auto *nav = navigationController())
         nav->popViewControllerAnimated(false);
 }
@@ -177,6 +197,7 @@ void JRMainExerciseViewController::submitResult()
     if (m_done)
         return;
     m_done = true;
+    settleAutosave();
     if (auto *nav = navigationController())
         nav->popViewControllerAnimated(false);
     const RunKey key{m_productId, m_productType, m_paperItem};

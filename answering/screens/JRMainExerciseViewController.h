@@ -9,7 +9,9 @@
 #include <memory>
 
 class JRQuestionTestManger;
-#include "answering/screens/MainTopicView.h"
+namespace jr::answering {
+class RunAutosave;
+}
 
 // The screen on which the user takes a paper: the question pager with its card
 // page, the answer card behind the right item, leaving with a confirmation that
@@ -41,6 +43,8 @@ public:
     void popToJRExamViewController() override;
     // Stores the run's progress (the leave confirmation's "确定" and a window close).
     void storeProgress();
+    // Saves the progress a second after each answer, so a crash keeps it.
+    jr::answering::RunAutosave *autosave() const { return m_autosave; }
 
     // The topic list of a paper in the order judgement, single, multiple, indefinite, case.
     static jr::answering::TopicList layOutPaper(const jr::answering::PaperJsonPtr &paper);
@@ -54,6 +58,8 @@ protected:
 private:
     void addViews();
     void watchWindow();
+    // Nothing pending, nothing under way: the next write is the last word.
+    void settleAutosave();
 
     bool m_present = false;
     bool m_hasTopics = false;
@@ -65,4 +71,5 @@ private:
     jr::answering::TopicList m_allTopics;
     QPointer<QWidget> m_watchedWindow;
     std::shared_ptr<JRQuestionTestManger> m_questionTestManger;
+    jr::answering::RunAutosave *m_autosave = nullptr;
 };

@@ -29,16 +29,15 @@ private:
 };
 } // namespace
 
-void JRModalPresenter::present(jr::NavigationController *presenter, jr::NavigationController *modal,
+bool JRModalPresenter::present(jr::NavigationController *presenter, jr::NavigationController *modal,
                                std::function<void()> completion)
 {
     QWidget *window = presenter ? presenter->window() : nullptr;
-    if (!window) {
+    // One modal stack at a time; one that cannot show goes with its screens.
+    if (!window || g_current) {
         modal->deleteLater();
-        return;
+        return false;
     }
-    if (g_current)
-        return; // one modal stack at a time
     auto *holder = new JRModalPresenter;
     holder->setParent(modal);
     holder->m_presenter = presenter;
@@ -58,6 +57,7 @@ void JRModalPresenter::present(jr::NavigationController *presenter, jr::Navigati
     modal->setFocus();
     if (completion)
         completion();
+    return true;
 }
 
 jr::NavigationController *JRModalPresenter::presentedStack() { return g_current ? g_current->m_modal.data() : nullptr; }

@@ -18,8 +18,9 @@ class JRBaseController;
 class JRModalPresenter : public QObject {
     Q_OBJECT
 public:
-    // presenter: the stack whose screens go under the modal one.
-    static void present(jr::NavigationController *presenter, jr::NavigationController *modal,
+    // presenter: the stack whose screens go under the modal one. False, and the modal
+    // stack deleted, when it cannot show: no window, or another modal stack is up.
+    static bool present(jr::NavigationController *presenter, jr::NavigationController *modal,
                         std::function<void()> completion = {});
     // Dismisses the modal stack that holds this screen.
     static void dismiss(jr::ViewController *screenInModal, std::function<void()> completion = {});

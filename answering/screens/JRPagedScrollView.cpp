@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <cmath>
@@ -166,13 +167,18 @@ JRPagedScrollView::JRPagedScrollView(QWidget *parent) : QWidget(parent)
     JRPagedScrollRouter::instance();
     setFocusPolicy(Qt::StrongFocus);
     m_content = new QWidget(this);
+    // An opaque content moves by copying what is already drawn: a slide repaints only
+    // the strip it uncovers, not every page on every frame.
+    m_content->setAutoFillBackground(true);
+    QPalette ground = m_content->palette();
+    ground.setColor(QPalette::Window, QColor(242, 242, 242));
+    m_content->setPalette(ground);
     m_blocker = new QWidget(this);
     m_blocker->hide();
     m_animation = new QVariantAnimation(this);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_offsetX = v.toReal();
-        applyOffset();
+        setOffset(v.toReal());
         scrollViewDidScroll();
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
@@ -201,6 +207,20 @@ bool JRPagedScrollView::isAnimating() const { return m_animation->state() == QAb
 
 void JRPagedScrollView::applyOffset() { m_content->move(int(std::lround(-m_offsetX)), 0); }
 
+void JRPagedScrollView::setOffset(qreal x)
+{
+    m_offsetX = x;
+    m_offsetPageWidth = pageWidth();
+    applyOffset();
+}
+
+int JRPagedScrollView::pageOfOffset() const
+{
+    // An animation's page is where it goes.
+    const qreal x = isAnimating() ? m_animation->endValue().toReal() : m_offsetX;
+    return int(std::floor(x / m_offsetPageWidth + 0.5));
+}
+
 void JRPagedScrollView::setContentOffsetX(qreal x, bool animated)
 {
     if (animated) {
@@ -208,18 +228,22 @@ void JRPagedScrollView::setContentOffsetX(qreal x, bool animated)
         return;
     }
     m_animation->stop();
-    m_offsetX = x;
-    applyOffset();
+    setOffset(x);
     scrollViewDidScroll();
 }
 
 void JRPagedScrollView::animateTo(qreal x, bool decelerating)
 {
-    m_animation->stop();
+    {
+        // A finished animation sits at its end: new values would be reported as a
+        // jump there before the slide starts.
+        const QSignalBlocker quiet(m_animation);
+        m_animation->stop();
+        m_animation->setDuration(kPageAnimationMs);
+        m_animation->setStartValue(m_offsetX);
+        m_animation->setEndValue(x);
+    }
     m_decelerating = decelerating;
-    m_animation->setDuration(kPageAnimationMs);
-    m_animation->setStartValue(m_offsetX);
-    m_animation->setEndValue(x);
     m_animation->start();
 }
 
@@ -270,8 +294,7 @@ void JRPagedScrollView::dragTo(qreal dx)
         x = x / 3; // resists past the edges
     else if (x > maxX)
         x = maxX + (x - maxX) / 3;
-    m_offsetX = x;
-    applyOffset();
+    setOffset(x);
     scrollViewDidScroll();
 }
 

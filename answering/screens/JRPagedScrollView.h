@@ -22,6 +22,9 @@ public:
 
     qreal contentOffsetX() const { return m_offsetX; }
     void setContentOffsetX(qreal x, bool animated);
+    // The page the offset stands for, counted in the width the offset was set at: a
+    // resize (also one Qt delivers late, without the old size) keeps that page.
+    int pageOfOffset() const;
     qreal contentWidth() const { return m_contentWidth; }
     void setContentWidth(qreal width);
     // The width of one page; the views of the pager use the pager's width.
@@ -54,6 +57,7 @@ protected:
 private:
     friend class JRPagedScrollRouter;
     void applyOffset();
+    void setOffset(qreal x);
     void beginDrag();
     void dragTo(qreal dx);
     void endDrag(qreal dx, qreal velocity);
@@ -64,6 +68,7 @@ private:
     QWidget *m_blocker = nullptr;
     QVariantAnimation *m_animation = nullptr;
     qreal m_offsetX = 0;
+    qreal m_offsetPageWidth = 1;
     qreal m_contentWidth = 0;
     qreal m_dragStartOffset = 0;
     bool m_dragging = false;

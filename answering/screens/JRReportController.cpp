@@ -158,6 +158,9 @@ void JRErrorAnalysisViewController::applyReload(const TopicList &loaded, int loa
         const TopicPtr fresh = loaded[j];
         setTopicTempNumber(fresh, topicTempNumber(m_allTopics[j]));
         replaceTopicInPlace(m_allTopics, j, fresh);
+        // The pager keeps its own list: it must show the entry, not the place-holder.
+        if (m_topicView)
+            m_topicView->replaceTopic(j, fresh);
     }
     if (m_drawerView)
         m_drawerView->setIsFinishedLoad(true);

@@ -1,4 +1,5 @@
 #include "answering/screens/MainTopicView.h"
+#include "answering/screens/JRTextLabel.h"
 
 #include "answering/core/JRQuestionText.h"
 #include "answering/screens/AnswerSheetView.h"
@@ -93,6 +94,8 @@ void JRTopicPager::showIndex(int index, bool refresh)
     page->setErrorPratice(false);
     page->show();
     page->setQuestions(m_allTopics[index]);
+    // A page taken from the pool starts at its top, whatever it showed before.
+    page->setContentOffsetY(0);
     const TopicPtr topic = m_resultDict.value(index + 1);
     if (topic && !chosenOptions(topic).isEmpty()) {
         QSet<int> indexes = optionIndexes(chosenOptions(topic));
@@ -109,6 +112,16 @@ void JRTopicPager::showIndex(int index, bool refresh)
             other->hide();
         }
     }
+}
+
+void JRTopicPager::replaceTopic(int index, const TopicPtr &topic)
+{
+    if (index < 0 || index >= ordinaryCount())
+        return;
+    m_allTopics[index] = topic;
+    m_resultDict.insert(index + 1, topic);
+    if (pageAt(index))
+        showIndex(index);
 }
 
 void JRTopicPager::setCurrentShowTopic(int index)
@@ -157,23 +170,29 @@ void JRTopicPager::choose(const OptionPtr &option, int index)
         if (index >= 0 && index < answers.size())
             removeChoice(topic, answers[index]);
         m_resultDict.insert(m_currentShowIndex, topic);
+        Q_EMIT choiceMade();
         return;
     }
     if (replacesChoice(topic))
         clearChoice(topic);
     addChoice(topic, option);
     m_resultDict.insert(m_currentShowIndex, topic);
+    Q_EMIT choiceMade();
     afterChoice(topic);
 }
 
 void JRTopicPager::resizeEvent(QResizeEvent *event)
 {
-    // The page shown before the resize stays shown: count it in the old width.
-    const int oldWidth = event->oldSize().width();
-    const int page = oldWidth > 0 ? int(std::floor(contentOffsetX() / oldWidth + 0.5)) : currentPage();
+    // The page shown before the resize stays shown. Qt may deliver the first resize
+    // late and without the old size, so the page is counted in the width the offset
+    // was set at; a slide under way ends on its page at once.
+    const int page = pageOfOffset();
+    const bool wasSliding = isAnimating();
     JRPagedScrollView::resizeEvent(event);
     relayoutPages();
     setContentOffsetX(page * pageWidth(), false);
+    if (wasSliding)
+        scrollViewDidEndScrollingAnimation();
 }
 
 void JRTopicPager::relayoutPages()
@@ -213,10 +232,22 @@ bool CaseMainTopicView::choosesMany(const TopicPtr &topic) const
 
 void CaseMainTopicView::setAllTopics(const TopicList &children)
 {
+    // A recycled pager forgets the case it showed: no page, no advance, no choice.
+    m_advance->stop();
+    setUserInteractionEnabled(true);
+    for (TopicView *page : std::as_const(m_topicViewsCache)) {
+        page->setIsUsing(false);
+        page->hide();
+    }
+    m_resultDict.clear();
+    m_currentIndex = 0;
+    m_currentShowIndex = 1;
+    m_beginDragX = 0;
     numberTopics(children);
+    setContentWidth(pageWidth() * children.size());
+    setContentOffsetX(0, false);
     showIndex(0);
     m_isDraging = false;
-    setContentWidth(pageWidth() * children.size());
 }
 
 void CaseMainTopicView::relayoutExtraPages() { setContentWidth(pageWidth() * m_allTopics.size()); }
@@ -255,12 +286,73 @@ void CaseMainTopicView::scrollViewDidScroll()
         showIndex(p, false);
 }
 
+// ---------------------------------------------------------------- case page
+
+// The page of one case question: the header strip, the material (a double tap grows
+// it to the page's height) and, under both, the inner pager over its sub-questions.
+class CaseTopicPage : public QWidget {
+public:
+    explicit CaseTopicPage(MainTopicView *owner) : QWidget(owner->contentView())
+    {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(220, 220, 220));
+        setPalette(pal);
+        setAccessibleName(QString::fromUtf8("案例题"));
+        inner = new CaseMainTopicView(this);
+        inner->setNotShowAnswerSheetView(true);
+        inner->setCasedelegate(owner);
+        inner->setCurrentShowTopic(0);
+        QObject::connect(inner, &JRTopicPager::choiceMade, owner, &JRTopicPager::choiceMade);
+
+        material = new QScrollArea(this);
+        material->setFrameShape(QFrame::NoFrame);
+        material->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        material->setAccessibleName(QString::fromUtf8("案例材料"));
+        material->setToolTip(QString::fromUtf8("双击展开或收起材料"));
+        label = new JRTextLabel;
+        label->setWordWrap(true);
+        label->setFont(jr::appFont(15));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QPalette white = label->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        label->setAutoFillBackground(true);
+        label->setPalette(white);
+        label->setContentsMargins(10, 16, 10, 18);
+        material->setWidget(label);
+        material->viewport()->setAutoFillBackground(true);
+        material->viewport()->setPalette(white);
+        material->viewport()->installEventFilter(owner);
+        label->installEventFilter(owner);
+
+        header = new TopicTopDescView(TopicTopDescView::Style::Question, this);
+        header->labelTitle()->setText(QString::fromUtf8("案例题"));
+    }
+
+    // The material's text in the column's width, plus the room the double tap adds.
+    void sizeMaterial(int width, bool grown)
+    {
+        const QRect r = QFontMetrics(label->font()).boundingRect(QRect(0, 0, width - 20, 1000000),
+                                                              Qt::TextWordWrap | Qt::TextWrapAnywhere, label->text());
+        label->resize(width, r.height() + 34 + (grown ? 100 : 0));
+    }
+
+    CaseMainTopicView *inner = nullptr;
+    QScrollArea *material = nullptr;
+    QLabel *label = nullptr;
+    TopicTopDescView *header = nullptr;
+    int slot = -1; // the case question shown, -1 while the page waits in the pool
+    bool grown = false;
+};
+
 // ---------------------------------------------------------------- outer pager
 
 MainTopicView::MainTopicView(QWidget *parent) : JRTopicPager(parent)
 {
     setAccessibleName(QString::fromUtf8("试题"));
 }
+
+MainTopicView::~MainTopicView() = default;
 
 TopicView *MainTopicView::makePage() { return new TopicView(TopicView::Kind::Question); }
 
@@ -315,82 +407,114 @@ void MainTopicView::setAllTopics(const TopicList &topics)
     } else {
         setContentWidth(w * n);
     }
-    for (int k = 0; k < m_caseQuestionCache.size(); ++k)
-        buildCasePage(k);
+    keepCasePagesNear(contentOffsetX());
 }
 
 int MainTopicView::materialHeight() const { return height() / 3 + 16 - 44; }
 
-void MainTopicView::buildCasePage(int k)
+CaseTopicPage *MainTopicView::casePageFor(int k) const
+{
+    for (CaseTopicPage *page : m_casePagePool) {
+        if (page->slot == k)
+            return page;
+    }
+    return nullptr;
+}
+
+CaseMainTopicView *MainTopicView::casePagerAt(int k) const
+{
+    CaseTopicPage *page = casePageFor(k);
+    return page && !topicChildren(m_caseQuestionCache.value(k)).isEmpty() ? page->inner : nullptr;
+}
+
+QScrollArea *MainTopicView::caseMaterialAt(int k) const
+{
+    CaseTopicPage *page = casePageFor(k);
+    return page ? page->material : nullptr;
+}
+
+void MainTopicView::keepCasePagesNear(qreal x)
+{
+    const int c = int(m_caseQuestionCache.size());
+    if (c == 0)
+        return;
+    const int m = ordinaryCount();
+    const qreal w = pageWidth();
+    // The pages in view and one on each side.
+    const int lo = int(std::floor(x / w)) - 1;
+    const int hi = int(std::ceil(x / w)) + 1;
+    for (CaseTopicPage *page : std::as_const(m_casePagePool)) {
+        if (page->slot >= 0 && (m + page->slot < lo || m + page->slot > hi))
+            releaseCasePage(page);
+    }
+    for (int p = qMax(lo, m); p <= hi && p < m + c; ++p) {
+        const int k = p - m;
+        if (casePageFor(k))
+            continue;
+        CaseTopicPage *page = nullptr;
+        for (CaseTopicPage *free : std::as_const(m_casePagePool)) {
+            if (free->slot < 0) {
+                page = free;
+                break;
+            }
+        }
+        if (!page) {
+            page = new CaseTopicPage(this);
+            m_casePagePool.append(page);
+        }
+        fillCasePage(page, k);
+    }
+}
+
+void MainTopicView::releaseCasePage(CaseTopicPage *page)
+{
+    // Where the sub-questions were, for when the page is built again.
+    m_caseInnerIndex.insert(page->slot, page->inner->currentIndex());
+    if (page->grown)
+        m_grownMaterials.insert(page->slot);
+    else
+        m_grownMaterials.remove(page->slot);
+    page->slot = -1;
+    page->hide();
+}
+
+void MainTopicView::fillCasePage(CaseTopicPage *page, int k)
 {
     const TopicPtr q = m_caseQuestionCache[k];
     const int n = int(m_allTopics.size()), c = int(m_caseQuestionCache.size());
-    const qreal w = pageWidth();
-    auto *page = new QWidget(contentView());
-    page->setGeometry(int(w * (n - c + k)), 0, int(w), height());
-    page->setAutoFillBackground(true);
-    QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, QColor(220, 220, 220));
-    page->setPalette(pal);
-    page->setAccessibleName(QString::fromUtf8("案例题"));
-    CaseMainTopicView *inner = nullptr;
+    page->slot = k;
+    page->grown = m_grownMaterials.contains(k);
+    page->label->setText(displayText(topicMain(q)));
+    page->label->setAccessibleName(page->label->text());
+    page->material->verticalScrollBar()->setValue(0);
+    page->header->setTotalNo(n);
+    page->header->setScoreOfQuestion(topicScore(q));
+    page->header->setCurrentNo(n - c + k + 1);
+    layoutCasePage(page);
     const TopicList children = topicChildren(q);
-    if (!children.isEmpty()) {
-        inner = new CaseMainTopicView(page);
-        inner->setGeometry(page->rect());
-        inner->setShowResult(m_showResult);
-        inner->setNotShowAnswerSheetView(true);
-        inner->setCasedelegate(this);
-        inner->setCurrentShowTopic(0);
-        inner->setAllTopics(children);
+    if (children.isEmpty()) {
+        page->inner->hide();
+    } else {
+        page->inner->setShowResult(m_showResult);
+        page->inner->setAllTopics(children);
+        page->inner->setCurrentShowTopic(qBound(0, m_caseInnerIndex.value(k), int(children.size()) - 1));
+        page->inner->show();
     }
-    m_casePagers.append(inner);
-
-    auto *material = new QScrollArea(page);
-    material->setFrameShape(QFrame::NoFrame);
-    material->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    material->setGeometry(0, 44, int(w), qMax(0, materialHeight()));
-    material->setAccessibleName(QString::fromUtf8("案例材料"));
-    material->setToolTip(QString::fromUtf8("双击展开或收起材料"));
-    auto *label = new QLabel;
-    label->setWordWrap(true);
-    label->setFont(jr::appFont(15));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setText(displayText(topicMain(q)));
-    label->setAccessibleName(label->text());
-    QPalette white = label->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    label->setAutoFillBackground(true);
-    label->setPalette(white);
-    label->setContentsMargins(10, 16, 10, 18);
-    material->setWidget(label);
-    material->viewport()->setAutoFillBackground(true);
-    material->viewport()->setPalette(white);
-    material->viewport()->installEventFilter(this);
-    label->installEventFilter(this);
-    sizeMaterial(material, int(w));
-    m_caseScrollViewCache.append(material);
-
-    auto *header = new TopicTopDescView(TopicTopDescView::Style::Question, page);
-    header->setGeometry(0, 0, int(w), 44);
-    header->setTotalNo(n);
-    header->setScoreOfQuestion(topicScore(q));
-    header->setCurrentNo(n - c + k + 1);
-    header->labelTitle()->setText(QString::fromUtf8("案例题"));
-    header->setCurrentNo(n - c + k + 1);
-    m_casePages.append(page);
+    page->material->raise();
+    page->header->raise();
     page->show();
 }
 
-void MainTopicView::sizeMaterial(QScrollArea *material, int width)
+void MainTopicView::layoutCasePage(CaseTopicPage *page)
 {
-    // The text's height in the page width, plus the room the double tap adds.
-    QWidget *label = material->widget();
-    const QRect r = QFontMetrics(label->font()).boundingRect(QRect(0, 0, width - 20, 1000000),
-                                                          Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                                                          static_cast<QLabel *>(label)->text());
-    const bool grown = material->property("grown").toBool();
-    label->resize(width, r.height() + 34 + (grown ? 100 : 0));
+    const int w = int(pageWidth());
+    const int n = int(m_allTopics.size()), c = int(m_caseQuestionCache.size());
+    const int cw = TopicView::columnWidth(w), x0 = TopicView::columnX(w);
+    page->setGeometry(int(std::lround(pageWidth() * (n - c + page->slot))), 0, w, height());
+    page->inner->setGeometry(page->rect());
+    page->material->setGeometry(x0, 44, cw, page->grown ? height() : qMax(0, materialHeight()));
+    page->sizeMaterial(cw, page->grown);
+    page->header->setGeometry(x0, 0, cw, 44);
 }
 
 bool MainTopicView::eventFilter(QObject *watched, QEvent *event)
@@ -406,20 +530,18 @@ void MainTopicView::clickToScrollView()
 {
     const int n = int(m_allTopics.size()), c = int(m_caseQuestionCache.size());
     const int p = truncPage(contentOffsetX(), pageWidth());
-    const int slot = c - n + p;
-    if (slot < 0 || slot >= m_caseScrollViewCache.size())
+    CaseTopicPage *page = casePageFor(c - n + p);
+    if (!page)
         return;
-    QScrollArea *material = m_caseScrollViewCache[slot];
+    QScrollArea *material = page->material;
     QWidget *label = material->widget();
-    const int full = height();
     QRect target = material->geometry();
-    if (material->height() != full) {
-        target.setHeight(full);
-        material->setProperty("grown", true);
+    page->grown = !page->grown;
+    if (page->grown) {
+        target.setHeight(height());
         label->resize(label->width(), label->height() + 100);
     } else {
         target.setHeight(qMax(0, materialHeight()));
-        material->setProperty("grown", false);
         label->resize(label->width(), label->height() - 100);
     }
     auto *anim = new QPropertyAnimation(material, "geometry", material);
@@ -428,12 +550,24 @@ void MainTopicView::clickToScrollView()
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void MainTopicView::sendCardShown(bool shown)
+{
+    // Only a change reaches the owner: its bar item is not rebuilt on every scroll tick.
+    if (m_cardShown == int(shown))
+        return;
+    m_cardShown = int(shown);
+    if (shown && m_answerSheetView)
+        m_answerSheetView->setAllTopics(m_allTopics);
+    jr::ObjectChannel::sendObject(this, shown ? QStringLiteral("hideRightItem") : QStringLiteral("showRightItem"));
+}
+
 void MainTopicView::scrollViewDidScroll()
 {
     const qreal x = contentOffsetX();
     const int n = int(m_allTopics.size());
     const int m = ordinaryCount();
     const int p = truncPage(x, pageWidth());
+    keepCasePagesNear(x);
     if (p >= 0 && p < m) {
         int y = 0;
         for (TopicView *page : std::as_const(m_topicViewsCache)) {
@@ -448,18 +582,15 @@ void MainTopicView::scrollViewDidScroll()
             showIndex(qMin(p, m - 2) + 1, false);
         else
             showIndex(p, false);
-        jr::ObjectChannel::sendObject(this, QStringLiteral("showRightItem"));
+        sendCardShown(false);
         return;
     }
     // The card page shows when it covers most of the view.
     const int shown = int(std::floor(x / pageWidth() + 0.5));
-    if (m_answerSheetView && (p == n || shown == n)) {
-        m_answerSheetView->setAllTopics(m_allTopics);
-        jr::ObjectChannel::sendObject(this, QStringLiteral("hideRightItem"));
-    } else {
-        jr::ObjectChannel::sendObject(this, QStringLiteral("showRightItem"));
-    }
+    sendCardShown(m_answerSheetView && (p == n || shown == n));
 }
+
+void MainTopicView::settled() { keepCasePagesNear(contentOffsetX()); }
 
 void MainTopicView::setChangeSize(int count)
 {
@@ -474,16 +605,10 @@ void MainTopicView::setChangeSize(int count)
 void MainTopicView::relayoutExtraPages()
 {
     const qreal w = pageWidth();
-    const int n = int(m_allTopics.size()), c = int(m_caseQuestionCache.size());
-    for (int k = 0; k < m_casePages.size(); ++k) {
-        m_casePages[k]->setGeometry(int(w * (n - c + k)), 0, int(w), height());
-        if (m_casePagers[k])
-            m_casePagers[k]->setGeometry(m_casePages[k]->rect());
-        QScrollArea *material = m_caseScrollViewCache[k];
-        material->setGeometry(0, 44, int(w), material->property("grown").toBool() ? height() : qMax(0, materialHeight()));
-        sizeMaterial(material, int(w));
-        if (auto *header = m_casePages[k]->findChild<TopicTopDescView *>(QString(), Qt::FindDirectChildrenOnly))
-            header->setGeometry(0, 0, int(w), 44);
+    const int n = int(m_allTopics.size());
+    for (CaseTopicPage *page : std::as_const(m_casePagePool)) {
+        if (page->slot >= 0)
+            layoutCasePage(page);
     }
     if (m_answerSheetView) {
         m_answerSheetView->setGeometry(int(n * w), 0, int(w), height());
@@ -498,8 +623,5 @@ void MainTopicView::relayoutExtraPages()
 JRPagedScrollView *MainTopicView::nestedPagerOnShownPage() const
 {
     const int n = int(m_allTopics.size()), c = int(m_caseQuestionCache.size());
-    const int slot = c - n + currentPage();
-    if (slot < 0 || slot >= m_casePagers.size())
-        return nullptr;
-    return m_casePagers[slot];
+    return casePagerAt(c - n + currentPage());
 }

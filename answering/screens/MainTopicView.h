@@ -4,6 +4,7 @@
 #include "answering/screens/JRPagedScrollView.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -35,6 +36,8 @@ public:
     jr::answering::TopicList allTopics() const { return m_allTopics; }
     // Jumps to page i without animation and settles there.
     void setCurrentShowTopic(int index);
+    // Puts another topic in place i (the error book's reload); a page showing place i shows it.
+    void replaceTopic(int index, const jr::answering::TopicPtr &topic);
     int currentIndex() const { return m_currentIndex; }
     int currentShowIndex() const { return m_currentShowIndex; }
     bool isDraging() const { return m_isDraging; }
@@ -42,6 +45,10 @@ public:
     // The page of the pool that shows ordinary page i, if any.
     TopicView *pageAt(int index) const;
     jr::answering::TopicPtr resultFor(int number) const { return m_resultDict.value(number); }
+
+Q_SIGNALS:
+    // A choice was recorded in a topic (made or taken back), here or on a case page.
+    void choiceMade();
 
 protected:
     // The number of pooled (ordinary) pages.
@@ -101,6 +108,7 @@ public:
 
     explicit CaseMainTopicView(QWidget *parent = nullptr);
     void setCasedelegate(CaseMainTopicViewDelegate *delegate) { m_delegate = delegate; }
+    // Takes the sub-questions of a case; a recycled pager starts again at the first.
     void setAllTopics(const jr::answering::TopicList &children);
 
 protected:
@@ -117,15 +125,20 @@ private:
     CaseMainTopicViewDelegate *m_delegate = nullptr;
 };
 
+class CaseTopicPage;
+
 // The question pager: one page per topic, the case pages, then the answer card.
 // It records every choice in the topics and tells its owner, through the object
-// channel, "hideRightItem" on the card page and "showRightItem" elsewhere.
+// channel, "hideRightItem" when the card page comes to show and "showRightItem"
+// when it goes. Question pages and case pages are both pooled: only the pages
+// near the one shown exist, so a paper of any length keeps a few widgets.
 class MainTopicView : public JRTopicPager, public CaseMainTopicViewDelegate {
     Q_OBJECT
 public:
     static constexpr int kAdvanceMs = 200;
 
     explicit MainTopicView(QWidget *parent = nullptr);
+    ~MainTopicView() override;
 
     void setSubMit(std::function<void()> block) { m_subMit = std::move(block); }
     // Lays the pages out; given once.
@@ -136,8 +149,12 @@ public:
     void caseScrollPage() override;
 
     AnswerSheetView *answerSheetView() const { return m_answerSheetView; }
-    QList<QScrollArea *> caseScrollViewCache() const { return m_caseScrollViewCache; }
-    QList<CaseMainTopicView *> casePagers() const { return m_casePagers; }
+    int caseCount() const { return int(m_caseQuestionCache.size()); }
+    // The inner pager and the material of case question k while its page is built.
+    CaseMainTopicView *casePagerAt(int k) const;
+    QScrollArea *caseMaterialAt(int k) const;
+    // The case pages made so far (in use or waiting for another case).
+    int casePagePoolSize() const { return int(m_casePagePool.size()); }
     void clickToScrollView();
 
 protected:
@@ -147,21 +164,30 @@ protected:
     void afterChoice(const jr::answering::TopicPtr &topic) override;
     void pageScroll() override;
     void scrollViewDidScroll() override;
+    void settled() override;
     TopicView *makePage() override;
     void relayoutExtraPages() override;
     JRPagedScrollView *nestedPagerOnShownPage() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildCasePage(int k);
-    static void sizeMaterial(QScrollArea *material, int width);
+    friend class CaseTopicPage;
+    // Builds the case pages that show or border what shows; lets the others go.
+    void keepCasePagesNear(qreal x);
+    CaseTopicPage *casePageFor(int k) const;
+    void fillCasePage(CaseTopicPage *page, int k);
+    void releaseCasePage(CaseTopicPage *page);
+    void sendCardShown(bool shown);
     int materialHeight() const;
+    void layoutCasePage(CaseTopicPage *page);
 
     std::function<void()> m_subMit;
     AnswerSheetView *m_answerSheetView = nullptr;
     jr::answering::TopicList m_caseQuestionCache;
-    QList<QWidget *> m_casePages;
-    QList<QScrollArea *> m_caseScrollViewCache;
-    QList<CaseMainTopicView *> m_casePagers;
+    QList<CaseTopicPage *> m_casePagePool;
+    // What a case page shows when it is built again: its sub-question and its material's size.
+    QHash<int, int> m_caseInnerIndex;
+    QSet<int> m_grownMaterials;
     int m_changeSize = 0;
+    int m_cardShown = -1; // unknown until the first scroll
 };

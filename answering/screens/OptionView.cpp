@@ -1,10 +1,13 @@
 #include "answering/screens/OptionView.h"
+#include "answering/screens/JRTextLabel.h"
 
-#include "answering/screens/JRPressableRow.h"
 #include "answering/core/JRQuestionText.h"
 #include "platform/widgets/ImageNamed.h"
 #include "ui/core/JRColor.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,18 +38,65 @@ qreal rowHeight(const OptionPtr &o)
                                                              Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
     return qMax<qreal>(kBadge, r.height());
 }
+
+// An option row reads as a radio button (one answer) or a check box (several), checked
+// when chosen; pressing or toggling it does what Space does.
+class OptionAccessible : public QAccessibleWidget {
+public:
+    explicit OptionAccessible(OptionBtn *row) : QAccessibleWidget(row, QAccessible::RadioButton) {}
+
+    QAccessible::Role role() const override
+    {
+        auto *rows = qobject_cast<OptionView *>(widget()->parentWidget());
+        return rows && rows->Multi() ? QAccessible::CheckBox : QAccessible::RadioButton;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const bool chosen = static_cast<OptionBtn *>(widget())->isSelected();
+        s.checkable = true;
+        s.checked = chosen;
+        s.selectable = true;
+        s.selected = chosen;
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        if (!widget()->isEnabled())
+            return {};
+        return {pressAction(), toggleAction()};
+    }
+    void doAction(const QString &name) override
+    {
+        if ((name != pressAction() && name != toggleAction()) || !widget()->isEnabled())
+            return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &press);
+    }
+};
+
+QAccessibleInterface *optionAccessible(const QString &, QObject *object)
+{
+    if (auto *row = qobject_cast<OptionBtn *>(object))
+        return new OptionAccessible(row);
+    return nullptr;
+}
 } // namespace
 
 OptionBtn::OptionBtn(QWidget *parent) : QWidget(parent)
 {
+    static const bool factory = [] {
+        QAccessible::installFactory(optionAccessible);
+        return true;
+    }();
+    Q_UNUSED(factory);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    markPressableRow(this);
-    m_labelName = new QLabel(QStringLiteral("A"), this);
+    m_labelName = new JRTextLabel(QStringLiteral("A"), this);
     m_labelName->setGeometry(0, 0, kBadge, kBadge);
     m_labelName->setAlignment(Qt::AlignCenter);
     m_labelName->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_labelContent = new QLabel(this);
+    m_labelContent = new JRTextLabel(this);
     m_labelContent->setGeometry(kTextX, 0, kTextWidth, kBadge);
     m_labelContent->setFont(contentFont());
     m_labelContent->setWordWrap(true);
@@ -65,7 +115,14 @@ void OptionBtn::setAnswers(const OptionPtr &option)
 
 void OptionBtn::setSelected(bool selected)
 {
-    m_selected = selected;
+    if (selected != m_selected) {
+        m_selected = selected;
+        QAccessible::State changed;
+        changed.checked = true;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     QPalette p = m_labelName->palette();
     p.setColor(QPalette::WindowText, selected ? QColor(Qt::white) : colorWithHexString(QStringLiteral("#2660AC")));
     m_labelName->setPalette(p);

@@ -1,4 +1,5 @@
 #include "answering/screens/TopicResultView.h"
+#include "answering/screens/JRTextLabel.h"
 
 #include "answering/core/JRQuestionText.h"
 #include "ui/core/JRColor.h"
@@ -19,7 +20,7 @@ QFont font15()
 
 QLabel *panelLabel(QWidget *parent, const QRect &frame, const QString &text = {})
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new JRTextLabel(text, parent);
     l->setGeometry(frame);
     l->setFont(font15());
     return l;
@@ -39,7 +40,7 @@ AnswerCellHeader::AnswerCellHeader(QWidget *parent) : QWidget(parent)
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(223, 223, 223));
     setPalette(p);
-    m_label = new QLabel(QString::fromUtf8("单选题"), this);
+    m_label = new JRTextLabel(QString::fromUtf8("单选题"), this);
     QFont f;
     f.setPixelSize(16);
     f.setBold(true);
@@ -98,6 +99,8 @@ QString TopicResultView::lettersText(const OptionSet &options)
 
 void TopicResultView::setPanelWidth(int width)
 {
+    if (width == m_width)
+        return;
     m_width = width;
     for (QWidget *h : std::as_const(m_headers))
         h->resize(width, h->height());

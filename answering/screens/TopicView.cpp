@@ -1,4 +1,5 @@
 #include "answering/screens/TopicView.h"
+#include "answering/screens/JRTextLabel.h"
 
 #include "answering/core/JRQuestionText.h"
 #include "answering/screens/OptionView.h"
@@ -46,27 +47,48 @@ void setBackground(QWidget *w, const QColor &c)
 TopicTopDescView::TopicTopDescView(Style style, QWidget *parent) : QWidget(parent), m_style(style)
 {
     const bool c = style == Style::Case;
-    resize(320, 44);
     const QColor orange(253, 151, 0);
-    m_labelTitle = new QLabel(QString::fromUtf8("CISA章节免费试用题"), this);
-    m_labelTitle->setGeometry(c ? QRect(20, 0, 100, 44) : QRect(15, 15, 199, 30));
+    m_labelTitle = new JRTextLabel(QString::fromUtf8("CISA章节免费试用题"), this);
     m_labelTitle->setFont(sysFont(c ? 16 : 18, true));
     setColour(m_labelTitle, colorWithHexString(QStringLiteral("#2660AC")));
-    m_scoreLabel = new QLabel(this);
-    m_scoreLabel->setGeometry(c ? QRect(192, 0, 50, 40) : QRect(192, 6, 50, 38));
+    m_scoreLabel = new JRTextLabel(this);
     m_scoreLabel->setFont(sysFont(c ? 19 : 21, false, true));
     m_scoreLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setColour(m_scoreLabel, orange);
-    m_scoreMarkLabel = new QLabel(QString::fromUtf8("分"), this);
-    m_scoreMarkLabel->setGeometry(c ? QRect(242, 2, 18, 39) : QRect(242, 10, 18, 34));
+    m_scoreMarkLabel = new JRTextLabel(QString::fromUtf8("分"), this);
     m_scoreMarkLabel->setFont(jr::appFont(c ? 11 : 13));
     m_scoreMarkLabel->setAlignment(Qt::AlignCenter);
     setColour(m_scoreMarkLabel, orange);
-    m_titleNumber = new QLabel(c ? QStringLiteral("(15/40)") : QString(), this);
-    m_titleNumber->setGeometry(c ? QRect(260, 2, 80, 39) : QRect(260, 10, 80, 34));
+    m_titleNumber = new JRTextLabel(c ? QStringLiteral("(15/40)") : QString(), this);
     m_titleNumber->setFont(jr::appFont(c ? 11 : 13));
     setColour(m_titleNumber, colorWithHexString(QStringLiteral("535353")));
     setBackground(this, c ? QColor(220, 220, 220) : QColor(238, 238, 238));
+    resize(320, 44);
+    layoutParts();
+}
+
+void TopicTopDescView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void TopicTopDescView::layoutParts()
+{
+    // The phone's places up to a phone's width. A wider strip keeps the points and the
+    // number at its right end, and a narrow one moves them left so the number shows whole.
+    const bool c = m_style == Style::Case;
+    const int numberWidth = m_titleNumber->fontMetrics().horizontalAdvance(m_titleNumber->text()) + 4;
+    int shift = qMax(0, width() - 375);
+    if (260 + shift + numberWidth > width())
+        shift = width() - numberWidth - 260;
+    QRect title = c ? QRect(20, 0, 100, 44) : QRect(15, 15, 199, 30);
+    m_scoreLabel->setGeometry(c ? QRect(192 + shift, 0, 50, 40) : QRect(192 + shift, 6, 50, 38));
+    m_scoreMarkLabel->setGeometry(c ? QRect(242 + shift, 2, 18, 39) : QRect(242 + shift, 10, 18, 34));
+    m_titleNumber->setGeometry(c ? QRect(260 + shift, 2, 80, 39) : QRect(260 + shift, 10, 80, 34));
+    // The title gives way to the points rather than running under them.
+    title.setRight(qMax(title.left() + 40, qMin(title.right(), m_scoreLabel->x() - 4)));
+    m_labelTitle->setGeometry(title);
 }
 
 QString TopicTopDescView::pointsText(float points)
@@ -82,6 +104,7 @@ void TopicTopDescView::setCurrentNo(int number)
     m_currentNo = number;
     m_titleNumber->setText(QStringLiteral("(%1/%2)").arg(m_currentNo).arg(m_totalNo));
     m_scoreLabel->setText(pointsText(m_scoreOfQuestion));
+    layoutParts();
     setAccessibleName(m_labelTitle->text() + QLatin1Char(' ') + m_titleNumber->text());
     setAccessibleDescription(m_scoreLabel->text() + QString::fromUtf8("分"));
 }
@@ -112,7 +135,7 @@ TopicView::TopicView(Kind kind, QWidget *parent) : QScrollArea(parent), m_kind(k
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     m_body = new QWidget;
     setBackground(m_body, QColor(242, 242, 242));
@@ -120,7 +143,7 @@ TopicView::TopicView(Kind kind, QWidget *parent) : QScrollArea(parent), m_kind(k
     m_descView = new TopicTopDescView(kind == Kind::CaseChild ? TopicTopDescView::Style::Case
                                                              : TopicTopDescView::Style::Question,
                                       m_body);
-    m_labelTopicTitle = new QLabel(m_body);
+    m_labelTopicTitle = new JRTextLabel(m_body);
     m_labelTopicTitle->setWordWrap(true);
     m_labelTopicTitle->setFont(sysFont(18));
     m_labelTopicTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -192,30 +215,40 @@ void TopicView::setQuestions(const TopicPtr &question)
 void TopicView::layoutForQuestion()
 {
     const int w = pageWidth();
+    const int cw = columnWidth(w);
+    const int x0 = columnX(w);
     const int h = height() > 0 ? height() : 480;
     int headerY = 0;
     if (!topicCaseMain(m_questions).isEmpty())
         headerY = m_kind == Kind::CaseChild ? h / 3 + 22 : h / 3;
-    m_descView->setGeometry(0, headerY, w, 44);
+    m_descView->setGeometry(x0, headerY, cw, 44);
     const QString stem = displayText(topicMain(m_questions));
     m_labelTopicTitle->setText(stem);
     int stemH = 0, stemW = 0;
     if (!stem.isEmpty()) {
-        const QRect r = QFontMetrics(sysFont(18)).boundingRect(QRect(0, 0, w - 20, 1000000),
+        const QRect r = QFontMetrics(sysFont(18)).boundingRect(QRect(0, 0, cw - 20, 1000000),
                                                               Qt::TextWordWrap | Qt::TextWrapAnywhere, stem);
         stemH = r.height();
-        stemW = w - 20;
+        stemW = cw - 20;
     }
     const int headerBottom = headerY + 44;
-    m_labelTopicTitle->setGeometry(10, headerBottom + 8, stemW, stemH);
+    m_labelTopicTitle->setGeometry(x0 + 10, headerBottom + 8, stemW, stemH);
     const int stemBottom = headerBottom + 8 + stemH;
-    m_lineImage->setGeometry(4, stemBottom + 8, w - 8, 1);
+    m_lineImage->setGeometry(x0 + 4, stemBottom + 8, cw - 8, 1);
     const QList<OptionPtr> options = topicAnswers(m_questions);
-    m_optionView->setGeometry(10, stemBottom + 20, w - 20, int(std::ceil(OptionView::getOptionHeight(options))));
+    m_optionView->setGeometry(x0 + 10, stemBottom + 20, cw - 20, int(std::ceil(OptionView::getOptionHeight(options))));
+    placeResultView();
+}
+
+void TopicView::placeResultView()
+{
+    const int w = pageWidth();
     int bottom = m_optionView->geometry().bottom() + 1;
     if (m_resultView) {
-        m_resultView->move(0, bottom);
-        if (m_resultView->isVisible())
+        // The panel follows the column's width, so its analysis wraps there.
+        m_resultView->setPanelWidth(columnWidth(w));
+        m_resultView->move(columnX(w), bottom);
+        if (!m_resultView->isHidden())
             bottom = m_resultView->geometry().top() + m_resultView->contentHeight();
     }
     m_body->resize(w, bottom + 220);
@@ -237,10 +270,8 @@ void TopicView::showResultView(const TopicPtr &question)
 void TopicView::setupResultView(const TopicPtr &q)
 {
     if (!m_resultView)
-        m_resultView = new TopicResultView(pageWidth(), m_body);
-    m_resultView->setPanelWidth(pageWidth());
+        m_resultView = new TopicResultView(columnWidth(pageWidth()), m_body);
     m_resultView->setTopic(q);
-    m_resultView->move(0, m_optionView->geometry().bottom() + 1);
 
     enum class State { Hidden, UserAnswer, CorrectAnswer } state = State::Hidden;
     if (m_showAnalysis) {
@@ -258,10 +289,7 @@ void TopicView::setupResultView(const TopicPtr &q)
         m_descView->setErrorPractice(!isAnsweredRight(q));
         m_optionView->setSelectedIndexs(optionIndexes(state == State::UserAnswer ? chosenOptions(q) : correctOptions(q)));
     }
-    int bottom = m_optionView->geometry().bottom() + 1;
-    if (!m_resultView->isHidden())
-        bottom = m_resultView->geometry().top() + m_resultView->contentHeight();
-    m_body->resize(pageWidth(), bottom + 220);
+    placeResultView();
 }
 
 void TopicView::optionTapped(const OptionPtr &option, int index)

@@ -34,8 +34,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void layoutParts();
+
     Style m_style;
     bool m_errorPractice = false;
     int m_currentNo = 0;
@@ -86,6 +89,10 @@ public:
     void setContentOffsetY(int y);
     // The page's width: the pager's page width.
     int pageWidth() const;
+    // The question reads in a centred column, never wider than a comfortable line.
+    static constexpr int kMaxColumnWidth = 680;
+    static int columnWidth(int pageWidth) { return qMin(pageWidth, kMaxColumnWidth); }
+    static int columnX(int pageWidth) { return (pageWidth - columnWidth(pageWidth)) / 2; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -94,6 +101,7 @@ protected:
 private:
     void optionTapped(const jr::answering::OptionPtr &option, int index);
     void layoutForQuestion();
+    void placeResultView();
 
     Kind m_kind;
     QWidget *m_body = nullptr;

@@ -1,92 +1,273 @@
-// Run with QT_QPA_PLATFORM=offscreen. Goal: a page change and a painted frame under 16 ms.
+// The real exercise screen (window, outer stack with its bar, the screen with its
+// card item, case pages, the 250 ms slide) on a 500-question paper of every kind:
+// main-thread CPU of a page turn (median and p99), the time from creating the
+// screen to its first painted page, and the widgets it keeps, against a bare Qt
+// window that slides two labels the same way in the same run.
+// Goals: a turn <= 8 ms of main-thread CPU, open to first page <= 0.3 s, widgets
+// independent of the paper's length. Runs offscreen unless a platform is set.
 #include "bench/GuiBenchmarkMain.h"
+
+#include "account/core/JRCenterInfo.h"
 #include "answering/core/JRTopicAccess.h"
+#include "answering/screens/JRMainExerciseViewController.h"
 #include "answering/screens/MainTopicView.h"
+#include "answering/screens/TopicView.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/Window.h"
 #include "tests/answering/PaperBuilder.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRUINavigationBar.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QPixmap>
-#include <benchmark/benchmark.h>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
 
 namespace {
-constexpr int kQuestions = 500;
 
-long residentKb()
+constexpr int kTurns = 120;
+
+double threadCpuMs()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-struct Paper {
-    QWidget host;
-    MainTopicView *pager = nullptr;
-    Paper()
+// Runs the loop, sleeping between events, until done() or the time-out; false on
+// time-out. A 10 ms tick wakes it to look again.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    QTimer tick;
+    tick.start(10);
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// 500 topics in the paper's order: judgement, single, multiple, indefinite, then
+// 100 cases of three sub-questions.
+jr::answering::PaperJsonPtr paperOf(int topics)
+{
+    jr::test::PaperMix mix;
+    mix.judge = mix.single = mix.multi = mix.indefinite = topics / 5;
+    mix.cases = QList<int>(topics / 5, 3);
+    return jr::answering::paperFromJson(jr::test::paper(mix));
+}
+
+struct App {
+    jr::Window *window = nullptr;
+    jr::NavigationController *nav = nullptr;
+    App()
     {
-        jr::test::PaperMix mix;
-        mix.single = kQuestions / 2;
-        mix.multi = kQuestions / 2;
-        host.resize(375, 667);
-        pager = new MainTopicView(&host);
-        pager->setGeometry(0, 0, 375, 667);
-        pager->setAllTopics(jr::answering::layOutPaperTopics(jr::answering::paperFromJson(jr::test::paper(mix))));
-        host.show();
-        QApplication::processEvents();
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+        JRCenterInfo::sharedInstance().setIsLogin(true);
+        window = new jr::Window;
+        nav = new jr::NavigationController(new jr::ViewController, &JRUINavigationBar::create);
+        nav->setNavigationBarHidden(true);
+        JRAppContext::setNavigationController(nav);
+        window->setRootViewController(nav);
+        window->resize(375, 667);
+        window->makeKeyAndVisible();
+        spinUntil([this] { return window->isVisible(); });
     }
 };
-} // namespace
+App *g_app = nullptr;
 
-static void BM_PageChange(benchmark::State &state)
+struct Opened {
+    JRMainExerciseViewController *screen = nullptr;
+    MainTopicView *pager = nullptr;
+    double cpuMs = 0;
+    double wallMs = 0;
+};
+
+// Creates the screen, pushes it and waits until its first page has been painted.
+Opened open(int topics)
 {
-    Paper paper;
-    int page = 0;
-    for (auto _ : state) {
-        page = (page + 1) % kQuestions;
-        paper.pager->setCurrentShowTopic(page);
-        QApplication::processEvents();
-    }
+    const jr::answering::PaperJsonPtr paper = paperOf(topics);
+    auto item = PaperItem::initWithDict(QJsonObject{{"PaperId", "500"}, {"PaperName", "大卷"}, {"IsAnswer", "0"}});
+    Opened o;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = threadCpuMs();
+    o.screen = new JRMainExerciseViewController;
+    o.screen->setPaperJson(paper);
+    o.screen->setPaperItem(item);
+    o.screen->setProductId(QStringLiteral("1"));
+    o.screen->setProductType(QStringLiteral("1"));
+    g_app->nav->pushViewController(o.screen, false);
+    spinUntil([&] {
+        o.pager = o.screen->topicView();
+        TopicView *page = o.pager ? o.pager->pageAt(0) : nullptr;
+        return page && page->isVisible();
+    });
+    QApplication::processEvents(); // the paint of that page
+    o.cpuMs = threadCpuMs() - cpu0;
+    o.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    return o;
 }
-BENCHMARK(BM_PageChange)->Unit(benchmark::kMillisecond);
 
-static void BM_PaintFrame(benchmark::State &state)
+void close(Opened &o)
 {
-    Paper paper;
-    int page = 0;
-    QPixmap frame(paper.pager->size());
-    for (auto _ : state) {
-        // A frame in the middle of a drag: two pages share the view.
-        paper.pager->setContentOffsetX((page % (kQuestions - 1)) * 375 + 187, false);
-        paper.pager->render(&frame);
-        ++page;
-    }
+    o.screen->storeProgress(); // nothing answered: what leaving stores
+    g_app->nav->popToRootViewControllerAnimated(false);
+    spinUntil([] { return g_app->nav->topViewController() == g_app->nav->viewControllers().first(); });
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-BENCHMARK(BM_PaintFrame)->Unit(benchmark::kMillisecond);
 
-static void BM_MemoryAfterPaging(benchmark::State &state)
+int widgetCount() { return int(QApplication::allWidgets().size()); }
+
+struct TurnFigures {
+    double median = 0, p99 = 0;
+};
+
+TurnFigures figures(std::vector<double> v)
 {
-    for (auto _ : state) {
-        Paper paper;
-        const long opened = residentKb();
-        for (int i = 1; i < kQuestions; ++i) {
-            paper.pager->setCurrentShowTopic(i);
-            QApplication::processEvents();
+    std::sort(v.begin(), v.end());
+    if (v.empty())
+        return {};
+    return {v[v.size() / 2], v[std::min(v.size() - 1, size_t(v.size() * 0.99))]};
+}
+
+// The anchor: a bare window whose two labels slide by one width in 250 ms.
+struct BarePager {
+    QWidget window;
+    QWidget *content = nullptr;
+    QVariantAnimation slide;
+    BarePager()
+    {
+        window.resize(375, 667);
+        content = new QWidget(&window);
+        content->setGeometry(0, 0, 375 * 2, 667);
+        for (int i = 0; i < 2; ++i) {
+            auto *l = new QLabel(QStringLiteral("第%1题的题干").arg(i + 1), content);
+            l->setGeometry(i * 375, 0, 375, 667);
+            l->setAutoFillBackground(true);
         }
-        const long paged = residentKb();
-        state.counters["opened_kB"] = double(opened);
-        state.counters["paged_kB"] = double(paged);
-        state.counters["growth_kB"] = double(paged - opened);
-        state.counters["pooled_pages"] = double(paper.pager->topicViewsCache().size());
+        slide.setDuration(250);
+        slide.setEasingCurve(QEasingCurve::OutCubic);
+        QObject::connect(&slide, &QVariantAnimation::valueChanged, content,
+                         [this](const QVariant &v) { content->move(-v.toInt(), 0); });
+        window.show();
+        spinUntil([this] { return window.isVisible(); });
     }
+    double turn(int i)
+    {
+        const double cpu0 = threadCpuMs();
+        slide.setStartValue(i % 2 ? 375 : 0);
+        slide.setEndValue(i % 2 ? 0 : 375);
+        slide.start();
+        spinUntil([this] { return slide.state() == QAbstractAnimation::Stopped; });
+        return threadCpuMs() - cpu0;
+    }
+};
+
+double g_anchorTurnMs = 0;
+double g_screenTurnMs = 0;
+
+void BM_AnchorBareSlide(benchmark::State &state)
+{
+    BarePager bare;
+    std::vector<double> turns;
+    int i = 0;
+    for (auto _ : state) {
+        const double ms = bare.turn(i++);
+        turns.push_back(ms);
+        state.SetIterationTime(ms / 1e3);
+    }
+    const TurnFigures f = figures(turns);
+    g_anchorTurnMs = f.median;
+    state.counters["cpu_median_ms"] = f.median;
+    state.counters["cpu_p99_ms"] = f.p99;
 }
-BENCHMARK(BM_MemoryAfterPaging)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorBareSlide)->UseManualTime()->Iterations(kTurns)->Unit(benchmark::kMillisecond);
+
+// Turns forward from the indefinite questions into the case pages and on, as a
+// user reading through would: a flick's slide, then the next page settles.
+void BM_ExerciseScreenTurn(benchmark::State &state)
+{
+    Opened o = open(500);
+    if (!o.pager) {
+        state.SkipWithError("the exercise screen did not open");
+        return;
+    }
+    o.pager->setCurrentShowTopic(340);
+    spinUntil([&] { return !o.pager->isAnimating(); });
+    std::vector<double> turns;
+    for (auto _ : state) {
+        const double cpu0 = threadCpuMs();
+        if (!o.pager->flickPage(1)) {
+            state.SkipWithError("no page to turn to");
+            break;
+        }
+        spinUntil([&] { return !o.pager->isAnimating(); });
+        QApplication::processEvents();
+        const double ms = threadCpuMs() - cpu0;
+        turns.push_back(ms);
+        state.SetIterationTime(ms / 1e3);
+    }
+    const TurnFigures f = figures(turns);
+    g_screenTurnMs = f.median;
+    state.counters["cpu_median_ms"] = f.median;
+    state.counters["cpu_p99_ms"] = f.p99;
+    state.counters["widgets"] = widgetCount();
+    state.counters["ratio_to_bare"] = g_anchorTurnMs > 0 ? f.median / g_anchorTurnMs : 0;
+    close(o);
+}
+BENCHMARK(BM_ExerciseScreenTurn)->UseManualTime()->Iterations(kTurns)->Unit(benchmark::kMillisecond);
+
+void BM_ExerciseScreenOpen(benchmark::State &state)
+{
+    const int topics = int(state.range(0));
+    std::vector<double> cpu, wall;
+    int widgets = 0;
+    for (auto _ : state) {
+        const int before = widgetCount();
+        Opened o = open(topics);
+        if (!o.pager) {
+            state.SkipWithError("the exercise screen did not open");
+            return;
+        }
+        widgets = widgetCount() - before;
+        cpu.push_back(o.cpuMs);
+        wall.push_back(o.wallMs);
+        state.SetIterationTime(o.wallMs / 1e3);
+        close(o);
+    }
+    state.counters["cpu_median_ms"] = figures(cpu).median;
+    state.counters["wall_median_ms"] = figures(wall).median;
+    state.counters["widgets"] = widgets;
+}
+BENCHMARK(BM_ExerciseScreenOpen)->Arg(50)->Arg(500)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    return runGuiBenchmarks(argc, argv);
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    const int rc = runGuiBenchmarks(argc, argv, [] { g_app = new App; });
+    if (rc != 0)
+        return rc;
+    if (g_screenTurnMs <= 0 || g_anchorTurnMs <= 0) {
+        std::fprintf(stderr, "the exercise screen or the bare window did not turn a page\n");
+        return 1;
+    }
+    std::printf("page turn, main-thread CPU median: exercise screen %.2f ms, bare window (anchor) %.2f ms, ratio %.2f\n",
+                g_screenTurnMs, g_anchorTurnMs, g_screenTurnMs / g_anchorTurnMs);
+    return 0;
 }

@@ -1,6 +1,8 @@
 // The exam cache with a 500-question run: median time per save and per load, beside a
-// plain SQLite insert of the same bytes in the same run; and the opening of a
-// 500-question paper from the stand-in (request, reply reading, laying out the topics).
+// plain SQLite insert of the same bytes in the same run (the anchor); the part of an
+// answer's save the main thread does (the record) and the part the writer thread
+// does; and the opening of a 500-question paper from the stand-in (request, reply
+// reading, laying out the topics). Fails when the stand-in cannot be started.
 #include "account/core/JRCenterInfo.h"
 #include "bench/StandInProcess.h"
 #include "exam/core/JRExaminationCacheTool.h"
@@ -12,6 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
+#include <algorithm>
+#include <cstdio>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -64,12 +69,35 @@ const QList<QuestionsPtr> &topics()
     return t;
 }
 
+// A benchmark that could not do what it measures fails the run.
+bool g_failed = false;
+
+// Wall time of each iteration, by benchmark, for the closing comparison.
+QHash<QString, QList<double>> g_ms;
+
+struct Timed {
+    explicit Timed(const char *name) : m_name(QString::fromLatin1(name)) { m_clock.start(); }
+    ~Timed() { g_ms[m_name].append(double(m_clock.nsecsElapsed()) / 1e6); }
+    QString m_name;
+    QElapsedTimer m_clock;
+};
+
+double median(QList<double> v)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void BM_CacheSaveRun(benchmark::State &state)
 {
     const PaperItemPtr paper = std::make_shared<PaperItem>();
     paper->PaperId = QStringLiteral("1");
-    for (auto _ : state)
+    for (auto _ : state) {
+        Timed t("save");
         JRExaminationCacheTool::addStatusWithAllTopics(topics(), "1", "1", "1", paper, 60);
+    }
     state.counters["blobKiB"] = double(JRQuestionArchive::topicsBlob(topics()).size()) / 1024.0;
 }
 
@@ -78,7 +106,10 @@ void BM_CacheLoadRun(benchmark::State &state)
     for (auto _ : state) {
         const auto back = JRExaminationCacheTool::allTopicsWithProductId("1", "1", "1", "1");
         if (back.size() != kQuestions)
+        {
+            g_failed = true;
             state.SkipWithError("run not read back");
+        }
     }
 }
 
@@ -98,6 +129,7 @@ void BM_PlainSqliteInsert(benchmark::State &state)
         q.exec("create table if not exists t (id integer primary key autoincrement, paperItem blob, allTopics blob, "
                "Exhausted integer, FinishTestDate text)");
         for (auto _ : state) {
+            Timed t("plain");
             db.transaction();
             q.prepare("insert into t (paperItem, allTopics, Exhausted, FinishTestDate) values (?,?,?,?)");
             q.addBindValue(paper);
@@ -109,6 +141,33 @@ void BM_PlainSqliteInsert(benchmark::State &state)
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+}
+
+// An answer's save in its two halves: the record the main thread builds, and the
+// write the writer thread does.
+void BM_ProgressRecordOnMainThread(benchmark::State &state)
+{
+    const PaperItemPtr paper = std::make_shared<PaperItem>();
+    paper->PaperId = QStringLiteral("2");
+    for (auto _ : state) {
+        Timed t("record");
+        benchmark::DoNotOptimize(JRExaminationCacheTool::progressRecord(topics(), "1", "1", "2", paper, 60));
+    }
+}
+
+void BM_ProgressWriteOnWriter(benchmark::State &state)
+{
+    const PaperItemPtr paper = std::make_shared<PaperItem>();
+    paper->PaperId = QStringLiteral("2");
+    const JRProgressRecord record = JRExaminationCacheTool::progressRecord(topics(), "1", "1", "2", paper, 60);
+    for (auto _ : state) {
+        Timed t("write");
+        if (!JRExaminationCacheTool::writeProgress(record)) {
+            g_failed = true;
+            state.SkipWithError("progress not written");
+            break;
+        }
+    }
 }
 
 void BM_ArchiveOnly(benchmark::State &state)
@@ -181,6 +240,7 @@ Server *g_server = nullptr;
 void BM_OpenPaper500FromStandIn(benchmark::State &state)
 {
     if (!g_server) {
+        g_failed = true;
         state.SkipWithError("stand-in not running");
         return;
     }
@@ -194,6 +254,7 @@ void BM_OpenPaper500FromStandIn(benchmark::State &state)
                                                                      });
         loop.exec();
         if (!fetched.ok || fetched.paperJson->layOutTopics().size() != kQuestions) {
+            g_failed = true;
             state.SkipWithError("paper not opened");
             return;
         }
@@ -204,6 +265,8 @@ void BM_OpenPaper500FromStandIn(benchmark::State &state)
 
 BENCHMARK(BM_CacheSaveRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProgressRecordOnMainThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProgressWriteOnWriter)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArchiveOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CacheLoadRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenPaper500FromStandIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -219,19 +282,34 @@ int main(int argc, char **argv)
     JRCenterInfo::sharedInstance().setIsLogin(true);
 
     Server server;
-    if (server.start()) {
-        // First start seeds; then the big paper goes in while it is stopped.
-        server.stop();
-        if (addBigPaper(server.dir.path()) && server.start()) {
-            AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port)));
-            AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {
-                return jr::WebServiceUser{QStringLiteral("1"), QStringLiteral("demo")};
-            });
-            g_server = &server;
-        }
+    if (!server.start()) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
     }
+    // First start seeds; then the big paper goes in while it is stopped.
+    server.stop();
+    if (!addBigPaper(server.dir.path()) || !server.start()) {
+        std::fprintf(stderr, "the stand-in did not take the 500-question paper\n");
+        return 1;
+    }
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port)));
+    AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {
+        return jr::WebServiceUser{QStringLiteral("1"), QStringLiteral("demo")};
+    });
+    g_server = &server;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const double plain = median(g_ms.value(QStringLiteral("plain")));
+    if (g_failed || plain <= 0) {
+        std::fprintf(stderr, "a benchmark could not run what it measures\n");
+        return 1;
+    }
+    for (const char *name : {"save", "record", "write"}) {
+        const double ms = median(g_ms.value(QString::fromLatin1(name)));
+        if (ms > 0)
+            std::printf("%-7s median of all iterations %.2f ms, plain SQLite insert (anchor) %.2f ms, ratio %.2f\n", name, ms, plain,
+                        ms / plain);
+    }
     return 0;
 }

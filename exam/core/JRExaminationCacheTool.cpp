@@ -14,6 +14,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <optional>
+#include <QThread>
+#include <QCoreApplication>
+
 namespace {
 
 const QString kConnection = QStringLiteral("jr_exam_cache");
@@ -40,16 +44,21 @@ QSet<QString> &uploads()
 // A null QString binds as NULL, which matches nothing: keys are bound as text.
 QString keyText(const QString &s) { return s.isNull() ? QString(QStringLiteral("")) : s; }
 
-QSqlDatabase database()
+// One connection per thread on the file at `path`: the main thread's for every
+// operation, a writer thread's for the progress saves.
+QSqlDatabase databaseAt(const QString &path)
 {
-    if (QSqlDatabase::contains(kConnection)) {
-        QSqlDatabase db = QSqlDatabase::database(kConnection);
-        if (db.isOpen())
+    const bool main = QThread::currentThread() == qApp->thread();
+    const QString name = main ? kConnection
+                              : kConnection + QStringLiteral("_") + QString::number(quintptr(QThread::currentThreadId()));
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen() && db.databaseName() == path)
             return db;
+        db.close();
     }
-    QSqlDatabase db = QSqlDatabase::contains(kConnection) ? QSqlDatabase::database(kConnection, false)
-                                                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-    const QString path = JRExaminationCacheTool::databasePath();
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     db.setDatabaseName(path);
     if (!db.open()) {
@@ -73,6 +82,8 @@ QSqlDatabase database()
     db.commit();
     return db;
 }
+
+QSqlDatabase database() { return databaseAt(JRExaminationCacheTool::databasePath()); }
 
 bool bindKey(QSqlQuery &q, const Key &k)
 {
@@ -120,6 +131,54 @@ QList<Row> selectRows(const Key &k)
     return rows;
 }
 
+// A row whose blobs cannot be read (a crafted or damaged file) leaves the table for
+// a table of its own: it is kept to look at, and no screen trips over it again.
+void setRowAside(const Key &k)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return;
+    qWarning() << "exam cache: an unreadable run was set aside";
+    db.transaction();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("create table if not exists t_examinationCacheAside as select * from t_examinationCache "
+                          "where 0"));
+    q.prepare(QStringLiteral("insert into t_examinationCacheAside select * from t_examinationCache where userId = ? "
+                             "and PaperId = ? and ProductId = ? and ProductType = ?"));
+    bindKey(q, k);
+    bool ok = q.exec();
+    q.prepare(QStringLiteral("delete from t_examinationCache where userId = ? and PaperId = ? and ProductId = ? and "
+                             "ProductType = ?"));
+    bindKey(q, k);
+    ok = ok && q.exec();
+    if (ok)
+        db.commit();
+    else
+        db.rollback();
+}
+
+// The topics of a stored blob; one that cannot be read sets its row aside.
+QList<QuestionsPtr> topicsOfRow(const Key &k, const QByteArray &blob)
+{
+    const std::optional<QList<QuestionsPtr>> topics = JRQuestionArchive::readTopicsBlob(blob);
+    if (!topics) {
+        setRowAside(k);
+        return {};
+    }
+    return *topics;
+}
+
+// The paper record of a stored blob; one that cannot be read sets its row aside.
+PaperItemPtr paperItemOfRow(const Key &k, const QByteArray &blob)
+{
+    if (blob.isEmpty())
+        return nullptr;
+    PaperItemPtr item = JRQuestionArchive::paperItemOfBlob(blob);
+    if (!item)
+        setRowAside(k);
+    return item;
+}
+
 QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 } // namespace
@@ -145,11 +204,11 @@ namespace {
 // One save in one transaction: the update of the run's row, or the insert of the row
 // when there is none (so a blob is written once). `update` holds the statement's
 // leading values; the key follows them.
-void saveRun(const Key &k, const QString &updateSql, const QVariantList &update, const QVariantList &insert)
+bool saveRun(QSqlDatabase db, const Key &k, const QString &updateSql, const QVariantList &update,
+             const QVariantList &insert)
 {
-    QSqlDatabase db = database();
     if (!db.isOpen())
-        return;
+        return false;
     db.transaction();
     QSqlQuery q(db);
     q.prepare(updateSql);
@@ -166,9 +225,10 @@ void saveRun(const Key &k, const QString &updateSql, const QVariantList &update,
         ok = q.exec();
     }
     if (ok)
-        db.commit();
+        ok = db.commit();
     else
         db.rollback();
+    return ok;
 }
 
 } // namespace
@@ -186,7 +246,7 @@ void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<Questio
     const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
     const QByteArray errors = JRQuestionArchive::topicsBlob(errorQuestions);
     const QVariant date = FinishTestDate.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(FinishTestDate);
-    saveRun(k,
+    saveRun(database(), k,
             QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
                            "FinishTestDate = ?,paperItem = ?, Uploaded = 0 where  PaperId = ? and userId = ? and "
                            "ProductId = ? and ProductType = ?;"),
@@ -197,16 +257,39 @@ void JRExaminationCacheTool::addStatusWithAllTopics(const QList<QuestionsPtr> &a
                                                     const QString &ProductType, const QString &PaperId,
                                                     const PaperItemPtr &paperItem, qint32 Exhausted)
 {
+    writeProgress(progressRecord(allTopics, ProductId, ProductType, PaperId, paperItem, Exhausted));
+}
+
+JRProgressRecord JRExaminationCacheTool::progressRecord(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
+                                                        const QString &ProductType, const QString &PaperId,
+                                                        const PaperItemPtr &paperItem, qint32 Exhausted)
+{
+    JRProgressRecord r;
     const Key k{JRExamUser::userId(), PaperId, ProductId, ProductType};
     if (!k.valid())
-        return;
-    const QByteArray paper = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
-    const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
-    const QString now = nowText();
-    saveRun(k,
-            QStringLiteral("update  t_examinationCache set allTopics = ?,Exhausted = ?,FinishTestDate = ?, "
-                           "Uploaded = 0 where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
-            {topics, Exhausted, now}, {paper, topics, QVariant(QMetaType::fromType<QByteArray>()), Exhausted, now});
+        return r;
+    r.databasePath = databasePath();
+    r.userId = k.userId;
+    r.paperId = k.paperId;
+    r.productId = k.productId;
+    r.productType = k.productType;
+    r.paperBlob = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
+    r.topicsBlob = JRQuestionArchive::topicsBlob(allTopics);
+    r.exhausted = Exhausted;
+    r.stamp = nowText();
+    return r;
+}
+
+bool JRExaminationCacheTool::writeProgress(const JRProgressRecord &r)
+{
+    if (!r.isValid())
+        return false;
+    const Key k{r.userId, r.paperId, r.productId, r.productType};
+    return saveRun(databaseAt(r.databasePath), k,
+                   QStringLiteral("update  t_examinationCache set allTopics = ?,Exhausted = ?,FinishTestDate = ?, "
+                                  "Uploaded = 0 where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
+                   {r.topicsBlob, r.exhausted, r.stamp},
+                   {r.paperBlob, r.topicsBlob, QVariant(QMetaType::fromType<QByteArray>()), r.exhausted, r.stamp});
 }
 
 void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, const QString &ProductType,
@@ -216,10 +299,15 @@ void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, con
     const QList<Row> rows = selectRows(k);
     if (rows.isEmpty())
         return;
-    QList<QuestionsPtr> topics = JRQuestionArchive::topicsOfBlob(rows.last().allTopics);
+    const std::optional<QList<QuestionsPtr>> read = JRQuestionArchive::readTopicsBlob(rows.last().allTopics);
+    PaperItemPtr paper = paperItemOfRow(k, rows.last().paperItem);
+    if (!read) {
+        setRowAside(k);
+        return;
+    }
+    QList<QuestionsPtr> topics = *read;
     for (const QuestionsPtr &t : topics)
         t->clearChoices();
-    PaperItemPtr paper = JRQuestionArchive::paperItemOfBlob(rows.last().paperItem);
     if (!paper)
         paper = std::make_shared<PaperItem>();
     paper->IsAnswer = QStringLiteral("0");
@@ -245,9 +333,10 @@ void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, con
 QList<QuestionsPtr> JRExaminationCacheTool::allTopicsWithProductId(const QString &ProductId, const QString &ProductType,
                                                                    const QString &PaperId, const QString &userId)
 {
+    const Key k{userId, PaperId, ProductId, ProductType};
     QList<QuestionsPtr> out;
-    for (const Row &r : selectRows({userId, PaperId, ProductId, ProductType}))
-        out << JRQuestionArchive::topicsOfBlob(r.allTopics);
+    for (const Row &r : selectRows(k))
+        out << topicsOfRow(k, r.allTopics);
     return out;
 }
 
@@ -255,9 +344,10 @@ QList<QuestionsPtr> JRExaminationCacheTool::errorQuestionsWithProductId(const QS
                                                                         const QString &ProductType,
                                                                         const QString &PaperId, const QString &userId)
 {
+    const Key k{userId, PaperId, ProductId, ProductType};
     QList<QuestionsPtr> out;
-    for (const Row &r : selectRows({userId, PaperId, ProductId, ProductType}))
-        out << JRQuestionArchive::topicsOfBlob(r.errorQuestions);
+    for (const Row &r : selectRows(k))
+        out << topicsOfRow(k, r.errorQuestions);
     return out;
 }
 
@@ -290,9 +380,10 @@ bool JRExaminationCacheTool::deleteWithProductId(const QString &ProductId, const
 PaperItemPtr JRExaminationCacheTool::paperItemWithProductId(const QString &ProductId, const QString &ProductType,
                                                             const QString &PaperId, const QString &userId)
 {
+    const Key k{userId, PaperId, ProductId, ProductType};
     PaperItemPtr item = std::make_shared<PaperItem>();
-    for (const Row &r : selectRows({userId, PaperId, ProductId, ProductType})) {
-        if (PaperItemPtr stored = JRQuestionArchive::paperItemOfBlob(r.paperItem))
+    for (const Row &r : selectRows(k)) {
+        if (PaperItemPtr stored = paperItemOfRow(k, r.paperItem))
             item = stored;
     }
     return item;

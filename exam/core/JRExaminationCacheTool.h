@@ -7,6 +7,17 @@
 #include <QString>
 #include <QVariantMap>
 
+// A run's progress ready to be written: the blobs built and the user read on the
+// main thread, the write itself free to run on any thread.
+struct JRProgressRecord {
+    QString databasePath;
+    QString userId, paperId, productId, productType;
+    QByteArray paperBlob, topicsBlob;
+    qint32 exhausted = 0;
+    QString stamp;
+    bool isValid() const { return !userId.isEmpty() && !paperId.isNull(); }
+};
+
 // The exam cache: the runs of papers kept on the device, one row per (user, paper,
 // product, product type) in "examinationCache165.sqlite" under the app's data
 // folder. Unsubmitted runs are resumed from here, finished ones are shown from here
@@ -14,8 +25,8 @@
 //
 // Every save is one transaction, so a kill at any moment leaves the last saved run
 // readable. The writes take the logged-in user's id themselves; reads, delete and
-// upload are given it. Main thread only; every operation returns when its
-// statements have run (the upload returns before the server answers).
+// upload are given it. Main thread only, but for writeProgress; every operation
+// returns when its statements have run (the upload returns before the server answers).
 class JRExaminationCacheTool {
 public:
     JRExaminationCacheTool() = delete;
@@ -33,6 +44,12 @@ public:
     static void addStatusWithAllTopics(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
                                        const QString &ProductType, const QString &PaperId,
                                        const PaperItemPtr &paperItem, qint32 Exhausted);
+    // addStatusWithAllTopics in two halves: the record (main thread) and its write in
+    // one transaction on the calling thread's own connection (any thread).
+    static JRProgressRecord progressRecord(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
+                                           const QString &ProductType, const QString &PaperId,
+                                           const PaperItemPtr &paperItem, qint32 Exhausted);
+    static bool writeProgress(const JRProgressRecord &record);
     // Redo: empties every choice, marks the stored paper record unanswered ("0") and
     // clears the wrong topics and the time. The date stays. Nothing without a row.
     static void reAnswerWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId);
@@ -67,6 +84,7 @@ public:
     // The database file: the app's data folder joined with the file name.
     static QString databasePath();
     static inline const QString kFileName = QStringLiteral("examinationCache165.sqlite");
-    // Closes the database; the next operation opens it again (tests: another folder).
+    // Closes the main thread's database; the next operation opens it again (tests:
+    // another folder). Other threads reopen theirs when the folder changes.
     static void close();
 };

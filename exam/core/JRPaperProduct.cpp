@@ -167,6 +167,8 @@ bool JRPaperProduct::writeCatalogue()
     const QString path = catalogueFilePath(JRExamUser::userId());
     if (path.isEmpty())
         return false;
+    if (m_catalogueOwner != JRExamUser::userId())
+        return true; // nothing of this user in memory: the file stays as it is
     QVariantList list;
     for (const auto &c : m_categoryListData)
         list.append(c->archive());
@@ -190,6 +192,7 @@ QList<JRPaperCategoryPtr> &JRPaperProduct::categoryListData()
             list.append(c);
     }
     m_categoryListData = list;
+    m_catalogueOwner = JRExamUser::userId();
     return m_categoryListData;
 }
 
@@ -197,7 +200,7 @@ void JRPaperProduct::GetPaperProductByUserId(const QString &userId, Completion c
 {
     const quint64 epoch = ++m_productEpoch;
     AFWebServiceClient::sharedClient()->getPaperProductListWithUserId(
-        userId, [this, epoch, completeBlock](const jr::WebServiceResult &result) {
+        userId, [this, epoch, userId, completeBlock](const jr::WebServiceResult &result) {
             // A user change in between: the reply is the old user's.
             if (epoch != m_productEpoch) {
                 finish(completeBlock, ignored());
@@ -218,6 +221,7 @@ void JRPaperProduct::GetPaperProductByUserId(const QString &userId, Completion c
                 if (e.isObject())
                     m_errorCategoryListData.append(MyErrorQuestionCategory::initWithDict(e.toObject()));
             }
+            m_catalogueOwner = userId;
             finish(completeBlock, {});
         });
 }
@@ -318,4 +322,5 @@ void JRPaperProduct::clear()
     m_categoryListData.clear();
     m_errorCategoryListData.clear();
     m_paperItemShowFlags.clear();
+    m_catalogueOwner.clear();
 }

@@ -83,7 +83,8 @@ public:
     static QString catalogueFilePath(const QString &userId);
     static inline const QString kCatalogueFileName = QStringLiteral("categoryListData.txt");
     // Writes the products in memory to the logged-in user's catalogue; false when
-    // nothing could be written (no user, no folder).
+    // nothing could be written (no user, no folder). Only products loaded or read for
+    // that user are written: memory emptied by a user change never replaces a file.
     bool writeCatalogue();
 
     // Forgets the products, error books and offline counts (a user change).
@@ -97,4 +98,6 @@ private:
     QHash<QString, int> m_paperItemShowFlags;
     QList<MyErrorQuestionCategoryPtr> m_errorCategoryListData;
     quint64 m_productEpoch = 0;
+    // The user whose products memory holds, as loaded or read; empty when none.
+    QString m_catalogueOwner;
 };

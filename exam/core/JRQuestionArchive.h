@@ -7,6 +7,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <optional>
+
 // The archived form of the question-bank records: each field under "_" and its
 // name, the record's class under "_class". A question's chosen and correct sets
 // are stored as positions in its own option list, so after reading they hold the
@@ -28,13 +30,16 @@ QVariant archivePaperItem(const PaperItem &item);
 PaperItemPtr unarchivePaperItem(const QVariant &v);
 
 // Bytes of an archive (magic, version, the value); an invalid QVariant for bytes
-// that are not such an archive.
+// that are not such an archive, or that hold other kinds of value or nest deeper
+// than the records do.
 QByteArray toBytes(const QVariant &root);
 QVariant fromBytes(const QByteArray &bytes);
 
 // The blobs of the exam cache.
 QByteArray topicsBlob(const QList<QuestionsPtr> &topics);
 QList<QuestionsPtr> topicsOfBlob(const QByteArray &blob);
+// Nothing when the blob is there but cannot be read (an empty blob is an empty list).
+std::optional<QList<QuestionsPtr>> readTopicsBlob(const QByteArray &blob);
 QByteArray paperItemBlob(const PaperItem &item);
 PaperItemPtr paperItemOfBlob(const QByteArray &blob);
 

@@ -31,11 +31,6 @@ QString decodeBase64(const QString &text)
     return out;
 }
 
-QString decodeQuestionText(const QString &text)
-{
-    return JRStringDecodedReplace(decodeBase64(text));
-}
-
 QString decodeEncodedText(const QString &text)
 {
     return decodeBase64(JRStringDecodedReplace(text));

@@ -10,8 +10,6 @@ namespace JRQuestionText {
 
 // base64 alone (the result list).
 QString decodeBase64(const QString &text);
-// base64, then the character swap undone on the decoded text (question pages, options).
-QString decodeQuestionText(const QString &text);
 // The swap undone, then base64 (product names and the other encoded texts of the app).
 QString decodeEncodedText(const QString &text);
 

@@ -21,6 +21,10 @@
 #include "ui/widgets/NavBarButtonItem.h"
 
 #include <QDebug>
+#include <QGraphicsOpacityEffect>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QSequentialAnimationGroup>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -33,6 +37,11 @@ using namespace jr::exam;
 
 namespace {
 constexpr int kMenuButtonHeight = 40;
+// The buttons open past their places and settle there.
+constexpr int kMenuOpenStep = 45;
+constexpr int kMenuRowHeight = 50;
+constexpr int kMenuOpenMs = 350;
+constexpr int kMenuSettleMs = 250;
 
 JRPaperProduct &store() { return JRPaperProduct::sharedInstance(); }
 bool hasNetWork() { return JRReachabilityManger::sharedInstance()->hasNetWork(); }
@@ -163,6 +172,8 @@ void JRExamController::viewWillAppear(bool animated)
             weak->reachabilityChanged(status ? *status != JRReachabilityManger::NotReachable : hasNetWork());
         });
     JRTabRootController::viewWillAppear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
     removeLeftSidebarViewController();
     if (m_userChanged) {
         loadData();
@@ -186,6 +197,8 @@ void JRExamController::viewWillDisappear(bool animated)
     if (!store().writeCatalogue())
         qDebug() << "目录未找到";
     JRTabRootController::viewWillDisappear(animated);
+    if (auto *nav = navigationController())
+        nav->setNavigationBarHidden(true, true);
     if (auto *banner = JRNetworkBanner::current())
         banner->show();
     jr::NotificationCenter::defaultCenter().removeObserver(this, jr::kReachabilityChangedNotification);
@@ -368,6 +381,10 @@ void JRExamController::creatProductWindow()
                                              "background:transparent;font-size:16px;}"
                                              "QPushButton:focus,QPushButton:hover{background:rgba(255,255,255,40);}"));
         connect(button, &QPushButton::clicked, this, [this, i] { btnSelect(i); });
+        // Every button starts at the menu's top, clear; opening spreads them.
+        auto *fade = new QGraphicsOpacityEffect(button);
+        fade->setOpacity(m_clearFlag ? 0.0 : 1.0);
+        button->setGraphicsEffect(fade);
         m_btnArray.append(button);
     }
     layoutMenu();
@@ -380,16 +397,69 @@ void JRExamController::layoutMenu()
         return;
     m_clearImgView->setGeometry(rect());
     const int w = std::max(0, width() - 20);
-    int y = 0;
+    int k = 0;
     for (const auto &b : m_btnArray) {
         if (!b)
             continue;
+        // A button keeps its place in the animation; only the width follows the window.
+        const int y = m_menuAnimation ? b->y() : (m_clearFlag ? 0 : kMenuButtonHeight * k);
         b->setGeometry(10, y, std::min(300, w), kMenuButtonHeight);
         const QFontMetrics fm(b->font());
         b->setText(fm.elidedText(b->accessibleName(), Qt::ElideRight, b->width() - 20));
-        y += kMenuButtonHeight;
+        ++k;
     }
-    m_menuContent->resize(std::max(320, width()), std::max(y, 1));
+    m_menuContent->resize(std::max(320, width()), std::max(kMenuRowHeight * k, 1));
+}
+
+void JRExamController::animateMenu(bool open)
+{
+    if (m_menuAnimation) {
+        m_menuAnimation->stop();
+        delete m_menuAnimation;
+    }
+    auto move = [](QPushButton *b, int y, int ms) {
+        auto *a = new QPropertyAnimation(b, "pos");
+        a->setDuration(ms);
+        a->setEasingCurve(QEasingCurve::InOutQuad);
+        a->setEndValue(QPoint(10, y));
+        return a;
+    };
+    auto fade = [](QPushButton *b, qreal to, int ms) -> QAbstractAnimation * {
+        auto *a = new QPropertyAnimation(b->graphicsEffect(), "opacity");
+        a->setDuration(ms);
+        a->setEasingCurve(QEasingCurve::InOutQuad);
+        a->setEndValue(to);
+        return a;
+    };
+    auto *first = new QParallelAnimationGroup;
+    int k = 0;
+    for (const auto &b : m_btnArray) {
+        if (!b)
+            continue;
+        first->addAnimation(move(b, open ? kMenuOpenStep * k : 0, kMenuOpenMs));
+        if (b->graphicsEffect())
+            first->addAnimation(fade(b, open ? 1.0 : 0.0, kMenuOpenMs));
+        ++k;
+    }
+    auto *whole = new QSequentialAnimationGroup(this);
+    whole->addAnimation(first);
+    if (open) {
+        auto *settle = new QParallelAnimationGroup;
+        k = 0;
+        for (const auto &b : m_btnArray) {
+            if (b)
+                settle->addAnimation(move(b, kMenuButtonHeight * k++, kMenuSettleMs));
+        }
+        whole->addAnimation(settle);
+    }
+    connect(whole, &QAbstractAnimation::finished, this, [this, whole] {
+        if (m_menuAnimation == whole) {
+            m_menuAnimation = nullptr;
+            whole->deleteLater();
+        }
+    });
+    m_menuAnimation = whole;
+    whole->start();
 }
 
 void JRExamController::rightNavBtn()
@@ -398,10 +468,12 @@ void JRExamController::rightNavBtn()
         if (m_clearFlag) {
             m_clearImgView->show();
             m_clearImgView->raise();
+            animateMenu(true);
             if (!m_btnArray.isEmpty() && m_btnArray.first())
                 m_btnArray.first()->setFocus();
         } else {
             m_clearImgView->hide();
+            animateMenu(false);
         }
     }
     m_clearFlag = !m_clearFlag;
@@ -480,6 +552,10 @@ void JRExamController::userChange()
 {
     // Every trace of the old user goes: products, rows and their badges, the menu.
     store().clear();
+    if (m_menuAnimation) {
+        m_menuAnimation->stop();
+        delete m_menuAnimation;
+    }
     for (const auto &b : m_btnArray) {
         if (b)
             b->deleteLater();
@@ -617,4 +693,54 @@ void JRExamController::addZSTestResultView(const PaperItemPtr &paper)
                                                             product->ProductId, product->ProductType, paper->PaperId,
                                                             std::make_shared<PaperItem>(stored), run.seconds,
                                                             run.finishTestDateText);
+}
+
+// ---- error book ---------------------------------------------------------------
+
+void JRExamController::JumpToErrorViewController()
+{
+    QList<MyErrorQuestionCategoryPtr> &books = store().ErrorCategoryListData();
+    const int index = m_currentCategoryIndex;
+    if (books.isEmpty() || index < 0 || index >= books.size())
+        return;
+    if (!books.at(index)->dataList.isEmpty()) {
+        openErrorBook(index, false);
+        return;
+    }
+    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0, QStringLiteral("正在加载.."), QString());
+    QPointer<JRExamController> weak(this);
+    store().refreshMyErrorQuestionListByUserId(JRExamUser::userId(), index, [weak, index](const Result &r) {
+        if (!weak || isIgnored(r))
+            return;
+        if (!isSuccess(r)) {
+            // A failure of the client itself carries no text to show.
+            const QString text = errorText(r);
+            JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(
+                weak, text.isEmpty() ? QStringLiteral("获取失败") : text, [] {});
+            return;
+        }
+        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        weak->openErrorBook(index, true);
+    });
+}
+
+void JRExamController::openErrorBook(int categoryIndex, bool reloaded)
+{
+    const QList<MyErrorQuestionCategoryPtr> &books = store().ErrorCategoryListData();
+    if (categoryIndex >= books.size())
+        return;
+    const MyErrorQuestionCategoryPtr book = books.at(categoryIndex);
+    const int total = int(book->InfoCount);
+    if (reloaded && total == 0)
+        return;
+    JRPaperHandOver h;
+    h.road = JRPaperHandOver::Road::ErrorBook;
+    h.from = this;
+    h.navigation = JRAppContext::navigationController();
+    h.categoryIndex = categoryIndex;
+    for (const MyErrorQuestionItemPtr &item : book->dataList)
+        h.allTopics.append(Questions::initWithErrorQuestionItem(*item));
+    while (h.allTopics.size() < total)
+        h.allTopics.append(std::make_shared<Questions>());
+    JRPaperHandOverHooks::open(h);
 }

@@ -11,6 +11,7 @@
 
 class JRExamListModel;
 class JRExamMenuCell;
+class QAbstractAnimation;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -52,6 +53,10 @@ public:
     // Opening a paper (the row of the product on screen).
     void didSelectRow(int row);
     void loadPaperJsonData(const PaperItemPtr &paper);
+    // The review of the error book of the product on screen: the entries loaded and
+    // place-holders up to the book's count (the book is loaded first when empty).
+    // No control of the app calls it.
+    void JumpToErrorViewController();
 
     // State, for the tests and the accessibility tree.
     bool outLineMode() const { return m_outLineMode; }
@@ -81,13 +86,16 @@ private:
     JRExamCellItemPtr rowItem(const PaperItemPtr &paper);
     void openCachedOrFetch(int row);
     void addZSTestResultView(const PaperItemPtr &paper);
+    void openErrorBook(int categoryIndex, bool reloaded);
     void layoutMenu();
+    void animateMenu(bool open);
     QWidget *hudView();
 
     bool m_clearFlag = true;
     QScrollArea *m_clearImgView = nullptr;
     QWidget *m_menuContent = nullptr;
     QList<QPointer<QPushButton>> m_btnArray;
+    QPointer<QAbstractAnimation> m_menuAnimation;
     bool m_outLineMode = false;
     bool m_userChanged = false;
     jr::RefreshableListView *m_examTableView = nullptr;

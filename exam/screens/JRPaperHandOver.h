@@ -39,6 +39,10 @@ struct JRPaperHandOver {
         ArchivedResult,
         // The exercise menu's "每日一练习": the daily exercise list; nothing else is set.
         DailyExercise,
+        // The review of a product's error book: `allTopics` holds the entries loaded
+        // so far and plain place-holders up to the book's count; `categoryIndex` names
+        // the book. Nothing of the app opens it.
+        ErrorBook,
     };
 
     Road road = Road::NewRun;
@@ -60,14 +64,16 @@ struct JRPaperHandOver {
     // The product the paper was opened from (cache key with the paper id and user).
     QString productId;
     QString productType;
+    // ErrorBook: the product's place in the store's error books.
+    int categoryIndex = 0;
 };
 
 using JRPaperHandOverHook = std::function<void(const JRPaperHandOver &)>;
 
 namespace JRPaperHandOverHooks {
-// Set by app/ at launch; without a hook an opened paper shows a plain entry screen.
+// Set by app/ at launch: the answering screens take the hand-over.
 void setHook(JRPaperHandOverHook hook);
 const JRPaperHandOverHook &hook();
-// Runs the hook, or the fallback entry screen when none is set.
+// Runs the hook; without one nothing opens.
 void open(const JRPaperHandOver &handOver);
 } // namespace JRPaperHandOverHooks

@@ -314,12 +314,12 @@ private Q_SLOTS:
         } else if (screen == QLatin1String("activity")) {
             QVERIFY(tabRoot<JRAcitivityController>(3));
         } else if (screen == QLatin1String("store")) {
-            // A tab root: hosted on a tab's own stack, whose bar shows.
-            auto *exam = tabRoot<JRExamController>(4);
-            QVERIFY(exam);
+            // A tab root: hosted on a tab's own stack whose bar stays (the exam tab hides its bar when it goes).
+            auto *host = tabRoot<JRAcitivityController>(3);
+            QVERIFY(host);
             auto *store = new JRStoreController;
-            exam->navigationController()->pushViewController(store, false);
-            QTRY_VERIFY(exam->navigationController()->topViewController() == store && !exam->navigationController()->isAnimating());
+            host->navigationController()->pushViewController(store, false);
+            QTRY_VERIFY(host->navigationController()->topViewController() == store && !host->navigationController()->isAnimating());
         } else if (screen == QLatin1String("storeMenu")) {
             QVERIFY(storeMenu());
         } else if (screen == QLatin1String("details")) {

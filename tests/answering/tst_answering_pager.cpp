@@ -11,6 +11,8 @@
 #include "ui/core/JRColor.h"
 #include "ui/core/ObjectChannel.h"
 
+#include <QAccessible>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -165,6 +167,43 @@ private Q_SLOTS:
         QVERIFY(chosenOptions(pager->allTopics()[2]).isEmpty());
     }
 
+    // A question longer than the page scrolls under the wheel first (its bar is not
+    // drawn); at its end the wheel turns the page.
+    void wheelScrollsALongQuestionBeforeTurning()
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(kW, 480);
+        pager = new MainTopicView(host.get());
+        pager->setGeometry(0, 0, kW, 480);
+        QJsonObject p = jr::test::paper(PaperMix{});
+        QJsonArray singles;
+        for (int i = 0; i < 2; ++i)
+            singles.append(jr::test::question(2000 + i, "Single", "ABCD", "B", QString::fromUtf8("很长的题干。").repeated(120)));
+        p["SingleQuestions"] = singles;
+        p["SingleCount"] = 2;
+        pager->setAllTopics(layOutPaperTopics(paperFromJson(p)));
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        TopicView *page = shownPage();
+        QVERIFY(page->verticalScrollBar()->maximum() > 0);
+        QVERIFY(!page->verticalScrollBar()->isVisible());
+        // Where a wheel step over the question lands once the text under the pointer
+        // has let it go: the page's viewport.
+        auto wheel = [&] {
+            QWidget *under = page->viewport();
+            const QPoint at(kW / 2, 240);
+            QWheelEvent e(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(under, &e);
+        };
+        wheel();
+        QVERIFY(page->contentOffsetY() > 0);
+        QCOMPARE(pager->currentShowIndex(), 1);
+        page->setContentOffsetY(page->verticalScrollBar()->maximum());
+        wheel();
+        QTRY_COMPARE(pager->currentShowIndex(), 2);
+    }
+
     void cardGroupsMarksJumpsAndSubmits()
     {
         PaperMix mix;
@@ -194,7 +233,7 @@ private Q_SLOTS:
         QTRY_COMPARE(messages.last(), QStringLiteral("showRightItem"));
         QTRY_VERIFY(!pager->isAnimating());
         // On the case page the arrows move through its sub-questions first.
-        CaseMainTopicView *inner = pager->casePagers().first();
+        CaseMainTopicView *inner = pager->casePagerAt(0);
         QTest::keyClick(pager, Qt::Key_Right);
         QTRY_COMPARE(inner->currentShowIndex(), 2);
         QTRY_VERIFY(!inner->isAnimating());
@@ -217,7 +256,7 @@ private Q_SLOTS:
         mix.cases = {2};
         QVERIFY(open(mix));
         pager->setCurrentShowTopic(1);
-        CaseMainTopicView *inner = pager->casePagers().first();
+        CaseMainTopicView *inner = pager->casePagerAt(0);
         QVERIFY(inner);
         TopicView *child = inner->pageAt(0);
         QCOMPARE(child->descView()->titleNumber()->text(), QStringLiteral("(1/2)"));
@@ -240,7 +279,7 @@ private Q_SLOTS:
         mix.cases = {3, 1};
         QVERIFY(open(mix, false, false, false, 100));
         pager->setCurrentShowTopic(1);
-        CaseMainTopicView *inner = pager->casePagers().first();
+        CaseMainTopicView *inner = pager->casePagerAt(0);
         OptionBtn *row = inner->pageAt(0)->optionView()->rows().first();
         // The rows have followed the resize: the press lands on a row's right part.
         QCOMPARE(row->width(), kW - 20);
@@ -253,6 +292,120 @@ private Q_SLOTS:
         QCOMPARE(pager->currentPage(), 1);
     }
 
+    // A sub-question's page taken from the pool starts at its top, whatever it showed before.
+    void subQuestionPagesStartAtTheirTop()
+    {
+        PaperMix mix;
+        mix.single = 1;
+        mix.cases = {5};
+        QVERIFY(open(mix));
+        pager->setCurrentShowTopic(1);
+        CaseMainTopicView *inner = pager->casePagerAt(0);
+        QVERIFY(inner);
+        QSet<TopicView *> scrolled;
+        for (int i = 0; i < 5; ++i) {
+            TopicView *page = inner->pageAt(i);
+            QVERIFY(page);
+            QCOMPARE(page->contentOffsetY(), 0);
+            QCOMPARE(page->descView()->titleNumber()->text(), QStringLiteral("(%1/5)").arg(i + 1));
+            page->setContentOffsetY(150);
+            QVERIFY(page->contentOffsetY() > 0);
+            scrolled << page;
+            if (i < 4) {
+                QTest::keyClick(pager, Qt::Key_Right);
+                QTRY_COMPARE(inner->currentShowIndex(), i + 2);
+                QTRY_VERIFY(!inner->isAnimating());
+            }
+        }
+        QVERIFY(inner->topicViewsCache().size() < 5); // pages were reused on the way
+    }
+
+    // The owner hears of the card page only when it comes or goes, not on every step.
+    void pageMessagesOnlyWhenTheCardComesOrGoes()
+    {
+        PaperMix mix;
+        mix.single = 6;
+        QVERIFY(open(mix));
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(pager, Qt::Key_Right);
+            QTRY_VERIFY(!pager->isAnimating());
+        }
+        QCOMPARE(messages, QStringList{QStringLiteral("showRightItem")});
+        QTest::keyClick(pager, Qt::Key_Right);
+        QTRY_VERIFY(!pager->isAnimating());
+        QCOMPARE(messages, (QStringList{QStringLiteral("showRightItem"), QStringLiteral("hideRightItem")}));
+        QTest::keyClick(pager, Qt::Key_Left);
+        QTRY_VERIFY(!pager->isAnimating());
+        QCOMPARE(messages.size(), 3);
+        QCOMPARE(messages.last(), QStringLiteral("showRightItem"));
+    }
+
+    // Case pages exist only near the page shown: a long paper of cases keeps as many
+    // widgets as a short one.
+    void casePagesAreBuiltNearThePageShown()
+    {
+        auto widgetsAfterPaging = [this](int cases) {
+            PaperMix mix;
+            mix.single = 2;
+            mix.cases = QList<int>(cases, 3);
+            if (!open(mix))
+                return -1;
+            for (int i = 0; i < 8; ++i) {
+                pager->flickPage(1);
+                if (!QTest::qWaitFor([this] { return !pager->isAnimating(); }))
+                    return -1;
+            }
+            return int(pager->findChildren<QWidget *>().size());
+        };
+        const int few = widgetsAfterPaging(12);
+        QVERIFY(pager->casePagePoolSize() <= 4);
+        const int many = widgetsAfterPaging(200);
+        QVERIFY(pager->casePagePoolSize() <= 4);
+        QVERIFY(few > 0);
+        QCOMPARE(many, few);
+        // The material of a case page far away is not built; the one shown is.
+        QVERIFY(!pager->caseMaterialAt(150));
+        QVERIFY(pager->caseMaterialAt(pager->currentPage() - 2));
+    }
+
+    void chosenOptionIsCheckedForAssistiveTools_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("role");
+        QTest::newRow("single") << 0 << int(QAccessible::RadioButton);
+        QTest::newRow("judgement") << 1 << int(QAccessible::RadioButton);
+        QTest::newRow("multiple") << 2 << int(QAccessible::CheckBox);
+    }
+    void chosenOptionIsCheckedForAssistiveTools()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, role);
+        PaperMix mix;
+        (kind == 0 ? mix.single : kind == 1 ? mix.judge : mix.multi) = 2;
+        QVERIFY(open(mix));
+        TopicView *page = shownPage();
+        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(page->optionView()->rows().at(0));
+        QAccessibleInterface *second = QAccessible::queryAccessibleInterface(page->optionView()->rows().at(1));
+        QVERIFY(first && second);
+        QCOMPARE(int(first->role()), role);
+        QCOMPARE(first->text(QAccessible::Name), QStringLiteral("选项A"));
+        QVERIFY(first->state().checkable);
+        QVERIFY(!first->state().checked);
+        if (kind == 2) {
+            tapRow(page, 0);
+            tapRow(page, 1);
+            QVERIFY(first->state().checked && first->state().selected);
+            QVERIFY(second->state().checked);
+            tapRow(page, 0); // taken back
+            QVERIFY(!first->state().checked && !first->state().selected);
+            QVERIFY(second->state().checked);
+        } else {
+            tapRow(page, 1);
+            QVERIFY(second->state().checked && second->state().selected);
+            QVERIFY(!first->state().checked);
+        }
+    }
+
     void caseMaterialGrowsOnADoubleTapAndFollowsTheWidth()
     {
         PaperMix mix;
@@ -260,7 +413,7 @@ private Q_SLOTS:
         mix.cases = {2};
         QVERIFY(open(mix));
         pager->setCurrentShowTopic(1);
-        QScrollArea *material = pager->caseScrollViewCache().first();
+        QScrollArea *material = pager->caseMaterialAt(0);
         QCOMPARE(material->geometry(), QRect(0, 44, kW, kH / 3 + 16 - 44));
         const int textHeight = material->widget()->height();
         QTest::mouseDClick(material->viewport(), Qt::LeftButton);

@@ -3,6 +3,7 @@
 // redo, a window close during a paper, the modal card, the page-jump drawer and
 // the daily exercise.
 #include "answering/core/JRQuestionTestManger.h"
+#include "answering/core/JRRunAutosave.h"
 #include "answering/core/JRTopicAccess.h"
 #include "answering/screens/AnswerSheetView.h"
 #include "answering/screens/JRAnswerSheetViewController.h"
@@ -25,11 +26,15 @@
 #include "ui/views/JRFormField.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <csignal>
 
 using namespace jr::answering;
 using jr::test::PaperMix;
 using jr::test::ScreenFixture;
+using jr::answering::RunAutosave;
 
 
 namespace {
@@ -44,6 +49,37 @@ PaperItemPtr paperItem()
 }
 
 QString chosen(const TopicPtr &t) { return jr::test::chosenCodes(t); }
+
+// The question page that covers most of the pager: what the user sees.
+TopicView *pageInView(MainTopicView *pager)
+{
+    TopicView *best = nullptr;
+    int widest = 0;
+    for (TopicView *page : pager->contentView()->findChildren<TopicView *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!page->isVisible())
+            continue;
+        const QRect shown = QRect(page->mapTo(pager, QPoint(0, 0)), page->size()).intersected(pager->rect());
+        if (shown.width() > widest) {
+            widest = shown.width();
+            best = page;
+        }
+    }
+    return best;
+}
+
+QString headerInView(MainTopicView *pager)
+{
+    TopicView *page = pageInView(pager);
+    return page ? page->descView()->titleNumber()->text() : QString();
+}
+
+// Whether a label's text lies whole inside the window, not cut at its right edge.
+bool wholeInWindow(QLabel *label)
+{
+    const int right = label->mapTo(label->window(), QPoint(0, 0)).x()
+        + label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, label->text()).width();
+    return right <= label->window()->width();
+}
 
 int storedSeconds()
 {
@@ -224,6 +260,277 @@ private Q_SLOTS:
         QVERIFY2(second >= first + 50 && second < first + 60, qPrintable(QString::number(second)));
     }
 
+    void resumeOpensOnTheFirstOpenQuestion_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("answered");
+        for (const QSize &s : {QSize(320, 480), QSize(375, 667), QSize(1280, 900)}) {
+            for (int answered : {2, 3}) {
+                const QByteArray name = QByteArray::number(s.width()) + "x" + QByteArray::number(s.height()) + ", "
+                    + QByteArray::number(answered) + " answered";
+                QTest::newRow(name.constData()) << s << answered;
+            }
+        }
+    }
+    // Answer the first questions, go back with "确定", open the paper again: it opens
+    // on the first open question, in view, at the window's size.
+    void resumeOpensOnTheFirstOpenQuestion()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, answered);
+        f.window->resize(size);
+        QTRY_COMPARE(f.window->size(), size);
+        PaperMix mix;
+        mix.judge = 1;
+        mix.single = 3;
+        mix.multi = 1;
+        mix.indefinite = 1;
+        mix.cases = {2};
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(mix, item);
+        QVERIFY(exercise);
+        MainTopicView *pager = exercise->topicView();
+        QCOMPARE(headerInView(pager), QStringLiteral("(1/7)"));
+        for (int i = 0; i < answered; ++i) {
+            QTRY_VERIFY(pager->isUserInteractionEnabled() && !pager->isAnimating());
+            tap(pageInView(pager), 1);
+            QTRY_COMPARE(pager->currentShowIndex(), i + 2);
+        }
+        QTRY_VERIFY(!pager->isAnimating());
+        exercise->leftButtonClicked();
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QTRY_VERIFY(f.nav->topViewController() != exercise);
+
+        JRPaperHandOver h;
+        h.road = JRPaperHandOver::Road::Resume;
+        h.navigation = f.nav;
+        h.paperItem = item;
+        h.allTopics = storedTopics();
+        h.productId = kProduct;
+        h.productType = kType;
+        JRPaperHandOverHooks::open(h);
+        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
+        QTRY_VERIFY(!f.nav->isAnimating());
+        auto *again = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+        MainTopicView *resumed = again->topicView();
+        QCOMPARE(resumed->width(), size.width());
+        QCOMPARE(resumed->currentShowIndex(), answered + 1);
+        QCOMPARE(headerInView(resumed), QStringLiteral("(%1/7)").arg(answered + 1));
+        QCOMPARE(resumed->contentOffsetX(), qreal(answered * size.width()));
+        // A resize made meanwhile keeps the question.
+        f.window->resize(size.width() == 320 ? QSize(375, 667) : QSize(320, 480));
+        QTRY_VERIFY(resumed->width() != size.width());
+        QCOMPARE(headerInView(resumed), QStringLiteral("(%1/7)").arg(answered + 1));
+        f.window->resize(size);
+    }
+
+    void resultRowsOpenTheirOwnAnalysis_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("row");
+        QTest::newRow("320x480, row 2") << QSize(320, 480) << 2;
+        QTest::newRow("320x480, row 7") << QSize(320, 480) << 7;
+        QTest::newRow("375x667, row 5") << QSize(375, 667) << 5;
+        QTest::newRow("375x667, row 0") << QSize(375, 667) << 0;
+        QTest::newRow("1280x900, row 6") << QSize(1280, 900) << 6;
+        QTest::newRow("1280x900, row 1") << QSize(1280, 900) << 1;
+    }
+    // Every question left open is wrong: row k is the (k+1)-th question of the paper.
+    void resultRowsOpenTheirOwnAnalysis()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, row);
+        f.window->resize(size);
+        QTRY_COMPARE(f.window->size(), size);
+        PaperMix mix;
+        mix.single = 8;
+        auto *exercise = openPaper(mix, paperItem());
+        QVERIFY(exercise);
+        const TopicList topics = exercise->allTopics();
+        exercise->submitResult();
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        QTRY_VERIFY(!f.nav->isAnimating());
+        auto *result = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        QCOMPARE(result->rows().size(), 8);
+        QTest::mouseClick(result->rows()[row], Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<JRReportController *>(f.nav->topViewController()));
+        QTRY_VERIFY(!f.nav->isAnimating());
+        auto *report = static_cast<JRReportController *>(f.nav->topViewController());
+        MainTopicView *pager = report->topicView();
+        QCOMPARE(pager->width(), size.width());
+        QCOMPARE(headerInView(pager), QStringLiteral("(%1/8)").arg(row + 1));
+        TopicView *page = pageInView(pager);
+        QCOMPARE(page->labelTopicTitle()->text(),
+                 QString::fromUtf8("第%1题的题干").arg(topicQuestionId(topics[row])));
+        QCOMPARE(page->resultView()->labelResult()->text(), QStringLiteral("B "));
+        QVERIFY(page->resultView()->labelAnalysis()->text().contains(QString::fromUtf8("解析B")));
+        QVERIFY(wholeInWindow(page->resultView()->labelAnalysis()));
+        QVERIFY(wholeInWindow(page->descView()->titleNumber()));
+    }
+
+    void questionPagesReadInACentredColumn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+    // On a wide window the question is a column in the middle, not a stretched row;
+    // on a phone-sized one it takes the width. The header's number stays whole.
+    void questionPagesReadInACentredColumn()
+    {
+        QFETCH(QSize, size);
+        f.window->resize(size);
+        QTRY_COMPARE(f.window->size(), size);
+        PaperMix mix;
+        mix.single = 2;
+        mix.cases = {2};
+        auto *exercise = openPaper(mix, paperItem());
+        QVERIFY(exercise);
+        MainTopicView *pager = exercise->topicView();
+        TopicView *page = pageInView(pager);
+        const QRect header = QRect(page->descView()->mapTo(page, QPoint(0, 0)), page->descView()->size());
+        const QRect rows = QRect(page->optionView()->mapTo(page, QPoint(0, 0)), page->optionView()->size());
+        const int w = pager->width();
+        if (w <= 400) {
+            QCOMPARE(header.width(), w);
+        } else {
+            QVERIFY2(header.width() <= 720, qPrintable(QString::number(header.width())));
+            QVERIFY(header.width() >= 320);
+            QVERIFY(qAbs(header.left() - (w - header.right() - 1)) <= 1); // centred
+            QVERIFY(rows.left() >= header.left() && rows.right() <= header.right());
+            // Points and number at the header's right end, not at phone places.
+            QVERIFY(page->descView()->titleNumber()->geometry().right() > header.width() - 100);
+        }
+        QVERIFY(wholeInWindow(page->descView()->titleNumber()));
+        QVERIFY(wholeInWindow(page->labelTopicTitle()));
+        // The case page's material reads in the same column.
+        pager->setCurrentShowTopic(2);
+        QScrollArea *material = pager->caseMaterialAt(0);
+        QVERIFY(material);
+        QCOMPARE(material->width(), header.width());
+        QCOMPARE(material->x(), header.x());
+    }
+
+    void killedWhileAnsweringKeepsTheAnswers_data()
+    {
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<int>("lastPauseMs");
+        QTest::addColumn<int>("killAfterMs");
+        QTest::addColumn<int>("kept");
+        // Killed a second and a half after the third answer: all three are there.
+        QTest::newRow("killed after a pause") << 3 << 0 << 1500 << 3;
+        // Killed at once after a fourth answer made later: the three before it are there.
+        QTest::newRow("killed as an answer is made") << 4 << 1500 << 0 << 3;
+    }
+    // A real process answers and is killed with SIGKILL; the paper then reopens on the
+    // first question it did not answer.
+    void killedWhileAnsweringKeepsTheAnswers()
+    {
+        QFETCH(int, answers);
+        QFETCH(int, lastPauseMs);
+        QFETCH(int, killAfterMs);
+        QFETCH(int, kept);
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/answering_kill_child"));
+        child.setArguments({QCoreApplication::organizationName(), QCoreApplication::applicationName(), kUser,
+                            QStringLiteral("77"), QString::number(answers), QString::number(lastPauseMs)});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        const QByteArray last = "answered " + QByteArray::number(answers);
+        QVERIFY(QTest::qWaitFor([&] {
+            said += child.readAllStandardOutput();
+            return said.contains(last) || child.state() == QProcess::NotRunning;
+        }, 20000));
+        QVERIFY2(said.contains(last), said.constData());
+        if (killAfterMs > 0)
+            QTest::qWait(killAfterMs);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const TopicList stored = storedTopics();
+        QCOMPARE(stored.size(), 6);
+        for (int i = 0; i < kept; ++i)
+            QCOMPARE(chosen(stored[i]), QStringLiteral("B"));
+        for (int i = answers; i < 6; ++i)
+            QCOMPARE(chosen(stored[i]), QString());
+        QVERIFY(storedSeconds() >= 1);
+
+        JRPaperHandOver h;
+        h.road = JRPaperHandOver::Road::Resume;
+        h.navigation = f.nav;
+        h.paperItem = paperItem();
+        h.allTopics = stored;
+        h.productId = kProduct;
+        h.productType = kType;
+        JRPaperHandOverHooks::open(h);
+        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
+        QTRY_VERIFY(!f.nav->isAnimating());
+        auto *again = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+        int firstOpen = 0;
+        while (firstOpen < 6 && !chosen(stored[firstOpen]).isEmpty())
+            ++firstOpen;
+        QCOMPARE(headerInView(again->topicView()), QStringLiteral("(%1/6)").arg(firstOpen + 1));
+    }
+
+    // Answers within a second go to the cache in one save; the time saved counts this
+    // visit once, however often it was saved; leaving right after an answer keeps it.
+    void answersAreSavedOnceASecondWithTheirTime()
+    {
+        PaperMix mix;
+        mix.multi = 3;
+        auto *exercise = openPaper(mix, paperItem());
+        QVERIFY(exercise);
+        exercise->questionTestManger()->setStartTestTime(QDateTime::currentDateTime().addSecs(-100));
+        MainTopicView *pager = exercise->topicView();
+        const int before = RunAutosave::savesStarted();
+        tap(pager->pageAt(0), 0);
+        tap(pager->pageAt(0), 2);
+        tap(pager->pageAt(0), 3);
+        QVERIFY(storedTopics().isEmpty()); // not on the tap itself
+        QTRY_COMPARE(RunAutosave::savesStarted(), before + 1);
+        RunAutosave::flush();
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("ACD"));
+        const int first = storedSeconds();
+        QVERIFY2(first >= 100 && first < 110, qPrintable(QString::number(first)));
+        tap(pager->pageAt(0), 3); // taken back
+        QTRY_COMPARE(RunAutosave::savesStarted(), before + 2);
+        RunAutosave::flush();
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("AC"));
+        QVERIFY(storedSeconds() < 110);
+        tap(pager->pageAt(0), 1);
+        exercise->leftButtonClicked();
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QTRY_VERIFY(f.nav->topViewController() != exercise);
+        QTest::qWait(1300);
+        QCOMPARE(RunAutosave::savesStarted(), before + 2); // the pending save went with the leave
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("ABC"));
+        const int left = storedSeconds();
+        QVERIFY2(left >= 100 && left < 110, qPrintable(QString::number(left)));
+    }
+
+    // A save pending when the paper is handed in never turns the finished run back.
+    void handingInRightAfterAnAnswerStaysHandedIn()
+    {
+        PaperMix mix;
+        mix.multi = 2;
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(mix, item);
+        QVERIFY(exercise);
+        tap(exercise->topicView()->pageAt(0), 0);
+        QVERIFY(exercise->autosave()->isPending());
+        exercise->submitResult();
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        QTest::qWait(1300);
+        RunAutosave::flush();
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("1"));
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("A"));
+    }
+
     void submitStoresTheRunShowsItAndOpensTheAnalysis()
     {
         PaperMix mix;
@@ -397,6 +704,47 @@ private Q_SLOTS:
                  QStringLiteral("1"));
     }
 
+    // Another modal stack is up: the card is refused. Nothing of it stays behind, and
+    // leaving the paper afterwards hides the bar as usual.
+    void refusedCardLeavesNoFlagAndNoStack()
+    {
+        PaperMix mix;
+        mix.single = 2;
+        auto *exercise = openPaper(mix, paperItem());
+        QVERIFY(exercise);
+        auto cardStacks = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::allWidgets()) {
+                if (auto *nav = qobject_cast<jr::NavigationController *>(w);
+                    nav && qobject_cast<JRAnswerSheetViewController *>(nav->topViewController()))
+                    ++n;
+            }
+            return n;
+        };
+        auto *other = new jr::NavigationController(new jr::ViewController);
+        QVERIFY(JRModalPresenter::present(f.nav, other));
+        exercise->rightSideButtonClicked();
+        QVERIFY(!exercise->isPresentingCard());
+        QTRY_COMPARE(cardStacks(), 0);
+        JRModalPresenter::dismiss(other->topViewController());
+        QTRY_VERIFY(!JRModalPresenter::presentedStack());
+        QCOMPARE(f.nav->isNavigationBarHidden(), false);
+        exercise->leftButtonClicked();
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QTRY_VERIFY(f.nav->topViewController() != exercise);
+        QVERIFY(f.nav->isNavigationBarHidden());
+        // A card that does show is counted once and goes with its dismissal.
+        auto *again = openPaper(mix, paperItem());
+        QVERIFY(again);
+        again->rightSideButtonClicked();
+        QTRY_VERIFY(JRModalPresenter::presentedStack());
+        QVERIFY(!again->isPresentingCard());
+        QCOMPARE(cardStacks(), 1);
+        static_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController())
+            ->leftSideButtonClicked();
+        QTRY_COMPARE(cardStacks(), 0);
+    }
+
     // The error-book review: 20 entries loaded and place-holders up to 27; the reload
     // brings fewer than asked, which must not read past its end.
     void errorBookReviewReloadsJumpsAndStaysInBounds()
@@ -424,6 +772,13 @@ private Q_SLOTS:
         QCOMPARE(review->locateButton()->text(), QString::fromUtf8("定 位"));
         QCOMPARE(review->allTopics()[24], book[24]);   // replaced, up to what came back
         QVERIFY(!topicMain(review->allTopics()[26]).size()); // still a place-holder
+        // What the pages show: the reloaded question, not a blank place-holder.
+        review->topicView()->setCurrentShowTopic(24);
+        QCOMPARE(pageInView(review->topicView())->labelTopicTitle()->text(),
+                 QString::fromUtf8("第%1题的题干").arg(topicQuestionId(book[24])));
+        QCOMPARE(headerInView(review->topicView()), QStringLiteral("(25/27)"));
+        review->topicView()->setCurrentShowTopic(26);
+        QCOMPARE(pageInView(review->topicView())->labelTopicTitle()->text(), QString());
         QCOMPARE(review->drawerView()->goButton()->text(), QStringLiteral("go"));
         QTest::mouseClick(review->locateButton(), Qt::LeftButton);
         QVERIFY(review->drawerView()->isOpen());
@@ -432,6 +787,40 @@ private Q_SLOTS:
         QCOMPARE(review->topicView()->currentIndex(), 26); // clamped to the last question
         review->didTapButtonAtIndex(0);
         QCOMPARE(review->topicView()->currentIndex(), 0);
+        JRErrorAnalysisViewController::setBookLoader({});
+        JRErrorAnalysisViewController::setBookCount({});
+    }
+
+    // The reload ends while the review is open: paging on past the first twenty
+    // entries shows the reloaded questions.
+    void errorBookPagesPastTheFirstLoadShowTheReload()
+    {
+        PaperMix mix;
+        mix.single = 30;
+        const TopicList book = layOutPaperTopics(paperFromJson(jr::test::paper(mix)));
+        TopicList shown = book.mid(0, 20);
+        while (shown.size() < 30)
+            shown << std::make_shared<Questions>();
+        std::function<void(const TopicList &, int, const QString &)> finish;
+        JRErrorAnalysisViewController::setBookCount([](int) { return 20; });
+        JRErrorAnalysisViewController::setBookLoader([&](int, int, auto done) { finish = done; });
+        auto *review = new JRErrorAnalysisViewController;
+        review->setAllTopics(shown);
+        f.push(review);
+        QVERIFY(finish);
+        // Before the reload the pager reaches only the entries loaded (20, less two).
+        review->topicView()->setCurrentShowTopic(17);
+        QCOMPARE(headerInView(review->topicView()), QStringLiteral("(18/30)"));
+        finish(book, int(book.size()), QString());
+        QTest::keyClick(review->topicView(), Qt::Key_Right);
+        QTRY_COMPARE(review->topicView()->currentShowIndex(), 19);
+        QTest::keyClick(review->topicView(), Qt::Key_Right);
+        QTRY_COMPARE(review->topicView()->currentShowIndex(), 20);
+        QTest::keyClick(review->topicView(), Qt::Key_Right);
+        QTRY_COMPARE(review->topicView()->currentShowIndex(), 21);
+        QTRY_VERIFY(!review->topicView()->isAnimating());
+        QCOMPARE(pageInView(review->topicView())->labelTopicTitle()->text(),
+                 QString::fromUtf8("第%1题的题干").arg(topicQuestionId(book[20])));
         JRErrorAnalysisViewController::setBookLoader({});
         JRErrorAnalysisViewController::setBookCount({});
     }

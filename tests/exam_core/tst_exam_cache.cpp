@@ -10,7 +10,9 @@
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
+#include <QDataStream>
 #include <QDir>
+#include <QRect>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest/QtTest>
@@ -66,6 +68,63 @@ int serverSubmissions(const TestServer &server)
     return n;
 }
 
+// An exam-cache blob whose value is a list in a list ... `depth` levels deep.
+QByteArray deepBlob(int depth)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint32(0x4A524551) << quint32(1);
+    for (int i = 0; i < depth; ++i)
+        out << quint32(QMetaType::QVariantList) << qint8(0) << quint32(1);
+    out << quint32(QMetaType::UnknownType) << qint8(1);
+    return bytes;
+}
+
+// A blob holding a value of a kind the records never hold.
+QByteArray foreignBlob()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint32(0x4A524551) << quint32(1) << QVariant(QVariantList{QVariant(QRect(1, 2, 3, 4))});
+    return bytes;
+}
+
+int asideRows()
+{
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("aside"));
+        db.setDatabaseName(Cache::databasePath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select count(*) from t_examinationCacheAside")) && q.next())
+                n = q.value(0).toInt();
+            else
+                n = 0;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("aside"));
+    return n;
+}
+
+void setColumn(const QString &paper, const QString &column, const QByteArray &blob)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("craft"));
+        db.setDatabaseName(Cache::databasePath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QStringLiteral("update t_examinationCache set %1 = ? where PaperId = ?").arg(column)));
+        q.addBindValue(blob);
+        q.addBindValue(paper);
+        QVERIFY(q.exec());
+        QCOMPARE(q.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("craft"));
+}
+
 void saveFinished(const QList<QuestionsPtr> &topics, const QString &date, const QString &paper = kPaper)
 {
     PaperItemPtr stored = paperItem(paper, QStringLiteral("1"));
@@ -89,6 +148,8 @@ private Q_SLOTS:
     void acceptedUploadStopsFurtherUploads();
     void refusedUploadChangesNothing();
     void oneUploadInFlight();
+    void craftedRowIsSetAside_data();
+    void craftedRowIsSetAside();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -377,3 +438,39 @@ void TestExamCache::oneUploadInFlight()
 
 JR_TEST_MAIN(TestExamCache)
 #include "tst_exam_cache.moc"
+
+void TestExamCache::craftedRowIsSetAside_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QByteArray>("blob");
+    QTest::newRow("topics 300,000 lists deep") << "allTopics" << deepBlob(300000);
+    QTest::newRow("wrong questions 300,000 lists deep") << "errorQuestions" << deepBlob(300000);
+    QTest::newRow("paper record 300,000 lists deep") << "paperItem" << deepBlob(300000);
+    QTest::newRow("topics 40 lists deep") << "allTopics" << deepBlob(40);
+    QTest::newRow("a kind of value the records never hold") << "allTopics" << foreignBlob();
+    QTest::newRow("cut short") << "allTopics" << QByteArray("JRE");
+}
+
+// Every read of a crafted row answers as if the run were never stored, never crashes,
+// and the row goes to a table of its own; the other runs stay.
+void TestExamCache::craftedRowIsSetAside()
+{
+    QFETCH(QString, column);
+    QFETCH(QByteArray, blob);
+    const QString bad = QStringLiteral("102");
+    saveFinished(topicsOfPaper(5), QDateTime::currentDateTime().toString(kDate), bad);
+    saveFinished(topicsOfPaper(5), QDateTime::currentDateTime().toString(kDate));
+    Cache::close();
+    setColumn(bad, column, blob);
+
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, bad, "1").isEmpty() || column != QLatin1String("allTopics"));
+    QVERIFY(Cache::errorQuestionsWithProductId(kProduct, kType, bad, "1").isEmpty()
+            || column != QLatin1String("errorQuestions"));
+    Cache::paperItemWithProductId(kProduct, kType, bad, "1");
+    QCOMPARE(rowsInFile(QStringLiteral(" where PaperId = '102'")), 0);
+    QCOMPARE(asideRows(), 1);
+    // Gone for every reader now: the paper opens as never run.
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, bad, "1").isEmpty());
+    QVERIFY(Cache::paperItemWithProductId(kProduct, kType, bad, "1")->IsAnswer.isEmpty());
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 5);
+}

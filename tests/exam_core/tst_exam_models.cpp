@@ -37,29 +37,22 @@ void TestExamModels::decoding_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("base64Only");
-    QTest::addColumn<QString>("questionText");
 
-    QTest::newRow("plain") << b64(QStringLiteral("中文题干")) << QStringLiteral("中文题干") << QStringLiteral("中文题干");
-    // The swapped characters of the decoded text are put back by the question form only.
-    QTest::newRow("swap after decoding") << b64(QStringLiteral("a_b*c%")) << QStringLiteral("a_b*c%")
-                                         << QStringLiteral("a+b/c=");
+    QTest::newRow("plain") << b64(QStringLiteral("中文题干")) << QStringLiteral("中文题干");
     // Spaces, padding and the substituted characters inside the base64 are skipped.
-    QTest::newRow("noise skipped") << QStringLiteral(" 5Lit_5paH* %") << QStringLiteral("中文") << QStringLiteral("中文");
-    QTest::newRow("not utf-8") << QString::fromLatin1(QByteArray("\xff\xfe\xfd").toBase64()) << QString() << QString();
-    QTest::newRow("truncated utf-8") << QString::fromLatin1(QByteArray("\xe4\xb8").toBase64()) << QString() << QString();
-    QTest::newRow("one leftover char") << QStringLiteral("QUJDR") << QString() << QString();
-    QTest::newRow("replacement char kept") << b64(QStringLiteral("A\uFFFDB")) << QStringLiteral("A\uFFFDB")
-                                           << QStringLiteral("A\uFFFDB");
-    QTest::newRow("empty") << QString() << QString() << QString();
+    QTest::newRow("noise skipped") << QStringLiteral(" 5Lit_5paH* %") << QStringLiteral("中文");
+    QTest::newRow("not utf-8") << QString::fromLatin1(QByteArray("\xff\xfe\xfd").toBase64()) << QString();
+    QTest::newRow("truncated utf-8") << QString::fromLatin1(QByteArray("\xe4\xb8").toBase64()) << QString();
+    QTest::newRow("one leftover char") << QStringLiteral("QUJDR") << QString();
+    QTest::newRow("replacement char kept") << b64(QStringLiteral("A\uFFFDB")) << QStringLiteral("A\uFFFDB");
+    QTest::newRow("empty") << QString() << QString();
 }
 
 void TestExamModels::decoding()
 {
     QFETCH(QString, input);
     QFETCH(QString, base64Only);
-    QFETCH(QString, questionText);
     QCOMPARE(JRQuestionText::decodeBase64(input), base64Only);
-    QCOMPARE(JRQuestionText::decodeQuestionText(input), questionText);
     // Never garbage: an undecodable text is empty, not a partial string.
     QVERIFY(!JRQuestionText::decodeBase64(input).contains(QChar(0)));
 }

@@ -2,7 +2,9 @@
 // offline tab, a user change, and the exercise menu's screens.
 #include "tests/exam_core/ExamFixtures.h"
 
+#include "exam/core/JRAnswerSheet.h"
 #include "exam/core/JRExaminationCacheTool.h"
+#include "exam/core/JRPaperOpening.h"
 #include "exam/core/JRPaperProduct.h"
 #include "exam/core/JRQuestionArchive.h"
 #include "exam/core/JRRunScore.h"
@@ -14,15 +16,22 @@
 #include "net/JRReachabilityManger.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/Window.h"
 #include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
+#include "platform/widgets/ProgressHUD.h"
 
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QDataStream>
 #include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtTest/QtTest>
@@ -53,6 +62,12 @@ private Q_SLOTS:
     void offlineTabListsCachedPapers();
     void offlineWithoutCatalogueShowsNetworkView();
     void exerciseMenuHandsOver();
+    void userChangeOfflineKeepsTheCatalogue();
+    void productMenuSpreadsAndGathers();
+    void tabBarShowsWhileTheTabDoes();
+    void errorBookLoadsThenOpensWithPlaceHolders();
+    void errorBookFailureShowsTheServerText();
+    void craftedCacheRowDoesNotStopTheTab();
 
 private:
     void show(JRExamController *tab);
@@ -346,6 +361,193 @@ void TestExamTab::exerciseMenuHandsOver()
     QCOMPARE(h.allTopics.size(), 5);
     QCOMPARE(h.allTopics.first()->currentOption().sortedCodes(), QStringLiteral("A"));
     QVERIFY(h.productId.isEmpty());
+}
+
+// Leaving the tab while offline, after a user change emptied memory, keeps that
+// user's catalogue: the next offline start still lists the products.
+void TestExamTab::userChangeOfflineKeepsTheCatalogue()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QVERIFY(JRPaperProduct::sharedInstance().writeCatalogue());
+    const QString file = JRPaperProduct::catalogueFilePath(QStringLiteral("1"));
+    QCOMPARE(jr::KeyedArchiver::unarchiveObjectWithFile(file).toList().size(), 4);
+
+    setOnline(false);
+    jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+    logIn(QStringLiteral("1"));
+    auto *other = new jr::ViewController;
+    m_nav->pushViewController(other, false); // the tab goes
+    m_nav->popViewControllerAnimated(false); // comes back: offline, nothing loads
+    m_nav->pushViewController(new jr::ViewController, false); // and goes again
+    QCOMPARE(jr::KeyedArchiver::unarchiveObjectWithFile(file).toList().size(), 4);
+    setOnline(true);
+}
+
+QString menuState(const JRExamController *tab)
+{
+    QStringList out;
+    for (const auto &b : tab->btnArray()) {
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(b->graphicsEffect());
+        out << QStringLiteral("%1@%2").arg(fade ? fade->opacity() : -1).arg(b->y());
+    }
+    return out.join(u' ');
+}
+
+// The menu's buttons start together at the top, clear; opening spreads them into a
+// column of 40-point rows, closing gathers them again.
+void TestExamTab::productMenuSpreadsAndGathers()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QCOMPARE(m_tab->btnArray().size(), 4);
+    QCOMPARE(menuState(m_tab), QStringLiteral("0@0 0@0 0@0 0@0"));
+    QCOMPARE(m_tab->productMenu()->widget()->height(), 200); // 50 a product
+    m_tab->rightNavBtn();
+    QVERIFY(m_tab->isMenuOpen());
+    QVERIFY(m_tab->productMenu()->isVisible());
+    QTRY_COMPARE(menuState(m_tab), QStringLiteral("1@0 1@40 1@80 1@120"));
+    m_tab->rightNavBtn();
+    QVERIFY(!m_tab->isMenuOpen());
+    QVERIFY(!m_tab->productMenu()->isVisible());
+    QTRY_COMPARE(menuState(m_tab), QStringLiteral("0@0 0@0 0@0 0@0"));
+    // Leaving with the menu open closes it.
+    m_tab->rightNavBtn();
+    m_nav->pushViewController(new jr::ViewController, false);
+    QVERIFY(!m_tab->isMenuOpen());
+    QTRY_COMPARE(menuState(m_tab), QStringLiteral("0@0 0@0 0@0 0@0"));
+}
+
+// The tab's own bar shows while the tab does and slides away when a screen covers it.
+void TestExamTab::tabBarShowsWhileTheTabDoes()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QVERIFY(!m_nav->isNavigationBarHidden());
+    m_nav->pushViewController(new jr::ViewController, false);
+    QVERIFY(m_nav->isNavigationBarHidden());
+    m_nav->popViewControllerAnimated(false);
+    QVERIFY(!m_nav->isNavigationBarHidden());
+    QTRY_VERIFY(m_nav->navigationBar()->isVisible());
+}
+
+namespace {
+// Hands in a paper of the product "1" with every answer "A": the server books the misses.
+void handInWithAnswersA(const PaperItemPtr &paper)
+{
+    JRPaperOpening::Fetched fetched;
+    bool done = false;
+    AFWebServiceClient::sharedClient()->getQuestionListByPaperId(paper->PaperId, QStringLiteral("1"),
+                                                                 paper->PaperInstanceId, [&](const jr::WebServiceResult &r) {
+                                                                     fetched = JRPaperOpening::readReply(r);
+                                                                     done = true;
+                                                                 });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+    QVERIFY(fetched.ok);
+    QList<QuestionsPtr> topics = fetched.paperJson->layOutTopics();
+    for (const auto &t : topics) {
+        if (!t->isCase())
+            choose(*t, "A");
+    }
+    bool sent = false;
+    AFWebServiceClient::sharedClient()->submitPaperWithUserId(
+        QStringLiteral("1"), paper->PaperId, QStringLiteral("1"), QStringLiteral("1"),
+        UserAnswerJson::initwithAllTopic(topics, 60, paper->PaperId)->uploadText(),
+        [&](const jr::WebServiceResult &) { sent = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(sent, 15000);
+}
+} // namespace
+
+// An error book not loaded yet: "正在加载..", the book's first page, then the review
+// with the loaded entries and place-holders up to the book's count.
+void TestExamTab::errorBookLoadsThenOpensWithPlaceHolders()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    handInWithAnswersA(JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, 6));
+    handInWithAnswersA(JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, 7));
+    const MyErrorQuestionCategoryPtr book = JRPaperProduct::sharedInstance().ErrorCategoryListData().first();
+    QVERIFY(book->dataList.isEmpty());
+    m_tab->JumpToErrorViewController();
+    QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->labelText(), QStringLiteral("正在加载.."));
+    QVERIFY(QTest::qWaitFor([&] { return !m_handed.isEmpty(); }, 15000));
+    const JRPaperHandOver h = m_handed.takeFirst();
+    QCOMPARE(h.road, Road::ErrorBook);
+    QCOMPARE(h.categoryIndex, 0);
+    QCOMPARE(book->dataList.size(), 20);
+    QVERIFY(book->InfoCount > 20);
+    QCOMPARE(h.allTopics.size(), int(book->InfoCount));
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(h.allTopics[i]->QuestionId, book->dataList[i]->QuestionId);
+        QVERIFY(!h.allTopics[i]->Main.isEmpty());
+    }
+    for (int i = 20; i < h.allTopics.size(); ++i)
+        QVERIFY(h.allTopics[i]->Main.isEmpty() && h.allTopics[i]->Answers().isEmpty());
+    // Loaded now: the next call opens at once, without a request.
+    const QString before = m_server->lastRequest(QStringLiteral("GetErrorQuestionList")).query;
+    m_tab->JumpToErrorViewController();
+    QCOMPARE(m_handed.size(), 1);
+    QCOMPARE(m_handed.takeFirst().allTopics.size(), int(book->InfoCount));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("GetErrorQuestionList")).query, before);
+}
+
+void TestExamTab::errorBookFailureShowsTheServerText()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    logIn(QStringLiteral("424242")); // the server knows no such user
+    m_tab->JumpToErrorViewController();
+    QTRY_COMPARE(JRHUDManager::sharedInstance()->progressHUD()->labelText(), QStringLiteral("用户不存在"));
+    QVERIFY(m_handed.isEmpty());
+    // A failure without a text of the server's.
+    m_server->setFault(QStringLiteral("GetErrorQuestionList"), TestServer::FaultServerError);
+    logIn(QStringLiteral("1"));
+    m_tab->JumpToErrorViewController();
+    QTRY_COMPARE(JRHUDManager::sharedInstance()->progressHUD()->labelText(), QStringLiteral("获取失败"));
+    QVERIFY(m_handed.isEmpty());
+    m_server->clearFaults();
+}
+
+// A run in the exam cache whose topics are 300,000 lists deep: "我的习题" lists its
+// paper as never run and opens it from the server.
+void TestExamTab::craftedCacheRowDoesNotStopTheTab()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, 9);
+    Cache::addStatusWithAllTopics(PaperJson::initWithDict(paperRecord(5))->layOutTopics(), QStringLiteral("1"),
+                                  QStringLiteral("1"), paper->PaperId, paper, 5);
+    QByteArray deep;
+    {
+        QDataStream out(&deep, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(0x4A524551) << quint32(1);
+        for (int i = 0; i < 300000; ++i)
+            out << quint32(QMetaType::QVariantList) << qint8(0) << quint32(1);
+        out << quint32(QMetaType::UnknownType) << qint8(1);
+    }
+    Cache::close();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("craft"));
+        db.setDatabaseName(Cache::databasePath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("update t_examinationCache set allTopics = ? where PaperId = ?"));
+        q.addBindValue(deep);
+        q.addBindValue(paper->PaperId);
+        QVERIFY(q.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("craft"));
+
+    // The tab again, as after a start: its rows are built from the cache.
+    cleanup();
+    JRPaperProduct::sharedInstance().clear();
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QCOMPARE(m_tab->listModel()->itemAtRow(9)->socre, QStringLiteral("未答题"));
+    clickRow(m_tab->examTableView(), 9);
+    QVERIFY(QTest::qWaitFor([&] { return !m_handed.isEmpty(); }, 15000));
+    QCOMPARE(m_handed.takeFirst().road, Road::NewRun);
 }
 
 JR_TEST_GUI_MAIN(TestExamTab)

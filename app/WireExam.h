@@ -1,4 +1,0 @@
-#pragma once
-
-// Connects the question bank to the screens it opens (the answering screens).
-void wireExam();
