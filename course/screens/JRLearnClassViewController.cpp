@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -91,8 +92,10 @@ bool JRLearnMenuCell::event(QEvent *e)
 {
     const bool handled = QAbstractButton::event(e);
     // Follows the button's down state, however it changed: a release off the card
-    // sets it up again without a "released" signal.
-    if (isDown() != m_lifted) {
+    // sets it up again without a "released" signal. Never from inside a paint: the
+    // lift is a sibling being painted, and the event that changed the state comes
+    // back here once the paint is over.
+    if (e->type() != QEvent::Paint && isDown() != m_lifted) {
         m_lifted = isDown();
         animateScale(m_lifted ? kPressedScale : 1.0);
     }
@@ -106,9 +109,14 @@ JRLearnMenuCell::~JRLearnMenuCell()
 
 void JRLearnMenuCell::animateScale(qreal to)
 {
-    m_scaleAnimation->stop();
-    m_scaleAnimation->setStartValue(m_scale);
-    m_scaleAnimation->setEndValue(to);
+    {
+        // A stopped animation reports its value at the old end time as the ends change:
+        // that would drop the lift and grab it again in passing.
+        const QSignalBlocker quiet(m_scaleAnimation);
+        m_scaleAnimation->stop();
+        m_scaleAnimation->setStartValue(m_scale);
+        m_scaleAnimation->setEndValue(to);
+    }
     m_scaleAnimation->start();
 }
 

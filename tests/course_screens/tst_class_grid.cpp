@@ -518,8 +518,11 @@ private Q_SLOTS:
         QVERIFY(qAbs(lift->geometry().center().x() - r.center().x()) <= 1);
         QVERIFY(lift->geometry().left() < r.left() && lift->geometry().right() > r.right());
 
-        // Dragged off and let go: no tap, back to its size.
+        // Dragged off and let go: no tap, back to its size. The lift shrinks away as it
+        // is; dropping and grabbing it again would free it while its list paints.
+        const QPointer<QWidget> liftShown(lift);
         QTest::mouseMove(card, QPoint(-40, -40));
+        QVERIFY(liftShown);
         QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(-40, -40));
         QTRY_COMPARE(card->property("pressScale").toReal(), 1.0);
         QTRY_VERIFY(!grid->collectionView()->viewport()->findChild<QWidget *>(QStringLiteral("cardLift")));
