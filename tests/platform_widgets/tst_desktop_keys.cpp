@@ -7,6 +7,8 @@
 #include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
+#include "platform/widgets/TabBarButton.h"
+#include "platform/widgets/TabBarController.h"
 #include "platform/widgets/Window.h"
 #include "tests/support/TestIsolation.h"
 
@@ -65,6 +67,42 @@ void backButtonPress(QWidget *w)
     QApplication::sendEvent(w, &release);
 }
 
+// Five stacks behind a tab bar; the delegate refuses the tabs in `refused`.
+struct Tabs : TabBarControllerDelegate {
+    Window window;
+    TabBarController *tabs = new TabBarController;
+    QList<Screen *> roots;
+    QSet<int> refused;
+    QList<int> notSelected;
+
+    Tabs()
+    {
+        QList<ViewController *> stacks;
+        for (int i = 0; i < 5; ++i) {
+            roots << new Screen(QStringLiteral("T%1").arg(i));
+            stacks << new NavigationController(roots.last());
+        }
+        tabs->setTabBarHeight(45);
+        tabs->setDelegate(this);
+        tabs->setViewControllers(stacks);
+        window.setRootViewController(tabs);
+    }
+    bool shown()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+    bool shouldSelectViewController(TabBarController *, ViewController *vc) override
+    {
+        return !refused.contains(int(tabs->viewControllers().indexOf(vc)));
+    }
+    void shouldNotSelectViewController(TabBarController *, ViewController *vc) override
+    {
+        notSelected << int(tabs->viewControllers().indexOf(vc));
+    }
+};
+
 } // namespace
 
 class TestDesktopKeys : public QObject {
@@ -73,6 +111,9 @@ class TestDesktopKeys : public QObject {
 private Q_SLOTS:
     void backGoesBack_data();
     void backGoesBack();
+    void tabsFromTheKeyboard_data();
+    void tabsFromTheKeyboard();
+    void tabButtonsAreReachedByTab();
     void backPressesTheScreensOwnButton();
     void alertAnswersKeys_data();
     void alertAnswersKeys();
@@ -119,6 +160,81 @@ void TestDesktopKeys::backGoesBack()
     send(root->edit);
     QVERIFY(settled(nav));
     QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
+}
+
+void TestDesktopKeys::tabsFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("refusedTarget");
+    const int ctrl = int(Qt::ControlModifier), ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+1") << 2 << int(Qt::Key_1) << ctrl << 0 << false;
+    QTest::newRow("Ctrl+3") << 0 << int(Qt::Key_3) << ctrl << 2 << false;
+    QTest::newRow("Ctrl+5") << 0 << int(Qt::Key_5) << ctrl << 4 << false;
+    QTest::newRow("Ctrl+Tab") << 0 << int(Qt::Key_Tab) << ctrl << 1 << false;
+    QTest::newRow("Ctrl+Tab wraps") << 4 << int(Qt::Key_Tab) << ctrl << 0 << false;
+    QTest::newRow("Ctrl+Shift+Tab") << 1 << int(Qt::Key_Tab) << ctrlShift << 0 << false;
+    QTest::newRow("Ctrl+Shift+Tab wraps") << 0 << int(Qt::Key_Tab) << ctrlShift << 4 << false;
+    QTest::newRow("Ctrl+Shift+Backtab") << 3 << int(Qt::Key_Backtab) << ctrlShift << 2 << false;
+    QTest::newRow("Ctrl+5 on a refused tab") << 0 << int(Qt::Key_5) << ctrl << 4 << true;
+}
+
+// The tab shortcuts act as a tap: the gate is asked, and the keys follow into the tab shown.
+void TestDesktopKeys::tabsFromTheKeyboard()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, to);
+    QFETCH(bool, refusedTarget);
+    Tabs t;
+    if (refusedTarget)
+        t.refused = {to};
+    t.tabs->setSelectedIndex(from);
+    QVERIFY(t.shown());
+    t.roots[from]->edit->setFocus();
+    QTRY_VERIFY(t.roots[from]->edit->hasFocus());
+    QTest::keyClick(t.roots[from]->edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (refusedTarget) {
+        QCOMPARE(t.tabs->selectedIndex(), from);
+        QCOMPARE(t.notSelected, QList<int>{to});
+        return;
+    }
+    QCOMPARE(t.tabs->selectedIndex(), to);
+    QVERIFY(t.tabs->tabButton(to)->isSelected());
+    QVERIFY(t.roots[to]->edit->hasFocus());
+}
+
+void TestDesktopKeys::tabButtonsAreReachedByTab()
+{
+    Tabs t;
+    QVERIFY(t.shown());
+    t.roots[0]->edit->setFocus();
+    QTRY_VERIFY(t.roots[0]->edit->hasFocus());
+    QSet<QWidget *> reached;
+    for (int i = 0; i < 12 && reached.size() < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (auto *button = qobject_cast<TabBarButton *>(QApplication::focusWidget()))
+            reached.insert(button);
+    }
+    QCOMPARE(reached.size(), 5);
+    // A click on a tab leaves the keys where they were.
+    QCOMPARE(t.tabs->tabButton(0)->focusPolicy() & Qt::ClickFocus, 0);
+
+    t.tabs->tabButton(3)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(t.tabs->tabButton(3), Qt::Key_Space);
+    QCOMPARE(t.tabs->selectedIndex(), 3);
+    t.tabs->tabButton(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(t.tabs->tabButton(1), Qt::Key_Return);
+    QCOMPARE(t.tabs->selectedIndex(), 1);
+    // Enter on a refused tab asks the gate as a tap does.
+    t.refused = {2};
+    t.tabs->tabButton(2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(t.tabs->tabButton(2), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(t.tabs->selectedIndex(), 1);
+    QCOMPARE(t.notSelected, QList<int>{2});
 }
 
 // A screen with its own left button (which may ask before leaving) is left the
