@@ -6,6 +6,7 @@
 #include "ui/widgets/JRTapGesture.h"
 #include "ui/widgets/JRDrawing.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,15 +17,30 @@ namespace {
 
 const QColor kBarBlue(0x2e, 0x62, 0xb1);
 
-// The field look-alike of the collapsed bar.
+// The field look-alike of the collapsed bar. Space or Enter opens the comment bar
+// from the keys, as a tap does.
 class SendView : public QWidget {
 public:
-    SendView(QWidget *parent, QColor border) : QWidget(parent), m_border(border)
+    SendView(QWidget *parent, QColor border, std::function<void()> open)
+        : QWidget(parent), m_border(border), m_open(std::move(open))
     {
         setCursor(Qt::IBeamCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(QString::fromUtf8("来说点什么吧"));
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier
+            && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            m_open();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -35,6 +51,7 @@ protected:
 
 private:
     QColor m_border;
+    std::function<void()> m_open;
 };
 
 } // namespace
@@ -52,7 +69,8 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     m_panel->setPalette(pal);
 
     // Collapsed form.
-    m_sendView = new SendView(m_panel, kind == ArticleBar ? QColor(0xcc, 0xcc, 0xcc) : QColor(0, 0, 0, 51));
+    m_sendView = new SendView(m_panel, kind == ArticleBar ? QColor(0xcc, 0xcc, 0xcc) : QColor(0, 0, 0, 51),
+                              [this] { Q_EMIT expandRequested(); });
     m_sendView->setObjectName(QStringLiteral("sendView"));
     m_pen = new QLabel(m_sendView);
     m_pen->setPixmap(jr::news::newsPixmap(QStringLiteral("write_a"), QSize(16, 18)));
@@ -106,6 +124,16 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     m_textView->setTabChangesFocus(true);
     m_textView->installEventFilter(this);
     connect(m_textView, &QPlainTextEdit::textChanged, this, &JRCommentToolBar::updateSendEnabled);
+
+    // Tab goes along the bar as it is seen, left to right.
+    if (kind == ArticleBar) {
+        setTabOrder(m_return, m_sendView);
+        setTabOrder(m_sendView, m_comments);
+        setTabOrder(m_comments, m_font);
+        setTabOrder(m_font, m_share);
+    }
+    setTabOrder(m_close, m_textView);
+    setTabOrder(m_textView, m_send);
 
     m_cover = new QPushButton(screen);
     m_cover->setObjectName(QStringLiteral("toolBarBackgroundView"));
@@ -244,9 +272,11 @@ bool JRCommentToolBar::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::FocusOut && m_expanded) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            // Menus and other windows take the focus only for a while.
+            // Menus and other windows take the focus only for a while; Tab to the
+            // bar's own close and send buttons stays in the bar.
+            QWidget *next = QApplication::focusWidget();
             if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
-                && reason != Qt::MenuBarFocusReason && isVisible())
+                && reason != Qt::MenuBarFocusReason && isVisible() && !(next && m_panel->isAncestorOf(next)))
                 Q_EMIT collapseRequested();
         }
     }

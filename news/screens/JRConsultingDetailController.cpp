@@ -99,6 +99,8 @@ void JRConsultingDetailController::viewDidLoad()
     m_scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scrollView->viewport()->setAutoFillBackground(false);
     m_scrollView->verticalScrollBar()->setSingleStep(30);
+    // A click gives it the scrolling keys; Tab goes from the body to the bar.
+    m_scrollView->setFocusPolicy(Qt::ClickFocus);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("articleContent"));
     m_content->setAutoFillBackground(false);

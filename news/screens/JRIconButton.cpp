@@ -3,6 +3,7 @@
 #include "news/screens/NewsIcons.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 JRIconButton::JRIconButton(const QString &normal, const QString &highlighted, const QSize &iconSize, QWidget *parent)
@@ -10,7 +11,7 @@ JRIconButton::JRIconButton(const QString &normal, const QString &highlighted, co
 {
     m_normal = jr::news::newsPixmap(normal, iconSize);
     m_highlighted = highlighted.isEmpty() ? QPixmap() : jr::news::newsPixmap(highlighted, iconSize);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover); // repaints on enter and leave
 }
@@ -23,6 +24,17 @@ bool JRIconButton::event(QEvent *e)
         setAccessibleName(m_spokenTip);
     }
     return QAbstractButton::event(e);
+}
+
+void JRIconButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (isEnabled())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void JRIconButton::paintEvent(QPaintEvent *)

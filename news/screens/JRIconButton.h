@@ -5,8 +5,8 @@
 
 // A clear button that draws one picture, centred at its size (or scaled into the
 // button when no size is given): the normal one, the highlighted one while pressed,
-// and the normal one faded while disabled. Takes no keyboard focus, so pressing it
-// never steals the focus of a text field.
+// and the normal one faded while disabled. Reached by Tab and pressed with Space or
+// Enter; a click takes no focus, so pressing it never steals that of a text field.
 class JRIconButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -18,6 +18,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_name;

@@ -8,6 +8,7 @@
 #include "news/core/NewsText.h"
 #include "news/screens/JRArticlePage.h"
 #include "news/screens/JRCommentToolBar.h"
+#include "ui/views/JRTextView.h"
 #include "news/screens/JRCommentsController.h"
 #include "news/screens/JRConsultingCell.h"
 #include "news/screens/JRConsultingController.h"
@@ -17,6 +18,7 @@
 #include "tests/support/TestIsolation.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <optional>
 #include <QDir>
 #include <QSet>
@@ -344,6 +346,86 @@ private Q_SLOTS:
         QVERIFY(qAbs(left - right) <= 1);
         stage.window.resize(375, 667);
         QTRY_COMPARE(detail->webView()->width(), detail->scrollView()->viewport()->width() - 20);
+    }
+
+    // Whatever has the keys, the page's own included, the back keys leave the article.
+    void backKeysLeaveFromInsideThePage_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("Alt+Left") << "altLeft";
+        QTest::newRow("mouse back button") << "mouse";
+    }
+    void backKeysLeaveFromInsideThePage()
+    {
+        QFETCH(QString, input);
+        ArticleStage article(QStringLiteral("6"), QString::fromUtf8("键盘"), QStringLiteral("<p>第一段</p><p>第二段</p>"));
+        JRConsultingDetailController *detail = article.detail;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QWidget *page = detail->webView()->focusProxy();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, 10));
+        QTRY_VERIFY(page->hasFocus());
+        if (input == QLatin1String("escape")) {
+            QTest::keyClick(page, Qt::Key_Escape);
+        } else if (input == QLatin1String("altLeft")) {
+            QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier);
+        } else {
+            const QPointF at(page->width() / 2.0, 10);
+            QMouseEvent press(QEvent::MouseButtonPress, at, page->mapToGlobal(at), Qt::BackButton, Qt::BackButton, Qt::NoModifier);
+            QApplication::sendEvent(page, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, page->mapToGlobal(at), Qt::BackButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(page, &release);
+        }
+        QTRY_COMPARE(article.stage.nav->viewControllers().size(), 1);
+    }
+
+    // Tab goes through the page's links, then on to the bar's buttons and back.
+    void tabLeavesThePage()
+    {
+        ArticleStage article(QStringLiteral("6"), QString::fromUtf8("键盘"),
+                             QStringLiteral("<p>第一段</p><p><a href=\"http://example.com/a\">链接</a></p>"));
+        JRConsultingDetailController *detail = article.detail;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QApplication::setActiveWindow(&article.stage.window);
+        QWidget *page = detail->webView()->focusProxy();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, 10));
+        QTRY_VERIFY(page->hasFocus());
+        QStringList stops;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::qWait(100); // the page moves its own focus in its own time
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY(now);
+            const QString name = now == page ? QStringLiteral("page")
+                                             : QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name);
+            if (stops.isEmpty() || stops.last() != name)
+                stops << name;
+        }
+        // Every stop says what it is; the page around the body is no stop of its own.
+        QVERIFY2(!stops.contains(QString()), qPrintable(stops.join(QLatin1Char(','))));
+        for (const char *name : {"返回", "来说点什么吧", "评论", "字体大小", "分享"})
+            QVERIFY2(stops.contains(QString::fromUtf8(name)), qPrintable(stops.join(QLatin1Char(','))));
+        // Round and back into the page: the bar's controls in the order they are seen.
+        const int back = int(stops.indexOf(QString::fromUtf8("返回")));
+        QCOMPARE(stops.mid(back, 5), QStringList({QString::fromUtf8("返回"), QString::fromUtf8("来说点什么吧"),
+                                                  QString::fromUtf8("评论"), QString::fromUtf8("字体大小"),
+                                                  QString::fromUtf8("分享")}));
+        QVERIFY(stops.mid(back).contains(QStringLiteral("page")));
+
+        // From the bar, Shift+Tab and Escape work as from anywhere.
+        detail->toolBar()->commentButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(detail->toolBar()->commentButton(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+                 QString::fromUtf8("来说点什么吧"));
+        // The field look-alike opens the comment bar from the keys too.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(detail->toolBar()->isExpanded());
+        QTRY_VERIFY(detail->toolBar()->textView()->hasFocus());
+        QTest::keyClick(detail->toolBar()->textView(), Qt::Key_Escape);
+        QTRY_VERIFY(!detail->toolBar()->isExpanded());
+        detail->toolBar()->shareButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(detail->toolBar()->shareButton(), Qt::Key_Escape);
+        QTRY_COMPARE(article.stage.nav->viewControllers().size(), 1);
     }
 
     void pushOpensItsArticle()

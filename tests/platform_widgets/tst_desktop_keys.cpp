@@ -14,8 +14,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStringListModel>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -34,8 +36,17 @@ public:
         auto *box = new QVBoxLayout(this);
         edit = new QLineEdit(this);
         box->addWidget(edit);
+        list = new QListWidget(this);
+        list->addItems({QStringLiteral("第一条"), QStringLiteral("第二条")});
+        list->setCurrentRow(1);
+        box->addWidget(list);
+        page = new QScrollArea(this);
+        page->setWidget(new QLabel(QStringLiteral("正文"), page));
+        box->addWidget(page);
     }
     QLineEdit *edit;
+    QListWidget *list;
+    QScrollArea *page;
 };
 
 // A window with one stack whose root is a screen.
@@ -128,14 +139,22 @@ private Q_SLOTS:
 void TestDesktopKeys::backGoesBack_data()
 {
     QTest::addColumn<QString>("input");
-    QTest::newRow("Escape") << "escape";
-    QTest::newRow("Alt+Left") << "altLeft";
-    QTest::newRow("mouse back button") << "mouse";
+    QTest::addColumn<QString>("from");
+    QTest::newRow("Escape") << "escape" << "field";
+    QTest::newRow("Alt+Left") << "altLeft" << "field";
+    QTest::newRow("mouse back button") << "mouse" << "field";
+    QTest::newRow("Escape in a list") << "escape" << "list";
+    QTest::newRow("Alt+Left in a list") << "altLeft" << "list";
+    // A scroll area takes the arrows (and so Alt+Left) for itself.
+    QTest::newRow("Escape in a scroll area") << "escape" << "page";
+    QTest::newRow("Alt+Left in a scroll area") << "altLeft" << "page";
+    QTest::newRow("mouse back button over a scroll area") << "mouse" << "page";
 }
 
 void TestDesktopKeys::backGoesBack()
 {
     QFETCH(QString, input);
+    QFETCH(QString, from);
     Stack stack;
     QVERIFY(stack.shown());
     Screen *root = stack.root;
@@ -152,8 +171,12 @@ void TestDesktopKeys::backGoesBack()
         else
             backButtonPress(target);
     };
-    // From inside a text field of the pushed screen.
-    send(pushed->edit);
+    // From inside a text field, the list or the scroll area of the pushed screen.
+    QWidget *target = from == QLatin1String("list") ? static_cast<QWidget *>(pushed->list)
+        : from == QLatin1String("page")             ? static_cast<QWidget *>(pushed->page)
+                                                    : pushed->edit;
+    target->setFocus();
+    send(target);
     QVERIFY(settled(nav));
     QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
     // The root stays.
@@ -253,6 +276,15 @@ void TestDesktopKeys::backPressesTheScreensOwnButton()
     QVERIFY(settled(nav));
     QTest::keyClick(pushed->edit, Qt::Key_Escape);
     QCOMPARE(asked, 1);
+    QCOMPARE(nav->viewControllers().size(), 2);
+    // A screen that hides the bar (it has a bar of its own) still leaves by its button.
+    nav->setNavigationBarHidden(true, false);
+    QTest::keyClick(pushed->edit, Qt::Key_Escape);
+    QCOMPARE(asked, 2);
+    // A button the screen itself hid offers no way back.
+    left->hide();
+    QTest::keyClick(pushed->edit, Qt::Key_Escape);
+    QCOMPARE(asked, 2);
     QCOMPARE(nav->viewControllers().size(), 2);
 }
 
