@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -355,10 +356,13 @@ void JRConsultingDetailController::setupWebView()
             if (self && int(size.height()) > self->m_bodyHeight)
                 self->applyFontSizeAndMeasure();
         };
+        options.contextMenuRequested = [self](const QPoint &at) {
+            if (self)
+                self->showBodyMenu(at);
+        };
         QWidget *view = engine->createView(m_content, options);
         view->setObjectName(QStringLiteral("articleBody"));
         jr::setViewTag(view, kWebViewTag);
-        view->setContextMenuPolicy(Qt::NoContextMenu);
         // The body never scrolls itself (it is as tall as its text): the wheel and
         // the scrolling keys belong to the page around it.
         view->installEventFilter(this);
@@ -371,6 +375,38 @@ void JRConsultingDetailController::setupWebView()
     m_loadedHtml = html;
     engine->setHtml(m_webView, JRArticlePage::documentFor(html), QUrl());
     layoutContent();
+}
+
+QMenu *JRConsultingDetailController::bodyMenu() const
+{
+    return m_bodyMenu && m_bodyMenu->isVisible() ? m_bodyMenu.data() : nullptr;
+}
+
+void JRConsultingDetailController::showBodyMenu(const QPoint &at)
+{
+    JRWebModule *engine = jr::web::module();
+    if (!engine || !m_webView)
+        return;
+    if (m_bodyMenu)
+        m_bodyMenu->close();
+    // The body is to be read and quoted: copy and select all, nothing of a browser's.
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("bodyMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> body = m_webView;
+    QAction *copy = menu->addAction(QString::fromUtf8("复制"), menu, [body] {
+        if (body && jr::web::module())
+            jr::web::module()->edit(body, JRWebEdit::Copy);
+    });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(!engine->selectedText(m_webView).isEmpty());
+    QAction *all = menu->addAction(QString::fromUtf8("全选"), menu, [body] {
+        if (body && jr::web::module())
+            jr::web::module()->edit(body, JRWebEdit::SelectAll);
+    });
+    all->setShortcut(QKeySequence::SelectAll);
+    m_bodyMenu = menu;
+    menu->popup(m_webView->mapToGlobal(at));
 }
 
 QString JRConsultingDetailController::fontSizeScript(float fontSize)

@@ -1,6 +1,8 @@
 #include "platform/widgets/RefreshableListView.h"
 
 #include <QAbstractScrollArea>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -377,6 +379,44 @@ void RefreshableListView::paintEvent(QPaintEvent *event)
         return;
     QPainter p(viewport());
     p.fillRect(visualRect(m_hovered), QColor(0, 0, 0, 14));
+}
+
+void RefreshableListView::setRowMenu(RowMenuFiller filler)
+{
+    m_rowMenu = std::move(filler);
+}
+
+QMenu *RefreshableListView::rowMenu() const
+{
+    return m_openMenu && m_openMenu->isVisible() ? m_openMenu.data() : nullptr;
+}
+
+void RefreshableListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // From the keys, the menu is the current row's, shown at that row.
+    const bool keys = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex row = keys ? currentIndex() : indexAt(event->pos()); // over the rows: viewport coordinates
+    if (!m_rowMenu || !row.isValid() || !(row.flags() & Qt::ItemIsEnabled)) {
+        event->ignore();
+        return;
+    }
+    if (m_openMenu)
+        m_openMenu->close();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_rowMenu(menu, row);
+    if (menu->isEmpty()) {
+        delete menu;
+        event->ignore();
+        return;
+    }
+    m_openMenu = menu;
+    if (!keys)
+        setCurrentIndex(row);
+    const QRect at = visualRect(row);
+    const QPoint where = keys ? viewport()->mapToGlobal(QPoint(at.left() + 24, at.center().y())) : event->globalPos();
+    menu->popup(where);
+    event->accept();
 }
 
 bool RefreshableListView::event(QEvent *event)

@@ -2,9 +2,11 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <functional>
 
 class QElapsedTimer;
+class QMenu;
 class QTimer;
 class QVariantAnimation;
 
@@ -58,6 +60,13 @@ public:
     void setReadableWidth(int width);
     int readableWidth() const { return m_readableWidth; }
 
+    // What a row offers in its context menu (right click, the Menu key, Shift+F10):
+    // the filler adds the row's actions; a menu left empty is not shown.
+    using RowMenuFiller = std::function<void(QMenu *menu, const QModelIndex &row)>;
+    void setRowMenu(RowMenuFiller filler);
+    // The row menu now open, else nullptr.
+    QMenu *rowMenu() const;
+
     // The row under the mouse, shaded so the pointer shows what a click opens.
     QModelIndex hoveredIndex() const { return m_hovered; }
 
@@ -74,6 +83,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void setPull(qreal distance);
@@ -102,6 +112,8 @@ private:
     QString m_titles[3];
     QPersistentModelIndex m_hovered;
     int m_readableWidth = kReadableWidth;
+    RowMenuFiller m_rowMenu;
+    QPointer<QMenu> m_openMenu;
 };
 
 } // namespace jr

@@ -19,6 +19,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QClipboard>
+#include <QMenu>
 #include <optional>
 #include <QDir>
 #include <QSet>
@@ -426,6 +428,72 @@ private Q_SLOTS:
         detail->toolBar()->shareButton()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(detail->toolBar()->shareButton(), Qt::Key_Escape);
         QTRY_COMPARE(article.stage.nav->viewControllers().size(), 1);
+    }
+
+    // The body's text can be selected whole and copied from its menu.
+    void bodyMenuCopiesAndSelectsAll()
+    {
+        ArticleStage article(QStringLiteral("6"), QString::fromUtf8("菜单"),
+                             QStringLiteral("<p>第一段文字</p><p>第二段文字</p>"));
+        JRConsultingDetailController *detail = article.detail;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QWidget *page = detail->webView()->focusProxy();
+        auto openMenu = [&] {
+            QTest::mouseClick(page, Qt::RightButton, {}, QPoint(page->width() / 2, 12));
+            return QTest::qWaitFor([&] { return detail->bodyMenu() != nullptr; }, 10000);
+        };
+        auto action = [&](const char *text) -> QAction * {
+            for (QAction *a : detail->bodyMenu()->actions())
+                if (a->text() == QString::fromUtf8(text))
+                    return a;
+            return nullptr;
+        };
+        QVERIFY(openMenu());
+        QStringList texts;
+        for (QAction *a : detail->bodyMenu()->actions())
+            texts << a->text();
+        QCOMPARE(texts, QStringList({QString::fromUtf8("复制"), QString::fromUtf8("全选")}));
+        QVERIFY(!action("复制")->isEnabled()); // nothing selected yet
+        action("全选")->trigger();
+        detail->bodyMenu()->close();
+        QGuiApplication::clipboard()->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(openMenu() && action("复制")->isEnabled(), 10000);
+        action("复制")->trigger();
+        detail->bodyMenu()->close();
+        QTRY_VERIFY(QGuiApplication::clipboard()->text().contains(QString::fromUtf8("第一段文字")));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QString::fromUtf8("第二段文字")));
+    }
+
+    // A news row's menu opens the article or copies the address it is shared under.
+    void rowMenuOpensOrCopiesTheLink()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(tab->tableView()->pullToRefreshState() == jr::RefreshableListView::Stopped);
+        jr::RefreshableListView *list = tab->tableView();
+        const ConsultingItemPtr item = tab->listModel()->itemAtRow(2);
+        const QRect row = list->visualRect(tab->listModel()->index(2));
+        requestContextMenu(list->viewport(), row.center(), QContextMenuEvent::Mouse);
+        QTRY_VERIFY(list->rowMenu());
+        QStringList texts;
+        for (QAction *a : list->rowMenu()->actions())
+            texts << a->text();
+        QCOMPARE(texts, QStringList({QString::fromUtf8("打开"), QString::fromUtf8("复制链接")}));
+        list->rowMenu()->actions().at(1)->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("%1/share/news/%2").arg(m_server->baseUrl(), item->InfoId()));
+        QCOMPARE(stage.nav->viewControllers().size(), 1); // copying opens nothing
+
+        // From the keys: the current row's menu, whose first entry opens it.
+        list->setFocus();
+        list->setCurrentIndex(tab->listModel()->index(2));
+        requestContextMenu(list, QPoint(5, 5), QContextMenuEvent::Keyboard);
+        QTRY_VERIFY(list->rowMenu());
+        list->rowMenu()->actions().at(0)->trigger();
+        auto *detail = qobject_cast<JRConsultingDetailController *>(stage.nav->topViewController());
+        QVERIFY(detail);
+        QCOMPARE(detail->consultingItem(), item);
     }
 
     void pushOpensItsArticle()

@@ -3,6 +3,9 @@
 // login gate.
 #include "NewsScreenTestSupport.h"
 
+#include <QClipboard>
+#include <QMenu>
+
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "news/core/JRCommentManger.h"
@@ -193,6 +196,41 @@ private Q_SLOTS:
         QTRY_VERIFY(idle(c));
         QCOMPARE(queryValue(m_server->lastRequest("GetInfoCommentList"), "pageIndex"), lastAsked);
         QCOMPARE(c->listModel()->rowCount(), comments);
+    }
+
+    void commentMenuCopies_data()
+    {
+        QTest::addColumn<bool>("fromKeys");
+        QTest::newRow("right click") << false;
+        QTest::newRow("Menu key") << true;
+    }
+
+    // A comment's menu copies its words.
+    void commentMenuCopies()
+    {
+        QFETCH(bool, fromKeys);
+        const ConsultingItemPtr item = articleWith(3);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        jr::RefreshableListView *list = c->tableView();
+        const QModelIndex second = c->listModel()->index(1);
+        QGuiApplication::clipboard()->clear();
+        if (fromKeys) {
+            list->setFocus();
+            list->setCurrentIndex(second);
+            requestContextMenu(list, QPoint(5, 5), QContextMenuEvent::Keyboard);
+        } else {
+            requestContextMenu(list->viewport(), list->visualRect(second).center(), QContextMenuEvent::Mouse);
+        }
+        QTRY_VERIFY(list->rowMenu());
+        const QList<QAction *> actions = list->rowMenu()->actions();
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.first()->text(), QString::fromUtf8("复制"));
+        actions.first()->trigger();
+        // Newest first: the second row is the second newest of three.
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("第2条评论"));
     }
 
     void pageFailures_data()

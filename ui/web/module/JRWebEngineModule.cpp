@@ -197,6 +197,10 @@ public:
             connect(view, &QWebEngineView::loadFinished, view, options.loadFinished);
         if (options.contentsSizeChanged)
             connect(page, &QWebEnginePage::contentsSizeChanged, view, options.contentsSizeChanged);
+        if (options.contextMenuRequested) {
+            view->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(view, &QWidget::customContextMenuRequested, view, options.contextMenuRequested);
+        }
         return view;
     }
 
@@ -240,6 +244,18 @@ public:
             v->page()->runJavaScript(script, world, std::move(result));
         else
             v->page()->runJavaScript(script, world);
+    }
+
+    QString selectedText(QWidget *view) const override
+    {
+        QWebEngineView *v = engineView(view);
+        return v ? v->page()->selectedText() : QString();
+    }
+
+    void edit(QWidget *view, JRWebEdit action) override
+    {
+        if (QWebEngineView *v = engineView(view))
+            v->page()->triggerAction(action == JRWebEdit::Copy ? QWebEnginePage::Copy : QWebEnginePage::SelectAll);
     }
 
     int refusedNavigations(QWidget *view) const override
