@@ -35,7 +35,7 @@ void JRChangeUserInfoController::viewDidLoad()
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->setFixedSize(50, 30);
     m_saveButton->setFont(appFont(15));
-    m_saveButton->setFocusPolicy(Qt::NoFocus);
+    keyButton(m_saveButton);
     applyStyle(m_saveButton, QStringLiteral("info"));
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveInfo(); });
     navigationItem()->setRightBarButtonItem(m_saveButton);

@@ -101,6 +101,8 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     // Expanded form.
     m_close = new JRIconButton(QStringLiteral("comment_no_a"), QStringLiteral("comment_no_ina"), QSize(40, 40), m_panel);
     m_close->setToolTip(QString::fromUtf8("关闭"));
+    // The picture is white, for the dark network banner; this bar is white.
+    m_close->setTint(QColor(0x81, 0x81, 0x81), kBarBlue);
     connect(m_close, &QAbstractButton::clicked, this, &JRCommentToolBar::collapseRequested);
     m_title = new QLabel(QString::fromUtf8("跟帖"), m_panel);
     m_title->setAlignment(Qt::AlignCenter);

@@ -16,6 +16,28 @@ JRIconButton::JRIconButton(const QString &normal, const QString &highlighted, co
     setAttribute(Qt::WA_Hover); // repaints on enter and leave
 }
 
+namespace {
+QPixmap tinted(const QPixmap &picture, const QColor &color)
+{
+    QPixmap out(picture.size());
+    out.setDevicePixelRatio(picture.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawPixmap(0, 0, picture);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRect(QPoint(), picture.size()), color);
+    return out;
+}
+} // namespace
+
+void JRIconButton::setTint(const QColor &normal, const QColor &pressed)
+{
+    const QPixmap shape = m_normal;
+    m_normal = tinted(shape, normal);
+    m_highlighted = tinted(shape, pressed);
+    update();
+}
+
 bool JRIconButton::event(QEvent *e)
 {
     // Only a picture shows: what the tooltip says is what a screen reader says.

@@ -13,6 +13,9 @@ public:
     JRIconButton(const QString &normal, const QString &highlighted, const QSize &iconSize, QWidget *parent = nullptr);
 
     QString imageName() const { return m_name; }
+    // Paints the picture's shape in these colours (normal, pressed): a light picture
+    // made for a dark bar stays visible on a white one.
+    void setTint(const QColor &normal, const QColor &pressed);
     QSize sizeHint() const override { return m_iconSize + QSize(8, 8); }
 
 protected:

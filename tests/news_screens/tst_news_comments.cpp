@@ -380,6 +380,27 @@ private Q_SLOTS:
         QCOMPARE(m_server->lastRequest("SubInfoComment").body, before.body);
     }
 
+    // The open bar's close button shows on the bar's white.
+    void closeButtonIsSeen()
+    {
+        const ConsultingItemPtr item = articleWith(0);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(idle(c), 15000);
+        QTest::mouseClick(c->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
+        QTRY_VERIFY(c->toolBar()->isExpanded());
+        QAbstractButton *close = c->toolBar()->xButton();
+        QVERIFY(close->isVisible());
+        // As on screen: the bar's panel under the button.
+        const QImage shot = c->toolBar()->grab(QRect(close->mapTo(c->toolBar(), QPoint()), close->size())).toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ink += qGray(shot.pixel(x, y)) < 200;
+        QVERIFY2(ink >= 40, qPrintable(QString::number(ink)));
+    }
+
     void barCollapses_data()
     {
         QTest::addColumn<QString>("how");
