@@ -47,8 +47,9 @@ void JRChangeUserInfoController::layoutSubviews()
 {
     if (!m_panel)
         return;
-    m_panel->setGeometry(0, 13, width(), 52);
-    m_contentView->setGeometry(0, 1, width(), 50);
+    const QRect form = formRect();
+    m_panel->setGeometry(form.x(), 13, form.width(), 52);
+    m_contentView->setGeometry(0, 1, form.width(), 50);
 }
 
 void JRChangeUserInfoController::enforceLimit()

@@ -7,7 +7,11 @@
 #include "account/screens/JRChangeEmailController.h"
 #include "account/screens/JRChangePhoneController.h"
 #include "account/screens/JRChangeUserInfoController.h"
+#include "account/screens/JRForgotPasswordController.h"
+#include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
+#include "account/screens/JRRegistrInfoViewController.h"
+#include "account/screens/JRRegistrViewController.h"
 #include "download/core/ZSShareDownloadOperation.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/widgets/ActionSheet.h"
@@ -148,6 +152,65 @@ private Q_SLOTS:
         QVERIFY(cell->accessoryView()->geometry().right() < cell->width());
         f.window->resize(375, 667);
         QTRY_COMPARE(cell->width(), 375);
+    }
+
+    void formsKeepAColumn_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QSize>("size");
+        const QStringList screens{"登录", "注册", "注册信息", "忘记密码", "修改密码", "昵称", "修改手机号码", "修改邮箱"};
+        for (const QString &screen : screens)
+            for (const QSize &size : {QSize(320, 480), QSize(375, 667), QSize(1280, 900)})
+                QTest::addRow("%s %dx%d", qPrintable(screen), size.width(), size.height()) << screen << size;
+    }
+
+    // Every form is laid out for the width it gets: edge to edge on a phone, and a
+    // column of at most 480 in the middle of a wide window, its fields and buttons in it.
+    void formsKeepAColumn()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QSize, size);
+        JRAccountScreen *form = nullptr;
+        if (screen == QString::fromUtf8("登录"))
+            form = new JRLoginController;
+        else if (screen == QString::fromUtf8("注册"))
+            form = new JRRegistrViewController;
+        else if (screen == QString::fromUtf8("注册信息"))
+            form = new JRRegistrInfoViewController;
+        else if (screen == QString::fromUtf8("忘记密码"))
+            form = new JRForgotPasswordController;
+        else if (screen == QString::fromUtf8("修改密码"))
+            form = new JRChangePasswordController;
+        else if (screen == QString::fromUtf8("昵称"))
+            form = new JRChangeUserInfoController(0, [] {});
+        else if (screen == QString::fromUtf8("修改手机号码"))
+            form = new JRChangePhoneController;
+        else
+            form = new JRChangeEmailController;
+        f.window->resize(size);
+        f.push(form);
+        QTRY_COMPARE(form->width(), size.width());
+        const int column = qMin(size.width(), 480);
+        const QRect allowed((size.width() - column) / 2, 0, column, form->height());
+        int seen = 0;
+        for (QWidget *w : form->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !(qobject_cast<JRFormTextField *>(w) || qobject_cast<QAbstractButton *>(w)))
+                continue;
+            if (qobject_cast<JRFormTextField *>(w->parentWidget()))
+                continue; // the field's own indicator
+            const QRect r(w->mapTo(form, QPoint()), w->size());
+            QVERIFY2(allowed.contains(r), qPrintable(QStringLiteral("%1 %2 at %3,%4 %5x%6")
+                                                         .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                                                         .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+            ++seen;
+        }
+        QVERIFY(seen >= 1);
+        // The widest field fills the column.
+        int widest = 0;
+        for (auto *field : form->findChildren<JRFormTextField *>())
+            if (field->isVisible())
+                widest = qMax(widest, field->width());
+        QVERIFY(widest >= column - 80);
     }
 
     void rowsOpenTheirScreens_data()
