@@ -2,6 +2,7 @@
 
 #include "news/screens/JRIconButton.h"
 #include "news/screens/NewsIcons.h"
+#include "platform/widgets/RefreshableListView.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRTapGesture.h"
 #include "ui/widgets/JRDrawing.h"
@@ -235,25 +236,27 @@ void JRCommentToolBar::layoutParts()
 {
     const int W = width();
     m_panel->setGeometry(0, 2, W, height() - 2);
-    const int w = m_panel->width();
+    // On a wide window the bar's controls stay together over the column the page reads in.
+    const int w = qMin(m_panel->width(), jr::RefreshableListView::kReadableWidth);
+    const int x0 = (m_panel->width() - w) / 2;
     if (!m_expanded) {
         if (m_kind == ArticleBar) {
-            m_return->setGeometry(0, 4, 40, 40);
-            m_sendView->setGeometry(40, 6, qMax(40, w - 20 - 38 - 40 - 70), 34);
+            m_return->setGeometry(x0, 4, 40, 40);
+            m_sendView->setGeometry(x0 + 40, 6, qMax(40, w - 20 - 38 - 40 - 70), 34);
             m_comments->setGeometry(m_sendView->geometry().right() + 1, 4, 40, 40);
             // Square touch areas around the 20-point pictures.
-            m_font->setGeometry(w - 76 - 10, 3, 40, 40);
-            m_share->setGeometry(w - 33 - 10, 3, 40, 40);
+            m_font->setGeometry(x0 + w - 76 - 10, 3, 40, 40);
+            m_share->setGeometry(x0 + w - 33 - 10, 3, 40, 40);
         } else {
-            m_sendView->setGeometry(10, 6, w - 20, 34);
+            m_sendView->setGeometry(x0 + 10, 6, w - 20, 34);
         }
         m_pen->setGeometry(10, 7, 16, 18);
         m_invite->setGeometry(30, 0, m_sendView->width() - 20 - 16, m_sendView->height());
     } else {
-        m_close->setGeometry(2, 0, 40, 40);
-        m_send->setGeometry(w - 42, 0, 40, 40);
-        m_title->setGeometry(42, 0, qMax(0, w - 84), 40);
-        m_textView->setGeometry(15, m_panel->height() - 15 - 40, w - 30, 40);
+        m_close->setGeometry(x0 + 2, 0, 40, 40);
+        m_send->setGeometry(x0 + w - 42, 0, 40, 40);
+        m_title->setGeometry(x0 + 42, 0, qMax(0, w - 84), 40);
+        m_textView->setGeometry(x0 + 15, m_panel->height() - 15 - 40, w - 30, 40);
     }
 }
 

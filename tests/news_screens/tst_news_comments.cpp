@@ -401,6 +401,41 @@ private Q_SLOTS:
         QVERIFY2(ink >= 40, qPrintable(QString::number(ink)));
     }
 
+    void barKeepsAColumn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+
+    // The bar spans the window; its field and buttons stay over the rows' column.
+    void barKeepsAColumn()
+    {
+        QFETCH(QSize, size);
+        const ConsultingItemPtr item = articleWith(2);
+        QVERIFY(item);
+        Screen s = open(item);
+        s.stage->window.resize(size);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        QTRY_COMPARE(c->toolBar()->width(), size.width());
+        const int column = qMin(size.width(), 680);
+        const int left = (size.width() - column) / 2;
+        auto span = [&](QWidget *w) { return QRect(w->mapTo(c, QPoint()), w->size()); };
+        QCOMPARE(span(c->toolBar()->sendView()), QRect(left + 10, span(c->toolBar()->sendView()).y(), column - 20, 34));
+        QTest::mouseClick(c->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
+        QTRY_VERIFY(c->toolBar()->isExpanded());
+        const QRect text = span(c->toolBar()->textView());
+        QCOMPARE(text.left(), left + 15);
+        QCOMPARE(text.width(), column - 30);
+        QVERIFY(span(c->toolBar()->xButton()).left() >= left);
+        QVERIFY(span(c->toolBar()->upSendButton()).right() < left + column);
+        // Under it, the rows keep the same column.
+        const QRect row = c->tableView()->visualRect(c->listModel()->index(0));
+        QCOMPARE(c->tableView()->viewport()->mapTo(c, row.topLeft()).x(), left);
+    }
+
     void barCollapses_data()
     {
         QTest::addColumn<QString>("how");
