@@ -292,6 +292,10 @@ void NavigationController::finishRunningAnimation()
         to->show();
     }
     if (from && from != to) {
+        // The keys go with the screen shown, not to whatever follows a hidden field.
+        QWidget *focus = QApplication::focusWidget();
+        if (to && !m_transition.cancelled && focus && from->isAncestorOf(focus))
+            to->setFocus(Qt::OtherFocusReason);
         from->hide();
         from->setGeometry(r);
     }

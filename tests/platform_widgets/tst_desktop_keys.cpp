@@ -418,6 +418,12 @@ void TestDesktopKeys::keyboardFocusIsVisible()
     // A click means the mouse is in use again.
     QTest::mouseClick(name, Qt::LeftButton);
     QVERIFY(!FocusRing::current());
+    // The focused field going away (a screen pushed by a click) passes the focus on
+    // "by Tab" too; no key was pressed, so no ring.
+    name->setFocus(Qt::MouseFocusReason);
+    name->hide();
+    QVERIFY(password->hasFocus());
+    QVERIFY(!FocusRing::current());
 }
 
 void TestDesktopKeys::rowsShowHover()
