@@ -135,14 +135,18 @@ void JRConsultingDetailController::layoutContent()
         return;
     m_scrollView->setGeometry(0, 0, width(), qMax(0, height() - JRCommentToolBar::kCollapsedHeight));
     const int W = m_scrollView->viewport()->width();
-    m_picture->setGeometry(0, 0, W, kPictureHeight);
+    // Picture, header and body are one column: the window's width on a phone, the
+    // body's readable width (and its margins) in the middle of a wide window.
+    const int column = qMin(W, kMaxBodyWidth + 20);
+    const int x0 = (W - column) / 2;
+    m_picture->setGeometry(x0, 0, column, kPictureHeight);
     if (m_topView)
-        m_topView->setGeometry(0, kPictureHeight, W, kHeaderHeight);
+        m_topView->setGeometry(x0, kPictureHeight, column, kHeaderHeight);
     int bottom = kPictureHeight + kHeaderHeight;
     if (m_webView) {
         const int h = qMax(1, m_bodyHeight);
-        const int bodyWidth = qBound(1, W - 20, kMaxBodyWidth);
-        m_webView->setGeometry((W - bodyWidth) / 2, kPictureHeight + kHeaderHeight + 6, bodyWidth, h);
+        const int bodyWidth = qBound(1, column - 20, kMaxBodyWidth);
+        m_webView->setGeometry(x0 + (column - bodyWidth) / 2, kPictureHeight + kHeaderHeight + 6, bodyWidth, h);
         bottom = m_webView->geometry().bottom() + 1;
     }
     m_content->resize(W, bottom);

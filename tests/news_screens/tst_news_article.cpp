@@ -7,6 +7,7 @@
 #include "news/core/JRConsultingFileManger.h"
 #include "news/core/NewsText.h"
 #include "news/screens/JRArticlePage.h"
+#include "news/screens/JRAspectImageView.h"
 #include "news/screens/JRCommentToolBar.h"
 #include "ui/views/JRTextView.h"
 #include "news/screens/JRCommentsController.h"
@@ -494,6 +495,42 @@ private Q_SLOTS:
         auto *detail = qobject_cast<JRConsultingDetailController *>(stage.nav->topViewController());
         QVERIFY(detail);
         QCOMPARE(detail->consultingItem(), item);
+    }
+
+    void articleIsOneColumn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+
+    // The picture, the header and the body line up: across a phone, and as one column
+    // in the middle of a wide window (the picture no wider than the text under it).
+    void articleIsOneColumn()
+    {
+        QFETCH(QSize, size);
+        ArticleStage article(QStringLiteral("6"), QString::fromUtf8("版面"), QStringLiteral("<p>正文第一段。</p>"));
+        article.stage.window.resize(size);
+        JRConsultingDetailController *detail = article.detail;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QTRY_COMPARE(detail->width(), size.width());
+        const int W = detail->scrollView()->viewport()->width();
+        const QRect picture = detail->pictureView()->geometry();
+        const QRect header = detail->topView()->geometry();
+        const QRect body = detail->webView()->geometry();
+        QCOMPARE(header.left(), picture.left());
+        QCOMPARE(header.width(), picture.width());
+        QVERIFY(body.left() >= picture.left() && body.right() <= picture.right());
+        QCOMPARE(body.left() - picture.left(), picture.right() - body.right());
+        if (W <= 700) {
+            QCOMPARE(picture, QRect(0, 0, W, 220));
+            QCOMPARE(body.width(), W - 20);
+        } else {
+            QCOMPARE(picture.width(), 700);
+            QCOMPARE(body.width(), 680);
+            QVERIFY(qAbs(picture.left() - (W - picture.right() - 1)) <= 1);
+        }
     }
 
     void pushOpensItsArticle()
