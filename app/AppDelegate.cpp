@@ -2,6 +2,7 @@
 #include "app/WireAnswering.h"
 #include "app/WireDownload.h"
 #include "app/WireSettings.h"
+#include "app/WindowGeometry.h"
 
 #include "account/core/JRCenterInfo.h"
 #include "account/core/JRUserManger.h"
@@ -73,6 +74,8 @@ AppDelegate::AppDelegate() : m_viewDelegate(std::make_unique<JRShareViewDelegate
 AppDelegate::~AppDelegate()
 {
     stopCountingLoop();
+    if (m_windowGeometry)
+        m_windowGeometry->save();
     jr::PushKit::shared().setDelegate(nullptr);
     if (g_delegate == this)
         g_delegate = nullptr;
@@ -150,6 +153,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // 5: the window.
     m_window = new jr::Window;
     m_window->setBackgroundColor(colorWithHexString(QStringLiteral("#2660AC")));
+    // Where the user left it last time.
+    m_windowGeometry = new WindowGeometry(m_window);
     step(QStringLiteral("window"));
 
     // 6: the tab bar.

@@ -24,6 +24,8 @@
 #include "settings/screens/JRNewfeatureViewController.h"
 #include "ui/widgets/JRShareViewDelegate.h"
 
+class WindowGeometry;
+
 // The application delegate: builds the window and the root tree at launch,
 // answers the lifecycle, routes push notifications, gates the login-only tabs
 // and decides the orientation.
@@ -119,6 +121,7 @@ private:
     QPointer<jr::DrawerController> m_drawerController;
     QPointer<JRNewfeatureViewController> m_newfeature;
     QPointer<jr::AlertView> m_pushAlert;
+    QPointer<WindowGeometry> m_windowGeometry;
     std::atomic<quint64> m_bgTask{jr::kInvalidBackgroundTask};
     std::atomic<quint64> m_counter{0};
     QStringList m_launchSteps;

@@ -116,6 +116,22 @@ QImage image(const QString &name)
     return img;
 }
 
+QPixmap fittedPixmap(const QImage &picture, const QSize &points)
+{
+    constexpr qreal dpr = 2.0;
+    QPixmap out(points * dpr);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    if (picture.isNull())
+        return out;
+    const QSizeF shown = picture.deviceIndependentSize().scaled(QSizeF(points), Qt::KeepAspectRatio);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF((points.width() - shown.width()) / 2, (points.height() - shown.height()) / 2), shown),
+                picture);
+    return out;
+}
+
 QWidget *hudView(jr::ViewController *screen)
 {
     if (!screen)
@@ -282,12 +298,18 @@ void applyStyle(QAbstractButton *button, const QString &style)
     button->setProperty("jrStyle", style);
 }
 
+void keyButton(QPushButton *button)
+{
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(true); // Enter presses it, as Space does
+}
+
 QPushButton *addButton(QWidget *parent, const QString &title, const QString &style)
 {
     auto *button = new QPushButton(title, parent);
     button->setFont(appFont(18));
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    keyButton(button);
     applyStyle(button, style);
     return button;
 }
@@ -297,7 +319,7 @@ QPushButton *addLinkButton(QWidget *parent, const QString &title, const QColor &
     auto *button = new QPushButton(title, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    keyButton(button);
     button->setFont(appFont(pixelSize));
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }"
                                          "QPushButton:disabled { color: #a9a9a9; }")

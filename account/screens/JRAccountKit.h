@@ -35,6 +35,11 @@ using jr::appFont;
 // ("user_a", "password_a", "agree", "avatar_a", "userName_a", "chickName_a",
 // "phone_a", "email_a", "changePassword_a", "accessory_a"), in points.
 QImage image(const QString &name);
+// A button reached by Tab (a click leaves the keys in the field) and pressed by Space or Enter.
+void keyButton(QPushButton *button);
+// The picture scaled into a box of that many points, whole and centred, sharp on
+// dense screens.
+QPixmap fittedPixmap(const QImage &picture, const QSize &points);
 
 // Where the screens put their HUDs: the navigation controller's view, else the screen.
 QWidget *hudView(jr::ViewController *screen);

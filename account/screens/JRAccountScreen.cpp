@@ -6,6 +6,12 @@ JRAccountScreen::JRAccountScreen(QWidget *parent) : JRBaseController(parent) {}
 
 JRAccountScreen::~JRAccountScreen() = default;
 
+QRect JRAccountScreen::formRect() const
+{
+    const int w = qMin(width(), kFormWidth);
+    return QRect((width() - w) / 2, 0, w, height());
+}
+
 void JRAccountScreen::viewWillAppear(bool animated)
 {
     JRBaseController::viewWillAppear(animated);

@@ -28,7 +28,7 @@ void JRAvatarCropController::viewDidLoad()
     m_choose->setObjectName(QStringLiteral("chooseButton"));
     m_choose->setFixedSize(50, 30);
     m_choose->setFont(appFont(15));
-    m_choose->setFocusPolicy(Qt::NoFocus);
+    keyButton(m_choose);
     applyStyle(m_choose, QStringLiteral("info"));
     connect(m_choose, &QPushButton::clicked, this, [this] { choose(); });
     navigationItem()->setRightBarButtonItem(m_choose);

@@ -78,18 +78,19 @@ void JRCaptchaEntryScreen::layoutSubviews()
 {
     if (!m_panel)
         return;
-    const int w = width();
+    const QRect form = formRect();
+    const int x0 = form.x(), w = form.width();
     const int infoWidth = m_look.infoWidth < 0 ? w + m_look.infoWidth : m_look.infoWidth;
-    m_infoLabel->setGeometry(m_look.infoX, m_look.infoY, infoWidth, 30);
+    m_infoLabel->setGeometry(x0 + m_look.infoX, m_look.infoY, infoWidth, 30);
     const int panelY = m_look.infoY + 30 + m_look.gapBelowInfo;
-    m_panel->setGeometry(0, panelY, w, 52);
+    m_panel->setGeometry(x0, panelY, w, 52);
     const int fieldWidth = qMin(280, w - 80);
     m_captchaFieldView->setGeometry(0, 1, fieldWidth, 50);
     m_timerLable->setGeometry(fieldWidth, 1, w - fieldWidth, 50);
     const int submitY = panelY + 52 + 15;
-    m_submitBtn->setGeometry(10, submitY, w - 20, 45);
+    m_submitBtn->setGeometry(x0 + 10, submitY, w - 20, 45);
     m_promptLabel->adjustSize();
-    m_promptLabel->move(60, submitY + 45 + 30);
+    m_promptLabel->move(x0 + 60, submitY + 45 + 30);
     m_resendBtn->setGeometry(m_promptLabel->geometry().right() + 1, submitY + 45 + 27, 80, 25);
     if (auto *line = m_resendBtn->findChild<QWidget *>(QStringLiteral("underline")))
         line->setGeometry(5, 20, 70, 1);

@@ -44,8 +44,8 @@ void JRChangePasswordController::layoutSubviews()
 {
     if (!m_panel)
         return;
-    const int w = width();
-    m_scrollView->setGeometry(rect());
+    const int w = formRect().width();
+    m_scrollView->setGeometry(formRect());
     m_panel->setGeometry(0, 13, w, 152);
     m_old->setGeometry(0, 1, w, 50);
     m_new->setGeometry(0, 51, w, 50);

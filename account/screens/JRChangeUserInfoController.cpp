@@ -35,7 +35,7 @@ void JRChangeUserInfoController::viewDidLoad()
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->setFixedSize(50, 30);
     m_saveButton->setFont(appFont(15));
-    m_saveButton->setFocusPolicy(Qt::NoFocus);
+    keyButton(m_saveButton);
     applyStyle(m_saveButton, QStringLiteral("info"));
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveInfo(); });
     navigationItem()->setRightBarButtonItem(m_saveButton);
@@ -47,8 +47,9 @@ void JRChangeUserInfoController::layoutSubviews()
 {
     if (!m_panel)
         return;
-    m_panel->setGeometry(0, 13, width(), 52);
-    m_contentView->setGeometry(0, 1, width(), 50);
+    const QRect form = formRect();
+    m_panel->setGeometry(form.x(), 13, form.width(), 52);
+    m_contentView->setGeometry(0, 1, form.width(), 50);
 }
 
 void JRChangeUserInfoController::enforceLimit()

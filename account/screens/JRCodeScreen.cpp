@@ -42,11 +42,12 @@ void JRCodeScreen::layoutSubviews()
 {
     if (!m_panel)
         return;
-    const int w = width();
-    m_panel->setGeometry(0, 13, w, 52);
+    const QRect form = formRect();
+    const int x0 = form.x(), w = form.width();
+    m_panel->setGeometry(x0, 13, w, 52);
     m_inputField->setGeometry(0, 1, w, 50);
     m_codeField->setGeometry(0, 1, w, 50);
-    m_captchaBtn->setGeometry(10, 80, w - 20, m_buttonHeight);
+    m_captchaBtn->setGeometry(x0 + 10, 80, w - 20, m_buttonHeight);
 }
 
 void JRCodeScreen::registerCodeSuccess()

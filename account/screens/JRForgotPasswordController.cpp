@@ -105,11 +105,12 @@ void JRFixPasswordController::layoutSubviews()
 {
     if (!m_panel)
         return;
-    const int w = width();
-    m_panel->setGeometry(0, 13, w, 102);
+    const QRect form = formRect();
+    const int x0 = form.x(), w = form.width();
+    m_panel->setGeometry(x0, 13, w, 102);
     m_oldPasswordTextField->setGeometry(0, 1, w, 50);
     m_newPasswordTextField->setGeometry(0, 51, w, 50);
-    m_submit->setGeometry(10, 130, w - 20, 45);
+    m_submit->setGeometry(x0 + 10, 130, w - 20, 45);
 }
 
 void JRFixPasswordController::changePassword()

@@ -104,8 +104,8 @@ void JRLoginController::layoutSubviews()
 {
     if (!m_loginScrollView)
         return;
-    const int w = width();
-    m_loginScrollView->setGeometry(rect());
+    const int w = formRect().width();
+    m_loginScrollView->setGeometry(formRect());
     m_band->setGeometry(0, 13, w, 102);
     m_userNameFieldView->setGeometry(0, 1, w, 50);
     m_passwordFieldView->setGeometry(0, 51, w, 50);

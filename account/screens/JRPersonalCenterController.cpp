@@ -15,6 +15,7 @@
 #include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
+#include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/TabBarController.h"
 #include "ui/core/JRColor.h"
 #include "ui/views/JRCellBackgroundViews.h"
@@ -25,6 +26,7 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -70,9 +72,25 @@ JRUserInfoCell::JRUserInfoCell(const QString &title, const QString &iconName, in
     m_contentLable->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_contentLable->setStyleSheet(QStringLiteral("color: #a9a9a9; background: transparent;"));
     m_accessory = new QLabel(this);
-    m_accessory->setPixmap(QPixmap::fromImage(image(QStringLiteral("accessory_a.png"))));
+    // The picture is drawn larger than the 7.5 x 14 it is shown at: scaled into it, whole.
+    m_accessory->setPixmap(fittedPixmap(image(QStringLiteral("accessory_a.png")), QSize(8, 14)));
     m_accessory->setFixedSize(8, 14);
     m_accessory->setAttribute(Qt::WA_TranslucentBackground);
+    m_accessory->setAlignment(Qt::AlignCenter);
+    // The row is a button to the keys as to the mouse, named by its title.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(title);
+}
+
+void JRUserInfoCell::keyPressEvent(QKeyEvent *event)
+{
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::NoModifier
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        Q_EMIT tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QRect JRUserInfoCell::avatarFrame() const { return QRect(width() - 46 - 30, 7, 46, 46); }
@@ -126,6 +144,8 @@ void JRPersonalCenterController::viewDidLoad()
     m_userInfoTableView->setFrameShape(QFrame::NoFrame);
     m_userInfoTableView->setWidgetResizable(true);
     m_userInfoTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from row to row; the table itself is no stop of its own.
+    m_userInfoTableView->setFocusPolicy(Qt::ClickFocus);
     // The table shows the screen's grey between its sections.
     const QColor grey = palette().color(QPalette::Window);
     QPalette tablePalette = m_userInfoTableView->palette();
@@ -180,6 +200,9 @@ void JRPersonalCenterController::viewDidLoad()
     fl->addWidget(m_loginOutBtn);
     rows->addWidget(footer);
     rows->addStretch(1);
+    // On a wide window the rows stay a readable column in the middle.
+    content->setMaximumWidth(jr::RefreshableListView::kReadableWidth);
+    m_userInfoTableView->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_userInfoTableView->setWidget(content);
 
     bindRow(NickNameRow, QStringLiteral("NickName"));

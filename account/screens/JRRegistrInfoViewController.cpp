@@ -63,8 +63,8 @@ void JRRegistrInfoViewController::layoutSubviews()
 {
     if (!m_scrollView)
         return;
-    const int w = width();
-    m_scrollView->setGeometry(rect());
+    const int w = formRect().width();
+    m_scrollView->setGeometry(formRect());
     m_panel->setGeometry(0, 13, w, 202);
     int y = 1;
     for (JRFormTextField *f : {m_userNameFieldView.data(), m_passwordFieldView.data(), m_repeatpasswordFieldView.data(),

@@ -78,16 +78,17 @@ void JRRegistrViewController::layoutSubviews()
 {
     if (!m_panel)
         return;
-    const int w = width();
-    m_panel->setGeometry(0, 13, w, 52);
+    const QRect form = formRect();
+    const int x0 = form.x(), w = form.width();
+    m_panel->setGeometry(x0, 13, w, 52);
     m_phoneFieldView->setGeometry(0, 1, w, 50);
     m_codeFieldView->setGeometry(0, 1, w, 50);
     const QSize icon = image(QStringLiteral("agree")).deviceIndependentSize().toSize();
-    m_iconView->setGeometry(10, 80, icon.width(), icon.height());
-    m_promptlable->setGeometry(10, 77, w - 20, 30);
+    m_iconView->setGeometry(x0 + 10, 80, icon.width(), icon.height());
+    m_promptlable->setGeometry(x0 + 10, 77, w - 20, 30);
     const int lineBottom = m_promptlable->geometry().bottom() + 1;
     const int y = lineBottom + 15 - (m_codeSent ? 20 : 0);
-    m_captchaBtn->setGeometry(10, y, w - 20, 45);
+    m_captchaBtn->setGeometry(x0 + 10, y, w - 20, 45);
 }
 
 // The machine's dispatch lands here for both the request and the submit title.

@@ -345,6 +345,8 @@ void JRLearnClassViewController::viewDidLoad()
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     m_collectionView = new jr::RefreshableListView(this);
+    // The grid fills a wide window with more cards to a line, not a narrow column.
+    m_collectionView->setReadableWidth(0);
     m_collectionView->setUniformItemSizes(false);
     m_collectionView->setModel(&m_rows);
     m_collectionView->setSelectionMode(QAbstractItemView::NoSelection);

@@ -2,10 +2,12 @@
 
 #include "news/screens/JRIconButton.h"
 #include "news/screens/NewsIcons.h"
+#include "platform/widgets/RefreshableListView.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRTapGesture.h"
 #include "ui/widgets/JRDrawing.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,15 +18,30 @@ namespace {
 
 const QColor kBarBlue(0x2e, 0x62, 0xb1);
 
-// The field look-alike of the collapsed bar.
+// The field look-alike of the collapsed bar. Space or Enter opens the comment bar
+// from the keys, as a tap does.
 class SendView : public QWidget {
 public:
-    SendView(QWidget *parent, QColor border) : QWidget(parent), m_border(border)
+    SendView(QWidget *parent, QColor border, std::function<void()> open)
+        : QWidget(parent), m_border(border), m_open(std::move(open))
     {
         setCursor(Qt::IBeamCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(QString::fromUtf8("来说点什么吧"));
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier
+            && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            m_open();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -35,6 +52,7 @@ protected:
 
 private:
     QColor m_border;
+    std::function<void()> m_open;
 };
 
 } // namespace
@@ -52,7 +70,8 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     m_panel->setPalette(pal);
 
     // Collapsed form.
-    m_sendView = new SendView(m_panel, kind == ArticleBar ? QColor(0xcc, 0xcc, 0xcc) : QColor(0, 0, 0, 51));
+    m_sendView = new SendView(m_panel, kind == ArticleBar ? QColor(0xcc, 0xcc, 0xcc) : QColor(0, 0, 0, 51),
+                              [this] { Q_EMIT expandRequested(); });
     m_sendView->setObjectName(QStringLiteral("sendView"));
     m_pen = new QLabel(m_sendView);
     m_pen->setPixmap(jr::news::newsPixmap(QStringLiteral("write_a"), QSize(16, 18)));
@@ -83,6 +102,8 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     // Expanded form.
     m_close = new JRIconButton(QStringLiteral("comment_no_a"), QStringLiteral("comment_no_ina"), QSize(40, 40), m_panel);
     m_close->setToolTip(QString::fromUtf8("关闭"));
+    // The picture is white, for the dark network banner; this bar is white.
+    m_close->setTint(QColor(0x81, 0x81, 0x81), kBarBlue);
     connect(m_close, &QAbstractButton::clicked, this, &JRCommentToolBar::collapseRequested);
     m_title = new QLabel(QString::fromUtf8("跟帖"), m_panel);
     m_title->setAlignment(Qt::AlignCenter);
@@ -106,6 +127,16 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     m_textView->setTabChangesFocus(true);
     m_textView->installEventFilter(this);
     connect(m_textView, &QPlainTextEdit::textChanged, this, &JRCommentToolBar::updateSendEnabled);
+
+    // Tab goes along the bar as it is seen, left to right.
+    if (kind == ArticleBar) {
+        setTabOrder(m_return, m_sendView);
+        setTabOrder(m_sendView, m_comments);
+        setTabOrder(m_comments, m_font);
+        setTabOrder(m_font, m_share);
+    }
+    setTabOrder(m_close, m_textView);
+    setTabOrder(m_textView, m_send);
 
     m_cover = new QPushButton(screen);
     m_cover->setObjectName(QStringLiteral("toolBarBackgroundView"));
@@ -205,25 +236,27 @@ void JRCommentToolBar::layoutParts()
 {
     const int W = width();
     m_panel->setGeometry(0, 2, W, height() - 2);
-    const int w = m_panel->width();
+    // On a wide window the bar's controls stay together over the column the page reads in.
+    const int w = qMin(m_panel->width(), jr::RefreshableListView::kReadableWidth);
+    const int x0 = (m_panel->width() - w) / 2;
     if (!m_expanded) {
         if (m_kind == ArticleBar) {
-            m_return->setGeometry(0, 4, 40, 40);
-            m_sendView->setGeometry(40, 6, qMax(40, w - 20 - 38 - 40 - 70), 34);
+            m_return->setGeometry(x0, 4, 40, 40);
+            m_sendView->setGeometry(x0 + 40, 6, qMax(40, w - 20 - 38 - 40 - 70), 34);
             m_comments->setGeometry(m_sendView->geometry().right() + 1, 4, 40, 40);
             // Square touch areas around the 20-point pictures.
-            m_font->setGeometry(w - 76 - 10, 3, 40, 40);
-            m_share->setGeometry(w - 33 - 10, 3, 40, 40);
+            m_font->setGeometry(x0 + w - 76 - 10, 3, 40, 40);
+            m_share->setGeometry(x0 + w - 33 - 10, 3, 40, 40);
         } else {
-            m_sendView->setGeometry(10, 6, w - 20, 34);
+            m_sendView->setGeometry(x0 + 10, 6, w - 20, 34);
         }
         m_pen->setGeometry(10, 7, 16, 18);
         m_invite->setGeometry(30, 0, m_sendView->width() - 20 - 16, m_sendView->height());
     } else {
-        m_close->setGeometry(2, 0, 40, 40);
-        m_send->setGeometry(w - 42, 0, 40, 40);
-        m_title->setGeometry(42, 0, qMax(0, w - 84), 40);
-        m_textView->setGeometry(15, m_panel->height() - 15 - 40, w - 30, 40);
+        m_close->setGeometry(x0 + 2, 0, 40, 40);
+        m_send->setGeometry(x0 + w - 42, 0, 40, 40);
+        m_title->setGeometry(x0 + 42, 0, qMax(0, w - 84), 40);
+        m_textView->setGeometry(x0 + 15, m_panel->height() - 15 - 40, w - 30, 40);
     }
 }
 
@@ -244,9 +277,11 @@ bool JRCommentToolBar::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::FocusOut && m_expanded) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            // Menus and other windows take the focus only for a while.
+            // Menus and other windows take the focus only for a while; Tab to the
+            // bar's own close and send buttons stays in the bar.
+            QWidget *next = QApplication::focusWidget();
             if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
-                && reason != Qt::MenuBarFocusReason && isVisible())
+                && reason != Qt::MenuBarFocusReason && isVisible() && !(next && m_panel->isAncestorOf(next)))
                 Q_EMIT collapseRequested();
         }
     }

@@ -15,6 +15,9 @@
 #include "ui/widgets/JRTapGesture.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPointer>
 
 using namespace jr::news;
@@ -57,6 +60,11 @@ void JRCommentsController::viewDidLoad()
     m_model = new JRCommentListModel(m_manager, this);
     m_tableView->setModel(m_model);
     m_tableView->setItemDelegate(new JRConsultingCommentDelegate(m_tableView));
+    m_tableView->setRowMenu([](QMenu *menu, const QModelIndex &row) {
+        const QString text = row.data(Qt::DisplayRole).toString();
+        QAction *copy = menu->addAction(QString::fromUtf8("复制"), menu, [text] { QGuiApplication::clipboard()->setText(text); });
+        copy->setEnabled(!text.isEmpty());
+    });
     QPointer<JRCommentsController> weak(this);
     m_tableView->addPullToRefreshWithActionHandler([weak] {
         if (!weak)

@@ -14,7 +14,9 @@
 #include "ui/widgets/JRImagesRepository.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QLabel>
 #include <QPointer>
 
@@ -59,6 +61,18 @@ void JRConsultingController::viewDidLoad()
             return;
         if (const ConsultingItemPtr item = m_model->itemAtRow(index.row()))
             openArticle(item, true);
+    });
+
+    // A row's menu: open it, or copy the address it is shared under.
+    m_tableView->setRowMenu([this](QMenu *menu, const QModelIndex &index) {
+        const ConsultingItemPtr item = m_model->itemAtRow(index.row());
+        if (!item)
+            return;
+        QAction *open = menu->addAction(QString::fromUtf8("打开"), this, [this, item] { openArticle(item, true); });
+        menu->setDefaultAction(open);
+        const QString link = item->shareLink();
+        QAction *copy = menu->addAction(QString::fromUtf8("复制链接"), menu, [link] { QGuiApplication::clipboard()->setText(link); });
+        copy->setEnabled(!link.isEmpty());
     });
 
     QPointer<JRConsultingController> weak(this);

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -99,6 +100,8 @@ void JRConsultingDetailController::viewDidLoad()
     m_scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scrollView->viewport()->setAutoFillBackground(false);
     m_scrollView->verticalScrollBar()->setSingleStep(30);
+    // A click gives it the scrolling keys; Tab goes from the body to the bar.
+    m_scrollView->setFocusPolicy(Qt::ClickFocus);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("articleContent"));
     m_content->setAutoFillBackground(false);
@@ -132,14 +135,18 @@ void JRConsultingDetailController::layoutContent()
         return;
     m_scrollView->setGeometry(0, 0, width(), qMax(0, height() - JRCommentToolBar::kCollapsedHeight));
     const int W = m_scrollView->viewport()->width();
-    m_picture->setGeometry(0, 0, W, kPictureHeight);
+    // Picture, header and body are one column: the window's width on a phone, the
+    // body's readable width (and its margins) in the middle of a wide window.
+    const int column = qMin(W, kMaxBodyWidth + 20);
+    const int x0 = (W - column) / 2;
+    m_picture->setGeometry(x0, 0, column, kPictureHeight);
     if (m_topView)
-        m_topView->setGeometry(0, kPictureHeight, W, kHeaderHeight);
+        m_topView->setGeometry(x0, kPictureHeight, column, kHeaderHeight);
     int bottom = kPictureHeight + kHeaderHeight;
     if (m_webView) {
         const int h = qMax(1, m_bodyHeight);
-        const int bodyWidth = qBound(1, W - 20, kMaxBodyWidth);
-        m_webView->setGeometry((W - bodyWidth) / 2, kPictureHeight + kHeaderHeight + 6, bodyWidth, h);
+        const int bodyWidth = qBound(1, column - 20, kMaxBodyWidth);
+        m_webView->setGeometry(x0 + (column - bodyWidth) / 2, kPictureHeight + kHeaderHeight + 6, bodyWidth, h);
         bottom = m_webView->geometry().bottom() + 1;
     }
     m_content->resize(W, bottom);
@@ -353,10 +360,13 @@ void JRConsultingDetailController::setupWebView()
             if (self && int(size.height()) > self->m_bodyHeight)
                 self->applyFontSizeAndMeasure();
         };
+        options.contextMenuRequested = [self](const QPoint &at) {
+            if (self)
+                self->showBodyMenu(at);
+        };
         QWidget *view = engine->createView(m_content, options);
         view->setObjectName(QStringLiteral("articleBody"));
         jr::setViewTag(view, kWebViewTag);
-        view->setContextMenuPolicy(Qt::NoContextMenu);
         // The body never scrolls itself (it is as tall as its text): the wheel and
         // the scrolling keys belong to the page around it.
         view->installEventFilter(this);
@@ -369,6 +379,38 @@ void JRConsultingDetailController::setupWebView()
     m_loadedHtml = html;
     engine->setHtml(m_webView, JRArticlePage::documentFor(html), QUrl());
     layoutContent();
+}
+
+QMenu *JRConsultingDetailController::bodyMenu() const
+{
+    return m_bodyMenu && m_bodyMenu->isVisible() ? m_bodyMenu.data() : nullptr;
+}
+
+void JRConsultingDetailController::showBodyMenu(const QPoint &at)
+{
+    JRWebModule *engine = jr::web::module();
+    if (!engine || !m_webView)
+        return;
+    if (m_bodyMenu)
+        m_bodyMenu->close();
+    // The body is to be read and quoted: copy and select all, nothing of a browser's.
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("bodyMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> body = m_webView;
+    QAction *copy = menu->addAction(QString::fromUtf8("复制"), menu, [body] {
+        if (body && jr::web::module())
+            jr::web::module()->edit(body, JRWebEdit::Copy);
+    });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(!engine->selectedText(m_webView).isEmpty());
+    QAction *all = menu->addAction(QString::fromUtf8("全选"), menu, [body] {
+        if (body && jr::web::module())
+            jr::web::module()->edit(body, JRWebEdit::SelectAll);
+    });
+    all->setShortcut(QKeySequence::SelectAll);
+    m_bodyMenu = menu;
+    menu->popup(m_webView->mapToGlobal(at));
 }
 
 QString JRConsultingDetailController::fontSizeScript(float fontSize)

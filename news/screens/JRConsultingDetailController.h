@@ -13,6 +13,7 @@
 class JRAspectImageView;
 class JRCommentToolBar;
 class QAbstractButton;
+class QMenu;
 class QScrollArea;
 class QWebEngineView;
 class QWidget;
@@ -95,6 +96,8 @@ public:
     int bodyHeight() const { return m_bodyHeight; }
     // How many times the page was built.
     int builds() const { return m_builds; }
+    // The body's menu while it is open (copy, select all), else nullptr.
+    QMenu *bodyMenu() const;
 
     // JRConsultingDetailTopViewDataSource
     QString titleOfJRConsultingDetailTopView(JRConsultingDetailTopView *view) override;
@@ -120,6 +123,7 @@ private:
     void setupWebView();
     void applyFontSizeAndMeasure();
     void layoutContent();
+    void showBodyMenu(const QPoint &at);
 
     JRConsultingDetailDelegate *m_delegate = nullptr;
     ConsultingItemPtr m_item;
@@ -142,4 +146,5 @@ private:
     QPointer<QAbstractButton> m_tipTarget;
     QPointer<QAbstractButton> m_enlarger;
     QPointer<QAbstractButton> m_shrinker;
+    QPointer<QMenu> m_bodyMenu;
 };

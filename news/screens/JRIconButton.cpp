@@ -3,6 +3,7 @@
 #include "news/screens/NewsIcons.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 JRIconButton::JRIconButton(const QString &normal, const QString &highlighted, const QSize &iconSize, QWidget *parent)
@@ -10,9 +11,31 @@ JRIconButton::JRIconButton(const QString &normal, const QString &highlighted, co
 {
     m_normal = jr::news::newsPixmap(normal, iconSize);
     m_highlighted = highlighted.isEmpty() ? QPixmap() : jr::news::newsPixmap(highlighted, iconSize);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover); // repaints on enter and leave
+}
+
+namespace {
+QPixmap tinted(const QPixmap &picture, const QColor &color)
+{
+    QPixmap out(picture.size());
+    out.setDevicePixelRatio(picture.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawPixmap(0, 0, picture);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRect(QPoint(), picture.size()), color);
+    return out;
+}
+} // namespace
+
+void JRIconButton::setTint(const QColor &normal, const QColor &pressed)
+{
+    const QPixmap shape = m_normal;
+    m_normal = tinted(shape, normal);
+    m_highlighted = tinted(shape, pressed);
+    update();
 }
 
 bool JRIconButton::event(QEvent *e)
@@ -23,6 +46,17 @@ bool JRIconButton::event(QEvent *e)
         setAccessibleName(m_spokenTip);
     }
     return QAbstractButton::event(e);
+}
+
+void JRIconButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (isEnabled())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void JRIconButton::paintEvent(QPaintEvent *)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace jr {
@@ -36,20 +37,32 @@ public:
         ring->raise();
     }
 
+    // Whether the keys move the focus: from a Tab until the next mouse press. Qt also
+    // passes the focus on "by Tab" when the focused widget is hidden (a screen pushed
+    // by a click); that shows no ring.
+    bool keyboard = false;
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         QWidget *target = ring ? ring->m_target.data() : nullptr;
         switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                keyboard = true;
+            break;
+        }
         case QEvent::FocusIn: {
             auto *w = qobject_cast<QWidget *>(watched);
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (w && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+            if (w && keyboard && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
                 follow(w);
             else if (w && w != target)
                 follow(nullptr);
             break;
         }
         case QEvent::MouseButtonPress:
+            keyboard = false;
             if (target)
                 follow(nullptr);
             break;

@@ -19,7 +19,7 @@ public:
         : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setText(QStringLiteral("返回"));
     }
     QColor color = QColor(0x22, 0x22, 0x22);

@@ -292,6 +292,10 @@ void NavigationController::finishRunningAnimation()
         to->show();
     }
     if (from && from != to) {
+        // The keys go with the screen shown, not to whatever follows a hidden field.
+        QWidget *focus = QApplication::focusWidget();
+        if (to && !m_transition.cancelled && focus && from->isAncestorOf(focus))
+            to->setFocus(Qt::OtherFocusReason);
         from->hide();
         from->setGeometry(r);
     }
@@ -471,9 +475,10 @@ bool NavigationController::goBack()
     ViewController *top = topViewController();
     NavigationItem *item = top ? top->navigationItem() : nullptr;
     // A screen's own left button may ask first (leave an exam?): press it as a tap would.
+    // Under a hidden bar (a screen with a bar of its own) it still says how to leave.
     if (item && item->leftBarButtonItem()) {
         auto *button = qobject_cast<QAbstractButton *>(item->leftBarButtonItem());
-        if (!button || !button->isVisible() || !button->isEnabled())
+        if (!button || !button->isEnabled() || !(button->isVisible() || (m_barHidden && button->isVisibleTo(m_bar))))
             return false;
         button->click();
         return true;
@@ -497,15 +502,26 @@ void NavigationController::keyPressEvent(QKeyEvent *event)
 }
 
 namespace {
-// The mouse's back button works over any widget, text fields and lists included
-// (they take every press): the nearest stack that can go back does.
+// The mouse's back button, Alt+Left and the Back key work over any widget, text
+// fields, lists and scroll areas included (they take every press and every arrow):
+// the nearest stack that can go back does. Escape is left to the focused widget
+// first (an alert, a popup or a field may answer it) and reaches the stack after.
 class BackButtonWatcher : public QObject {
 public:
     using QObject::QObject;
+    static bool isBack(QEvent *event)
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            return static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+        return (key->key() == Qt::Key_Left && mods == Qt::AltModifier) || key->key() == Qt::Key_Back;
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::MouseButtonPress
-            || static_cast<QMouseEvent *>(event)->button() != Qt::BackButton)
+        if (!isBack(event))
             return false;
         for (auto *w = qobject_cast<QWidget *>(watched); w; w = w->parentWidget()) {
             auto *nav = qobject_cast<NavigationController *>(w);

@@ -1,6 +1,8 @@
 #include "platform/widgets/RefreshableListView.h"
 
 #include <QAbstractScrollArea>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -290,37 +292,69 @@ void RefreshableListView::stopAnimating()
     setInfiniteState(Stopped);
 }
 
+void RefreshableListView::setReadableWidth(int width)
+{
+    m_readableWidth = qMax(0, width);
+    updateMargins();
+}
+
 void RefreshableListView::updateMargins()
 {
+    if (!m_header)
+        return; // still being built
     const int top = qRound(m_pull);
     const int bottom = m_infiniteState == Loading ? kFooterHeight : 0;
+    // The column is centred in the list; the scroll bar stays at the list's edge.
+    int left = 0, right = 0;
+    const int available = width() - 2 * frameWidth();
+    const int bar = verticalScrollBar()->isVisibleTo(this) ? verticalScrollBar()->sizeHint().width() : 0;
+    if (m_readableWidth > 0 && viewMode() == ListMode && available - bar > m_readableWidth) {
+        left = qMin((available - m_readableWidth) / 2, available - bar - m_readableWidth);
+        right = available - bar - m_readableWidth - left;
+    }
     const QMargins current = viewportMargins();
-    if (current.top() != top || current.bottom() != bottom)
-        setViewportMargins(0, top, 0, bottom);
+    if (current != QMargins(left, top, right, bottom))
+        setViewportMargins(left, top, right, bottom);
+    // The sides show what the rows stand on.
+    const bool sides = left > 0 && viewport()->autoFillBackground();
+    if (sides) {
+        setBackgroundRole(viewport()->backgroundRole());
+        setAutoFillBackground(true);
+    }
     layoutIndicators();
 }
 
 void RefreshableListView::layoutIndicators()
 {
     const int fw = frameWidth();
-    const int w = width() - 2 * fw;
+    const QMargins m = viewportMargins();
+    const int x = fw + m.left();
+    const int w = qMax(0, width() - 2 * fw - m.left() - m.right()
+                              - (verticalScrollBar()->isVisibleTo(this) ? verticalScrollBar()->width() : 0));
     const int top = qRound(m_pull);
     // The header hangs from the top of the list and is revealed as the content moves down.
-    m_header->setGeometry(fw, fw + top - kHeaderHeight, w, kHeaderHeight);
+    m_header->setGeometry(x, fw + top - kHeaderHeight, w, kHeaderHeight);
     m_header->setVisible(top > 0);
     if (top > 0)
         m_header->raise();
     const bool footer = m_infiniteState == Loading;
-    m_footer->setGeometry(fw, height() - fw - kFooterHeight, w, kFooterHeight);
+    m_footer->setGeometry(x, height() - fw - kFooterHeight, w, kFooterHeight);
     m_footer->setVisible(footer);
     if (footer)
         m_footer->raise();
 }
 
+void RefreshableListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    // The scroll bar may have come or gone: the column keeps its width.
+    updateMargins();
+}
+
 void RefreshableListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
-    layoutIndicators();
+    updateMargins();
 }
 
 void RefreshableListView::scrollContentsBy(int dx, int dy)
@@ -347,6 +381,80 @@ void RefreshableListView::paintEvent(QPaintEvent *event)
     p.fillRect(visualRect(m_hovered), QColor(0, 0, 0, 14));
 }
 
+void RefreshableListView::setRowMenu(RowMenuFiller filler)
+{
+    m_rowMenu = std::move(filler);
+}
+
+QMenu *RefreshableListView::rowMenu() const
+{
+    return m_openMenu && m_openMenu->isVisible() ? m_openMenu.data() : nullptr;
+}
+
+void RefreshableListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // From the keys, the menu is the current row's, shown at that row.
+    const bool keys = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex row = keys ? currentIndex() : indexAt(event->pos()); // over the rows: viewport coordinates
+    if (!m_rowMenu || !row.isValid() || !(row.flags() & Qt::ItemIsEnabled)) {
+        event->ignore();
+        return;
+    }
+    if (m_openMenu)
+        m_openMenu->close();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_rowMenu(menu, row);
+    if (menu->isEmpty()) {
+        delete menu;
+        event->ignore();
+        return;
+    }
+    m_openMenu = menu;
+    if (!keys)
+        setCurrentIndex(row);
+    const QRect at = visualRect(row);
+    const QPoint where = keys ? viewport()->mapToGlobal(QPoint(at.left() + 24, at.center().y())) : event->globalPos();
+    menu->popup(where);
+    event->accept();
+}
+
+bool RefreshableListView::event(QEvent *event)
+{
+    // The sides of a wide list are the list's own: the wheel there moves the rows
+    // (a scroll area passes such events on to its parent otherwise).
+    if (event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return event->isAccepted();
+    }
+    return QListView::event(event);
+}
+
+// Over the rows and over the sides of a wide list alike.
+void RefreshableListView::wheelEvent(QWheelEvent *we)
+{
+    QScrollBar *bar = verticalScrollBar();
+    qreal dy = we->pixelDelta().y();
+    if (dy == 0)
+        dy = we->angleDelta().y() / 120.0 * 40.0;
+    const bool atTop = bar->value() <= bar->minimum();
+    // A header still sliding back after a load is not the user's pull: a wheel down
+    // then means the list, and may ask for more rows.
+    const bool userPull = m_pull > 0 && m_pullAnimation->state() != QAbstractAnimation::Running;
+    if (m_showsPull && m_pullState != Loading && atTop && (dy > 0 || userPull)) {
+        // Past the top the wheel pulls the header down, with some resistance.
+        setPull(qMin<qreal>(m_pull + dy * 0.5, kPullThreshold * 2.0));
+        m_wheelIdle->start();
+        we->accept();
+        return;
+    }
+    if (dy < 0 && bar->value() >= bar->maximum() && m_showsInfinite && m_infiniteState == Stopped
+        && m_pullState != Loading) {
+        triggerInfiniteScrolling();
+    }
+    QListView::wheelEvent(we);
+}
+
 bool RefreshableListView::viewportEvent(QEvent *event)
 {
     QScrollBar *bar = verticalScrollBar();
@@ -363,28 +471,6 @@ bool RefreshableListView::viewportEvent(QEvent *event)
             m_hovered = now;
             if (m_hovered.isValid())
                 viewport()->update(visualRect(m_hovered));
-        }
-        break;
-    }
-    case QEvent::Wheel: {
-        auto *we = static_cast<QWheelEvent *>(event);
-        qreal dy = we->pixelDelta().y();
-        if (dy == 0)
-            dy = we->angleDelta().y() / 120.0 * 40.0;
-        const bool atTop = bar->value() <= bar->minimum();
-        // A header still sliding back after a load is not the user's pull: a wheel down
-        // then means the list, and may ask for more rows.
-        const bool userPull = m_pull > 0 && m_pullAnimation->state() != QAbstractAnimation::Running;
-        if (m_showsPull && m_pullState != Loading && atTop && (dy > 0 || userPull)) {
-            // Past the top the wheel pulls the header down, with some resistance.
-            setPull(qMin<qreal>(m_pull + dy * 0.5, kPullThreshold * 2.0));
-            m_wheelIdle->start();
-            event->accept();
-            return true;
-        }
-        if (dy < 0 && bar->value() >= bar->maximum() && m_showsInfinite && m_infiniteState == Stopped
-            && m_pullState != Loading) {
-            triggerInfiniteScrolling();
         }
         break;
     }

@@ -2,9 +2,11 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <functional>
 
 class QElapsedTimer;
+class QMenu;
 class QTimer;
 class QVariantAnimation;
 
@@ -13,7 +15,9 @@ namespace jr {
 class RefreshIndicator;
 
 // A virtualised list (uniform row heights, per-pixel scrolling) with a
-// pull-to-refresh header and an infinite-scrolling footer.
+// pull-to-refresh header and an infinite-scrolling footer. On a wide window the
+// rows keep a readable width (kReadableWidth) in a column centred in the list,
+// the sides showing the list's background; setReadableWidth(0) lets them stretch.
 // Pulling down past the top by kPullThreshold (wheel or mouse drag) and letting go
 // runs the refresh handler; reaching the bottom runs the infinite-scrolling handler.
 // Each stays Loading until stopAnimating().
@@ -25,6 +29,8 @@ public:
     static constexpr int kPullThreshold = 60;
     static constexpr int kHeaderHeight = 60;
     static constexpr int kFooterHeight = 50;
+    // As wide as an article's body: a row's picture and text stay together.
+    static constexpr int kReadableWidth = 680;
 
     explicit RefreshableListView(QWidget *parent = nullptr);
     ~RefreshableListView() override;
@@ -50,6 +56,17 @@ public:
     // widget with a "progress" property (0..1) and startAnimating() / stopAnimating().
     static void setPullIndicatorFactory(std::function<QWidget *()> factory);
     QWidget *pullIndicator() const;
+    // The widest the rows get (0: as wide as the list). Icon-mode lists ignore it.
+    void setReadableWidth(int width);
+    int readableWidth() const { return m_readableWidth; }
+
+    // What a row offers in its context menu (right click, the Menu key, Shift+F10):
+    // the filler adds the row's actions; a menu left empty is not shown.
+    using RowMenuFiller = std::function<void(QMenu *menu, const QModelIndex &row)>;
+    void setRowMenu(RowMenuFiller filler);
+    // The row menu now open, else nullptr.
+    QMenu *rowMenu() const;
+
     // The row under the mouse, shaded so the pointer shows what a click opens.
     QModelIndex hoveredIndex() const { return m_hovered; }
 
@@ -59,10 +76,14 @@ Q_SIGNALS:
 
 
 protected:
+    bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void setPull(qreal distance);
@@ -90,6 +111,9 @@ private:
     RefreshIndicator *m_footer = nullptr;
     QString m_titles[3];
     QPersistentModelIndex m_hovered;
+    int m_readableWidth = kReadableWidth;
+    RowMenuFiller m_rowMenu;
+    QPointer<QMenu> m_openMenu;
 };
 
 } // namespace jr

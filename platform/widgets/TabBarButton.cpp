@@ -2,6 +2,7 @@
 
 #include "platform/widgets/ImageNamed.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -11,7 +12,8 @@ namespace jr {
 TabBarButton::TabBarButton(QWidget *parent)
     : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not taken by a click: a tap leaves the keys where they were.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -22,6 +24,17 @@ void TabBarButton::setSelected(bool selected)
         return;
     m_selected = selected;
     update();
+}
+
+void TabBarButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space is the button's own; Enter opens the tab as well.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize TabBarButton::sizeHint() const

@@ -4,7 +4,9 @@
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/TabBarButton.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QShortcut>
 
 namespace jr {
 
@@ -32,6 +34,24 @@ TabBarController::TabBarController(QWidget *parent)
     : ViewController(parent)
 {
     m_tabBar = new TabBarStrip(this);
+    // Ctrl+1 ... Ctrl+9 and Ctrl+(Shift+)Tab act as a tap on that tab, gating included.
+    auto addShortcut = [this](const QList<QKeySequence> &keys, std::function<int()> target) {
+        auto *shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, target] { tapFromKeyboard(target()); });
+    };
+    for (int i = 0; i < 9; ++i)
+        addShortcut({QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i))}, [i] { return i; });
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Tab)}, [this] {
+        const int n = int(m_controllers.size());
+        return n > 0 ? (m_selected + 1) % n : -1;
+    });
+    addShortcut({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+                [this] {
+                    const int n = int(m_controllers.size());
+                    return n > 0 ? (m_selected + n - 1) % n : -1;
+                });
 }
 
 TabBarController::~TabBarController() = default;
@@ -201,6 +221,31 @@ void TabBarController::userTappedTab(int index)
     }
     if (m_delegate)
         m_delegate->didSelectViewController(this, vc);
+}
+
+void TabBarController::tapFromKeyboard(int index)
+{
+    if (index < 0 || index >= m_controllers.size())
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    ViewController *before = selectedViewController();
+    const bool keysInContent = !focus || (before && before->isAncestorOf(focus));
+    userTappedTab(index);
+    ViewController *now = selectedViewController();
+    if (!keysInContent || !now || now == before || m_selected != index)
+        return;
+    // The keys follow into the tab now shown (its screen's first control), not into a hidden one.
+    auto *nav = qobject_cast<NavigationController *>(now);
+    QWidget *screen = nav && nav->topViewController() ? nav->topViewController() : now;
+    for (QWidget *w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (!screen->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window()) && w->isEnabled()) {
+            w->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    }
+    now->setFocus(Qt::ShortcutFocusReason);
 }
 
 bool TabBarController::isTabBarHidden() const

@@ -23,7 +23,8 @@ struct TabBarControllerDelegate {
 // Screens side by side behind a tab bar at the bottom. A user tap asks the
 // delegate first: a refusal keeps the current tab and then calls
 // shouldNotSelectViewController; an allowed tap on the selected tab pops its
-// stack to the root. Programmatic setSelectedIndex() does not ask.
+// stack to the root. Programmatic setSelectedIndex() does not ask. Ctrl+1 ... Ctrl+9,
+// Ctrl+Tab and Ctrl+Shift+Tab tap a tab from the keyboard; the buttons take Tab focus.
 class TabBarController : public ViewController {
     Q_OBJECT
 public:
@@ -59,6 +60,8 @@ public:
 
     // What a user's tap on tab `index` does (used by the buttons; public for tests and tools).
     void userTappedTab(int index);
+    // The same from a shortcut; the keys then go to the tab shown.
+    void tapFromKeyboard(int index);
 
 Q_SIGNALS:
     void selectedIndexChanged(int index);

@@ -23,7 +23,9 @@
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include "platform/widgets/DrawerController.h"
 #include <QtTest>
 
 class TstAccessibilityApp : public QObject {
@@ -78,6 +80,53 @@ private Q_SLOTS:
             first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
             QTRY_COMPARE(m_delegate->tabBarController()->selectedIndex(), 0);
         }
+    }
+
+    // Tab walks from the news list to every tab and to "我的"; the keys then open them.
+    void keyboardReachesTabsAndMine()
+    {
+        jr::TabBarController *tabs = m_delegate->tabBarController();
+        QApplication::setActiveWindow(m_delegate->window());
+        QVERIFY(QTest::qWaitForWindowActive(m_delegate->window()));
+        auto *news = m_delegate->consultingController();
+        news->tableView()->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(news->tableView()->hasFocus());
+        QStringList reached;
+        QAbstractButton *mine = nullptr;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+            if (!button)
+                continue;
+            const QString name = QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+            if (!reached.contains(name))
+                reached << name;
+            if (name == QStringLiteral("我的"))
+                mine = button;
+        }
+        for (const char *name : {"资讯", "公开课", "在线学习", "发现", "我的习题", "我的"})
+            QVERIFY2(reached.contains(QString::fromUtf8(name)), qPrintable(reached.join(QLatin1Char(','))));
+
+        QVERIFY(mine);
+        mine->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(mine, Qt::Key_Space);
+        QTRY_COMPARE(m_delegate->drawerController()->openSide(), int(jr::DrawerController::SideRight));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(m_delegate->drawerController()->openSide(), int(jr::DrawerController::SideNone));
+
+        tabs->tabButton(1)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tabs->tabButton(1), Qt::Key_Return);
+        QCOMPARE(tabs->selectedIndex(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_4, Qt::ControlModifier);
+        QCOMPARE(tabs->selectedIndex(), 3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        // "在线学习" is refused to a guest: the tab stays and the login screen comes.
+        QCOMPARE(tabs->selectedIndex(), 3);
+        QTRY_VERIFY(qobject_cast<JRLoginController *>(outer()->topViewController()));
+        // Over the login screen the tab keys are asleep.
+        QTRY_VERIFY(!tabs->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(tabs->selectedIndex(), 3);
     }
 
     void pushedScreensAreNamed_data()

@@ -10,13 +10,16 @@
 #include "platform/widgets/Window.h"
 #include "tests/support/AccessibleCheck.h"
 #include "tests/support/TestIsolation.h"
+#include "ui/views/JRFormField.h"
 #include "ui/views/JRTopScrollView.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRUINavigationBar.h"
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -220,6 +223,43 @@ private Q_SLOTS:
         QVERIFY(actions(iface));
         actions(iface)->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(data.opened, 1);
+    }
+
+    // A form field's indicator says only what was checked: an empty field is never
+    // "valid", and an edit after a check makes it unchecked again.
+    void formFieldSaysItsState_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("empty") << "" << QStringLiteral("未填写");
+        QTest::newRow("typed") << "type" << QStringLiteral("待检查");
+        QTest::newRow("empty, passed") << "pass" << QStringLiteral("未填写");
+        QTest::newRow("typed, passed") << "type pass" << QStringLiteral("输入有效");
+        QTest::newRow("typed, failed") << "type fail" << QStringLiteral("输入有误");
+        QTest::newRow("empty, failed") << "fail" << QStringLiteral("输入有误");
+        QTest::newRow("passed, then typed again") << "type pass type" << QStringLiteral("待检查");
+        QTest::newRow("failed, then emptied") << "type fail clear" << QStringLiteral("未填写");
+    }
+    void formFieldSaysItsState()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, spoken);
+        JRFormField field;
+        field.textField()->setPlaceholderText(QStringLiteral("请输入用户名/手机号/邮箱"));
+        field.resize(320, 50);
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("type"))
+                QTest::keyClicks(field.textField(), QStringLiteral("demo"));
+            else if (step == QLatin1String("clear")) {
+                field.textField()->selectAll();
+                QTest::keyClick(field.textField(), Qt::Key_Backspace);
+            } else
+                field.setValid(step == QLatin1String("pass"));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(field.leftIndicator())->text(QAccessible::Name), spoken);
+        QVERIFY(jr::test::unnamedControls(&field).isEmpty());
     }
 
     void namesTellFilesFromWords_data()

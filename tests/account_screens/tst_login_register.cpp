@@ -8,7 +8,9 @@
 #include "tests/account_screens/ScreenFixture.h"
 #include "ui/views/JRButtonStyles.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QToolButton>
 #include <QSignalSpy>
 
 // Stand-ins of the screens a login returns to; the login knows them by class name.
@@ -43,6 +45,29 @@ private Q_SLOTS:
         f.buildTree();
     }
     void cleanup() { f.tearDownTree(); }
+
+    // Tab walks the whole form in the order it is seen; Enter presses the button it is on.
+    // The empty fields are not announced as valid.
+    void keysReachEveryControl()
+    {
+        JRLoginController *login = openLogin();
+        QApplication::setActiveWindow(f.window);
+        QTRY_VERIFY(login->userNameFieldView()->textField()->hasFocus());
+        for (JRFormTextField *field : {login->userNameFieldView(), login->passwordFieldView()})
+            QCOMPARE(QAccessible::queryAccessibleInterface(field->leftIndicator())->text(QAccessible::Name),
+                     QString::fromUtf8("未填写"));
+        QStringList stops;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops << QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name);
+        }
+        QCOMPARE(stops, QStringList({QString::fromUtf8("密码 - 数字加字母"), QString::fromUtf8("登录"),
+                                     QString::fromUtf8("注册"), QString::fromUtf8("记住密码"),
+                                     QString::fromUtf8("忘记密码")}));
+        login->registrButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(login->registrButton(), Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<JRRegistrViewController *>(f.nav->topViewController()));
+    }
 
     void loginOutcomes_data()
     {

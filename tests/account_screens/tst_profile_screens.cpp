@@ -7,11 +7,17 @@
 #include "account/screens/JRChangeEmailController.h"
 #include "account/screens/JRChangePhoneController.h"
 #include "account/screens/JRChangeUserInfoController.h"
+#include "account/screens/JRForgotPasswordController.h"
+#include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
+#include "account/screens/JRRegistrInfoViewController.h"
+#include "account/screens/JRRegistrViewController.h"
 #include "download/core/ZSShareDownloadOperation.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/widgets/ActionSheet.h"
 #include "tests/account_screens/ScreenFixture.h"
+
+#include <QAccessible>
 #include "ui/core/JRStringCipher.h"
 
 #include <QImage>
@@ -82,6 +88,129 @@ private Q_SLOTS:
         QCOMPARE(centre->cell(JRPersonalCenterController::PhoneRow)->contentLable()->text(), QStringLiteral("13700000000"));
         QTest::qWait(200);
         f.shot(centre, QStringLiteral("personal_centre"));
+    }
+
+    // Every row shows its "›" whole at its right end, on the row's white.
+    void rowsShowTheirChevrons()
+    {
+        JRPersonalCenterController *centre = openCentre();
+        for (int row = JRPersonalCenterController::AvatarRow; row <= JRPersonalCenterController::PasswordRow; ++row) {
+            JRUserInfoCell *cell = centre->cell(JRPersonalCenterController::Row(row));
+            QLabel *chevron = cell->accessoryView();
+            QVERIFY(chevron->isVisible());
+            QVERIFY(cell->rect().contains(chevron->geometry()));
+            const QImage shot = cell->grab(chevron->geometry()).toImage();
+            int ink = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    ink += qGray(shot.pixel(x, y)) < 220;
+            QVERIFY2(ink >= 6, qPrintable(QStringLiteral("row %1: %2 dark pixels").arg(row).arg(ink)));
+        }
+    }
+
+    // The rows are buttons to the keys too: Tab reaches them, Enter or Space opens them.
+    void rowsAreOpenedFromTheKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void rowsAreOpenedFromTheKeys()
+    {
+        QFETCH(int, key);
+        JRPersonalCenterController *centre = openCentre();
+        QApplication::setActiveWindow(f.window);
+        JRUserInfoCell *password = centre->cell(JRPersonalCenterController::PasswordRow);
+        QTRY_VERIFY(centre->isVisible());
+        centre->cell(JRPersonalCenterController::NickNameRow)->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (int i = 0; i < 10 && QApplication::focusWidget() != password; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->accessibleName();
+        }
+        QVERIFY2(QApplication::focusWidget() == password, qPrintable(reached.join(QLatin1Char(','))));
+        // Each stop on the way says what it is.
+        QCOMPARE(reached, QStringList({QString::fromUtf8("姓名"), QString::fromUtf8("电话"), QString::fromUtf8("邮箱"),
+                                       QString::fromUtf8("修改密码")}));
+        QCOMPARE(QAccessible::queryAccessibleInterface(password)->text(QAccessible::Name), QString::fromUtf8("修改密码"));
+        QTest::keyClick(password, Qt::Key(key));
+        QTRY_COMPARE(f.nav->topViewController()->title(), QString::fromUtf8("修改密码"));
+    }
+
+    // On a wide window the rows are a column in the middle, not a row across it.
+    void wideWindowKeepsAColumn()
+    {
+        JRPersonalCenterController *centre = openCentre();
+        f.window->resize(1280, 900);
+        QTRY_COMPARE(centre->width(), 1280);
+        JRUserInfoCell *cell = centre->cell(JRPersonalCenterController::PhoneRow);
+        QTRY_COMPARE(cell->width(), 680);
+        const QRect inScreen(cell->mapTo(centre, QPoint()), cell->size());
+        QVERIFY(qAbs(inScreen.left() - (centre->width() - inScreen.right() - 1)) <= 20); // the scroll bar's room
+        // Title, value and "›" stay together in it.
+        QVERIFY(cell->contentLable()->geometry().right() < cell->accessoryView()->geometry().left());
+        QVERIFY(cell->accessoryView()->geometry().right() < cell->width());
+        f.window->resize(375, 667);
+        QTRY_COMPARE(cell->width(), 375);
+    }
+
+    void formsKeepAColumn_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QSize>("size");
+        const QStringList screens{"登录", "注册", "注册信息", "忘记密码", "修改密码", "昵称", "修改手机号码", "修改邮箱"};
+        for (const QString &screen : screens)
+            for (const QSize &size : {QSize(320, 480), QSize(375, 667), QSize(1280, 900)})
+                QTest::addRow("%s %dx%d", qPrintable(screen), size.width(), size.height()) << screen << size;
+    }
+
+    // Every form is laid out for the width it gets: edge to edge on a phone, and a
+    // column of at most 480 in the middle of a wide window, its fields and buttons in it.
+    void formsKeepAColumn()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QSize, size);
+        JRAccountScreen *form = nullptr;
+        if (screen == QString::fromUtf8("登录"))
+            form = new JRLoginController;
+        else if (screen == QString::fromUtf8("注册"))
+            form = new JRRegistrViewController;
+        else if (screen == QString::fromUtf8("注册信息"))
+            form = new JRRegistrInfoViewController;
+        else if (screen == QString::fromUtf8("忘记密码"))
+            form = new JRForgotPasswordController;
+        else if (screen == QString::fromUtf8("修改密码"))
+            form = new JRChangePasswordController;
+        else if (screen == QString::fromUtf8("昵称"))
+            form = new JRChangeUserInfoController(0, [] {});
+        else if (screen == QString::fromUtf8("修改手机号码"))
+            form = new JRChangePhoneController;
+        else
+            form = new JRChangeEmailController;
+        f.window->resize(size);
+        f.push(form);
+        QTRY_COMPARE(form->width(), size.width());
+        const int column = qMin(size.width(), 480);
+        const QRect allowed((size.width() - column) / 2, 0, column, form->height());
+        int seen = 0;
+        for (QWidget *w : form->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !(qobject_cast<JRFormTextField *>(w) || qobject_cast<QAbstractButton *>(w)))
+                continue;
+            if (qobject_cast<JRFormTextField *>(w->parentWidget()))
+                continue; // the field's own indicator
+            const QRect r(w->mapTo(form, QPoint()), w->size());
+            QVERIFY2(allowed.contains(r), qPrintable(QStringLiteral("%1 %2 at %3,%4 %5x%6")
+                                                         .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                                                         .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+            ++seen;
+        }
+        QVERIFY(seen >= 1);
+        // The widest field fills the column.
+        int widest = 0;
+        for (auto *field : form->findChildren<JRFormTextField *>())
+            if (field->isVisible())
+                widest = qMax(widest, field->width());
+        QVERIFY(widest >= column - 80);
     }
 
     void rowsOpenTheirScreens_data()

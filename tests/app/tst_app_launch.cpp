@@ -14,6 +14,7 @@
 #include "ui/widgets/JRTabButton.h"
 
 #include <QAbstractButton>
+#include <QScreen>
 #include <QtTest>
 
 class TestAppLaunch : public QObject {
@@ -135,6 +136,52 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE(d.drawerController()->openSide(), int(jr::DrawerController::SideRight));
         QTRY_COMPARE(d.drawerController()->visibleDrawerWidth(), 260.0);
+    }
+
+    void windowComesBackWhereItWas_data()
+    {
+        QTest::addColumn<QRect>("left");     // where the user left the window
+        QTest::addColumn<bool>("onScreen"); // whether that place is on today's screen
+        QTest::newRow("moved and resized") << QRect(40, 30, 500, 560) << true;
+        QTest::newRow("most of the screen") << QRect(10, 30, 760, 540) << true;
+        QTest::newRow("on a screen that is gone") << QRect(2600, 1900, 500, 560) << false;
+        QTest::newRow("larger than the screen") << QRect(-300, 0, 2560, 1600) << false;
+    }
+
+    // The size and place come back at the next start, saved as the user left them
+    // (not only at a tidy quit), and always on a screen there is.
+    void windowComesBackWhereItWas()
+    {
+        QFETCH(QRect, left);
+        QFETCH(bool, onScreen);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(!onScreen || screen.contains(left), "the test screen is smaller than the rows assume");
+        {
+            AppDelegate first;
+            first.didFinishLaunchingWithOptions({});
+            QVERIFY(QTest::qWaitForWindowExposed(first.window()));
+            first.window()->setGeometry(left);
+            // Stored while the app still runs: a killed app comes back there too.
+            QTRY_VERIFY_WITH_TIMEOUT([&] {
+                QWidget probe;
+                probe.restoreGeometry(jr::UserDefaults::standard().objectForKey(QStringLiteral("windowGeometry")).toByteArray());
+                return probe.size() == left.size();
+            }(), 5000);
+        }
+        AppDelegate next;
+        next.didFinishLaunchingWithOptions({});
+        QVERIFY(QTest::qWaitForWindowExposed(next.window()));
+        if (onScreen) {
+            QCOMPARE(next.window()->geometry(), left);
+        } else {
+            // The whole window, frame included, on the screen there is.
+            QTRY_VERIFY2(screen.contains(next.window()->frameGeometry()),
+                         qPrintable(QStringLiteral("%1,%2 %3x%4").arg(next.window()->frameGeometry().x())
+                                        .arg(next.window()->frameGeometry().y())
+                                        .arg(next.window()->frameGeometry().width())
+                                        .arg(next.window()->frameGeometry().height())));
+            QVERIFY(next.window()->width() >= qMin(left.width(), screen.width() - 8));
+        }
     }
 
     void tabBarHeightByDevice_data()

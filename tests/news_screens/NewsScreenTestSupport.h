@@ -14,6 +14,7 @@
 
 #include "tests/support/TestServer.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QStandardPaths>
 #include <QUrlQuery>
@@ -77,6 +78,14 @@ struct Stage {
     }
     ~Stage() { JRAppContext::setNavigationController(nullptr); }
 };
+
+// What the system sends for a right click on w at pos, or for the Menu key (reason
+// Keyboard) to the focused widget w.
+inline void requestContextMenu(QWidget *w, const QPoint &pos, QContextMenuEvent::Reason reason)
+{
+    QContextMenuEvent event(reason, pos, w->mapToGlobal(pos));
+    QCoreApplication::sendEvent(w, &event);
+}
 
 inline std::unique_ptr<TestServer> startServer()
 {

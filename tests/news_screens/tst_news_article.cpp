@@ -7,7 +7,9 @@
 #include "news/core/JRConsultingFileManger.h"
 #include "news/core/NewsText.h"
 #include "news/screens/JRArticlePage.h"
+#include "news/screens/JRAspectImageView.h"
 #include "news/screens/JRCommentToolBar.h"
+#include "ui/views/JRTextView.h"
 #include "news/screens/JRCommentsController.h"
 #include "news/screens/JRConsultingCell.h"
 #include "news/screens/JRConsultingController.h"
@@ -17,6 +19,9 @@
 #include "tests/support/TestIsolation.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QClipboard>
+#include <QMenu>
 #include <optional>
 #include <QDir>
 #include <QSet>
@@ -344,6 +349,188 @@ private Q_SLOTS:
         QVERIFY(qAbs(left - right) <= 1);
         stage.window.resize(375, 667);
         QTRY_COMPARE(detail->webView()->width(), detail->scrollView()->viewport()->width() - 20);
+    }
+
+    // Whatever has the keys, the page's own included, the back keys leave the article.
+    void backKeysLeaveFromInsideThePage_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("Alt+Left") << "altLeft";
+        QTest::newRow("mouse back button") << "mouse";
+    }
+    void backKeysLeaveFromInsideThePage()
+    {
+        QFETCH(QString, input);
+        ArticleStage article(QStringLiteral("6"), QString::fromUtf8("键盘"), QStringLiteral("<p>第一段</p><p>第二段</p>"));
+        JRConsultingDetailController *detail = article.detail;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QWidget *page = detail->webView()->focusProxy();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, 10));
+        QTRY_VERIFY(page->hasFocus());
+        if (input == QLatin1String("escape")) {
+            QTest::keyClick(page, Qt::Key_Escape);
+        } else if (input == QLatin1String("altLeft")) {
+            QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier);
+        } else {
+            const QPointF at(page->width() / 2.0, 10);
+            QMouseEvent press(QEvent::MouseButtonPress, at, page->mapToGlobal(at), Qt::BackButton, Qt::BackButton, Qt::NoModifier);
+            QApplication::sendEvent(page, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, page->mapToGlobal(at), Qt::BackButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(page, &release);
+        }
+        QTRY_COMPARE(article.stage.nav->viewControllers().size(), 1);
+    }
+
+    // Tab goes through the page's links, then on to the bar's buttons and back.
+    void tabLeavesThePage()
+    {
+        ArticleStage article(QStringLiteral("6"), QString::fromUtf8("键盘"),
+                             QStringLiteral("<p>第一段</p><p><a href=\"http://example.com/a\">链接</a></p>"));
+        JRConsultingDetailController *detail = article.detail;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QApplication::setActiveWindow(&article.stage.window);
+        QWidget *page = detail->webView()->focusProxy();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, 10));
+        QTRY_VERIFY(page->hasFocus());
+        QStringList stops;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::qWait(100); // the page moves its own focus in its own time
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY(now);
+            const QString name = now == page ? QStringLiteral("page")
+                                             : QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name);
+            if (stops.isEmpty() || stops.last() != name)
+                stops << name;
+        }
+        // Every stop says what it is; the page around the body is no stop of its own.
+        QVERIFY2(!stops.contains(QString()), qPrintable(stops.join(QLatin1Char(','))));
+        for (const char *name : {"返回", "来说点什么吧", "评论", "字体大小", "分享"})
+            QVERIFY2(stops.contains(QString::fromUtf8(name)), qPrintable(stops.join(QLatin1Char(','))));
+        // Round and back into the page: the bar's controls in the order they are seen.
+        const int back = int(stops.indexOf(QString::fromUtf8("返回")));
+        QCOMPARE(stops.mid(back, 5), QStringList({QString::fromUtf8("返回"), QString::fromUtf8("来说点什么吧"),
+                                                  QString::fromUtf8("评论"), QString::fromUtf8("字体大小"),
+                                                  QString::fromUtf8("分享")}));
+        QVERIFY(stops.mid(back).contains(QStringLiteral("page")));
+
+        // From the bar, Shift+Tab and Escape work as from anywhere.
+        detail->toolBar()->commentButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(detail->toolBar()->commentButton(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+                 QString::fromUtf8("来说点什么吧"));
+        // The field look-alike opens the comment bar from the keys too.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(detail->toolBar()->isExpanded());
+        QTRY_VERIFY(detail->toolBar()->textView()->hasFocus());
+        QTest::keyClick(detail->toolBar()->textView(), Qt::Key_Escape);
+        QTRY_VERIFY(!detail->toolBar()->isExpanded());
+        detail->toolBar()->shareButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(detail->toolBar()->shareButton(), Qt::Key_Escape);
+        QTRY_COMPARE(article.stage.nav->viewControllers().size(), 1);
+    }
+
+    // The body's text can be selected whole and copied from its menu.
+    void bodyMenuCopiesAndSelectsAll()
+    {
+        ArticleStage article(QStringLiteral("6"), QString::fromUtf8("菜单"),
+                             QStringLiteral("<p>第一段文字</p><p>第二段文字</p>"));
+        JRConsultingDetailController *detail = article.detail;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QWidget *page = detail->webView()->focusProxy();
+        auto openMenu = [&] {
+            QTest::mouseClick(page, Qt::RightButton, {}, QPoint(page->width() / 2, 12));
+            return QTest::qWaitFor([&] { return detail->bodyMenu() != nullptr; }, 10000);
+        };
+        auto action = [&](const char *text) -> QAction * {
+            for (QAction *a : detail->bodyMenu()->actions())
+                if (a->text() == QString::fromUtf8(text))
+                    return a;
+            return nullptr;
+        };
+        QVERIFY(openMenu());
+        QStringList texts;
+        for (QAction *a : detail->bodyMenu()->actions())
+            texts << a->text();
+        QCOMPARE(texts, QStringList({QString::fromUtf8("复制"), QString::fromUtf8("全选")}));
+        QVERIFY(!action("复制")->isEnabled()); // nothing selected yet
+        action("全选")->trigger();
+        detail->bodyMenu()->close();
+        QGuiApplication::clipboard()->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(openMenu() && action("复制")->isEnabled(), 10000);
+        action("复制")->trigger();
+        detail->bodyMenu()->close();
+        QTRY_VERIFY(QGuiApplication::clipboard()->text().contains(QString::fromUtf8("第一段文字")));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QString::fromUtf8("第二段文字")));
+    }
+
+    // A news row's menu opens the article or copies the address it is shared under.
+    void rowMenuOpensOrCopiesTheLink()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(tab->tableView()->pullToRefreshState() == jr::RefreshableListView::Stopped);
+        jr::RefreshableListView *list = tab->tableView();
+        const ConsultingItemPtr item = tab->listModel()->itemAtRow(2);
+        const QRect row = list->visualRect(tab->listModel()->index(2));
+        requestContextMenu(list->viewport(), row.center(), QContextMenuEvent::Mouse);
+        QTRY_VERIFY(list->rowMenu());
+        QStringList texts;
+        for (QAction *a : list->rowMenu()->actions())
+            texts << a->text();
+        QCOMPARE(texts, QStringList({QString::fromUtf8("打开"), QString::fromUtf8("复制链接")}));
+        list->rowMenu()->actions().at(1)->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("%1/share/news/%2").arg(m_server->baseUrl(), item->InfoId()));
+        QCOMPARE(stage.nav->viewControllers().size(), 1); // copying opens nothing
+
+        // From the keys: the current row's menu, whose first entry opens it.
+        list->setFocus();
+        list->setCurrentIndex(tab->listModel()->index(2));
+        requestContextMenu(list, QPoint(5, 5), QContextMenuEvent::Keyboard);
+        QTRY_VERIFY(list->rowMenu());
+        list->rowMenu()->actions().at(0)->trigger();
+        auto *detail = qobject_cast<JRConsultingDetailController *>(stage.nav->topViewController());
+        QVERIFY(detail);
+        QCOMPARE(detail->consultingItem(), item);
+    }
+
+    void articleIsOneColumn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+
+    // The picture, the header and the body line up: across a phone, and as one column
+    // in the middle of a wide window (the picture no wider than the text under it).
+    void articleIsOneColumn()
+    {
+        QFETCH(QSize, size);
+        ArticleStage article(QStringLiteral("6"), QString::fromUtf8("版面"), QStringLiteral("<p>正文第一段。</p>"));
+        article.stage.window.resize(size);
+        JRConsultingDetailController *detail = article.detail;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QTRY_COMPARE(detail->width(), size.width());
+        const int W = detail->scrollView()->viewport()->width();
+        const QRect picture = detail->pictureView()->geometry();
+        const QRect header = detail->topView()->geometry();
+        const QRect body = detail->webView()->geometry();
+        QCOMPARE(header.left(), picture.left());
+        QCOMPARE(header.width(), picture.width());
+        QVERIFY(body.left() >= picture.left() && body.right() <= picture.right());
+        QCOMPARE(body.left() - picture.left(), picture.right() - body.right());
+        if (W <= 700) {
+            QCOMPARE(picture, QRect(0, 0, W, 220));
+            QCOMPARE(body.width(), W - 20);
+        } else {
+            QCOMPARE(picture.width(), 700);
+            QCOMPARE(body.width(), 680);
+            QVERIFY(qAbs(picture.left() - (W - picture.right() - 1)) <= 1);
+        }
     }
 
     void pushOpensItsArticle()

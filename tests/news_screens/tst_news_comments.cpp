@@ -3,6 +3,9 @@
 // login gate.
 #include "NewsScreenTestSupport.h"
 
+#include <QClipboard>
+#include <QMenu>
+
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "news/core/JRCommentManger.h"
@@ -195,6 +198,41 @@ private Q_SLOTS:
         QCOMPARE(c->listModel()->rowCount(), comments);
     }
 
+    void commentMenuCopies_data()
+    {
+        QTest::addColumn<bool>("fromKeys");
+        QTest::newRow("right click") << false;
+        QTest::newRow("Menu key") << true;
+    }
+
+    // A comment's menu copies its words.
+    void commentMenuCopies()
+    {
+        QFETCH(bool, fromKeys);
+        const ConsultingItemPtr item = articleWith(3);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        jr::RefreshableListView *list = c->tableView();
+        const QModelIndex second = c->listModel()->index(1);
+        QGuiApplication::clipboard()->clear();
+        if (fromKeys) {
+            list->setFocus();
+            list->setCurrentIndex(second);
+            requestContextMenu(list, QPoint(5, 5), QContextMenuEvent::Keyboard);
+        } else {
+            requestContextMenu(list->viewport(), list->visualRect(second).center(), QContextMenuEvent::Mouse);
+        }
+        QTRY_VERIFY(list->rowMenu());
+        const QList<QAction *> actions = list->rowMenu()->actions();
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.first()->text(), QString::fromUtf8("复制"));
+        actions.first()->trigger();
+        // Newest first: the second row is the second newest of three.
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("第2条评论"));
+    }
+
     void pageFailures_data()
     {
         QTest::addColumn<QString>("fault");
@@ -340,6 +378,62 @@ private Q_SLOTS:
         QCOMPARE(c->toolBar()->text(), QStringLiteral("登录后再发"));
         QVERIFY(c->toolBar()->upSendButton()->isEnabled());
         QCOMPARE(m_server->lastRequest("SubInfoComment").body, before.body);
+    }
+
+    // The open bar's close button shows on the bar's white.
+    void closeButtonIsSeen()
+    {
+        const ConsultingItemPtr item = articleWith(0);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(idle(c), 15000);
+        QTest::mouseClick(c->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
+        QTRY_VERIFY(c->toolBar()->isExpanded());
+        QAbstractButton *close = c->toolBar()->xButton();
+        QVERIFY(close->isVisible());
+        // As on screen: the bar's panel under the button.
+        const QImage shot = c->toolBar()->grab(QRect(close->mapTo(c->toolBar(), QPoint()), close->size())).toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ink += qGray(shot.pixel(x, y)) < 200;
+        QVERIFY2(ink >= 40, qPrintable(QString::number(ink)));
+    }
+
+    void barKeepsAColumn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+
+    // The bar spans the window; its field and buttons stay over the rows' column.
+    void barKeepsAColumn()
+    {
+        QFETCH(QSize, size);
+        const ConsultingItemPtr item = articleWith(2);
+        QVERIFY(item);
+        Screen s = open(item);
+        s.stage->window.resize(size);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        QTRY_COMPARE(c->toolBar()->width(), size.width());
+        const int column = qMin(size.width(), 680);
+        const int left = (size.width() - column) / 2;
+        auto span = [&](QWidget *w) { return QRect(w->mapTo(c, QPoint()), w->size()); };
+        QCOMPARE(span(c->toolBar()->sendView()), QRect(left + 10, span(c->toolBar()->sendView()).y(), column - 20, 34));
+        QTest::mouseClick(c->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
+        QTRY_VERIFY(c->toolBar()->isExpanded());
+        const QRect text = span(c->toolBar()->textView());
+        QCOMPARE(text.left(), left + 15);
+        QCOMPARE(text.width(), column - 30);
+        QVERIFY(span(c->toolBar()->xButton()).left() >= left);
+        QVERIFY(span(c->toolBar()->upSendButton()).right() < left + column);
+        // Under it, the rows keep the same column.
+        const QRect row = c->tableView()->visualRect(c->listModel()->index(0));
+        QCOMPARE(c->tableView()->viewport()->mapTo(c, row.topLeft()).x(), left);
     }
 
     void barCollapses_data()

@@ -225,6 +225,45 @@ private Q_SLOTS:
         QCOMPARE(tab->scrollView()->pageControl()->numberOfPages(), 4);
     }
 
+    void layoutForTheWidth_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+
+    // Rows and carousel are as wide as the window on a phone, and on a wide window a
+    // column as wide as an article's body in its middle; never a stretched row.
+    void layoutForTheWidth()
+    {
+        QFETCH(QSize, size);
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        stage.window.resize(size);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(idle(tab));
+        QTRY_COMPARE(tab->width(), size.width());
+        jr::RefreshableListView *list = tab->tableView();
+        const int bar = list->verticalScrollBar()->width();
+        const QRect rowRect = list->visualRect(tab->listModel()->index(1));
+        const QRect row(list->viewport()->mapTo(tab, rowRect.topLeft()), rowRect.size());
+        const QRect carousel(tab->scrollView()->mapTo(tab, QPoint()), tab->scrollView()->size());
+        if (size.width() < 680 + bar) {
+            QCOMPARE(row.left(), 0);
+            QCOMPARE(row.width(), size.width() - bar);
+        } else {
+            QCOMPARE(row.width(), 680);
+            QCOMPARE(row.left(), (size.width() - 680) / 2);
+            // Beside the column, the list's grey.
+            const QImage shot = stage.window.grab().toImage();
+            QCOMPARE(shot.pixelColor(row.left() / 2, tab->mapTo(&stage.window, row.center()).y()),
+                     QColor(0xf0, 0xf0, 0xf0));
+        }
+        QCOMPARE(carousel.left(), row.left());
+        QCOMPARE(carousel.width(), row.width());
+    }
+
     void carouselScrollsWithTheListAndItsTimerFollowsTheTab()
     {
         auto *tab = new JRConsultingController;

@@ -7,13 +7,17 @@
 #include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
+#include "platform/widgets/TabBarButton.h"
+#include "platform/widgets/TabBarController.h"
 #include "platform/widgets/Window.h"
 #include "tests/support/TestIsolation.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStringListModel>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -32,8 +36,17 @@ public:
         auto *box = new QVBoxLayout(this);
         edit = new QLineEdit(this);
         box->addWidget(edit);
+        list = new QListWidget(this);
+        list->addItems({QStringLiteral("第一条"), QStringLiteral("第二条")});
+        list->setCurrentRow(1);
+        box->addWidget(list);
+        page = new QScrollArea(this);
+        page->setWidget(new QLabel(QStringLiteral("正文"), page));
+        box->addWidget(page);
     }
     QLineEdit *edit;
+    QListWidget *list;
+    QScrollArea *page;
 };
 
 // A window with one stack whose root is a screen.
@@ -65,6 +78,42 @@ void backButtonPress(QWidget *w)
     QApplication::sendEvent(w, &release);
 }
 
+// Five stacks behind a tab bar; the delegate refuses the tabs in `refused`.
+struct Tabs : TabBarControllerDelegate {
+    Window window;
+    TabBarController *tabs = new TabBarController;
+    QList<Screen *> roots;
+    QSet<int> refused;
+    QList<int> notSelected;
+
+    Tabs()
+    {
+        QList<ViewController *> stacks;
+        for (int i = 0; i < 5; ++i) {
+            roots << new Screen(QStringLiteral("T%1").arg(i));
+            stacks << new NavigationController(roots.last());
+        }
+        tabs->setTabBarHeight(45);
+        tabs->setDelegate(this);
+        tabs->setViewControllers(stacks);
+        window.setRootViewController(tabs);
+    }
+    bool shown()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+    bool shouldSelectViewController(TabBarController *, ViewController *vc) override
+    {
+        return !refused.contains(int(tabs->viewControllers().indexOf(vc)));
+    }
+    void shouldNotSelectViewController(TabBarController *, ViewController *vc) override
+    {
+        notSelected << int(tabs->viewControllers().indexOf(vc));
+    }
+};
+
 } // namespace
 
 class TestDesktopKeys : public QObject {
@@ -73,6 +122,9 @@ class TestDesktopKeys : public QObject {
 private Q_SLOTS:
     void backGoesBack_data();
     void backGoesBack();
+    void tabsFromTheKeyboard_data();
+    void tabsFromTheKeyboard();
+    void tabButtonsAreReachedByTab();
     void backPressesTheScreensOwnButton();
     void alertAnswersKeys_data();
     void alertAnswersKeys();
@@ -87,14 +139,22 @@ private Q_SLOTS:
 void TestDesktopKeys::backGoesBack_data()
 {
     QTest::addColumn<QString>("input");
-    QTest::newRow("Escape") << "escape";
-    QTest::newRow("Alt+Left") << "altLeft";
-    QTest::newRow("mouse back button") << "mouse";
+    QTest::addColumn<QString>("from");
+    QTest::newRow("Escape") << "escape" << "field";
+    QTest::newRow("Alt+Left") << "altLeft" << "field";
+    QTest::newRow("mouse back button") << "mouse" << "field";
+    QTest::newRow("Escape in a list") << "escape" << "list";
+    QTest::newRow("Alt+Left in a list") << "altLeft" << "list";
+    // A scroll area takes the arrows (and so Alt+Left) for itself.
+    QTest::newRow("Escape in a scroll area") << "escape" << "page";
+    QTest::newRow("Alt+Left in a scroll area") << "altLeft" << "page";
+    QTest::newRow("mouse back button over a scroll area") << "mouse" << "page";
 }
 
 void TestDesktopKeys::backGoesBack()
 {
     QFETCH(QString, input);
+    QFETCH(QString, from);
     Stack stack;
     QVERIFY(stack.shown());
     Screen *root = stack.root;
@@ -111,14 +171,93 @@ void TestDesktopKeys::backGoesBack()
         else
             backButtonPress(target);
     };
-    // From inside a text field of the pushed screen.
-    send(pushed->edit);
+    // From inside a text field, the list or the scroll area of the pushed screen.
+    QWidget *target = from == QLatin1String("list") ? static_cast<QWidget *>(pushed->list)
+        : from == QLatin1String("page")             ? static_cast<QWidget *>(pushed->page)
+                                                    : pushed->edit;
+    target->setFocus();
+    send(target);
     QVERIFY(settled(nav));
     QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
     // The root stays.
     send(root->edit);
     QVERIFY(settled(nav));
     QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
+}
+
+void TestDesktopKeys::tabsFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("refusedTarget");
+    const int ctrl = int(Qt::ControlModifier), ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+1") << 2 << int(Qt::Key_1) << ctrl << 0 << false;
+    QTest::newRow("Ctrl+3") << 0 << int(Qt::Key_3) << ctrl << 2 << false;
+    QTest::newRow("Ctrl+5") << 0 << int(Qt::Key_5) << ctrl << 4 << false;
+    QTest::newRow("Ctrl+Tab") << 0 << int(Qt::Key_Tab) << ctrl << 1 << false;
+    QTest::newRow("Ctrl+Tab wraps") << 4 << int(Qt::Key_Tab) << ctrl << 0 << false;
+    QTest::newRow("Ctrl+Shift+Tab") << 1 << int(Qt::Key_Tab) << ctrlShift << 0 << false;
+    QTest::newRow("Ctrl+Shift+Tab wraps") << 0 << int(Qt::Key_Tab) << ctrlShift << 4 << false;
+    QTest::newRow("Ctrl+Shift+Backtab") << 3 << int(Qt::Key_Backtab) << ctrlShift << 2 << false;
+    QTest::newRow("Ctrl+5 on a refused tab") << 0 << int(Qt::Key_5) << ctrl << 4 << true;
+}
+
+// The tab shortcuts act as a tap: the gate is asked, and the keys follow into the tab shown.
+void TestDesktopKeys::tabsFromTheKeyboard()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, to);
+    QFETCH(bool, refusedTarget);
+    Tabs t;
+    if (refusedTarget)
+        t.refused = {to};
+    t.tabs->setSelectedIndex(from);
+    QVERIFY(t.shown());
+    t.roots[from]->edit->setFocus();
+    QTRY_VERIFY(t.roots[from]->edit->hasFocus());
+    QTest::keyClick(t.roots[from]->edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (refusedTarget) {
+        QCOMPARE(t.tabs->selectedIndex(), from);
+        QCOMPARE(t.notSelected, QList<int>{to});
+        return;
+    }
+    QCOMPARE(t.tabs->selectedIndex(), to);
+    QVERIFY(t.tabs->tabButton(to)->isSelected());
+    QVERIFY(t.roots[to]->edit->hasFocus());
+}
+
+void TestDesktopKeys::tabButtonsAreReachedByTab()
+{
+    Tabs t;
+    QVERIFY(t.shown());
+    t.roots[0]->edit->setFocus();
+    QTRY_VERIFY(t.roots[0]->edit->hasFocus());
+    QSet<QWidget *> reached;
+    for (int i = 0; i < 12 && reached.size() < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (auto *button = qobject_cast<TabBarButton *>(QApplication::focusWidget()))
+            reached.insert(button);
+    }
+    QCOMPARE(reached.size(), 5);
+    // A click on a tab leaves the keys where they were.
+    QCOMPARE(t.tabs->tabButton(0)->focusPolicy() & Qt::ClickFocus, 0);
+
+    t.tabs->tabButton(3)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(t.tabs->tabButton(3), Qt::Key_Space);
+    QCOMPARE(t.tabs->selectedIndex(), 3);
+    t.tabs->tabButton(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(t.tabs->tabButton(1), Qt::Key_Return);
+    QCOMPARE(t.tabs->selectedIndex(), 1);
+    // Enter on a refused tab asks the gate as a tap does.
+    t.refused = {2};
+    t.tabs->tabButton(2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(t.tabs->tabButton(2), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(t.tabs->selectedIndex(), 1);
+    QCOMPARE(t.notSelected, QList<int>{2});
 }
 
 // A screen with its own left button (which may ask before leaving) is left the
@@ -137,6 +276,15 @@ void TestDesktopKeys::backPressesTheScreensOwnButton()
     QVERIFY(settled(nav));
     QTest::keyClick(pushed->edit, Qt::Key_Escape);
     QCOMPARE(asked, 1);
+    QCOMPARE(nav->viewControllers().size(), 2);
+    // A screen that hides the bar (it has a bar of its own) still leaves by its button.
+    nav->setNavigationBarHidden(true, false);
+    QTest::keyClick(pushed->edit, Qt::Key_Escape);
+    QCOMPARE(asked, 2);
+    // A button the screen itself hid offers no way back.
+    left->hide();
+    QTest::keyClick(pushed->edit, Qt::Key_Escape);
+    QCOMPARE(asked, 2);
     QCOMPARE(nav->viewControllers().size(), 2);
 }
 
@@ -269,6 +417,12 @@ void TestDesktopKeys::keyboardFocusIsVisible()
     QVERIFY(FocusRing::current()->geometry().contains(login->geometry()));
     // A click means the mouse is in use again.
     QTest::mouseClick(name, Qt::LeftButton);
+    QVERIFY(!FocusRing::current());
+    // The focused field going away (a screen pushed by a click) passes the focus on
+    // "by Tab" too; no key was pressed, so no ring.
+    name->setFocus(Qt::MouseFocusReason);
+    name->hide();
+    QVERIFY(password->hasFocus());
     QVERIFY(!FocusRing::current());
 }
 

@@ -106,6 +106,9 @@ private Q_SLOTS:
     void infiniteScrolling();
     void triggerPullToRefresh();
     void wheelDownWhileHeaderSlidesBack();
+    void rowsKeepAReadableColumn_data();
+    void rowsKeepAReadableColumn();
+    void wideListSidesScrollAndPull();
 
 private:
     TinyImageServer m_server;
@@ -342,6 +345,94 @@ void TestListsImages::wheelDownWhileHeaderSlidesBack()
     wheel(view.viewport(), -1);
     QCOMPARE(more, 1);
     QCOMPARE(view.infiniteScrollingState(), RefreshableListView::Loading);
+}
+
+void TestListsImages::rowsKeepAReadableColumn_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("rowWidth"); // without the scroll bar
+    QTest::newRow("320x480") << QSize(320, 480) << 320;
+    QTest::newRow("375x667") << QSize(375, 667) << 375;
+    QTest::newRow("1280x900") << QSize(1280, 900) << 680;
+    QTest::newRow("680 and a bit") << QSize(700, 900) << 680;
+}
+
+// A row never stretches past the width of an article's body: on a wide list it is a
+// column in the middle, and what is beside it is the list's own background.
+void TestListsImages::rowsKeepAReadableColumn()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, rowWidth);
+    QWidget window;
+    window.resize(size);
+    auto *view = new RefreshableListView(&window);
+    view->setModel(new QStringListModel(rows(200), view));
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Base, QColor(0xf0, 0xf0, 0xf0));
+    view->setPalette(pal);
+    view->setGeometry(window.rect());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int bar = view->verticalScrollBar()->isVisible() ? view->verticalScrollBar()->width() : 0;
+    QVERIFY(bar > 0);
+    const QRect row(view->viewport()->mapTo(&window, view->visualRect(view->model()->index(3, 0)).topLeft()),
+                    view->visualRect(view->model()->index(3, 0)).size());
+    QCOMPARE(row.width() + (rowWidth < size.width() - bar ? 0 : bar), rowWidth);
+    if (rowWidth < size.width() - bar) {
+        // In the middle of the window (the scroll bar at its edge).
+        QVERIFY2(qAbs(row.left() - (size.width() - row.right() - 1)) <= bar,
+                 qPrintable(QStringLiteral("%1 .. %2").arg(row.left()).arg(row.right())));
+        const QImage shot = window.grab().toImage();
+        QCOMPARE(shot.pixelColor(row.left() / 2, row.center().y()), QColor(0xf0, 0xf0, 0xf0));
+    } else {
+        QCOMPARE(row.left(), 0);
+    }
+    // The pull header hangs over the rows, not over the sides.
+    view->addPullToRefreshWithActionHandler([] {});
+    view->triggerPullToRefresh();
+    QWidget *header = nullptr;
+    QTRY_VERIFY([&] {
+        for (QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && child->height() == RefreshableListView::kHeaderHeight)
+                header = child;
+        return header != nullptr;
+    }());
+    QCOMPARE(header->width(), view->viewport()->width());
+    QCOMPARE(header->x(), view->viewport()->x());
+    view->stopAnimating();
+
+    // A list that wants its rows edge to edge.
+    view->setReadableWidth(0);
+    QTRY_COMPARE(view->visualRect(view->model()->index(3, 0)).width(), size.width() - bar);
+}
+
+void TestListsImages::wideListSidesScrollAndPull()
+{
+    RefreshableListView view;
+    view.setModel(new QStringListModel(rows(500), &view));
+    int refreshed = 0;
+    view.addPullToRefreshWithActionHandler([&] { ++refreshed; });
+    view.resize(1280, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.viewport()->x() > 200);
+    // The wheel over the empty side scrolls the rows.
+    const QPoint side(50, 300);
+    auto spin = [&](int notches) {
+        for (int i = 0; i < qAbs(notches); ++i) {
+            QWheelEvent event(side, view.mapToGlobal(side), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&view, &event);
+        }
+    };
+    spin(-3);
+    QVERIFY(view.verticalScrollBar()->value() > 0);
+    spin(3);
+    QCOMPARE(view.verticalScrollBar()->value(), 0);
+    // And past the top it pulls, as over the rows.
+    spin(4);
+    QTest::qWait(300);
+    QCOMPARE(refreshed, 1);
 }
 
 JR_TEST_GUI_MAIN(TestListsImages)

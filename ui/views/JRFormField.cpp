@@ -39,11 +39,20 @@ void JRFormTextField::setup()
     m_indicator->setAutoRaise(true);
     m_indicator->setFocusPolicy(Qt::NoFocus);
     m_indicator->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    m_indicator->setAccessibleName(m_valid ? QStringLiteral("输入有效") : QStringLiteral("输入有误"));
 
     m_textField = new QLineEdit(this);
     m_textField->setFrame(false);
     m_textField->installEventFilter(this);
+    connect(m_textField, &QLineEdit::textEdited, this, [this] {
+        // What the user checked is no longer what is there.
+        if (m_check != Check::None) {
+            m_check = Check::None;
+            m_indicator->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        }
+        updateSpokenState();
+    });
+    connect(m_textField, &QLineEdit::textChanged, this, [this] { updateSpokenState(); });
+    updateSpokenState();
     setFocusProxy(m_textField);
     relayout();
 }
@@ -64,12 +73,27 @@ void JRFormTextField::setIndicatorWidths(int active, int inactive)
 
 void JRFormTextField::setValid(bool valid)
 {
-    m_valid = valid;
-    // The red bar is painted; a screen reader says it in words.
-    m_indicator->setAccessibleName(valid ? QStringLiteral("输入有效") : QStringLiteral("输入有误"));
+    m_check = valid ? Check::Passed : Check::Failed;
     m_indicator->setStyleSheet(valid ? QStringLiteral("QToolButton { border: none; background: transparent; }")
                                      : QStringLiteral("QToolButton { border: none; background: transparent; "
                                                       "border-left: 3px solid #d9534f; }"));
+    updateSpokenState();
+}
+
+void JRFormTextField::updateSpokenState()
+{
+    // The red bar is painted; a screen reader says it in words, and says nothing
+    // passed that was never checked (an empty field above all).
+    QString state;
+    if (m_check == Check::Failed)
+        state = QStringLiteral("输入有误");
+    else if (m_textField->text().isEmpty())
+        state = QStringLiteral("未填写");
+    else if (m_check == Check::Passed)
+        state = QStringLiteral("输入有效");
+    else
+        state = QStringLiteral("待检查");
+    m_indicator->setAccessibleName(state);
 }
 
 void JRFormTextField::setDrawsLine(bool on)

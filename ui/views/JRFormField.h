@@ -27,9 +27,11 @@ public:
     void setIndicatorHidden(bool hidden);
     // Width of the indicator while the field has the focus / while it has not.
     void setIndicatorWidths(int active, int inactive);
-    // Marks the text as failing (red indicator) or passing.
+    // Marks the text as failing (red indicator) or passing; an edit of the text makes
+    // it unchecked again. A screen reader hears the state: "输入有误", "输入有效", and
+    // before any check "未填写" (empty) or "待检查".
     void setValid(bool valid);
-    bool isValid() const { return m_valid; }
+    bool isValid() const { return m_check != Check::Failed; }
 
     bool drawsLine() const { return m_drawsLine; }
     void setDrawsLine(bool on);
@@ -48,6 +50,9 @@ protected:
 private:
     void setup();
     void relayout();
+    void updateSpokenState();
+
+    enum class Check { None, Passed, Failed };
 
     QLineEdit *m_textField = nullptr;
     QToolButton *m_indicator = nullptr;
@@ -55,7 +60,7 @@ private:
     QString m_spokenHint;
     int m_activeWidth = 30;
     int m_inactiveWidth = 30;
-    bool m_valid = true;
+    Check m_check = Check::None;
     bool m_drawsLine = false;
     QPointer<jr::AlertView> m_alert;
 };

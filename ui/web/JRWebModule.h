@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
@@ -21,7 +22,13 @@ struct JRWebViewOptions {
     std::function<void(const QUrl &)> linkClicked;
     std::function<void(bool ok)> loadFinished;
     std::function<void(const QSizeF &)> contentsSizeChanged;
+    // Set: a right click (or the Menu key) in the page asks for the caller's own menu
+    // at that point of the view, in place of the engine's.
+    std::function<void(const QPoint &)> contextMenuRequested;
 };
+
+// What the text of a page offers to its menu.
+enum class JRWebEdit { Copy, SelectAll };
 
 // The web engine behind one small interface. The engine is large (a browser, a
 // GL stack), so it lives in a module loaded the first time a page is shown; the
@@ -40,13 +47,16 @@ public:
     // Runs beside the page's own scripts, so it can call the page's functions.
     virtual void runPageScript(QWidget *view, const QString &script,
                                std::function<void(const QVariant &)> result) = 0;
+    // The text selected in the page (empty when none), and copy / select all on it.
+    virtual QString selectedText(QWidget *view) const = 0;
+    virtual void edit(QWidget *view, JRWebEdit action) = 0;
     // Navigations a locked-down view turned away.
     virtual int refusedNavigations(QWidget *view) const = 0;
     // How the engine draws: "software" or "opengl".
     virtual QString renderingMode() const = 0;
 };
 
-#define JRWebModule_iid "org.jrapp.JRWebModule/1.0"
+#define JRWebModule_iid "org.jrapp.JRWebModule/1.1"
 Q_DECLARE_INTERFACE(JRWebModule, JRWebModule_iid)
 
 namespace jr::web {

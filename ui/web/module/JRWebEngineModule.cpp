@@ -3,8 +3,10 @@
 // object exists, so the engine is started here in the way it accepts that late.
 #include "ui/web/JRWebModule.h"
 
+#include <QChildEvent>
 #include <QColor>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWindow>
@@ -118,15 +120,51 @@ QString startEngine()
     return QStringLiteral("software");
 }
 
+// Escape, Alt+Left and the Back key: what the screen around a page goes back with.
+bool isBackKey(const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Escape && mods == Qt::NoModifier)
+        || (key->key() == Qt::Key_Left && mods == Qt::AltModifier) || key->key() == Qt::Key_Back;
+}
+
 // Its own page goes first, while the view can still let go of it.
 class View : public QWebEngineView {
 public:
-    using QWebEngineView::QWebEngineView;
+    explicit View(QWidget *parent) : QWebEngineView(parent)
+    {
+        for (QWidget *child : findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
     ~View() override { delete m_ownPage.data(); }
     void setOwnPage(QWebEnginePage *page)
     {
         m_ownPage = page;
         setPage(page);
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        // The engine makes the widget that takes the keys late, and anew after a crash.
+        if (e->type() == QEvent::ChildAdded)
+            if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(e)->child()))
+                child->installEventFilter(this);
+        return QWebEngineView::event(e);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        // The engine takes every key it is given and answers none of these: the
+        // screen around the page gets them, as it would from any other control.
+        if (e->type() == QEvent::KeyPress && parentWidget() && isBackKey(static_cast<QKeyEvent *>(e))) {
+            const auto *key = static_cast<QKeyEvent *>(e);
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                           key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
+            QCoreApplication::sendEvent(parentWidget(), &copy);
+            return true;
+        }
+        return QWebEngineView::eventFilter(watched, e);
     }
 
 private:
@@ -163,6 +201,10 @@ public:
             connect(view, &QWebEngineView::loadFinished, view, options.loadFinished);
         if (options.contentsSizeChanged)
             connect(page, &QWebEnginePage::contentsSizeChanged, view, options.contentsSizeChanged);
+        if (options.contextMenuRequested) {
+            view->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(view, &QWidget::customContextMenuRequested, view, options.contextMenuRequested);
+        }
         return view;
     }
 
@@ -206,6 +248,18 @@ public:
             v->page()->runJavaScript(script, world, std::move(result));
         else
             v->page()->runJavaScript(script, world);
+    }
+
+    QString selectedText(QWidget *view) const override
+    {
+        QWebEngineView *v = engineView(view);
+        return v ? v->page()->selectedText() : QString();
+    }
+
+    void edit(QWidget *view, JRWebEdit action) override
+    {
+        if (QWebEngineView *v = engineView(view))
+            v->page()->triggerAction(action == JRWebEdit::Copy ? QWebEnginePage::Copy : QWebEnginePage::SelectAll);
     }
 
     int refusedNavigations(QWidget *view) const override
