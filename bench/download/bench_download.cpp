@@ -184,6 +184,174 @@ void BM_DetailFrameWhileFiveDownload(benchmark::State &state)
 }
 BENCHMARK(BM_DetailFrameWhileFiveDownload)->Unit(benchmark::kMillisecond)->Iterations(1000)->UseManualTime();
 
+
+// Five 200 MB lessons at once through the download queue, with their box's detail
+// screen shown (the rows draw the progress), against five curl processes fetching
+// the same five files in parallel in the same iteration. The ratio is curl's time over
+// ours (combined rate against combined rate); the goal is ratio_vs_curl >= 0.8 and no
+// gap over 50 ms in the event loop while ours run.
+double curlFive(const QStringList &videos, const QString &dir, bool sync)
+{
+    QList<QProcess *> procs;
+    QStringList dests;
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString &v : videos) {
+        const QString dest = QDir(dir).filePath(v + QStringLiteral(".curl"));
+        QFile::remove(dest);
+        dests << dest;
+        auto *p = new QProcess;
+        p->start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), dest,
+                                          VideoCloudDownloader::mediaUrl(v).toString()});
+        procs << p;
+    }
+    bool ok = true;
+    for (QProcess *p : procs) {
+        ok &= p->waitForFinished(300000) && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+        delete p;
+    }
+    if (ok && sync) {
+        for (const QString &d : dests) {
+            QFile f(d);
+            ok &= f.open(QIODevice::ReadWrite) && ::fdatasync(f.handle()) == 0;
+        }
+    }
+    const double s = double(clock.nsecsElapsed()) / 1e9;
+    for (const QString &d : dests) {
+        ok &= QFileInfo(d).size() == kFileSize;
+        QFile::remove(d);
+    }
+    return ok ? s : -1;
+}
+
+struct FiveRun {
+    double seconds = -1;
+    double worstGapMs = 0;
+};
+
+FiveRun oursFive(const QStringList &videos, const JRDownloadCourseBoxModel &box)
+{
+    QList<JRDownloadCourseModelPtr> records;
+    for (int i = 0; i < videos.size(); ++i) {
+        auto item = std::make_shared<JRCourseItem>();
+        item->setCourseId(QStringLiteral("f%1").arg(i));
+        item->setCourseName(QStringLiteral("第%1讲 并行").arg(i));
+        item->setCCVideoId(videos.at(i));
+        item->setClassId(box.classId);
+        auto record = JRDownloadCourseModel::downloadDetailModelWithCourseItem(item);
+        record->setFilePath(JRDownloadPaths::fileNameForLesson(item->CourseName(), item->CourseId()));
+        JRDownloadCourseCacheTool::removeDownloadDetailModel(record);
+        QFile::remove(record->filePath());
+        QFile::remove(record->filePath() + QStringLiteral(".part"));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record);
+        records << record;
+    }
+    int failed = 0;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto &r : records) {
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            r, {}, {}, [&](const JRDownloadError &) { ++failed; });
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(r);
+    }
+    // The screen drawn now: its rows take the handlers over, as in the app.
+    auto detail = std::make_unique<JRDownloadDetailController>();
+    detail->setDownloadManagerModel(std::make_shared<JRDownloadCourseBoxModel>(box));
+    detail->resize(375, 667);
+    detail->loadViewIfNeeded();
+    detail->show();
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (ZSShareDownloadOperation::downloadTaskCount() == 0)
+            loop.quit();
+    });
+    done.start(20);
+    // How late the event loop answers: a tick every 2 ms, the worst wait beyond it.
+    QElapsedTimer tick;
+    tick.start();
+    double worst = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        worst = std::max(worst, double(tick.nsecsElapsed()) / 1e6 - 2.0);
+        tick.start();
+    });
+    ticker.start(2);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(300000);
+    loop.exec();
+    ticker.stop();
+    FiveRun run;
+    run.worstGapMs = worst;
+    if (failed == 0) {
+        run.seconds = double(clock.nsecsElapsed()) / 1e9;
+        for (const auto &r : records)
+            if (QFileInfo(r->filePath()).size() != kFileSize)
+                run.seconds = -1;
+    }
+    detail.reset();
+    for (const auto &r : records) {
+        ZSShareDownloadOperation::removeDownloadTaskWithCourseId(r->courseId());
+        JRDownloadCourseCacheTool::removeDownloadDetailModel(r);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return run;
+}
+
+void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
+{
+    JRCenterInfo::sharedInstance().setUserId(QStringLiteral("bench"));
+    JRDownloadCourseBoxModel box;
+    box.classId = QStringLiteral("bench-five");
+    box.className = QStringLiteral("并行基准班");
+    box.courseCount = 5;
+    JRDownloadCourseBoxCacheTool::removeAll();
+    JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box);
+    QStringList videos;
+    for (int i = 0; i < 5; ++i) {
+        videos << QStringLiteral("five%1").arg(i);
+        setMedia(videos.last(), kFileSize);
+    }
+    const double mb = 5 * double(kFileSize) / 1e6;
+    QList<double> oursMBps, curlMBps, curlSyncMBps, vsCurl, vsCurlSync;
+    double worstGap = 0;
+    int round = 0;
+    for (auto _ : state) {
+        double t[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const int which = (round + k) % 3;
+            if (which == 0) {
+                const FiveRun run = oursFive(videos, box);
+                t[0] = run.seconds;
+                worstGap = std::max(worstGap, run.worstGapMs);
+            } else {
+                t[which] = curlFive(videos, g_dir->path(), which == 2);
+            }
+        }
+        ++round;
+        if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0) {
+            state.SkipWithError("a download failed");
+            break;
+        }
+        state.SetIterationTime(t[0]);
+        oursMBps << mb / t[0];
+        curlMBps << mb / t[1];
+        curlSyncMBps << mb / t[2];
+        vsCurl << t[1] / t[0];
+        vsCurlSync << t[2] / t[0];
+    }
+    state.counters["ours_MBps"] = median(oursMBps);
+    state.counters["curl5_MBps"] = median(curlMBps);
+    state.counters["curl5_sync_MBps"] = median(curlSyncMBps);
+    state.counters["ratio_vs_curl"] = median(vsCurl);
+    state.counters["ratio_vs_curl_sync"] = median(vsCurlSync);
+    state.counters["worst_ui_gap_ms"] = worstGap;
+}
+BENCHMARK(BM_FiveAtOnceAgainstCurl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
 } // namespace
 
 int main(int argc, char **argv)
