@@ -360,6 +360,74 @@ private Q_SLOTS:
         QCOMPARE(storedState(QStringLiteral("72")), 0);
     }
 
+    void lessonsOnceSharingAFileGetTheirOwn()
+    {
+        // Both stored under the earlier naming: ("第1讲", "23") finished, ("第1讲2", "3") not yet.
+        auto done = lesson(QStringLiteral("23"), QStringLiteral("E"));
+        done->courseItem()->setCourseName(QStringLiteral("第1讲"));
+        done->setFilePath(QStringLiteral("第1讲23.pcm"));
+        done->setDownloadState(3);
+        auto waiting = lesson(QStringLiteral("3"), QStringLiteral("E"));
+        waiting->courseItem()->setCourseName(QStringLiteral("第1讲2"));
+        waiting->setFilePath(QStringLiteral("第1讲23.pcm"));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(done);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(waiting);
+        QFile f(done->filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the video of lesson 23");
+        f.close();
+        // The finished one is found where it was stored.
+        QCOMPARE(jrDownloadedLessonFile(QStringLiteral("23")), dest(QStringLiteral("第1讲23.pcm")));
+
+        setMedia(QStringLiteral("vid3"), 200 * 1024);
+        int finished = 0;
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            waiting, [](float, qint64, qint64) {},
+            [&] {
+                ++finished;
+                waiting->setDownloadState(3);
+                JRDownloadCourseCacheTool::updateDownloadDetailModel(waiting);
+            },
+            [](const JRDownloadError &) {});
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(waiting);
+        QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 30000));
+        // Its own bytes, fetched, in a file of its own; the other lesson's file untouched.
+        QCOMPARE(rangeStarts(QStringLiteral("vid3")), QList<qint64>{-1});
+        QCOMPARE(jrDownloadedLessonFile(QStringLiteral("3")), dest(QStringLiteral("第1讲2_3.pcm")));
+        QVERIFY(readAll(dest(QStringLiteral("第1讲2_3.pcm"))) == expectedBytes(QStringLiteral("vid3"), 0, 200 * 1024));
+        QCOMPARE(readAll(dest(QStringLiteral("第1讲23.pcm"))), QByteArray("the video of lesson 23"));
+    }
+
+    void aLessonStartedTwiceKeepsOneFile()
+    {
+        // A reply that lists one lesson twice, under two titles: two records, one lesson.
+        auto first = lesson(QStringLiteral("88"), QStringLiteral("F"));
+        auto twin = lesson(QStringLiteral("88"), QStringLiteral("F"));
+        twin->courseItem()->setCourseName(QStringLiteral("第88讲（重复）"));
+        twin->setFilePath(JRDownloadPaths::fileNameForLesson(twin->courseName(), QStringLiteral("88")));
+        setMedia(QStringLiteral("vid88"), 300 * 1024);
+        int finishes = 0;
+        for (const auto &record : {first, twin}) {
+            ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+                record, [](float, qint64, qint64) {},
+                [&, record] {
+                    ++finishes;
+                    record->setDownloadState(3);
+                    JRDownloadCourseCacheTool::updateDownloadDetailModel(record);
+                },
+                [](const JRDownloadError &) {});
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record);
+        }
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return finishes == 1; }, 30000));
+        // The stored record names the file that was written.
+        const QString file = jrDownloadedLessonFile(QStringLiteral("88"));
+        QVERIFY(!file.isEmpty());
+        QVERIFY(readAll(file) == expectedBytes(QStringLiteral("vid88"), 0, 300 * 1024));
+        QCOMPARE(QDir(JRDownloadPaths::downloadsDirectory()).entryList({QStringLiteral("*.pcm*")}, QDir::Files),
+                 QStringList{QFileInfo(file).fileName()});
+    }
+
     void finishedLessonsAreNotStartedAgain()
     {
         auto done = lesson(QStringLiteral("81"), QStringLiteral("D"));

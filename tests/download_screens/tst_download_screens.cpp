@@ -475,9 +475,9 @@ private Q_SLOTS:
         auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("C1"));
         QCOMPARE(box->courseCount, 6);
         QCOMPARE(box->className, QStringLiteral("基金从业资格 冲刺班"));
-        QVERIFY(QFileInfo(JRDownloadPaths::downloadsDirectory() + QStringLiteral("/第1讲01.pcm.part")).exists()
+        QVERIFY(QFileInfo(JRDownloadPaths::downloadsDirectory() + QStringLiteral("/第1讲_01.pcm.part")).exists()
                 || QTest::qWaitFor([] {
-                       return QFileInfo::exists(JRDownloadPaths::downloadsDirectory() + QStringLiteral("/第1讲01.pcm.part"));
+                       return QFileInfo::exists(JRDownloadPaths::downloadsDirectory() + QStringLiteral("/第1讲_01.pcm.part"));
                    }));
         QTRY_VERIFY(panel->isHidden());
         QCOMPARE(panel->tableView()->rowCount(), 0);
