@@ -22,6 +22,7 @@ struct MediaFile {
     long long size = -1;       // -1: the default size for the id
     long long dropAfter = -1;
     long long stallAfter = -1;
+    bool echoRangePastEnd = false; // 416 as "bytes <asked>-<last>/<size>" instead of "bytes */<size>"
 };
 
 struct MediaState {
@@ -105,7 +106,10 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
         }
         if (!req.ranges.empty() && start >= size) {
             res.status = 416;
-            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            const QString range = file.echoRangePastEnd
+                                      ? QStringLiteral("bytes %1-%2/%3").arg(start).arg(size - 1).arg(size)
+                                      : QStringLiteral("bytes */%1").arg(size);
+            res.set_header("Content-Range", range.toStdString());
             return;
         }
         const unsigned seed = mediaSeed(req.matches[1].str().c_str());
@@ -163,6 +167,7 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
             f.size = numberParam(req, "size", -1);
             f.dropAfter = numberParam(req, "dropAfter", -1);
             f.stallAfter = numberParam(req, "stallAfter", -1);
+            f.echoRangePastEnd = req.get_param_value("pastEnd") == "echo";
             s.files.insert(id, f);
             json(res, {{"ok", true}});
         } else if (what == "log") {

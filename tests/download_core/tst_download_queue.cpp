@@ -236,6 +236,76 @@ private Q_SLOTS:
         QVERIFY(readAll(dest(QStringLiteral("d.pcm"))) == expectedBytes(QStringLiteral("dropped"), 0, size));
     }
 
+    void aFullPartFileIsFinished_data()
+    {
+        QTest::addColumn<QString>("pastEnd");
+        QTest::newRow("bytes */N") << QString();
+        QTest::newRow("bytes N-(N-1)/N") << QStringLiteral("echo");
+    }
+    void aFullPartFileIsFinished()
+    {
+        // Killed after the last byte, before the rename: the .part holds the whole lesson.
+        QFETCH(QString, pastEnd);
+        const qint64 size = 2 * 1024 * 1024 + 3;
+        QCOMPARE(m_server->post(QStringLiteral("/__media/set?video=full&size=%1&pastEnd=%2").arg(size).arg(pastEnd),
+                                QByteArray()).status, 200);
+        QFile part(dest(QStringLiteral("f.pcm.part")));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(expectedBytes(QStringLiteral("full"), 0, size));
+        part.close();
+        VideoCloudDownloader d(QString(), QStringLiteral("full"), QString(), dest(QStringLiteral("f.pcm")));
+        Outcome o;
+        o.attach(d);
+        d.start();
+        QVERIFY(o.wait());
+        QCOMPARE(o.failed, 0);
+        QCOMPARE(o.lastReceived, size);
+        QCOMPARE(rangeStarts(QStringLiteral("full")), QList<qint64>{size}); // nothing fetched again
+        QVERIFY(!QFile::exists(d.partPath()));
+        QVERIFY(readAll(dest(QStringLiteral("f.pcm"))) == expectedBytes(QStringLiteral("full"), 0, size));
+    }
+
+    void aStallFreesItsSlotAndTriesAgain()
+    {
+        VideoCloudDownloader::setStallTimeoutMs(400);
+        ZSShareDownloadOperation::setRetryBackoff(300, 1200);
+        auto stalling = lesson(QStringLiteral("91"), QStringLiteral("S"));
+        auto next = lesson(QStringLiteral("92"), QStringLiteral("S"));
+        const qint64 size = 512 * 1024;
+        setMedia(QStringLiteral("vid91"), size, -1, 65536);
+        setMedia(QStringLiteral("vid92"), 96 * 1024);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(stalling);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(next);
+        QList<JRDownloadError::Kind> failures;
+        // As a row that is no longer on screen handles it.
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            stalling, [](float, qint64, qint64) {}, [] {}, [&](const JRDownloadError &e) {
+                failures << e.kind;
+                ZSShareDownloadOperation::storeFailure(stalling, e, false);
+            });
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(stalling);
+        QVERIFY(ZSShareDownloadOperation::keepsMachineAwake());
+
+        // No byte for the stall time: stopped, stored with its bytes, and the slot goes on.
+        QVERIFY(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 20000));
+        QCOMPARE(failures.first(), JRDownloadError::Stalled);
+        auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("91"));
+        QCOMPARE(stored->downloadState(), 0);
+        QCOMPARE(stored->downloadedByte(), 65536);
+        QVERIFY(ZSShareDownloadOperation::isWaitingToRetry(QStringLiteral("91")));
+        QVERIFY(QTest::qWaitFor([] { return storedState(QStringLiteral("92")) == 3; }, 20000));
+
+        // The server recovers; the retry continues from the bytes on disk.
+        setMedia(QStringLiteral("vid91"), size);
+        QVERIFY(QTest::qWaitFor([] { return storedState(QStringLiteral("91")) == 3; }, 20000));
+        QVERIFY(resumedFrom(rangeStarts(QStringLiteral("vid91")), 65536));
+        QVERIFY(readAll(stalling->filePath()) == expectedBytes(QStringLiteral("vid91"), 0, size));
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+        QVERIFY(!ZSShareDownloadOperation::keepsMachineAwake());
+        VideoCloudDownloader::setStallTimeoutMs(30000);
+        ZSShareDownloadOperation::setRetryBackoff(10000, 300000);
+    }
+
     void storageTroubleStopsWithAMessage_data()
     {
         QTest::addColumn<QString>("kind");
