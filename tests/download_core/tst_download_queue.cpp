@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -342,6 +343,57 @@ private Q_SLOTS:
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
         QCOMPARE(storedState(QStringLiteral("61")), 2);
         QVERIFY(!QFile::exists(model->filePath()));
+    }
+
+    void aFullDiskKeepsWhatTheRowsShowAndStoresItLater()
+    {
+        // Two lessons of 3 MB on a 2 MB volume that also holds the database.
+        setMedia(QStringLiteral("full1"), 3 * 1024 * 1024);
+        setMedia(QStringLiteral("full2"), 3 * 1024 * 1024);
+        QTemporaryDir mount;
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/download_fullfs_child"));
+        child.setArguments({mount.path(), QStringLiteral("2048"), m_server->baseUrl(), QStringLiteral("full1"),
+                            QStringLiteral("full2")});
+        child.start();
+        QVERIFY(child.waitForFinished(90000));
+        QList<QJsonObject> lines;
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines << QJsonDocument::fromJson(line).object();
+        if (child.exitCode() == 3)
+            QSKIP(qPrintable(QStringLiteral("no small volume of our own here: ") + lines.value(0).value("skip").toString()));
+        QCOMPARE(child.exitCode(), 0);
+        int failed = 0, observed = 0;
+        double keptOnDisk = 0;
+        for (const QJsonObject &o : lines) {
+            if (o.contains("failed")) {
+                ++failed;
+                QCOMPARE(o.value("message").toString(), QStringLiteral("存储空间不足，下载已暂停"));
+                continue;
+            }
+            QVERIFY2(!o.contains("timeout"), "the downloads did not stop on the full volume");
+            ++observed;
+            const double onDisk = o.value("onDisk").toDouble();
+            keptOnDisk += onDisk;
+            // The rows read paused with the bytes on disk, before and after there is room.
+            QCOMPARE(o.value("memoryState").toInt(), 2);
+            QCOMPARE(o.value("listedState").toInt(), 2);
+            QCOMPARE(o.value("listedBytes").toDouble(), onDisk);
+            const QJsonObject file = o.value("file").toObject();
+            if (o.value("phase").toString() == QLatin1String("full")) {
+                // The database is on the full volume: it still holds the start.
+                QVERIFY2(file.value("state").toInt() == 1, "the database could be written while the volume was full");
+                QVERIFY(o.value("unsaved").toBool());
+            } else {
+                QCOMPARE(file.value("state").toInt(), 2);
+                QCOMPARE(file.value("bytes").toDouble(), onDisk);
+                QVERIFY(!o.value("unsaved").toBool());
+            }
+        }
+        QCOMPARE(failed, 2);
+        QCOMPARE(observed, 4);
+        QVERIFY(keptOnDisk > 2 * 1024 * 1024); // what filled the volume is kept, seen twice
     }
 
     void limitOfFiveAndTheNextOfTheSameBox()
