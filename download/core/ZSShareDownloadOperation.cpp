@@ -43,6 +43,7 @@ void registryChanged()
 {
     jr::SleepInhibitor::shared()->setHeld(!ZSShareDownloadOperation::downloadTasks().isEmpty(),
                                           QString::fromUtf8("正在下载课程视频"));
+    Q_EMIT JRDownloadChanges::instance()->runningChanged();
 }
 
 void unregister(const QString &key)
@@ -358,6 +359,21 @@ bool ZSShareDownloadOperation::isWaitingToRetry(const QString &courseId)
 {
     const auto it = retries().constFind(courseId);
     return it != retries().constEnd() && it->timer && it->timer->isActive();
+}
+
+bool ZSShareDownloadOperation::isWaitingForSlot(const JRDownloadCourseModelPtr &model)
+{
+    if (!model || model->downloadState() != JRDownloadCourseModel::NotDownloaded
+        || isDownloaddingWithCourseId(model->courseId()))
+        return false;
+    if (isWaitingToRetry(model->courseId()))
+        return true;
+    const QString box = model->classId();
+    if (box.isEmpty())
+        return false;
+    const auto &running = runningRecords();
+    return std::any_of(running.begin(), running.end(),
+                       [&box](const JRDownloadCourseModelPtr &r) { return r && r->classId() == box; });
 }
 
 bool ZSShareDownloadOperation::keepsMachineAwake()

@@ -56,6 +56,9 @@ public:
     static void setRetryBackoff(int firstMs, int maxMs);
     // The lesson stalled and waits to try again.
     static bool isWaitingToRetry(const QString &courseId);
+    // A lesson in state 0 that the queue starts without the user: it stalled and waits
+    // to try again, or a lesson of its box runs and it is next in line for a slot.
+    static bool isWaitingForSlot(const JRDownloadCourseModelPtr &model);
     // While any download runs, the machine is kept from sleeping.
     static bool keepsMachineAwake();
 
@@ -73,6 +76,8 @@ public:
     void post() { Q_EMIT changed(); }
 Q_SIGNALS:
     void changed();
+    // A download started or stopped.
+    void runningChanged();
 };
 
 // The file of a lesson that is downloaded and on disk, or empty. Course and video
