@@ -23,12 +23,21 @@
 #include <algorithm>
 #include <memory>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 kFileSize = 200LL * 1024 * 1024;
 jr::test::TestServer *g_server = nullptr;
+// A benchmark that could not run what it measures fails the program.
+bool g_failed = false;
+
+void fail(benchmark::State &state, const char *why)
+{
+    g_failed = true;
+    state.SkipWithError(why);
+}
 QTemporaryDir *g_dir = nullptr;
 
 void setMedia(const QString &video, qint64 size)
@@ -105,7 +114,7 @@ void BM_OursAgainstCurl(benchmark::State &state)
         }
         ++round;
         if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0) {
-            state.SkipWithError("a download failed");
+            fail(state, "a download failed");
             break;
         }
         state.SetIterationTime(t[0]);
@@ -179,6 +188,8 @@ void BM_DetailFrameWhileFiveDownload(benchmark::State &state)
     for (const auto &r : detail->downloadDetailModels())
         received += r->downloadedByte();
     state.counters["MB_received"] = double(received) / 1048576;
+    if (received == 0)
+        fail(state, "nothing downloaded while the frames were timed");
     for (const auto &r : records)
         JRDownloadCourseCacheTool::removeDownloadDetailModel(r);
 }
@@ -226,8 +237,16 @@ double curlFive(const QStringList &videos, const QString &dir, bool sync)
 
 struct FiveRun {
     double seconds = -1;
-    double worstGapMs = 0;
+    double worstGapMs = 0;  // wall time: our own work and waiting for a CPU alike
+    double worstBusyMs = 0; // CPU time the main thread spent between two ticks: our own work
 };
+
+double mainThreadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 FiveRun oursFive(const QStringList &videos, const JRDownloadCourseBoxModel &box)
 {
@@ -270,11 +289,15 @@ FiveRun oursFive(const QStringList &videos, const JRDownloadCourseBoxModel &box)
     // How late the event loop answers: a tick every 2 ms, the worst wait beyond it.
     QElapsedTimer tick;
     tick.start();
-    double worst = 0;
+    double worst = 0, worstBusy = 0;
+    double cpuAtTick = mainThreadCpuMs();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         worst = std::max(worst, double(tick.nsecsElapsed()) / 1e6 - 2.0);
+        const double cpu = mainThreadCpuMs();
+        worstBusy = std::max(worstBusy, cpu - cpuAtTick);
+        cpuAtTick = cpu;
         tick.start();
     });
     ticker.start(2);
@@ -286,6 +309,7 @@ FiveRun oursFive(const QStringList &videos, const JRDownloadCourseBoxModel &box)
     ticker.stop();
     FiveRun run;
     run.worstGapMs = worst;
+    run.worstBusyMs = worstBusy;
     if (failed == 0) {
         run.seconds = double(clock.nsecsElapsed()) / 1e9;
         for (const auto &r : records)
@@ -317,7 +341,7 @@ void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
     }
     const double mb = 5 * double(kFileSize) / 1e6;
     QList<double> oursMBps, curlMBps, curlSyncMBps, vsCurl, vsCurlSync;
-    double worstGap = 0;
+    double worstGap = 0, worstBusy = 0;
     int round = 0;
     for (auto _ : state) {
         double t[3] = {0, 0, 0};
@@ -327,13 +351,14 @@ void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
                 const FiveRun run = oursFive(videos, box);
                 t[0] = run.seconds;
                 worstGap = std::max(worstGap, run.worstGapMs);
+                worstBusy = std::max(worstBusy, run.worstBusyMs);
             } else {
                 t[which] = curlFive(videos, g_dir->path(), which == 2);
             }
         }
         ++round;
         if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0) {
-            state.SkipWithError("a download failed");
+            fail(state, "a download failed");
             break;
         }
         state.SetIterationTime(t[0]);
@@ -349,8 +374,9 @@ void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
     state.counters["ratio_vs_curl"] = median(vsCurl);
     state.counters["ratio_vs_curl_sync"] = median(vsCurlSync);
     state.counters["worst_ui_gap_ms"] = worstGap;
+    state.counters["worst_main_busy_ms"] = worstBusy;
 }
-BENCHMARK(BM_FiveAtOnceAgainstCurl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_FiveAtOnceAgainstCurl)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 } // namespace
 
@@ -373,5 +399,5 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     ZSShareDownloadOperation::removeAllDownloadTask();
     QDir(JRDownloadPaths::downloadsDirectory()).removeRecursively();
-    return 0;
+    return g_failed ? 1 : 0;
 }

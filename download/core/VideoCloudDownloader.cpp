@@ -24,6 +24,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -89,6 +92,23 @@ void onMainThread(std::function<void()> fn)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+// The network thread reads every arrival into a buffer of its own, freed on the main
+// thread moments later. With the C library's default trimming, that memory goes back
+// to the system at once and the next read faults it in afresh, page by page: at full
+// speed that costs the network thread more than the reading itself. Keeping some heap
+// spare (and buffers of a read's size out of separate mappings) avoids it.
+void keepHeapForTransfers()
+{
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+        return true;
+    }();
+    Q_UNUSED(done)
+#endif
 }
 
 bool isFull(int err)
@@ -528,9 +548,11 @@ void VideoCloudDownloader::begin()
     if (m_offset > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + '-');
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    keepHeapForTransfers();
     m_reply = jr::NetworkAccess::shared()->get(request);
-    // Bounded: while the disk is behind, the network waits instead of piling up in memory.
-    m_reply->setReadBufferSize(2 * kSliceBytes);
+    // Bounded: while the disk is behind, the network waits instead of piling up in
+    // memory; and reads of this size stay in the heap kept above.
+    m_reply->setReadBufferSize(kReplyBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &VideoCloudDownloader::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &VideoCloudDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &VideoCloudDownloader::onFinished);

@@ -113,5 +113,6 @@ private:
     QTimer m_progressTimer;
     QTimer m_stallTimer;
     static constexpr qint64 kSliceBytes = 4 << 20;
+    static constexpr qint64 kReplyBufferBytes = 256 << 10;
     static constexpr qint64 kProgressIntervalMs = 100;
 };

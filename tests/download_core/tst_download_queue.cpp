@@ -224,8 +224,12 @@ private Q_SLOTS:
         QCOMPARE(o.error.kind, JRDownloadError::Network);
         QCOMPARE(o.error.message, QStringLiteral("网络出错，请检查时候开启网络"));
         QVERIFY(!QFile::exists(dest(QStringLiteral("d.pcm"))));
-        QCOMPARE(QFileInfo(d.partPath()).size(), drop);
-        QCOMPARE(o.lastReceived, drop); // the count told before the failure is what is on disk
+        // What arrived before the drop is on disk, in order. The network layer may still
+        // hold the last read of a reply when the connection goes; that much is asked again.
+        const qint64 kept = QFileInfo(d.partPath()).size();
+        QVERIFY2(kept <= drop && kept >= drop - 512 * 1024, qPrintable(QString::number(kept)));
+        QVERIFY(readAll(d.partPath()) == expectedBytes(QStringLiteral("dropped"), 0, kept));
+        QCOMPARE(o.lastReceived, kept); // the count told before the failure is what is on disk
 
         setMedia(QStringLiteral("dropped"), size);
         Outcome again;
@@ -233,7 +237,7 @@ private Q_SLOTS:
         d.start();
         QVERIFY(again.wait());
         QCOMPARE(again.finished, 1);
-        QVERIFY2(resumedFrom(rangeStarts(QStringLiteral("dropped")), drop), qPrintable(starts(QStringLiteral("dropped"))));
+        QVERIFY2(resumedFrom(rangeStarts(QStringLiteral("dropped")), kept), qPrintable(starts(QStringLiteral("dropped"))));
         QVERIFY(readAll(dest(QStringLiteral("d.pcm"))) == expectedBytes(QStringLiteral("dropped"), 0, size));
     }
 
