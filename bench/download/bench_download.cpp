@@ -198,9 +198,11 @@ BENCHMARK(BM_DetailFrameWhileFiveDownload)->Unit(benchmark::kMillisecond)->Itera
 
 // Five 200 MB lessons at once through the download queue, with their box's detail
 // screen shown (the rows draw the progress), against five curl processes fetching
-// the same five files in parallel in the same iteration. The ratio is curl's time over
-// ours (combined rate against combined rate); the goal is ratio_vs_curl >= 0.8 and no
-// gap over 50 ms in the event loop while ours run.
+// the same five files in parallel in the same iteration. The ratios are curl's time over
+// ours (combined rate against combined rate): to the last byte in the files, as curl's
+// time ends, and to the finished files, which for ours includes the sync that makes
+// them safe (curl_sync is curl followed by the same). The goal is 0.8 of curl and no gap
+// over 50 ms in the event loop while ours run.
 double curlFive(const QStringList &videos, const QString &dir, bool sync)
 {
     QList<QProcess *> procs;
@@ -239,6 +241,7 @@ struct FiveRun {
     double seconds = -1;
     double worstGapMs = 0;  // wall time: our own work and waiting for a CPU alike
     double worstBusyMs = 0; // CPU time the main thread spent between two ticks: our own work
+    double lastByteSeconds = -1;
 };
 
 double mainThreadCpuMs()
@@ -280,8 +283,16 @@ FiveRun oursFive(const QStringList &videos, const JRDownloadCourseBoxModel &box)
     detail->resize(375, 667);
     detail->loadViewIfNeeded();
     detail->show();
+    // Two ends: every byte written to its file (where curl's time ends too), and every
+    // file finished, which for ours includes the sync that makes its bytes safe.
+    double lastByte = -1;
     QTimer done;
     QObject::connect(&done, &QTimer::timeout, [&] {
+        if (lastByte < 0 && std::all_of(records.begin(), records.end(), [](const JRDownloadCourseModelPtr &r) {
+                return QFileInfo(r->filePath() + QStringLiteral(".part")).size() == kFileSize
+                       || QFileInfo(r->filePath()).size() == kFileSize;
+            }))
+            lastByte = double(clock.nsecsElapsed()) / 1e9;
         if (ZSShareDownloadOperation::downloadTaskCount() == 0)
             loop.quit();
     });
@@ -312,6 +323,7 @@ FiveRun oursFive(const QStringList &videos, const JRDownloadCourseBoxModel &box)
     run.worstBusyMs = worstBusy;
     if (failed == 0) {
         run.seconds = double(clock.nsecsElapsed()) / 1e9;
+        run.lastByteSeconds = lastByte;
         for (const auto &r : records)
             if (QFileInfo(r->filePath()).size() != kFileSize)
                 run.seconds = -1;
@@ -340,16 +352,18 @@ void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
         setMedia(videos.last(), kFileSize);
     }
     const double mb = 5 * double(kFileSize) / 1e6;
-    QList<double> oursMBps, curlMBps, curlSyncMBps, vsCurl, vsCurlSync;
+    QList<double> oursMBps, curlMBps, curlSyncMBps, vsCurl, vsCurlSync, bytesMBps, bytesVsCurl;
     double worstGap = 0, worstBusy = 0;
     int round = 0;
     for (auto _ : state) {
         double t[3] = {0, 0, 0};
+        double lastByte = -1;
         for (int k = 0; k < 3; ++k) {
             const int which = (round + k) % 3;
             if (which == 0) {
                 const FiveRun run = oursFive(videos, box);
                 t[0] = run.seconds;
+                lastByte = run.lastByteSeconds;
                 worstGap = std::max(worstGap, run.worstGapMs);
                 worstBusy = std::max(worstBusy, run.worstBusyMs);
             } else {
@@ -367,8 +381,14 @@ void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
         curlSyncMBps << mb / t[2];
         vsCurl << t[1] / t[0];
         vsCurlSync << t[2] / t[0];
+        if (lastByte > 0) {
+            bytesMBps << mb / lastByte;
+            bytesVsCurl << t[1] / lastByte;
+        }
     }
     state.counters["ours_MBps"] = median(oursMBps);
+    state.counters["ours_last_byte_MBps"] = median(bytesMBps);
+    state.counters["ratio_last_byte_vs_curl"] = median(bytesVsCurl);
     state.counters["curl5_MBps"] = median(curlMBps);
     state.counters["curl5_sync_MBps"] = median(curlSyncMBps);
     state.counters["ratio_vs_curl"] = median(vsCurl);
