@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@ struct MediaFile {
     long long size = -1;       // -1: the default size for the id
     long long dropAfter = -1;
     long long stallAfter = -1;
+    bool echoRangePastEnd = false; // 416 as "bytes <asked>-<last>/<size>" instead of "bytes */<size>"
 };
 
 // The start log is for the tests: bounded, so requests for ever new ids cannot grow it.
@@ -70,11 +72,22 @@ unsigned mediaSeed(const char *videoId)
     return h;
 }
 
+namespace {
+// Eight bytes at a time from a mix of the word's index, so a shifted resume never
+// lines up by chance, and five fast downloads cost the server little.
+unsigned long long mediaWord(unsigned seed, long long index)
+{
+    unsigned long long x = static_cast<unsigned long long>(index) + (static_cast<unsigned long long>(seed) << 32)
+                           + 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+} // namespace
+
 unsigned char mediaByte(unsigned seed, long long offset)
 {
-    // Mixes the offset's high bits in, so a shifted resume never lines up by chance.
-    const unsigned long long x = static_cast<unsigned long long>(offset) * 2654435761ull + seed;
-    return static_cast<unsigned char>((x >> 13) ^ (x >> 29) ^ offset);
+    return static_cast<unsigned char>(mediaWord(seed, offset >> 3) >> (8 * (offset & 7)));
 }
 
 void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const httplib::Request &)> controlAllowed)
@@ -106,7 +119,10 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
         }
         if (!req.ranges.empty() && start >= size) {
             res.status = 416;
-            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            const QString range = file.echoRangePastEnd
+                                      ? QStringLiteral("bytes %1-%2/%3").arg(start).arg(size - 1).arg(size)
+                                      : QStringLiteral("bytes */%1").arg(size);
+            res.set_header("Content-Range", range.toStdString());
             return;
         }
         const unsigned seed = mediaSeed(req.matches[1].str().c_str());
@@ -124,7 +140,14 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
                     std::vector<char> buf(std::min<long long>(end - offset, 256 * 1024));
                     for (long long pos = offset; pos < end;) {
                         const long long n = std::min<long long>(end - pos, static_cast<long long>(buf.size()));
-                        for (long long i = 0; i < n; ++i)
+                        long long i = 0;
+                        for (; i < n && ((pos + i) & 7); ++i)
+                            buf[size_t(i)] = char(mediaByte(seed, pos + i));
+                        for (; i + 8 <= n; i += 8) {
+                            const unsigned long long w = mediaWord(seed, (pos + i) >> 3);
+                            std::memcpy(&buf[size_t(i)], &w, 8); // little-endian: byte k is bits 8k..8k+7
+                        }
+                        for (; i < n; ++i)
                             buf[size_t(i)] = char(mediaByte(seed, pos + i));
                         if (!sink.write(buf.data(), size_t(n)))
                             return false;
@@ -157,6 +180,7 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
             f.size = numberParam(req, "size", -1);
             f.dropAfter = numberParam(req, "dropAfter", -1);
             f.stallAfter = numberParam(req, "stallAfter", -1);
+            f.echoRangePastEnd = req.get_param_value("pastEnd") == "echo";
             s.files.insert(id, f);
             json(res, {{"ok", true}});
         } else if (what == "log") {

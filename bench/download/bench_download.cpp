@@ -23,12 +23,21 @@
 #include <algorithm>
 #include <memory>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 kFileSize = 200LL * 1024 * 1024;
 jr::test::TestServer *g_server = nullptr;
+// A benchmark that could not run what it measures fails the program.
+bool g_failed = false;
+
+void fail(benchmark::State &state, const char *why)
+{
+    g_failed = true;
+    state.SkipWithError(why);
+}
 QTemporaryDir *g_dir = nullptr;
 
 void setMedia(const QString &video, qint64 size)
@@ -105,7 +114,7 @@ void BM_OursAgainstCurl(benchmark::State &state)
         }
         ++round;
         if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0) {
-            state.SkipWithError("a download failed");
+            fail(state, "a download failed");
             break;
         }
         state.SetIterationTime(t[0]);
@@ -179,10 +188,215 @@ void BM_DetailFrameWhileFiveDownload(benchmark::State &state)
     for (const auto &r : detail->downloadDetailModels())
         received += r->downloadedByte();
     state.counters["MB_received"] = double(received) / 1048576;
+    if (received == 0)
+        fail(state, "nothing downloaded while the frames were timed");
     for (const auto &r : records)
         JRDownloadCourseCacheTool::removeDownloadDetailModel(r);
 }
 BENCHMARK(BM_DetailFrameWhileFiveDownload)->Unit(benchmark::kMillisecond)->Iterations(1000)->UseManualTime();
+
+
+// Five 200 MB lessons at once through the download queue, with their box's detail
+// screen shown (the rows draw the progress), against five curl processes fetching
+// the same five files in parallel in the same iteration. The ratios are curl's time over
+// ours (combined rate against combined rate): to the last byte in the files, as curl's
+// time ends, and to the finished files, which for ours includes the sync that makes
+// them safe (curl_sync is curl followed by the same). The goal is 0.8 of curl and no gap
+// over 50 ms in the event loop while ours run.
+double curlFive(const QStringList &videos, const QString &dir, bool sync)
+{
+    QList<QProcess *> procs;
+    QStringList dests;
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString &v : videos) {
+        const QString dest = QDir(dir).filePath(v + QStringLiteral(".curl"));
+        QFile::remove(dest);
+        dests << dest;
+        auto *p = new QProcess;
+        p->start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), dest,
+                                          VideoCloudDownloader::mediaUrl(v).toString()});
+        procs << p;
+    }
+    bool ok = true;
+    for (QProcess *p : procs) {
+        ok &= p->waitForFinished(300000) && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+        delete p;
+    }
+    if (ok && sync) {
+        for (const QString &d : dests) {
+            QFile f(d);
+            ok &= f.open(QIODevice::ReadWrite) && ::fdatasync(f.handle()) == 0;
+        }
+    }
+    const double s = double(clock.nsecsElapsed()) / 1e9;
+    for (const QString &d : dests) {
+        ok &= QFileInfo(d).size() == kFileSize;
+        QFile::remove(d);
+    }
+    return ok ? s : -1;
+}
+
+struct FiveRun {
+    double seconds = -1;
+    double worstGapMs = 0;  // wall time: our own work and waiting for a CPU alike
+    double worstBusyMs = 0; // CPU time the main thread spent between two ticks: our own work
+    double lastByteSeconds = -1;
+};
+
+double mainThreadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+FiveRun oursFive(const QStringList &videos, const JRDownloadCourseBoxModel &box)
+{
+    QList<JRDownloadCourseModelPtr> records;
+    for (int i = 0; i < videos.size(); ++i) {
+        auto item = std::make_shared<JRCourseItem>();
+        item->setCourseId(QStringLiteral("f%1").arg(i));
+        item->setCourseName(QStringLiteral("第%1讲 并行").arg(i));
+        item->setCCVideoId(videos.at(i));
+        item->setClassId(box.classId);
+        auto record = JRDownloadCourseModel::downloadDetailModelWithCourseItem(item);
+        record->setFilePath(JRDownloadPaths::fileNameForLesson(item->CourseName(), item->CourseId()));
+        JRDownloadCourseCacheTool::removeDownloadDetailModel(record);
+        QFile::remove(record->filePath());
+        QFile::remove(record->filePath() + QStringLiteral(".part"));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record);
+        records << record;
+    }
+    int failed = 0;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto &r : records) {
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            r, {}, {}, [&](const JRDownloadError &) { ++failed; });
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(r);
+    }
+    // The screen drawn now: its rows take the handlers over, as in the app.
+    auto detail = std::make_unique<JRDownloadDetailController>();
+    detail->setDownloadManagerModel(std::make_shared<JRDownloadCourseBoxModel>(box));
+    detail->resize(375, 667);
+    detail->loadViewIfNeeded();
+    detail->show();
+    // Two ends: every byte written to its file (where curl's time ends too), and every
+    // file finished, which for ours includes the sync that makes its bytes safe.
+    double lastByte = -1;
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (lastByte < 0 && std::all_of(records.begin(), records.end(), [](const JRDownloadCourseModelPtr &r) {
+                return QFileInfo(r->filePath() + QStringLiteral(".part")).size() == kFileSize
+                       || QFileInfo(r->filePath()).size() == kFileSize;
+            }))
+            lastByte = double(clock.nsecsElapsed()) / 1e9;
+        if (ZSShareDownloadOperation::downloadTaskCount() == 0)
+            loop.quit();
+    });
+    done.start(20);
+    // How late the event loop answers: a tick every 2 ms, the worst wait beyond it.
+    QElapsedTimer tick;
+    tick.start();
+    double worst = 0, worstBusy = 0;
+    double cpuAtTick = mainThreadCpuMs();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        worst = std::max(worst, double(tick.nsecsElapsed()) / 1e6 - 2.0);
+        const double cpu = mainThreadCpuMs();
+        worstBusy = std::max(worstBusy, cpu - cpuAtTick);
+        cpuAtTick = cpu;
+        tick.start();
+    });
+    ticker.start(2);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(300000);
+    loop.exec();
+    ticker.stop();
+    FiveRun run;
+    run.worstGapMs = worst;
+    run.worstBusyMs = worstBusy;
+    if (failed == 0) {
+        run.seconds = double(clock.nsecsElapsed()) / 1e9;
+        run.lastByteSeconds = lastByte;
+        for (const auto &r : records)
+            if (QFileInfo(r->filePath()).size() != kFileSize)
+                run.seconds = -1;
+    }
+    detail.reset();
+    for (const auto &r : records) {
+        ZSShareDownloadOperation::removeDownloadTaskWithCourseId(r->courseId());
+        JRDownloadCourseCacheTool::removeDownloadDetailModel(r);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return run;
+}
+
+void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
+{
+    JRCenterInfo::sharedInstance().setUserId(QStringLiteral("bench"));
+    JRDownloadCourseBoxModel box;
+    box.classId = QStringLiteral("bench-five");
+    box.className = QStringLiteral("并行基准班");
+    box.courseCount = 5;
+    JRDownloadCourseBoxCacheTool::removeAll();
+    JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box);
+    QStringList videos;
+    for (int i = 0; i < 5; ++i) {
+        videos << QStringLiteral("five%1").arg(i);
+        setMedia(videos.last(), kFileSize);
+    }
+    const double mb = 5 * double(kFileSize) / 1e6;
+    QList<double> oursMBps, curlMBps, curlSyncMBps, vsCurl, vsCurlSync, bytesMBps, bytesVsCurl;
+    double worstGap = 0, worstBusy = 0;
+    int round = 0;
+    for (auto _ : state) {
+        double t[3] = {0, 0, 0};
+        double lastByte = -1;
+        for (int k = 0; k < 3; ++k) {
+            const int which = (round + k) % 3;
+            if (which == 0) {
+                const FiveRun run = oursFive(videos, box);
+                t[0] = run.seconds;
+                lastByte = run.lastByteSeconds;
+                worstGap = std::max(worstGap, run.worstGapMs);
+                worstBusy = std::max(worstBusy, run.worstBusyMs);
+            } else {
+                t[which] = curlFive(videos, g_dir->path(), which == 2);
+            }
+        }
+        ++round;
+        if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0) {
+            fail(state, "a download failed");
+            break;
+        }
+        state.SetIterationTime(t[0]);
+        oursMBps << mb / t[0];
+        curlMBps << mb / t[1];
+        curlSyncMBps << mb / t[2];
+        vsCurl << t[1] / t[0];
+        vsCurlSync << t[2] / t[0];
+        if (lastByte > 0) {
+            bytesMBps << mb / lastByte;
+            bytesVsCurl << t[1] / lastByte;
+        }
+    }
+    state.counters["ours_MBps"] = median(oursMBps);
+    state.counters["ours_last_byte_MBps"] = median(bytesMBps);
+    state.counters["ratio_last_byte_vs_curl"] = median(bytesVsCurl);
+    state.counters["curl5_MBps"] = median(curlMBps);
+    state.counters["curl5_sync_MBps"] = median(curlSyncMBps);
+    state.counters["ratio_vs_curl"] = median(vsCurl);
+    state.counters["ratio_vs_curl_sync"] = median(vsCurlSync);
+    state.counters["worst_ui_gap_ms"] = worstGap;
+    state.counters["worst_main_busy_ms"] = worstBusy;
+}
+BENCHMARK(BM_FiveAtOnceAgainstCurl)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 } // namespace
 
@@ -205,5 +419,5 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     ZSShareDownloadOperation::removeAllDownloadTask();
     QDir(JRDownloadPaths::downloadsDirectory()).removeRecursively();
-    return 0;
+    return g_failed ? 1 : 0;
 }

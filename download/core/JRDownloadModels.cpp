@@ -1,5 +1,6 @@
 #include "download/core/JRDownloadModels.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -52,12 +53,17 @@ QString safePiece(const QString &text, int maxChars)
 
 } // namespace
 
-QString JRDownloadPaths::fileNameForLesson(const QString &courseName, const QString &courseId)
+QString JRDownloadPaths::fileNameForLesson(const QString &courseName, const QString &courseId, int variant)
 {
-    // 60 title characters of up to 3 UTF-8 bytes stay far below the usual 255-byte name limit.
-    QString name = safePiece(courseName, 60) + safePiece(courseId, 40);
-    if (name.isEmpty())
-        name = QStringLiteral("lesson");
+    // The id after the last "_", written so that it never holds a "_", ".", "~" or "/"
+    // of its own: two lessons never share a name, whatever their titles. 60 title
+    // characters of up to 3 UTF-8 bytes stay far below the usual 255-byte limit.
+    QByteArray id = courseId.toUtf8().toPercentEncoding(QByteArray(), QByteArrayLiteral("._~"));
+    if (id.size() > 90)
+        id = "~h" + QCryptographicHash::hash(courseId.toUtf8(), QCryptographicHash::Sha1).toHex();
+    QString name = safePiece(courseName, 60) + QLatin1Char('_') + QString::fromLatin1(id);
+    if (variant > 1)
+        name += QLatin1Char('~') + QString::number(variant);
     return name + QStringLiteral(".pcm");
 }
 

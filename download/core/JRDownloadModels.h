@@ -17,10 +17,12 @@ public:
     // Creates the one folder when nothing, or a non-folder, stands at its path; the
     // outcome is not looked at (a later write reports the trouble).
     static void ensureDownloadsDirectory();
-    // The file name of a lesson's video: its title made safe, then its id, then ".pcm".
-    // Path separators, "..", control characters and overlong titles never reach the
-    // file system, and the id keeps two lessons of one title apart.
-    static QString fileNameForLesson(const QString &courseName, const QString &courseId);
+    // The file name of a lesson's video: its title made safe, "_", its id, ".pcm"
+    // ("第1讲_23.pcm"). Path separators, "..", control characters and overlong titles
+    // never reach the file system, and no two lessons get the same name. A variant
+    // above 1 gives another name of the same lesson, for when a file of the earlier
+    // naming (title and id run together) already stands under the first one.
+    static QString fileNameForLesson(const QString &courseName, const QString &courseId, int variant = 1);
     // The folder entry a stored name or path stands for: only its last piece counts,
     // and a piece that would leave the folder ("", ".", "..") is replaced.
     static QString fileNameFromStoredPath(const QString &stored);

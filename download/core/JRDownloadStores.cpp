@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 
 #include <initializer_list>
@@ -121,6 +122,60 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<
     return q;
 }
 
+// Course rows whose latest values could not be written (a full disk: the database
+// lives on the same volume as the videos). Reads see these values, so the lists show
+// what the downloads really did, and the rows are written again until it works.
+struct PendingCourseWrites {
+    QHash<QString, JRDownloadCourseModelPtr> rows; // by course id; copies, not the callers' objects
+    QTimer *timer = nullptr;
+    int retryMs = 5000;
+};
+
+PendingCourseWrites &pending()
+{
+    static PendingCourseWrites p;
+    return p;
+}
+
+JRDownloadCourseModelPtr copyOf(const JRDownloadCourseModelPtr &model)
+{
+    auto item = std::make_shared<JRCourseItem>();
+    item->setCourseId(model->courseId());
+    item->setCourseName(model->courseName());
+    item->setCCVideoId(model->videoId());
+    auto copy = JRDownloadCourseModel::downloadDetailModelWithCourseItem(item);
+    copy->setFilePath(model->storedFilePath());
+    copy->setDownloadState(model->downloadState());
+    copy->setDocumentByte(model->documentByte());
+    copy->setDownloadedByte(model->downloadedByte());
+    return copy;
+}
+
+bool writeCourse(const JRDownloadCourseModelPtr &model);
+
+void retryPendingWrites()
+{
+    auto &p = pending();
+    const auto rows = p.rows;
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        if (!writeCourse(it.value()))
+            break; // still no room: the rest would fail alike
+        if (p.rows.value(it.key()) == it.value())
+            p.rows.remove(it.key());
+    }
+    if (p.rows.isEmpty()) {
+        if (p.timer)
+            p.timer->stop();
+        return;
+    }
+    if (!p.timer) {
+        p.timer = new QTimer;
+        p.timer->setSingleShot(true);
+        QObject::connect(p.timer, &QTimer::timeout, [] { retryPendingWrites(); });
+    }
+    p.timer->start(p.retryMs);
+}
+
 JRDownloadCourseModelPtr courseFromRow(const QSqlQuery &q)
 {
     auto item = std::make_shared<JRCourseItem>();
@@ -133,6 +188,12 @@ JRDownloadCourseModelPtr courseFromRow(const QSqlQuery &q)
     model->setDownloadState(q.value(QStringLiteral("downloadState")).toInt());
     model->setDocumentByte(q.value(QStringLiteral("documentByte")).toLongLong());
     model->setDownloadedByte(q.value(QStringLiteral("downloadedByte")).toLongLong());
+    if (const JRDownloadCourseModelPtr unsaved = pending().rows.value(item->CourseId())) {
+        model->setFilePath(unsaved->storedFilePath());
+        model->setDownloadState(unsaved->downloadState());
+        model->setDocumentByte(unsaved->documentByte());
+        model->setDownloadedByte(unsaved->downloadedByte());
+    }
     return model;
 }
 
@@ -182,15 +243,45 @@ void JRDownloadCourseCacheTool::addDownloadDetailModels(const QList<JRDownloadCo
         addDownloadDetailModel(m);
 }
 
+namespace {
+bool writeCourse(const JRDownloadCourseModelPtr &model)
+{
+    return run(courseDb(),
+               QStringLiteral("update t_course set courseName = ?, videoId = ?, filePath = ?, downloadState = ? , "
+                              "documentByte = ?, downloadedByte = ? where courseId = ?"),
+               {text(model->courseName()), text(model->videoId()), model->filePath(), model->downloadState(),
+                model->documentByte(), model->downloadedByte(), text(model->courseId())})
+        .isActive();
+}
+} // namespace
+
 void JRDownloadCourseCacheTool::updateDownloadDetailModel(const JRDownloadCourseModelPtr &model)
 {
     if (!model)
         return;
-    run(courseDb(),
-        QStringLiteral("update t_course set courseName = ?, videoId = ?, filePath = ?, downloadState = ? , "
-                       "documentByte = ?, downloadedByte = ? where courseId = ?"),
-        {text(model->courseName()), text(model->videoId()), model->filePath(), model->downloadState(),
-         model->documentByte(), model->downloadedByte(), text(model->courseId())});
+    auto &p = pending();
+    if (writeCourse(model)) {
+        p.rows.remove(model->courseId());
+        if (!p.rows.isEmpty())
+            retryPendingWrites();
+        return;
+    }
+    // Kept until it can be written; a row that does not exist is not made up here.
+    if (downloadDetailModelWithCourseId(model->courseId()) || p.rows.contains(model->courseId())) {
+        p.rows.insert(model->courseId(), copyOf(model));
+        if (!p.timer || !p.timer->isActive())
+            retryPendingWrites();
+    }
+}
+
+bool JRDownloadCourseCacheTool::hasUnsavedChanges()
+{
+    return !pending().rows.isEmpty();
+}
+
+void JRDownloadCourseCacheTool::setUnsavedRetryMs(int ms)
+{
+    pending().retryMs = ms;
 }
 
 JRDownloadCourseModelPtr JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(const QString &courseId)
@@ -232,11 +323,31 @@ void JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourse
     JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseId(model->courseId(), model->classId());
     if (!JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseId(model->courseId()).isEmpty())
         return;
+    pending().rows.remove(model->courseId());
     // Stop the writer first, so no byte lands in a file that is being deleted.
     ZSShareDownloadOperation::removeDownloadTaskWithCourseId(model->courseId());
-    QFile::remove(model->filePath());
-    QFile::remove(model->filePath() + QStringLiteral(".part"));
+    const QString name = JRDownloadPaths::fileNameFromStoredPath(model->storedFilePath());
+    QStringList holders = courseIdsWithFileName(name);
+    holders.removeAll(model->courseId());
+    if (holders.isEmpty()) {
+        QFile::remove(model->filePath());
+        QFile::remove(model->filePath() + QStringLiteral(".part"));
+    }
     run(courseDb(), QStringLiteral("delete from t_course where courseId = ?"), {text(model->courseId())});
+}
+
+QStringList JRDownloadCourseCacheTool::courseIdsWithFileName(const QString &fileName)
+{
+    QStringList ids;
+    QSqlQuery q = run(courseDb(), QStringLiteral("select courseId, filePath from t_course"), {});
+    while (q.next()) {
+        const QString id = q.value(0).toString();
+        const JRDownloadCourseModelPtr unsaved = pending().rows.value(id);
+        const QString stored = unsaved ? unsaved->storedFilePath() : q.value(1).toString();
+        if (JRDownloadPaths::fileNameFromStoredPath(stored) == fileName)
+            ids << id;
+    }
+    return ids;
 }
 
 void JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(const QString &courseBoxId)

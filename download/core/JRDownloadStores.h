@@ -3,6 +3,7 @@
 #include "download/core/JRDownloadModels.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 // The stores of the download database "downloadDB.sqlite" in the Downloads folder.
@@ -18,7 +19,12 @@ public:
     // Links the lesson to the user's box (once) and inserts its row when the device has none.
     static void addDownloadDetailModel(const JRDownloadCourseModelPtr &model);
     static void addDownloadDetailModels(const QList<JRDownloadCourseModelPtr> &models);
+    // A row that cannot be written (no room on the volume) keeps its new values in
+    // memory: reads see them, and they are written as soon as there is room again.
     static void updateDownloadDetailModel(const JRDownloadCourseModelPtr &model);
+    static bool hasUnsavedChanges();
+    // How often unsaved rows are tried again (5 s).
+    static void setUnsavedRetryMs(int ms);
     // The stored record of a lesson (ClassId empty), or null. The id is kept as stored.
     static JRDownloadCourseModelPtr downloadDetailModelWithCourseId(const QString &courseId);
     // The user's record of a lesson in a box, ClassId set; null without the link.
@@ -26,7 +32,10 @@ public:
                                                                     const QString &courseBoxId);
     // The user's records of a box in the order they were added.
     static QList<JRDownloadCourseModelPtr> downloadDetailModelsWithClassId(const QString &classId);
-    // Drops the user's link; the file, the running download and the row go with the last link.
+    // The lessons whose rows name this file (its name in the Downloads folder).
+    static QStringList courseIdsWithFileName(const QString &fileName);
+    // Drops the user's link; the running download and the row go with the last link,
+    // and the file too unless another lesson's row names it.
     static void removeDownloadDetailModel(const JRDownloadCourseModelPtr &model);
     static void removeDownloadWithCourseBoxId(const QString &courseBoxId);
 };

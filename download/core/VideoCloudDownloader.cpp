@@ -4,41 +4,365 @@
 #include "net/AFWebServiceClient.h"
 #include "platform/core/NetworkAccess.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
-#include <thread>
+#include <deque>
+#include <mutex>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
+
 QUrl &mediaBase()
 {
     static QUrl base;
     return base;
 }
-// Starting the disk writes of what has arrived while the rest is still on its way
-// leaves little for the one flush at the end. The call can block behind a busy disk,
-// so it runs here and never on the main thread.
-QThreadPool &writebackPool()
+
+std::atomic<int> g_stallTimeoutMs{30000};
+
+// The threads that put downloaded bytes on the disk; each file's bytes go in order,
+// one task at a time per file.
+QThreadPool &writerPool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
-        p->setMaxThreadCount(2);
+        p->setMaxThreadCount(5);
         p->setExpiryTimeout(5000);
         return p;
     }();
     return *pool;
 }
+
+// Chunk buffers go round between the main thread and the writers: fresh memory for
+// every chunk would cost a page fault per page and a trip to memory instead of cache.
+class ChunkPool {
+public:
+    static constexpr qsizetype kChunkBytes = 256 << 10;
+    static ChunkPool &shared()
+    {
+        static ChunkPool *pool = new ChunkPool;
+        return *pool;
+    }
+    QByteArray take()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_spare.empty()) {
+                QByteArray b = std::move(m_spare.back());
+                m_spare.pop_back();
+                b.resize(kChunkBytes);
+                return b;
+            }
+        }
+        return QByteArray(kChunkBytes, Qt::Uninitialized);
+    }
+    void give(QByteArray &&b)
+    {
+        if (b.capacity() < kChunkBytes || b.isDetached() == false)
+            return;
+        std::lock_guard lock(m_mutex);
+        if (m_spare.size() < 64)
+            m_spare.push_back(std::move(b));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<QByteArray> m_spare;
+};
+
+void onMainThread(std::function<void()> fn)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+// The network thread reads every arrival into a buffer of its own, freed on the main
+// thread moments later. With the C library's default trimming, that memory goes back
+// to the system at once and the next read faults it in afresh, page by page: at full
+// speed that costs the network thread more than the reading itself. Keeping some heap
+// spare (and buffers of a read's size out of separate mappings) avoids it.
+void keepHeapForTransfers()
+{
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+        return true;
+    }();
+    Q_UNUSED(done)
+#endif
+}
+
+bool isFull(int err)
+{
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
+
+} // namespace
+
+// The bytes of one .part file on their way to the disk. The main thread hands chunks
+// over; a pool thread writes them in order, starts the write-back of what is written,
+// and at the end syncs and closes the file. What the main thread needs to hear (a
+// write failed, the queue is short again, the file is closed) is posted back to it.
+class JRPartWriter : public std::enable_shared_from_this<JRPartWriter> {
+public:
+    static constexpr qint64 kHighWater = 8 << 20;
+    static constexpr qint64 kLowWater = 2 << 20;
+    static constexpr qint64 kWritebackBytes = 8 << 20;
+
+    using Notice = std::function<void()>;
+    using ErrorNotice = std::function<void(int err)>;
+
+    JRPartWriter(int fd, qint64 size)
+        : m_fd(fd)
+        , m_written(size)
+        , m_writebackFrom(size)
+    {
+    }
+    ~JRPartWriter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    qint64 written() const { return m_written.load(); }
+    bool isOpen() const
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_closeRequested;
+    }
+    bool isClosed() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_closed;
+    }
+
+    // Main thread. Told (on the main thread) when a write fails; later chunks are dropped.
+    void setErrorNotice(ErrorNotice notice)
+    {
+        std::lock_guard lock(m_mutex);
+        m_onError = std::move(notice);
+    }
+
+    // Main thread. Told (on the main thread) when the queue has been written out, so
+    // the count on disk can be reported; one notice at a time.
+    void setWrittenNotice(Notice notice)
+    {
+        std::lock_guard lock(m_mutex);
+        m_onWritten = std::move(notice);
+    }
+
+    // Main thread. False when the queue is long: call again after `whenShort` told so.
+    bool append(QByteArray chunk)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closeRequested || m_error)
+            return true;
+        m_queued += chunk.size();
+        m_queue.push_back(std::move(chunk));
+        kick();
+        return m_queued < kHighWater;
+    }
+    // Main thread: `notice` runs on the main thread once the queue is short again.
+    void whenShort(Notice notice)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_queued <= kLowWater || m_error || m_closeRequested) {
+            onMainThread(std::move(notice));
+            return;
+        }
+        m_onShort = std::move(notice);
+    }
+    // Main thread, with nothing queued: the file starts again from its first byte.
+    bool truncate()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running || !m_queue.empty() || m_closeRequested || ::ftruncate(m_fd, 0) != 0)
+            return false;
+        m_written = 0;
+        m_writebackFrom = 0;
+        return true;
+    }
+    // Main thread. After every queued byte: sync when asked, close, then `done` on the
+    // main thread with the first error met (0 when none).
+    void close(bool sync, ErrorNotice done)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closeRequested)
+            return;
+        m_closeRequested = true;
+        m_sync = sync;
+        m_onClosed = std::move(done);
+        m_onShort = nullptr;
+        kick();
+    }
+    // Main thread: `notice` runs on the main thread once the file is closed.
+    void whenClosed(Notice notice)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            onMainThread(std::move(notice));
+        else
+            m_closedNotices.push_back(std::move(notice));
+    }
+
+private:
+    // With the lock held.
+    void kick()
+    {
+        if (m_running)
+            return;
+        m_running = true;
+        writerPool().start([self = shared_from_this()] { self->drain(); });
+    }
+
+    void drain()
+    {
+        for (;;) {
+            QByteArray chunk;
+            {
+                std::unique_lock lock(m_mutex);
+                if (m_queue.empty() || m_error) {
+                    if (!m_closeRequested || m_closed) {
+                        m_running = false;
+                        return;
+                    }
+                    lock.unlock();
+                    finishClose();
+                    return;
+                }
+                chunk = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            const int err = writeAll(chunk);
+            const qsizetype size = chunk.size();
+            ChunkPool::shared().give(std::move(chunk));
+            std::lock_guard lock(m_mutex);
+            m_queued -= size;
+            if (err) {
+                m_error = err;
+                m_queue.clear();
+                m_queued = 0;
+                if (m_onError)
+                    onMainThread([notice = m_onError, err] { notice(err); });
+            } else {
+                if (m_onShort && m_queued <= kLowWater) {
+                    onMainThread(std::move(m_onShort));
+                    m_onShort = nullptr;
+                }
+                if (m_queue.empty() && m_onWritten && !m_writtenPosted.exchange(true)) {
+                    onMainThread([self = shared_from_this()] {
+                        self->m_writtenPosted = false;
+                        Notice notice;
+                        {
+                            std::lock_guard lock(self->m_mutex);
+                            notice = self->m_onWritten;
+                        }
+                        if (notice)
+                            notice();
+                    });
+                }
+            }
+        }
+    }
+
+    int writeAll(const QByteArray &chunk)
+    {
+        const char *p = chunk.constData();
+        qint64 left = chunk.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n < 0 ? errno : ENOSPC;
+            p += n;
+            left -= n;
+            m_written += n;
+        }
+#ifdef Q_OS_LINUX
+        // Starting the disk writes of what is there leaves little for the one sync at the end.
+        const qint64 now = m_written.load();
+        if (now - m_writebackFrom >= kWritebackBytes) {
+            ::sync_file_range(m_fd, m_writebackFrom, now - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+            m_writebackFrom = now;
+        }
+#endif
+        return 0;
+    }
+
+    void finishClose()
+    {
+        int err = 0;
+        bool sync = false;
+        {
+            std::lock_guard lock(m_mutex);
+            err = m_error;
+            sync = m_sync;
+        }
+        if (!err && sync && ::fdatasync(m_fd) != 0)
+            err = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_running = false;
+        if (m_onClosed)
+            onMainThread([done = std::move(m_onClosed), err] { done(err); });
+        for (Notice &n : m_closedNotices)
+            onMainThread(std::move(n));
+        m_closedNotices.clear();
+        m_onError = nullptr;
+        m_onWritten = nullptr;
+    }
+
+    mutable std::mutex m_mutex;
+    int m_fd;
+    std::atomic<qint64> m_written;
+    qint64 m_writebackFrom; // pool thread only
+    std::deque<QByteArray> m_queue;
+    qint64 m_queued = 0;
+    bool m_running = false;
+    bool m_closeRequested = false;
+    bool m_closed = false;
+    bool m_sync = false;
+    int m_error = 0;
+    ErrorNotice m_onError;
+    ErrorNotice m_onClosed;
+    Notice m_onShort;
+    Notice m_onWritten;
+    std::atomic<bool> m_writtenPosted{false};
+    std::vector<Notice> m_closedNotices;
+};
+
+namespace {
+
+// The writer each .part file last had, so a new start waits until an earlier one
+// has put all its bytes down. Main thread only.
+QHash<QString, std::weak_ptr<JRPartWriter>> &partWriters()
+{
+    static QHash<QString, std::weak_ptr<JRPartWriter>> writers;
+    return writers;
+}
+
 } // namespace
 
 static std::function<QUrl(const QString &)> &mediaUrlBuilder()
@@ -71,6 +395,16 @@ void VideoCloudDownloader::setMediaUrlBuilder(std::function<QUrl(const QString &
     mediaUrlBuilder() = std::move(builder);
 }
 
+void VideoCloudDownloader::setStallTimeoutMs(int ms)
+{
+    g_stallTimeoutMs = ms;
+}
+
+int VideoCloudDownloader::stallTimeoutMs()
+{
+    return g_stallTimeoutMs;
+}
+
 VideoCloudDownloader::VideoCloudDownloader(const QString &userId, const QString &videoId, const QString &apiKey,
                                            const QString &destinationPath, QObject *parent)
     : QObject(parent)
@@ -84,36 +418,64 @@ VideoCloudDownloader::VideoCloudDownloader(const QString &userId, const QString 
         m_progressClock.start();
         reportProgress();
     });
+    m_stallTimer.setSingleShot(true);
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        if (m_reply)
+            failWith(JRDownloadError::Stalled);
+    });
 }
 
 VideoCloudDownloader::~VideoCloudDownloader()
 {
+    ++m_generation;
     stopReply();
     closePart();
+}
+
+qint64 VideoCloudDownloader::receivedBytes() const
+{
+    return m_writer ? m_writer->written() : m_received;
 }
 
 bool VideoCloudDownloader::openPart(bool truncate)
 {
     closePart();
     const QByteArray path = QFile::encodeName(partPath());
-    m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644);
-    if (m_fd < 0)
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644);
+    if (fd < 0)
         return false;
     struct stat st {};
-    m_received = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
-    m_writebackFrom = m_received;
+    const qint64 size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+    m_writer = std::make_shared<JRPartWriter>(fd, size);
+    m_received = size;
+    QPointer<VideoCloudDownloader> self(this);
+    const quint64 generation = m_generation;
+    m_writer->setErrorNotice([self, generation](int err) {
+        if (self && self->m_generation == generation)
+            self->onWriterFailed(err);
+    });
+    m_writer->setWrittenNotice([self, generation] {
+        if (self && self->m_generation == generation && self->m_reply)
+            self->reportProgressSoon();
+    });
+    auto &writers = partWriters();
+    for (auto it = writers.begin(); it != writers.end();)
+        it = it.value().expired() ? writers.erase(it) : std::next(it);
+    writers.insert(partPath(), m_writer);
     return true;
 }
 
 void VideoCloudDownloader::closePart()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    // What was handed over still reaches the disk; only then is the file closed.
+    if (m_writer && m_writer->isOpen())
+        m_writer->close(false, {});
 }
 
 void VideoCloudDownloader::stopReply()
 {
+    m_stallTimer.stop();
+    m_heldBack = false;
     if (!m_reply)
         return;
     QNetworkReply *reply = m_reply;
@@ -127,13 +489,15 @@ void VideoCloudDownloader::start()
 {
     if (isRunning())
         return;
+    ++m_generation;
     // A finished file is only ever made by renaming a complete .part file.
     const QFileInfo done(m_destination);
     if (done.isFile()) {
         m_received = m_total = done.size();
         m_finishPending = true;
-        QTimer::singleShot(0, this, [this] {
-            if (!m_finishPending)
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (!m_finishPending || m_generation != generation)
                 return;
             m_finishPending = false;
             reportProgress();
@@ -142,17 +506,41 @@ void VideoCloudDownloader::start()
         });
         return;
     }
+    // An earlier run of this file may still be writing what it received: the offset
+    // of the new request must be what is on disk.
+    const std::shared_ptr<JRPartWriter> earlier = partWriters().value(partPath()).lock();
+    if (earlier && !earlier->isClosed()) {
+        m_waitingForWriter = true;
+        QPointer<VideoCloudDownloader> self(this);
+        const quint64 generation = m_generation;
+        earlier->whenClosed([self, generation] {
+            if (!self || self->m_generation != generation || !self->m_waitingForWriter)
+                return;
+            self->m_waitingForWriter = false;
+            self->begin();
+        });
+        return;
+    }
+    begin();
+}
+
+void VideoCloudDownloader::begin()
+{
     JRDownloadPaths::ensureDownloadsDirectory();
     if (!openPart(false)) {
         const int err = errno;
         m_finishPending = true;
-        QTimer::singleShot(0, this, [this, err] {
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, err, generation] {
+            if (m_generation != generation || !m_finishPending)
+                return;
             m_finishPending = false;
-            failWith(err == ENOSPC || err == EDQUOT ? JRDownloadError::DiskFull : JRDownloadError::WriteRefused);
+            tellFailure(isFull(err) ? JRDownloadError::DiskFull : JRDownloadError::WriteRefused);
         });
         return;
     }
     m_offset = m_received;
+    m_total = -1;
     m_headerChecked = false;
     QNetworkRequest request(mediaUrl(m_videoId));
     // Compressed transfer would make byte offsets meaningless.
@@ -160,26 +548,38 @@ void VideoCloudDownloader::start()
     if (m_offset > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + '-');
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    keepHeapForTransfers();
     m_reply = jr::NetworkAccess::shared()->get(request);
-    // Bounded: the network waits for the disk instead of piling up in memory.
-    m_reply->setReadBufferSize(4 * kSliceBytes);
+    // Bounded: while the disk is behind, the network waits instead of piling up in
+    // memory; and reads of this size stay in the heap kept above.
+    m_reply->setReadBufferSize(kReplyBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &VideoCloudDownloader::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &VideoCloudDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &VideoCloudDownloader::onFinished);
+    armStallTimer();
 }
 
 void VideoCloudDownloader::pause()
 {
+    ++m_generation;
     m_finishPending = false;
+    m_waitingForWriter = false;
     flushProgress();
     stopReply();
     closePart();
+}
+
+void VideoCloudDownloader::armStallTimer()
+{
+    if (m_reply && !m_heldBack)
+        m_stallTimer.start(stallTimeoutMs());
 }
 
 void VideoCloudDownloader::onMetaData()
 {
     if (m_headerChecked || !m_reply)
         return;
+    armStallTimer();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0 || (status >= 300 && status < 400))
         return; // not yet known, or a redirect on its way
@@ -194,7 +594,7 @@ void VideoCloudDownloader::onMetaData()
         m_total = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong();
     } else if (status == 200) {
         // The server sends the whole file: start the .part file again.
-        if (m_offset > 0 && !openPart(true)) {
+        if (m_offset > 0 && !m_writer->truncate()) {
             failWith(JRDownloadError::WriteRefused);
             return;
         }
@@ -208,71 +608,71 @@ void VideoCloudDownloader::onMetaData()
 
 void VideoCloudDownloader::onReadyRead()
 {
-    if (!m_reply)
+    if (!m_reply || m_heldBack)
         return;
     onMetaData();
     if (!m_reply)
         return;
+    armStallTimer();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200 && status != 206) {
         m_reply->readAll(); // an error body, not video bytes
-        return;
-    }
-    // One reused buffer: copying every arrival into a fresh array costs more than the disk.
-    if (m_buffer.isEmpty())
-        m_buffer.resize(1 << 20);
-    qint64 got = 0;
-    qint64 slice = 0;
-    // A few MB per turn of the event loop, so the screen stays responsive while five
-    // downloads arrive faster than the disk takes them.
-    while (slice < kSliceBytes && (got = m_reply->read(m_buffer.data(), m_buffer.size())) > 0) {
-        slice += got;
-        const char *p = m_buffer.constData();
-        qint64 left = got;
-        while (left > 0) {
-            const ssize_t n = ::write(m_fd, p, size_t(left));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                const int err = n < 0 ? errno : ENOSPC;
-                failWith(err == ENOSPC || err == EDQUOT || err == EFBIG ? JRDownloadError::DiskFull
-                                                                         : JRDownloadError::WriteRefused);
-                return;
+    } else {
+        // A few MB per turn of the event loop: the screen stays responsive while five
+        // downloads arrive at full speed.
+        qint64 slice = 0;
+        while (slice < kSliceBytes) {
+            QByteArray chunk = ChunkPool::shared().take();
+            const qint64 got = m_reply->read(chunk.data(), chunk.size());
+            if (got <= 0) {
+                ChunkPool::shared().give(std::move(chunk));
+                break;
             }
-            p += n;
-            left -= n;
-            m_received += n;
+            chunk.resize(got);
+            slice += chunk.size();
+            if (!m_writer->append(std::move(chunk))) {
+                // The disk is behind: leave the rest in the reply, whose full buffer
+                // holds the connection back, until the queue is short again.
+                m_heldBack = true;
+                m_stallTimer.stop();
+                QPointer<VideoCloudDownloader> self(this);
+                const quint64 generation = m_generation;
+                m_writer->whenShort([self, generation] {
+                    if (self && self->m_generation == generation)
+                        self->onWriterDrained();
+                });
+                break;
+            }
         }
+        reportProgressSoon();
     }
-    if (m_received - m_writebackFrom >= kWritebackBytes)
-        startWriteback();
-    reportProgressSoon();
-    if (m_reply && m_reply->bytesAvailable() > 0 && !m_drainQueued) {
-        m_drainQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_drainQueued = false;
-            if (m_reply && m_reply->bytesAvailable() > 0)
+    if (!m_reply || m_heldBack)
+        return;
+    if (m_reply->bytesAvailable() > 0) {
+        if (!m_drainQueued) {
+            m_drainQueued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_drainQueued = false;
                 onReadyRead();
-        }, Qt::QueuedConnection);
+            }, Qt::QueuedConnection);
+        }
+    } else if (m_reply->isFinished()) {
+        onFinished();
     }
 }
 
-void VideoCloudDownloader::startWriteback()
+void VideoCloudDownloader::onWriterDrained()
 {
-#ifdef Q_OS_LINUX
-    // Its own descriptor, so a pause that closes ours meanwhile cannot hand the number
-    // to another file.
-    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
+    if (!m_heldBack)
         return;
-    const qint64 from = m_writebackFrom;
-    const qint64 length = m_received - from;
-    writebackPool().start([fd, from, length] {
-        ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
-        ::close(fd);
-    });
-#endif
-    m_writebackFrom = m_received;
+    m_heldBack = false;
+    armStallTimer();
+    onReadyRead();
+}
+
+void VideoCloudDownloader::onWriterFailed(int err)
+{
+    failWith(isFull(err) ? JRDownloadError::DiskFull : JRDownloadError::WriteRefused);
 }
 
 void VideoCloudDownloader::reportProgressSoon()
@@ -301,31 +701,39 @@ void VideoCloudDownloader::onFinished()
 {
     if (!m_reply)
         return;
+    m_stallTimer.stop();
     onMetaData();
-    // Everything that arrived goes to the file before the end is judged.
-    while (m_reply && m_reply->bytesAvailable() > 0)
-        onReadyRead();
     if (!m_reply)
         return;
-    flushProgress();
+    // Everything that arrived goes to the file before the end is judged; while the
+    // disk is behind, the judging waits for the rest to be handed over.
+    if (m_reply->bytesAvailable() > 0) {
+        onReadyRead();
+        return;
+    }
+    if (m_heldBack)
+        return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = m_reply->error();
     const QByteArray contentRange = m_reply->rawHeader("Content-Range");
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
+    reply->disconnect(this);
     reply->deleteLater();
 
     if (status == 416) {
         // Asked past the end: either everything is on disk already, or the .part is
         // longer than the file (it changed on the server) and starts again, once.
-        static const QRegularExpression total(QStringLiteral(R"(\*/(\d+))"));
+        // Servers give the length as "bytes */N" or as "bytes first-last/N".
+        static const QRegularExpression total(QStringLiteral(R"(/\s*(\d+)\s*$)"));
         const auto m = total.match(QString::fromLatin1(contentRange));
+        m_received = m_writer->written();
         if (m.hasMatch() && m.captured(1).toLongLong() == m_received) {
             m_total = m_received;
             complete();
             return;
         }
-        if (!m_retriedAfterRange && openPart(true)) {
+        if (!m_retriedAfterRange && m_writer->truncate()) {
             m_retriedAfterRange = true;
             closePart();
             start();
@@ -338,49 +746,45 @@ void VideoCloudDownloader::onFinished()
         failWith(status >= 400 ? JRDownloadError::BadReply : JRDownloadError::Network);
         return;
     }
-    // A connection that ended early is not a finished file.
-    if (m_total >= 0 && m_received != m_total) {
-        failWith(JRDownloadError::Network);
-        return;
-    }
-    m_total = m_received;
+    // The bytes are all handed over; whether they make the whole file is known once
+    // they are down, in complete().
     complete();
 }
 
 void VideoCloudDownloader::complete()
 {
-    // Flushing a large file to the disk takes seconds: it happens off the main thread,
-    // and the file gets its final name only once its bytes are safe.
-    const int fd = m_fd;
-    m_fd = -1;
+    // Syncing a large file takes seconds: it happens on the writer's thread, and the
+    // file gets its final name only once its bytes are safe.
     m_finishPending = true;
     m_progressTimer.stop();
     QPointer<VideoCloudDownloader> self(this);
-    std::thread([self, fd] {
-        bool full = false;
-        if (fd >= 0) {
-            full = ::fdatasync(fd) != 0 && (errno == ENOSPC || errno == EDQUOT);
-            ::close(fd);
+    const quint64 generation = m_generation;
+    const qint64 total = m_total;
+    const std::shared_ptr<JRPartWriter> writer = m_writer;
+    writer->close(true, [self, generation, writer, total](int err) {
+        if (!self || self->m_generation != generation || !self->m_finishPending)
+            return; // paused meanwhile: the .part file stays for a later start
+        self->m_finishPending = false;
+        self->m_received = writer->written();
+        if (err) {
+            self->tellFailure(isFull(err) ? JRDownloadError::DiskFull : JRDownloadError::WriteRefused);
+            return;
         }
-        QMetaObject::invokeMethod(qApp, [self, full] {
-            if (self)
-                self->finishFile(full);
-        });
-    }).detach();
+        // A connection that ended early is not a finished file.
+        if (total >= 0 && self->m_received != total) {
+            self->tellFailure(JRDownloadError::Network);
+            return;
+        }
+        self->m_total = self->m_received;
+        self->finishFile();
+    });
 }
 
-void VideoCloudDownloader::finishFile(bool diskFull)
+void VideoCloudDownloader::finishFile()
 {
-    if (!m_finishPending)
-        return; // paused meanwhile: the .part file stays for a later start
-    m_finishPending = false;
-    if (diskFull) {
-        failWith(JRDownloadError::DiskFull);
-        return;
-    }
     QFile::remove(m_destination);
     if (!QFile::rename(partPath(), m_destination)) {
-        failWith(JRDownloadError::WriteRefused);
+        tellFailure(JRDownloadError::WriteRefused);
         return;
     }
     reportProgress();
@@ -390,6 +794,8 @@ void VideoCloudDownloader::finishFile(bool diskFull)
 
 void VideoCloudDownloader::reportProgress()
 {
+    if (m_writer)
+        m_received = m_writer->written();
     if (!m_progress)
         return;
     const float fraction = m_total > 0 ? float(double(m_received) / double(m_total)) : 0.0f;
@@ -398,9 +804,32 @@ void VideoCloudDownloader::reportProgress()
 
 void VideoCloudDownloader::failWith(JRDownloadError::Kind kind)
 {
-    flushProgress();
+    m_progressTimer.stop();
     stopReply();
-    closePart();
+    if (!m_writer || m_writer->isClosed()) {
+        tellFailure(kind);
+        return;
+    }
+    // The failure is told once what arrived is on disk, so the counts told are true.
+    m_finishPending = true;
+    QPointer<VideoCloudDownloader> self(this);
+    const quint64 generation = m_generation;
+    const std::shared_ptr<JRPartWriter> writer = m_writer;
+    const auto tell = [self, generation, kind](int) {
+        if (!self || self->m_generation != generation || !self->m_finishPending)
+            return;
+        self->m_finishPending = false;
+        self->tellFailure(kind);
+    };
+    if (writer->isOpen())
+        writer->close(false, tell);
+    else
+        writer->whenClosed([tell] { tell(0); });
+}
+
+void VideoCloudDownloader::tellFailure(JRDownloadError::Kind kind)
+{
+    reportProgress();
     JRDownloadError error;
     error.kind = kind;
     switch (kind) {

@@ -8,23 +8,30 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 #include <QNetworkReply>
 
 // Why a download stopped. Network troubles leave the bytes on disk for a later resume;
 // storage troubles (a full disk, a folder that refuses the write) need the user first.
 struct JRDownloadError {
-    enum Kind { Network, BadReply, DiskFull, WriteRefused };
+    // Stalled: the connection stayed open but no byte came for the stall time.
+    enum Kind { Network, Stalled, BadReply, DiskFull, WriteRefused };
     Kind kind = Network;
     QString message;
     bool isStorage() const { return kind == DiskFull || kind == WriteRefused; }
 };
 
+class JRPartWriter;
+
 // Our downloader of one lesson video from the media address of the video service.
 // Bytes go to "<destination>.part", renamed to the destination once the last byte is
 // there; a new start continues the .part file with a Range request, so nothing already
 // on disk is fetched again, also after the app was killed. Handlers run on the main
-// thread; counts are 64-bit.
+// thread; counts are 64-bit and count bytes on disk.
+//
+// The disk writes happen on worker threads: a write can wait for the disk for long
+// moments, and five downloads at full speed would keep the main thread busy copying.
 class VideoCloudDownloader : public QObject {
     Q_OBJECT
 public:
@@ -45,10 +52,10 @@ public:
     // Stops the transfer and closes the file; what arrived stays in the .part file.
     void pause();
 
-    bool isRunning() const { return m_reply != nullptr || m_finishPending; }
+    bool isRunning() const { return m_reply != nullptr || m_finishPending || m_waitingForWriter; }
     QString destinationPath() const { return m_destination; }
     QString partPath() const { return m_destination + QStringLiteral(".part"); }
-    qint64 receivedBytes() const { return m_received; }
+    qint64 receivedBytes() const;
     qint64 totalBytes() const { return m_total; }
     QString videoId() const { return m_videoId; }
 
@@ -59,11 +66,16 @@ public:
     static void setMediaBaseUrl(const QUrl &base);
     static void setMediaUrlBuilder(std::function<QUrl(const QString &videoId)> builder);
 
+    // How long a transfer may go without a byte before it stops as stalled (30 s).
+    static void setStallTimeoutMs(int ms);
+    static int stallTimeoutMs();
+
     static inline const char *const kDiskFullMessage = "存储空间不足，下载已暂停";
     static inline const char *const kWriteRefusedMessage = "无法写入下载文件夹，下载已暂停";
     static inline const char *const kNetworkMessage = "网络出错，请检查时候开启网络";
 
 private:
+    void begin();
     void onMetaData();
     void onReadyRead();
     void onFinished();
@@ -71,31 +83,36 @@ private:
     void closePart();
     void stopReply();
     void failWith(JRDownloadError::Kind kind);
+    void tellFailure(JRDownloadError::Kind kind);
     void complete();
-    void finishFile(bool diskFull);
+    void finishFile();
+    void onWriterFailed(int err);
+    void onWriterDrained();
+    void armStallTimer();
     void reportProgress();
     void reportProgressSoon();
     void flushProgress();
-    void startWriteback();
 
     QString m_userId, m_videoId, m_apiKey, m_destination;
     ProgressHandler m_progress;
     FinishHandler m_finish;
     FailHandler m_fail;
     QPointer<QNetworkReply> m_reply;
-    int m_fd = -1;
+    std::shared_ptr<JRPartWriter> m_writer;
     qint64 m_offset = 0;   // bytes on disk when the request went out
-    qint64 m_received = 0; // bytes on disk now
+    qint64 m_received = 0; // bytes on disk when last looked at
     qint64 m_total = -1;
     bool m_headerChecked = false;
     bool m_finishPending = false;
+    bool m_waitingForWriter = false;
     bool m_retriedAfterRange = false;
-    QByteArray m_buffer;
     bool m_drainQueued = false;
-    qint64 m_writebackFrom = 0; // bytes before this already handed to the disk
+    bool m_heldBack = false; // the disk is behind: the network waits
+    quint64 m_generation = 0; // a pause or a new start drops what an older run still posts
     QElapsedTimer m_progressClock;
     QTimer m_progressTimer;
-    static constexpr qint64 kSliceBytes = 2 << 20;
-    static constexpr qint64 kWritebackBytes = 8 << 20;
+    QTimer m_stallTimer;
+    static constexpr qint64 kSliceBytes = 4 << 20;
+    static constexpr qint64 kReplyBufferBytes = 256 << 10;
     static constexpr qint64 kProgressIntervalMs = 100;
 };

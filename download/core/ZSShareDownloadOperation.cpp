@@ -2,8 +2,10 @@
 
 #include "download/core/JRDownloadStores.h"
 #include "platform/core/AppConfig.h"
+#include "platform/core/SleepInhibitor.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -19,10 +21,29 @@ std::function<void(const QString &)> &failureNotifier()
     return notifier;
 }
 
-std::function<void(bool)> &idleTimerHandler()
+// Lessons that stalled and wait to try again, by course id.
+struct Retry {
+    QString box; // the next of this box starts when the retry finishes
+    int attempts = 0;
+    qint64 bytesAtStall = -1;
+    QTimer *timer = nullptr;
+};
+
+QHash<QString, Retry> &retries()
 {
-    static std::function<void(bool)> handler;
-    return handler;
+    static QHash<QString, Retry> r;
+    return r;
+}
+
+int g_retryFirstMs = 10000;
+int g_retryMaxMs = 300000;
+
+// The machine stays awake exactly while something downloads.
+void registryChanged()
+{
+    jr::SleepInhibitor::shared()->setHeld(!ZSShareDownloadOperation::downloadTasks().isEmpty(),
+                                          QString::fromUtf8("正在下载课程视频"));
+    Q_EMIT JRDownloadChanges::instance()->runningChanged();
 }
 
 void unregister(const QString &key)
@@ -31,6 +52,68 @@ void unregister(const QString &key)
     runningRecords().remove(key);
     if (task)
         task->deleteLater();
+    registryChanged();
+}
+
+void pauseAndUnregister(const QString &key)
+{
+    if (auto *downloader = ZSShareDownloadOperation::getDownloadTaskWithWithCourseId(key))
+        downloader->pause();
+    unregister(key);
+}
+
+void cancelRetry(const QString &key)
+{
+    const Retry retry = retries().take(key);
+    delete retry.timer;
+}
+
+qint64 bytesOnDisk(const JRDownloadCourseModelPtr &model)
+{
+    return QFileInfo(model->filePath() + QStringLiteral(".part")).size();
+}
+
+// One file per lesson: a lesson already on the device keeps the file its row names,
+// and one whose name another lesson's row also holds (names once ran title and id
+// together) moves to a name of its own before it writes a byte.
+void settleFileName(const JRDownloadCourseModelPtr &model, const JRDownloadCourseModelPtr &stored)
+{
+    if (stored && !stored->storedFilePath().isEmpty())
+        model->setFilePath(stored->storedFilePath());
+    const QString name = JRDownloadPaths::fileNameFromStoredPath(model->storedFilePath());
+    const QStringList holders = JRDownloadCourseCacheTool::courseIdsWithFileName(name);
+    if (holders.size() < 2 && (holders.isEmpty() || holders.first() == model->courseId()))
+        return;
+    for (int variant = 1;; ++variant) {
+        const QString own = JRDownloadPaths::fileNameForLesson(model->courseName(), model->courseId(), variant);
+        if (own == name)
+            continue; // the shared name itself
+        const QStringList taken = JRDownloadCourseCacheTool::courseIdsWithFileName(own);
+        if (taken.isEmpty() || taken == QStringList{model->courseId()}) {
+            model->setFilePath(own);
+            return;
+        }
+    }
+}
+
+VideoCloudDownloader *makeDownloader(const JRDownloadCourseModelPtr &model)
+{
+    return new VideoCloudDownloader(ZSShareDownloadOperation::accountUserId(), model->videoId(),
+                                    ZSShareDownloadOperation::accountApiKey(), model->filePath());
+}
+
+void scheduleRetry(const JRDownloadCourseModelPtr &model);
+void startByItself(const JRDownloadCourseModelPtr &record);
+
+// After a failure has been handled by its owner: a stall waits and tries again, and
+// its slot goes to the next lesson of the box. Other failures wait for the user.
+void afterFailure(const JRDownloadCourseModelPtr &model, const JRDownloadError &error)
+{
+    const bool recovering = retries().contains(model->courseId());
+    if (error.kind != JRDownloadError::Stalled && !(recovering && error.kind == JRDownloadError::Network))
+        return;
+    scheduleRetry(model);
+    ZSShareDownloadOperation::downloadNextWithPreviousDownloadDetailModel(model);
 }
 
 void installHandlers(VideoCloudDownloader *downloader, const JRDownloadCourseModelPtr &model,
@@ -39,12 +122,14 @@ void installHandlers(VideoCloudDownloader *downloader, const JRDownloadCourseMod
 {
     const QString key = model->courseId();
     downloader->setProgressHandler(progress ? std::move(progress) : [](float, qint64, qint64) {});
-    downloader->setFailHandler([fail = std::move(fail), key](const JRDownloadError &error) {
+    downloader->setFailHandler([fail = std::move(fail), key, model](const JRDownloadError &error) {
         if (fail)
             fail(error);
-        ZSShareDownloadOperation::removeDownloadTaskWithCourseId(key);
+        pauseAndUnregister(key);
+        afterFailure(model, error);
     });
     downloader->setFinishHandler([finish = std::move(finish), key, model] {
+        cancelRetry(key);
         unregister(key);
         ZSShareDownloadOperation::downloadNextWithPreviousDownloadDetailModel(model);
         if (finish)
@@ -52,10 +137,71 @@ void installHandlers(VideoCloudDownloader *downloader, const JRDownloadCourseMod
     });
 }
 
-VideoCloudDownloader *makeDownloader(const JRDownloadCourseModelPtr &model)
+// A download the queue starts on its own (the next of a box, a retry): it stores its
+// own outcome, since no screen may be there to do it.
+void startByItself(const JRDownloadCourseModelPtr &next)
 {
-    return new VideoCloudDownloader(ZSShareDownloadOperation::accountUserId(), model->videoId(),
-                                    ZSShareDownloadOperation::accountApiKey(), model->filePath());
+    const QString key = next->courseId();
+    settleFileName(next, nullptr);
+    VideoCloudDownloader *downloader = makeDownloader(next);
+    downloader->setProgressHandler([next](float, qint64 received, qint64 total) {
+        next->setDownloadedByte(received);
+        next->setDocumentByte(total);
+    });
+    downloader->setFinishHandler([next, key] {
+        cancelRetry(key);
+        next->setDownloadState(JRDownloadCourseModel::Finished);
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(next);
+        unregister(key);
+        ZSShareDownloadOperation::downloadNextWithPreviousDownloadDetailModel(next);
+    });
+    // Without this a failed download would hold one of the five slots for good.
+    downloader->setFailHandler([next, key](const JRDownloadError &error) {
+        pauseAndUnregister(key);
+        ZSShareDownloadOperation::storeFailure(next, error);
+        afterFailure(next, error);
+    });
+    downloader->start();
+    next->setDownloadState(JRDownloadCourseModel::Downloading);
+    ZSShareDownloadOperation::downloadTasks().insert(key, downloader);
+    runningRecords().insert(key, next);
+    registryChanged();
+    JRDownloadCourseCacheTool::updateDownloadDetailModel(next);
+}
+
+void scheduleRetry(const JRDownloadCourseModelPtr &model)
+{
+    const QString key = model->courseId();
+    Retry &retry = retries()[key];
+    const qint64 bytes = bytesOnDisk(model);
+    // A stall after some progress starts the waiting over.
+    retry.attempts = bytes > retry.bytesAtStall ? 1 : retry.attempts + 1;
+    retry.bytesAtStall = bytes;
+    retry.box = model->classId();
+    qint64 delay = g_retryFirstMs;
+    for (int i = 1; i < retry.attempts && delay < g_retryMaxMs; ++i)
+        delay *= 2;
+    if (!retry.timer) {
+        retry.timer = new QTimer;
+        retry.timer->setSingleShot(true);
+        QObject::connect(retry.timer, &QTimer::timeout, [key] {
+            Retry &r = retries()[key];
+            r.timer->deleteLater();
+            r.timer = nullptr;
+            const JRDownloadCourseModelPtr stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(key);
+            // Paused, finished or deleted meanwhile: the user decided.
+            if (!stored || stored->downloadState() != JRDownloadCourseModel::NotDownloaded) {
+                retries().remove(key);
+                return;
+            }
+            if (ZSShareDownloadOperation::isDownloaddingWithCourseId(key)
+                || ZSShareDownloadOperation::downloadTaskCount() >= ZSShareDownloadOperation::kMaxRunning)
+                return; // waits in line: the next finished download of its box starts it
+            stored->courseItem()->setClassId(r.box);
+            startByItself(stored);
+        });
+    }
+    retry.timer->start(int(qMin<qint64>(delay, g_retryMaxMs)));
 }
 
 } // namespace
@@ -92,8 +238,9 @@ void ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(const JRDo
         return;
     const QString key = model->courseId();
     // A second writer on the same file would interleave bytes: the running one stays
-    // and reports to the newest caller.
+    // and reports to the newest caller, whose record names the file being written.
     if (auto *running = getDownloadTaskWithWithCourseId(key)) {
+        model->setFilePath(QFileInfo(running->destinationPath()).fileName());
         model->setDownloadState(JRDownloadCourseModel::Downloading);
         runningRecords().insert(key, model);
         installHandlers(running, model, std::move(progress), std::move(finish), std::move(fail));
@@ -101,11 +248,14 @@ void ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(const JRDo
     }
     if (downloadTaskCount() >= kMaxRunning)
         return;
+    cancelRetry(key);
+    settleFileName(model, stored);
     VideoCloudDownloader *downloader = makeDownloader(model);
     installHandlers(downloader, model, std::move(progress), std::move(finish), std::move(fail));
     model->setDownloadState(JRDownloadCourseModel::Downloading);
     downloadTasks().insert(key, downloader);
     runningRecords().insert(key, model);
+    registryChanged();
     downloader->start();
 }
 
@@ -124,50 +274,25 @@ void ZSShareDownloadOperation::setupDownloadTaskWithDownloadDetailModel(const JR
 
 void ZSShareDownloadOperation::downloadNextWithPreviousDownloadDetailModel(const JRDownloadCourseModelPtr &previous)
 {
-    bool started = false;
-    if (previous) {
-        const auto records = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(previous->classId());
-        for (const JRDownloadCourseModelPtr &next : records) {
-            const int state = next->downloadState();
-            if (state == JRDownloadCourseModel::Downloading || state == JRDownloadCourseModel::Finished)
-                continue;
-            if (isDownloaddingWithCourseId(next->courseId()) || downloadTaskCount() >= kMaxRunning)
-                continue;
-            const QString key = next->courseId();
-            VideoCloudDownloader *downloader = makeDownloader(next);
-            downloader->setProgressHandler([next](float, qint64 received, qint64 total) {
-                next->setDownloadedByte(received);
-                next->setDocumentByte(total);
-            });
-            downloader->setFinishHandler([next, key] {
-                next->setDownloadState(JRDownloadCourseModel::Finished);
-                JRDownloadCourseCacheTool::updateDownloadDetailModel(next);
-                unregister(key);
-                downloadNextWithPreviousDownloadDetailModel(next);
-            });
-            // Without this a failed download would hold one of the five slots for good.
-            downloader->setFailHandler([next, key](const JRDownloadError &error) {
-                unregister(key);
-                storeFailure(next, error);
-            });
-            downloader->start();
-            next->setDownloadState(JRDownloadCourseModel::Downloading);
-            downloadTasks().insert(key, downloader);
-            runningRecords().insert(key, next);
-            JRDownloadCourseCacheTool::updateDownloadDetailModel(next);
-            started = true;
-            break;
-        }
+    if (!previous)
+        return;
+    const auto records = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(previous->classId());
+    for (const JRDownloadCourseModelPtr &next : records) {
+        const int state = next->downloadState();
+        if (state == JRDownloadCourseModel::Downloading || state == JRDownloadCourseModel::Finished)
+            continue;
+        if (isDownloaddingWithCourseId(next->courseId()) || isWaitingToRetry(next->courseId())
+            || downloadTaskCount() >= kMaxRunning)
+            continue;
+        startByItself(next);
+        break;
     }
-    if (!started)
-        setIdleTimerDisabled(false);
 }
 
 void ZSShareDownloadOperation::removeDownloadTaskWithCourseId(const QString &courseId)
 {
-    if (auto *downloader = getDownloadTaskWithWithCourseId(courseId))
-        downloader->pause();
-    unregister(courseId);
+    cancelRetry(courseId);
+    pauseAndUnregister(courseId);
 }
 
 void ZSShareDownloadOperation::removeAllDownloadTask()
@@ -176,6 +301,8 @@ void ZSShareDownloadOperation::removeAllDownloadTask()
     const auto records = runningRecords();
     downloadTasks().clear();
     runningRecords().clear();
+    for (const QString &key : retries().keys())
+        cancelRetry(key);
     for (auto it = tasks.begin(); it != tasks.end(); ++it) {
         auto *downloader = qobject_cast<VideoCloudDownloader *>(it.value().data());
         if (!downloader)
@@ -190,6 +317,7 @@ void ZSShareDownloadOperation::removeAllDownloadTask()
         }
         downloader->deleteLater();
     }
+    registryChanged();
 }
 
 bool ZSShareDownloadOperation::isDownloaddingWithCourseId(const QString &courseId)
@@ -206,13 +334,10 @@ void ZSShareDownloadOperation::storeFailure(const JRDownloadCourseModelPtr &mode
                                             bool notify)
 {
     if (model) {
-        if (error.isStorage()) {
-            model->setDownloadState(JRDownloadCourseModel::Paused);
-            const qint64 onDisk = QFileInfo(model->filePath() + QStringLiteral(".part")).size();
-            model->setDownloadedByte(onDisk);
-        } else {
-            model->setDownloadState(JRDownloadCourseModel::NotDownloaded);
-        }
+        model->setDownloadState(error.isStorage() ? JRDownloadCourseModel::Paused
+                                                  : JRDownloadCourseModel::NotDownloaded);
+        // What is on disk is what a later start continues from.
+        model->setDownloadedByte(bytesOnDisk(model));
         JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
     }
     if (notify && failureNotifier())
@@ -224,15 +349,36 @@ void ZSShareDownloadOperation::setFailureNotifier(std::function<void(const QStri
     failureNotifier() = std::move(notifier);
 }
 
-void ZSShareDownloadOperation::setIdleTimerHandler(std::function<void(bool)> handler)
+void ZSShareDownloadOperation::setRetryBackoff(int firstMs, int maxMs)
 {
-    idleTimerHandler() = std::move(handler);
+    g_retryFirstMs = firstMs;
+    g_retryMaxMs = maxMs;
 }
 
-void ZSShareDownloadOperation::setIdleTimerDisabled(bool disabled)
+bool ZSShareDownloadOperation::isWaitingToRetry(const QString &courseId)
 {
-    if (idleTimerHandler())
-        idleTimerHandler()(disabled);
+    const auto it = retries().constFind(courseId);
+    return it != retries().constEnd() && it->timer && it->timer->isActive();
+}
+
+bool ZSShareDownloadOperation::isWaitingForSlot(const JRDownloadCourseModelPtr &model)
+{
+    if (!model || model->downloadState() != JRDownloadCourseModel::NotDownloaded
+        || isDownloaddingWithCourseId(model->courseId()))
+        return false;
+    if (isWaitingToRetry(model->courseId()))
+        return true;
+    const QString box = model->classId();
+    if (box.isEmpty())
+        return false;
+    const auto &running = runningRecords();
+    return std::any_of(running.begin(), running.end(),
+                       [&box](const JRDownloadCourseModelPtr &r) { return r && r->classId() == box; });
+}
+
+bool ZSShareDownloadOperation::keepsMachineAwake()
+{
+    return jr::SleepInhibitor::shared()->isHeld();
 }
 
 QString jrDownloadedLessonFile(const QString &courseId)

@@ -34,7 +34,7 @@ public:
                                                          ProgressBlock progress, FinishBlock finish, FailBlock fail);
     // Starts at most one waiting or paused lesson of the finished lesson's box.
     static void downloadNextWithPreviousDownloadDetailModel(const JRDownloadCourseModelPtr &previous);
-    // Pauses and unregisters the lesson's download.
+    // Pauses and unregisters the lesson's download; a retry it waited for is dropped.
     static void removeDownloadTaskWithCourseId(const QString &courseId);
     // Logout: every download stops writing and its lesson is stored paused with its
     // counts, so it resumes from its bytes on disk when started again.
@@ -42,15 +42,25 @@ public:
     static bool isDownloaddingWithCourseId(const QString &courseId);
     static VideoCloudDownloader *getDownloadTaskWithWithCourseId(const QString &courseId);
 
-    // A failure that no screen shows: the record goes back to 0 (network) or 2 (storage,
-    // its bytes kept), is stored, and the message goes to the failure notifier.
+    // A failure that no screen shows: the record goes back to 0 (network) or 2 (storage),
+    // with the bytes that are on disk, is stored, and the message goes to the failure
+    // notifier.
     static void storeFailure(const JRDownloadCourseModelPtr &model, const JRDownloadError &error,
                              bool notify = true);
     // Set by the app to show a message when no screen is there to show it.
     static void setFailureNotifier(std::function<void(const QString &message)> notifier);
-    // The device may sleep again (no download left to start); set by the app.
-    static void setIdleTimerHandler(std::function<void(bool disabled)> handler);
-    static void setIdleTimerDisabled(bool disabled);
+
+    // A stalled download frees its slot for the next lesson of its box and tries
+    // again by itself: first after `firstMs`, then twice as long each time it stalls
+    // again without getting further, at most `maxMs` (10 s and 5 min).
+    static void setRetryBackoff(int firstMs, int maxMs);
+    // The lesson stalled and waits to try again.
+    static bool isWaitingToRetry(const QString &courseId);
+    // A lesson in state 0 that the queue starts without the user: it stalled and waits
+    // to try again, or a lesson of its box runs and it is next in line for a slot.
+    static bool isWaitingForSlot(const JRDownloadCourseModelPtr &model);
+    // While any download runs, the machine is kept from sleeping.
+    static bool keepsMachineAwake();
 
     // The video-service account of every downloader (from the configuration).
     static QString accountUserId();
@@ -66,6 +76,8 @@ public:
     void post() { Q_EMIT changed(); }
 Q_SIGNALS:
     void changed();
+    // A download started or stopped.
+    void runningChanged();
 };
 
 // The file of a lesson that is downloaded and on disk, or empty. Course and video

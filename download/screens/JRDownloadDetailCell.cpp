@@ -2,6 +2,7 @@
 
 #include "download/core/JRDownloadStores.h"
 #include "download/core/ZSShareDownloadOperation.h"
+#include "download/screens/JRDownloadDetailController.h"
 #include "download/screens/JRDownloadListView.h"
 #include "download/screens/JRDownloadNetworkCheck.h"
 #include "platform/widgets/ImageNamed.h"
@@ -252,7 +253,9 @@ void JRDownloadDetailCell::updateAccessibleTexts()
     if (!m_model)
         return;
     setAccessibleName(m_model->courseName());
-    const QString state = stateName(m_model->downloadState());
+    // Waiting in line is still state 0, shown as such, but told apart when spoken.
+    const QString state = ZSShareDownloadOperation::isWaitingForSlot(m_model) ? QString::fromUtf8("等待下载")
+                                                                               : stateName(m_model->downloadState());
     setAccessibleDescription(m_progressLabel->text().isEmpty() ? state : state + QLatin1Char(' ') + m_progressLabel->text());
     m_downloadBtn->setAccessibleName(m_model->downloadState() == 1 ? QString::fromUtf8("暂停下载")
                                                                    : QString::fromUtf8("开始下载"));
@@ -288,42 +291,55 @@ void JRDownloadDetailCell::setupDownloadTask()
     const QString notice = m_model->downloadState() == 1 ? QString::fromUtf8("正在暂停...")
                                                          : QString::fromUtf8("正在下载...");
     m_actionPending = true;
+    // The step runs when the notice ends even if the list is gone by then (the user
+    // left the screen): what it needs of the row and the screen is held here.
     QPointer<JRDownloadDetailCell> self(this);
-    JRHUDManager::sharedInstance()->showHUDOnView(table, notice, kNoticeSeconds, [self] {
-        if (self)
-            self->runDeferredStep();
+    const JRDownloadCourseModelPtr model = m_model;
+    QPointer<QObject> delegateObject = dynamic_cast<QObject *>(m_delegate);
+    JRDownloadDetailCellDelegate *delegate = m_delegate;
+    JRHUDManager::sharedInstance()->showHUDOnView(table, notice, kNoticeSeconds, [self, model, delegateObject, delegate] {
+        runDeferredStep(self, model, delegateObject ? delegate : nullptr);
     });
 }
 
-void JRDownloadDetailCell::runDeferredStep()
+void JRDownloadDetailCell::runDeferredStep(QPointer<JRDownloadDetailCell> self, const JRDownloadCourseModelPtr &model,
+                                           JRDownloadDetailCellDelegate *delegate)
 {
-    m_actionPending = false;
-    if (!m_model)
-        return;
-    const int state = m_model->downloadState();
+    // The row may show another lesson by now; its views are then left alone.
+    JRDownloadDetailCell *row = self && self->m_model == model ? self.data() : nullptr;
+    if (self)
+        self->m_actionPending = false;
+    const int state = model->downloadState();
+    const QString classId = model->classId();
     if (state == 0 || state == 2) {
-        if (!ZSShareDownloadOperation::isDownloaddingWithCourseId(m_model->courseId())) {
+        if (!ZSShareDownloadOperation::isDownloaddingWithCourseId(model->courseId())) {
             if (ZSShareDownloadOperation::downloadTaskCount() > 4) {
-                JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(screenView(), QString::fromUtf8("超出最大下载数"),
-                                                                        [] {});
+                JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(row ? row->screenView() : nullptr,
+                                                                        QString::fromUtf8("超出最大下载数"), [] {});
                 return;
             }
-            ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(m_model, {}, {}, {});
-            // The row's own handlers, with the record now running.
+            ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(model, {}, {}, {});
         }
-        m_model->setDownloadState(JRDownloadCourseModel::Downloading);
-        attachHandlers();
-        JRDownloadCourseCacheTool::updateDownloadDetailModel(m_model);
-        if (m_delegate)
-            m_delegate->downloadDetailCellDownloadBtnClickWithDownloadState(this, 1);
+        model->setDownloadState(JRDownloadCourseModel::Downloading);
+        if (row)
+            row->attachHandlers(); // the row's own handlers, with the record now running
+        else
+            detach(model);
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+        if (delegate)
+            delegate->downloadDetailCellDownloadBtnClickWithDownloadState(self, 1);
+        else
+            JRDownloadDetailController::rowActedWithoutScreen(classId, 1);
     } else if (state == 1) {
-        m_model->setDownloadState(JRDownloadCourseModel::Paused);
-        if (auto *running = ZSShareDownloadOperation::getDownloadTaskWithWithCourseId(m_model->courseId()))
-            m_model->setDownloadedByte(running->receivedBytes());
-        JRDownloadCourseCacheTool::updateDownloadDetailModel(m_model);
-        ZSShareDownloadOperation::removeDownloadTaskWithCourseId(m_model->courseId());
-        if (m_delegate)
-            m_delegate->downloadDetailCellDownloadBtnClickWithDownloadState(this, 2);
+        model->setDownloadState(JRDownloadCourseModel::Paused);
+        if (auto *running = ZSShareDownloadOperation::getDownloadTaskWithWithCourseId(model->courseId()))
+            model->setDownloadedByte(running->receivedBytes());
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+        ZSShareDownloadOperation::removeDownloadTaskWithCourseId(model->courseId());
+        if (delegate)
+            delegate->downloadDetailCellDownloadBtnClickWithDownloadState(self, 2);
+        else
+            JRDownloadDetailController::rowActedWithoutScreen(classId, 2);
     }
 }
 

@@ -66,7 +66,8 @@ private:
     void setProgressShown(bool shown, const QString &text);
     QWidget *screenView() const;
     QWidget *tableView() const;
-    void runDeferredStep();
+    static void runDeferredStep(QPointer<JRDownloadDetailCell> self, const JRDownloadCourseModelPtr &model,
+                                JRDownloadDetailCellDelegate *delegate);
     void updateAccessibleTexts();
 
     JRDownloadCourseModelPtr m_model;

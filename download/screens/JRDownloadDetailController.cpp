@@ -112,9 +112,7 @@ void JRDownloadDetailController::viewDidLoad()
             auto *del = new QAction(QString::fromUtf8("删除"), cell);
             del->setShortcut(QKeySequence::Delete);
             del->setShortcutContext(Qt::WidgetShortcut);
-            connect(del, &QAction::triggered, this, [this, cell] {
-                deleteRow(m_tableView->indexOfRow(cell));
-            });
+            connect(del, &QAction::triggered, this, [this, cell] { confirmDeleteRow(m_tableView->indexOfRow(cell)); });
             cell->addAction(del);
         }
         cell->setModel(downloadDetailModels().at(row));
@@ -130,6 +128,17 @@ void JRDownloadDetailController::viewDidLoad()
         }
     }
     setupBottomView();
+    // The queue starts waiting lessons by itself (a slot came free, a retry): their
+    // rows follow, and those still waiting say so.
+    connect(JRDownloadChanges::instance(), &JRDownloadChanges::runningChanged, this, [this] {
+        if (m_followQueued)
+            return;
+        m_followQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_followQueued = false;
+            followQueue();
+        }, Qt::QueuedConnection);
+    });
     m_tableView->reloadData();
     resizeEvent(nullptr);
     m_tableView->show(); // the screen may already be on screen when it loads
@@ -168,6 +177,21 @@ void JRDownloadDetailController::viewWillDisappear(bool animated)
     setDragBackEnabled(true);
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(true, animated);
+}
+
+void JRDownloadDetailController::followQueue()
+{
+    if (!m_modelsLoaded)
+        return;
+    for (const auto &m : m_models) {
+        if (m->downloadState() == JRDownloadCourseModel::Downloading
+            || !ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
+            continue;
+        const auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(m->courseId());
+        if (stored && stored->downloadState() == JRDownloadCourseModel::Downloading)
+            m->setDownloadState(JRDownloadCourseModel::Downloading);
+    }
+    reloadData();
 }
 
 void JRDownloadDetailController::reloadData()
@@ -236,6 +260,22 @@ void JRDownloadDetailController::deleteRow(int row)
     reloadData();
 }
 
+void JRDownloadDetailController::confirmDeleteRow(int row)
+{
+    if (row < 0 || row >= downloadDetailModels().size())
+        return;
+    // A key press is easily made by mistake, unlike the swipe it stands for.
+    const JRDownloadCourseModelPtr model = downloadDetailModels().at(row);
+    QPointer<JRDownloadDetailController> self(this);
+    (new jr::AlertView(QString(), QString::fromUtf8("您是否确定删除“%1”？").arg(model->courseName()),
+                       QString::fromUtf8("取消"), {QString::fromUtf8("删除")}, [self, model](jr::AlertView *, int index) {
+                           if (index != 1 || !self)
+                               return;
+                           self->deleteRow(int(self->downloadDetailModels().indexOf(model)));
+                       }))
+        ->show();
+}
+
 void JRDownloadDetailController::pauseAllBtnClick()
 {
     const auto &models = downloadDetailModels();
@@ -247,13 +287,18 @@ void JRDownloadDetailController::pauseAllBtnClick()
         return;
     m_allPending = true;
     const QString notice = m_downloadBtnState == 0 ? QString::fromUtf8("正在全部暂停...") : QString::fromUtf8("正在全部下载...");
+    // Held for the step: it runs when the notice ends, also if the screen is gone by then.
     QPointer<JRDownloadDetailController> self(this);
-    JRHUDManager::sharedInstance()->showHUDOnView(this, notice, JRDownloadDetailCell::kNoticeSeconds, [self] {
-        if (!self)
-            return;
-        self->m_allPending = false;
-        if (self->m_downloadBtnState == 0) {
-            for (const auto &m : self->downloadDetailModels()) {
+    const QList<JRDownloadCourseModelPtr> held = models;
+    const QString classId = m_box->classId;
+    const int flagAtTap = m_downloadBtnState;
+    JRHUDManager::sharedInstance()->showHUDOnView(this, notice, JRDownloadDetailCell::kNoticeSeconds,
+                                                  [self, held, classId, flagAtTap] {
+        if (self)
+            self->m_allPending = false;
+        const int flag = self ? self->m_downloadBtnState : flagAtTap;
+        if (flag == 0) {
+            for (const auto &m : held) {
                 if (m->downloadState() != 1 || !ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
                     continue;
                 m->setDownloadState(JRDownloadCourseModel::Paused);
@@ -263,7 +308,7 @@ void JRDownloadDetailController::pauseAllBtnClick()
                 JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
             }
         } else {
-            for (const auto &m : self->downloadDetailModels()) {
+            for (const auto &m : held) {
                 if (m->downloadState() == JRDownloadCourseModel::Finished
                     || ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
                     continue;
@@ -277,8 +322,14 @@ void JRDownloadDetailController::pauseAllBtnClick()
                 JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
             }
         }
-        self->storeFlag(self->m_downloadBtnState == 0 ? 1 : 0);
-        self->reloadData();
+        const int flipped = flag == 0 ? 1 : 0;
+        if (self) {
+            self->storeFlag(flipped);
+            self->reloadData();
+        } else {
+            jr::UserDefaults::standard().setBool(classId, flipped != 0);
+            jr::UserDefaults::standard().synchronize();
+        }
     });
 }
 
@@ -313,6 +364,19 @@ bool JRDownloadDetailController::anyRegisteredInState(int state, bool all) const
             return false;
     }
     return true;
+}
+
+void JRDownloadDetailController::rowActedWithoutScreen(const QString &classId, int state)
+{
+    // As the screen would have set its flag, from the box's lessons as stored.
+    const auto records = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(classId);
+    const bool all = std::all_of(records.begin(), records.end(), [state](const JRDownloadCourseModelPtr &m) {
+        return !ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()) || m->downloadState() == state;
+    });
+    if ((state != 1 && state != 2) || !all)
+        return;
+    jr::UserDefaults::standard().setBool(classId, state == 2);
+    jr::UserDefaults::standard().synchronize();
 }
 
 void JRDownloadDetailController::downloadDetailCellDidDownloadComplete(JRDownloadDetailCell *)

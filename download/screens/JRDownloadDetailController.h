@@ -61,7 +61,13 @@ public:
     void clearAllBtnClick();
     void didSelectRow(int row);
     void deleteRow(int row);
+    // The Delete key: asks first.
+    void confirmDeleteRow(int row);
     void videoPlayerOffLineControllerDidDismiss();
+
+    // A row's start (1) or pause (2) that ended after its screen was left: the box's
+    // download-all flag follows as the screen would have set it.
+    static void rowActedWithoutScreen(const QString &classId, int state);
 
     void downloadDetailCellDidDownloadComplete(JRDownloadDetailCell *cell) override;
     void downloadDetailCellDownloadBtnClickWithDownloadState(JRDownloadDetailCell *cell, int state) override;
@@ -74,6 +80,7 @@ protected:
 
 private:
     void reloadData();
+    void followQueue();
     void storeFlag(int flag);
     void setupBottomView();
     bool anyRegisteredInState(int state, bool all) const;
@@ -86,4 +93,5 @@ private:
     QPointer<jr::ViewController> m_player;
     int m_downloadBtnState = 1;
     bool m_allPending = false;
+    bool m_followQueued = false;
 };

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -200,9 +201,13 @@ QList<JRLearnDownloadModelPtr> &JRLearnDownloadView::downloadModels()
     if (!m_modelsBuilt) {
         m_models.clear();
         if (m_courseManager) {
+            // A lesson listed twice in the reply is offered once: it is one download.
+            QSet<QString> offered;
             for (const JRCourseItemPtr &lesson : m_courseManager->InfoList()) {
-                if (JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(lesson->CourseId(), lesson->ClassId()))
+                if (offered.contains(lesson->CourseId())
+                    || JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(lesson->CourseId(), lesson->ClassId()))
                     continue;
+                offered.insert(lesson->CourseId());
                 auto model = std::make_shared<JRLearnDownloadModel>();
                 model->title = lesson->CourseName();
                 model->courseItem = lesson;
@@ -338,7 +343,6 @@ void JRLearnDownloadView::setupAllDownloadTask()
 
 void JRLearnDownloadView::setupDownloadTaskWithModel(const JRLearnDownloadModelPtr &row)
 {
-    ZSShareDownloadOperation::setIdleTimerDisabled(true);
     JRDownloadPaths::ensureDownloadsDirectory();
     const JRCourseItemPtr &lesson = row->courseItem;
     const QString fileName = JRDownloadPaths::fileNameForLesson(lesson->CourseName(), lesson->CourseId());

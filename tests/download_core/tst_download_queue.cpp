@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -223,8 +224,12 @@ private Q_SLOTS:
         QCOMPARE(o.error.kind, JRDownloadError::Network);
         QCOMPARE(o.error.message, QStringLiteral("网络出错，请检查时候开启网络"));
         QVERIFY(!QFile::exists(dest(QStringLiteral("d.pcm"))));
-        QCOMPARE(QFileInfo(d.partPath()).size(), drop);
-        QCOMPARE(o.lastReceived, drop); // the count told before the failure is what is on disk
+        // What arrived before the drop is on disk, in order. The network layer may still
+        // hold the last read of a reply when the connection goes; that much is asked again.
+        const qint64 kept = QFileInfo(d.partPath()).size();
+        QVERIFY2(kept <= drop && kept >= drop - 512 * 1024, qPrintable(QString::number(kept)));
+        QVERIFY(readAll(d.partPath()) == expectedBytes(QStringLiteral("dropped"), 0, kept));
+        QCOMPARE(o.lastReceived, kept); // the count told before the failure is what is on disk
 
         setMedia(QStringLiteral("dropped"), size);
         Outcome again;
@@ -232,8 +237,78 @@ private Q_SLOTS:
         d.start();
         QVERIFY(again.wait());
         QCOMPARE(again.finished, 1);
-        QVERIFY2(resumedFrom(rangeStarts(QStringLiteral("dropped")), drop), qPrintable(starts(QStringLiteral("dropped"))));
+        QVERIFY2(resumedFrom(rangeStarts(QStringLiteral("dropped")), kept), qPrintable(starts(QStringLiteral("dropped"))));
         QVERIFY(readAll(dest(QStringLiteral("d.pcm"))) == expectedBytes(QStringLiteral("dropped"), 0, size));
+    }
+
+    void aFullPartFileIsFinished_data()
+    {
+        QTest::addColumn<QString>("pastEnd");
+        QTest::newRow("bytes */N") << QString();
+        QTest::newRow("bytes N-(N-1)/N") << QStringLiteral("echo");
+    }
+    void aFullPartFileIsFinished()
+    {
+        // Killed after the last byte, before the rename: the .part holds the whole lesson.
+        QFETCH(QString, pastEnd);
+        const qint64 size = 2 * 1024 * 1024 + 3;
+        QCOMPARE(m_server->post(QStringLiteral("/__media/set?video=full&size=%1&pastEnd=%2").arg(size).arg(pastEnd),
+                                QByteArray()).status, 200);
+        QFile part(dest(QStringLiteral("f.pcm.part")));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(expectedBytes(QStringLiteral("full"), 0, size));
+        part.close();
+        VideoCloudDownloader d(QString(), QStringLiteral("full"), QString(), dest(QStringLiteral("f.pcm")));
+        Outcome o;
+        o.attach(d);
+        d.start();
+        QVERIFY(o.wait());
+        QCOMPARE(o.failed, 0);
+        QCOMPARE(o.lastReceived, size);
+        QCOMPARE(rangeStarts(QStringLiteral("full")), QList<qint64>{size}); // nothing fetched again
+        QVERIFY(!QFile::exists(d.partPath()));
+        QVERIFY(readAll(dest(QStringLiteral("f.pcm"))) == expectedBytes(QStringLiteral("full"), 0, size));
+    }
+
+    void aStallFreesItsSlotAndTriesAgain()
+    {
+        VideoCloudDownloader::setStallTimeoutMs(400);
+        ZSShareDownloadOperation::setRetryBackoff(300, 1200);
+        auto stalling = lesson(QStringLiteral("91"), QStringLiteral("S"));
+        auto next = lesson(QStringLiteral("92"), QStringLiteral("S"));
+        const qint64 size = 512 * 1024;
+        setMedia(QStringLiteral("vid91"), size, -1, 65536);
+        setMedia(QStringLiteral("vid92"), 96 * 1024);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(stalling);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(next);
+        QList<JRDownloadError::Kind> failures;
+        // As a row that is no longer on screen handles it.
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            stalling, [](float, qint64, qint64) {}, [] {}, [&](const JRDownloadError &e) {
+                failures << e.kind;
+                ZSShareDownloadOperation::storeFailure(stalling, e, false);
+            });
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(stalling);
+        QVERIFY(ZSShareDownloadOperation::keepsMachineAwake());
+
+        // No byte for the stall time: stopped, stored with its bytes, and the slot goes on.
+        QVERIFY(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 20000));
+        QCOMPARE(failures.first(), JRDownloadError::Stalled);
+        auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("91"));
+        QCOMPARE(stored->downloadState(), 0);
+        QCOMPARE(stored->downloadedByte(), 65536);
+        QVERIFY(ZSShareDownloadOperation::isWaitingToRetry(QStringLiteral("91")));
+        QVERIFY(QTest::qWaitFor([] { return storedState(QStringLiteral("92")) == 3; }, 20000));
+
+        // The server recovers; the retry continues from the bytes on disk.
+        setMedia(QStringLiteral("vid91"), size);
+        QVERIFY(QTest::qWaitFor([] { return storedState(QStringLiteral("91")) == 3; }, 20000));
+        QVERIFY(resumedFrom(rangeStarts(QStringLiteral("vid91")), 65536));
+        QVERIFY(readAll(stalling->filePath()) == expectedBytes(QStringLiteral("vid91"), 0, size));
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+        QVERIFY(!ZSShareDownloadOperation::keepsMachineAwake());
+        VideoCloudDownloader::setStallTimeoutMs(30000);
+        ZSShareDownloadOperation::setRetryBackoff(10000, 300000);
     }
 
     void storageTroubleStopsWithAMessage_data()
@@ -272,6 +347,57 @@ private Q_SLOTS:
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
         QCOMPARE(storedState(QStringLiteral("61")), 2);
         QVERIFY(!QFile::exists(model->filePath()));
+    }
+
+    void aFullDiskKeepsWhatTheRowsShowAndStoresItLater()
+    {
+        // Two lessons of 3 MB on a 2 MB volume that also holds the database.
+        setMedia(QStringLiteral("full1"), 3 * 1024 * 1024);
+        setMedia(QStringLiteral("full2"), 3 * 1024 * 1024);
+        QTemporaryDir mount;
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/download_fullfs_child"));
+        child.setArguments({mount.path(), QStringLiteral("2048"), m_server->baseUrl(), QStringLiteral("full1"),
+                            QStringLiteral("full2")});
+        child.start();
+        QVERIFY(child.waitForFinished(90000));
+        QList<QJsonObject> lines;
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines << QJsonDocument::fromJson(line).object();
+        if (child.exitCode() == 3)
+            QSKIP(qPrintable(QStringLiteral("no small volume of our own here: ") + lines.value(0).value("skip").toString()));
+        QCOMPARE(child.exitCode(), 0);
+        int failed = 0, observed = 0;
+        double keptOnDisk = 0;
+        for (const QJsonObject &o : lines) {
+            if (o.contains("failed")) {
+                ++failed;
+                QCOMPARE(o.value("message").toString(), QStringLiteral("存储空间不足，下载已暂停"));
+                continue;
+            }
+            QVERIFY2(!o.contains("timeout"), "the downloads did not stop on the full volume");
+            ++observed;
+            const double onDisk = o.value("onDisk").toDouble();
+            keptOnDisk += onDisk;
+            // The rows read paused with the bytes on disk, before and after there is room.
+            QCOMPARE(o.value("memoryState").toInt(), 2);
+            QCOMPARE(o.value("listedState").toInt(), 2);
+            QCOMPARE(o.value("listedBytes").toDouble(), onDisk);
+            const QJsonObject file = o.value("file").toObject();
+            if (o.value("phase").toString() == QLatin1String("full")) {
+                // The database is on the full volume: it still holds the start.
+                QVERIFY2(file.value("state").toInt() == 1, "the database could be written while the volume was full");
+                QVERIFY(o.value("unsaved").toBool());
+            } else {
+                QCOMPARE(file.value("state").toInt(), 2);
+                QCOMPARE(file.value("bytes").toDouble(), onDisk);
+                QVERIFY(!o.value("unsaved").toBool());
+            }
+        }
+        QCOMPARE(failed, 2);
+        QCOMPARE(observed, 4);
+        QVERIFY(keptOnDisk > 2 * 1024 * 1024); // what filled the volume is kept, seen twice
     }
 
     void limitOfFiveAndTheNextOfTheSameBox()
@@ -358,6 +484,74 @@ private Q_SLOTS:
         QCOMPARE(notified, QStringLiteral("网络出错，请检查时候开启网络"));
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
         QCOMPARE(storedState(QStringLiteral("72")), 0);
+    }
+
+    void lessonsOnceSharingAFileGetTheirOwn()
+    {
+        // Both stored under the earlier naming: ("第1讲", "23") finished, ("第1讲2", "3") not yet.
+        auto done = lesson(QStringLiteral("23"), QStringLiteral("E"));
+        done->courseItem()->setCourseName(QStringLiteral("第1讲"));
+        done->setFilePath(QStringLiteral("第1讲23.pcm"));
+        done->setDownloadState(3);
+        auto waiting = lesson(QStringLiteral("3"), QStringLiteral("E"));
+        waiting->courseItem()->setCourseName(QStringLiteral("第1讲2"));
+        waiting->setFilePath(QStringLiteral("第1讲23.pcm"));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(done);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(waiting);
+        QFile f(done->filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the video of lesson 23");
+        f.close();
+        // The finished one is found where it was stored.
+        QCOMPARE(jrDownloadedLessonFile(QStringLiteral("23")), dest(QStringLiteral("第1讲23.pcm")));
+
+        setMedia(QStringLiteral("vid3"), 200 * 1024);
+        int finished = 0;
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            waiting, [](float, qint64, qint64) {},
+            [&] {
+                ++finished;
+                waiting->setDownloadState(3);
+                JRDownloadCourseCacheTool::updateDownloadDetailModel(waiting);
+            },
+            [](const JRDownloadError &) {});
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(waiting);
+        QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 30000));
+        // Its own bytes, fetched, in a file of its own; the other lesson's file untouched.
+        QCOMPARE(rangeStarts(QStringLiteral("vid3")), QList<qint64>{-1});
+        QCOMPARE(jrDownloadedLessonFile(QStringLiteral("3")), dest(QStringLiteral("第1讲2_3.pcm")));
+        QVERIFY(readAll(dest(QStringLiteral("第1讲2_3.pcm"))) == expectedBytes(QStringLiteral("vid3"), 0, 200 * 1024));
+        QCOMPARE(readAll(dest(QStringLiteral("第1讲23.pcm"))), QByteArray("the video of lesson 23"));
+    }
+
+    void aLessonStartedTwiceKeepsOneFile()
+    {
+        // A reply that lists one lesson twice, under two titles: two records, one lesson.
+        auto first = lesson(QStringLiteral("88"), QStringLiteral("F"));
+        auto twin = lesson(QStringLiteral("88"), QStringLiteral("F"));
+        twin->courseItem()->setCourseName(QStringLiteral("第88讲（重复）"));
+        twin->setFilePath(JRDownloadPaths::fileNameForLesson(twin->courseName(), QStringLiteral("88")));
+        setMedia(QStringLiteral("vid88"), 300 * 1024);
+        int finishes = 0;
+        for (const auto &record : {first, twin}) {
+            ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+                record, [](float, qint64, qint64) {},
+                [&, record] {
+                    ++finishes;
+                    record->setDownloadState(3);
+                    JRDownloadCourseCacheTool::updateDownloadDetailModel(record);
+                },
+                [](const JRDownloadError &) {});
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record);
+        }
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return finishes == 1; }, 30000));
+        // The stored record names the file that was written.
+        const QString file = jrDownloadedLessonFile(QStringLiteral("88"));
+        QVERIFY(!file.isEmpty());
+        QVERIFY(readAll(file) == expectedBytes(QStringLiteral("vid88"), 0, 300 * 1024));
+        QCOMPARE(QDir(JRDownloadPaths::downloadsDirectory()).entryList({QStringLiteral("*.pcm*")}, QDir::Files),
+                 QStringList{QFileInfo(file).fileName()});
     }
 
     void finishedLessonsAreNotStartedAgain()

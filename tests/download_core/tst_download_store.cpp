@@ -173,6 +173,31 @@ private Q_SLOTS:
         QVERIFY(!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("7"), QStringLiteral("B3")));
     }
 
+    void deletingALessonKeepsAFileAnotherStillNames()
+    {
+        // Stored under the earlier naming, title and id run together: both rows name one file.
+        auto first = lesson(QStringLiteral("23"), QStringLiteral("B1"), 3);
+        first->courseItem()->setCourseName(QStringLiteral("第1讲"));
+        first->setFilePath(QStringLiteral("第1讲23.pcm"));
+        auto second = lesson(QStringLiteral("3"), QStringLiteral("B1"), 0);
+        second->courseItem()->setCourseName(QStringLiteral("第1讲2"));
+        second->setFilePath(QStringLiteral("第1讲23.pcm"));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(first);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(second);
+        touchFile(first->filePath(), 4096);
+        QCOMPARE(JRDownloadCourseCacheTool::courseIdsWithFileName(QStringLiteral("第1讲23.pcm")),
+                 (QStringList{QStringLiteral("23"), QStringLiteral("3")}));
+
+        JRDownloadCourseCacheTool::removeDownloadDetailModel(second);
+        QVERIFY(QFile::exists(first->filePath()));
+        QCOMPARE(courseRows(QStringLiteral("3")), 0);
+        // The file is still found through the row that names it.
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("23"))->filePath(),
+                 QDir(JRDownloadPaths::downloadsDirectory()).filePath(QStringLiteral("第1讲23.pcm")));
+        JRDownloadCourseCacheTool::removeDownloadDetailModel(first);
+        QVERIFY(!QFile::exists(first->filePath()));
+    }
+
     void listsKeepInsertionOrder()
     {
         const QStringList ids{QStringLiteral("30"), QStringLiteral("4"), QStringLiteral("17"), QStringLiteral("009")};
@@ -293,13 +318,50 @@ private Q_SLOTS:
         QVERIFY(QDir(JRDownloadPaths::downloadsDirectory()).entryList(QDir::Files).contains(name));
     }
 
+    void namesKeepTheTitleAndTheId_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("courseId");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("leading zero") << QStringLiteral("第一讲 概述") << QStringLiteral("012")
+                                      << QStringLiteral("第一讲 概述_012.pcm");
+        // Run together, these two once made the same name, "第1讲23.pcm".
+        QTest::newRow("title 第1讲, id 23") << QStringLiteral("第1讲") << QStringLiteral("23") << QStringLiteral("第1讲_23.pcm");
+        QTest::newRow("title 第1讲2, id 3") << QStringLiteral("第1讲2") << QStringLiteral("3") << QStringLiteral("第1讲2_3.pcm");
+        QTest::newRow("underscore in the title") << QStringLiteral("第1讲_2") << QStringLiteral("3")
+                                                 << QStringLiteral("第1讲_2_3.pcm");
+        QTest::newRow("underscore in the id") << QStringLiteral("第1讲") << QStringLiteral("2_3")
+                                              << QStringLiteral("第1讲_2%5F3.pcm");
+    }
     void namesKeepTheTitleAndTheId()
     {
-        QCOMPARE(JRDownloadPaths::fileNameForLesson(QStringLiteral("第一讲 概述"), QStringLiteral("012")),
-                 QStringLiteral("第一讲 概述012.pcm"));
-        const QString longTitle(300, QChar(0x8bfe));
-        QVERIFY(JRDownloadPaths::fileNameForLesson(longTitle, QStringLiteral("1"))
-                != JRDownloadPaths::fileNameForLesson(longTitle, QStringLiteral("2")));
+        QFETCH(QString, title);
+        QFETCH(QString, courseId);
+        QFETCH(QString, name);
+        QCOMPARE(JRDownloadPaths::fileNameForLesson(title, courseId), name);
+    }
+
+    void noTwoLessonsShareAName()
+    {
+        // Titles and ids that end or begin in each other's characters.
+        const QStringList titles{QStringLiteral("第1讲"), QStringLiteral("第1讲2"), QStringLiteral("第1讲_2"),
+                                 QStringLiteral("第1讲_"), QString(), QString(300, QChar(0x8bfe))};
+        const QStringList ids{QStringLiteral("3"), QStringLiteral("23"), QStringLiteral("2_3"), QStringLiteral("_3"),
+                              QStringLiteral("3~2"), QStringLiteral("x.y"), QString(120, QLatin1Char('9')),
+                              QString(121, QLatin1Char('9'))};
+        QHash<QString, QString> seen;
+        for (const QString &title : titles) {
+            for (const QString &id : ids) {
+                for (int variant = 1; variant <= 2; ++variant) {
+                    const QString name = JRDownloadPaths::fileNameForLesson(title, id, variant);
+                    const QString lesson = QStringLiteral("%1|%2|%3").arg(title.left(8), id.left(8)).arg(variant);
+                    QVERIFY2(!seen.contains(name), qPrintable(lesson + QStringLiteral(" and ") + seen.value(name)));
+                    seen.insert(name, lesson);
+                    QVERIFY(name.endsWith(QStringLiteral(".pcm")));
+                    QVERIFY(name.toUtf8().size() <= 255);
+                }
+            }
+        }
     }
 
     void videoDownloadStore()

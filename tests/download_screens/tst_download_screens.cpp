@@ -298,9 +298,21 @@ private Q_SLOTS:
         jr::UserDefaults::standard().setBool(QStringLiteral("B5"), true);
         auto *detail = openDetail(QStringLiteral("B5"));
         QCOMPARE(detail->tableView()->rowCount(), 3);
+        // The Delete key asks first; Escape keeps the lesson, Enter deletes it.
         detail->cellAt(0)->setFocus();
         QTest::keyClick(detail->cellAt(0), Qt::Key_Delete);
-        QCOMPARE(detail->tableView()->rowCount(), 2);
+        QCOMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->message(), QStringLiteral("您是否确定删除“第51讲 基金概述”？"));
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->buttonTitleAtIndex(1), QStringLiteral("删除"));
+        QTest::keyClick(jr::AlertView::visibleAlerts().last(), Qt::Key_Escape);
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(detail->tableView()->rowCount(), 3);
+        QVERIFY(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51")));
+        detail->cellAt(0)->setFocus();
+        QTest::keyClick(detail->cellAt(0), Qt::Key_Delete);
+        QTest::keyClick(jr::AlertView::visibleAlerts().last(), Qt::Key_Return);
+        QTRY_COMPARE(detail->tableView()->rowCount(), 2);
+        QVERIFY(!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51")));
         QCOMPARE(JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("B5"))->courseCount, 2);
 
         QTest::mouseClick(detail->headerView()->clearAllBtn(), Qt::LeftButton);
@@ -362,6 +374,124 @@ private Q_SLOTS:
         QCOMPARE(storedState(QStringLiteral("71")), 0);
         QVERIFY(m_server->restart());
         VideoCloudDownloader::setMediaBaseUrl(QUrl(m_server->baseUrl()));
+    }
+
+    void leavingDuringTheNoticeStillActs_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("running");   // after the notice
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("flag");       // the box's download-all flag: true offers continue all
+        QTest::newRow("start a row") << QStringLiteral("row") << QStringLiteral("正在下载...") << true << 1 << false;
+        QTest::newRow("pause a row") << QStringLiteral("row") << QStringLiteral("正在暂停...") << false << 2 << true;
+        QTest::newRow("continue all") << QStringLiteral("all") << QStringLiteral("正在全部下载...") << true << 1 << false;
+        QTest::newRow("pause all") << QStringLiteral("all") << QStringLiteral("正在全部暂停...") << false << 2 << true;
+    }
+    void leavingDuringTheNoticeStillActs()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, notice);
+        QFETCH(bool, running);
+        QFETCH(int, stored);
+        QFETCH(bool, flag);
+        const bool pausing = !running;
+        addBox(QStringLiteral("L1"), 2);
+        QList<JRDownloadCourseModelPtr> lessons;
+        for (const char *id : {"91", "92"}) {
+            setMedia(QStringLiteral("vid%1").arg(QLatin1String(id)), 1024 * 1024, -1, 2048);
+            auto m = record(QString::fromLatin1(id), QStringLiteral("L1"), 0);
+            JRDownloadCourseCacheTool::addDownloadDetailModel(m);
+            lessons << m;
+        }
+        if (pausing) {
+            for (const auto &m : lessons) {
+                ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(m, {}, {}, {});
+                JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
+            }
+            jr::UserDefaults::standard().setBool(QStringLiteral("L1"), false);
+        }
+        auto *detail = openDetail(QStringLiteral("L1"));
+        if (action == QLatin1String("row"))
+            QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
+        else
+            QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), notice);
+        // Back, while the notice still shows: the screen and its rows go.
+        m_nav->popViewControllerAnimated(false);
+        QTRY_VERIFY(!m_nav->findChild<JRDownloadDetailController *>());
+        QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("91")), running, 6000);
+        QTRY_COMPARE(storedState(QStringLiteral("91")), stored);
+        if (action == QLatin1String("all")) {
+            QCOMPARE(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("92")), running);
+            QCOMPARE(storedState(QStringLiteral("92")), stored);
+        }
+        if (action == QLatin1String("row") && pausing) {
+            // The other lesson still runs: the flag waits for it.
+            QCOMPARE(jr::UserDefaults::standard().boolForKey(QStringLiteral("L1")), false);
+            return;
+        }
+        QVERIFY(jr::UserDefaults::standard().objectForKey(QStringLiteral("L1")).isValid());
+        QCOMPARE(jr::UserDefaults::standard().boolForKey(QStringLiteral("L1")), flag);
+    }
+
+    void waitingLessonsSayTheyWait()
+    {
+        // Seven lessons, continue all: five run, two wait in line for a slot.
+        addBox(QStringLiteral("W1"), 7);
+        for (int i = 1; i <= 7; ++i) {
+            setMedia(QStringLiteral("vidw%1").arg(i), 1024 * 1024, -1, 1000);
+            auto m = record(QStringLiteral("w%1").arg(i), QStringLiteral("W1"), 0);
+            m->courseItem()->setCCVideoId(QStringLiteral("vidw%1").arg(i));
+            JRDownloadCourseCacheTool::addDownloadDetailModel(m);
+        }
+        // And one of another box, where nothing runs.
+        addBox(QStringLiteral("W2"), 1);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("x1"), QStringLiteral("W2"), 0));
+        auto *detail = openDetail(QStringLiteral("W1"));
+        QCOMPARE(detail->cellAt(6)->accessibleDescription(), QStringLiteral("未下载"));
+        QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::downloadTaskCount(), 5, 6000);
+        for (int row : {5, 6}) {
+            JRDownloadDetailCell *cell = detail->cellAt(row);
+            QTRY_COMPARE(cell->accessibleDescription(), QStringLiteral("等待下载"));
+            QCOMPARE(cell->downloadBtnImageName(), QStringLiteral("forbidLoad"));
+            QCOMPARE(cell->progressLabel()->text(), QString());
+        }
+        QCOMPARE(detail->cellAt(0)->accessibleDescription().section(QLatin1Char(' '), 0, 0), QStringLiteral("下载中"));
+        m_nav->popViewControllerAnimated(false);
+        auto *other = openDetail(QStringLiteral("W2"));
+        QCOMPARE(other->cellAt(0)->accessibleDescription(), QStringLiteral("未下载"));
+    }
+
+    void aLessonListedTwiceIsOfferedOnce()
+    {
+        auto manager = std::make_shared<JRCourseManger>();
+        manager->setClassId(QStringLiteral("D1"));
+        manager->setClassName(QStringLiteral("证券从业 重复课"));
+        QList<JRCourseItemPtr> lessons;
+        for (const auto &[id, title] : {std::pair{"d1", "第1讲"}, {"d2", "第2讲"}, {"d1", "第1讲（重播）"}}) {
+            auto lesson = std::make_shared<JRCourseItem>();
+            lesson->setCourseId(QString::fromLatin1(id));
+            lesson->setCourseName(QString::fromUtf8(title));
+            lesson->setCCVideoId(QStringLiteral("vid") + QString::fromLatin1(id));
+            lesson->setClassId(QStringLiteral("D1"));
+            lessons << lesson;
+        }
+        setMedia(QStringLiteral("vidd1"), 64 * 1024);
+        setMedia(QStringLiteral("vidd2"), 64 * 1024);
+        manager->appendInfoListWithArray(lessons);
+        auto *video = new jr::ViewController;
+        m_nav->pushViewController(video, false);
+        QTest::qWait(0);
+        JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, manager);
+        QCOMPARE(panel->tableView()->rowCount(), 2);
+        QTest::mouseClick(panel->bottomView()->seletedAllBtn(), Qt::LeftButton);
+        QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("2条加入了缓存列表"));
+        QCOMPARE(JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("D1"))->courseCount, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!jrDownloadedLessonFile(QStringLiteral("d1")).isEmpty(), 20000);
+        QCOMPARE(QFileInfo(jrDownloadedLessonFile(QStringLiteral("d1"))).fileName(), QStringLiteral("第1讲_d1.pcm"));
     }
 
     void managerListsBoxesWithSizes()
@@ -475,9 +605,9 @@ private Q_SLOTS:
         auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("C1"));
         QCOMPARE(box->courseCount, 6);
         QCOMPARE(box->className, QStringLiteral("基金从业资格 冲刺班"));
-        QVERIFY(QFileInfo(JRDownloadPaths::downloadsDirectory() + QStringLiteral("/第1讲01.pcm.part")).exists()
+        QVERIFY(QFileInfo(JRDownloadPaths::downloadsDirectory() + QStringLiteral("/第1讲_01.pcm.part")).exists()
                 || QTest::qWaitFor([] {
-                       return QFileInfo::exists(JRDownloadPaths::downloadsDirectory() + QStringLiteral("/第1讲01.pcm.part"));
+                       return QFileInfo::exists(JRDownloadPaths::downloadsDirectory() + QStringLiteral("/第1讲_01.pcm.part"));
                    }));
         QTRY_VERIFY(panel->isHidden());
         QCOMPARE(panel->tableView()->rowCount(), 0);
