@@ -45,18 +45,61 @@ QtMediaBackend::QtMediaBackend(QObject *parent) : MediaBackend(parent), m_player
         m_audio = new QAudioOutput(this);
         m_player->setAudioOutput(m_audio);
     }
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState s) { Q_EMIT stateChanged(toState(s)); });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus s) { Q_EMIT statusChanged(toStatus(s)); });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
+        if (!m_recovering)
+            Q_EMIT stateChanged(toState(s));
+    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        if (m_recovering) {
+            // The failed stream's own end and the reopening's steps are not news.
+            if (s != QMediaPlayer::BufferedMedia)
+                return;
+            m_recovering = false;
+            Q_EMIT stateChanged(toState(m_player->playbackState()));
+        }
+        Q_EMIT statusChanged(toStatus(s));
+    });
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64) {
+        // Playing on after a reopening: the next failure counts from zero again.
+        if (!m_recovering && m_player->playbackState() == QMediaPlayer::PlayingState)
+            m_recoveries = 0;
+    });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) { Q_EMIT durationChanged(ms); });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error e, const QString &text) {
         if (e != QMediaPlayer::NoError)
-            Q_EMIT errorOccurred(text);
+            streamFailed(text);
     });
 }
 
-void QtMediaBackend::setSource(const QUrl &url) { m_player->setSource(url); }
+void QtMediaBackend::streamFailed(const QString &text)
+{
+    const QUrl source = m_player->source();
+    const bool wasLoaded = m_player->duration() > 0;
+    if (source.isEmpty() || !wasLoaded || m_recoveries >= 3) {
+        m_recovering = false;
+        Q_EMIT errorOccurred(text);
+        return;
+    }
+    ++m_recoveries;
+    const qint64 at = m_player->position();
+    const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+    m_recovering = true;
+    m_player->setSource(QUrl());
+    m_player->setSource(source);
+    if (at > 0)
+        m_player->setPosition(at);
+    if (playing)
+        m_player->play();
+    else
+        m_player->pause();
+}
+
+void QtMediaBackend::setSource(const QUrl &url)
+{
+    m_recovering = false;
+    m_recoveries = 0;
+    m_player->setSource(url);
+}
 QUrl QtMediaBackend::source() const { return m_player->source(); }
 
 void QtMediaBackend::play()
@@ -68,7 +111,12 @@ void QtMediaBackend::play()
 }
 
 void QtMediaBackend::pause() { m_player->pause(); }
-void QtMediaBackend::stop() { m_player->stop(); }
+
+void QtMediaBackend::stop()
+{
+    m_recovering = false;
+    m_player->stop();
+}
 MediaBackend::State QtMediaBackend::state() const { return toState(m_player->playbackState()); }
 MediaBackend::Status QtMediaBackend::status() const { return toStatus(m_player->mediaStatus()); }
 qint64 QtMediaBackend::positionMs() const { return m_player->position(); }

@@ -44,6 +44,12 @@ Q_SIGNALS:
 // Qt Multimedia: a QMediaPlayer, with a QAudioOutput only when the machine has a
 // sound device (the picture plays on without one). A stream over HTTP plays and
 // seeks on the stream itself: a seek asks the server for the bytes from there on.
+//
+// The framework's video output gives up on a stream when the main thread is busy
+// for a few hundred milliseconds while a frame waits (a screen being built, a
+// window being mapped): the stream ends in an error over a frozen frame. Such a
+// stream is opened again where it stood and goes on as it was, a few times in a row
+// at most; an error that comes back at once is reported.
 class QtMediaBackend : public MediaBackend {
     Q_OBJECT
 public:
@@ -67,9 +73,14 @@ public:
     bool hasAudioOutput() const { return m_audio != nullptr; }
 
 private:
+    void streamFailed(const QString &text);
+
     QMediaPlayer *m_player;
     QAudioOutput *m_audio = nullptr;
     float m_volume = 1.0f;
+    // Opening the same source again after the framework dropped a playing stream.
+    bool m_recovering = false;
+    int m_recoveries = 0;
 };
 
 } // namespace jr::video
