@@ -639,7 +639,7 @@ void TstVideoScreens::offlinePlayer()
 
     // Made for an opener that pushes it and pops it when told.
     bool dismissed = false;
-    auto *made = JRVideoPlayerOffLineController::create(file, [&] { dismissed = true; });
+    auto *made = JRVideoPlayerOffLineController::create(file, QStringLiteral("第3讲 税法"), [&] { dismissed = true; });
     m_stage->nav->pushViewController(made, false);
     QTRY_COMPARE(made->player()->playbackState(), 1);
     QTest::mouseClick(made->backButton(), Qt::LeftButton);

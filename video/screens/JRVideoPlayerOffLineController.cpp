@@ -52,11 +52,15 @@ JRVideoPlayerOffLineController *JRVideoPlayerOffLineController::open(const QStri
     return player;
 }
 
-JRVideoPlayerOffLineController *JRVideoPlayerOffLineController::create(const QString &localFile,
+JRVideoPlayerOffLineController *JRVideoPlayerOffLineController::create(const QString &localFile, const QString &title,
                                                                        std::function<void()> didDismiss)
 {
     auto *player = new JRVideoPlayerOffLineController;
     player->setFilePath(localFile);
+    if (!title.isEmpty()) {
+        player->setAccessibleDescription(title);
+        player->setTitle(title);
+    }
     player->m_didDismiss = std::move(didDismiss);
     return player;
 }
@@ -188,7 +192,7 @@ void JRVideoPlayerOffLineController::layoutControls()
     m_currentPlaybackTimeLabel->setGeometry(m_durationSlider->geometry().right() + 1, 0, rest / 2, kBarHeight);
     m_durationLabel->setGeometry(m_currentPlaybackTimeLabel->geometry().right() + 1, 0, rest - rest / 2, kBarHeight);
     m_volumeView->setGeometry(16, kBarHeight + 22, 30, 170);
-    m_volumeSlider->setGeometry(16, m_volumeView->y() + 10, 30, 150);
+    m_volumeSlider->setGeometry(16, m_volumeView->y() + 10, 30, 140);
     m_forwardView->setGeometry((w - 160) / 2, (h - 100) / 2, 160, 100);
     m_overlayView->raise();
     m_forwardView->raise();
@@ -302,13 +306,11 @@ void JRVideoPlayerOffLineController::setPlayImage(const QString &name)
 
 void JRVideoPlayerOffLineController::playbackButtonAction()
 {
-    if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-        setPlayImage(QStringLiteral("Play_a"));
+    // The button's picture follows the player's state when it changes, never the wish.
+    if (m_player->playbackState() == VideoCloudPlayerController::Playing)
         m_player->pause();
-    } else {
-        setPlayImage(QStringLiteral("Pause_a"));
+    else
         m_player->play();
-    }
     m_hiddenDelaySeconds = 5;
 }
 
