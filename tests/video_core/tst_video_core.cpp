@@ -89,6 +89,7 @@ private Q_SLOTS:
     void playInfoRepliesMissingFields_data();
     void playInfoRepliesMissingFields();
     void playInfoTimeoutAndCancel();
+    void playInfoReplyOverCapIsCut();
     void realPlaybackFromStandIn();
     void realPlaybackOutlivesBusyMainThread();
     void realPlaybackStartsAgainAtTheEnd();
@@ -355,6 +356,16 @@ void TstVideoCore::playInfoRepliesMissingFields_data()
     QTest::newRow("empty qualities") << QByteArray(R"({"status":0,"qualities":[]})") << true << QString();
     QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << false << QString();
     QTest::newRow("a list, not an object") << QByteArray("[1,2]") << false << QString();
+    QTest::newRow("status as text") << QByteArray(R"({"status":"0",)" + q + "}") << false << QString();
+    QTest::newRow("status a list") << QByteArray(R"({"status":[0],)" + q + "}") << false << QString();
+    QTest::newRow("qualities an object") << QByteArray(R"({"status":0,"qualities":{"quality":10}})") << false << QString();
+    QTest::newRow("qualities of numbers") << QByteArray(R"({"status":0,"qualities":[10,20]})") << false << QString();
+    QTest::newRow("play address a number") << QByteArray(R"({"status":0,"qualities":[{"quality":10,"playurl":10}]})") << false << QString();
+    QTest::newRow("default quality a list") << (R"({"status":0,"defaultquality":[20],)" + q + "}") << false << QString();
+    QByteArray many = R"({"status":0,"qualities":[)";
+    for (int i = 0; i < 1000; ++i)
+        many += (i ? "," : "") + QByteArray(R"({"quality":)") + QByteArray::number(i) + R"(,"playurl":"http://h/x.webm"})";
+    QTest::newRow("a thousand qualities") << (many + "]}") << false << QString();
 }
 
 void TstVideoCore::playInfoRepliesMissingFields()
@@ -406,6 +417,36 @@ void TstVideoCore::playInfoTimeoutAndCancel()
     QCOMPARE(infos, 0);
     QCOMPARE(failures.size(), 1);
     m_server->post(QStringLiteral("/videocloud/__control/delay?ms=0"), QByteArray());
+}
+
+void TstVideoCore::playInfoReplyOverCapIsCut()
+{
+    // The web services' cap, lowered for the test: a reply past it fails unread.
+    auto *client = AFWebServiceClient::sharedClient();
+    const qint64 cap = client->maxReplyBytes();
+    client->setMaxReplyBytes(1024 * 1024);
+    QByteArray body = R"({"status":0,"statusinfo":")" + QByteArray(2 * 1024 * 1024, 'x') + R"(","qualities":[]})";
+    QCOMPARE(m_server->post(QStringLiteral("/videocloud/__control/reply"), body, "application/json").status, 200);
+    VideoPlayInfoService service(account());
+    bool gotInfo = false;
+    QStringList failures;
+    service.setPlayInfoCallback([&](const QVariantMap &) { gotInfo = true; });
+    service.setFailureCallback([&](const QString &why) { failures << why; });
+    service.setVideoId(QStringLiteral("ANY"));
+    service.start();
+    QTRY_COMPARE(failures.size(), 1);
+    QCOMPARE(failures.first(), QStringLiteral("ReplyTooLarge"));
+    QVERIFY(!service.isRunning());
+    QTest::qWait(200);
+    QVERIFY(!gotInfo);
+    QCOMPARE(failures.size(), 1);
+    // Under the cap the same kind of reply is read.
+    body = R"({"status":0,"statusinfo":")" + QByteArray(512 * 1024, 'x') + R"(","qualities":[]})";
+    m_server->post(QStringLiteral("/videocloud/__control/reply"), body, "application/json");
+    service.start();
+    QTRY_VERIFY(gotInfo);
+    client->setMaxReplyBytes(cap);
+    m_server->post(QStringLiteral("/videocloud/__control/reply"), QByteArray(), "application/json");
 }
 
 void TstVideoCore::realPlaybackFromStandIn()

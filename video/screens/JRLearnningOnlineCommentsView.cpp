@@ -47,8 +47,7 @@ JRActivityIndicator *JRLearnningOnlineCommentsView::activityIndicatorView()
     if (!m_activityIndicatorView) {
         m_activityIndicatorView = new JRActivityIndicator(JRActivityIndicator::Style::Gray, this);
         m_activityIndicatorView->setAccessibleName(QStringLiteral("正在加载评论"));
-        m_activityIndicatorView->setGeometry(0, 0, 20, 20);
-        m_activityIndicatorView->move(rect().center() - QPoint(10, 10));
+        m_activityIndicatorView->setGeometry((width() - 20) / 2, (height() - 20) / 2, 20, 20);
         m_activityIndicatorView->hide();
     }
     return m_activityIndicatorView;
@@ -74,5 +73,5 @@ void JRLearnningOnlineCommentsView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_tableView->setGeometry(rect());
     if (m_activityIndicatorView)
-        m_activityIndicatorView->move(rect().center() - QPoint(10, 10));
+        m_activityIndicatorView->move((width() - 20) / 2, (height() - 20) / 2);
 }
