@@ -168,6 +168,14 @@ void registerVideoCloudRoutes(httplib::Server &http, std::function<bool(const ht
         const QString videoId = QString::fromStdString(req.get_param_value("video"));
         const qint64 seconds = QString::fromStdString(req.get_param_value("seconds")).toLongLong();
         const qint64 bytes = QString::fromStdString(req.get_param_value("bytes")).toLongLong();
+        if (seconds <= 0) {
+            // Back to the plain clip.
+            std::lock_guard<std::mutex> lock(g_mediaMutex);
+            g_longClips.remove(videoId);
+            g_served.remove(videoId);
+            res.set_content("{}", "application/json");
+            return;
+        }
         auto clip = LongClip::make(clipFor(videoId), qBound(qint64(1), seconds, qint64(24 * 3600)),
                                    qBound(qint64(0), bytes, qint64(4) << 30));
         if (videoId.isEmpty() || !clip) {

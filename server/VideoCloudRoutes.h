@@ -17,7 +17,8 @@ namespace jr::server {
 //   /videocloud/__control/count               {"playinfo": requests so far}
 //   POST /videocloud/__control/long?video=V&seconds=S[&bytes=N]   V's media becomes a
 //                                             lesson of about S seconds and N bytes, made
-//                                             from its clip on request: {"size","durationMs"}
+//                                             from its clip on request: {"size","durationMs"};
+//                                             seconds=0 gives V its plain clip again
 //   /videocloud/__control/served?video=V      {"requests","bytes","starts"}: what was sent
 //                                             of V's media (starts: each request's first
 //                                             byte, -1 without a Range)

@@ -54,16 +54,7 @@ QString fmt(double seconds)
 
 QPushButton *imageButton(const QString &image, const QString &name, QWidget *parent, int size = 35)
 {
-    auto *b = new QPushButton(parent);
-    b->setFlat(true);
-    b->setIcon(jr::video::videoPixmap(image, QSize(size - 8, size - 8)));
-    b->setIconSize(QSize(size - 8, size - 8));
-    b->setToolTip(name);
-    b->setAccessibleName(name);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-    return b;
+    return jr::video::makeImageButton(parent, image, name, size);
 }
 
 } // namespace
@@ -990,7 +981,7 @@ void JRVideoPlayerController::setupSubviews()
 
     m_videoStatusLabel = new QLabel(QStringLiteral("正在加载..."), m_overlayView);
     m_videoStatusLabel->setAlignment(Qt::AlignCenter);
-    m_videoStatusLabel->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 16px;"));
+    jr::video::setLabelLook(m_videoStatusLabel, Qt::white, 16);
     m_videoStatusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_videoStatusLabel->setAccessibleName(QStringLiteral("正在加载..."));
 
@@ -1000,11 +991,9 @@ void JRVideoPlayerController::setupSubviews()
     PictureDrag::bindProgressSlider(m_durationSlider, m_player, m_currentPlaybackTimeLabel);
 
     // The volume shows for a moment whenever it changes (wheel, arrows, a drag).
-    m_volumeView = new QWidget(m_overlayView);
+    m_volumeView = new jr::video::PlayerPanel(m_overlayView, 128, 6);
     m_volumeView->setObjectName(QStringLiteral("videoVolumeBox"));
-    m_volumeView->setAttribute(Qt::WA_StyledBackground);
     m_volumeView->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_volumeView->setStyleSheet(QStringLiteral("#videoVolumeBox { background: rgba(0,0,0,128); border-radius: 6px; }"));
     m_volumeSlider = jr::video::makePlayerSlider(m_overlayView, Qt::Vertical, QStringLiteral("音量"), QStringLiteral("音量"));
     m_volumeSlider->setRange(0, 100);
     m_volumeSlider->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -5,6 +5,7 @@
 #include <QVideoSink>
 
 #include <libyuv/convert_argb.h>
+#include <libyuv/scale_argb.h>
 
 VideoPictureView::VideoPictureView(QWidget *parent) : QWidget(parent), m_sink(new QVideoSink(this))
 {
@@ -105,6 +106,21 @@ void VideoPictureView::paintEvent(QPaintEvent *)
     const QRegion bands = QRegion(rect()) - target;
     for (const QRect &r : bands)
         p.fillRect(r, Qt::black);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != m_image.size());
-    p.drawImage(target, m_image);
+    p.drawImage(target.topLeft(), scaled(target.size()));
+}
+
+const QImage &VideoPictureView::scaled(const QSize &size)
+{
+    if (size == m_image.size() || size.isEmpty() || m_image.format() != QImage::Format_RGB32)
+        return m_image;
+    if (m_scaledFrom != m_frames || m_scaled.size() != size) {
+        // One bilinear pass into a buffer kept while the size stays.
+        if (m_scaled.size() != size)
+            m_scaled = QImage(size, QImage::Format_RGB32);
+        libyuv::ARGBScale(m_image.constBits(), int(m_image.bytesPerLine()), m_image.width(), m_image.height(),
+                          m_scaled.bits(), int(m_scaled.bytesPerLine()), size.width(), size.height(),
+                          libyuv::kFilterBilinear);
+        m_scaledFrom = m_frames;
+    }
+    return m_scaled;
 }

@@ -11,7 +11,7 @@
 // bands fill what the picture, kept in proportion, leaves.
 //
 // A frame is only kept when it arrives; it is turned into pixels when painted, on
-// the processor and into one reused buffer. The framework's own conversion first
+// the processor, and scaled in one pass, into buffers reused while the size stays. The framework's own conversion first
 // sets up a GPU context, which stalls the main thread long enough for the stream
 // to fail, and costs more per frame.
 class VideoPictureView : public QWidget {
@@ -36,10 +36,13 @@ protected:
 private:
     void frameArrived(const QVideoFrame &frame);
     bool convert();
+    const QImage &scaled(const QSize &size);
 
     QVideoSink *m_sink;
     QVideoFrame m_frame;
     QImage m_image;
+    QImage m_scaled;
+    int m_scaledFrom = -1;  // the frame m_scaled shows
     bool m_converted = true;
     int m_frames = 0;
 };
