@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QWheelEvent>
@@ -1202,9 +1203,15 @@ void JRVideoPlayerController::setFullScreen(bool on)
     if (QWidget *win = window(); win && win != this) {
         if (on) {
             m_windowStateBefore = win->windowState();
+            m_windowGeometryBefore = win->geometry();
             win->setWindowState(m_windowStateBefore | Qt::WindowFullScreen);
+            // Without a window manager the state alone changes nothing on X11.
+            if (QScreen *screen = win->screen())
+                win->setGeometry(screen->geometry());
         } else {
             win->setWindowState(m_windowStateBefore & ~Qt::WindowFullScreen);
+            if (m_windowGeometryBefore.isValid() && !(m_windowStateBefore & Qt::WindowMaximized))
+                win->setGeometry(m_windowGeometryBefore);
         }
     }
     if (m_headerView)

@@ -240,6 +240,7 @@ private:
     QSlider *m_volumeSlider = nullptr;
     QTimer *m_volumeHide = nullptr;
     Qt::WindowStates m_windowStateBefore;
+    QRect m_windowGeometryBefore;
     QTimer *m_timer = nullptr;
     class PictureDrag *m_drag = nullptr;
     int m_hiddenDelaySeconds = 0;

@@ -3,6 +3,7 @@
 #include "video/screens/VideoIcons.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionSlider>
@@ -55,6 +56,26 @@ void PlayerSlider::paintEvent(QPaintEvent *)
     }
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(c), 6, 6);
+}
+
+void PlayerSlider::mousePressEvent(QMouseEvent *event)
+{
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    if (event->button() == Qt::LeftButton && !handle.contains(event->position().toPoint())) {
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+        const bool across = orientation() == Qt::Horizontal;
+        const int length = across ? handle.width() : handle.height();
+        const int start = across ? groove.x() : groove.y();
+        const int span = (across ? groove.width() : groove.height()) - length;
+        const int at = (across ? event->position().toPoint().x() : event->position().toPoint().y()) - start - length / 2;
+        const int value = QStyle::sliderValueFromPosition(minimum(), maximum(), at, span, opt.upsideDown);
+        setValue(value);
+        Q_EMIT sliderMoved(value);
+    }
+    // The handle is under the pointer now: the press starts a drag from here.
+    QSlider::mousePressEvent(event);
 }
 
 QWidget *makePlayerBar(QWidget *parent, const QString &objectName, int alpha)

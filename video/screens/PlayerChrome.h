@@ -26,13 +26,15 @@ private:
     int m_radius;
 };
 
-// The white-on-grey slider of the players.
+// The white-on-grey slider of the players. A click on its track goes straight to
+// that place (and can be dragged on from there), as a desktop's media sliders do.
 class PlayerSlider : public QSlider {
 public:
     PlayerSlider(Qt::Orientation orientation, QWidget *parent);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // A bar over the picture: black at the given opacity (0-255).
