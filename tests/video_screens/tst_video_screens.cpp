@@ -104,6 +104,7 @@ private Q_SLOTS:
     void pictureFollowsWindow_data();
     void pictureFollowsWindow();
     void fullScreenTakesTheScreenAndWheelShowsVolume();
+    void sliderClickGoesThere();
     void commentListSpinner();
     void offlinePlayerFramesAndTitle();
 
@@ -793,6 +794,17 @@ void TstVideoScreens::fullScreenTakesTheScreenAndWheelShowsVolume()
     QCOMPARE(screen->volumeSlider()->value(), 60);
     QCOMPARE(screen->volumeSlider()->accessibleName(), QStringLiteral("音量"));
     QTRY_VERIFY(!screen->volumeView()->isVisible());
+}
+
+void TstVideoScreens::sliderClickGoesThere()
+{
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(screen->durationLabel()->text(), QStringLiteral("/00:02:00"));
+    QSlider *slider = screen->durationSlider();
+    // A click at 90% of the track: the lesson goes on from about 1:48, still playing.
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 9 / 10, slider->height() / 2));
+    QVERIFY2(qAbs(g_backend->positionMs() - 108000) < 6000, qPrintable(QString::number(g_backend->positionMs())));
+    QCOMPARE(screen->player()->playbackState(), 1);
 }
 
 void TstVideoScreens::commentListSpinner()
