@@ -3,6 +3,8 @@
 // address, run in the same benchmark. Counters: the anchor, ours, and their ratio.
 //   OpenClassToFirstFrame   push of the screen to its first frame, against the
 //                           anchor's setSource to its first frame on the class's clip
+//                           (also beside the anchor with a bare QVideoSink, and
+//                           the first opening of each process, framework start included)
 //   SeekLongLessonTo90      a 500 MB, one-hour lesson: seek to 90% to the first frame
 //                           there, and the bytes the stand-in sent; the anchor opens
 //                           the same address (its own seek cannot land on a stream here)
@@ -185,21 +187,30 @@ void BM_OpenClassToFirstFrame(benchmark::State &state)
     if (!standIn().ok)
         return fail(state, "no stand-in");
     const QString videoId = openClassVideoId();
-    std::vector<double> ours, anchor;
+    std::vector<double> ours, anchor, anchorSink;
+    double oursCold = -1;
     {
-        // The media framework's first start in this process is not a class's opening.
+        // The media framework's first start in this process: measured apart, beside
+        // the anchor's first start in its own.
         Stage stage;
+        QElapsedTimer clock;
+        clock.start();
         JRVideoPlayerController *screen = openClass(stage);
         if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
             return fail(state, "no frame within 20 s");
+        oursCold = clock.nsecsElapsed() / 1e6;
         stage.nav->popViewControllerAnimated(false);
         idle(100);
     }
+    const double anchorCold = minimal({QStringLiteral("open"), standIn().url(mediaPath(videoId)), QStringLiteral("--cold")})
+                                  .value(QStringLiteral("open_ms"), -1);
     for (auto _ : state) {
         const auto a = minimal({QStringLiteral("open"), standIn().url(mediaPath(videoId))});
         if (a.value(QStringLiteral("open_ms"), -1) < 0)
             return fail(state, "the minimal player showed no frame");
         anchor.push_back(a.value(QStringLiteral("open_ms")));
+        anchorSink.push_back(minimal({QStringLiteral("open"), standIn().url(mediaPath(videoId)), QStringLiteral("--sink")})
+                                 .value(QStringLiteral("open_ms"), -1));
         Stage stage;
         QElapsedTimer clock;
         clock.start();
@@ -213,8 +224,13 @@ void BM_OpenClassToFirstFrame(benchmark::State &state)
         idle(100);
     }
     state.counters["anchor_ms"] = median(anchor);
+    state.counters["anchor_sink_ms"] = median(anchorSink);  // a bare QVideoSink, no widget
     state.counters["ours_ms"] = median(ours);
     state.counters["ratio"] = median(ours) / median(anchor);
+    state.counters["ratio_sink"] = median(ours) / median(anchorSink);
+    state.counters["anchor_cold_ms"] = anchorCold;
+    state.counters["ours_cold_ms"] = oursCold;
+    state.counters["ratio_cold"] = oursCold / anchorCold;
 }
 BENCHMARK(BM_OpenClassToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

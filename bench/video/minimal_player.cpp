@@ -3,6 +3,8 @@
 //   open <url>                  open_ms=N         setSource to the first frame
 //   seek <url> <ms>             open_ms=N seek_ms=N (or -1: no frame there in 20 s)
 //   cpu <url> <seconds> <WxH>   open_ms=N cpu_percent=X  while playing
+// With --sink, a bare QVideoSink takes the frames in place of the widget; with --cold
+// the measured player is the process's first (the framework starts up within it).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMediaPlayer>
@@ -26,10 +28,16 @@ double cpuSeconds()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool bareSink = args.removeAll(QStringLiteral("--sink")) > 0;
+    const bool cold = args.removeAll(QStringLiteral("--cold")) > 0;
     if (args.size() < 3)
         return 2;
     const QString mode = args.at(1);
+    // A player of its own warms the framework up, then goes; the measured one is new.
+    auto *warmPlayer = new QMediaPlayer;
+    auto *warmSink = new QVideoSink;
+    warmPlayer->setVideoOutput(warmSink);
     QMediaPlayer player;
     QVideoWidget widget;
     QSize size(375, 210);
@@ -37,26 +45,19 @@ int main(int argc, char **argv)
         const QStringList wh = args.at(4).split(QLatin1Char('x'));
         size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
     }
-    widget.resize(size);
-    widget.show();
-    player.setVideoOutput(&widget);
+    QVideoSink sink;
+    if (bareSink) {
+        player.setVideoOutput(&sink);
+    } else {
+        widget.resize(size);
+        widget.show();
+        player.setVideoOutput(&widget);
+    }
     QElapsedTimer clock;
-    bool warm = false;
     qint64 openMs = -1, seekMs = -1;
     qint64 seekTarget = -1;
     QElapsedTimer seekClock;
-    QObject::connect(widget.videoSink(), &QVideoSink::videoFrameChanged, &app, [&](const QVideoFrame &frame) {
-        if (!warm) {
-            warm = true;
-            QTimer::singleShot(0, &app, [&] {
-                player.stop();
-                player.setSource(QUrl());
-                clock.start();
-                player.setSource(QUrl(args.at(2)));
-                player.play();
-            });
-            return;
-        }
+    QObject::connect(bareSink ? &sink : widget.videoSink(), &QVideoSink::videoFrameChanged, &app, [&](const QVideoFrame &frame) {
         if (openMs < 0) {
             openMs = clock.elapsed();
             if (mode == QLatin1String("open")) {
@@ -92,8 +93,28 @@ int main(int argc, char **argv)
         std::printf("open_ms=%lld seek_ms=-1\n", openMs);
         app.quit();
     });
-    clock.start();
-    player.setSource(QUrl(args.at(2)));
-    player.play();
+    QObject::connect(warmSink, &QVideoSink::videoFrameChanged, &app, [&] {
+        if (!warmPlayer)
+            return;
+        warmPlayer->deleteLater();
+        warmSink->deleteLater();
+        warmPlayer = nullptr;
+        QTimer::singleShot(100, &app, [&] {
+            clock.start();
+            player.setSource(QUrl(args.at(2)));
+            player.play();
+        });
+    });
+    if (cold) {
+        delete warmPlayer;
+        delete warmSink;
+        warmPlayer = nullptr;
+        clock.start();
+        player.setSource(QUrl(args.at(2)));
+        player.play();
+    } else {
+        warmPlayer->setSource(QUrl(args.at(2)));
+        warmPlayer->play();
+    }
     return app.exec();
 }

@@ -345,6 +345,10 @@ void JRVideoPlayerController::playInfoArrived(const QVariantMap &reply, bool ok)
     if (!data.isEmpty())
         item->setOpenClassCoursewareWithInfo(data.last().toMap());
     m_videoId = item->CCVideoId();
+    // The cloud is asked before the content is built, so the two overlap; the network
+    // check after the build then asks nothing more (or brings the cellular prompt).
+    if (JRReachabilityManger::sharedInstance()->currentReachabilityStatus() == JRReachabilityManger::ReachableViaWiFi)
+        hasVideoId();
     setOpenClassTitle(item->CourseName());
     m_openClassInfoitem = item;
     m_commentsManager = new JRLearnningOnlineCommentsManger(this);
