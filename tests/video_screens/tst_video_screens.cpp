@@ -474,6 +474,14 @@ void TstVideoScreens::tapsKeysAndWheel()
     QVERIFY(!screen->isFullScreen());
     QCOMPARE(screen->overlayView()->height(), JRVideoPlayerController::kBandHeight);
     QVERIFY(m_stage->nav->viewControllers().contains(screen));
+    // Out of full screen, Escape goes back, as Alt+Left does.
+    QPointer<JRVideoPlayerController> alive(screen);
+    QTest::keyClick(screen, Qt::Key_Escape);
+    QTRY_VERIFY(!m_stage->nav->viewControllers().contains(alive.data()));
+    JRVideoPlayerController *again = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QPointer<JRVideoPlayerController> second(again);
+    QTest::keyClick(again, Qt::Key_Left, Qt::AltModifier);
+    QTRY_VERIFY(!m_stage->nav->viewControllers().contains(second.data()));
 }
 
 void TstVideoScreens::lessonFromFileWithoutNetwork()

@@ -1242,6 +1242,12 @@ bool JRVideoPlayerController::eventFilter(QObject *watched, QEvent *event)
 void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
 {
     const bool typing = m_commentView && !m_commentView->isHidden();
+    if ((event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier) || event->key() == Qt::Key_Back) {
+        if (m_fullScreen)
+            setFullScreen(false);
+        leftButtonClicked();
+        return;
+    }
     if (!typing && m_isCanRotate && PictureDrag::handleArrowKey(event, m_player, m_durationSlider))
         return;
     if (!typing) {
@@ -1253,11 +1259,11 @@ void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
             }
             break;
         case Qt::Key_Escape:
-            if (m_fullScreen) {
+            if (m_fullScreen)
                 setFullScreen(false);
-                return;
-            }
-            break;
+            else  // the bar with the back button is hidden here, so the stack cannot go back itself
+                leftButtonClicked();
+            return;
         case Qt::Key_F:
             screenRotateButtonAction();
             return;

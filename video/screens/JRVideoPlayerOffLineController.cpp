@@ -356,8 +356,15 @@ void JRVideoPlayerOffLineController::keyPressEvent(QKeyEvent *event)
         playbackButtonAction();
         return;
     case Qt::Key_Escape:
+    case Qt::Key_Back:
         backButtonAction();
         return;
+    case Qt::Key_Left:
+        if (event->modifiers() == Qt::AltModifier) {
+            backButtonAction();
+            return;
+        }
+        break;
     default:
         break;
     }
