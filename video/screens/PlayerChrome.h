@@ -8,7 +8,7 @@
 class QLabel;
 class QPushButton;
 
-// The pieces both players build their controls from. They lie over the picture and
+// What both players build their controls from. These lie over the picture and
 // are drawn again with every frame, so they paint themselves plainly (no style
 // sheets, whose drawing costs more than the frame).
 namespace jr::video {
