@@ -31,6 +31,6 @@ void wireDownloads()
     });
     JRDownloadDetailController::setOfflinePlayerHook(
         [](const JRDownloadCourseModelPtr &model, std::function<void()> didDismiss) -> jr::ViewController * {
-            return JRVideoPlayerOffLineController::create(model->filePath(), std::move(didDismiss));
+            return JRVideoPlayerOffLineController::create(model->filePath(), model->courseName(), std::move(didDismiss));
         });
 }

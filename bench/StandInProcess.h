@@ -10,6 +10,7 @@ struct StandInProcess {
     QTemporaryDir dir;
     QProcess process;
     int port = 0;
+    QByteArray token;  // of the control calls
 
     // JR_SERVER_BIN, else the built server the benchmark names.
     bool start(const char *defaultBin)
@@ -24,7 +25,7 @@ struct StandInProcess {
         QByteArray line;
         QElapsedTimer clock;
         clock.start();
-        while (!line.contains('\n') && clock.elapsed() < 20000) {
+        while (line.count('\n') < 2 && clock.elapsed() < 20000) {
             process.waitForReadyRead(500);
             line += process.readAllStandardOutput();
         }
@@ -34,6 +35,10 @@ struct StandInProcess {
         if (!first.startsWith(prefix))
             return false;
         port = first.mid(prefix.size()).toInt();
+        const QByteArray second = line.mid(line.indexOf('\n') + 1).trimmed();
+        const QByteArray tokenPrefix = "control token ";
+        if (second.startsWith(tokenPrefix))
+            token = second.mid(tokenPrefix.size()).trimmed();
         return port > 0;
     }
 

@@ -1,8 +1,10 @@
 #include "server/VideoCloudRoutes.h"
 
+#include "server/LongClip.h"
 #include "server/ServerDb.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -24,6 +27,16 @@ std::atomic<int> g_delayMs{0};
 std::atomic<int> g_playInfoCount{0};
 std::mutex g_replyMutex;
 std::string g_replyOverride;
+
+// Lessons made long for a test, and what was served of each video.
+struct Served {
+    int requests = 0;
+    qint64 bytes = 0;
+    QJsonArray starts;
+};
+std::mutex g_mediaMutex;
+QHash<QString, std::shared_ptr<const LongClip>> g_longClips;
+QHash<QString, Served> g_served;
 
 bool knownVideo(const QString &videoId)
 {
@@ -86,18 +99,44 @@ void playInfo(const httplib::Request &req, httplib::Response &res)
 void media(const httplib::Request &req, httplib::Response &res)
 {
     const QString videoId = QString::fromStdString(req.matches[1].str());
-    if (!knownVideo(videoId)) {
+    std::shared_ptr<const LongClip> longClip;
+    {
+        std::lock_guard<std::mutex> lock(g_mediaMutex);
+        longClip = g_longClips.value(videoId);
+        Served &served = g_served[videoId];
+        ++served.requests;
+        served.starts.append(req.ranges.empty() ? -1.0 : double(qMax<qint64>(0, req.ranges.front().first)));
+    }
+    if (!longClip && !knownVideo(videoId)) {
         res.status = 404;
         return;
     }
-    const QByteArray clip = clipFor(videoId);
-    if (clip.isEmpty()) {
-        res.status = 500;
-        return;
+    std::shared_ptr<const QByteArray> clip;
+    if (!longClip) {
+        clip = std::make_shared<const QByteArray>(clipFor(videoId));
+        if (clip->isEmpty()) {
+            res.status = 500;
+            return;
+        }
     }
-    // The library answers a Range header with 206 and the asked-for bytes of this body.
+    const qint64 size = longClip ? longClip->size() : clip->size();
+    // The library answers a Range header with 206 and only the asked-for bytes.
     res.set_header("Accept-Ranges", "bytes");
-    res.set_content(clip.constData(), size_t(clip.size()), "video/webm");
+    res.set_content_provider(size_t(size), "video/webm",
+                             [longClip, clip, videoId](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 constexpr qint64 kChunk = 256 * 1024;
+                                 const qint64 end = qint64(offset + length);
+                                 for (qint64 at = qint64(offset); at < end;) {
+                                     const qint64 n = qMin(kChunk, end - at);
+                                     const QByteArray part = longClip ? longClip->read(at, n) : clip->mid(at, n);
+                                     if (part.isEmpty() || !sink.write(part.constData(), size_t(part.size())))
+                                         return false;
+                                     at += part.size();
+                                     std::lock_guard<std::mutex> lock(g_mediaMutex);
+                                     g_served[videoId].bytes += part.size();
+                                 }
+                                 return true;
+                             });
 }
 
 } // namespace
@@ -122,6 +161,46 @@ void registerVideoCloudRoutes(httplib::Server &http, std::function<bool(const ht
         if (refused(req, res))
             return;
         res.set_content("{\"playinfo\":" + std::to_string(g_playInfoCount.load()) + "}", "application/json");
+    });
+    http.Post("/videocloud/__control/long", [refused](const httplib::Request &req, httplib::Response &res) {
+        if (refused(req, res))
+            return;
+        const QString videoId = QString::fromStdString(req.get_param_value("video"));
+        const qint64 seconds = QString::fromStdString(req.get_param_value("seconds")).toLongLong();
+        const qint64 bytes = QString::fromStdString(req.get_param_value("bytes")).toLongLong();
+        if (seconds <= 0) {
+            // Back to the plain clip.
+            std::lock_guard<std::mutex> lock(g_mediaMutex);
+            g_longClips.remove(videoId);
+            g_served.remove(videoId);
+            res.set_content("{}", "application/json");
+            return;
+        }
+        auto clip = LongClip::make(clipFor(videoId), qBound(qint64(1), seconds, qint64(24 * 3600)),
+                                   qBound(qint64(0), bytes, qint64(4) << 30));
+        if (videoId.isEmpty() || !clip) {
+            res.status = 400;
+            return;
+        }
+        std::lock_guard<std::mutex> lock(g_mediaMutex);
+        g_longClips.insert(videoId, clip);
+        g_served.remove(videoId);
+        QJsonObject made;
+        made.insert(QStringLiteral("size"), double(clip->size()));
+        made.insert(QStringLiteral("durationMs"), double(clip->durationMs()));
+        res.set_content(QJsonDocument(made).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    });
+    http.Get("/videocloud/__control/served", [refused](const httplib::Request &req, httplib::Response &res) {
+        if (refused(req, res))
+            return;
+        const QString videoId = QString::fromStdString(req.get_param_value("video"));
+        std::lock_guard<std::mutex> lock(g_mediaMutex);
+        const Served served = g_served.value(videoId);
+        QJsonObject out;
+        out.insert(QStringLiteral("requests"), served.requests);
+        out.insert(QStringLiteral("bytes"), double(served.bytes));
+        out.insert(QStringLiteral("starts"), served.starts);
+        res.set_content(QJsonDocument(out).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     });
     http.Post("/videocloud/__control/reply", [refused](const httplib::Request &req, httplib::Response &res) {
         if (refused(req, res))

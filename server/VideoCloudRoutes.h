@@ -15,6 +15,13 @@ namespace jr::server {
 //   /videocloud/media/<videoid>/<quality>.webm   the clip itself, with Range requests
 //   POST /videocloud/__control/delay?ms=N     holds every later play-information reply N ms
 //   /videocloud/__control/count               {"playinfo": requests so far}
+//   POST /videocloud/__control/long?video=V&seconds=S[&bytes=N]   V's media becomes a
+//                                             lesson of about S seconds and N bytes, made
+//                                             from its clip on request: {"size","durationMs"};
+//                                             seconds=0 gives V its plain clip again
+//   /videocloud/__control/served?video=V      {"requests","bytes","starts"}: what was sent
+//                                             of V's media (starts: each request's first
+//                                             byte, -1 without a Range)
 //   /videocloud/__control/reply (POST body)   answers play information with that body
 //                                             from now on; an empty body ends it
 // The test controls answer only requests that `controlAllowed` lets through (the

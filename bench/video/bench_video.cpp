@@ -1,9 +1,21 @@
-// The streaming video screen against the stand-in: time from the push of
-// the screen to its first painted frame, and idle processor use while paused.
+// The streaming video screen against the stand-in, each case beside its anchor: a
+// minimal QMediaPlayer + QVideoWidget program (bench_video_minimal) on the same
+// address, run in the same benchmark. Counters: the anchor, ours, and their ratio.
+//   OpenClassToFirstFrame   push of the screen to its first frame, against the
+//                           anchor's setSource to its first frame on the class's clip
+//                           (also beside the anchor with a bare QVideoSink, and
+//                           the first opening of each process, framework start included)
+//   SeekLongLessonTo90      a 500 MB, one-hour lesson: seek to 90% to the first frame
+//                           there, and the bytes the stand-in sent; the anchor opens
+//                           the same address (its own seek cannot land on a stream here)
+//   CpuWhilePlaying         processor while the screen plays, against the anchor's
+//   IdleCpuWhilePaused      processor while the screen's video is paused
+// A case that cannot start what it measures fails the run (exit status 1).
 #include "bench/GuiBenchmarkMain.h"
 #include "bench/StandInProcess.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
+#include "platform/core/NetworkAccess.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/Window.h"
 #include "ui/widgets/JRAppContext.h"
@@ -13,23 +25,40 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
+#include <QVideoFrame>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
+
+bool g_failed = false;
+
+void fail(benchmark::State &state, const char *why)
+{
+    g_failed = true;
+    state.SkipWithError(why);
+}
 
 struct StandIn {
     StandInProcess server;
     bool ok = false;
     StandIn()
     {
-        ok = server.start(JR_SERVER_BIN_DEFAULT);
+        ok = server.start(JR_SERVER_BIN_DEFAULT) && !server.token.isEmpty();
         AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port)));
         JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
     }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server.port).arg(path); }
 };
 
 StandIn &standIn()
@@ -44,7 +73,7 @@ bool waitFor(const std::function<bool()> &done, int ms)
     QDeadlineTimer deadline(ms);
     QEventLoop loop;
     QTimer poll;
-    poll.setInterval(5);
+    poll.setInterval(2);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (done() || deadline.hasExpired())
             loop.quit();
@@ -69,6 +98,62 @@ double processCpuSeconds()
     return double(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
+QJsonObject control(const QByteArray &verb, const QString &path)
+{
+    QNetworkRequest request(QUrl(standIn().url(path)));
+    request.setRawHeader("X-Control-Token", standIn().server.token);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = verb == "POST" ? jr::NetworkAccess::shared()->post(request, QByteArray())
+                                          : jr::NetworkAccess::shared()->get(request);
+    waitFor([reply] { return reply->isFinished(); }, 30000);
+    const QJsonObject out = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return out;
+}
+
+QString openClassVideoId()
+{
+    QString id;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        db.setDatabaseName(standIn().server.dir.path() + QStringLiteral("/jrserver.sqlite"));
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT video_id FROM open_classes WHERE id = 101"), db);
+            if (q.next())
+                id = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return id;
+}
+
+QString mediaPath(const QString &videoId) { return QStringLiteral("/videocloud/media/%1/20.webm").arg(videoId); }
+
+// One run of the anchor; its "key=value" words.
+QMap<QString, double> minimal(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(JR_MINIMAL_PLAYER), args);
+    QMap<QString, double> out;
+    if (!p.waitForFinished(90000))
+        return out;
+    for (const QByteArray &word : p.readAllStandardOutput().simplified().split(' ')) {
+        const int eq = word.indexOf('=');
+        if (eq > 0)
+            out.insert(QString::fromLatin1(word.left(eq)), word.mid(eq + 1).toDouble());
+    }
+    return out;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 struct Stage {
     jr::Window window;
     jr::NavigationController *nav;
@@ -88,45 +173,170 @@ JRVideoPlayerController *openClass(Stage &stage)
     auto *screen = new JRVideoPlayerController(0);
     screen->setCourseId(QStringLiteral("101"));
     screen->setOpenClassPacketId(QStringLiteral("1"));
-    stage.nav->pushViewController(screen, false);
+    stage.nav->pushViewController(screen, true);
     return screen;
 }
 
-void BM_OpenToFirstFrame(benchmark::State &state)
+bool firstFrameShown(JRVideoPlayerController *screen)
 {
-    if (!standIn().ok) {
-        state.SkipWithError("no stand-in");
-        return;
-    }
-    for (auto _ : state) {
+    return screen->pictureView() && screen->pictureView()->framesShown() > 0;
+}
+
+void BM_OpenClassToFirstFrame(benchmark::State &state)
+{
+    if (!standIn().ok)
+        return fail(state, "no stand-in");
+    const QString videoId = openClassVideoId();
+    std::vector<double> ours, anchor, anchorSink;
+    double oursCold = -1;
+    {
+        // The media framework's first start in this process: measured apart, beside
+        // the anchor's first start in its own.
         Stage stage;
         QElapsedTimer clock;
         clock.start();
         JRVideoPlayerController *screen = openClass(stage);
-        const bool shown = waitFor([&] { return screen->pictureView() && screen->pictureView()->framesShown() > 0; }, 20000);
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        if (!shown) {
-            state.SkipWithError("no frame within 20 s");
-            break;
-        }
+        if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
+            return fail(state, "no frame within 20 s");
+        oursCold = clock.nsecsElapsed() / 1e6;
         stage.nav->popViewControllerAnimated(false);
-        idle(50);
+        idle(100);
     }
+    const double anchorCold = minimal({QStringLiteral("open"), standIn().url(mediaPath(videoId)), QStringLiteral("--cold")})
+                                  .value(QStringLiteral("open_ms"), -1);
+    for (auto _ : state) {
+        const auto a = minimal({QStringLiteral("open"), standIn().url(mediaPath(videoId))});
+        if (a.value(QStringLiteral("open_ms"), -1) < 0)
+            return fail(state, "the minimal player showed no frame");
+        anchor.push_back(a.value(QStringLiteral("open_ms")));
+        anchorSink.push_back(minimal({QStringLiteral("open"), standIn().url(mediaPath(videoId)), QStringLiteral("--sink")})
+                                 .value(QStringLiteral("open_ms"), -1));
+        Stage stage;
+        QElapsedTimer clock;
+        clock.start();
+        JRVideoPlayerController *screen = openClass(stage);
+        if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
+            return fail(state, "no frame within 20 s");
+        const double ms = clock.nsecsElapsed() / 1e6;
+        ours.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        stage.nav->popViewControllerAnimated(false);
+        idle(100);
+    }
+    state.counters["anchor_ms"] = median(anchor);
+    state.counters["anchor_sink_ms"] = median(anchorSink);  // a bare QVideoSink, no widget
+    state.counters["ours_ms"] = median(ours);
+    state.counters["ratio"] = median(ours) / median(anchor);
+    state.counters["ratio_sink"] = median(ours) / median(anchorSink);
+    state.counters["anchor_cold_ms"] = anchorCold;
+    state.counters["ours_cold_ms"] = oursCold;
+    state.counters["ratio_cold"] = oursCold / anchorCold;
 }
-BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenClassToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_SeekLongLessonTo90(benchmark::State &state)
+{
+    if (!standIn().ok)
+        return fail(state, "no stand-in");
+    const QString videoId = openClassVideoId();
+    std::vector<double> ours, anchorOpen, bytes;
+    double anchorSeek = -1;
+    for (auto _ : state) {
+        const QJsonObject lesson = control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=500000000").arg(videoId));
+        const qint64 durationMs = qint64(lesson.value(QStringLiteral("durationMs")).toDouble());
+        if (lesson.value(QStringLiteral("size")).toDouble() < 4.9e8)
+            return fail(state, "the stand-in made no long lesson");
+        const qint64 target = durationMs * 9 / 10;
+        const auto a = minimal({QStringLiteral("seek"), standIn().url(mediaPath(videoId)), QString::number(target)});
+        if (a.value(QStringLiteral("open_ms"), -1) < 0)
+            return fail(state, "the minimal player showed no frame");
+        anchorOpen.push_back(a.value(QStringLiteral("open_ms")));
+        anchorSeek = a.value(QStringLiteral("seek_ms"), -1);
+
+        control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=500000000").arg(videoId));
+        Stage stage;
+        JRVideoPlayerController *screen = openClass(stage);
+        if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
+            return fail(state, "no frame within 20 s");
+        idle(1000);
+        qint64 landedAt = -1;
+        QObject::connect(screen->pictureView()->videoSink(), &QVideoSink::videoFrameChanged, screen,
+                         [&](const QVideoFrame &f) {
+                             const qint64 at = f.startTime() / 1000;
+                             if (landedAt < 0 && at >= target - 2000 && at < target + 10000)
+                                 landedAt = at;
+                         });
+        QElapsedTimer clock;
+        clock.start();
+        screen->player()->setCurrentPlaybackTime(target / 1000.0);
+        if (!waitFor([&] { return landedAt >= 0; }, 20000))
+            return fail(state, "no frame at 90% within 20 s");
+        const double ms = clock.nsecsElapsed() / 1e6;
+        ours.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        idle(500);
+        bytes.push_back(control("GET", QStringLiteral("/videocloud/__control/served?video=%1").arg(videoId))
+                            .value(QStringLiteral("bytes"))
+                            .toDouble());
+        stage.nav->popViewControllerAnimated(false);
+        idle(100);
+    }
+    control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=0").arg(videoId));
+    state.counters["anchor_open_ms"] = median(anchorOpen);
+    state.counters["anchor_seek_ms"] = anchorSeek;  // -1: its seek never landed
+    state.counters["ours_seek_ms"] = median(ours);
+    state.counters["ratio"] = median(ours) / median(anchorOpen);
+    state.counters["fetched_MB"] = median(bytes) / 1e6;
+}
+BENCHMARK(BM_SeekLongLessonTo90)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CpuWhilePlaying(benchmark::State &state)
+{
+    if (!standIn().ok)
+        return fail(state, "no stand-in");
+    const QString videoId = openClassVideoId();
+    control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=600").arg(videoId));
+    constexpr double kSeconds = 10;
+    std::vector<double> ours, anchor;
+    for (auto _ : state) {
+        const auto a = minimal({QStringLiteral("cpu"), standIn().url(mediaPath(videoId)), QString::number(kSeconds),
+                                QStringLiteral("375x210")});
+        if (a.value(QStringLiteral("cpu_percent"), -1) < 0)
+            return fail(state, "the minimal player did not play");
+        anchor.push_back(a.value(QStringLiteral("cpu_percent")));
+        Stage stage;
+        JRVideoPlayerController *screen = openClass(stage);
+        if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
+            return fail(state, "no frame within 20 s");
+        idle(1500);
+        const int framesBefore = screen->pictureView()->framesShown();
+        const double c0 = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        idle(int(kSeconds * 1000));
+        const double percent = 100.0 * (processCpuSeconds() - c0) / (wall.nsecsElapsed() / 1e9);
+        if (screen->pictureView()->framesShown() - framesBefore < int(kSeconds * 10))
+            return fail(state, "the screen did not play on");
+        ours.push_back(percent);
+        state.SetIterationTime(wall.nsecsElapsed() / 1e9);
+        stage.nav->popViewControllerAnimated(false);
+        idle(100);
+    }
+    control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=0").arg(videoId));
+    state.counters["anchor_cpu_percent"] = median(anchor);
+    state.counters["ours_cpu_percent"] = median(ours);
+    state.counters["ratio"] = median(ours) / median(anchor);
+}
+BENCHMARK(BM_CpuWhilePlaying)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_IdleCpuWhilePaused(benchmark::State &state)
 {
-    if (!standIn().ok) {
-        state.SkipWithError("no stand-in");
-        return;
-    }
+    if (!standIn().ok)
+        return fail(state, "no stand-in");
     Stage stage;
     JRVideoPlayerController *screen = openClass(stage);
-    if (!waitFor([&] { return screen->pictureView() && screen->pictureView()->framesShown() > 0; }, 20000)) {
-        state.SkipWithError("no frame within 20 s");
-        return;
-    }
+    if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
+        return fail(state, "no frame within 20 s");
     screen->player()->pause();
     waitFor([&] { return screen->player()->playbackState() == 2; }, 5000);
     idle(300);
@@ -147,5 +357,6 @@ BENCHMARK(BM_IdleCpuWhilePaused)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return runGuiBenchmarks(argc, argv);
+    const int status = runGuiBenchmarks(argc, argv);
+    return status != 0 ? status : (g_failed ? 1 : 0);
 }

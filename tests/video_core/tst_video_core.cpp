@@ -10,7 +10,16 @@
 #include "tests/support/TestServer.h"
 
 #include <QFile>
+#include <QAudioDevice>
+#include <QDir>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QThread>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -43,6 +52,16 @@ QString knownVideoId(const jr::test::TestServer &server)
     return id;
 }
 
+QUrl mediaUrl(const jr::test::TestServer &server, const QString &videoId)
+{
+    return QUrl(server.baseUrl() + QStringLiteral("/videocloud/media/") + videoId + QStringLiteral("/20.webm"));
+}
+
+QJsonObject served(jr::test::TestServer &server, const QString &videoId)
+{
+    return QJsonDocument::fromJson(server.get(QStringLiteral("/videocloud/__control/served?video=") + videoId).body).object();
+}
+
 } // namespace
 
 class TstVideoCore : public QObject {
@@ -70,7 +89,11 @@ private Q_SLOTS:
     void playInfoRepliesMissingFields_data();
     void playInfoRepliesMissingFields();
     void playInfoTimeoutAndCancel();
+    void playInfoReplyOverCapIsCut();
     void realPlaybackFromStandIn();
+    void realPlaybackOutlivesBusyMainThread();
+    void realPlaybackStartsAgainAtTheEnd();
+    void realSeekInLongStreamFetchesOnlyWhatPlays();
 
 private:
     std::unique_ptr<jr::test::TestServer> m_server;
@@ -333,6 +356,16 @@ void TstVideoCore::playInfoRepliesMissingFields_data()
     QTest::newRow("empty qualities") << QByteArray(R"({"status":0,"qualities":[]})") << true << QString();
     QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << false << QString();
     QTest::newRow("a list, not an object") << QByteArray("[1,2]") << false << QString();
+    QTest::newRow("status as text") << QByteArray(R"({"status":"0",)" + q + "}") << false << QString();
+    QTest::newRow("status a list") << QByteArray(R"({"status":[0],)" + q + "}") << false << QString();
+    QTest::newRow("qualities an object") << QByteArray(R"({"status":0,"qualities":{"quality":10}})") << false << QString();
+    QTest::newRow("qualities of numbers") << QByteArray(R"({"status":0,"qualities":[10,20]})") << false << QString();
+    QTest::newRow("play address a number") << QByteArray(R"({"status":0,"qualities":[{"quality":10,"playurl":10}]})") << false << QString();
+    QTest::newRow("default quality a list") << (R"({"status":0,"defaultquality":[20],)" + q + "}") << false << QString();
+    QByteArray many = R"({"status":0,"qualities":[)";
+    for (int i = 0; i < 1000; ++i)
+        many += (i ? "," : "") + QByteArray(R"({"quality":)") + QByteArray::number(i) + R"(,"playurl":"http://h/x.webm"})";
+    QTest::newRow("a thousand qualities") << (many + "]}") << false << QString();
 }
 
 void TstVideoCore::playInfoRepliesMissingFields()
@@ -386,6 +419,36 @@ void TstVideoCore::playInfoTimeoutAndCancel()
     m_server->post(QStringLiteral("/videocloud/__control/delay?ms=0"), QByteArray());
 }
 
+void TstVideoCore::playInfoReplyOverCapIsCut()
+{
+    // The web services' cap, lowered for the test: a reply past it fails unread.
+    auto *client = AFWebServiceClient::sharedClient();
+    const qint64 cap = client->maxReplyBytes();
+    client->setMaxReplyBytes(1024 * 1024);
+    QByteArray body = R"({"status":0,"statusinfo":")" + QByteArray(2 * 1024 * 1024, 'x') + R"(","qualities":[]})";
+    QCOMPARE(m_server->post(QStringLiteral("/videocloud/__control/reply"), body, "application/json").status, 200);
+    VideoPlayInfoService service(account());
+    bool gotInfo = false;
+    QStringList failures;
+    service.setPlayInfoCallback([&](const QVariantMap &) { gotInfo = true; });
+    service.setFailureCallback([&](const QString &why) { failures << why; });
+    service.setVideoId(QStringLiteral("ANY"));
+    service.start();
+    QTRY_COMPARE(failures.size(), 1);
+    QCOMPARE(failures.first(), QStringLiteral("ReplyTooLarge"));
+    QVERIFY(!service.isRunning());
+    QTest::qWait(200);
+    QVERIFY(!gotInfo);
+    QCOMPARE(failures.size(), 1);
+    // Under the cap the same kind of reply is read.
+    body = R"({"status":0,"statusinfo":")" + QByteArray(512 * 1024, 'x') + R"(","qualities":[]})";
+    m_server->post(QStringLiteral("/videocloud/__control/reply"), body, "application/json");
+    service.start();
+    QTRY_VERIFY(gotInfo);
+    client->setMaxReplyBytes(cap);
+    m_server->post(QStringLiteral("/videocloud/__control/reply"), QByteArray(), "application/json");
+}
+
 void TstVideoCore::realPlaybackFromStandIn()
 {
     VideoCloudPlayerController player(account());
@@ -418,6 +481,101 @@ void TstVideoCore::realPlaybackFromStandIn()
     player.setCurrentPlaybackTime(3.0);
     QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 3.0 && player.currentPlaybackTime() < 5.0, 10000);
     QCOMPARE(player.playbackState(), 1);
+    player.stop();
+}
+
+void TstVideoCore::realPlaybackOutlivesBusyMainThread()
+{
+    // This machine has no sound device: the picture plays silent, without an audio output.
+    auto *backend = new jr::video::QtMediaBackend;
+    QCOMPARE(backend->hasAudioOutput(), !QMediaDevices::audioOutputs().isEmpty());
+    VideoCloudPlayerController player(account(), backend);
+    QVideoSink sink;
+    int frames = 0;
+    bool stalled = false;
+    connect(&sink, &QVideoSink::videoFrameChanged, this, [&] {
+        // The main thread held up while frames flow, as building a screen does.
+        if (++frames == 3 && !stalled) {
+            stalled = true;
+            QThread::msleep(700);
+        }
+    });
+    player.setVideoOutput(&sink);
+    QSignalSpy finished(&player, &VideoCloudPlayerController::playbackDidFinish);
+    QSignalSpy states(&player, &VideoCloudPlayerController::playbackStateDidChange);
+    player.setContentURL(mediaUrl(*m_server, knownVideoId(*m_server)));
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(stalled, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 2.0, 10000);
+    QVERIFY(frames > 20);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(player.playbackState(), 1);
+    // No flicker of the play button while the stream was opened again.
+    QCOMPARE(states.count(), 1);
+    player.stop();
+}
+
+void TstVideoCore::realPlaybackStartsAgainAtTheEnd()
+{
+    VideoCloudPlayerController player(account());
+    QSignalSpy finished(&player, &VideoCloudPlayerController::playbackDidFinish);
+    QSignalSpy duration(&player, &VideoCloudPlayerController::durationAvailable);
+    player.setContentURL(mediaUrl(*m_server, knownVideoId(*m_server)));
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(duration.count() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 0.3, 10000);
+    player.setCurrentPlaybackTime(player.duration() - 0.8);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 10000);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+    QTRY_VERIFY(player.playbackState() != 1);
+    // Play again: from the beginning, and it moves.
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.playbackState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 0.3 && player.currentPlaybackTime() < 5.0, 10000);
+    QCOMPARE(finished.count(), 1);
+    player.stop();
+}
+
+void TstVideoCore::realSeekInLongStreamFetchesOnlyWhatPlays()
+{
+    // A lesson of an hour and 120 MB, made by the stand-in for this test.
+    const QString videoId = knownVideoId(*m_server);
+    const auto made = m_server->post(QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=120000000").arg(videoId),
+                                     QByteArray(), "application/x-www-form-urlencoded");
+    QCOMPARE(made.status, 200);
+    const QJsonObject lesson = QJsonDocument::fromJson(made.body).object();
+    const double size = lesson.value(QStringLiteral("size")).toDouble();
+    QVERIFY(qAbs(size - 120e6) < 1e6);
+    const QStringList tempBefore = QDir::temp().entryList(QDir::Files);
+
+    VideoCloudPlayerController player(account());
+    QVideoSink sink;
+    qint64 lastFrameMs = -1;
+    connect(&sink, &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame &f) { lastFrameMs = f.startTime() / 1000; });
+    player.setVideoOutput(&sink);
+    QSignalSpy duration(&player, &VideoCloudPlayerController::durationAvailable);
+    player.setContentURL(mediaUrl(*m_server, videoId));
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(duration.count() == 1, 10000);
+    QVERIFY(qAbs(player.duration() - 3600) < 10);
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 0.5, 10000);
+
+    // Seek to 90%: frames from there come, and playing goes on from there.
+    player.setCurrentPlaybackTime(3240);
+    QTRY_VERIFY_WITH_TIMEOUT(lastFrameMs >= 3240000 && lastFrameMs < 3250000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 3240.5, 10000);
+    QCOMPARE(player.playbackState(), 1);
+
+    // The stream itself was asked from near 90% on; nothing fetched it whole beside it.
+    const QJsonObject log = served(*m_server, videoId);
+    bool rangeNear90 = false;
+    for (const QJsonValue &start : log.value(QStringLiteral("starts")).toArray())
+        rangeNear90 = rangeNear90 || (start.toDouble() > size * 0.85 && start.toDouble() < size * 0.95);
+    QVERIFY2(rangeNear90, QJsonDocument(log).toJson().constData());
+    QVERIFY2(log.value(QStringLiteral("bytes")).toDouble() < size * 0.5, QJsonDocument(log).toJson().constData());
+    // No copy of the stream grew on disk beside it.
+    for (const QFileInfo &file : QDir::temp().entryInfoList(QDir::Files))
+        QVERIFY2(tempBefore.contains(file.fileName()) || file.size() < 10 * 1024 * 1024, qPrintable(file.fileName()));
     player.stop();
 }
 

@@ -20,8 +20,10 @@ public:
             emitDuration(120000);
         }
     }
-    void play() override { ScriptedBackend::play(); emitState(State::Playing); }
-    void pause() override { ScriptedBackend::pause(); emitState(State::Paused); }
+    void play() override { ScriptedBackend::play(); if (!holdStates) emitState(State::Playing); }
+    void pause() override { ScriptedBackend::pause(); if (!holdStates) emitState(State::Paused); }
+    // A slow engine: asked to play or pause, it changes state only when the test says.
+    bool holdStates = false;
     void stop() override { ScriptedBackend::stop(); emitState(State::Stopped); }
 };
 

@@ -6,10 +6,12 @@
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/views/JREmptyStateViews.h"
 #include "ui/views/JRTextView.h"
+#include "ui/widgets/JRActivityIndicator.h"
 #include "video/core/JRVideoTools.h"
 #include "video/screens/JRVideoPlayerController.h"
 #include "video/screens/JRVideoPlayerOffLineController.h"
 #include "video/screens/SeekOverlayView.h"
+#include "video/screens/VideoPictureView.h"
 #include "video/screens/VideoScreenHooks.h"
 
 #include "tests/news_screens/NewsScreenTestSupport.h"
@@ -95,6 +97,16 @@ private Q_SLOTS:
     void lessonWithoutNetworkOffersWayBack();
     void lessonListAndSwitch();
     void offlinePlayer();
+    void failedPlayInformationShowsAndRetries_data();
+    void failedPlayInformationShowsAndRetries();
+    void failedPlayDetailsShowAndRetry();
+    void playButtonFollowsRealState();
+    void pictureFollowsWindow_data();
+    void pictureFollowsWindow();
+    void fullScreenTakesTheScreenAndWheelShowsVolume();
+    void sliderClickGoesThere();
+    void commentListSpinner();
+    void offlinePlayerFramesAndTitle();
 
 private:
     JRVideoPlayerController *openClass(const QString &courseId, const QString &packetId);
@@ -462,6 +474,14 @@ void TstVideoScreens::tapsKeysAndWheel()
     QVERIFY(!screen->isFullScreen());
     QCOMPARE(screen->overlayView()->height(), JRVideoPlayerController::kBandHeight);
     QVERIFY(m_stage->nav->viewControllers().contains(screen));
+    // Out of full screen, Escape goes back, as Alt+Left does.
+    QPointer<JRVideoPlayerController> alive(screen);
+    QTest::keyClick(screen, Qt::Key_Escape);
+    QTRY_VERIFY(!m_stage->nav->viewControllers().contains(alive.data()));
+    JRVideoPlayerController *again = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QPointer<JRVideoPlayerController> second(again);
+    QTest::keyClick(again, Qt::Key_Left, Qt::AltModifier);
+    QTRY_VERIFY(!m_stage->nav->viewControllers().contains(second.data()));
 }
 
 void TstVideoScreens::lessonFromFileWithoutNetwork()
@@ -639,12 +659,195 @@ void TstVideoScreens::offlinePlayer()
 
     // Made for an opener that pushes it and pops it when told.
     bool dismissed = false;
-    auto *made = JRVideoPlayerOffLineController::create(file, [&] { dismissed = true; });
+    auto *made = JRVideoPlayerOffLineController::create(file, QStringLiteral("第3讲 税法"), [&] { dismissed = true; });
     m_stage->nav->pushViewController(made, false);
     QTRY_COMPARE(made->player()->playbackState(), 1);
     QTest::mouseClick(made->backButton(), Qt::LeftButton);
     QVERIFY(dismissed);
     QCOMPARE(m_stage->nav->topViewController(), made);
+}
+
+void TstVideoScreens::failedPlayInformationShowsAndRetries_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("alert");
+    QTest::addColumn<bool>("retried");
+    QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << false << true;
+    QTest::newRow("status as text") << QByteArray(R"({"status":"0","qualities":[{"quality":20,"playurl":"http://127.0.0.1:1/20.webm"}]})") << false << true;
+    QTest::newRow("qualities not a list") << QByteArray(R"({"status":0,"qualities":{"quality":20}})") << false << true;
+    QTest::newRow("play address a number") << QByteArray(R"({"status":0,"qualities":[{"quality":20,"playurl":20}]})") << false << true;
+    QTest::newRow("refused") << QByteArray(R"({"status":2,"statusinfo":"视频不存在"})") << true << false;
+    QTest::newRow("nothing to play") << QByteArray(R"({"status":0,"qualities":[]})") << false << false;
+}
+
+void TstVideoScreens::failedPlayInformationShowsAndRetries()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, alert);
+    QFETCH(bool, retried);
+    QCOMPARE(m_server->post(QStringLiteral("/videocloud/__control/reply"), reply, "application/json").status, 200);
+    const int before = settledPlayInfoRequests(*m_server);
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(playInfoRequests(*m_server), before + 1);
+    QTRY_COMPARE(screen->videoStatusLabel()->text(), QStringLiteral("加载失败"));
+    QVERIFY(screen->videoStatusLabel()->isVisible());
+    QCOMPARE(alertTitles().contains(QStringLiteral("提示")), alert);
+    closeAlerts();
+    m_server->post(QStringLiteral("/videocloud/__control/reply"), QByteArray(), "application/json");
+    // The network comes back: a failed request is asked again and the clip plays; the
+    // cloud's own answer (a refusal, an empty offer) is not asked again.
+    postReachability(JRReachabilityManger::ReachableViaWiFi);
+    if (!retried) {
+        QTest::qWait(300);
+        QCOMPARE(playInfoRequests(*m_server), before + 1);
+        return;
+    }
+    QTRY_COMPARE(playInfoRequests(*m_server), before + 2);
+    QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral("/20.webm")));
+    QTRY_VERIFY(!screen->videoStatusLabel()->isVisible());
+    // And once it played, another notice asks nothing more.
+    postReachability(JRReachabilityManger::ReachableViaWiFi);
+    QTest::qWait(200);
+    QCOMPARE(playInfoRequests(*m_server), before + 2);
+}
+
+void TstVideoScreens::failedPlayDetailsShowAndRetry()
+{
+    m_server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(jr::test::TestServer::FaultHtml));
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(newstest::hudText(), QStringLiteral("获取失败"));
+    QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("获取失败"));
+    QVERIFY(screen->videoId().isEmpty());
+    m_server->clearFaults();
+    QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
+    postReachability(JRReachabilityManger::ReachableViaWiFi);
+    QVERIFY(built.count() == 1 || built.wait(5000));
+    QCOMPARE(screen->videoId(), m_openVideoId);
+    QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral("/20.webm")));
+    QTRY_VERIFY(screen->videoStatusLabel()->text() != QStringLiteral("获取失败") || !screen->videoStatusLabel()->isVisible());
+}
+
+void TstVideoScreens::playButtonFollowsRealState()
+{
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(screen->playbackButtonImage(), QStringLiteral("Pause_a"));
+    QCOMPARE(screen->playbackButton()->toolTip(), QStringLiteral("暂停"));
+    g_backend->holdStates = true;
+    // Asked to pause, the engine has not yet: the button still says it plays.
+    QTest::mouseClick(screen->playbackButton(), Qt::LeftButton);
+    QCOMPARE(g_backend->pauses, 1);
+    QCOMPARE(screen->playbackButtonImage(), QStringLiteral("Pause_a"));
+    g_backend->emitState(MediaBackend::State::Paused);
+    QCOMPARE(screen->playbackButtonImage(), QStringLiteral("Play_a"));
+    QCOMPARE(screen->playbackButton()->toolTip(), QStringLiteral("播放"));
+    // Asked to play, nothing comes: the button keeps ▶.
+    QTest::mouseClick(screen->playbackButton(), Qt::LeftButton);
+    QCOMPARE(screen->playbackButtonImage(), QStringLiteral("Play_a"));
+    g_backend->emitState(MediaBackend::State::Playing);
+    QCOMPARE(screen->playbackButtonImage(), QStringLiteral("Pause_a"));
+    g_backend->holdStates = false;
+}
+
+void TstVideoScreens::pictureFollowsWindow_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("band");
+    QTest::newRow("320x480") << QSize(320, 480) << 210;
+    QTest::newRow("375x667") << QSize(375, 667) << 210;
+    QTest::newRow("768x1024") << QSize(768, 1024) << 432;
+    QTest::newRow("1280x900") << QSize(1280, 900) << 540;
+}
+
+void TstVideoScreens::pictureFollowsWindow()
+{
+    QFETCH(QSize, window);
+    QFETCH(int, band);
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    // Resized while another screen covers it, then shown again.
+    auto *cover = new JRBaseController;
+    m_stage->nav->pushViewController(cover, false);
+    m_stage->window.resize(window);
+    QTRY_COMPARE(m_stage->window.size(), window);
+    m_stage->nav->popViewControllerAnimated(false);
+    QTRY_COMPARE(screen->width(), window.width());
+    QCOMPARE(screen->overlayView()->geometry(), QRect(0, 0, window.width(), band));
+    QCOMPARE(screen->pictureView()->size(), QSize(window.width(), band));
+    QCOMPARE(screen->slideSwitchView()->y(), band);
+    QCOMPARE(screen->footerView()->geometry().bottom() + 1, band);
+}
+
+void TstVideoScreens::fullScreenTakesTheScreenAndWheelShowsVolume()
+{
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QVERIFY(!(m_stage->window.windowState() & Qt::WindowFullScreen));
+    QTest::mouseClick(screen->screenRotateButton(), Qt::LeftButton);
+    QVERIFY(screen->isFullScreen());
+    QTRY_VERIFY(m_stage->window.windowState() & Qt::WindowFullScreen);
+    QCOMPARE(screen->screenRotateButton()->toolTip(), QStringLiteral("退出全屏"));
+    QTRY_COMPARE(screen->overlayView()->height(), screen->height());
+    QTest::keyClick(screen, Qt::Key_Escape);
+    QVERIFY(!screen->isFullScreen());
+    QTRY_VERIFY(!(m_stage->window.windowState() & Qt::WindowFullScreen));
+    QCOMPARE(screen->screenRotateButton()->toolTip(), QStringLiteral("全屏"));
+
+    // The wheel over the picture: the volume shows, then goes.
+    QWidget *picture = screen->overlayView();
+    QVERIFY(!screen->volumeView()->isVisible());
+    jr::video::AppVolume::shared().setVolume(0.5f);
+    QWheelEvent wheel(QPointF(50, 50), picture->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(picture, &wheel);
+    QVERIFY(screen->volumeView()->isVisible());
+    QVERIFY(screen->volumeSlider()->isVisible());
+    QCOMPARE(screen->volumeSlider()->value(), 60);
+    QCOMPARE(screen->volumeSlider()->accessibleName(), QStringLiteral("音量"));
+    QTRY_VERIFY(!screen->volumeView()->isVisible());
+}
+
+void TstVideoScreens::sliderClickGoesThere()
+{
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(screen->durationLabel()->text(), QStringLiteral("/00:02:00"));
+    QSlider *slider = screen->durationSlider();
+    // A click at 90% of the track: the lesson goes on from about 1:48, still playing.
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 9 / 10, slider->height() / 2));
+    QVERIFY2(qAbs(g_backend->positionMs() - 108000) < 6000, qPrintable(QString::number(g_backend->positionMs())));
+    QCOMPARE(screen->player()->playbackState(), 1);
+}
+
+void TstVideoScreens::commentListSpinner()
+{
+    JRLearnningOnlineCommentsView view;
+    view.resize(375, 300);
+    view.show();
+    view.startLoading();
+    JRActivityIndicator *spinner = view.activityIndicatorView();
+    QVERIFY(spinner->isVisible());
+    QVERIFY(spinner->isAnimating());
+    QCOMPARE(spinner->size(), QSize(20, 20));
+    QCOMPARE(spinner->geometry(), QRect(177, 140, 20, 20));
+    view.stopLoading();
+    QVERIFY(!spinner->isVisible());
+    QVERIFY(!spinner->isAnimating());
+    // Stopping first makes it too, hidden.
+    JRLearnningOnlineCommentsView other;
+    other.stopLoading();
+    QVERIFY(other.activityIndicatorView()->isHidden());
+}
+
+void TstVideoScreens::offlinePlayerFramesAndTitle()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lesson.webm"));
+    QVERIFY(QFile::copy(kClip, file));
+    auto *made = JRVideoPlayerOffLineController::create(file, QStringLiteral("第3讲 税法"), [] {});
+    m_stage->window.resize(667, 375);
+    m_stage->nav->pushViewController(made, false);
+    QTRY_COMPARE(made->player()->playbackState(), 1);
+    QCOMPARE(made->volumeView()->geometry(), QRect(16, 66, 30, 170));
+    QCOMPARE(made->volumeSlider()->geometry(), QRect(16, 76, 30, 140));
+    QCOMPARE(made->titleLabel()->text(), QStringLiteral("第3讲 税法"));
+    QCOMPARE(made->titleLabel()->accessibleName(), QStringLiteral("第3讲 税法"));
 }
 
 JR_TEST_GUI_MAIN(TstVideoScreens)

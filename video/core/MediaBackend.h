@@ -1,12 +1,8 @@
 #pragma once
 
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
-#include <QTemporaryFile>
 #include <QUrl>
 
-#include <memory>
 
 class QMediaPlayer;
 class QAudioOutput;
@@ -45,11 +41,15 @@ Q_SIGNALS:
     void errorOccurred(const QString &text);
 };
 
-// Qt Multimedia: QMediaPlayer with a QAudioOutput.
+// Qt Multimedia: a QMediaPlayer, with a QAudioOutput only when the machine has a
+// sound device (the picture plays on without one). A stream over HTTP plays and
+// seeks on the stream itself: a seek asks the server for the bytes from there on.
 //
-// A stream over HTTP plays at once and is also fetched into a cache file beside it:
-// the GStreamer demuxers refuse Qt's seeks on a stream (they carry an end time), so
-// the first seek moves playback to the cached file, where every seek lands.
+// The framework's video output gives up on a stream when the main thread is busy
+// for a few hundred milliseconds while a frame waits (a screen being built, a
+// window being mapped): the stream ends in an error over a frozen frame. Such a
+// stream is opened again where it stood and goes on as it was, a few times in a row
+// at most; an error that comes back at once is reported.
 class QtMediaBackend : public MediaBackend {
     Q_OBJECT
 public:
@@ -70,25 +70,17 @@ public:
     void setVideoOutput(QObject *output) override;
 
     QMediaPlayer *mediaPlayer() const { return m_player; }
-    // The cached copy of the stream, once complete (tests).
-    QString cacheFile() const;
+    bool hasAudioOutput() const { return m_audio != nullptr; }
 
 private:
-    void startCaching(const QUrl &url);
-    void dropCache();
-    void switchToCache();
-    void landSeek(int attempt);
+    void streamFailed(const QString &text);
 
     QMediaPlayer *m_player;
-    QAudioOutput *m_audio;
-    QUrl m_source;
-    QPointer<QNetworkReply> m_download;
-    std::unique_ptr<QTemporaryFile> m_cache;
-    bool m_cached = false;
-    bool m_usingCache = false;
-    bool m_switching = false;
-    bool m_playAfterSwitch = false;
-    qint64 m_pendingSeekMs = -1;
+    QAudioOutput *m_audio = nullptr;
+    float m_volume = 1.0f;
+    // Opening the same source again after the framework dropped a playing stream.
+    bool m_recovering = false;
+    int m_recoveries = 0;
 };
 
 } // namespace jr::video

@@ -5,6 +5,7 @@
 #include "platform/core/NetworkAccess.h"
 
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -47,6 +48,15 @@ void VideoPlayInfoService::start()
     QNetworkReply *reply = NetworkAccess::shared()->get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    // Capped like the web services' replies: a runaway reply is cut, not read.
+    const qint64 maxBytes = AFWebServiceClient::sharedClient()->maxReplyBytes();
+    if (maxBytes > 0) {
+        connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, maxBytes](qint64 received, qint64 total) {
+            if (reply == m_reply && (received > maxBytes || total > maxBytes))
+                fail(QStringLiteral("ReplyTooLarge"));
+        });
+    }
+    // The time-out holds for the whole request, however steadily bytes trickle in.
     m_timer->start(int(m_timeoutSeconds * 1000));
 }
 
@@ -96,7 +106,30 @@ std::optional<QVariantMap> VideoPlayInfoService::parse(const QByteArray &body)
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
-    return doc.object().toVariantMap();
+    const QJsonObject object = doc.object();
+    // Only the shapes the players read are taken; anything else is unreadable.
+    const QJsonValue status = object.value(QStringLiteral("status"));
+    if (!status.isUndefined() && !status.isNull() && !status.isDouble())
+        return std::nullopt;
+    const QJsonValue statusInfo = object.value(QStringLiteral("statusinfo"));
+    if (!statusInfo.isUndefined() && !statusInfo.isNull() && !statusInfo.isString() && !statusInfo.isDouble())
+        return std::nullopt;
+    const QJsonValue defaultQuality = object.value(QStringLiteral("defaultquality"));
+    if (defaultQuality.isArray() || defaultQuality.isObject())
+        return std::nullopt;
+    const QJsonValue qualities = object.value(QStringLiteral("qualities"));
+    if (!qualities.isUndefined() && !qualities.isNull()) {
+        if (!qualities.isArray() || qualities.toArray().size() > kMaxQualities)
+            return std::nullopt;
+        for (const QJsonValue &q : qualities.toArray()) {
+            if (!q.isObject())
+                return std::nullopt;
+            const QJsonValue url = q.toObject().value(QStringLiteral("playurl"));
+            if (!url.isUndefined() && !url.isString())
+                return std::nullopt;
+        }
+    }
+    return object.toVariantMap();
 }
 
 QUrl VideoPlayInfoService::chosenPlayUrl(const QVariantMap &info)

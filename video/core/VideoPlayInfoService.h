@@ -18,7 +18,8 @@ namespace jr::video {
 // The play information of one video from the video cloud: "status" (0 success),
 // "statusinfo", "qualities" (each with "quality" and "playurl") and "defaultquality".
 // One request at a time; the callbacks come on the main thread; a cancelled or
-// replaced request calls nothing back.
+// replaced request calls nothing back. A reply past the web services' size cap, or
+// unreadable, or with a field of the wrong type, is a failure.
 class VideoPlayInfoService : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +42,10 @@ public:
 
     // The cloud's address: the configured one, else the web services'.
     static QUrl cloudBaseUrl();
-    // The reply body as a dictionary; nullopt when it is not a JSON object.
+    // A cloud offers a handful of qualities; a longer list is not play information.
+    static constexpr int kMaxQualities = 64;
+    // The reply body as a dictionary; nullopt when it is not a JSON object or a field
+    // the players read has another type than the cloud gives it.
     static std::optional<QVariantMap> parse(const QByteArray &body);
     // The play address the cloud would play: the default quality's, else the first's.
     static QUrl chosenPlayUrl(const QVariantMap &info);

@@ -4,6 +4,7 @@
 #include "news/screens/JRConsultingCommentCell.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/views/JREmptyStateViews.h"
+#include "ui/widgets/JRActivityIndicator.h"
 
 JRLearnningOnlineCommentsView::JRLearnningOnlineCommentsView(QWidget *parent)
     : QWidget(parent), m_tableView(new jr::RefreshableListView(this))
@@ -41,8 +42,36 @@ void JRLearnningOnlineCommentsView::reloadData()
     JRNoDataShow::noCommentWithCount(manager ? int(manager->numbersOfInfoCount()) : 0, m_tableView);
 }
 
+JRActivityIndicator *JRLearnningOnlineCommentsView::activityIndicatorView()
+{
+    if (!m_activityIndicatorView) {
+        m_activityIndicatorView = new JRActivityIndicator(JRActivityIndicator::Style::Gray, this);
+        m_activityIndicatorView->setAccessibleName(QStringLiteral("正在加载评论"));
+        m_activityIndicatorView->setGeometry((width() - 20) / 2, (height() - 20) / 2, 20, 20);
+        m_activityIndicatorView->hide();
+    }
+    return m_activityIndicatorView;
+}
+
+void JRLearnningOnlineCommentsView::startLoading()
+{
+    JRActivityIndicator *spinner = activityIndicatorView();
+    spinner->show();
+    spinner->raise();
+    spinner->startAnimating();
+}
+
+void JRLearnningOnlineCommentsView::stopLoading()
+{
+    JRActivityIndicator *spinner = activityIndicatorView();
+    spinner->stopAnimating();
+    spinner->hide();
+}
+
 void JRLearnningOnlineCommentsView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_tableView->setGeometry(rect());
+    if (m_activityIndicatorView)
+        m_activityIndicatorView->move((width() - 20) / 2, (height() - 20) / 2);
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class JRActivityIndicator;
 class JRCommentManger;
 class JRCommentListModel;
 class JRLearnningOnlineCommentsView;
@@ -31,6 +32,10 @@ public:
     void setDataSource(JRLearnningOnlineCommentsViewDataSource *dataSource);
     jr::RefreshableListView *tableView() const { return m_tableView; }
     void reloadData();
+    // A small spinner in the middle of the page (made on first use, hidden when stopped).
+    void startLoading();
+    void stopLoading();
+    JRActivityIndicator *activityIndicatorView();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -39,4 +44,5 @@ private:
     JRLearnningOnlineCommentsViewDataSource *m_dataSource = nullptr;
     jr::RefreshableListView *m_tableView;
     QPointer<JRCommentListModel> m_model;
+    JRActivityIndicator *m_activityIndicatorView = nullptr;
 };

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QWheelEvent>
@@ -54,16 +55,7 @@ QString fmt(double seconds)
 
 QPushButton *imageButton(const QString &image, const QString &name, QWidget *parent, int size = 35)
 {
-    auto *b = new QPushButton(parent);
-    b->setFlat(true);
-    b->setIcon(jr::video::videoPixmap(image, QSize(size - 8, size - 8)));
-    b->setIconSize(QSize(size - 8, size - 8));
-    b->setToolTip(name);
-    b->setAccessibleName(name);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-    return b;
+    return jr::video::makeImageButton(parent, image, name, size);
 }
 
 } // namespace
@@ -147,20 +139,32 @@ void JRVideoPlayerController::viewWillAppear(bool animated)
         return;
     if (m_type == 1 || m_type == 0)
         PlayUrlsOnceToken::reset();
+    // The requests go out as the screen is pushed, not after its slide-in.
+    observeReachability();
+    if (m_type == 1)
+        getLearnningOnlinePlayInfos();
+    else if (m_type == 0)
+        getPlayInfosWithCourseId(m_courseId);
+}
+
+void JRVideoPlayerController::observeReachability()
+{
+    if (m_observingReachability)
+        return;
+    m_observingReachability = true;
+    jr::NotificationCenter::defaultCenter().addObserver(this, kReachabilityName, [this](const jr::Notification &note) {
+        const auto status = JRReachabilityManger::statusFromUserInfo(note.userInfo);
+        reachabilityChanged(status ? int(*status) : int(JRReachabilityManger::sharedInstance()->currentReachabilityStatus()));
+    });
 }
 
 void JRVideoPlayerController::viewDidAppear(bool animated)
 {
     JRBaseController::viewDidAppear(animated);
-    JRHUDManager::sharedInstance()->progressHUDDismiss();
-    if (!m_observingReachability) {
-        m_observingReachability = true;
-        jr::NotificationCenter::defaultCenter().addObserver(this, kReachabilityName, [this](const jr::Notification &note) {
-            const auto status = JRReachabilityManger::statusFromUserInfo(note.userInfo);
-            reachabilityChanged(status ? int(*status)
-                                       : int(JRReachabilityManger::sharedInstance()->currentReachabilityStatus()));
-        });
-    }
+    // The loading HUD of a request still on its way stays.
+    if (!m_waitingForDetails)
+        JRHUDManager::sharedInstance()->progressHUDDismiss();
+    observeReachability();
     setFocus(Qt::OtherFocusReason);
     if (m_covered) {
         m_covered = false;
@@ -173,12 +177,7 @@ void JRVideoPlayerController::viewDidAppear(bool animated)
             m_player->play();
         }
         m_resumeWhenBack = false;
-        return;
     }
-    if (m_type == 1)
-        getLearnningOnlinePlayInfos();
-    else if (m_type == 0)
-        getPlayInfosWithCourseId(m_courseId);
 }
 
 void JRVideoPlayerController::viewWillDisappear(bool animated)
@@ -258,6 +257,18 @@ void JRVideoPlayerController::reachabilityChanged(int status)
 {
     if (!m_videoLocalPath.isEmpty())
         return;
+    const bool reachable = status == JRReachabilityManger::ReachableViaWiFi || status == JRReachabilityManger::ReachableViaWWAN;
+    // The network is back: what failed for want of it is asked again.
+    if (reachable && !m_gone && !m_enterFlag) {
+        if (m_type == 0 && !m_waitingForDetails && (m_detailsFailed || !m_slideSwitchView)) {
+            getPlayInfosWithCourseId(m_courseId);
+            return;
+        }
+        if (m_type == 1 && !m_slideSwitchView) {
+            getLearnningOnlinePlayInfos();
+            return;
+        }
+    }
     if (status == JRReachabilityManger::ReachableViaWiFi) {
         hasVideoId();
     } else if (status == JRReachabilityManger::ReachableViaWWAN) {
@@ -265,6 +276,9 @@ void JRVideoPlayerController::reachabilityChanged(int status)
             hasVideoId();
             return;
         }
+        // One prompt at a time, however many checks come in while it shows.
+        if (m_wifiPrompt)
+            return;
         QPointer<JRVideoPlayerController> self(this);
         auto *alert = new jr::AlertView(QStringLiteral("当前不是WIFI环境是否继续收看？"), QString(), QString(),
                                         {QStringLiteral("取消"), QStringLiteral("确定")},
@@ -281,6 +295,7 @@ void JRVideoPlayerController::reachabilityChanged(int status)
                                                 self->hasVideoId();
                                             }
                                         });
+        m_wifiPrompt = alert;
         alert->show();
     }
 }
@@ -310,11 +325,14 @@ void JRVideoPlayerController::getPlayInfosWithCourseId(const QString &courseId)
     }
     QWidget *hudView = navigationController() ? static_cast<QWidget *>(navigationController()) : this;
     JRHUDManager::sharedInstance()->progressHUDOnView(hudView, nullptr, 0, QStringLiteral("正在加载.."), QString());
+    m_waitingForDetails = true;
+    showStatus(QStringLiteral("正在加载..."));
     QPointer<JRVideoPlayerController> self(this);
     AFWebServiceClient::sharedClient()->publicCoursePlayWithCourseId(
         courseId.isNull() ? QString(QLatin1String("")) : courseId, [self](const jr::WebServiceResult &result) {
             if (!self || self->m_gone)
                 return;
+            self->m_waitingForDetails = false;
             const QVariantMap reply = jr::course::replyMap(result);
             self->playInfoArrived(reply, !reply.isEmpty());
         });
@@ -327,6 +345,10 @@ void JRVideoPlayerController::playInfoArrived(const QVariantMap &reply, bool ok)
     if (!data.isEmpty())
         item->setOpenClassCoursewareWithInfo(data.last().toMap());
     m_videoId = item->CCVideoId();
+    // The cloud is asked before the content is built, so the two overlap; the network
+    // check after the build then asks nothing more (or brings the cellular prompt).
+    if (JRReachabilityManger::sharedInstance()->currentReachabilityStatus() == JRReachabilityManger::ReachableViaWiFi)
+        hasVideoId();
     setOpenClassTitle(item->CourseName());
     m_openClassInfoitem = item;
     m_commentsManager = new JRLearnningOnlineCommentsManger(this);
@@ -340,13 +362,17 @@ void JRVideoPlayerController::playInfoArrived(const QVariantMap &reply, bool ok)
     const bool failed = !ok || reply.value(QStringLiteral("Result")).toString() == QLatin1String("0");
     if (failed) {
         JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(this, QStringLiteral("获取失败"), [] {});
+        showStatus(QStringLiteral("获取失败"));
     } else {
         JRHUDManager::sharedInstance()->progressHUDDismiss();
         removeNetworkView();
     }
     m_isCanRotate = true;
     Q_EMIT contentBuilt();
+    m_detailsFailed = false;
     JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+    // A reply that never came is asked again when the network comes back; a refusal is an answer.
+    m_detailsFailed = !ok;
 }
 
 void JRVideoPlayerController::getLearnningOnlinePlayInfos()
@@ -410,8 +436,11 @@ void JRVideoPlayerController::loadPlayUrls()
     m_player->setTimeoutSeconds(10.0);
     QPointer<JRVideoPlayerController> self(this);
     m_player->setFailureCallback([self](const QString &) {
-        if (self)
-            self->showStatus(QStringLiteral("加载失败"));
+        if (!self)
+            return;
+        self->showStatus(QStringLiteral("加载失败"));
+        // Asked again at the next network change, when the network is back.
+        PlayUrlsOnceToken::reset();
     });
     m_player->setPlayInfoCallback([self](const QVariantMap &info) {
         if (self)
@@ -436,6 +465,9 @@ void JRVideoPlayerController::playInformation(const QVariantMap &info)
     }
     m_playUrls = info;
     resetViewContent();
+    // Nothing the cloud offered can play: say so rather than go on "loading".
+    if (m_player->playUrl().isEmpty())
+        showStatus(QStringLiteral("加载失败"));
 }
 
 void JRVideoPlayerController::resetViewContent()
@@ -954,7 +986,7 @@ void JRVideoPlayerController::setupSubviews()
 
     m_videoStatusLabel = new QLabel(QStringLiteral("正在加载..."), m_overlayView);
     m_videoStatusLabel->setAlignment(Qt::AlignCenter);
-    m_videoStatusLabel->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 16px;"));
+    jr::video::setLabelLook(m_videoStatusLabel, Qt::white, 16);
     m_videoStatusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_videoStatusLabel->setAccessibleName(QStringLiteral("正在加载..."));
 
@@ -962,6 +994,34 @@ void JRVideoPlayerController::setupSubviews()
     m_forwardView->hide();
     m_forwardView->raise();
     PictureDrag::bindProgressSlider(m_durationSlider, m_player, m_currentPlaybackTimeLabel);
+
+    // The volume shows for a moment whenever it changes (wheel, arrows, a drag).
+    m_volumeView = new jr::video::PlayerPanel(m_overlayView, 128, 6);
+    m_volumeView->setObjectName(QStringLiteral("videoVolumeBox"));
+    m_volumeView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_volumeSlider = jr::video::makePlayerSlider(m_overlayView, Qt::Vertical, QStringLiteral("音量"), QStringLiteral("音量"));
+    m_volumeSlider->setRange(0, 100);
+    m_volumeSlider->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_volumeView->hide();
+    m_volumeSlider->hide();
+    m_volumeHide = new QTimer(this);
+    m_volumeHide->setSingleShot(true);
+    m_volumeHide->setInterval(1500);
+    connect(m_volumeHide, &QTimer::timeout, this, [this] {
+        m_volumeView->hide();
+        m_volumeSlider->hide();
+    });
+    connect(&AppVolume::shared(), &AppVolume::volumeChanged, this, [this](float v) {
+        if (m_gone)
+            return;
+        m_volumeSlider->setValue(qRound(v * 100));
+        m_volumeSlider->setAccessibleDescription(QStringLiteral("%1%").arg(m_volumeSlider->value()));
+        m_volumeView->show();
+        m_volumeSlider->show();
+        m_volumeView->raise();
+        m_volumeSlider->raise();
+        m_volumeHide->start();
+    });
 
     // A drag of 50 points moves the target 10 s per move event.
     m_drag = new PictureDrag(this, m_player, m_durationSlider, m_forwardView);
@@ -989,10 +1049,20 @@ void JRVideoPlayerController::setupSubviews()
     m_hiddenDelaySeconds = 0;
 }
 
+int JRVideoPlayerController::bandHeight() const
+{
+    if (m_fullScreen)
+        return height();
+    // 16:9 across the width, at least the phone's band, and never so high that the
+    // tabs under it have no room.
+    const int wide = width() * 9 / 16;
+    return qMax(kBandHeight, qMin(wide, height() * 3 / 5));
+}
+
 void JRVideoPlayerController::setupLayout()
 {
     const int w = width();
-    const int band = m_fullScreen ? height() : kBandHeight;
+    const int band = bandHeight();
     if (m_videoBackgroundView) {
         m_videoBackgroundView->setGeometry(0, 0, w, band);
         m_videoWidget->setGeometry(0, 0, w, band);
@@ -1011,6 +1081,9 @@ void JRVideoPlayerController::setupLayout()
         m_currentPlaybackTimeLabel->setGeometry(m_durationLabel->x() - 80, m_durationLabel->y(), 80, 20);
         m_videoStatusLabel->setGeometry((w - 100) / 2, (band - 40) / 2, 100, 40);
         m_forwardView->setGeometry((w - 160) / 2, (band - 100) / 2, 160, 100);
+        const int volumeHeight = qMin(170, band - 40);
+        m_volumeView->setGeometry(16, (band - volumeHeight) / 2, 30, volumeHeight);
+        m_volumeSlider->setGeometry(16, m_volumeView->y() + 10, 30, volumeHeight - 20);
     }
     if (m_toolBar) {
         m_toolBar->setGeometry(0, height() - kToolBarHeight, w, kToolBarHeight);
@@ -1051,13 +1124,11 @@ void JRVideoPlayerController::setSliderSeconds(double seconds)
 void JRVideoPlayerController::playbackButtonAction()
 {
     m_hiddenDelaySeconds = 5;
-    if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-        setPlayImage(QStringLiteral("Play_a"));
+    // The button's picture follows the player's state when it changes, never the wish.
+    if (m_player->playbackState() == VideoCloudPlayerController::Playing)
         m_player->pause();
-    } else {
-        setPlayImage(QStringLiteral("Pause_a"));
+    else
         m_player->play();
-    }
 }
 
 void JRVideoPlayerController::addTimer()
@@ -1131,8 +1202,22 @@ void JRVideoPlayerController::setFullScreen(bool on)
         if (m_downloadView)
             m_downloadView->hide();
     }
-    // The picture fills the screen's whole view, the app's stand-in for landscape;
-    // the window keeps its size (the app's screens are laid out for it).
+    // The window takes the whole screen and the picture its whole view; leaving
+    // gives the window back its size and place.
+    if (QWidget *win = window(); win && win != this) {
+        if (on) {
+            m_windowStateBefore = win->windowState();
+            m_windowGeometryBefore = win->geometry();
+            win->setWindowState(m_windowStateBefore | Qt::WindowFullScreen);
+            // Without a window manager the state alone changes nothing on X11.
+            if (QScreen *screen = win->screen())
+                win->setGeometry(screen->geometry());
+        } else {
+            win->setWindowState(m_windowStateBefore & ~Qt::WindowFullScreen);
+            if (m_windowGeometryBefore.isValid() && !(m_windowStateBefore & Qt::WindowMaximized))
+                win->setGeometry(m_windowGeometryBefore);
+        }
+    }
     if (m_headerView)
         m_headerView->setVisible(on);
     if (m_screenRotateButton) {
@@ -1157,6 +1242,12 @@ bool JRVideoPlayerController::eventFilter(QObject *watched, QEvent *event)
 void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
 {
     const bool typing = m_commentView && !m_commentView->isHidden();
+    if ((event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier) || event->key() == Qt::Key_Back) {
+        if (m_fullScreen)
+            setFullScreen(false);
+        leftButtonClicked();
+        return;
+    }
     if (!typing && m_isCanRotate && PictureDrag::handleArrowKey(event, m_player, m_durationSlider))
         return;
     if (!typing) {
@@ -1168,11 +1259,11 @@ void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
             }
             break;
         case Qt::Key_Escape:
-            if (m_fullScreen) {
+            if (m_fullScreen)
                 setFullScreen(false);
-                return;
-            }
-            break;
+            else  // the bar with the back button is hidden here, so the stack cannot go back itself
+                leftButtonClicked();
+            return;
         case Qt::Key_F:
             screenRotateButtonAction();
             return;

@@ -98,6 +98,8 @@ public:
     QPushButton *screenRotateButton() const { return m_screenRotateButton; }
     QLabel *videoStatusLabel() const { return m_videoStatusLabel; }
     JRVideoPlayerForwardAndBackView *forwardView() const { return m_forwardView; }
+    QWidget *volumeView() const { return m_volumeView; }
+    QSlider *volumeSlider() const { return m_volumeSlider; }
     bool isHiddenAll() const { return m_hiddenAll; }
     int hiddenDelaySeconds() const { return m_hiddenDelaySeconds; }
     bool timerRunning() const;
@@ -154,6 +156,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void observeReachability();
     void addObserverForMPMoviePlayController();
     void removeAllObserver();
     void reachabilityChanged(int status);
@@ -181,6 +184,7 @@ private:
     JRLearnningOnlineCommentsView *commentsPage() const;
     int commentTabIndex() const;
     void setFullScreen(bool on);
+    int bandHeight() const;
     void teardown();
     void setSliderSeconds(double seconds);
 
@@ -213,6 +217,9 @@ private:
     QPointer<JRLearnCommentView> m_commentView;
     QPointer<QWidget> m_downloadView;
     bool m_observingReachability = false;
+    bool m_waitingForDetails = false;
+    bool m_detailsFailed = false;
+    QPointer<QWidget> m_wifiPrompt;
 
     // Picture area.
     QWidget *m_videoBackgroundView = nullptr;
@@ -229,6 +236,11 @@ private:
     QPushButton *m_screenRotateButton = nullptr;
     QLabel *m_videoStatusLabel = nullptr;
     JRVideoPlayerForwardAndBackView *m_forwardView = nullptr;
+    QWidget *m_volumeView = nullptr;
+    QSlider *m_volumeSlider = nullptr;
+    QTimer *m_volumeHide = nullptr;
+    Qt::WindowStates m_windowStateBefore;
+    QRect m_windowGeometryBefore;
     QTimer *m_timer = nullptr;
     class PictureDrag *m_drag = nullptr;
     int m_hiddenDelaySeconds = 0;

@@ -52,11 +52,15 @@ JRVideoPlayerOffLineController *JRVideoPlayerOffLineController::open(const QStri
     return player;
 }
 
-JRVideoPlayerOffLineController *JRVideoPlayerOffLineController::create(const QString &localFile,
+JRVideoPlayerOffLineController *JRVideoPlayerOffLineController::create(const QString &localFile, const QString &title,
                                                                        std::function<void()> didDismiss)
 {
     auto *player = new JRVideoPlayerOffLineController;
     player->setFilePath(localFile);
+    if (!title.isEmpty()) {
+        player->setAccessibleDescription(title);
+        player->setTitle(title);
+    }
     player->m_didDismiss = std::move(didDismiss);
     return player;
 }
@@ -108,16 +112,13 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     connect(m_backButton, &QPushButton::clicked, this, &JRVideoPlayerOffLineController::backButtonAction);
     // The lesson's name beside the back button, so the screen says what plays.
     m_titleLabel = new QLabel(m_headerView);
-    m_titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 15px;"));
+    jr::video::setLabelLook(m_titleLabel, Qt::white, 15);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setAccessibleName(title());
     m_titleLabel->setToolTip(title());
 
     m_footerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("offFooter"), 204);
-    m_playbackButton = new QPushButton(m_footerView);
-    m_playbackButton->setFlat(true);
-    m_playbackButton->setFocusPolicy(Qt::NoFocus);
-    m_playbackButton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    m_playbackButton = jr::video::makeImageButton(m_footerView, QStringLiteral("Play_a"), QStringLiteral("播放"), 38);
     m_playbackButton->setIconSize(QSize(30, 30));
     setPlayImage(QStringLiteral("Play_a"));
     connect(m_playbackButton, &QPushButton::clicked, this, &JRVideoPlayerOffLineController::playbackButtonAction);
@@ -127,10 +128,8 @@ void JRVideoPlayerOffLineController::setupOverlayView()
     m_currentPlaybackTimeLabel = jr::video::makeElapsedLabel(m_footerView);
     m_durationLabel = jr::video::makeTotalLabel(m_footerView, QStringLiteral(" / 00:00:00"));
 
-    m_volumeView = new QWidget(m_overlayView);
+    m_volumeView = new jr::video::PlayerPanel(m_overlayView, 128, 6);
     m_volumeView->setObjectName(QStringLiteral("volumeBox"));
-    m_volumeView->setAttribute(Qt::WA_StyledBackground);
-    m_volumeView->setStyleSheet(QStringLiteral("#volumeBox { background: rgba(0,0,0,128); border-radius: 6px; }"));
     m_volumeSlider = jr::video::makePlayerSlider(m_overlayView, Qt::Vertical, QStringLiteral("音量"), QStringLiteral("音量"));
     m_volumeSlider->setRange(0, 100);
     connect(m_volumeSlider, &QSlider::valueChanged, m_volumeSlider,
@@ -188,7 +187,7 @@ void JRVideoPlayerOffLineController::layoutControls()
     m_currentPlaybackTimeLabel->setGeometry(m_durationSlider->geometry().right() + 1, 0, rest / 2, kBarHeight);
     m_durationLabel->setGeometry(m_currentPlaybackTimeLabel->geometry().right() + 1, 0, rest - rest / 2, kBarHeight);
     m_volumeView->setGeometry(16, kBarHeight + 22, 30, 170);
-    m_volumeSlider->setGeometry(16, m_volumeView->y() + 10, 30, 150);
+    m_volumeSlider->setGeometry(16, m_volumeView->y() + 10, 30, 140);
     m_forwardView->setGeometry((w - 160) / 2, (h - 100) / 2, 160, 100);
     m_overlayView->raise();
     m_forwardView->raise();
@@ -302,13 +301,11 @@ void JRVideoPlayerOffLineController::setPlayImage(const QString &name)
 
 void JRVideoPlayerOffLineController::playbackButtonAction()
 {
-    if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-        setPlayImage(QStringLiteral("Play_a"));
+    // The button's picture follows the player's state when it changes, never the wish.
+    if (m_player->playbackState() == VideoCloudPlayerController::Playing)
         m_player->pause();
-    } else {
-        setPlayImage(QStringLiteral("Pause_a"));
+    else
         m_player->play();
-    }
     m_hiddenDelaySeconds = 5;
 }
 
@@ -359,8 +356,15 @@ void JRVideoPlayerOffLineController::keyPressEvent(QKeyEvent *event)
         playbackButtonAction();
         return;
     case Qt::Key_Escape:
+    case Qt::Key_Back:
         backButtonAction();
         return;
+    case Qt::Key_Left:
+        if (event->modifiers() == Qt::AltModifier) {
+            backButtonAction();
+            return;
+        }
+        break;
     default:
         break;
     }

@@ -39,9 +39,10 @@ public:
     static JRVideoPlayerOffLineController *open(const QString &localFile, const QString &title = QString(),
                                                 JRVideoPlayerOffLineControllerDelegate *delegate = nullptr);
 
-    // Makes the player for a local file; `didDismiss` runs on the back button (the
-    // opener pops the player). For openers that push it themselves.
-    static JRVideoPlayerOffLineController *create(const QString &localFile, std::function<void()> didDismiss);
+    // Makes the player for a local file with the lesson's name over it; `didDismiss`
+    // runs on the back button (the opener pops the player). For openers that push it themselves.
+    static JRVideoPlayerOffLineController *create(const QString &localFile, const QString &title,
+                                                  std::function<void()> didDismiss);
 
     void setFilePath(const QString &path) { m_filePath = path; }
     QString filePath() const { return m_filePath; }

@@ -3,53 +3,148 @@
 #include "video/screens/VideoIcons.h"
 
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QSlider>
+#include <QStyleOptionSlider>
 
 namespace jr::video {
 
+PlayerPanel::PlayerPanel(QWidget *parent, int alpha, int radius)
+    : QWidget(parent), m_color(0, 0, 0, alpha), m_radius(radius)
+{
+}
+
+void PlayerPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_radius > 0) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawRoundedRect(rect(), m_radius, m_radius);
+    } else {
+        p.fillRect(rect(), m_color);
+    }
+}
+
+PlayerSlider::PlayerSlider(Qt::Orientation orientation, QWidget *parent) : QSlider(orientation, parent) {}
+
+void PlayerSlider::paintEvent(QPaintEvent *)
+{
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    // The handle where the style puts it, so that dragging finds it there.
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const QPoint c = handle.center();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QColor track(0x5a, 0x5a, 0x5a);
+    if (orientation() == Qt::Horizontal) {
+        const QRectF groove(2, c.y() - 2, width() - 4, 4);
+        p.setBrush(track);
+        p.drawRoundedRect(groove, 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(groove.left(), groove.top(), c.x() - groove.left(), 4), 2, 2);
+    } else {
+        const QRectF groove(c.x() - 2, 2, 4, height() - 4);
+        p.setBrush(track);
+        p.drawRoundedRect(groove, 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(groove.left(), c.y(), 4, groove.bottom() - c.y()), 2, 2);
+    }
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(c), 6, 6);
+}
+
+void PlayerSlider::mousePressEvent(QMouseEvent *event)
+{
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    if (event->button() == Qt::LeftButton && !handle.contains(event->position().toPoint())) {
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+        const bool across = orientation() == Qt::Horizontal;
+        const int length = across ? handle.width() : handle.height();
+        const int start = across ? groove.x() : groove.y();
+        const int span = (across ? groove.width() : groove.height()) - length;
+        const int at = (across ? event->position().toPoint().x() : event->position().toPoint().y()) - start - length / 2;
+        const int value = QStyle::sliderValueFromPosition(minimum(), maximum(), at, span, opt.upsideDown);
+        setValue(value);
+        Q_EMIT sliderMoved(value);
+    }
+    // The handle is under the pointer now: the press starts a drag from here.
+    QSlider::mousePressEvent(event);
+}
+
 QWidget *makePlayerBar(QWidget *parent, const QString &objectName, int alpha)
 {
-    auto *bar = new QWidget(parent);
+    auto *bar = new PlayerPanel(parent, alpha);
     bar->setObjectName(objectName);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#%1 { background: rgba(0,0,0,%2); }").arg(objectName).arg(alpha));
     return bar;
 }
+
+namespace {
+void plainButton(QPushButton *b)
+{
+    b->setFlat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoFillBackground(false);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, Qt::white);
+    pal.setColor(QPalette::Button, Qt::transparent);
+    b->setPalette(pal);
+}
+} // namespace
 
 QPushButton *makePlayerBackButton(QWidget *parent)
 {
     auto *b = new QPushButton(QStringLiteral("  返回"), parent);
-    b->setFlat(true);
+    plainButton(b);
     b->setIcon(videoPixmap(QStringLiteral("back_a"), QSize(12, 20)));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; text-align: left; }"));
     b->setAccessibleName(QStringLiteral("返回"));
     b->setToolTip(QStringLiteral("返回"));
-    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QPushButton *makeImageButton(QWidget *parent, const QString &image, const QString &name, int size)
+{
+    auto *b = new QPushButton(parent);
+    plainButton(b);
+    b->setIcon(videoPixmap(image, QSize(size - 8, size - 8)));
+    b->setIconSize(QSize(size - 8, size - 8));
+    b->setToolTip(name);
+    b->setAccessibleName(name);
     return b;
 }
 
 QSlider *makePlayerSlider(QWidget *parent, Qt::Orientation orientation, const QString &name, const QString &tip)
 {
-    auto *s = new QSlider(orientation, parent);
+    auto *s = new PlayerSlider(orientation, parent);
     s->setFocusPolicy(Qt::NoFocus);
     s->setAccessibleName(name);
     s->setToolTip(tip);
-    s->setStyleSheet(QStringLiteral(
-        "QSlider::groove:horizontal { height: 4px; background: #5a5a5a; border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { background: white; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: white; width: 12px; margin: -5px 0; border-radius: 6px; }"
-        "QSlider::groove:vertical { width: 4px; background: #5a5a5a; border-radius: 2px; }"
-        "QSlider::add-page:vertical { background: white; border-radius: 2px; }"
-        "QSlider::handle:vertical { background: white; height: 12px; margin: 0 -5px; border-radius: 6px; }"));
     return s;
+}
+
+void setLabelLook(QLabel *label, const QColor &color, int pixelSize)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    label->setAutoFillBackground(false);
 }
 
 QLabel *makeElapsedLabel(QWidget *parent)
 {
     auto *l = new QLabel(QStringLiteral("00:00:00"), parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setStyleSheet(QStringLiteral("color: #2b4b72; background: transparent; font-size: 12px;"));
+    setLabelLook(l, QColor(0x2b, 0x4b, 0x72), 12);
     l->setAccessibleName(QStringLiteral("已播放时间"));
     return l;
 }
@@ -57,7 +152,7 @@ QLabel *makeElapsedLabel(QWidget *parent)
 QLabel *makeTotalLabel(QWidget *parent, const QString &text)
 {
     auto *l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: #9f9f9f; background: transparent; font-size: 12px;"));
+    setLabelLook(l, QColor(0x9f, 0x9f, 0x9f), 12);
     l->setAccessibleName(QStringLiteral("总时长"));
     return l;
 }

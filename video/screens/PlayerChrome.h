@@ -1,23 +1,54 @@
 #pragma once
 
+#include <QColor>
+#include <QSlider>
 #include <QString>
+#include <QWidget>
 
 class QLabel;
 class QPushButton;
-class QSlider;
-class QWidget;
 
-// The pieces both players build their controls from.
+// What both players build their controls from. These lie over the picture and
+// are drawn again with every frame, so they paint themselves plainly (no style
+// sheets, whose drawing costs more than the frame).
 namespace jr::video {
+
+// A translucent black panel: a bar over the picture, or the volume's box.
+class PlayerPanel : public QWidget {
+public:
+    PlayerPanel(QWidget *parent, int alpha, int radius = 0);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_color;
+    int m_radius;
+};
+
+// The white-on-grey slider of the players. A click on its track goes straight to
+// that place (and can be dragged on from there), as a desktop's media sliders do.
+class PlayerSlider : public QSlider {
+public:
+    PlayerSlider(Qt::Orientation orientation, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+};
 
 // A bar over the picture: black at the given opacity (0-255).
 QWidget *makePlayerBar(QWidget *parent, const QString &objectName, int alpha);
 // "  返回" in white with the back arrow.
 QPushButton *makePlayerBackButton(QWidget *parent);
-// The white-on-grey slider of the players (progress or, vertical, volume).
+// A button showing only its picture.
+QPushButton *makeImageButton(QWidget *parent, const QString &image, const QString &name, int size);
+// The slider of the players (progress or, vertical, volume).
 QSlider *makePlayerSlider(QWidget *parent, Qt::Orientation orientation, const QString &name, const QString &tip);
 // The elapsed time (right-aligned, "2b4b72") and the total time ("9f9f9f").
 QLabel *makeElapsedLabel(QWidget *parent);
 QLabel *makeTotalLabel(QWidget *parent, const QString &text);
+// Plain text over the picture in a colour and pixel size.
+void setLabelLook(QLabel *label, const QColor &color, int pixelSize);
 
 } // namespace jr::video

@@ -1,0 +1,120 @@
+// The anchor of the video benchmarks: the least a Qt program does to show a video,
+// a QMediaPlayer and a QVideoWidget, nothing of the app. One line on stdout:
+//   open <url>                  open_ms=N         setSource to the first frame
+//   seek <url> <ms>             open_ms=N seek_ms=N (or -1: no frame there in 20 s)
+//   cpu <url> <seconds> <WxH>   open_ms=N cpu_percent=X  while playing
+// With --sink, a bare QVideoSink takes the frames in place of the widget; with --cold
+// the measured player is the process's first (the framework starts up within it).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    const bool bareSink = args.removeAll(QStringLiteral("--sink")) > 0;
+    const bool cold = args.removeAll(QStringLiteral("--cold")) > 0;
+    if (args.size() < 3)
+        return 2;
+    const QString mode = args.at(1);
+    // A player of its own warms the framework up, then goes; the measured one is new.
+    auto *warmPlayer = new QMediaPlayer;
+    auto *warmSink = new QVideoSink;
+    warmPlayer->setVideoOutput(warmSink);
+    QMediaPlayer player;
+    QVideoWidget widget;
+    QSize size(375, 210);
+    if (mode == QLatin1String("cpu") && args.size() > 4) {
+        const QStringList wh = args.at(4).split(QLatin1Char('x'));
+        size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+    }
+    QVideoSink sink;
+    if (bareSink) {
+        player.setVideoOutput(&sink);
+    } else {
+        widget.resize(size);
+        widget.show();
+        player.setVideoOutput(&widget);
+    }
+    QElapsedTimer clock;
+    qint64 openMs = -1, seekMs = -1;
+    qint64 seekTarget = -1;
+    QElapsedTimer seekClock;
+    QObject::connect(bareSink ? &sink : widget.videoSink(), &QVideoSink::videoFrameChanged, &app, [&](const QVideoFrame &frame) {
+        if (openMs < 0) {
+            openMs = clock.elapsed();
+            if (mode == QLatin1String("open")) {
+                std::printf("open_ms=%lld\n", openMs);
+                app.quit();
+            } else if (mode == QLatin1String("seek")) {
+                QTimer::singleShot(1000, &app, [&] {
+                    seekTarget = args.value(3).toLongLong();
+                    seekClock.start();
+                    player.setPosition(seekTarget);
+                });
+            } else {
+                QTimer::singleShot(1500, &app, [&] {
+                    const double c0 = cpuSeconds();
+                    QElapsedTimer wall;
+                    wall.start();
+                    QTimer::singleShot(int(args.value(3).toDouble() * 1000), &app, [&, c0, wall] {
+                        std::printf("open_ms=%lld cpu_percent=%.2f\n", openMs, 100.0 * (cpuSeconds() - c0) / (wall.elapsed() / 1000.0));
+                        app.quit();
+                    });
+                });
+            }
+            return;
+        }
+        const qint64 at = frame.startTime() / 1000;
+        if (seekTarget >= 0 && seekMs < 0 && at >= seekTarget - 2000 && at < seekTarget + 10000) {
+            seekMs = seekClock.elapsed();
+            std::printf("open_ms=%lld seek_ms=%lld\n", openMs, seekMs);
+            app.quit();
+        }
+    });
+    QTimer::singleShot(mode == QLatin1String("cpu") ? 60000 : 25000, &app, [&] {
+        std::printf("open_ms=%lld seek_ms=-1\n", openMs);
+        app.quit();
+    });
+    QObject::connect(warmSink, &QVideoSink::videoFrameChanged, &app, [&] {
+        if (!warmPlayer)
+            return;
+        warmPlayer->deleteLater();
+        warmSink->deleteLater();
+        warmPlayer = nullptr;
+        QTimer::singleShot(100, &app, [&] {
+            clock.start();
+            player.setSource(QUrl(args.at(2)));
+            player.play();
+        });
+    });
+    if (cold) {
+        delete warmPlayer;
+        delete warmSink;
+        warmPlayer = nullptr;
+        clock.start();
+        player.setSource(QUrl(args.at(2)));
+        player.play();
+    } else {
+        warmPlayer->setSource(QUrl(args.at(2)));
+        warmPlayer->play();
+    }
+    return app.exec();
+}
