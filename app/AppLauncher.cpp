@@ -7,11 +7,15 @@
 #include "ui/views/JREmptyStateViews.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cstdio>
 
 AppArguments parseAppArguments(const QStringList &arguments)
 {
@@ -85,11 +89,19 @@ int runApplication(int argc, char **argv)
     if (!args.serverUrl.isEmpty())
         qapp.setProperty("jrServerUrl", args.serverUrl);
 
+    // One process per data folder: a second start hands its push or URL (or
+    // just itself) to the running app and leaves, before touching any file.
     jr::SingleInstance instance;
-    // A second start hands its push or URL to the running app and leaves.
-    if (instance.tryForwardToRunning(args.forwarded))
+    switch (instance.claim(args.forwarded)) {
+    case jr::SingleInstance::Claim::Primary:
+        break;
+    case jr::SingleInstance::Claim::HandedOver:
         return 0;
-    instance.listen();
+    case jr::SingleInstance::Claim::Busy:
+        std::fprintf(stderr, "jrapp: %s is in use by another jrapp that does not answer\n",
+                     qPrintable(QDir::toNativeSeparators(QFileInfo(jr::SingleInstance::lockFilePath()).absolutePath())));
+        return 1;
+    }
 
     CircleView::installAsPullIndicator();
     jr::Application *app = jr::Application::shared();
@@ -98,6 +110,15 @@ int runApplication(int argc, char **argv)
     QObject::connect(&instance, &jr::SingleInstance::pushReceived, app,
                      [app](const QVariantMap &payload) { app->deliverRemoteNotification(payload); });
     QObject::connect(&instance, &jr::SingleInstance::urlReceived, app, [app](const QUrl &url) { app->openURL(url); });
+    QObject::connect(&instance, &jr::SingleInstance::activationRequested, &delegate, [&delegate] {
+        QWidget *window = delegate.window();
+        if (!window)
+            return;
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
 
     QVariantMap launchOptions;
     if (!args.push.isEmpty())

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QScrollBar>
 #include <QEvent>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -91,7 +92,21 @@ void installLaunchProbe(AppDelegate *delegate)
             input->setEnabled(false);
             return;
         }
-        if (QByteArray(buf, int(n)).contains("open"))
+        const QByteArray command(buf, int(n));
+        if (command.contains("open")) {
             openArticle(delegate);
+        } else if (command.contains("scroll")) {
+            if (JRConsultingController *news = delegate->consultingController()) {
+                QScrollBar *bar = news->tableView()->verticalScrollBar();
+                bar->setValue(qMin(bar->maximum(), JRConsultingController::kCarouselHeight + 40));
+            }
+            say("done");
+        } else if (command.contains("tab1")) {
+            delegate->tabBarController()->setSelectedIndex(1);
+            say("done");
+        } else if (command.contains("minimise")) {
+            delegate->window()->showMinimized();
+            say("done");
+        }
     });
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 // The main of a benchmark program that needs widgets: a QApplication (offscreen
-// unless a platform is set), then the registered benchmarks.
-#include <QApplication>
+// unless a platform is set), then the registered benchmarks, judged as every
+// benchmark here is (BenchmarkMain.h: an error or a measure without its anchor
+// fails the program).
+#include "bench/BenchmarkMain.h"
 
-#include <benchmark/benchmark.h>
+#include <QApplication>
 
 #include <functional>
 
@@ -16,10 +18,5 @@ inline int runGuiBenchmarks(int argc, char **argv, const std::function<void()> &
     QApplication app(argc, argv);
     if (ready)
         ready();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return jrbench::runBenchmarks(argc, argv);
 }

@@ -1,5 +1,7 @@
 // Sealing and opening a field, against the same work done with bare OpenSSL EVP
-// calls (key set up once, no Qt strings): the gap is our wrapping overhead.
+// calls (key set up once, no Qt strings) in the same loop: the ratio is our
+// wrapping overhead.
+#include "bench/BenchmarkMain.h"
 #include "platform/core/AppConfig.h"
 #include "ui/core/JRStringCipher.h"
 
@@ -92,49 +94,45 @@ std::string rawOpen(EVP_CIPHER_CTX *ctx, const std::vector<unsigned char> &key, 
     return std::string(plain.begin(), plain.end());
 }
 
+// Each iteration seals with JRStringCipher and then does the same with bare EVP:
+// the anchor runs beside the measure on the same machine at the same moment.
 void BM_Seal(benchmark::State &state)
 {
     const QString value = valueFor(state);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(JRStringCipher::seal(value));
-}
-
-void BM_RawEvpSeal(benchmark::State &state)
-{
-    const std::string utf8 = valueFor(state).toStdString();
+    const std::string utf8 = value.toStdString();
     const auto key = rawKey();
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    if (rawSeal(ctx, key, utf8) != JRStringCipher::seal(valueFor(state)).toStdString())
-        state.SkipWithError("raw path disagrees with JRStringCipher::seal");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawSeal(ctx, key, utf8));
+    if (rawSeal(ctx, key, utf8) != JRStringCipher::seal(value).toStdString())
+        jrbench::fail(state, "raw path disagrees with JRStringCipher::seal");
+    jrbench::PairedClock clock;
+    for (auto _ : state) {
+        clock.subject([&] { benchmark::DoNotOptimize(JRStringCipher::seal(value)); });
+        clock.anchor([&] { benchmark::DoNotOptimize(rawSeal(ctx, key, utf8)); });
+    }
     EVP_CIPHER_CTX_free(ctx);
+    clock.report(state, "evp_us", "seal_us");
 }
 
 void BM_OpenSealed(benchmark::State &state)
 {
     const QString sealed = JRStringCipher::seal(valueFor(state));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(JRStringCipher::openSealed(sealed));
-}
-
-void BM_RawEvpOpen(benchmark::State &state)
-{
-    const std::string sealed = JRStringCipher::seal(valueFor(state)).toStdString();
+    const std::string sealedRaw = sealed.toStdString();
     const auto key = rawKey();
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    if (rawOpen(ctx, key, sealed) != valueFor(state).toStdString())
-        state.SkipWithError("raw path disagrees with JRStringCipher::openSealed");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawOpen(ctx, key, sealed));
+    if (rawOpen(ctx, key, sealedRaw) != valueFor(state).toStdString())
+        jrbench::fail(state, "raw path disagrees with JRStringCipher::openSealed");
+    jrbench::PairedClock clock;
+    for (auto _ : state) {
+        clock.subject([&] { benchmark::DoNotOptimize(JRStringCipher::openSealed(sealed)); });
+        clock.anchor([&] { benchmark::DoNotOptimize(rawOpen(ctx, key, sealedRaw)); });
+    }
     EVP_CIPHER_CTX_free(ctx);
+    clock.report(state, "evp_us", "open_us");
 }
 
 // Arg 0: a phone number; arg 1: a user record as JSON text.
 BENCHMARK(BM_Seal)->Arg(0)->Arg(1);
-BENCHMARK(BM_RawEvpSeal)->Arg(0)->Arg(1);
 BENCHMARK(BM_OpenSealed)->Arg(0)->Arg(1);
-BENCHMARK(BM_RawEvpOpen)->Arg(0)->Arg(1);
 
 } // namespace
 
@@ -142,10 +140,5 @@ int main(int argc, char **argv)
 {
     // The key comes from jrapp.conf beside the binary (or $JR_CONFIG), found through the application.
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return jrbench::runBenchmarks(argc, argv);
 }

@@ -2,108 +2,19 @@
 // bare Qt window started the same way in the same run; idle memory (RSS, PSS) of
 // both, and of the app with its engine processes after the first article opens.
 // Runs the stand-in server itself; "xcb" cases need DISPLAY (e.g. Xvfb).
+#include "bench/AppProcess.h"
+#include "bench/BenchmarkMain.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QThread>
-
-#include <benchmark/benchmark.h>
-
-#include <memory>
 
 namespace {
 
-struct Env {
-    QTemporaryDir home;
-    QTemporaryDir data;
-    std::unique_ptr<QProcess> server;
-    QString serverUrl;
-};
-Env *g_env = nullptr;
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool startServer(Env &env)
-{
-    const int port = freePort();
-    env.server = std::make_unique<QProcess>();
-    env.server->setProgram(QStringLiteral(JRSERVER_BIN));
-    env.server->setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"), env.data.path()});
-    env.server->setProcessChannelMode(QProcess::ForwardedChannels);
-    env.server->start();
-    for (int i = 0; i < 200; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, quint16(port));
-        if (s.waitForConnected(100)) {
-            env.serverUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return false;
-}
-
-QProcessEnvironment childEnv(const QString &platform, const QString &probe)
-{
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    const QString home = g_env->home.path();
-    e.insert(QStringLiteral("HOME"), home);
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    e.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    e.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    e.insert(QStringLiteral("JR_LAUNCH_PROBE"), probe);
-    e.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    return e;
-}
-
-// Starts a program; true once it printed `line` (within the time-out).
-bool startUntil(QProcess &p, const QString &program, const QStringList &args, const QString &platform,
-                const QString &probe, const QByteArray &line, double *seconds = nullptr)
-{
-    p.setProgram(program);
-    p.setArguments(args);
-    p.setProcessEnvironment(childEnv(platform, probe));
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
-    p.start();
-    QByteArray out;
-    while (!out.contains(line) && p.waitForReadyRead(30000))
-        out += p.readAllStandardOutput();
-    if (seconds)
-        *seconds = clock.nsecsElapsed() / 1e9;
-    return out.contains(line);
-}
-
-bool waitFor(QProcess &p, const QByteArray &line)
-{
-    QByteArray out;
-    while (!out.contains(line) && p.waitForReadyRead(60000))
-        out += p.readAllStandardOutput();
-    return out.contains(line);
-}
-
-QStringList appArgs()
-{
-    return {QStringLiteral("--server"), g_env->serverUrl};
-}
-
-bool hasDisplay(const QString &platform)
-{
-    return platform != QLatin1String("xcb") || !qEnvironmentVariableIsEmpty("DISPLAY");
-}
+jrbench::AppProfile *g_profile = nullptr;
 
 QString platformOf(const benchmark::State &state)
 {
@@ -113,15 +24,16 @@ QString platformOf(const benchmark::State &state)
 void BM_LaunchToPaintedList(benchmark::State &state)
 {
     const QString platform = platformOf(state);
-    if (!hasDisplay(platform)) {
-        state.SkipWithError("no DISPLAY for xcb");
+    if (!jrbench::hasDisplay(platform)) {
+        jrbench::fail(state, "no DISPLAY for xcb");
         return;
     }
     // One untimed start fills the caches (archive, pictures): the measure is a warm start.
     {
         QProcess warm;
-        if (!startUntil(warm, QStringLiteral(JRAPP_BIN), appArgs(), platform, QStringLiteral("exit"), "list-painted")) {
-            state.SkipWithError("jrapp never painted its list");
+        if (!g_profile->startUntil(warm, jrbench::appBinary(JRAPP_BIN), g_profile->appArgs(), platform, QStringLiteral("exit"),
+                                   "list-painted")) {
+            jrbench::fail(state, "jrapp never painted its list");
             return;
         }
         warm.waitForFinished(10000);
@@ -130,14 +42,15 @@ void BM_LaunchToPaintedList(benchmark::State &state)
     for (auto _ : state) {
         double bare = 0, app = 0;
         QProcess b;
-        const bool bareOk = startUntil(b, QStringLiteral(BARE_BIN), {}, platform, QStringLiteral("exit"), "list-painted", &bare);
+        const bool bareOk = g_profile->startUntil(b, QStringLiteral(BARE_BIN), {}, platform, QStringLiteral("exit"),
+                                                  "list-painted", &bare);
         b.waitForFinished(10000);
         QProcess a;
-        const bool appOk = startUntil(a, QStringLiteral(JRAPP_BIN), appArgs(), platform, QStringLiteral("exit"),
-                                      "list-painted", &app);
+        const bool appOk = g_profile->startUntil(a, jrbench::appBinary(JRAPP_BIN), g_profile->appArgs(), platform,
+                                                 QStringLiteral("exit"), "list-painted", &app);
         a.waitForFinished(10000);
         if (!bareOk || !appOk) {
-            state.SkipWithError("a program never painted");
+            jrbench::fail(state, "a program never painted");
             return;
         }
         bareTotal += bare;
@@ -145,9 +58,7 @@ void BM_LaunchToPaintedList(benchmark::State &state)
         state.SetIterationTime(app);
     }
     const double n = double(state.iterations());
-    state.counters["bare_ms"] = 1000 * bareTotal / n;
-    state.counters["jrapp_ms"] = 1000 * appTotal / n;
-    state.counters["ratio"] = appTotal / bareTotal;
+    jrbench::reportAgainst(state, "bare_ms", 1000 * bareTotal / n, "jrapp_ms", 1000 * appTotal / n);
     state.SetLabel(platform.toStdString());
 }
 BENCHMARK(BM_LaunchToPaintedList)->Arg(0)->Arg(1)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
@@ -213,24 +124,25 @@ void settle(int ms)
 void BM_IdleMemory(benchmark::State &state)
 {
     const QString platform = platformOf(state);
-    if (!hasDisplay(platform)) {
-        state.SkipWithError("no DISPLAY for xcb");
+    if (!jrbench::hasDisplay(platform)) {
+        jrbench::fail(state, "no DISPLAY for xcb");
         return;
     }
     for (auto _ : state) {
         QProcess bare;
         QProcess app;
-        if (!startUntil(bare, QStringLiteral(BARE_BIN), {}, platform, QStringLiteral("stay"), "list-painted")
-            || !startUntil(app, QStringLiteral(JRAPP_BIN), appArgs(), platform, QStringLiteral("stay"), "list-painted")) {
-            state.SkipWithError("a program never painted");
+        if (!g_profile->startUntil(bare, QStringLiteral(BARE_BIN), {}, platform, QStringLiteral("stay"), "list-painted")
+            || !g_profile->startUntil(app, jrbench::appBinary(JRAPP_BIN), g_profile->appArgs(), platform,
+                                      QStringLiteral("stay"), "list-painted")) {
+            jrbench::fail(state, "a program never painted");
             return;
         }
         settle(5000);
         const Memory b = treeMemory(bare.processId());
         const Memory a = treeMemory(app.processId());
         app.write("open\n");
-        if (!waitFor(app, "article-shown")) {
-            state.SkipWithError("the article never showed");
+        if (!jrbench::waitForLine(app, "article-shown")) {
+            jrbench::fail(state, "the article never showed");
             return;
         }
         settle(3000);
@@ -259,27 +171,11 @@ BENCHMARK(BM_IdleMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond
 int main(int argc, char **argv)
 {
     QCoreApplication core(argc, argv);
-    Env env;
-    g_env = &env;
-    // A profile of its own, with the welcome pages already seen.
-    QDir().mkpath(env.home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(env.home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString defaultsDir = env.home.path() + QStringLiteral("/config/jrapp/jrapp");
-    QDir().mkpath(defaultsDir);
-    QFile defaults(defaultsDir + QStringLiteral("/UserDefaults.ini"));
-    if (defaults.open(QIODevice::WriteOnly))
-        defaults.write("[General]\nuserFistLogin=true\n");
-    defaults.close();
-    if (!startServer(env)) {
+    jrbench::AppProfile profile;
+    g_profile = &profile;
+    if (!profile.start(JRSERVER_BIN)) {
         std::fprintf(stderr, "the stand-in server did not start\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    env.server->terminate();
-    env.server->waitForFinished(5000);
-    return 0;
+    return jrbench::runBenchmarks(argc, argv);
 }

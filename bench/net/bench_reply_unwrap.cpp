@@ -1,8 +1,8 @@
 // Unwrapping a web-service reply (XML root text -> JSON object) against a bare
 // JSON parse of the same text. The unwrap should cost at most twice the parse.
+#include "bench/BenchmarkMain.h"
 #include "net/WebServiceReply.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,8 +50,7 @@ QByteArray envelope(const QByteArray &json)
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<string xmlns=\"http://tempuri.org/\">" + escaped + "</string>";
 }
 
-// The same page with its texts unencoded: libxml2 reads non-ASCII text on a
-// slower path, so this pair shows the worst case.
+// The same page with its texts unencoded.
 QByteArray plainTextPageJson()
 {
     QByteArray json = articlePageJson();
@@ -78,74 +77,38 @@ const QByteArray kEnvelope = envelope(kJson);
 const QByteArray kPlainJson = plainTextPageJson();
 const QByteArray kPlainEnvelope = envelope(kPlainJson);
 
-void BM_RawJsonParse(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QJsonDocument doc = QJsonDocument::fromJson(kJson);
-        benchmark::DoNotOptimize(doc);
-    }
-    state.SetBytesProcessed(state.iterations() * kJson.size());
-}
-BENCHMARK(BM_RawJsonParse);
-
-void BM_UnwrapReply(benchmark::State &state)
-{
-    for (auto _ : state) {
-        jr::WebServiceResult result = jr::classifyWebServiceReply(200, "text/xml; charset=utf-8", kEnvelope);
-        if (!result.ok() || result.reply().infoList().size() != 100)
-            state.SkipWithError("unwrap failed");
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetBytesProcessed(state.iterations() * kEnvelope.size());
-}
-BENCHMARK(BM_UnwrapReply);
-
-void BM_RawJsonParse_PlainText(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QJsonDocument doc = QJsonDocument::fromJson(kPlainJson);
-        benchmark::DoNotOptimize(doc);
-    }
-}
-BENCHMARK(BM_RawJsonParse_PlainText);
-
-void BM_UnwrapReply_PlainText(benchmark::State &state)
-{
-    for (auto _ : state) {
-        jr::WebServiceResult result = jr::classifyWebServiceReply(200, "text/xml; charset=utf-8", kPlainEnvelope);
-        if (!result.ok() || result.reply().infoList().size() != 100)
-            state.SkipWithError("unwrap failed");
-        benchmark::DoNotOptimize(result);
-    }
-}
-BENCHMARK(BM_UnwrapReply_PlainText);
-
 // Both in one loop, for the ratio the goal is stated in (unwrap / JSON parse, at
-// most 2): 0 the encoded page, 1 the plain Chinese text.
+// most 2): 0 the encoded page, 1 the plain Chinese text (libxml2 reads
+// non-ASCII text on a slower path, so this pair shows the worst case).
 void BM_UnwrapOverJsonRatio(benchmark::State &state)
 {
     const QByteArray &json = state.range(0) ? kPlainJson : kJson;
     const QByteArray &envelopeBytes = state.range(0) ? kPlainEnvelope : kEnvelope;
-    qint64 jsonNs = 0, unwrapNs = 0;
-    QElapsedTimer clock;
+    jrbench::PairedClock clock;
     for (auto _ : state) {
-        clock.start();
-        QJsonDocument doc = QJsonDocument::fromJson(json);
-        benchmark::DoNotOptimize(doc);
-        jsonNs += clock.nsecsElapsed();
-        clock.start();
-        jr::WebServiceResult result = jr::classifyWebServiceReply(200, "text/xml; charset=utf-8", envelopeBytes);
-        benchmark::DoNotOptimize(result);
-        unwrapNs += clock.nsecsElapsed();
-        if (!result.ok())
-            state.SkipWithError("unwrap failed");
+        clock.anchor([&] {
+            QJsonDocument doc = QJsonDocument::fromJson(json);
+            benchmark::DoNotOptimize(doc);
+        });
+        bool ok = true;
+        clock.subject([&] {
+            jr::WebServiceResult result = jr::classifyWebServiceReply(200, "text/xml; charset=utf-8", envelopeBytes);
+            ok = result.ok() && result.reply().infoList().size() == 100;
+            benchmark::DoNotOptimize(result);
+        });
+        if (!ok) {
+            jrbench::fail(state, "unwrap failed");
+            break;
+        }
     }
-    state.counters["json_us"] = jsonNs / 1e3 / double(state.iterations());
-    state.counters["unwrap_us"] = unwrapNs / 1e3 / double(state.iterations());
-    state.counters["ratio"] = double(unwrapNs) / double(jsonNs);
+    state.SetBytesProcessed(state.iterations() * envelopeBytes.size());
+    clock.report(state, "json_us", "unwrap_us");
 }
 BENCHMARK(BM_UnwrapOverJsonRatio)->Arg(0)->Arg(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return jrbench::runBenchmarks(argc, argv);
+}

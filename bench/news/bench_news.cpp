@@ -1,4 +1,6 @@
-// The news list at 10,000 rows: time per painted frame while scrolling, and the time
+// The news list at 10,000 rows: time per painted frame while scrolling, beside a
+// plain QListView of the same titles; a frame of the carousel's slide over real
+// banner pictures, beside plain labels showing the same pictures; and the time
 // from launching a process to its first painted list against a bare Qt window's
 // start, both launched by this same run.
 #include "bench/GuiBenchmarkMain.h"
@@ -6,7 +8,10 @@
 #include "news/core/ConsultingItem.h"
 #include "news/core/JRConsultingFileManger.h"
 #include "news/screens/JRConsultingCell.h"
+#include "news/screens/JRAspectImageView.h"
 #include "news/screens/JRConsultingController.h"
+#include "ui/views/JRScrollPane.h"
+#include "ui/views/JRTopScrollView.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/Window.h"
 #include "ui/widgets/JRAppContext.h"
@@ -16,12 +21,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QListView>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QStringListModel>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -101,75 +111,230 @@ struct ListRig {
     }
 };
 
+QStringList titleTexts()
+{
+    QStringList titles;
+    for (const ConsultingItemPtr &item : articles(kRows))
+        titles << item->Title();
+    return titles;
+}
+
+// The anchor: the same titles in a plain list view of the same size.
+struct PlainListRig {
+    QListView view;
+    QStringListModel model{titleTexts()};
+    QImage frame;
+
+    PlainListRig()
+    {
+        view.setModel(&model);
+        view.setUniformItemSizes(true);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view.resize(375, 603);
+        view.show();
+        QCoreApplication::processEvents();
+        frame = QImage(view.viewport()->size() * view.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(view.devicePixelRatio());
+    }
+    void paint()
+    {
+        QPainter painter(&frame);
+        view.viewport()->render(&painter);
+    }
+};
+
 // Steady scrolling (a third of a row, or three screens, per frame), wrapping at the
 // end; every frame is painted whole, pictures arriving as they load.
 void BM_NewsListScrollFrame(benchmark::State &state)
 {
     ListRig rig;
+    PlainListRig plain;
     QScrollBar *bar = rig.view.verticalScrollBar();
+    QScrollBar *plainBar = plain.view.verticalScrollBar();
     const int step = int(state.range(0));
     int value = 0;
+    jrbench::PairedClock clock;
     for (auto _ : state) {
         value += step;
         if (value >= bar->maximum())
             value = 0;
-        bar->setValue(value);
-        QCoreApplication::processEvents(); // pictures that finished loading
-        rig.paint();
-        rig.view.stopAnimating();
+        clock.subject([&] {
+            bar->setValue(value);
+            QCoreApplication::processEvents(); // pictures that finished loading
+            rig.paint();
+            rig.view.stopAnimating();
+        });
+        clock.anchor([&] {
+            plainBar->setValue(value % qMax(1, plainBar->maximum()));
+            plain.paint();
+        });
         benchmark::DoNotOptimize(rig.frame.constBits());
     }
     state.counters["rows"] = kRows;
     state.counters["goal_ms"] = 16;
+    clock.report(state, "qlistview_us", "list_us");
 }
 BENCHMARK(BM_NewsListScrollFrame)->Arg(27)->Arg(1800)->Unit(benchmark::kMillisecond);
 
 // Filling the model with 10,000 articles (decoding their texts) and laying them out once.
+// The anchor fills a plain list view with the titles, already decoded.
 void BM_NewsListFill(benchmark::State &state)
 {
     const QList<ConsultingItemPtr> items = articles(kRows);
+    const QStringList titles = titleTexts();
+    jrbench::PairedClock clock;
     for (auto _ : state) {
-        JRConsultingListView view;
-        JRConsultingListModel model;
-        model.setHeaderHeight(JRConsultingController::kCarouselHeight);
-        view.setModel(&model);
-        view.setItemDelegate(new JRConsultingCell(&view));
-        view.resize(375, 603);
-        model.setItems(items);
-        view.doItemsLayout();
-        benchmark::DoNotOptimize(view.verticalScrollBar()->maximum());
+        clock.subject([&] {
+            JRConsultingListView view;
+            JRConsultingListModel model;
+            model.setHeaderHeight(JRConsultingController::kCarouselHeight);
+            view.setModel(&model);
+            view.setItemDelegate(new JRConsultingCell(&view));
+            view.resize(375, 603);
+            model.setItems(items);
+            view.doItemsLayout();
+            benchmark::DoNotOptimize(view.verticalScrollBar()->maximum());
+        });
+        clock.anchor([&] {
+            QListView view;
+            QStringListModel model;
+            view.setModel(&model);
+            view.resize(375, 603);
+            model.setStringList(titles);
+            view.doItemsLayout();
+            benchmark::DoNotOptimize(view.verticalScrollBar()->maximum());
+        });
     }
+    clock.report(state, "qlistview_us", "list_us");
 }
 BENCHMARK(BM_NewsListFill)->Unit(benchmark::kMillisecond);
 
-// Launch of a child process of this program until its first paint: "bare" is an empty
-// Qt window; "list" is the news tab in its window showing the archived articles
-// (the server address leads nowhere, as when offline).
+// A banner as the server sends them: a 1920x1080 photograph-like picture (noise
+// over a gradient, so no scaler takes a short cut).
+QImage bannerPicture(int seed)
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    QRandomGenerator random{quint32(seed)};
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = int(random.bounded(48));
+            line[x] = qRgb((x / 8 + n + seed * 40) & 0xff, (y / 5 + n) & 0xff, (x / 12 + y / 12 + n) & 0xff);
+        }
+    }
+    return image;
+}
+
+struct Banners : JRTopScrollViewDataSource {
+    QList<QImage> pictures;
+    int numberOfViewControllerInJRTopScrollView(JRTopScrollView *) override { return int(pictures.size()); }
+    QWidget *topScrollViewContentViewAtIndex(JRTopScrollView *, int index) override
+    {
+        auto *page = new JRAspectImageView;
+        page->setPlaceholder(pictures.at(index));
+        return page;
+    }
+    QString topScrollViewDescriptionForIndex(JRTopScrollView *, int index) override
+    {
+        return QStringLiteral("2026年证券从业资格考试报名时间公布，考生须在规定时间内完成网上报名与缴费（%1）").arg(index + 1);
+    }
+};
+
+// One 300 ms slide of the news carousel, frame by frame as the screen sees it
+// (19 frames, the page changing half-way), over four real-size banners. The
+// anchor slides two plain labels holding the same pictures, scaled once, under
+// a plain caption strip, and paints the same 19 frames.
+void BM_CarouselSlide(benchmark::State &state)
+{
+    constexpr int kFrames = 19;
+    const QSize size(375, JRConsultingController::kCarouselHeight);
+    Banners banners;
+    for (int i = 0; i < 4; ++i)
+        banners.pictures << bannerPicture(i);
+    JRTopScrollView carousel(QRect(QPoint(0, 0), size), &banners, nullptr);
+    carousel.removeTimer();
+    carousel.show();
+    QTest::qWait(400); // the first advance ends
+    JRScrollPane *row = carousel.scrollView()->scrollView();
+
+    QWidget plain;
+    plain.resize(size);
+    QLabel *pages[2];
+    for (int i = 0; i < 2; ++i) {
+        pages[i] = new QLabel(&plain);
+        pages[i]->setPixmap(QPixmap::fromImage(banners.pictures.at(i).scaled(size, Qt::KeepAspectRatioByExpanding,
+                                                                               Qt::SmoothTransformation)));
+        pages[i]->setGeometry(i * size.width(), 0, size.width(), size.height());
+    }
+    auto *strip = new QLabel(banners.topScrollViewDescriptionForIndex(nullptr, 0), &plain);
+    strip->setGeometry(0, size.height() - 30, size.width(), 30);
+    strip->setAutoFillBackground(true);
+
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    jrbench::PairedClock clock;
+    for (auto _ : state) {
+        clock.subject([&] {
+            for (int f = 1; f <= kFrames; ++f) {
+                row->rebaseContentOffset(QPointF(size.width() * (1.0 + qreal(f) / kFrames), 0));
+                carousel.render(&frame);
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        clock.anchor([&] {
+            for (int f = 1; f <= kFrames; ++f) {
+                const int x = -size.width() * f / kFrames;
+                pages[0]->move(x, 0);
+                pages[1]->move(x + size.width(), 0);
+                plain.render(&frame);
+            }
+        });
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["frames"] = kFrames;
+    clock.report(state, "plain_slide_us", "carousel_slide_us");
+}
+BENCHMARK(BM_CarouselSlide)->Unit(benchmark::kMillisecond);
+
+// A launch of a child process of this program until its first paint, in
+// seconds (0 when it never painted).
+double launchToFirstPaint(const QString &mode)
+{
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--child=") + mode});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    child.start();
+    bool painted = false;
+    while (!painted && child.waitForReadyRead(20000))
+        painted = child.readAll().contains("painted");
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    child.waitForFinished(10000);
+    return painted ? seconds : 0;
+}
+
+// Each iteration launches a bare Qt window and the news tab in its window
+// showing the archived articles (the server address leads nowhere, as when
+// offline), one after the other, until each first paints.
 void BM_LaunchToFirstPaint(benchmark::State &state)
 {
-    const bool list = state.range(0) == 1;
+    double bareTotal = 0, listTotal = 0;
     for (auto _ : state) {
-        QProcess child;
-        child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({list ? QStringLiteral("--child=list") : QStringLiteral("--child=bare")});
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer clock;
-        clock.start();
-        child.start();
-        bool painted = false;
-        while (!painted && child.waitForReadyRead(20000))
-            painted = child.readAll().contains("painted");
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        child.waitForFinished(10000);
-        if (!painted) {
-            state.SkipWithError("the child never painted");
-            break;
+        const double bare = launchToFirstPaint(QStringLiteral("bare"));
+        const double list = launchToFirstPaint(QStringLiteral("list"));
+        if (bare <= 0 || list <= 0) {
+            jrbench::fail(state, "a child never painted");
+            return;
         }
-        state.SetIterationTime(seconds);
+        bareTotal += bare;
+        listTotal += list;
+        state.SetIterationTime(list);
     }
-    state.SetLabel(list ? "news list (from the archive)" : "bare Qt window");
+    const double n = double(state.iterations());
+    jrbench::reportAgainst(state, "bare_ms", 1000 * bareTotal / n, "list_ms", 1000 * listTotal / n);
 }
-BENCHMARK(BM_LaunchToFirstPaint)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToFirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Says "painted" once the watched widget has finished its first paint, then quits.
 class FirstPaint : public QObject {

@@ -3,6 +3,7 @@
 #include "platform/widgets/ImageLoader.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 
 JRAspectImageView::JRAspectImageView(QWidget *parent) : QWidget(parent)
 {
@@ -30,18 +31,37 @@ void JRAspectImageView::setImageUrl(const QUrl &url)
     });
 }
 
+QPixmap JRAspectImageView::scaled(const QImage &image) const
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    const QString key = QStringLiteral("jr-aspect-%1-%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
+    QPixmap out;
+    if (QPixmapCache::find(key, &out)) {
+        out.setDevicePixelRatio(dpr);
+        return out;
+    }
+    // Cut to the view's shape in the middle, then scaled to its pixels.
+    const QSizeF src = image.size();
+    const qreal scale = qMax(pixels.width() / src.width(), pixels.height() / src.height());
+    const QSizeF crop = QSizeF(pixels) / scale;
+    const QRect cut(qRound((src.width() - crop.width()) / 2), qRound((src.height() - crop.height()) / 2),
+                    qRound(crop.width()), qRound(crop.height()));
+    out = QPixmap::fromImage(image.copy(cut).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    out.setDevicePixelRatio(dpr);
+    QPixmapCache::insert(key, out);
+    return out;
+}
+
 void JRAspectImageView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xdd, 0xdd, 0xdd));
     const QImage &image = m_image.isNull() ? m_placeholder : m_image;
-    if (image.isNull())
+    if (image.isNull() || width() <= 0 || height() <= 0) {
+        p.fillRect(rect(), QColor(0xdd, 0xdd, 0xdd));
         return;
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF box = size();
-    QSizeF src = image.deviceIndependentSize();
-    const qreal scale = qMax(box.width() / src.width(), box.height() / src.height());
-    const QSizeF shown = src * scale;
-    const QRectF target(QPointF((box.width() - shown.width()) / 2, (box.height() - shown.height()) / 2), shown);
-    p.drawImage(target, image);
+    }
+    if (image.hasAlphaChannel())
+        p.fillRect(rect(), QColor(0xdd, 0xdd, 0xdd));
+    p.drawPixmap(0, 0, scaled(image));
 }

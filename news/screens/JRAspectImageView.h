@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QUrl>
 #include <QWidget>
 
@@ -21,6 +22,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The picture scaled to the view once per picture and size, shared by the
+    // views showing it: a carousel slide repaints it every frame and re-makes
+    // its page views on every page, and smooth scaling a banner wakes a thread pool.
+    QPixmap scaled(const QImage &image) const;
+
     QImage m_placeholder;
     QImage m_image;
     QUrl m_url;

@@ -83,18 +83,44 @@ bool readVariant(QDataStream &in, int depth, QVariant *out)
         *out = typeId == QMetaType::QVariantMap ? QVariant(map) : QVariant(hash);
         return true;
     }
-    case QMetaType::QVariant:
-    case QMetaType::QVariantPair:
-        // Would nest through Qt's own, unbounded reader.
-        return false;
-    default:
-        break;
+    case QMetaType::QStringList: {
+        quint32 count = 0;
+        in >> count;
+        // Every string takes at least its four-byte length.
+        if (in.status() != QDataStream::Ok || qint64(count) * 4 > left)
+            return false;
+        QStringList list;
+        list.reserve(qsizetype(count));
+        for (quint32 i = 0; i < count; ++i) {
+            QString item;
+            in >> item;
+            if (in.status() != QDataStream::Ok)
+                return false;
+            list.append(item);
+        }
+        *out = list;
+        return true;
     }
-    if (typeId >= QMetaType::User)
+    // Flat values whose readers take a bounded number of bytes.
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        break;
+    default:
+        // Everything else goes through Qt's own readers, and some of them (a text
+        // format's properties, a variant in a variant) nest without a bound.
         return false;
+    }
     const QMetaType type{int(typeId)};
-    if (!type.isValid())
-        return false;
     QVariant value(type);
     if (!type.load(in, value.data()) || in.status() != QDataStream::Ok)
         return false;
@@ -112,6 +138,20 @@ QVariant setAside(const QString &path)
         QFile::remove(path);
     return {};
 }
+}
+
+bool KeyedArchiver::readValue(QDataStream &in, QVariant *out)
+{
+    if (!out || !in.device())
+        return false;
+    QVariant value;
+    if (!readVariant(in, 0, &value)) {
+        if (in.status() == QDataStream::Ok)
+            in.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    *out = value;
+    return true;
 }
 
 bool KeyedArchiver::archiveRootObject(const QVariant &root, const QString &path)
@@ -167,7 +207,7 @@ QVariant KeyedArchiver::unarchiveObjectWithFile(const QString &path)
     QDataStream body(payload);
     body.setVersion(kStreamVersion);
     QVariant root;
-    if (!readVariant(body, 0, &root) || body.status() != QDataStream::Ok || !body.atEnd())
+    if (!readValue(body, &root) || body.status() != QDataStream::Ok || !body.atEnd())
         return setAside(path);
     return root;
 }

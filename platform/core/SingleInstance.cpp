@@ -1,8 +1,13 @@
 #include "platform/core/SingleInstance.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -88,24 +93,79 @@ SingleInstance::Request SingleInstance::parseArguments(const QStringList &argume
     return request;
 }
 
-bool SingleInstance::tryForwardToRunning(const QStringList &arguments, int timeoutMs)
+QString SingleInstance::lockFilePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("jrapp.lock"));
+}
+
+bool SingleInstance::holdsDataFolder() const
+{
+    return m_lock && m_lock->isLocked();
+}
+
+SingleInstance::Claim SingleInstance::claim(const QStringList &arguments, int waitMs)
+{
+    if (holdsDataFolder())
+        return Claim::Primary;
+    const QString path = lockFilePath();
+    PrivateFiles::makeDir(QFileInfo(path).absolutePath());
+    m_lock = std::make_unique<QLockFile>(path);
+    // A running app holds the lock for hours: only a dead holder makes it stale.
+    m_lock->setStaleLockTime(0);
+    const QByteArray message = encodeRequest(parseArguments(arguments));
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (m_lock->tryLock(0)) {
+            listen();
+            return Claim::Primary;
+        }
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            // No lock can be made there at all (a read-only folder): the socket is
+            // all that tells instances apart.
+            qWarning("jrapp: cannot lock %s; running without the data folder lock", qPrintable(path));
+            if (tryForwardToRunning(arguments))
+                return Claim::HandedOver;
+            listen();
+            return Claim::Primary;
+        }
+        const int left = int(waitMs - clock.elapsed());
+        if (left <= 0)
+            return Claim::Busy;
+        // The holder answers once its event loop runs; until then the request
+        // waits on the connection rather than being sent twice.
+        if (handOver(message, qMin(left, 250), left) == HandOver::Taken)
+            return Claim::HandedOver;
+        QThread::msleep(quint64(qBound(0, int(waitMs - clock.elapsed()), 50)));
+    }
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const QByteArray &message, int connectMs, int answerMs)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName());
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(encodeRequest(parseArguments(arguments)));
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+    if (!socket.waitForConnected(connectMs))
+        return HandOver::NoListener;
+    socket.write(message);
+    if (!socket.waitForBytesWritten(answerMs))
+        return HandOver::Unanswered;
     // The running instance answers once it has the message.
+    QElapsedTimer clock;
+    clock.start();
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(timeoutMs))
-            return false;
+        const int left = int(answerMs - clock.elapsed());
+        if (left <= 0 || !socket.waitForReadyRead(left))
+            return HandOver::Unanswered;
     }
     char ack = 0;
     socket.getChar(&ack);
     socket.disconnectFromServer();
-    return ack == kAck;
+    return ack == kAck ? HandOver::Taken : HandOver::Unanswered;
+}
+
+bool SingleInstance::tryForwardToRunning(const QStringList &arguments, int timeoutMs)
+{
+    return handOver(encodeRequest(parseArguments(arguments)), timeoutMs, timeoutMs) == HandOver::Taken;
 }
 
 void SingleInstance::listen()
@@ -163,6 +223,7 @@ void SingleInstance::onNewConnection()
             socket->flush();
             socket->disconnectFromServer();
             dispatchMessage(line);
+            Q_EMIT activationRequested();
         });
     }
 }

@@ -5,13 +5,20 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <memory>
+
 class QLocalServer;
+class QLockFile;
 
 namespace jr {
 
-// One running app per user. A second start hands its push payload
-// (`jrapp --push '<json>'`) or URL (`jrapp <url>`) to the running instance over a
-// local socket and exits; the first start listens and announces what it receives.
+// One running app per data folder. The first start holds a lock file in the
+// data folder for as long as it runs and listens on a local socket; a second
+// start hands its push payload (`jrapp --push '<json>'`), its URL (`jrapp <url>`)
+// or just itself (bring the window up) to that instance and exits. Two
+// processes resuming the same downloads would corrupt them, so a second start
+// never runs beside the first: while the holder does not answer (still
+// starting, or busy) it waits, and takes the folder itself if the holder dies.
 // The socket name is derived from the per-user folders, so separate HOME/XDG
 // profiles (tests) never meet.
 class SingleInstance : public QObject {
@@ -30,6 +37,18 @@ public:
     // (a URL) from arguments; arguments[0] is the program and is skipped.
     static Request parseArguments(const QStringList &arguments);
 
+    enum class Claim {
+        Primary,    // this process holds the data folder and listens
+        HandedOver, // the running instance took the request: exit
+        Busy,       // the holder did not answer within the wait: exit, never run beside it
+    };
+    // Takes the data folder for this process, or hands the request to the
+    // process that has it, waiting up to waitMs for it to answer.
+    Claim claim(const QStringList &arguments, int waitMs = 30000);
+    bool holdsDataFolder() const;
+    // "<data folder>/jrapp.lock"
+    static QString lockFilePath();
+
     // True when a running instance took the request (the caller should then exit).
     bool tryForwardToRunning(const QStringList &arguments, int timeoutMs = 1000);
     // Starts the local server (removing a stale socket left by a crash).
@@ -43,12 +62,17 @@ public:
 Q_SIGNALS:
     void pushReceived(const QVariantMap &payload);
     void urlReceived(const QUrl &url);
+    // Another start came to this instance (with or without a request): show the window.
+    void activationRequested();
 
 private:
+    enum class HandOver { Taken, NoListener, Unanswered };
+    HandOver handOver(const QByteArray &message, int connectMs, int answerMs);
     void onNewConnection();
     void dispatchMessage(const QByteArray &message);
 
     QLocalServer *m_server = nullptr;
+    std::unique_ptr<QLockFile> m_lock;
 };
 
 } // namespace jr

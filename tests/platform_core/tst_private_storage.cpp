@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextFormat>
 
 #include <zlib.h>
 
@@ -39,6 +40,18 @@ QByteArray nestedLists(int depth)
     return payload;
 }
 
+// A text format (one of Qt's own types) whose one property is `value`, a
+// variant already in its stream form.
+QByteArray textFormatHolding(const QByteArray &value)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint32(QMetaType::QTextFormat) << qint8(0) << qint32(QTextFormat::CharFormat) << quint32(1)
+        << qint32(QTextFormat::UserProperty);
+    return payload + value;
+}
+
 QFileDevice::Permissions others()
 {
     return QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
@@ -52,8 +65,10 @@ class TestPrivateStorage : public QObject {
 
 private Q_SLOTS:
     void archiveRoundTrip();
+    void craftedTextFormatIsReal();
     void hostileArchiveIsSetAside_data();
     void hostileArchiveIsSetAside();
+    void valuesReadFromOtherStores();
     void filesAreTheUsersAlone();
     void analyticsLogRotates();
 };
@@ -89,6 +104,34 @@ void TestPrivateStorage::hostileArchiveIsSetAside_data()
     }
     QTest::newRow("list claiming 4 billion items") << hugeCount << true;
     QTest::newRow("damaged") << QByteArray("\x00\x00\x00\x09\x00\x00\x00\x00\x02", 9) << false;
+    // Qt's own reader of a text format reads its properties with no depth bound.
+    QTest::newRow("text format holding 300000 nested lists") << textFormatHolding(nestedLists(300000)) << true;
+    QTest::newRow("text format, shallow") << textFormatHolding(nestedLists(1)) << true;
+    QByteArray variantInVariant;
+    {
+        QDataStream out(&variantInVariant, QIODevice::WriteOnly);
+        out << quint32(QMetaType::QVariant) << qint8(0);
+    }
+    QTest::newRow("variant in a variant") << variantInVariant + nestedLists(300000) << true;
+    QByteArray hugeStringList;
+    {
+        QDataStream out(&hugeStringList, QIODevice::WriteOnly);
+        out << quint32(QMetaType::QStringList) << qint8(0) << quint32(0xFFFFFFF0);
+    }
+    QTest::newRow("string list claiming 4 billion strings") << hugeStringList << true;
+}
+
+// The crafted text format above is what Qt itself reads as one.
+void TestPrivateStorage::craftedTextFormatIsReal()
+{
+    QDataStream in(textFormatHolding(nestedLists(2)));
+    in.setVersion(QDataStream::Qt_6_4);
+    QVariant value;
+    in >> value;
+    QCOMPARE(in.status(), QDataStream::Ok);
+    QCOMPARE(value.typeId(), QMetaType::fromType<QTextFormat>().id());
+    const QVariant property = value.value<QTextFormat>().property(QTextFormat::UserProperty);
+    QCOMPARE(property, QVariant(QVariantList{QVariantList{QStringLiteral("底")}}));
 }
 
 void TestPrivateStorage::hostileArchiveIsSetAside()
@@ -112,6 +155,34 @@ void TestPrivateStorage::hostileArchiveIsSetAside()
     // A good archive takes its place normally.
     QVERIFY(jr::KeyedArchiver::archiveRootObject(QVariantList{1, 2}, path));
     QCOMPARE(jr::KeyedArchiver::unarchiveObjectWithFile(path), QVariant(QVariantList{1, 2}));
+}
+
+// Database blobs of archived values use the same bounded reader.
+void TestPrivateStorage::valuesReadFromOtherStores()
+{
+    const QVariantMap record{{QStringLiteral("_QuestionId"), qlonglong(9001)},
+                             {QStringLiteral("_Main"), QStringLiteral("下列关于基金的说法正确的是")},
+                             {QStringLiteral("_Score"), 1.5},
+                             {QStringLiteral("_ChildQuestions"), QVariantList{}}};
+    QByteArray blob;
+    {
+        QDataStream out(&blob, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(7) << QVariant(QVariantList{record, record});
+    }
+    QDataStream in(blob);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 header = 0;
+    in >> header;
+    QVariant value;
+    QVERIFY(jr::KeyedArchiver::readValue(in, &value));
+    QCOMPARE(value, QVariant(QVariantList{record, record}));
+    QVERIFY(in.atEnd());
+
+    QDataStream deep(textFormatHolding(nestedLists(300000)));
+    deep.setVersion(QDataStream::Qt_6_4);
+    QVERIFY(!jr::KeyedArchiver::readValue(deep, &value));
+    QCOMPARE(deep.status(), QDataStream::ReadCorruptData);
 }
 
 // The settings file holds ID number, phone and address.

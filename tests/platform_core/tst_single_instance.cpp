@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void takesOverStaleSocket();
     void nameFollowsTheProfile();
     void secondProcessForwards();
+    void claimTakesTheFolderOrHandsOver();
+    void claimNeverRunsBesideASilentHolder();
 };
 
 void TestSingleInstance::parseArguments_data()
@@ -177,6 +180,45 @@ void TestSingleInstance::secondProcessForwards()
     QCOMPARE(second.exitCode(), 0);
     QTRY_COMPARE(pushSpy.size(), 1);
     QCOMPARE(pushSpy.first().first().toMap().value(QStringLiteral("RelationId")).toString(), QStringLiteral("5"));
+}
+
+void TestSingleInstance::claimTakesTheFolderOrHandsOver()
+{
+    SingleInstance first;
+    QCOMPARE(first.claim({QStringLiteral("jrapp")}), SingleInstance::Claim::Primary);
+    QVERIFY(first.holdsDataFolder());
+    QVERIFY(first.isListening());
+    QVERIFY(QFileInfo::exists(SingleInstance::lockFilePath()));
+    QSignalSpy pushSpy(&first, &SingleInstance::pushReceived);
+    QSignalSpy activateSpy(&first, &SingleInstance::activationRequested);
+
+    std::atomic<int> claimed{-1};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        SingleInstance second;
+        claimed = int(second.claim({QStringLiteral("jrapp"), QStringLiteral("--push"), QStringLiteral(R"({"Type":"1","RelationId":"8"})")},
+                                   5000));
+    }));
+    worker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(claimed.load() >= 0, 10000);
+    worker->wait();
+    QCOMPARE(SingleInstance::Claim(claimed.load()), SingleInstance::Claim::HandedOver);
+    QTRY_COMPARE(pushSpy.size(), 1);
+    QCOMPARE(pushSpy.first().first().toMap().value(QStringLiteral("RelationId")).toString(), QStringLiteral("8"));
+    QCOMPARE(activateSpy.size(), 1);
+}
+
+// A holder that never answers (no listener at all) is waited for, then the
+// start gives up: it never takes the folder beside it.
+void TestSingleInstance::claimNeverRunsBesideASilentHolder()
+{
+    QLockFile holder(SingleInstance::lockFilePath());
+    QVERIFY(holder.tryLock(0));
+    SingleInstance second;
+    QCOMPARE(second.claim({QStringLiteral("jrapp")}, 600), SingleInstance::Claim::Busy);
+    QVERIFY(!second.holdsDataFolder());
+    QVERIFY(!second.isListening());
+    holder.unlock();
+    QCOMPARE(second.claim({QStringLiteral("jrapp")}, 600), SingleInstance::Claim::Primary);
 }
 
 JR_TEST_MAIN(TestSingleInstance)

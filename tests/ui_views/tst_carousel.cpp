@@ -7,6 +7,7 @@
 #include "platform/widgets/PageControl.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QtTest/QtTest>
 
 namespace {
@@ -36,6 +37,15 @@ public:
     void topScrollViewDidScrollToPage(JRTopScrollView *, int page) override { scrolledTo.append(page); }
     void topScrollViewDidSelectAtIndex(JRTopScrollView *, int index) override { selected.append(index); }
 };
+
+// Every running clock below the carousel: each one wakes the process.
+int activeTimers(QObject *root)
+{
+    int n = 0;
+    for (QTimer *t : root->findChildren<QTimer *>())
+        n += t->isActive() ? 1 : 0;
+    return n;
+}
 
 QList<int> slotsOf(JRTopScrollView &carousel)
 {
@@ -72,6 +82,9 @@ private Q_SLOTS:
     void longCaptionEndsInEllipsis();
     void dotsAreSpacedFiveInFiftyPoints_data();
     void dotsAreSpacedFiveInFiftyPoints();
+    void timerTicksOnlyWhileSeen_data();
+    void timerTicksOnlyWhileSeen();
+    void captionFollowsTextWidthAndFont();
 };
 
 void TestCarousel::slotOrder_data()
@@ -336,6 +349,100 @@ void TestCarousel::dotsAreSpacedFiveInFiftyPoints()
     const QRect dots = carousel.pageControl()->geometry();
     QCOMPARE(dots, QRect(320 - dotsWidth, 0, dotsWidth, 30));
     QCOMPARE(carousel.desLabel()->geometry(), QRect(10, 0, 320 - 20 - dotsWidth, 30));
+}
+
+enum class Away { Hidden, PageHidden, ScrolledAbove, ScrolledBelow, HalfScrolled, Minimised };
+
+void TestCarousel::timerTicksOnlyWhileSeen_data()
+{
+    QTest::addColumn<Away>("away");
+    QTest::addColumn<bool>("ticks");
+    QTest::newRow("carousel hidden") << Away::Hidden << false;
+    QTest::newRow("its page hidden (another tab)") << Away::PageHidden << false;
+    QTest::newRow("list scrolled past it") << Away::ScrolledAbove << false;
+    QTest::newRow("below the visible part") << Away::ScrolledBelow << false;
+    QTest::newRow("half scrolled away") << Away::HalfScrolled << true;
+    QTest::newRow("window minimised") << Away::Minimised << false;
+}
+
+// An advance nobody can see must not wake the process every 3 s; back in
+// sight the carousel advances again.
+void TestCarousel::timerTicksOnlyWhileSeen()
+{
+    QFETCH(Away, away);
+    QFETCH(bool, ticks);
+    Pages pages;
+    pages.count = 3;
+    QWidget window;
+    window.resize(320, 480);
+    auto *page = new QWidget(&window); // a tab's screen, as the list holding the carousel
+    page->setGeometry(window.rect());
+    auto *carousel = new JRTopScrollView(QRect(0, 0, 320, 160), &pages, &pages, page);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!carousel->scrollView()->scrollView()->isAnimating());
+    QVERIFY(carousel->isTimerTicking());
+    QCOMPARE(activeTimers(&window), 1);
+
+    switch (away) {
+    case Away::Hidden: carousel->hide(); break;
+    case Away::PageHidden: page->hide(); break;
+    case Away::ScrolledAbove: carousel->move(0, -160); break;
+    case Away::ScrolledBelow: carousel->move(0, 480); break;
+    case Away::HalfScrolled: carousel->move(0, -80); break;
+    case Away::Minimised: window.showMinimized(); break;
+    }
+    QTRY_COMPARE(activeTimers(&window), ticks ? 1 : 0);
+    QCOMPARE(carousel->isTimerTicking(), ticks);
+    // The owner's timer stays on; only its clock rests.
+    QVERIFY(carousel->isTimerRunning());
+
+    switch (away) {
+    case Away::Hidden: carousel->show(); break;
+    case Away::PageHidden: page->show(); break;
+    case Away::ScrolledAbove:
+    case Away::ScrolledBelow:
+    case Away::HalfScrolled: carousel->move(0, -20); break;
+    case Away::Minimised: window.showNormal(); break;
+    }
+    QTRY_VERIFY(carousel->isTimerTicking());
+    QCOMPARE(activeTimers(&window), 1);
+
+    // Removed while unseen, it does not come back by being seen.
+    carousel->hide();
+    carousel->removeTimer();
+    carousel->show();
+    QCOMPARE(activeTimers(&window), 0);
+}
+
+// The shortened caption is kept between paints, so it must follow every change.
+void TestCarousel::captionFollowsTextWidthAndFont()
+{
+    const QString longCaption = QStringLiteral("央行下调存款准备金率0.5个百分点，释放长期资金约1万亿元，支持实体经济发展");
+    JRElidedLabel label;
+    label.resize(260, 30);
+    label.setText(QStringLiteral("短标题"));
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QCOMPARE(label.shownText(), QStringLiteral("短标题"));
+    QCOMPARE(label.toolTip(), QString());
+
+    label.setText(longCaption);
+    label.repaint();
+    QVERIFY(label.shownText().endsWith(QStringLiteral("…")));
+    QCOMPARE(label.toolTip(), longCaption);
+
+    label.resize(1400, 30);
+    QTRY_COMPARE(label.shownText(), longCaption);
+    QCOMPARE(label.toolTip(), QString());
+
+    QFont big = label.font();
+    big.setPixelSize(40);
+    label.setFont(big);
+    label.repaint();
+    QVERIFY(label.isElided());
+    QVERIFY(label.fontMetrics().horizontalAdvance(label.shownText()) <= label.contentsRect().width());
+    QCOMPARE(label.toolTip(), longCaption);
 }
 
 JR_TEST_GUI_MAIN(TestCarousel)

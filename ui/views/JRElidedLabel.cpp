@@ -1,5 +1,6 @@
 #include "ui/views/JRElidedLabel.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -10,9 +11,31 @@ JRElidedLabel::JRElidedLabel(QWidget *parent)
     setTextFormat(Qt::PlainText);
 }
 
+int JRElidedLabel::availableWidth() const
+{
+    return qMax(0, contentsRect().width() - 2 * margin());
+}
+
+void JRElidedLabel::refresh()
+{
+    // QLabel::setText is not virtual: a changed text shows up here first.
+    const QString &current = text();
+    const int width = availableWidth();
+    if (!m_fontChanged && width == m_width && current == m_source)
+        return;
+    m_source = current;
+    m_width = width;
+    m_fontChanged = false;
+    m_shown = fontMetrics().elidedText(current, Qt::ElideRight, width);
+    const QString tip = m_shown != m_source ? m_source : QString();
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
 QString JRElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, qMax(0, contentsRect().width() - 2 * margin()));
+    const_cast<JRElidedLabel *>(this)->refresh();
+    return m_shown;
 }
 
 QSize JRElidedLabel::minimumSizeHint() const
@@ -23,22 +46,22 @@ QSize JRElidedLabel::minimumSizeHint() const
 
 void JRElidedLabel::paintEvent(QPaintEvent *)
 {
-    updateToolTip(); // the text may have changed since the last resize
+    refresh();
     QPainter p(this);
     const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    style()->drawItemText(&p, r, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), shownText(),
+    style()->drawItemText(&p, r, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), m_shown,
                           foregroundRole());
 }
 
 void JRElidedLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
-    updateToolTip();
+    refresh();
 }
 
-void JRElidedLabel::updateToolTip()
+void JRElidedLabel::changeEvent(QEvent *event)
 {
-    const QString tip = isElided() ? text() : QString();
-    if (toolTip() != tip)
-        setToolTip(tip);
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_fontChanged = true;
 }

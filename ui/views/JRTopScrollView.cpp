@@ -6,8 +6,10 @@
 #include "ui/views/JRScrollPane.h"
 
 #include <QtMath>
+#include <QEvent>
 #include <QLabel>
 #include <QTimer>
+#include <QWindow>
 
 JRTopScrollView::JRTopScrollView(const QRect &frame, JRTopScrollViewDataSource *dataSource,
                                  JRTopScrollViewDelegate *delegate, QWidget *parent)
@@ -25,6 +27,10 @@ JRTopScrollView::JRTopScrollView(QWidget *parent) : QWidget(parent)
 JRTopScrollView::~JRTopScrollView()
 {
     removeTimer();
+    if (m_watchedTop)
+        m_watchedTop->removeEventFilter(this);
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
 }
 
 void JRTopScrollView::initialization()
@@ -86,6 +92,90 @@ void JRTopScrollView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutParts();
+    updateTicking();
+}
+
+// A list that holds the carousel as its header moves it with every scroll.
+void JRTopScrollView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    updateTicking();
+}
+
+void JRTopScrollView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchWindow();
+    updateTicking();
+}
+
+void JRTopScrollView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    updateTicking();
+}
+
+void JRTopScrollView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        updateTicking();
+}
+
+// Minimising or unmapping the window reaches neither the carousel nor its parents.
+void JRTopScrollView::watchWindow()
+{
+    QWidget *top = window();
+    if (top != m_watchedTop) {
+        if (m_watchedTop)
+            m_watchedTop->removeEventFilter(this);
+        m_watchedTop = top;
+        if (top != this)
+            top->installEventFilter(this);
+    }
+    QWindow *handle = top->windowHandle();
+    if (handle != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = handle;
+        if (handle)
+            handle->installEventFilter(this);
+    }
+}
+
+bool JRTopScrollView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow || watched == m_watchedTop) {
+        switch (event->type()) {
+        case QEvent::Expose:
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+        case QEvent::Hide:
+            updateTicking();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool JRTopScrollView::isOnScreen() const
+{
+    if (!isVisible())
+        return false;
+    const QWidget *top = window();
+    if (top->isMinimized())
+        return false;
+    if (const QWindow *handle = top->windowHandle(); handle && !handle->isExposed())
+        return false;
+    // Clipped away by the parents (a list scrolled past it) counts as off screen.
+    QRect r = rect();
+    if (!mask().isEmpty())
+        r &= mask().boundingRect();
+    for (const QWidget *w = this; !r.isEmpty() && !w->isWindow() && w->parentWidget(); w = w->parentWidget())
+        r = r.translated(w->pos()) & w->parentWidget()->rect();
+    return !r.isEmpty();
 }
 
 void JRTopScrollView::layoutParts()
@@ -115,7 +205,19 @@ void JRTopScrollView::startTimerIfPossible()
     m_timer = new QTimer(this);
     m_timer->setInterval(kAutoScrollIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &JRTopScrollView::autoScroll);
-    m_timer->start();
+    updateTicking();
+}
+
+void JRTopScrollView::updateTicking()
+{
+    if (!m_timer)
+        return;
+    const bool seen = isOnScreen();
+    // Back in sight, the page on show gets its full 3 s.
+    if (seen && !m_timer->isActive())
+        m_timer->start();
+    else if (!seen && m_timer->isActive())
+        m_timer->stop();
 }
 
 void JRTopScrollView::removeTimer()
@@ -134,6 +236,11 @@ void JRTopScrollView::stopTimer()
 }
 
 bool JRTopScrollView::isTimerRunning() const
+{
+    return m_timer != nullptr;
+}
+
+bool JRTopScrollView::isTimerTicking() const
 {
     return m_timer && m_timer->isActive();
 }

@@ -2,11 +2,13 @@
 
 #include "ui/views/JRScrollView.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class JRTopScrollView;
 class QLabel;
 class QTimer;
+class QWindow;
 namespace jr {
 class PageControl;
 }
@@ -35,7 +37,9 @@ public:
 // The advance timer is driven by the owner: addTimer() when its screen appears
 // or the app becomes active, removeTimer() when it disappears or goes to the
 // background. Without pages no timer runs; one asked for starts as soon as a
-// reload brings pages.
+// reload brings pages. A running timer only ticks while the carousel can be
+// seen (shown, inside what its parents show, its window exposed and not
+// minimised): an advance nobody sees would only wake the process.
 class JRTopScrollView : public QWidget, public JRScrollViewDataSource, public JRScrollViewDelegate {
     Q_OBJECT
 public:
@@ -57,7 +61,11 @@ public:
 
     void addTimer();
     void removeTimer();
+    // The timer is on: asked for by the owner, with pages to advance through.
     bool isTimerRunning() const;
+    // ... and its clock runs, because the carousel can be seen.
+    bool isTimerTicking() const;
+    bool isOnScreen() const;
     void autoScroll();
     void reloadData();
     // What a tap does: reports the page on show (also the accessibility "press").
@@ -80,12 +88,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void initialization();
     void layoutParts();
     void startTimerIfPossible();
     void stopTimer(); // the owner's wish (m_timerWanted) is left as it is
+    void updateTicking();
+    void watchWindow();
 
     JRTopScrollViewDataSource *m_dataSource = nullptr;
     JRTopScrollViewDelegate *m_delegate = nullptr;
@@ -95,4 +110,6 @@ private:
     QWidget *m_footerView = nullptr;
     QTimer *m_timer = nullptr;
     bool m_timerWanted = false;
+    QPointer<QWidget> m_watchedTop;
+    QPointer<QWindow> m_watchedWindow;
 };

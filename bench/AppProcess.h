@@ -1,0 +1,111 @@
+#pragma once
+
+// The real jrapp and its yardstick, a bare Qt window, as child processes of a
+// benchmark: one private profile (welcome pages already seen), one stand-in
+// server, and the probe protocol both programs speak on stdout/stdin
+// ("list-painted" after the first painted list; see app/LaunchProbe.h).
+#include "bench/StandInProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace jrbench {
+
+class AppProfile {
+public:
+    QTemporaryDir home;
+    StandInProcess server;
+
+    // False when the profile cannot be made or the stand-in does not start.
+    bool start(const char *serverBin)
+    {
+        if (!home.isValid())
+            return false;
+        const QString run = home.path() + QStringLiteral("/run");
+        QDir().mkpath(run);
+        QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString defaultsDir = home.path() + QStringLiteral("/config/jrapp/jrapp");
+        QDir().mkpath(defaultsDir);
+        QFile defaults(defaultsDir + QStringLiteral("/UserDefaults.ini"));
+        if (!defaults.open(QIODevice::WriteOnly) || defaults.write("[General]\nuserFistLogin=true\n") < 0)
+            return false;
+        defaults.close();
+        return server.start(serverBin);
+    }
+
+    QString serverUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.port); }
+    QStringList appArgs() const { return {QStringLiteral("--server"), serverUrl()}; }
+
+    QProcessEnvironment environment(const QString &platform, const QString &probe) const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        const QString h = home.path();
+        e.insert(QStringLiteral("HOME"), h);
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/config"));
+        e.insert(QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/cache"));
+        e.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/data"));
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), h + QStringLiteral("/run"));
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        e.insert(QStringLiteral("JR_LAUNCH_PROBE"), probe);
+        e.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        return e;
+    }
+
+    // Starts a program; true once it printed `line` (within 30 s).
+    bool startUntil(QProcess &p, const QString &program, const QStringList &args, const QString &platform,
+                    const QString &probe, const QByteArray &line, double *seconds = nullptr) const
+    {
+        p.setProgram(program);
+        p.setArguments(args);
+        p.setProcessEnvironment(environment(platform, probe));
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        p.start();
+        QByteArray out;
+        while (!out.contains(line) && p.waitForReadyRead(30000))
+            out += p.readAllStandardOutput();
+        if (seconds)
+            *seconds = clock.nsecsElapsed() / 1e9;
+        return out.contains(line);
+    }
+};
+
+// Reads lines from a running program until `line` (within 60 s).
+inline bool waitForLine(QProcess &p, const QByteArray &line)
+{
+    QByteArray out;
+    while (!out.contains(line) && p.waitForReadyRead(60000))
+        out += p.readAllStandardOutput();
+    return out.contains(line);
+}
+
+inline void stopProcess(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+}
+
+// The app to measure: JR_APP_BIN (another build, to compare), else the one built here.
+inline QString appBinary(const char *builtIn)
+{
+    const QString other = qEnvironmentVariable("JR_APP_BIN");
+    return other.isEmpty() ? QString::fromLocal8Bit(builtIn) : other;
+}
+
+// "xcb" needs a display (e.g. Xvfb); offscreen runs anywhere.
+inline bool hasDisplay(const QString &platform)
+{
+    return platform != QLatin1String("xcb") || !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+} // namespace jrbench

@@ -1,0 +1,213 @@
+// The real program started as the user starts it, several times over one data
+// folder: one process per folder however the starts meet, and crafted files in
+// the folder that a start sets aside instead of crashing on.
+#include "news/core/JRConsultingFileManger.h"
+#include "platform/core/SingleInstance.h"
+#include "platform/core/UserDefaults.h"
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+#include <signal.h>
+#include <zlib.h>
+
+namespace {
+
+// The pid the data folder's lock file names (0: no lock).
+qint64 lockHolder()
+{
+    QFile lock(jr::SingleInstance::lockFilePath());
+    if (!lock.open(QIODevice::ReadOnly))
+        return 0;
+    return lock.readLine().trimmed().toLongLong();
+}
+
+// An archive whose one value is a text format holding lists `depth` deep: Qt's
+// own reader of a text format has no depth bound.
+QByteArray craftedArchive(int depth)
+{
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(QMetaType::QTextFormat) << qint8(0) << qint32(2) << quint32(1) << qint32(0x100000);
+        for (int i = 0; i < depth; ++i)
+            out << quint32(QMetaType::QVariantList) << qint8(0) << quint32(1);
+        out << quint32(QMetaType::QString) << qint8(0) << QStringLiteral("底");
+    }
+    QByteArray file;
+    QDataStream out(&file, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef *>(payload.constData()), uInt(payload.size())));
+    out << quint32(0x4A524B41) << quint32(1) << crc << payload;
+    return file;
+}
+
+} // namespace
+
+class TestAppProcesses : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void oneProcessPerDataFolder_data();
+    void oneProcessPerDataFolder();
+    void secondStartWaitsForABusyFirst();
+    void killedHolderIsTakenOver();
+    void craftedNewsArchiveIsSetAside();
+
+private:
+    QProcess *start(const QStringList &extra = {}, const QByteArray &probe = "stay");
+
+    std::unique_ptr<jr::test::TestServer> m_server;
+    QList<QProcess *> m_processes;
+};
+
+void TestAppProcesses::initTestCase()
+{
+    // The app's own names, so the folders worked out here are the children's.
+    QCoreApplication::setApplicationName(QStringLiteral("jrapp"));
+    QCoreApplication::setOrganizationName(QStringLiteral("jrapp"));
+    // The welcome pages were seen on an earlier start.
+    jr::UserDefaults::standard().setObject(QStringLiteral("userFistLogin"), true);
+    jr::UserDefaults::standard().synchronize();
+    m_server = std::make_unique<jr::test::TestServer>();
+    QVERIFY(m_server->isRunning());
+}
+
+void TestAppProcesses::cleanup()
+{
+    for (QProcess *p : std::as_const(m_processes)) {
+        if (p->state() != QProcess::NotRunning) {
+            ::kill(pid_t(p->processId()), SIGCONT);
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        delete p;
+    }
+    m_processes.clear();
+    // What the killed ones left behind.
+    QFile::remove(jr::SingleInstance::lockFilePath());
+    QFile::remove(jr::SingleInstance::serverName());
+}
+
+QProcess *TestAppProcesses::start(const QStringList &extra, const QByteArray &probe)
+{
+    auto *p = new QProcess;
+    m_processes.append(p);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("JR_LAUNCH_PROBE"), QString::fromLatin1(probe));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral(JRAPP_BIN), QStringList{QStringLiteral("--server"), m_server->baseUrl()} + extra);
+    return p;
+}
+
+void TestAppProcesses::oneProcessPerDataFolder_data()
+{
+    QTest::addColumn<int>("starts");
+    QTest::newRow("two at the same moment") << 2;
+    QTest::newRow("five at the same moment") << 5;
+}
+
+// Started together, the starts agree on one process; the others hand over and leave.
+void TestAppProcesses::oneProcessPerDataFolder()
+{
+    QFETCH(int, starts);
+    QList<QProcess *> group;
+    for (int i = 0; i < starts; ++i)
+        group.append(start());
+    for (QProcess *p : std::as_const(group))
+        QVERIFY(p->waitForStarted(10000));
+    auto running = [&] {
+        return std::count_if(group.cbegin(), group.cend(), [](QProcess *p) { return p->state() != QProcess::NotRunning; });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 60000);
+    // ... and it stays alone, not one more coming up late.
+    QTest::qWait(1000);
+    QCOMPARE(running(), 1);
+    QProcess *survivor = nullptr;
+    for (QProcess *p : std::as_const(group)) {
+        if (p->state() != QProcess::NotRunning) {
+            survivor = p;
+            continue;
+        }
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+    QTRY_COMPARE(lockHolder(), survivor->processId());
+    // A start made later hands over as well.
+    QProcess *late = start({QStringLiteral("--push"), QStringLiteral(R"({"Type":"1","RelationId":"5"})")});
+    QVERIFY(late->waitForFinished(30000));
+    QCOMPARE(late->exitCode(), 0);
+    QCOMPARE(survivor->state(), QProcess::Running);
+}
+
+// A first start that does not answer (stopped, as a busy one looks) is waited
+// for; the second never starts beside it and hands over once it answers.
+void TestAppProcesses::secondStartWaitsForABusyFirst()
+{
+    QProcess *first = start();
+    // Up and showing its list: a start made now reaches it.
+    QByteArray out;
+    while (!out.contains("list-painted") && first->waitForReadyRead(30000))
+        out += first->readAllStandardOutput();
+    QVERIFY(out.contains("list-painted"));
+    QCOMPARE(::kill(pid_t(first->processId()), SIGSTOP), 0);
+
+    QProcess *second = start({QStringLiteral("--push"), QStringLiteral(R"({"Type":"2","RelationId":"77"})")});
+    QVERIFY(second->waitForStarted(10000));
+    QVERIFY(!second->waitForFinished(4000)); // still there, waiting for an answer
+
+    QCOMPARE(::kill(pid_t(first->processId()), SIGCONT), 0);
+    QVERIFY(second->waitForFinished(20000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(lockHolder(), first->processId());
+}
+
+// A holder killed outright leaves its lock behind; the next start takes it.
+void TestAppProcesses::killedHolderIsTakenOver()
+{
+    QProcess *first = start();
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), first->processId(), 20000);
+    first->kill();
+    QVERIFY(first->waitForFinished(5000));
+    QVERIFY(QFileInfo::exists(jr::SingleInstance::lockFilePath()));
+
+    QProcess *second = start();
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), second->processId(), 20000);
+    QCOMPARE(second->state(), QProcess::Running);
+}
+
+// Planted in the news caches, the archive used to crash every start; the first
+// start now sets it aside and both show the list.
+void TestAppProcesses::craftedNewsArchiveIsSetAside()
+{
+    const QStringList planted{JRConsultingFileManger::getFilePath(), JRConsultingFocusFileManger::getFilePath()};
+    for (const QString &path : planted) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(craftedArchive(300000));
+    }
+    for (int run = 0; run < 2; ++run) {
+        QProcess *p = start({}, "exit");
+        QVERIFY(p->waitForFinished(60000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        QVERIFY(p->readAllStandardOutput().contains("list-painted"));
+        for (const QString &path : planted)
+            QVERIFY2(QFileInfo::exists(path + QStringLiteral(".unreadable")), qPrintable(path));
+    }
+}
+
+JR_TEST_GUI_MAIN(TestAppProcesses)
+#include "tst_app_processes.moc"
