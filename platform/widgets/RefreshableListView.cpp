@@ -315,12 +315,6 @@ void RefreshableListView::updateMargins()
     const QMargins current = viewportMargins();
     if (current != QMargins(left, top, right, bottom))
         setViewportMargins(left, top, right, bottom);
-    // The sides show what the rows stand on.
-    const bool sides = left > 0 && viewport()->autoFillBackground();
-    if (sides) {
-        setBackgroundRole(viewport()->backgroundRole());
-        setAutoFillBackground(true);
-    }
     layoutIndicators();
 }
 
@@ -426,6 +420,19 @@ bool RefreshableListView::event(QEvent *event)
     if (event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent *>(event));
         return event->isAccepted();
+    }
+    // The sides show what the rows stand on. Painted here rather than by taking the
+    // viewport's background role: children without a role of their own (a header
+    // placed over the rows) would take it too, and their text colour with it.
+    if (event->type() == QEvent::Paint && viewport()->autoFillBackground()) {
+        const QRect rows = viewport()->geometry();
+        if (rows.left() > frameWidth() || rows.right() < width() - frameWidth() - 1) {
+            QPainter p(this);
+            const QBrush ground = viewport()->palette().brush(viewport()->backgroundRole());
+            const QRect inside = rect().adjusted(frameWidth(), frameWidth(), -frameWidth(), -frameWidth());
+            p.fillRect(QRect(inside.left(), inside.top(), rows.left() - inside.left(), inside.height()), ground);
+            p.fillRect(QRect(rows.right() + 1, inside.top(), inside.right() - rows.right(), inside.height()), ground);
+        }
     }
     return QListView::event(event);
 }

@@ -262,6 +262,13 @@ private Q_SLOTS:
         }
         QCOMPARE(carousel.left(), row.left());
         QCOMPARE(carousel.width(), row.width());
+        // The caption keeps its dark band and white text in the column too.
+        QWidget *footer = tab->scrollView()->findChild<QWidget *>(QStringLiteral("footerView"));
+        QVERIFY(footer);
+        QCOMPARE(footer->palette().color(footer->backgroundRole()), QColor(0, 0, 0, 128));
+        auto *caption = footer->findChild<QLabel *>();
+        QVERIFY(caption);
+        QCOMPARE(caption->palette().color(caption->foregroundRole()), QColor(Qt::white));
     }
 
     void carouselScrollsWithTheListAndItsTimerFollowsTheTab()
