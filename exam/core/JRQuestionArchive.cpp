@@ -1,5 +1,7 @@
 #include "exam/core/JRQuestionArchive.h"
 
+#include "platform/core/KeyedArchiver.h"
+
 #include <QDataStream>
 #include <QIODevice>
 
@@ -11,82 +13,6 @@ constexpr quint32 kVersion = 1;
 constexpr auto kStreamVersion = QDataStream::Qt_6_4;
 
 const QString kClass = QStringLiteral("_class");
-
-// The records nest a few levels (topics, a case's children, options); a stored blob
-// claiming more was not written here.
-constexpr int kMaxDepth = 32;
-
-// Reads one QVariant as QDataStream writes it, taking only the kinds of value the
-// records hold and walking lists and maps itself: Qt's own reader recurses without
-// bound, and a crafted blob in the cache would overflow the stack.
-bool readValue(QDataStream &in, int depth, QVariant *out)
-{
-    if (depth > kMaxDepth)
-        return false;
-    quint32 typeId = 0;
-    qint8 isNull = 0;
-    in >> typeId >> isNull;
-    if (in.status() != QDataStream::Ok)
-        return false;
-    const qint64 left = in.device()->bytesAvailable();
-    switch (typeId) {
-    case QMetaType::UnknownType:
-        *out = QVariant();
-        return true;
-    case QMetaType::QVariantList: {
-        quint32 count = 0;
-        in >> count;
-        // Every element takes at least five bytes.
-        if (in.status() != QDataStream::Ok || qint64(count) * 5 > left)
-            return false;
-        QVariantList list;
-        list.reserve(qsizetype(count));
-        for (quint32 i = 0; i < count; ++i) {
-            QVariant item;
-            if (!readValue(in, depth + 1, &item))
-                return false;
-            list.append(item);
-        }
-        *out = list;
-        return true;
-    }
-    case QMetaType::QVariantMap: {
-        quint32 count = 0;
-        in >> count;
-        if (in.status() != QDataStream::Ok || qint64(count) * 9 > left)
-            return false;
-        QVariantMap map;
-        for (quint32 i = 0; i < count; ++i) {
-            QString key;
-            in >> key;
-            QVariant value;
-            if (in.status() != QDataStream::Ok || !readValue(in, depth + 1, &value))
-                return false;
-            map.insert(key, value);
-        }
-        *out = map;
-        return true;
-    }
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::QString:
-    case QMetaType::QByteArray: {
-        const QMetaType type{int(typeId)};
-        QVariant value(type);
-        if (!type.load(in, value.data()) || in.status() != QDataStream::Ok)
-            return false;
-        *out = value;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
 
 QVariant optionRefs(const JROptionSetPtr &set, const QList<AnswersOfQuestionsPtr> &answers)
 {
@@ -267,7 +193,9 @@ QVariant fromBytes(const QByteArray &bytes)
     if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion)
         return {};
     QVariant root;
-    if (!readValue(in, 0, &root) || in.status() != QDataStream::Ok)
+    // Only the kinds of value records hold, nested a bounded depth: a crafted blob in
+    // the cache must not overflow the stack.
+    if (!jr::KeyedArchiver::readValue(in, &root) || in.status() != QDataStream::Ok)
         return {};
     return root;
 }

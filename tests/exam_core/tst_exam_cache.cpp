@@ -446,7 +446,7 @@ void TestExamCache::craftedRowIsSetAside_data()
     QTest::newRow("topics 300,000 lists deep") << "allTopics" << deepBlob(300000);
     QTest::newRow("wrong questions 300,000 lists deep") << "errorQuestions" << deepBlob(300000);
     QTest::newRow("paper record 300,000 lists deep") << "paperItem" << deepBlob(300000);
-    QTest::newRow("topics 40 lists deep") << "allTopics" << deepBlob(40);
+    QTest::newRow("topics 100 lists deep") << "allTopics" << deepBlob(100);
     QTest::newRow("a kind of value the records never hold") << "allTopics" << foreignBlob();
     QTest::newRow("cut short") << "allTopics" << QByteArray("JRE");
 }
