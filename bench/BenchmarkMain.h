@@ -7,8 +7,9 @@
 // error, when a measure carries no ratio to its anchor, or when nothing ran.
 //
 // A measure reports its anchor with counters: the anchor's figure, its own, and
-// "ratio" (or a counter whose name ends in "ratio"). reportAgainst() and
-// PairedClock do that; fail() marks a benchmark that could not run.
+// "ratio" (any counter with "ratio" in its name, e.g. "cpu_ratio",
+// "ratio_vs_curl"). reportAgainst() and PairedClock do that; fail() marks a
+// benchmark that could not run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -95,8 +96,7 @@ namespace detail {
 inline bool hasRatio(const benchmark::UserCounters &counters)
 {
     for (const auto &entry : counters) {
-        const std::string &name = entry.first;
-        if (name.size() >= 5 && name.compare(name.size() - 5, 5, "ratio") == 0)
+        if (entry.first.find("ratio") != std::string::npos)
             return true;
     }
     return false;

@@ -31,14 +31,18 @@ void JRAspectImageView::setImageUrl(const QUrl &url)
     });
 }
 
-QPixmap JRAspectImageView::scaled(const QImage &image) const
+QPixmap JRAspectImageView::scaled(const QImage &image)
 {
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     const QString key = QStringLiteral("jr-aspect-%1-%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
+    if (key == m_scaledKey)
+        return m_scaled;
     QPixmap out;
     if (QPixmapCache::find(key, &out)) {
         out.setDevicePixelRatio(dpr);
+        m_scaled = out;
+        m_scaledKey = key;
         return out;
     }
     // Cut to the view's shape in the middle, then scaled to its pixels.
@@ -50,6 +54,8 @@ QPixmap JRAspectImageView::scaled(const QImage &image) const
     out = QPixmap::fromImage(image.copy(cut).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     out.setDevicePixelRatio(dpr);
     QPixmapCache::insert(key, out);
+    m_scaled = out;
+    m_scaledKey = key;
     return out;
 }
 

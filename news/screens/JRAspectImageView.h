@@ -25,7 +25,10 @@ private:
     // The picture scaled to the view once per picture and size, shared by the
     // views showing it: a carousel slide repaints it every frame and re-makes
     // its page views on every page, and smooth scaling a banner wakes a thread pool.
-    QPixmap scaled(const QImage &image) const;
+    QPixmap scaled(const QImage &image);
+
+    QPixmap m_scaled; // the last one, kept here too: a big one may not fit the shared cache
+    QString m_scaledKey;
 
     QImage m_placeholder;
     QImage m_image;

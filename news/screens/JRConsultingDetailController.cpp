@@ -74,6 +74,12 @@ JRConsultingDetailController::JRConsultingDetailController(QWidget *parent) : JR
 
 JRConsultingDetailController::~JRConsultingDetailController()
 {
+    // The engine answers the scripts still running as its page goes; that must
+    // happen while this screen is whole, not while its children are torn down.
+    blockSignals(true);
+    QWidget *body = m_webView;
+    m_webView = nullptr;
+    delete body;
     jr::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_fontTip)
         m_fontTip->deleteLater();
