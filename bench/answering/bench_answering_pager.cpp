@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <functional>
 
@@ -173,30 +172,12 @@ struct BarePager {
     }
 };
 
-double g_anchorTurnMs = 0;
-double g_screenTurnMs = 0;
-
-void BM_AnchorBareSlide(benchmark::State &state)
-{
-    BarePager bare;
-    std::vector<double> turns;
-    int i = 0;
-    for (auto _ : state) {
-        const double ms = bare.turn(i++);
-        turns.push_back(ms);
-        state.SetIterationTime(ms / 1e3);
-    }
-    const TurnFigures f = figures(turns);
-    g_anchorTurnMs = f.median;
-    state.counters["cpu_median_ms"] = f.median;
-    state.counters["cpu_p99_ms"] = f.p99;
-}
-BENCHMARK(BM_AnchorBareSlide)->UseManualTime()->Iterations(kTurns)->Unit(benchmark::kMillisecond);
-
 // Turns forward from the indefinite questions into the case pages and on, as a
-// user reading through would: a flick's slide, then the next page settles.
+// user reading through would: a flick's slide, then the next page settles. Each
+// turn alternates with a slide of the bare window.
 void BM_ExerciseScreenTurn(benchmark::State &state)
 {
+    BarePager bare;
     Opened o = open(500);
     if (!o.pager) {
         state.SkipWithError("the exercise screen did not open");
@@ -204,7 +185,8 @@ void BM_ExerciseScreenTurn(benchmark::State &state)
     }
     o.pager->setCurrentShowTopic(340);
     spinUntil([&] { return !o.pager->isAnimating(); });
-    std::vector<double> turns;
+    std::vector<double> turns, bareTurns;
+    int i = 0;
     for (auto _ : state) {
         const double cpu0 = threadCpuMs();
         if (!o.pager->flickPage(1)) {
@@ -216,23 +198,40 @@ void BM_ExerciseScreenTurn(benchmark::State &state)
         const double ms = threadCpuMs() - cpu0;
         turns.push_back(ms);
         state.SetIterationTime(ms / 1e3);
+        bareTurns.push_back(bare.turn(i++));
     }
     const TurnFigures f = figures(turns);
-    g_screenTurnMs = f.median;
-    state.counters["cpu_median_ms"] = f.median;
+    const TurnFigures b = figures(bareTurns);
+    jrbench::reportAgainst(state, "bare_cpu_median_ms", b.median, "cpu_median_ms", f.median);
+    state.counters["bare_cpu_p99_ms"] = b.p99;
     state.counters["cpu_p99_ms"] = f.p99;
     state.counters["widgets"] = widgetCount();
-    state.counters["ratio_to_bare"] = g_anchorTurnMs > 0 ? f.median / g_anchorTurnMs : 0;
     close(o);
 }
 BENCHMARK(BM_ExerciseScreenTurn)->UseManualTime()->Iterations(kTurns)->Unit(benchmark::kMillisecond);
 
+// The anchor of opening: a bare window showing one label, to its first paint.
+double bareWindowOpenMs()
+{
+    QElapsedTimer wall;
+    wall.start();
+    QWidget window;
+    window.resize(375, 667);
+    auto *label = new QLabel(QStringLiteral("第1题的题干"), &window);
+    label->setGeometry(0, 0, 375, 667);
+    window.show();
+    spinUntil([&] { return label->isVisible(); });
+    QApplication::processEvents();
+    return double(wall.nsecsElapsed()) / 1e6;
+}
+
 void BM_ExerciseScreenOpen(benchmark::State &state)
 {
     const int topics = int(state.range(0));
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, bare;
     int widgets = 0;
     for (auto _ : state) {
+        bare.push_back(bareWindowOpenMs());
         const int before = widgetCount();
         Opened o = open(topics);
         if (!o.pager) {
@@ -245,8 +244,8 @@ void BM_ExerciseScreenOpen(benchmark::State &state)
         state.SetIterationTime(o.wallMs / 1e3);
         close(o);
     }
+    jrbench::reportAgainst(state, "bare_window_ms", figures(bare).median, "wall_median_ms", figures(wall).median);
     state.counters["cpu_median_ms"] = figures(cpu).median;
-    state.counters["wall_median_ms"] = figures(wall).median;
     state.counters["widgets"] = widgets;
 }
 BENCHMARK(BM_ExerciseScreenOpen)->Arg(50)->Arg(500)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -260,14 +259,5 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    const int rc = runGuiBenchmarks(argc, argv, [] { g_app = new App; });
-    if (rc != 0)
-        return rc;
-    if (g_screenTurnMs <= 0 || g_anchorTurnMs <= 0) {
-        std::fprintf(stderr, "the exercise screen or the bare window did not turn a page\n");
-        return 1;
-    }
-    std::printf("page turn, main-thread CPU median: exercise screen %.2f ms, bare window (anchor) %.2f ms, ratio %.2f\n",
-                g_screenTurnMs, g_anchorTurnMs, g_screenTurnMs / g_anchorTurnMs);
-    return 0;
+    return runGuiBenchmarks(argc, argv, [] { g_app = new App; });
 }

@@ -1,5 +1,7 @@
 // An open-class category of 5,000 classes: time per painted frame of its list while
-// scrolling (goal: under 16 ms), pictures read through file:// like any address.
+// scrolling (goal: under 16 ms), pictures read through file:// like any address,
+// beside a plain QListView of the same rows (name, date and picture) scrolled and
+// painted the same way in the same loop.
 #include "bench/GuiBenchmarkMain.h"
 #include "course/screens/JROpenClassMenuController.h"
 #include "platform/widgets/RefreshableListView.h"
@@ -9,8 +11,11 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QListView>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -52,6 +57,44 @@ JROpenClassCourseItemPtr category()
     return item;
 }
 
+// The anchor: the same rows in a plain list with the stock delegate.
+struct PlainList {
+    QStandardItemModel model;
+    QListView view;
+    PlainList()
+    {
+        QList<QIcon> icons;
+        for (int i = 0; i < 24; ++i)
+            icons << QIcon(QPixmap::fromImage(QImage(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i))).scaled(120, 68)));
+        for (int i = 0; i < kClasses; ++i) {
+            auto *row = new QStandardItem(icons.at(i % 24),
+                                          QStringLiteral("银行从业：个人理财核心考点精讲（第%1讲）\n2026-%2-15")
+                                              .arg(i + 1)
+                                              .arg(1 + i % 12, 2, 10, QLatin1Char('0')));
+            model.appendRow(row);
+        }
+        view.setIconSize(QSize(120, 68));
+        view.setUniformItemSizes(true);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view.setModel(&model);
+        view.resize(375, 603);
+        view.show();
+    }
+};
+
+// Scrolls a list one step (wrapping at the end) and paints its viewport whole.
+void scrollAndPaint(QAbstractScrollArea *list, QImage &frame, int step, int &value)
+{
+    QScrollBar *bar = list->verticalScrollBar();
+    value += step;
+    if (value >= bar->maximum())
+        value = 0;
+    bar->setValue(value);
+    QCoreApplication::processEvents(); // pictures that finished loading
+    QPainter painter(&frame);
+    list->viewport()->render(&painter);
+}
+
 // Steady scrolling (a third of a row, or three screens, per frame), wrapping at the end;
 // every frame is painted whole.
 void BM_OpenClassListScrollFrame(benchmark::State &state)
@@ -60,25 +103,27 @@ void BM_OpenClassListScrollFrame(benchmark::State &state)
     screen.resize(375, 603);
     screen.setCourseItem(category());
     screen.show();
+    PlainList plain;
     QCoreApplication::processEvents();
     jr::RefreshableListView *list = screen.openClassList();
     QImage frame(list->viewport()->size() * list->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(list->devicePixelRatio());
-    QScrollBar *bar = list->verticalScrollBar();
+    // The plain list's rows are lower (ours are 104 px): it scrolls by the same share of a row.
     const int step = int(state.range(0));
-    int value = 0;
+    const int plainStep = std::max(1, step * plain.view.sizeHintForRow(0) / 104);
+    int value = 0, plainValue = 0;
+    jrbench::PairedClock clock;
     for (auto _ : state) {
-        value += step;
-        if (value >= bar->maximum())
-            value = 0;
-        bar->setValue(value);
-        QCoreApplication::processEvents(); // pictures that finished loading
-        QPainter painter(&frame);
-        list->viewport()->render(&painter);
-        painter.end();
-        list->stopAnimating();
+        clock.subject([&] {
+            scrollAndPaint(list, frame, step, value);
+            list->stopAnimating();
+        });
+        clock.anchor([&] { scrollAndPaint(&plain.view, frame, plainStep, plainValue); });
         benchmark::DoNotOptimize(frame.constBits());
     }
+    clock.report(state, "plain_list_ms", "ours_ms");
+    state.counters["plain_list_ms"] = clock.anchorMicros() / 1e3;
+    state.counters["ours_ms"] = clock.subjectMicros() / 1e3;
     state.counters["rows"] = screen.listModel()->rowCount();
     state.counters["goal_ms"] = 16;
 }

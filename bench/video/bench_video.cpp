@@ -333,6 +333,10 @@ void BM_IdleCpuWhilePaused(benchmark::State &state)
 {
     if (!standIn().ok)
         return fail(state, "no stand-in");
+    const QString videoId = openClassVideoId();
+    const auto a = minimal({QStringLiteral("paused"), standIn().url(mediaPath(videoId)), QStringLiteral("6")});
+    if (a.value(QStringLiteral("cpu_percent"), -1) < 0)
+        return fail(state, "the minimal player did not pause on a frame");
     Stage stage;
     JRVideoPlayerController *screen = openClass(stage);
     if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
@@ -349,7 +353,8 @@ void BM_IdleCpuWhilePaused(benchmark::State &state)
         cpu += processCpuSeconds() - c0;
         wall += clock.nsecsElapsed() / 1e9;
     }
-    state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
+    jrbench::reportAgainst(state, "anchor_cpu_percent", a.value(QStringLiteral("cpu_percent")), "ours_cpu_percent",
+                           wall > 0 ? 100.0 * cpu / wall : 0.0);
 }
 BENCHMARK(BM_IdleCpuWhilePaused)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 //   open <url>                  open_ms=N         setSource to the first frame
 //   seek <url> <ms>             open_ms=N seek_ms=N (or -1: no frame there in 20 s)
 //   cpu <url> <seconds> <WxH>   open_ms=N cpu_percent=X  while playing
+//   paused <url> <seconds>      open_ms=N cpu_percent=X  paused on its first frame
 // With --sink, a bare QVideoSink takes the frames in place of the widget; with --cold
 // the measured player is the process's first (the framework starts up within it).
 #include <QApplication>
@@ -69,6 +70,17 @@ int main(int argc, char **argv)
                     seekClock.start();
                     player.setPosition(seekTarget);
                 });
+            } else if (mode == QLatin1String("paused")) {
+                player.pause();
+                QTimer::singleShot(300, &app, [&] {
+                    const double c0 = cpuSeconds();
+                    QElapsedTimer wall;
+                    wall.start();
+                    QTimer::singleShot(int(args.value(3).toDouble() * 1000), &app, [&, c0, wall] {
+                        std::printf("open_ms=%lld cpu_percent=%.2f\n", openMs, 100.0 * (cpuSeconds() - c0) / (wall.elapsed() / 1000.0));
+                        app.quit();
+                    });
+                });
             } else {
                 QTimer::singleShot(1500, &app, [&] {
                     const double c0 = cpuSeconds();
@@ -89,7 +101,7 @@ int main(int argc, char **argv)
             app.quit();
         }
     });
-    QTimer::singleShot(mode == QLatin1String("cpu") ? 60000 : 25000, &app, [&] {
+    QTimer::singleShot(mode == QLatin1String("cpu") || mode == QLatin1String("paused") ? 60000 : 25000, &app, [&] {
         std::printf("open_ms=%lld seek_ms=-1\n", openMs);
         app.quit();
     });
