@@ -11,6 +11,7 @@
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
+#include "platform/widgets/RefreshableListView.h"
 #include "ui/core/JRColor.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRNetworkBanner.h"
@@ -299,15 +300,19 @@ void ZSTestResultTwoViewController::layoutList()
     if (!m_tableView)
         return;
     const int w = m_tableView->width(); // no scroll bars: the viewport lags behind a resize
-    m_scoreCell->setGeometry(0, 0, w, kCardRow);
+    // On a wide window card, header and rows read in a column in the middle, as
+    // the app's other lists do; the sides show the list's background.
+    const int cw = qMin(w, jr::RefreshableListView::kReadableWidth);
+    const int x0 = (w - cw) / 2;
+    m_scoreCell->setGeometry(x0, 0, cw, kCardRow);
     int y = kCardRow + kHeader;
     for (QWidget *row : std::as_const(m_rows)) {
-        row->setGeometry(0, y, w, kRow);
+        row->setGeometry(x0, y, cw, kRow);
         y += kRow;
     }
     m_content->resize(w, qMax(y, m_tableView->height()));
     const int scroll = m_tableView->verticalScrollBar()->value();
-    m_chooseView->setGeometry(0, qMax(0, kCardRow - scroll), w, kHeader);
+    m_chooseView->setGeometry(x0, qMax(0, kCardRow - scroll), cw, kHeader);
     m_chooseView->raise();
 }
 
