@@ -394,14 +394,14 @@ private Q_SLOTS:
         f.window->resize(size);
         QTRY_COMPARE(f.window->size(), size);
         PaperMix mix;
-        mix.single = 8;
+        mix.single = 20;
         auto *exercise = openPaper(mix, paperItem());
         QVERIFY(exercise);
         exercise->submitResult();
         QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
         QTRY_VERIFY(!f.nav->isAnimating());
         auto *result = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
-        QCOMPARE(result->rows().size(), 8);
+        QCOMPARE(result->rows().size(), 20);
         auto openRow = [&](int r, bool byKeyboard) -> JRReportController * {
             QWidget *rowWidget = result->rows()[r];
             if (byKeyboard) {
@@ -438,7 +438,7 @@ private Q_SLOTS:
         // The card's texts stay whole inside the column.
         ZSTestScoreView *card = result->scoreCell()->testScoreView();
         QTRY_VERIFY(!card->isAnimating());
-        QCOMPARE(card->totalScoreLabel()->text(), QString::fromUtf8("总分：8.0分"));
+        QCOMPARE(card->totalScoreLabel()->text(), QString::fromUtf8("总分：20.0分"));
         QVERIFY(inScreen(card).right() <= left + width - 1);
         QVERIFY(card->totalScoreLabel()->fontMetrics().horizontalAdvance(card->totalScoreLabel()->text())
                 <= card->totalScoreLabel()->width());
@@ -447,14 +447,37 @@ private Q_SLOTS:
         // Every question is left open, so all are wrong: row k is question k + 1.
         JRReportController *report = openRow(row, false);
         QVERIFY(report);
-        QCOMPARE(headerInView(report->topicView()), QStringLiteral("(%1/8)").arg(row + 1));
+        QCOMPARE(headerInView(report->topicView()), QStringLiteral("(%1/20)").arg(row + 1));
         QTest::keyClick(report, Qt::Key_Escape);
         QTRY_COMPARE(f.nav->topViewController(), static_cast<jr::ViewController *>(result));
         QTRY_VERIFY(!f.nav->isAnimating());
-        const int other = 7 - row;
-        report = openRow(other, true);
+        // Back from it, the keys go on from that row; Down and Up walk the whole list
+        // and every row reached shows whole, never under the pinned tab header.
+        QTRY_VERIFY(result->rows()[row]->hasFocus());
+        auto walk = [&](int from, int to) {
+            for (int at = from; at != to;) {
+                QTest::keyClick(result->rows()[at], to > from ? Qt::Key_Down : Qt::Key_Up);
+                at += to > from ? 1 : -1;
+                QWidget *reached = result->rows()[at];
+                QVERIFY(reached->hasFocus());
+                QVERIFY2(inScreen(reached).top() >= inScreen(result->chooseView()).bottom() + 1, qPrintable(QString::number(at)));
+                QVERIFY2(inScreen(reached).bottom() <= result->height() - 1, qPrintable(QString::number(at)));
+            }
+        };
+        walk(row, 19);
+        walk(19, 0);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(result->rows()[0], Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<JRReportController *>(f.nav->topViewController()));
+        QTRY_VERIFY(!f.nav->isAnimating());
+        report = static_cast<JRReportController *>(f.nav->topViewController());
+        QCOMPARE(headerInView(report->topicView()), QStringLiteral("(1/20)"));
+        QTest::keyClick(report, Qt::Key_Escape);
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<jr::ViewController *>(result));
+        report = openRow(row, true);
         QVERIFY(report);
-        QCOMPARE(headerInView(report->topicView()), QStringLiteral("(%1/8)").arg(other + 1));
+        QCOMPARE(headerInView(report->topicView()), QStringLiteral("(%1/20)").arg(row + 1));
     }
 
     void answerCardKeepsItsNumbersInTheColumn_data()
