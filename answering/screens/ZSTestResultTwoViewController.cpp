@@ -99,7 +99,8 @@ protected:
     {
         QWidget::focusInEvent(e);
         update();
-        if (focused)
+        // Not under a click: moving the row away would turn the release into a miss.
+        if (focused && e->reason() != Qt::MouseFocusReason)
             focused();
     }
     void focusOutEvent(QFocusEvent *e) override { QWidget::focusOutEvent(e); update(); }
