@@ -3,6 +3,7 @@
 #include "answering/screens/JRPressableRow.h"
 #include "answering/screens/TopicResultView.h"
 #include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/RefreshableListView.h"
 #include "ui/core/JRColor.h"
 
 #include <QKeyEvent>
@@ -110,7 +111,9 @@ void AnswerSheetView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_collectionView->setGeometry(0, 0, width(), qMax(0, height() - kButtonHeight));
-    m_btnSubmit->setGeometry(0, qMax(0, height() - kButtonHeight), width(), kButtonHeight);
+    // The button sits under the grid's column; the grid itself scrolls from anywhere.
+    const int cw = qMin(width(), jr::RefreshableListView::kReadableWidth);
+    m_btnSubmit->setGeometry((width() - cw) / 2, qMax(0, height() - kButtonHeight), cw, kButtonHeight);
     layoutCells();
 }
 
@@ -192,16 +195,21 @@ void AnswerSheetView::layoutCells()
 {
     // The viewport lags behind a resize; the card's width minus a scroll bar's room.
     const int w = qMax(320, width() - m_collectionView->verticalScrollBar()->sizeHint().width());
+    // On a wide window the numbers keep to a readable column in the middle rather
+    // than running from edge to edge.
+    const int cw = qMin(w, jr::RefreshableListView::kReadableWidth);
+    // Centred in the card, as the button below it is, yet clear of the scroll bar.
+    const int x0 = qMax(0, qMin((width() - cw) / 2, w - cw));
     const int inset = 24, spacing = 24, line = 20;
-    const int perRow = qMax(1, (w - 2 * inset + spacing) / (kItem + spacing));
+    const int perRow = qMax(1, (cw - 2 * inset + spacing) / (kItem + spacing));
     int y = 0, cellIndex = 0;
     for (int s = 0; s < m_headers.size(); ++s) {
-        m_headers[s]->setGeometry(0, y, w, 44);
+        m_headers[s]->setGeometry(x0, y, cw, 44);
         y += 44 + 10;
         const int n = int(m_sectionQuestionsArray[s].size());
         for (int r = 0; r < n; ++r, ++cellIndex) {
             const int row = r / perRow, col = r % perRow;
-            m_cells[cellIndex]->move(inset + col * (kItem + spacing), y + row * (kItem + line));
+            m_cells[cellIndex]->move(x0 + inset + col * (kItem + spacing), y + row * (kItem + line));
             m_cells[cellIndex]->show();
         }
         const int rows = (n + perRow - 1) / perRow;

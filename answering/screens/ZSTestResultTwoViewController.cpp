@@ -11,6 +11,7 @@
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
+#include "platform/widgets/RefreshableListView.h"
 #include "ui/core/JRColor.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRNetworkBanner.h"
@@ -48,6 +49,8 @@ public:
         setToolTip(text);
     }
     std::function<void()> tapped;
+    std::function<void()> focused;
+    std::function<void(int)> stepped; // Up (-1) or Down (+1)
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -87,10 +90,19 @@ protected:
     {
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && tapped)
             tapped();
+        else if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && e->modifiers() == Qt::NoModifier && stepped)
+            stepped(e->key() == Qt::Key_Up ? -1 : 1);
         else
             QWidget::keyPressEvent(e);
     }
-    void focusInEvent(QFocusEvent *e) override { QWidget::focusInEvent(e); update(); }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QWidget::focusInEvent(e);
+        update();
+        // Not under a click: moving the row away would turn the release into a miss.
+        if (focused && e->reason() != Qt::MouseFocusReason)
+            focused();
+    }
     void focusOutEvent(QFocusEvent *e) override { QWidget::focusOutEvent(e); update(); }
 
 private:
@@ -247,6 +259,7 @@ void ZSTestResultTwoViewController::viewDidLoad()
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setGeometry(rect());
+    m_tableView->setAccessibleName(QString::fromUtf8("测试结果"));
     m_content = new QWidget;
     m_content->setAutoFillBackground(true);
     QPalette pal = m_content->palette();
@@ -279,6 +292,7 @@ void ZSTestResultTwoViewController::viewDidLoad()
 
 void ZSTestResultTwoViewController::reloadRows()
 {
+    m_openedRow = -1;
     qDeleteAll(m_rows);
     m_rows.clear();
     for (int r = 0; r < m_questions.size(); ++r) {
@@ -288,6 +302,11 @@ void ZSTestResultTwoViewController::reloadRows()
         const QString text = filterHtmlTag(decodeQuestionText(topicMain(q)));
         auto *row = new ResultRow(number, m_colorOfNumber, text, r == m_questions.size() - 1, m_content);
         row->tapped = [this, r] { didSelectRow(r); };
+        row->focused = [this, row] { keepClearOfHeader(row); };
+        row->stepped = [this, r](int step) {
+            if (r + step >= 0 && r + step < m_rows.size())
+                m_rows[r + step]->setFocus(Qt::TabFocusReason);
+        };
         row->show();
         m_rows << row;
     }
@@ -299,16 +318,32 @@ void ZSTestResultTwoViewController::layoutList()
     if (!m_tableView)
         return;
     const int w = m_tableView->width(); // no scroll bars: the viewport lags behind a resize
-    m_scoreCell->setGeometry(0, 0, w, kCardRow);
+    // On a wide window card, header and rows read in a column in the middle, as
+    // the app's other lists do; the sides show the list's background.
+    const int cw = qMin(w, jr::RefreshableListView::kReadableWidth);
+    const int x0 = (w - cw) / 2;
+    m_scoreCell->setGeometry(x0, 0, cw, kCardRow);
     int y = kCardRow + kHeader;
     for (QWidget *row : std::as_const(m_rows)) {
-        row->setGeometry(0, y, w, kRow);
+        row->setGeometry(x0, y, cw, kRow);
         y += kRow;
     }
     m_content->resize(w, qMax(y, m_tableView->height()));
     const int scroll = m_tableView->verticalScrollBar()->value();
-    m_chooseView->setGeometry(0, qMax(0, kCardRow - scroll), w, kHeader);
+    m_chooseView->setGeometry(x0, qMax(0, kCardRow - scroll), cw, kHeader);
     m_chooseView->raise();
+}
+
+// A row reached by the keyboard shows whole: below the pinned header, above the bottom.
+void ZSTestResultTwoViewController::keepClearOfHeader(QWidget *row)
+{
+    QScrollBar *bar = m_tableView->verticalScrollBar();
+    int value = bar->value();
+    if (row->y() - kHeader < value)
+        value = row->y() - kHeader;
+    else if (row->geometry().bottom() + 1 > value + m_tableView->height())
+        value = row->geometry().bottom() + 1 - m_tableView->height();
+    bar->setValue(value);
 }
 
 void ZSTestResultTwoViewController::resizeEvent(QResizeEvent *event)
@@ -340,6 +375,14 @@ void ZSTestResultTwoViewController::viewWillAppear(bool animated)
     navigationItem()->setRightBarButtonItem(box);
 }
 
+void ZSTestResultTwoViewController::viewDidAppear(bool animated)
+{
+    JRBaseController::viewDidAppear(animated);
+    // Back from an analysis, the keys go on from the row that opened it.
+    if (m_openedRow >= 0 && m_openedRow < m_rows.size())
+        m_rows[m_openedRow]->setFocus(Qt::OtherFocusReason);
+}
+
 void ZSTestResultTwoViewController::viewWillDisappear(bool animated)
 {
     JRBaseController::viewWillDisappear(animated);
@@ -349,6 +392,7 @@ void ZSTestResultTwoViewController::viewWillDisappear(bool animated)
 
 void ZSTestResultTwoViewController::didSelectRow(int row)
 {
+    m_openedRow = row;
     auto *report = new JRReportController;
     report->setPaperItem(m_paperItem);
     report->setPaperAnalysisStartIndex(row);

@@ -86,12 +86,14 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void reloadRows();
     void layoutList();
+    void keepClearOfHeader(QWidget *row);
 
     std::shared_ptr<JRQuestionTestManger> m_questionTestManger;
     jr::answering::PaperItemPtr m_paperItem;
@@ -105,4 +107,5 @@ private:
     StatusDetailTopView *m_chooseView = nullptr;
     QList<QWidget *> m_rows;
     QPointer<QPushButton> m_redoButton;
+    int m_openedRow = -1; // the row whose analysis was opened last, in the list on show
 };

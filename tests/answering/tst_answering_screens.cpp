@@ -368,6 +368,164 @@ private Q_SLOTS:
         QVERIFY(wholeInWindow(page->descView()->titleNumber()));
     }
 
+    void resultsReadInACentredColumn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("whileHidden"); // the window's size changed while the analysis covers the results
+        QTest::addColumn<int>("left");          // where the column lies in the screen
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("row");
+        QTest::newRow("320x480") << QSize(320, 480) << QSize() << 0 << 320 << 4;
+        QTest::newRow("375x667") << QSize(375, 667) << QSize() << 0 << 375 << 2;
+        QTest::newRow("1280x900") << QSize(1280, 900) << QSize() << 300 << 680 << 6;
+        QTest::newRow("375x667, widened to 1280x900 while hidden") << QSize(375, 667) << QSize(1280, 900) << 300 << 680 << 3;
+        QTest::newRow("1280x900, narrowed to 320x480 while hidden") << QSize(1280, 900) << QSize(320, 480) << 0 << 320 << 7;
+    }
+    // Card, tab header and rows keep to one column: the whole width on a phone-sized
+    // window, a readable one in the middle of a wide one. Every row still opens its
+    // own analysis, by mouse and by keyboard.
+    void resultsReadInACentredColumn()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, whileHidden);
+        QFETCH(int, left);
+        QFETCH(int, width);
+        QFETCH(int, row);
+        f.window->resize(size);
+        QTRY_COMPARE(f.window->size(), size);
+        PaperMix mix;
+        mix.single = 20;
+        auto *exercise = openPaper(mix, paperItem());
+        QVERIFY(exercise);
+        exercise->submitResult();
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        QTRY_VERIFY(!f.nav->isAnimating());
+        auto *result = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        QCOMPARE(result->rows().size(), 20);
+        auto openRow = [&](int r, bool byKeyboard) -> JRReportController * {
+            QWidget *rowWidget = result->rows()[r];
+            if (byKeyboard) {
+                rowWidget->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(rowWidget, Qt::Key_Return);
+            } else {
+                QTest::mouseClick(rowWidget, Qt::LeftButton);
+            }
+            if (!QTest::qWaitFor([&] { return qobject_cast<JRReportController *>(f.nav->topViewController()) && !f.nav->isAnimating(); }))
+                return nullptr;
+            return static_cast<JRReportController *>(f.nav->topViewController());
+        };
+        if (whileHidden.isValid()) {
+            JRReportController *covering = openRow(0, false);
+            QVERIFY(covering);
+            QVERIFY(!result->isVisible());
+            f.window->resize(whileHidden);
+            QTRY_COMPARE(f.window->size(), whileHidden);
+            QTest::keyClick(covering, Qt::Key_Escape);
+            QTRY_COMPARE(f.nav->topViewController(), static_cast<jr::ViewController *>(result));
+            QTRY_VERIFY(!f.nav->isAnimating());
+        }
+        const int screenWidth = f.window->width();
+        QTRY_COMPARE(result->width(), screenWidth);
+        auto inScreen = [result](QWidget *w) { return QRect(w->mapTo(result, QPoint(0, 0)), w->size()); };
+        QCOMPARE(inScreen(result->scoreCell()).left(), left);
+        QCOMPARE(inScreen(result->scoreCell()).width(), width);
+        QCOMPARE(inScreen(result->chooseView()).left(), left);
+        QCOMPARE(inScreen(result->chooseView()).width(), width);
+        for (QWidget *r : result->rows()) {
+            QCOMPARE(inScreen(r).left(), left);
+            QCOMPARE(inScreen(r).width(), width);
+        }
+        // The card's texts stay whole inside the column.
+        ZSTestScoreView *card = result->scoreCell()->testScoreView();
+        QTRY_VERIFY(!card->isAnimating());
+        QCOMPARE(card->totalScoreLabel()->text(), QString::fromUtf8("总分：20.0分"));
+        QVERIFY(inScreen(card).right() <= left + width - 1);
+        QVERIFY(card->totalScoreLabel()->fontMetrics().horizontalAdvance(card->totalScoreLabel()->text())
+                <= card->totalScoreLabel()->width());
+        QVERIFY(card->completeTimeBtn()->sizeHint().width() <= card->completeTimeBtn()->width());
+
+        // Every question is left open, so all are wrong: row k is question k + 1.
+        JRReportController *report = openRow(row, false);
+        QVERIFY(report);
+        QCOMPARE(headerInView(report->topicView()), QStringLiteral("(%1/20)").arg(row + 1));
+        QTest::keyClick(report, Qt::Key_Escape);
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<jr::ViewController *>(result));
+        QTRY_VERIFY(!f.nav->isAnimating());
+        // Back from it, the keys go on from that row; Down and Up walk the whole list
+        // and every row reached shows whole, never under the pinned tab header.
+        QTRY_VERIFY(result->rows()[row]->hasFocus());
+        auto walk = [&](int from, int to) {
+            for (int at = from; at != to;) {
+                QTest::keyClick(result->rows()[at], to > from ? Qt::Key_Down : Qt::Key_Up);
+                at += to > from ? 1 : -1;
+                QWidget *reached = result->rows()[at];
+                QVERIFY(reached->hasFocus());
+                QVERIFY2(inScreen(reached).top() >= inScreen(result->chooseView()).bottom() + 1, qPrintable(QString::number(at)));
+                QVERIFY2(inScreen(reached).bottom() <= result->height() - 1, qPrintable(QString::number(at)));
+            }
+        };
+        walk(row, 19);
+        walk(19, 0);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(result->rows()[0], Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<JRReportController *>(f.nav->topViewController()));
+        QTRY_VERIFY(!f.nav->isAnimating());
+        report = static_cast<JRReportController *>(f.nav->topViewController());
+        QCOMPARE(headerInView(report->topicView()), QStringLiteral("(1/20)"));
+        QTest::keyClick(report, Qt::Key_Escape);
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<jr::ViewController *>(result));
+        report = openRow(row, true);
+        QVERIFY(report);
+        QCOMPARE(headerInView(report->topicView()), QStringLiteral("(%1/20)").arg(row + 1));
+    }
+
+    void answerCardKeepsItsNumbersInTheColumn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("perLine");
+        QTest::newRow("320x480") << QSize(320, 480) << 0 << 320 << 5;
+        QTest::newRow("375x667") << QSize(375, 667) << 0 << 375 << 5;
+        QTest::newRow("1280x900") << QSize(1280, 900) << 300 << 680 << 11;
+    }
+    // The card page's numbers run in the column, not from edge to edge, and each
+    // still takes the pager to its question.
+    void answerCardKeepsItsNumbersInTheColumn()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, left);
+        QFETCH(int, width);
+        QFETCH(int, perLine);
+        f.window->resize(size);
+        QTRY_COMPARE(f.window->size(), size);
+        PaperMix mix;
+        mix.single = 30;
+        auto *exercise = openPaper(mix, paperItem());
+        QVERIFY(exercise);
+        MainTopicView *pager = exercise->topicView();
+        pager->setCurrentShowTopic(30);
+        QTRY_VERIFY(pager->answerSheetView() && !pager->answerSheetView()->cells().isEmpty());
+        AnswerSheetView *card = pager->answerSheetView();
+        QCOMPARE(card->width(), size.width());
+        const auto cells = card->cells();
+        QCOMPARE(cells.size(), 30);
+        int firstLine = 0;
+        for (AnswerSheetViewCell *cell : cells) {
+            const QRect r(cell->mapTo(card, QPoint(0, 0)), cell->size());
+            QVERIFY2(r.left() >= left && r.right() < left + width, qPrintable(QString::number(r.left())));
+            firstLine += cell->y() == cells.first()->y() ? 1 : 0;
+        }
+        QCOMPARE(firstLine, perLine);
+        const QRect submit(card->btnSubmit()->mapTo(card, QPoint(0, 0)), card->btnSubmit()->size());
+        QCOMPARE(submit.left(), left);
+        QCOMPARE(submit.width(), width);
+        QCOMPARE(card->btnSubmit()->text(), QString::fromUtf8("交卷"));
+        QTest::mouseClick(cells[perLine], Qt::LeftButton);
+        QTRY_COMPARE(headerInView(pager), QStringLiteral("(%1/30)").arg(perLine + 1));
+    }
+
     void questionPagesReadInACentredColumn_data()
     {
         QTest::addColumn<QSize>("size");
