@@ -70,19 +70,12 @@ int main(int argc, char **argv)
                     seekClock.start();
                     player.setPosition(seekTarget);
                 });
-            } else if (mode == QLatin1String("paused")) {
-                player.pause();
-                QTimer::singleShot(300, &app, [&] {
-                    const double c0 = cpuSeconds();
-                    QElapsedTimer wall;
-                    wall.start();
-                    QTimer::singleShot(int(args.value(3).toDouble() * 1000), &app, [&, c0, wall] {
-                        std::printf("open_ms=%lld cpu_percent=%.2f\n", openMs, 100.0 * (cpuSeconds() - c0) / (wall.elapsed() / 1000.0));
-                        app.quit();
-                    });
-                });
             } else {
-                QTimer::singleShot(1500, &app, [&] {
+                // CPU over the given seconds, once playing has settled (or paused on the frame).
+                const bool paused = mode == QLatin1String("paused");
+                if (paused)
+                    player.pause();
+                QTimer::singleShot(paused ? 300 : 1500, &app, [&] {
                     const double c0 = cpuSeconds();
                     QElapsedTimer wall;
                     wall.start();
