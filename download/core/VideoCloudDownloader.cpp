@@ -79,7 +79,7 @@ public:
         if (b.capacity() < kChunkBytes || b.isDetached() == false)
             return;
         std::lock_guard lock(m_mutex);
-        if (m_spare.size() < 160)
+        if (m_spare.size() < 160) // what five full writer queues hold
             m_spare.push_back(std::move(b));
     }
 
@@ -620,8 +620,8 @@ void VideoCloudDownloader::onReadyRead()
     if (status != 200 && status != 206) {
         m_reply->readAll(); // an error body, not video bytes
     } else {
-        // A few MB per turn of the event loop: the screen stays responsive while five
-        // downloads arrive at full speed.
+        // One chunk per turn of the event loop: five downloads arriving at full speed,
+        // each copy into fresh memory, would otherwise hold the screen for tens of ms.
         qint64 slice = 0;
         while (slice < kSliceBytes) {
             QByteArray chunk = ChunkPool::shared().take();
