@@ -79,7 +79,7 @@ public:
         if (b.capacity() < kChunkBytes || b.isDetached() == false)
             return;
         std::lock_guard lock(m_mutex);
-        if (m_spare.size() < 64)
+        if (m_spare.size() < 160) // what five full writer queues hold
             m_spare.push_back(std::move(b));
     }
 
@@ -95,15 +95,16 @@ void onMainThread(std::function<void()> fn)
 }
 
 // The network thread reads every arrival into a buffer of its own, freed on the main
-// thread moments later. With the C library's default trimming, that memory goes back
-// to the system at once and the next read faults it in afresh, page by page: at full
-// speed that costs the network thread more than the reading itself. Keeping some heap
-// spare (and buffers of a read's size out of separate mappings) avoids it.
+// thread moments later; the socket layer beneath it takes what the connection holds in
+// one buffer too, several MB when five downloads keep it busy. With the C library's
+// defaults, buffers of that size are separate mappings, made and dropped per read, and
+// each one faults its pages in afresh: at full speed that costs the network thread more
+// than the reading itself. Keeping them in the heap, and some heap spare, avoids it.
 void keepHeapForTransfers()
 {
 #if defined(__GLIBC__)
     static const bool done = [] {
-        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        ::mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest the library takes
         ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
         return true;
     }();
@@ -551,7 +552,8 @@ void VideoCloudDownloader::begin()
     keepHeapForTransfers();
     m_reply = jr::NetworkAccess::shared()->get(request);
     // Bounded: while the disk is behind, the network waits instead of piling up in
-    // memory; and reads of this size stay in the heap kept above.
+    // memory. Every hand-over between the threads costs a round of events on both, so
+    // this is not small either; larger still, the network layer starts copying.
     m_reply->setReadBufferSize(kReplyBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &VideoCloudDownloader::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &VideoCloudDownloader::onReadyRead);
@@ -618,8 +620,8 @@ void VideoCloudDownloader::onReadyRead()
     if (status != 200 && status != 206) {
         m_reply->readAll(); // an error body, not video bytes
     } else {
-        // A few MB per turn of the event loop: the screen stays responsive while five
-        // downloads arrive at full speed.
+        // One chunk per turn of the event loop: five downloads arriving at full speed,
+        // each copy into fresh memory, would otherwise hold the screen for tens of ms.
         qint64 slice = 0;
         while (slice < kSliceBytes) {
             QByteArray chunk = ChunkPool::shared().take();

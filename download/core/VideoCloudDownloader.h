@@ -112,7 +112,7 @@ private:
     QElapsedTimer m_progressClock;
     QTimer m_progressTimer;
     QTimer m_stallTimer;
-    static constexpr qint64 kSliceBytes = 4 << 20;
-    static constexpr qint64 kReplyBufferBytes = 256 << 10;
+    static constexpr qint64 kSliceBytes = 256 << 10;
+    static constexpr qint64 kReplyBufferBytes = 1 << 20;
     static constexpr qint64 kProgressIntervalMs = 100;
 };

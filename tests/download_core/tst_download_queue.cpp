@@ -225,9 +225,10 @@ private Q_SLOTS:
         QCOMPARE(o.error.message, QStringLiteral("网络出错，请检查时候开启网络"));
         QVERIFY(!QFile::exists(dest(QStringLiteral("d.pcm"))));
         // What arrived before the drop is on disk, in order. The network layer may still
-        // hold the last read of a reply when the connection goes; that much is asked again.
+        // hold its last reads of a reply (a MB each) when the connection goes; that much
+        // is asked again.
         const qint64 kept = QFileInfo(d.partPath()).size();
-        QVERIFY2(kept <= drop && kept >= drop - 512 * 1024, qPrintable(QString::number(kept)));
+        QVERIFY2(kept <= drop && kept >= drop - 2 * 1024 * 1024, qPrintable(QString::number(kept)));
         QVERIFY(readAll(d.partPath()) == expectedBytes(QStringLiteral("dropped"), 0, kept));
         QCOMPARE(o.lastReceived, kept); // the count told before the failure is what is on disk
 
