@@ -257,8 +257,10 @@ void JRDownloadDetailCell::updateAccessibleTexts()
     const QString state = ZSShareDownloadOperation::isWaitingForSlot(m_model) ? QString::fromUtf8("等待下载")
                                                                                : stateName(m_model->downloadState());
     setAccessibleDescription(m_progressLabel->text().isEmpty() ? state : state + QLatin1Char(' ') + m_progressLabel->text());
-    m_downloadBtn->setAccessibleName(m_model->downloadState() == 1 ? QString::fromUtf8("暂停下载")
-                                                                   : QString::fromUtf8("开始下载"));
+    const int shown = m_model->downloadState();
+    m_downloadBtn->setAccessibleName(shown == 1   ? QString::fromUtf8("暂停下载")
+                                     : shown == 3 ? QString::fromUtf8("已下载")
+                                                  : QString::fromUtf8("开始下载"));
     m_downloadBtn->setToolTip(m_downloadBtn->accessibleName());
     m_progressLabel->setAccessibleName(QString::fromUtf8("下载进度"));
     m_progressView->setAccessibleName(QString::fromUtf8("下载进度"));

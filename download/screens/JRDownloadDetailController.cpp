@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
 JRDownloadDetailController::OfflinePlayerHook &playerHook()
 {
@@ -190,6 +192,17 @@ void JRDownloadDetailController::followQueue()
         const auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(m->courseId());
         if (stored && stored->downloadState() == JRDownloadCourseModel::Downloading)
             m->setDownloadState(JRDownloadCourseModel::Downloading);
+    }
+    // Once nothing of the box runs (the last lesson finished or failed), pausing all
+    // means nothing: offer continuing, as opening the box then would. Not during a
+    // notice, whose step reads the flag the user tapped.
+    const bool anyRunning = std::any_of(m_models.begin(), m_models.end(), [](const JRDownloadCourseModelPtr &m) {
+        return ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId());
+    });
+    if (!anyRunning && m_downloadBtnState == 0 && !m_allPending) {
+        m_downloadBtnState = 1;
+        if (m_headerView)
+            m_headerView->setDownloadBtnState(1);
     }
     reloadData();
 }

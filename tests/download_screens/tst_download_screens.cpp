@@ -149,13 +149,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("image");
         QTest::addColumn<bool>("barShown");
         QTest::addColumn<QString>("text");
-        QTest::newRow("not downloaded") << 0 << qint64(0) << qint64(0) << QStringLiteral("forbidLoad") << false << QString();
-        QTest::newRow("paused, no size") << 2 << qint64(0) << qint64(0) << QStringLiteral("stopLoad") << false << QString();
+        QTest::addColumn<QString>("buttonName");
+        const QString start = QStringLiteral("开始下载");
+        QTest::newRow("not downloaded") << 0 << qint64(0) << qint64(0) << QStringLiteral("forbidLoad") << false << QString()
+                                        << start;
+        QTest::newRow("paused, no size") << 2 << qint64(0) << qint64(0) << QStringLiteral("stopLoad") << false << QString()
+                                         << start;
         QTest::newRow("paused halfway") << 2 << qint64(104857600) << qint64(52428800) << QStringLiteral("stopLoad") << true
-                                        << QStringLiteral("50.00MB/100.00MB");
+                                        << QStringLiteral("50.00MB/100.00MB") << start;
         QTest::newRow("downloading, nothing runs (relaunch)")
-            << 1 << qint64(1000) << qint64(500) << QStringLiteral("forbidLoad") << false << QString();
-        QTest::newRow("finished") << 3 << qint64(1000) << qint64(1000) << QStringLiteral("下载完成48px") << false << QString();
+            << 1 << qint64(1000) << qint64(500) << QStringLiteral("forbidLoad") << false << QString() << start;
+        // A finished lesson's (disabled) button is not announced as a start.
+        QTest::newRow("finished") << 3 << qint64(1000) << qint64(1000) << QStringLiteral("下载完成48px") << false << QString()
+                                  << QStringLiteral("已下载");
     }
     void rowShowsItsRecord()
     {
@@ -165,6 +171,7 @@ private Q_SLOTS:
         QFETCH(QString, image);
         QFETCH(bool, barShown);
         QFETCH(QString, text);
+        QFETCH(QString, buttonName);
         auto model = record(QStringLiteral("5"), QStringLiteral("B"), state, total, done);
         JRDownloadCourseCacheTool::addDownloadDetailModel(model);
         JRDownloadDetailCell cell;
@@ -176,6 +183,7 @@ private Q_SLOTS:
         QCOMPARE(cell.progressLabel()->text(), text);
         QCOMPARE(cell.downloadBtn()->isEnabled(), state != 3);
         QCOMPARE(cell.accessibleName(), QStringLiteral("第5讲 基金概述"));
+        QCOMPARE(cell.downloadBtn()->accessibleName(), buttonName);
         // The database keeps what it had until the record is stored again.
         QCOMPARE(storedState(QStringLiteral("5")), state);
     }
@@ -354,6 +362,24 @@ private Q_SLOTS:
         QCOMPARE(storedState(QStringLiteral("66")), 0);
         QCOMPARE(jr::UserDefaults::standard().boolForKey(QStringLiteral("B6")), true);
         QCOMPARE(detail->headerView()->pauseAllImageName(), QStringLiteral("btn_downloadsound_continue_n"));
+    }
+
+    // When the box's last running lesson ends, the bar offers continuing all again
+    // instead of a pause that would do nothing.
+    void theBarOffersContinueOnceNothingRuns()
+    {
+        addBox(QStringLiteral("B8"), 1);
+        setMedia(QStringLiteral("vid81"), 256 * 1024);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("81"), QStringLiteral("B8"), 0));
+        auto *detail = openDetail(QStringLiteral("B8"));
+        QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("正在全部下载..."));
+        // The notice's step sets the flag to pause all; the small lesson then ends.
+        QTRY_COMPARE_WITH_TIMEOUT(storedState(QStringLiteral("81")), 3, 10000);
+        QTRY_VERIFY(!ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("81")));
+        QTRY_COMPARE(detail->headerView()->pauseAllImageName(), QStringLiteral("btn_downloadsound_continue_n"));
+        QCOMPARE(detail->headerView()->pauseAllBtn()->accessibleName(), QStringLiteral("全部开始"));
+        QCOMPARE(detail->cellAt(0)->downloadBtn()->accessibleName(), QStringLiteral("已下载"));
     }
 
     void aFailureAfterTheScreenWasLeftIsStored()
