@@ -102,6 +102,7 @@ private Q_SLOTS:
     void failedPlayInformationShowsAndRetries_data();
     void failedPlayInformationShowsAndRetries();
     void failedPlayDetailsShowAndRetry();
+    void nothingShowsBeforeTheDetails();
     void playButtonFollowsRealState();
     void pictureFollowsWindow_data();
     void pictureFollowsWindow();
@@ -730,6 +731,53 @@ void TstVideoScreens::failedPlayDetailsShowAndRetry()
     QCOMPARE(screen->videoId(), m_openVideoId);
     QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral("/20.webm")));
     QTRY_VERIFY(screen->videoStatusLabel()->text() != QStringLiteral("获取失败") || !screen->videoStatusLabel()->isVisible());
+    // The pages made at the failure now show the class.
+    const QString name = dbValue(*m_server, QStringLiteral("SELECT name FROM open_classes WHERE id = 101")).toString();
+    QVERIFY(!name.isEmpty());
+    QCOMPARE(screen->title(), name);
+    QCOMPARE(screen->openClassDetailView()->titleLable()->accessibleName(), name);
+    QVERIFY(!screen->openClassDetailView()->contentLable()->text().isEmpty());
+}
+
+void TstVideoScreens::nothingShowsBeforeTheDetails()
+{
+    m_server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(jr::test::TestServer::FaultDelay), 800);
+    auto *screen = new JRVideoPlayerController(0);
+    screen->setCourseId(QStringLiteral("101"));
+    screen->setOpenClassPacketId(QStringLiteral("1"));
+    QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
+    m_stage->nav->pushViewController(screen, false);
+    QTest::qWait(300);
+    QCOMPARE(built.count(), 0);
+    // Waiting: the loading HUD over an empty screen, nothing to turn, tap or play.
+    QCOMPARE(newstest::hudText(), QStringLiteral("正在加载.."));
+    QVERIFY(!screen->isCanRotate());
+    QVERIFY(!screen->slideSwitchView() || !screen->slideSwitchView()->isVisible());
+    QVERIFY(!screen->toolBar() || !screen->toolBar()->isVisible());
+    QVERIFY(!screen->overlayView() || !screen->overlayView()->isVisible());
+    QVERIFY(!screen->pictureView() || !screen->pictureView()->isVisible());
+    QTest::keyClick(screen, Qt::Key_F);
+    QVERIFY(!screen->isFullScreen());
+    // A resize while waiting shows nothing either.
+    m_stage->window.resize(320, 480);
+    QTRY_COMPARE(screen->width(), 320);
+    QVERIFY(!screen->slideSwitchView() || !screen->slideSwitchView()->isVisible());
+    QVERIFY(!screen->toolBar() || !screen->toolBar()->isVisible());
+
+    QVERIFY(built.wait(5000));
+    QVERIFY(screen->isCanRotate());
+    QVERIFY(screen->slideSwitchView()->isVisible());
+    QVERIFY(screen->toolBar()->isVisible());
+    QVERIFY(screen->overlayView()->isVisible());
+    QVERIFY(screen->pictureView()->isVisible());
+    QCOMPARE(screen->slideSwitchView()->geometry(), QRect(0, 210, 320, 480 - 210 - 50));
+    QCOMPARE(screen->toolBar()->geometry(), QRect(0, 430, 320, 50));
+    const QString name = dbValue(*m_server, QStringLiteral("SELECT name FROM open_classes WHERE id = 101")).toString();
+    QCOMPARE(screen->openClassDetailView()->titleLable()->accessibleName(), name);
+    QCOMPARE(screen->slideSwitchView()->menus().size(), 2);
+    // One comment page, reachable as the second tab.
+    QCOMPARE(screen->findChildren<JRLearnningOnlineCommentsView *>().size(), 1);
+    QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral("/20.webm")));
 }
 
 void TstVideoScreens::playButtonFollowsRealState()
