@@ -54,20 +54,46 @@ QString JRConsultingCommentCell::remarkText(const ConsultingCommentItem *item)
     return item ? jr::news::decodeServerText(item->Remark()) : QString();
 }
 
+constexpr int kTextWrap = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+constexpr qreal kTextBoxLimit = 300;
+
 static qreal measuredTextHeight(const QString &text, qreal width, qreal limit)
 {
     if (text.isEmpty())
         return 0;
     const QFontMetricsF fm(JRConsultingCommentCell::textFont());
-    const QRectF r = fm.boundingRect(QRectF(0, 0, width, limit), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    const QRectF r = fm.boundingRect(QRectF(0, 0, width, limit), kTextWrap, text);
     return qMin(limit, std::ceil(r.height()));
 }
 
-// The row height for a text of that measured height (at most 400).
+// The text as it fits a box of that size: whole, or its longest beginning that
+// fits with "…" after it, so that no line is ever cut through.
+static QString fittedText(const QString &text, qreal width, qreal height)
+{
+    const auto fits = [&](const QString &t) { return measuredTextHeight(t, width, 100000) <= height; };
+    if (text.isEmpty() || fits(text))
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    qsizetype lo = 0, hi = text.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fits(QStringView(text).left(mid).trimmed().toString() + ellipsis))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    // Never half of a character that takes two code units.
+    if (lo > 0 && text.at(lo - 1).isHighSurrogate())
+        --lo;
+    return QStringView(text).left(lo).trimmed().toString() + ellipsis;
+}
+
+// The row height for a text of that measured height (at most 400): 67 for the
+// avatar, or the text under the name and 10 below it when that is more. A second
+// line ends below 67 though it is no higher than the avatar.
 static qreal rowHeightFor(qreal textHeight)
 {
-    return textHeight <= JRConsultingCommentCell::kAvatarSize ? JRConsultingCommentCell::kAvatarSize + 18
-                                                               : textHeight + 43;
+    return qMax(JRConsultingCommentCell::kAvatarSize + 18, textHeight + 43);
 }
 
 qreal JRConsultingCommentCell::heightOfConsultingComment(const ConsultingCommentItem *item, qreal W)
@@ -89,9 +115,22 @@ static JRConsultingCommentCell::Layout layoutOf(const ConsultingCommentItem *ite
     l.date = QRectF(l.name.right(), 8, dateWidth, l.name.height());
     // One measurement serves both limits: the text box stops at 300, the row at 400.
     const qreal textHeight = measuredTextHeight(remark, W - 76, 400);
-    l.text = QRectF(l.name.x(), l.name.bottom() + 5, W - 76, qMin<qreal>(300, textHeight));
+    l.text = QRectF(l.name.x(), l.name.bottom() + 5, W - 76, qMin<qreal>(kTextBoxLimit, textHeight));
     l.line = QRectF(5, rowHeightFor(textHeight) - 1, W - 10, 1);
     return l;
+}
+
+// Below the box's limit the text was measured whole and fits as it is.
+static QString shownText(const QString &remark, const JRConsultingCommentCell::Layout &l)
+{
+    return l.text.height() < kTextBoxLimit ? remark : fittedText(remark, l.text.width(), l.text.height());
+}
+
+QString JRConsultingCommentCell::shownRemark(const ConsultingCommentItem *item, qreal W)
+{
+    const QString remark = remarkText(item);
+    const Layout l = layoutOf(item, remark, W);
+    return shownText(remark, l);
 }
 
 JRConsultingCommentCell::Layout JRConsultingCommentCell::layoutFor(const ConsultingCommentItem *item, qreal W)
@@ -126,7 +165,7 @@ void JRConsultingCommentCell::paint(QPainter &p, const QRectF &row, const Consul
 
     p.setFont(textFont());
     p.setPen(Qt::black);
-    p.drawText(l.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, remark);
+    p.drawText(l.text, Qt::AlignLeft | Qt::AlignTop | kTextWrap, shownText(remark, l));
 
     QLinearGradient g(l.line.topLeft(), l.line.bottomLeft());
     g.setColorAt(0, QColor(0xca, 0xca, 0xca));

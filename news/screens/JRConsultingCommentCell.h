@@ -30,8 +30,8 @@ public:
     // Shows the comment; the avatar loads through the image cache, the placeholder until then.
     void setItem(const ConsultingCommentItemPtr &item);
 
-    // The row height of a comment laid out in width W: 67 while its text fits beside
-    // the avatar, else the text's height (at most 400) + 43.
+    // The row height of a comment laid out in width W: the text's height (at most
+    // 400) + 43, and at least 67 (the avatar's row).
     static qreal heightOfConsultingComment(const ConsultingCommentItem *item, qreal width);
     static qreal heightOfConsultingComment(const ConsultingCommentItemPtr &item, qreal width)
     {
@@ -47,6 +47,9 @@ public:
     // Decoded texts of a comment.
     static QString nameText(const ConsultingCommentItem *item);
     static QString remarkText(const ConsultingCommentItem *item);
+    // The remark as painted in a row of width W: whole when it fits its box, else up
+    // to the last line that fits, ended with "…".
+    static QString shownRemark(const ConsultingCommentItem *item, qreal width);
     // Paints a comment into the rectangle (the row) with that avatar picture.
     static void paint(QPainter &painter, const QRectF &row, const ConsultingCommentItem *item, const QPixmap &avatar);
     // A picture made round, with its white border, at the avatar's size.

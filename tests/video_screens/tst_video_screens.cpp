@@ -13,12 +13,14 @@
 #include "video/screens/SeekOverlayView.h"
 #include "video/screens/VideoPictureView.h"
 #include "video/screens/VideoScreenHooks.h"
+#include "news/screens/JRConsultingCommentCell.h"
 
 #include "tests/news_screens/NewsScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/video_screens/VideoScreenRig.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -100,12 +102,15 @@ private Q_SLOTS:
     void failedPlayInformationShowsAndRetries_data();
     void failedPlayInformationShowsAndRetries();
     void failedPlayDetailsShowAndRetry();
+    void nothingShowsBeforeTheDetails();
     void playButtonFollowsRealState();
     void pictureFollowsWindow_data();
     void pictureFollowsWindow();
     void fullScreenTakesTheScreenAndWheelShowsVolume();
     void sliderClickGoesThere();
     void commentListSpinner();
+    void commentRowsHoldTheirText_data();
+    void commentRowsHoldTheirText();
     void offlinePlayerFramesAndTitle();
 
 private:
@@ -114,6 +119,7 @@ private:
     std::unique_ptr<jr::test::TestServer> m_server;
     std::unique_ptr<Stage> m_stage;
     QString m_openVideoId;
+    bool m_longCommentsPosted = false;
 };
 
 void TstVideoScreens::initTestCase()
@@ -725,6 +731,53 @@ void TstVideoScreens::failedPlayDetailsShowAndRetry()
     QCOMPARE(screen->videoId(), m_openVideoId);
     QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral("/20.webm")));
     QTRY_VERIFY(screen->videoStatusLabel()->text() != QStringLiteral("获取失败") || !screen->videoStatusLabel()->isVisible());
+    // The pages made at the failure now show the class.
+    const QString name = dbValue(*m_server, QStringLiteral("SELECT name FROM open_classes WHERE id = 101")).toString();
+    QVERIFY(!name.isEmpty());
+    QCOMPARE(screen->title(), name);
+    QCOMPARE(screen->openClassDetailView()->titleLable()->accessibleName(), name);
+    QVERIFY(!screen->openClassDetailView()->contentLable()->text().isEmpty());
+}
+
+void TstVideoScreens::nothingShowsBeforeTheDetails()
+{
+    m_server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(jr::test::TestServer::FaultDelay), 800);
+    auto *screen = new JRVideoPlayerController(0);
+    screen->setCourseId(QStringLiteral("101"));
+    screen->setOpenClassPacketId(QStringLiteral("1"));
+    QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
+    m_stage->nav->pushViewController(screen, false);
+    QTest::qWait(300);
+    QCOMPARE(built.count(), 0);
+    // Waiting: the loading HUD over an empty screen, nothing to turn, tap or play.
+    QCOMPARE(newstest::hudText(), QStringLiteral("正在加载.."));
+    QVERIFY(!screen->isCanRotate());
+    QVERIFY(!screen->slideSwitchView() || !screen->slideSwitchView()->isVisible());
+    QVERIFY(!screen->toolBar() || !screen->toolBar()->isVisible());
+    QVERIFY(!screen->overlayView() || !screen->overlayView()->isVisible());
+    QVERIFY(!screen->pictureView() || !screen->pictureView()->isVisible());
+    QTest::keyClick(screen, Qt::Key_F);
+    QVERIFY(!screen->isFullScreen());
+    // A resize while waiting shows nothing either.
+    m_stage->window.resize(320, 480);
+    QTRY_COMPARE(screen->width(), 320);
+    QVERIFY(!screen->slideSwitchView() || !screen->slideSwitchView()->isVisible());
+    QVERIFY(!screen->toolBar() || !screen->toolBar()->isVisible());
+
+    QVERIFY(built.wait(5000));
+    QVERIFY(screen->isCanRotate());
+    QVERIFY(screen->slideSwitchView()->isVisible());
+    QVERIFY(screen->toolBar()->isVisible());
+    QVERIFY(screen->overlayView()->isVisible());
+    QVERIFY(screen->pictureView()->isVisible());
+    QCOMPARE(screen->slideSwitchView()->geometry(), QRect(0, 210, 320, 480 - 210 - 50));
+    QCOMPARE(screen->toolBar()->geometry(), QRect(0, 430, 320, 50));
+    const QString name = dbValue(*m_server, QStringLiteral("SELECT name FROM open_classes WHERE id = 101")).toString();
+    QCOMPARE(screen->openClassDetailView()->titleLable()->accessibleName(), name);
+    QCOMPARE(screen->slideSwitchView()->menus().size(), 2);
+    // One comment page, reachable as the second tab.
+    QCOMPARE(screen->findChildren<JRLearnningOnlineCommentsView *>().size(), 1);
+    QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral("/20.webm")));
 }
 
 void TstVideoScreens::playButtonFollowsRealState()
@@ -833,6 +886,118 @@ void TstVideoScreens::commentListSpinner()
     JRLearnningOnlineCommentsView other;
     other.stopLoading();
     QVERIFY(other.activityIndicatorView()->isHidden());
+}
+
+void TstVideoScreens::commentRowsHoldTheirText_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("whileHidden");
+    QTest::newRow("320x480") << QSize(320, 480) << false;
+    QTest::newRow("375x667") << QSize(375, 667) << false;
+    QTest::newRow("1280x900") << QSize(1280, 900) << false;
+    QTest::newRow("320x480 resized while hidden") << QSize(320, 480) << true;
+    QTest::newRow("1280x900 resized while hidden") << QSize(1280, 900) << true;
+}
+
+void TstVideoScreens::commentRowsHoldTheirText()
+{
+    QFETCH(QSize, window);
+    QFETCH(bool, whileHidden);
+    // Short and long comments mixed: 300 Chinese characters, an address of 160 letters
+    // without a break, a few lines, one word.
+    const QString subject = dbValue(*m_server, QStringLiteral("SELECT subject_id FROM open_classes WHERE id = 103")).toString();
+    const QStringList texts = {
+        QStringLiteral("好"),
+        QStringLiteral("这节课把增值税的计税方法讲得很透彻，尤其是进项税额抵扣的几种情形。").repeated(10).left(300),
+        QStringLiteral("https://example.com/") + QStringLiteral("abcdefghij").repeated(14),
+        QStringLiteral("讲得清楚，例题也好，"),
+        QStringLiteral("老师讲得很好，我准备再听一遍。").repeated(4),
+    };
+    QCOMPARE(texts.at(1).size(), 300);
+    if (!m_longCommentsPosted) {
+        int posted = 0;
+        for (const QString &text : texts)
+            JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(QStringLiteral("1"), subject, QStringLiteral("103"), text,
+                                                                      [&](const jr::course::Result &r) {
+                                                                          posted += jr::course::isSuccess(r) ? 1 : 0;
+                                                                      });
+        QTRY_COMPARE(posted, int(texts.size()));
+        m_longCommentsPosted = true;
+    }
+    JRVideoPlayerController *screen = openClass(QStringLiteral("103"), subject);
+    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    QVERIFY(reloaded.wait(5000));
+    jr::RefreshableListView *list = screen->findChild<JRLearnningOnlineCommentsView *>()->tableView();
+    auto *model = qobject_cast<JRCommentListModel *>(list->model());
+    QVERIFY(model);
+    QVERIFY(model->rowCount() >= int(texts.size()));
+    QSet<QString> shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << JRConsultingCommentCell::remarkText(model->itemAtRow(row).get());
+    for (const QString &text : texts)
+        QVERIFY2(shown.contains(text), qPrintable(text.left(20)));
+    QTest::qWait(50);
+
+    if (whileHidden) {
+        auto *cover = new JRBaseController;
+        m_stage->nav->pushViewController(cover, false);
+        m_stage->window.resize(window);
+        QTRY_COMPARE(m_stage->window.size(), window);
+        m_stage->nav->popViewControllerAnimated(false);
+    } else {
+        m_stage->window.resize(window);
+    }
+    QTRY_COMPARE(screen->width(), window.width());
+    QTRY_COMPARE(list->width(), window.width());
+    QTest::qWait(50);
+
+    // Each row is as high as its comment needs at the width it is shown at; none
+    // reaches into the next, and nothing of a comment is painted outside its row.
+    const int width = list->viewport()->width();
+    QRect previous;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const QRect r = list->visualRect(index);
+        const QString what = QStringLiteral("row %1 (%2)").arg(row).arg(model->data(index, Qt::DisplayRole).toString().left(12));
+        QVERIFY2(r.width() == width, qPrintable(what));
+        const qreal wanted = JRConsultingCommentCell::heightOfConsultingComment(model->itemAtRow(row), width);
+        QVERIFY2(r.height() == int(std::ceil(wanted)), qPrintable(what + QStringLiteral(": %1 for %2").arg(r.height()).arg(wanted)));
+        if (row > 0)
+            QVERIFY2(r.top() > previous.bottom(), qPrintable(what));
+        previous = r;
+
+        QImage painted(r.width(), r.height() + 200, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        {
+            QPainter p(&painted);
+            QStyleOptionViewItem option;
+            option.initFrom(list->viewport());
+            option.rect = QRect(0, 0, r.width(), r.height());
+            list->itemDelegate()->paint(&p, option, index);
+        }
+        for (int y = r.height(); y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                QVERIFY2(qAlpha(painted.pixel(x, y)) == 0, qPrintable(what + QStringLiteral(" paints at %1,%2").arg(x).arg(y)));
+        for (int y = 0; y < r.height(); ++y)
+            QVERIFY2(qAlpha(painted.pixel(r.width() - 1, y)) == 0,
+                     qPrintable(what + QStringLiteral(" paints past its right edge at y %1").arg(y)));
+
+        // Its text is all there, or stops at a whole line ending in "…".
+        const auto layout = JRConsultingCommentCell::layoutFor(model->itemAtRow(row).get(), width);
+        QVERIFY2(layout.text.bottom() <= r.height(), qPrintable(what));
+        const QString remark = JRConsultingCommentCell::remarkText(model->itemAtRow(row).get());
+        const QString drawn = JRConsultingCommentCell::shownRemark(model->itemAtRow(row).get(), width);
+        const QFontMetricsF fm(JRConsultingCommentCell::textFont());
+        const qreal drawnHeight = fm.boundingRect(QRectF(0, 0, layout.text.width(), 100000),
+                                                  Qt::TextWordWrap | Qt::TextWrapAnywhere, drawn).height();
+        QVERIFY2(drawnHeight <= layout.text.height() + 0.5,
+                 qPrintable(what + QStringLiteral(": text %1 in %2").arg(drawnHeight).arg(layout.text.height())));
+        if (drawn != remark) {
+            QVERIFY2(drawn.endsWith(QStringLiteral("…")), qPrintable(what));
+            QVERIFY(remark.startsWith(drawn.chopped(1)));
+        }
+    }
 }
 
 void TstVideoScreens::offlinePlayerFramesAndTitle()

@@ -28,6 +28,7 @@ JROpenClassDetailView::JROpenClassDetailView(const QString &courseName, const QS
     , m_titleLable(new QLabel(m_page))
     , m_line(new QWidget(m_page))
     , m_contentLable(new QLabel(m_page))
+    , m_type(type)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -41,22 +42,33 @@ JROpenClassDetailView::JROpenClassDetailView(const QString &courseName, const QS
     m_titleLable->setFont(yaHei(17));
     m_titleLable->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
     m_titleLable->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_titleLable->setText(courseName);
     m_line->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #cccccc, stop:1 white);"));
     m_contentLable->setWordWrap(true);
     m_contentLable->setFont(yaHei(16));
     m_contentLable->setTextFormat(Qt::AutoText);
     m_contentLable->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_contentLable->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (type == 0)
-        m_contentLable->setText(content);
-    else if (type == 1)
-        m_contentLable->setText(decodedContent(content));
+    setTexts(courseName, content);
     m_titleLable->installEventFilter(this);
     m_contentLable->installEventFilter(this);
     setAccessibleName(QStringLiteral("简介"));
-    m_titleLable->setAccessibleName(courseName);
     m_contentLable->setAccessibleName(QStringLiteral("课程介绍"));
+}
+
+void JROpenClassDetailView::setTexts(const QString &courseName, const QString &content)
+{
+    m_titleLable->setText(courseName);
+    m_titleLable->setAccessibleName(courseName);
+    if (m_type == 0)
+        m_contentLable->setText(content);
+    else if (m_type == 1)
+        m_contentLable->setText(decodedContent(content));
+}
+
+void JROpenClassDetailView::showCourse(const QString &courseName, const QString &content)
+{
+    setTexts(courseName, content);
+    layoutPage();
 }
 
 void JROpenClassDetailView::showLesson(const QString &courseName, const QString &encodedContent)

@@ -17,6 +17,8 @@ public:
     QLabel *iconView() const { return m_iconView; }
     // Shows another lesson: its title and its encoded introduction.
     void showLesson(const QString &courseName, const QString &encodedContent);
+    // Shows a title and an introduction as the view's type takes them.
+    void showCourse(const QString &courseName, const QString &content);
 
     // The server's encoded text as shown text.
     static QString decodedContent(const QString &encoded);
@@ -27,10 +29,12 @@ protected:
 
 private:
     void layoutPage();
+    void setTexts(const QString &courseName, const QString &content);
 
     QWidget *m_page;
     QLabel *m_iconView;
     QLabel *m_titleLable;
     QWidget *m_line;
     QLabel *m_contentLable;
+    int m_type;
 };

@@ -336,6 +336,30 @@ void JRVideoPlayerController::getPlayInfosWithCourseId(const QString &courseId)
             const QVariantMap reply = jr::course::replyMap(result);
             self->playInfoArrived(reply, !reply.isEmpty());
         });
+    prebuildContent();
+}
+
+void JRVideoPlayerController::prebuildContent()
+{
+    // The picture area and the tabs are made, hidden, while the details are on their
+    // way: their arrival only fills and shows them, so that the cloud's answer opens
+    // the stream without waiting behind the building of widgets.
+    if (m_type != 0 || m_slideSwitchView)
+        return;
+    setupUnderViewWithCourseName(QString(), QString());
+    setupSubviews();
+    m_contentHidden = true;
+    setupLayout();
+    if (m_slideSwitchView)
+        m_slideSwitchView->reloadData();
+    setContentShown(false);
+}
+
+void JRVideoPlayerController::setContentShown(bool shown)
+{
+    for (QWidget *part : {static_cast<QWidget *>(m_slideSwitchView.data()), m_toolBar.data(), m_videoBackgroundView, m_overlayView})
+        if (part)
+            part->setVisible(shown);
 }
 
 void JRVideoPlayerController::playInfoArrived(const QVariantMap &reply, bool ok)
@@ -353,11 +377,17 @@ void JRVideoPlayerController::playInfoArrived(const QVariantMap &reply, bool ok)
     m_openClassInfoitem = item;
     m_commentsManager = new JRLearnningOnlineCommentsManger(this);
     m_currentPage = 1;
+    // Pages made by an earlier arrival stay; only new ones are handed to the tabs.
+    const bool newPages = !m_slideSwitchView;
     if (m_type == 0)
         setupUnderViewWithCourseName(item->CourseName(), item->Content());
+    if (m_contentHidden) {
+        m_contentHidden = false;
+        setContentShown(true);
+    }
     setupSubviews();
     setupLayout();
-    if (m_slideSwitchView)
+    if (m_slideSwitchView && newPages)
         m_slideSwitchView->reloadData();
     const bool failed = !ok || reply.value(QStringLiteral("Result")).toString() == QLatin1String("0");
     if (failed) {
@@ -597,9 +627,13 @@ void JRVideoPlayerController::moviePlayerPlaybackStateDidChange()
 
 void JRVideoPlayerController::setupUnderViewWithCourseName(const QString &name, const QString &content)
 {
-    // Built once: a later step (a reload after a missing network) keeps the pages.
-    if (m_slideSwitchView)
+    // Built once: a later step (a reload after a missing network, the details after
+    // the pages were made) keeps the pages and gives the introduction its texts.
+    if (m_slideSwitchView) {
+        if (m_openClassDetailView)
+            m_openClassDetailView->showCourse(name, content);
         return;
+    }
     const int top = kBandHeight;
     m_slideSwitchView = new JRSlideSwitchForVideoPlayerView(QRect(0, top, width(), qMax(0, height() - top - kToolBarHeight)), m_type, this);
     m_slideSwitchView->setDataSource(this);
@@ -1087,12 +1121,12 @@ void JRVideoPlayerController::setupLayout()
     }
     if (m_toolBar) {
         m_toolBar->setGeometry(0, height() - kToolBarHeight, w, kToolBarHeight);
-        m_toolBar->setVisible(!m_fullScreen);
+        m_toolBar->setVisible(!m_fullScreen && !m_contentHidden);
         m_toolBar->raise();
     }
     if (m_slideSwitchView) {
         m_slideSwitchView->setGeometry(0, band, w, qMax(0, height() - band - kToolBarHeight));
-        m_slideSwitchView->setVisible(!m_fullScreen);
+        m_slideSwitchView->setVisible(!m_fullScreen && !m_contentHidden);
     }
     if (m_commentView)
         m_commentView->setGeometry(m_commentView->isHidden() ? QRect(0, height(), w, height()) : rect());

@@ -165,6 +165,8 @@ private:
     void resetViewContent();
     void courseCertification();
     void setupUnderViewWithCourseName(const QString &name, const QString &content);
+    void prebuildContent();
+    void setContentShown(bool shown);
     void setupToolBar();
     void setupCommentView();
     void setupDownloadView();
@@ -219,6 +221,7 @@ private:
     bool m_observingReachability = false;
     bool m_waitingForDetails = false;
     bool m_detailsFailed = false;
+    bool m_contentHidden = false;  // made while the details are on their way, not shown yet
     QPointer<QWidget> m_wifiPrompt;
 
     // Picture area.
