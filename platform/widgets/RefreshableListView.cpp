@@ -512,6 +512,20 @@ bool RefreshableListView::viewportEvent(QEvent *event)
         }
         break;
     }
+    case QEvent::Resize:
+        // Rows of their own heights (wrapped text) are as high as the width needs; the
+        // view lays them out again only when its height changes. A new width, one
+        // given while hidden included (it arrives as the list shows), lays them out
+        // before they are painted; a scroll bar coming or going changes it once more.
+        if (!uniformItemSizes() && !m_layingOut) {
+            m_layingOut = true;
+            for (int pass = 0; pass < 3 && viewport()->width() != m_laidOutWidth; ++pass) {
+                m_laidOutWidth = viewport()->width();
+                doItemsLayout();
+            }
+            m_layingOut = false;
+        }
+        break;
     default:
         break;
     }

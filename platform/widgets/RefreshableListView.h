@@ -112,6 +112,8 @@ private:
     QString m_titles[3];
     QPersistentModelIndex m_hovered;
     int m_readableWidth = kReadableWidth;
+    int m_laidOutWidth = -1;  // rows of their own heights were laid out at this width
+    bool m_layingOut = false;
     RowMenuFiller m_rowMenu;
     QPointer<QMenu> m_openMenu;
 };

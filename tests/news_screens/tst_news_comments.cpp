@@ -479,6 +479,59 @@ private Q_SLOTS:
         QVERIFY(bar->upSendButton()->isEnabled());
     }
 
+    void rowsFollowTheWidth_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("whileHidden");
+        QTest::newRow("to 320x480") << QSize(320, 480) << false;
+        QTest::newRow("to 1280x900") << QSize(1280, 900) << false;
+        QTest::newRow("to 320x480 while hidden") << QSize(320, 480) << true;
+        QTest::newRow("to 1280x900 while hidden") << QSize(1280, 900) << true;
+    }
+
+    // Rows of long comments are as high as their text at the width the list has
+    // now, after a resize that changes only the width too; none reaches the next.
+    void rowsFollowTheWidth()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, whileHidden);
+        const ConsultingItemPtr item = articleWith(0);
+        QVERIFY(item);
+        const int id = item->InfoId().toInt();
+        for (const QString &text : QStringList{QStringLiteral("好"), QStringLiteral("这篇解读把存款保险的赔付范围讲清楚了，").repeated(6),
+                                    QStringLiteral("https://example.com/") + QStringLiteral("abcdefghij").repeated(12)})
+            QVERIFY(postDirectly(id, text));
+        item->setRemarkCount(QStringLiteral("3"));
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        QCOMPARE(c->listModel()->rowCount(), 3);
+        // The same height: only the width changes.
+        const QSize target(size.width(), s.stage->window.height());
+        if (whileHidden) {
+            s.stage->nav->pushViewController(new JRBaseController, false);
+            s.stage->window.resize(target);
+            QTRY_COMPARE(s.stage->window.size(), target);
+            s.stage->nav->popViewControllerAnimated(false);
+        } else {
+            s.stage->window.resize(target);
+        }
+        QTRY_COMPARE(c->width(), target.width());
+        QTest::qWait(20);
+        jr::RefreshableListView *list = c->tableView();
+        const int width = list->viewport()->width();
+        QRect previous;
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = c->listModel()->index(row);
+            const QRect r = list->visualRect(index);
+            const qreal wanted = JRConsultingCommentCell::heightOfConsultingComment(c->listModel()->itemAtRow(row), width);
+            QCOMPARE(r.height(), int(std::ceil(wanted)));
+            if (row > 0)
+                QVERIFY(r.top() > previous.bottom());
+            previous = r;
+        }
+    }
+
     void commentRowHeight_data()
     {
         QTest::addColumn<QString>("remark");

@@ -16,7 +16,6 @@ JRLearnningOnlineCommentsView::JRLearnningOnlineCommentsView(QWidget *parent)
     m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
     // Each row is as high as its comment at the list's width.
     m_tableView->setUniformItemSizes(false);
-    m_tableView->viewport()->installEventFilter(this);
     m_tableView->setAccessibleName(QStringLiteral("评论列表"));
     QPointer<JRLearnningOnlineCommentsView> self(this);
     m_tableView->addInfiniteScrollingWithActionHandler([self] {
@@ -79,20 +78,4 @@ void JRLearnningOnlineCommentsView::resizeEvent(QResizeEvent *event)
     m_tableView->setGeometry(rect());
     if (m_activityIndicatorView)
         m_activityIndicatorView->move((width() - 20) / 2, (height() - 20) / 2);
-}
-
-bool JRLearnningOnlineCommentsView::eventFilter(QObject *watched, QEvent *event)
-{
-    // A comment's height follows the width: a new width (one given while hidden
-    // included, which arrives as the list shows) lays the rows out again before they
-    // are painted. A scroll bar coming or going changes the width once more.
-    if (watched == m_tableView->viewport() && event->type() == QEvent::Resize && !m_layingOut) {
-        m_layingOut = true;
-        for (int pass = 0; pass < 3 && m_tableView->viewport()->width() != m_laidOutWidth; ++pass) {
-            m_laidOutWidth = m_tableView->viewport()->width();
-            m_tableView->doItemsLayout();
-        }
-        m_layingOut = false;
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -39,13 +39,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     JRLearnningOnlineCommentsViewDataSource *m_dataSource = nullptr;
     jr::RefreshableListView *m_tableView;
     QPointer<JRCommentListModel> m_model;
     JRActivityIndicator *m_activityIndicatorView = nullptr;
-    int m_laidOutWidth = -1;
-    bool m_layingOut = false;
 };
