@@ -1,6 +1,7 @@
 // Throughput of our downloader and of curl on one 200 MB file from the stand-in, in
 // the same run; and the frame time of the detail screen while five lessons download.
 #include "account/core/JRCenterInfo.h"
+#include "bench/BenchmarkMain.h"
 #include "download/core/JRDownloadStores.h"
 #include "download/core/ZSShareDownloadOperation.h"
 #include "download/screens/JRDownloadDetailController.h"
@@ -159,8 +160,6 @@ void BM_DetailFrameWhileFiveDownload(benchmark::State &state)
         QFile::remove(record->filePath() + QStringLiteral(".part"));
         JRDownloadCourseCacheTool::removeDownloadDetailModel(record);
         JRDownloadCourseCacheTool::addDownloadDetailModel(record);
-        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(record, {}, {}, {});
-        JRDownloadCourseCacheTool::updateDownloadDetailModel(record);
         records << record;
     }
     auto detail = std::make_unique<JRDownloadDetailController>();
@@ -170,19 +169,38 @@ void BM_DetailFrameWhileFiveDownload(benchmark::State &state)
     detail->show();
     // A frame: the wait until the event loop gets to a posted event (how late a click
     // would be answered) plus one repaint of the whole screen.
-    QElapsedTimer clock;
-    double worst = 0;
-    for (auto _ : state) {
+    const auto frame = [&detail] {
+        QElapsedTimer clock;
         QEventLoop loop;
         clock.start();
         QTimer::singleShot(0, &loop, &QEventLoop::quit);
         loop.exec();
         detail->repaint();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    // The anchor: the same screen's frames with nothing downloading.
+    double idleTotal = 0, idleWorst = 0;
+    constexpr int kIdleFrames = 200;
+    for (int i = 0; i < kIdleFrames; ++i) {
+        const double ms = frame();
+        idleTotal += ms;
+        idleWorst = std::max(idleWorst, ms);
+        QThread::msleep(4);
+    }
+    for (const auto &record : records) {
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(record, {}, {}, {});
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(record);
+    }
+    double total = 0, worst = 0;
+    for (auto _ : state) {
+        const double ms = frame();
+        total += ms;
         worst = std::max(worst, ms);
         state.SetIterationTime(ms / 1000);
         QThread::msleep(4);
     }
+    jrbench::reportAgainst(state, "idle_frame_ms", idleTotal / kIdleFrames, "frame_ms", total / double(state.iterations()));
+    state.counters["idle_worst_ms"] = idleWorst;
     state.counters["worst_ms"] = worst;
     qint64 received = 0;
     for (const auto &r : detail->downloadDetailModels())
@@ -414,10 +432,8 @@ int main(int argc, char **argv)
     g_server = &server;
     g_dir = &dir;
     VideoCloudDownloader::setMediaBaseUrl(QUrl(server.baseUrl()));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = jrbench::runBenchmarks(argc, argv);
     ZSShareDownloadOperation::removeAllDownloadTask();
     QDir(JRDownloadPaths::downloadsDirectory()).removeRecursively();
-    return g_failed ? 1 : 0;
+    return status == 0 && !g_failed ? 0 : 1;
 }
