@@ -4,6 +4,7 @@
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationItem.h"
 #include "platform/widgets/PanGestureRouter.h"
+#include "platform/widgets/Window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -506,6 +507,9 @@ namespace {
 // fields, lists and scroll areas included (they take every press and every arrow):
 // the nearest stack that can go back does. Escape is left to the focused widget
 // first (an alert, a popup or a field may answer it) and reaches the stack after.
+// When nothing in the window has the focus (the focused widget went away, say a
+// tab rebuilt on a resize), the keys reach the window itself, outside every stack:
+// the innermost shown stack that can go back takes them.
 class BackButtonWatcher : public QObject {
 public:
     using QObject::QObject;
@@ -519,14 +523,47 @@ public:
         const auto mods = key->modifiers() & ~Qt::KeypadModifier;
         return (key->key() == Qt::Key_Left && mods == Qt::AltModifier) || key->key() == Qt::Key_Back;
     }
+    static bool isEscape(QEvent *event)
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
+    static NavigationController *innermostShownStack(Window *window)
+    {
+        NavigationController *best = nullptr;
+        int bestDepth = -1;
+        for (auto *nav : window->findChildren<NavigationController *>()) {
+            if (!nav->isVisible() || nav->viewControllers().size() < 2)
+                continue;
+            int depth = 0;
+            for (QWidget *w = nav; w && w != window; w = w->parentWidget())
+                ++depth;
+            if (depth > bestDepth) {
+                best = nav;
+                bestDepth = depth;
+            }
+        }
+        return best;
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!isBack(event))
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
             return false;
-        for (auto *w = qobject_cast<QWidget *>(watched); w; w = w->parentWidget()) {
+        // The app's own window only: a menu, a dialog or a popup answers Escape itself.
+        const bool toTheWindow = qobject_cast<Window *>(widget) != nullptr;
+        if (!isBack(event) && !(toTheWindow && isEscape(event)))
+            return false;
+        for (auto *w = widget; w; w = w->parentWidget()) {
             auto *nav = qobject_cast<NavigationController *>(w);
             if (nav && nav->goBack())
                 return true;
+        }
+        if (toTheWindow) {
+            if (NavigationController *nav = innermostShownStack(static_cast<Window *>(widget)))
+                return nav->goBack();
         }
         return false;
     }

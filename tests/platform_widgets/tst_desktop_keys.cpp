@@ -149,6 +149,9 @@ void TestDesktopKeys::backGoesBack_data()
     QTest::newRow("Escape in a scroll area") << "escape" << "page";
     QTest::newRow("Alt+Left in a scroll area") << "altLeft" << "page";
     QTest::newRow("mouse back button over a scroll area") << "mouse" << "page";
+    // The focused widget went away: the keys reach the window, outside the stack.
+    QTest::newRow("Escape with nothing focused") << "escape" << "nothing";
+    QTest::newRow("Alt+Left with nothing focused") << "altLeft" << "nothing";
 }
 
 void TestDesktopKeys::backGoesBack()
@@ -176,6 +179,12 @@ void TestDesktopKeys::backGoesBack()
         : from == QLatin1String("page")             ? static_cast<QWidget *>(pushed->page)
                                                     : pushed->edit;
     target->setFocus();
+    if (from == QLatin1String("nothing")) {
+        delete pushed->edit;
+        pushed->edit = nullptr;
+        QVERIFY(!stack.window.focusWidget() || stack.window.focusWidget() == &stack.window);
+        target = &stack.window;
+    }
     send(target);
     QVERIFY(settled(nav));
     QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
