@@ -96,6 +96,48 @@ double median(QList<double> v)
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Ours, curl and curl followed by a sync over the iterations of a benchmark: each
+// iteration runs the three back to back in a rotating order (a machine busy with
+// other work weighs on all three alike); the ratios are medians of the per-iteration
+// ratios.
+struct AgainstCurl {
+    double megabytes = 0;
+    int round = 0;
+    QList<double> oursMBps, curlMBps, curlSyncMBps, vsCurl, vsCurlSync;
+
+    // run(0) downloads with ours, run(1) with curl, run(2) with curl and a sync; each
+    // returns seconds, or <= 0 when it failed. False when one failed.
+    template<typename Run>
+    bool iteration(benchmark::State &state, Run run)
+    {
+        double t[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const int which = (round + k) % 3;
+            t[which] = run(which);
+        }
+        ++round;
+        if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0) {
+            fail(state, "a download failed");
+            return false;
+        }
+        state.SetIterationTime(t[0]);
+        oursMBps << megabytes / t[0];
+        curlMBps << megabytes / t[1];
+        curlSyncMBps << megabytes / t[2];
+        vsCurl << t[1] / t[0];
+        vsCurlSync << t[2] / t[0];
+        return true;
+    }
+    void report(benchmark::State &state, const std::string &curlName) const
+    {
+        state.counters["ours_MBps"] = median(oursMBps);
+        state.counters[curlName + "_MBps"] = median(curlMBps);
+        state.counters[curlName + "_sync_MBps"] = median(curlSyncMBps);
+        state.counters["ratio_vs_curl"] = median(vsCurl);
+        state.counters["ratio_vs_curl_sync"] = median(vsCurlSync);
+    }
+};
+
 // Ours, curl and curl followed by a sync, back to back within each iteration and in a
 // rotating order, so a machine busy with other work weighs on all three alike. The
 // ratios are medians of the per-iteration ratios; the goal is ratio_vs_curl >= 0.8.
@@ -104,35 +146,17 @@ void BM_OursAgainstCurl(benchmark::State &state)
     setMedia(QStringLiteral("bench200"), kFileSize);
     const QString ours = g_dir->filePath(QStringLiteral("ours.pcm"));
     const QString theirs = g_dir->filePath(QStringLiteral("curl.pcm"));
-    QList<double> oursMBps, curlMBps, curlSyncMBps, vsCurl, vsCurlSync;
-    int round = 0;
-    const double mb = double(kFileSize) / 1e6;
+    AgainstCurl figures;
+    figures.megabytes = double(kFileSize) / 1e6;
     for (auto _ : state) {
-        double t[3] = {0, 0, 0};
-        for (int k = 0; k < 3; ++k) {
-            const int which = (round + k) % 3;
-            t[which] = which == 0 ? oursOnce(ours) : curlOnce(theirs, which == 2);
-        }
-        ++round;
-        if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0) {
-            fail(state, "a download failed");
+        if (!figures.iteration(state, [&](int which) { return which == 0 ? oursOnce(ours) : curlOnce(theirs, which == 2); }))
             break;
-        }
-        state.SetIterationTime(t[0]);
-        oursMBps << mb / t[0];
-        curlMBps << mb / t[1];
-        curlSyncMBps << mb / t[2];
-        vsCurl << t[1] / t[0];
-        vsCurlSync << t[2] / t[0];
     }
     QFile::remove(ours);
     QFile::remove(theirs);
-    state.counters["ours_MBps"] = median(oursMBps);
-    state.counters["curl_MBps"] = median(curlMBps);
-    state.counters["curl_sync_MBps"] = median(curlSyncMBps);
-    state.counters["ratio_vs_curl"] = median(vsCurl);
-    state.counters["ratio_vs_curl_sync"] = median(vsCurlSync);
-    state.counters["worst_ratio_vs_curl"] = vsCurl.isEmpty() ? 0 : *std::min_element(vsCurl.begin(), vsCurl.end());
+    figures.report(state, "curl");
+    state.counters["worst_ratio_vs_curl"] =
+        figures.vsCurl.isEmpty() ? 0 : *std::min_element(figures.vsCurl.begin(), figures.vsCurl.end());
 }
 BENCHMARK(BM_OursAgainstCurl)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 
@@ -369,48 +393,32 @@ void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
         videos << QStringLiteral("five%1").arg(i);
         setMedia(videos.last(), kFileSize);
     }
-    const double mb = 5 * double(kFileSize) / 1e6;
-    QList<double> oursMBps, curlMBps, curlSyncMBps, vsCurl, vsCurlSync, bytesMBps, bytesVsCurl;
+    AgainstCurl figures;
+    figures.megabytes = 5 * double(kFileSize) / 1e6;
+    QList<double> bytesMBps, bytesVsCurl;
     double worstGap = 0, worstBusy = 0;
-    int round = 0;
     for (auto _ : state) {
-        double t[3] = {0, 0, 0};
         double lastByte = -1;
-        for (int k = 0; k < 3; ++k) {
-            const int which = (round + k) % 3;
-            if (which == 0) {
-                const FiveRun run = oursFive(videos, box);
-                t[0] = run.seconds;
-                lastByte = run.lastByteSeconds;
-                worstGap = std::max(worstGap, run.worstGapMs);
-                worstBusy = std::max(worstBusy, run.worstBusyMs);
-            } else {
-                t[which] = curlFive(videos, g_dir->path(), which == 2);
-            }
-        }
-        ++round;
-        if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0) {
-            fail(state, "a download failed");
+        const bool ok = figures.iteration(state, [&](int which) {
+            if (which != 0)
+                return curlFive(videos, g_dir->path(), which == 2);
+            const FiveRun run = oursFive(videos, box);
+            lastByte = run.lastByteSeconds;
+            worstGap = std::max(worstGap, run.worstGapMs);
+            worstBusy = std::max(worstBusy, run.worstBusyMs);
+            return run.seconds;
+        });
+        if (!ok)
             break;
-        }
-        state.SetIterationTime(t[0]);
-        oursMBps << mb / t[0];
-        curlMBps << mb / t[1];
-        curlSyncMBps << mb / t[2];
-        vsCurl << t[1] / t[0];
-        vsCurlSync << t[2] / t[0];
         if (lastByte > 0) {
-            bytesMBps << mb / lastByte;
-            bytesVsCurl << t[1] / lastByte;
+            // Every byte in the files, beside curl's time in the same iteration.
+            bytesMBps << figures.megabytes / lastByte;
+            bytesVsCurl << bytesMBps.last() / figures.curlMBps.last();
         }
     }
-    state.counters["ours_MBps"] = median(oursMBps);
+    figures.report(state, "curl5");
     state.counters["ours_last_byte_MBps"] = median(bytesMBps);
     state.counters["ratio_last_byte_vs_curl"] = median(bytesVsCurl);
-    state.counters["curl5_MBps"] = median(curlMBps);
-    state.counters["curl5_sync_MBps"] = median(curlSyncMBps);
-    state.counters["ratio_vs_curl"] = median(vsCurl);
-    state.counters["ratio_vs_curl_sync"] = median(vsCurlSync);
     state.counters["worst_ui_gap_ms"] = worstGap;
     state.counters["worst_main_busy_ms"] = worstBusy;
 }
