@@ -4,6 +4,7 @@
 // benchmark: one private profile (welcome pages already seen), one stand-in
 // server, and the probe protocol both programs speak on stdout/stdin
 // ("list-painted" after the first painted list; see app/LaunchProbe.h).
+#include "bench/BenchmarkMain.h"
 #include "bench/StandInProcess.h"
 
 #include <QDir>
@@ -73,6 +74,15 @@ public:
             *seconds = clock.nsecsElapsed() / 1e9;
         return out.contains(line);
     }
+
+    // Both programs started and staying up with their lists painted; false when
+    // either never painted.
+    bool startBareAndApp(QProcess &bare, const QString &bareBin, QProcess &app, const QString &appBin,
+                         const QString &platform) const
+    {
+        return startUntil(bare, bareBin, {}, platform, QStringLiteral("stay"), "list-painted")
+            && startUntil(app, appBin, appArgs(), platform, QStringLiteral("stay"), "list-painted");
+    }
 };
 
 // Reads lines from a running program until `line` (within 60 s).
@@ -102,10 +112,14 @@ inline QString appBinary(const char *builtIn)
     return other.isEmpty() ? QString::fromLocal8Bit(builtIn) : other;
 }
 
-// "xcb" needs a display (e.g. Xvfb); offscreen runs anywhere.
-inline bool hasDisplay(const QString &platform)
+// "xcb" needs a display (e.g. Xvfb); offscreen runs anywhere. Without one the
+// benchmark fails.
+inline bool hasDisplay(benchmark::State &state, const QString &platform)
 {
-    return platform != QLatin1String("xcb") || !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (platform != QLatin1String("xcb") || !qEnvironmentVariableIsEmpty("DISPLAY"))
+        return true;
+    fail(state, "no DISPLAY for xcb");
+    return false;
 }
 
 } // namespace jrbench

@@ -70,16 +70,12 @@ void BM_IdleWakeups(benchmark::State &state)
 {
     const int scene = int(state.range(0));
     const QString platform = state.range(1) == 0 ? QStringLiteral("offscreen") : QStringLiteral("xcb");
-    if (!jrbench::hasDisplay(platform)) {
-        jrbench::fail(state, "no DISPLAY for xcb");
+    if (!jrbench::hasDisplay(state, platform))
         return;
-    }
     for (auto _ : state) {
         QProcess bare;
         QProcess app;
-        if (!g_profile->startUntil(bare, QStringLiteral(BARE_BIN), {}, platform, QStringLiteral("stay"), "list-painted")
-            || !g_profile->startUntil(app, jrbench::appBinary(JRAPP_BIN), g_profile->appArgs(), platform,
-                                      QStringLiteral("stay"), "list-painted")) {
+        if (!g_profile->startBareAndApp(bare, QStringLiteral(BARE_BIN), app, jrbench::appBinary(JRAPP_BIN), platform)) {
             jrbench::fail(state, "a program never painted");
             return;
         }

@@ -24,10 +24,8 @@ QString platformOf(const benchmark::State &state)
 void BM_LaunchToPaintedList(benchmark::State &state)
 {
     const QString platform = platformOf(state);
-    if (!jrbench::hasDisplay(platform)) {
-        jrbench::fail(state, "no DISPLAY for xcb");
+    if (!jrbench::hasDisplay(state, platform))
         return;
-    }
     // One untimed start fills the caches (archive, pictures): the measure is a warm start.
     {
         QProcess warm;
@@ -124,16 +122,12 @@ void settle(int ms)
 void BM_IdleMemory(benchmark::State &state)
 {
     const QString platform = platformOf(state);
-    if (!jrbench::hasDisplay(platform)) {
-        jrbench::fail(state, "no DISPLAY for xcb");
+    if (!jrbench::hasDisplay(state, platform))
         return;
-    }
     for (auto _ : state) {
         QProcess bare;
         QProcess app;
-        if (!g_profile->startUntil(bare, QStringLiteral(BARE_BIN), {}, platform, QStringLiteral("stay"), "list-painted")
-            || !g_profile->startUntil(app, jrbench::appBinary(JRAPP_BIN), g_profile->appArgs(), platform,
-                                      QStringLiteral("stay"), "list-painted")) {
+        if (!g_profile->startBareAndApp(bare, QStringLiteral(BARE_BIN), app, jrbench::appBinary(JRAPP_BIN), platform)) {
             jrbench::fail(state, "a program never painted");
             return;
         }
