@@ -83,7 +83,7 @@ struct PlainList {
 };
 
 // Scrolls a list one step (wrapping at the end) and paints its viewport whole.
-void scrollAndPaint(QAbstractScrollArea *list, QImage &frame, int step, int &value)
+void scrollAndPaint(QAbstractScrollArea *list, jrbench::ViewportFrame &frame, int step, int &value)
 {
     QScrollBar *bar = list->verticalScrollBar();
     value += step;
@@ -91,8 +91,7 @@ void scrollAndPaint(QAbstractScrollArea *list, QImage &frame, int step, int &val
         value = 0;
     bar->setValue(value);
     QCoreApplication::processEvents(); // pictures that finished loading
-    QPainter painter(&frame);
-    list->viewport()->render(&painter);
+    frame.paint(list);
 }
 
 // Steady scrolling (a third of a row, or three screens, per frame), wrapping at the end;
@@ -106,8 +105,7 @@ void BM_OpenClassListScrollFrame(benchmark::State &state)
     PlainList plain;
     QCoreApplication::processEvents();
     jr::RefreshableListView *list = screen.openClassList();
-    QImage frame(list->viewport()->size() * list->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(list->devicePixelRatio());
+    jrbench::ViewportFrame frame, plainFrame;
     // The plain list's rows are lower (ours are 104 px): it scrolls by the same share of a row.
     const int step = int(state.range(0));
     const int plainStep = std::max(1, step * plain.view.sizeHintForRow(0) / 104);
@@ -118,8 +116,9 @@ void BM_OpenClassListScrollFrame(benchmark::State &state)
             scrollAndPaint(list, frame, step, value);
             list->stopAnimating();
         });
-        clock.anchor([&] { scrollAndPaint(&plain.view, frame, plainStep, plainValue); });
+        clock.anchor([&] { scrollAndPaint(&plain.view, plainFrame, plainStep, plainValue); });
         benchmark::DoNotOptimize(frame.constBits());
+        benchmark::DoNotOptimize(plainFrame.constBits());
     }
     clock.report(state, "plain_list_ms", "ours_ms");
     state.counters["plain_list_ms"] = clock.anchorMicros() / 1e3;

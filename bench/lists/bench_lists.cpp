@@ -30,7 +30,7 @@ QStringList rowTexts()
 template<typename View>
 struct ListRig {
     View view;
-    QImage frame;
+    jrbench::ViewportFrame frame;
 
     ListRig()
     {
@@ -45,14 +45,8 @@ struct ListRig {
         view.resize(375, 667);
         view.show();
         QCoreApplication::processEvents();
-        frame = QImage(view.viewport()->size() * view.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(view.devicePixelRatio());
     }
-    void paint()
-    {
-        QPainter painter(&frame);
-        view.viewport()->render(&painter);
-    }
+    void paint() { frame.paint(&view); }
     void showAt(int value)
     {
         view.verticalScrollBar()->setValue(value);

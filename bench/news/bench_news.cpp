@@ -86,7 +86,7 @@ struct ListRig {
     JRConsultingListView view;
     JRConsultingListModel model;
     QWidget carousel;
-    QImage frame;
+    jrbench::ViewportFrame frame;
 
     ListRig()
     {
@@ -101,14 +101,8 @@ struct ListRig {
         view.resize(375, 603);
         view.show();
         QCoreApplication::processEvents();
-        frame = QImage(view.viewport()->size() * view.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(view.devicePixelRatio());
     }
-    void paint()
-    {
-        QPainter painter(&frame);
-        view.viewport()->render(&painter);
-    }
+    void paint() { frame.paint(&view); }
 };
 
 QStringList titleTexts()
@@ -123,7 +117,7 @@ QStringList titleTexts()
 struct PlainListRig {
     QListView view;
     QStringListModel model{titleTexts()};
-    QImage frame;
+    jrbench::ViewportFrame frame;
 
     PlainListRig()
     {
@@ -133,14 +127,8 @@ struct PlainListRig {
         view.resize(375, 603);
         view.show();
         QCoreApplication::processEvents();
-        frame = QImage(view.viewport()->size() * view.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(view.devicePixelRatio());
     }
-    void paint()
-    {
-        QPainter painter(&frame);
-        view.viewport()->render(&painter);
-    }
+    void paint() { frame.paint(&view); }
 };
 
 // Steady scrolling (a third of a row, or three screens, per frame), wrapping at the
