@@ -7,6 +7,7 @@
 #include "bench/BenchmarkMain.h"
 #include "bench/StandInProcess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -120,6 +121,22 @@ inline bool hasDisplay(benchmark::State &state, const QString &platform)
         return true;
     fail(state, "no DISPLAY for xcb");
     return false;
+}
+
+// The main of a benchmark of the app beside the bare window: one profile with its
+// stand-in serves every case (`profile` points at it while they run).
+inline int runAppBenchmarks(int argc, char **argv, const char *serverBin, AppProfile *&profile)
+{
+    QCoreApplication core(argc, argv);
+    AppProfile own;
+    if (!own.start(serverBin)) {
+        std::fprintf(stderr, "the stand-in server did not start\n");
+        return 1;
+    }
+    profile = &own;
+    const int status = runBenchmarks(argc, argv);
+    profile = nullptr;
+    return status;
 }
 
 } // namespace jrbench

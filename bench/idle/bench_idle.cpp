@@ -124,12 +124,5 @@ BENCHMARK(BM_IdleWakeups)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication core(argc, argv);
-    jrbench::AppProfile profile;
-    g_profile = &profile;
-    if (!profile.start(JRSERVER_BIN)) {
-        std::fprintf(stderr, "the stand-in server did not start\n");
-        return 1;
-    }
-    return jrbench::runBenchmarks(argc, argv);
+    return jrbench::runAppBenchmarks(argc, argv, JRSERVER_BIN, g_profile);
 }
