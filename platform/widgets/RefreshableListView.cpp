@@ -345,6 +345,13 @@ void RefreshableListView::updateGeometries()
     updateMargins();
 }
 
+void RefreshableListView::doItemsLayout()
+{
+    // A layout made by the owner for the new width (its own row sizes) is not made again.
+    m_laidOutWidth = viewport()->width();
+    QListView::doItemsLayout();
+}
+
 void RefreshableListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
@@ -519,10 +526,8 @@ bool RefreshableListView::viewportEvent(QEvent *event)
         // before they are painted; a scroll bar coming or going changes it once more.
         if (!uniformItemSizes() && !m_layingOut) {
             m_layingOut = true;
-            for (int pass = 0; pass < 3 && viewport()->width() != m_laidOutWidth; ++pass) {
-                m_laidOutWidth = viewport()->width();
+            for (int pass = 0; pass < 3 && viewport()->width() != m_laidOutWidth; ++pass)
                 doItemsLayout();
-            }
             m_layingOut = false;
         }
         break;

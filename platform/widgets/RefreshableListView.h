@@ -58,6 +58,9 @@ public:
     QWidget *pullIndicator() const;
     // The widest the rows get (0: as wide as the list). Icon-mode lists ignore it.
     void setReadableWidth(int width);
+    // Lays the rows out; the width it was made for is kept, so that a resize to the
+    // same width does not make it again.
+    void doItemsLayout() override;
     int readableWidth() const { return m_readableWidth; }
 
     // What a row offers in its context menu (right click, the Menu key, Shift+F10):
