@@ -16,6 +16,7 @@
 #include <deque>
 #include <chrono>
 #include <cstring>
+#include <latch>
 #include <thread>
 
 namespace jr::server {
@@ -254,6 +255,24 @@ struct GuardedHttpServer::Waiting {
     bool bodyPending = false; // handed over before its body came
 };
 
+std::string GuardedHttpServer::withoutBrotli(const std::string &acceptEncoding)
+{
+    // The library looks for "br" anywhere in the value, so any coding holding it goes.
+    std::string out;
+    size_t at = 0;
+    while (at <= acceptEncoding.size()) {
+        const size_t comma = acceptEncoding.find(',', at);
+        const std::string coding = trimmed(acceptEncoding.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        at = comma == std::string::npos ? acceptEncoding.size() + 1 : comma + 1;
+        if (coding.empty() || coding.find("br") != std::string::npos)
+            continue;
+        if (!out.empty())
+            out += ", ";
+        out += coding;
+    }
+    return out;
+}
+
 bool GuardedHttpServer::rangesAcceptable(const std::string &value)
 {
     const std::string v = trimmed(value);
@@ -365,6 +384,11 @@ int GuardedHttpServer::bindLoopback(int port)
     return ntohs(addr.sin_port);
 }
 
+void GuardedHttpServer::setWorkerWarmUp(std::function<void()> warmUp)
+{
+    m_workerWarmUp = std::move(warmUp);
+}
+
 bool GuardedHttpServer::serve()
 {
     if (m_listenFd < 0)
@@ -395,6 +419,18 @@ bool GuardedHttpServer::serve()
     }
     {
         httplib::ThreadPool pool{size_t(m_threads)};
+        if (m_workerWarmUp) {
+            // Each task holds its worker until every worker has one: so each runs once.
+            auto all = std::make_shared<std::latch>(m_threads);
+            for (int i = 0; i < m_threads; ++i)
+                pool.enqueue([all, warm = m_workerWarmUp] {
+                    try {
+                        warm();
+                    } catch (...) {
+                    }
+                    all->arrive_and_wait();
+                });
+        }
         pollLoop(pool);
         pool.shutdown();
     }
@@ -645,6 +681,14 @@ void GuardedHttpServer::serveRequest(int fd, std::deque<std::string> buffered, b
             t_rangeRefused = true;
             req.ranges.clear();
             req.headers.erase("Range");
+        }
+        // The library's brotli runs at its highest quality, some milliseconds for
+        // even a short reply; its gzip takes a fraction of that for nearly the same size.
+        if (req.has_header("Accept-Encoding")) {
+            const std::string accepted = withoutBrotli(req.get_header_value("Accept-Encoding"));
+            req.headers.erase("Accept-Encoding");
+            if (!accepted.empty())
+                req.headers.emplace("Accept-Encoding", accepted);
         }
         if (bodyPending)
             stream.startBody(m_bodyRate.load(), m_bodySeconds.load());

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,7 +21,8 @@ namespace jr::server {
 //
 // Before the library sees a request, a Range header of more than a few parts, or
 // of parts that overlap, is answered 416: the library builds a multi-part reply in
-// memory, once per part however often a part repeats.
+// memory, once per part however often a part repeats. Brotli is taken out of the
+// codings a client accepts (see withoutBrotli).
 //
 // The library's pre-routing handler is ours; do not set another.
 class GuardedHttpServer : public httplib::Server {
@@ -49,6 +51,10 @@ public:
     bool serve();
     void stopServing();
 
+    // Run once on every worker as serving starts, before it takes a request: what
+    // each worker would otherwise set up on its first one.
+    void setWorkerWarmUp(std::function<void()> warmUp);
+
     void setBounds(const Bounds &bounds);
     Bounds bounds() const;
 
@@ -56,6 +62,8 @@ public:
     // none overlapping another (a suffix part only alone). An unreadable value is
     // left to the library, which refuses it.
     static bool rangesAcceptable(const std::string &value);
+    // An Accept-Encoding value without brotli, which every reply is then sent without.
+    static std::string withoutBrotli(const std::string &acceptEncoding);
 
 private:
     struct Waiting;
@@ -64,6 +72,7 @@ private:
     void giveBack(int fd, std::string leftover);
 
     int m_threads;
+    std::function<void()> m_workerWarmUp;
     int m_listenFd = -1;
     int m_wakeFd = -1;
     std::atomic<bool> m_stopping{false};

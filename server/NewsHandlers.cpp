@@ -194,6 +194,8 @@ QJsonObject publicCoursePlay(Context &c)
 {
     const qint64 id = c.params.integer(QStringLiteral("courseId"), -1);
     if (c.params.value(QStringLiteral("hitNum")) == QLatin1String("1")) {
+        // The reply does not report the count: it need not wait for the disk.
+        UnsyncedWrites unsynced(c.db);
         Stmt up(c.db.handle(), "UPDATE open_classes SET hits = hits + 1 WHERE id = ?");
         up.bind(1, id);
         up.exec();

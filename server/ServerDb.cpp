@@ -211,4 +211,18 @@ void Transaction::commit()
     m_done = true;
 }
 
+UnsyncedWrites::UnsyncedWrites(Db &db)
+    : m_db(db)
+{
+    m_db.exec("PRAGMA synchronous=NORMAL");
+}
+
+UnsyncedWrites::~UnsyncedWrites()
+{
+    try {
+        m_db.exec("PRAGMA synchronous=FULL");
+    } catch (...) {
+    }
+}
+
 } // namespace jr::server

@@ -89,4 +89,17 @@ private:
     bool m_done = false;
 };
 
+// Writes made while it lives reach the log without waiting for the disk: they
+// survive the process dying, not the machine. For counts no reply reports.
+class UnsyncedWrites {
+public:
+    explicit UnsyncedWrites(Db &db);
+    ~UnsyncedWrites();
+    UnsyncedWrites(const UnsyncedWrites &) = delete;
+    UnsyncedWrites &operator=(const UnsyncedWrites &) = delete;
+
+private:
+    Db &m_db;
+};
+
 } // namespace jr::server

@@ -168,6 +168,9 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
     registerNewsHandlers(m_registry);
     registerStudyHandlers(m_registry);
 
+    // A worker's database connection takes a millisecond to open and read the schema:
+    // not on a request.
+    m_http->setWorkerWarmUp([] { Db::local().exec("SELECT count(*) FROM sqlite_master"); });
     m_http->set_keep_alive_max_count(100);
     m_http->set_tcp_nodelay(true);
     m_http->set_payload_max_length(16 * 1024 * 1024);
@@ -274,8 +277,8 @@ bool StandInServer::localCaller(const httplib::Request &req) const
     // A page that reached us by a rebound name sends its own host; one on another
     // origin sends that origin.
     const std::string host = req.get_header_value("Host");
-    const std::string port = ":" + std::to_string(m_port);
-    if (host != "127.0.0.1" + port && host != "localhost" + port)
+    const std::string port = std::to_string(m_port);
+    if (host != "127.0.0.1:" + port && host != "localhost:" + port)
         return false;
     const std::string origin = req.get_header_value("Origin");
     return origin.empty() || origin == "http://" + host;

@@ -52,6 +52,10 @@ int main(int argc, char **argv)
     // so memory does not settle at the high-water mark of a burst.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_ARENA_MAX, 4);
+    // Each compressed reply takes and frees some hundreds of KB of compressor state:
+    // an arena keeps that much free rather than handing it back to the system and
+    // faulting it in again on the next reply.
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
     // A client that hangs up mid-reply must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
     // Signals are taken by one thread so the server stops cleanly on SIGTERM/SIGINT.

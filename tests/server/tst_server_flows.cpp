@@ -70,6 +70,7 @@ private Q_SLOTS:
     void avatarUploadIsServedBack();
     void submitPaperFillsErrorBook();
     void durableAcrossRestart();
+    void openClassViewsSurviveACrash();
     void concurrentRequests();
 
 private:
@@ -386,6 +387,40 @@ void TestServerFlows::durableAcrossRestart()
                  .value("InfoCount")
                  .toInt(),
              240);
+}
+
+// The views of class 101 as its subject's list shows them; -1 when it is not there.
+int openClassHits(TestServer &server)
+{
+    const MethodReply list = callMethod(server, kNewsService, QStringLiteral("GetPublicCourseList"),
+                                        {{"subjectId", "1"}, {"page", "1"}, {"pageSize", "20"}});
+    const QJsonArray rows = list.first().value("InfoList").toArray();
+    for (const QJsonValue &row : rows)
+        if (row.toObject().value("CourseId").toString() == QLatin1String("101"))
+            return row.toObject().value("Hits").toString().toInt();
+    return -1;
+}
+
+// Opening a class counts a view (not when asked not to), and the count outlives the
+// server being killed.
+void TestServerFlows::openClassViewsSurviveACrash()
+{
+    QTemporaryDir dir;
+    TestServer server(dir.path());
+    QVERIFY(server.isRunning());
+    const int before = openClassHits(server);
+    QVERIFY(before >= 0);
+    const auto open = [&](const char *hit) {
+        return callMethod(server, kNewsService, QStringLiteral("PublicCoursePlay"),
+                          {{"courseId", "101"}, {"userId", "0"}, {"hitNum", hit}, {"sourceId", "1"}});
+    };
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(open("1").first().value("CourseId").toString(), QStringLiteral("101"));
+    QCOMPARE(open("0").result(), QStringLiteral("1"));
+    QCOMPARE(openClassHits(server), before + 3);
+    server.crash();
+    QVERIFY(server.restart());
+    QCOMPARE(openClassHits(server), before + 3);
 }
 
 void TestServerFlows::concurrentRequests()

@@ -70,7 +70,7 @@ struct OwnServer {
     }
 
     // One raw exchange; returns the status code (0 when none came back).
-    int raw(const QByteArray &request, QByteArray *body = nullptr) const
+    int raw(const QByteArray &request, QByteArray *body = nullptr, QByteArray *head = nullptr) const
     {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);
@@ -91,6 +91,8 @@ struct OwnServer {
         }
         if (body)
             *body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
+        if (head)
+            *head = reply.left(reply.indexOf("\r\n\r\n") + 2);
         return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
     }
 
@@ -140,6 +142,8 @@ private Q_SLOTS:
     void slowBodiesAndIdlePeersHoldNoWorker();
     void rangesAreCheckedFirst_data();
     void rangesAreCheckedFirst();
+    void repliesAreNeverBrotli_data();
+    void repliesAreNeverBrotli();
     void loginBrakeOutlivesAFloodOfNames();
     void oversizeFieldsAreRefused_data();
     void oversizeFieldsAreRefused();
@@ -448,7 +452,7 @@ void TestServerHardening::rangesAreCheckedFirst()
     QFETCH(int, status);
     OwnServer s;
     QVERIFY(s.start());
-    for (const QByteArray path : {QByteArray("/media/v1"), QByteArray("/images/focus/1.png"), QByteArray("/Default.aspx")}) {
+    for (const QByteArray &path : {QByteArray("/media/v1"), QByteArray("/images/focus/1.png"), QByteArray("/Default.aspx")}) {
         QByteArray body;
         QCOMPARE(s.raw("GET " + path + " HTTP/1.1\r\n" + s.hostLine() + "Range: " + ranges + "\r\n\r\n", &body), status);
         if (status == 416)
@@ -456,6 +460,40 @@ void TestServerHardening::rangesAreCheckedFirst()
     }
     // The server answers the next client as usual.
     QCOMPARE(s.raw("GET /NewsAndInfosManagement.asmx/GetInfo?InfoId=3 HTTP/1.1\r\n" + s.hostLine() + "\r\n"), 200);
+}
+
+void TestServerHardening::repliesAreNeverBrotli_data()
+{
+    QTest::addColumn<QByteArray>("accepted");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("what Qt sends") << QByteArray("gzip, deflate, br") << QByteArray("gzip");
+    QTest::newRow("brotli first, weighted") << QByteArray("br;q=1.0, gzip;q=0.8") << QByteArray("gzip");
+    QTest::newRow("brotli alone") << QByteArray("br") << QByteArray();
+    QTest::newRow("gzip alone") << QByteArray("gzip") << QByteArray("gzip");
+    QTest::newRow("none asked") << QByteArray() << QByteArray();
+}
+
+// Brotli at the library's quality cost some milliseconds on every short reply.
+void TestServerHardening::repliesAreNeverBrotli()
+{
+    QFETCH(QByteArray, accepted);
+    QFETCH(QByteArray, encoding);
+    OwnServer s;
+    QVERIFY(s.start());
+    const QByteArray acceptLine = accepted.isEmpty() ? QByteArray() : "Accept-Encoding: " + accepted + "\r\n";
+    QByteArray body, head;
+    QCOMPARE(s.raw("GET /NewsAndInfosManagement.asmx/PublicCoursePlay?courseId=101&userId=0&hitNum=0&sourceId=1 HTTP/1.1\r\n"
+                   + s.hostLine() + acceptLine + "\r\n",
+                   &body, &head),
+             200);
+    const QByteArray key = "Content-Encoding: ";
+    const qsizetype at = head.indexOf(key);
+    const QByteArray sent = at < 0 ? QByteArray() : head.mid(at + key.size(), head.indexOf("\r\n", at) - at - key.size());
+    QCOMPARE(sent, encoding);
+    if (encoding == "gzip")
+        QVERIFY(body.startsWith("\x1f\x8b"));
+    else
+        QVERIFY2(body.contains("CCVideoId"), body.left(200).constData());
 }
 
 // A flood of made-up names makes room by letting go of names that were never

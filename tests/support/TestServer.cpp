@@ -131,6 +131,17 @@ void TestServer::stop()
     m_port = 0;
 }
 
+void TestServer::crash()
+{
+    m_nam.reset();
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_process.reset();
+    m_port = 0;
+}
+
 bool TestServer::restart()
 {
     return start();

@@ -54,6 +54,8 @@ public:
     // Stops and starts again on the same data folder (a new port).
     bool restart();
     void stop();
+    // Ends the server as a crash would (SIGKILL): nothing of it runs after.
+    void crash();
 
     // "http://127.0.0.1:PORT" (no trailing slash).
     QString baseUrl() const;
