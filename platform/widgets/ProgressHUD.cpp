@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QTimer>
 #include <QtMath>
 
@@ -37,13 +37,12 @@ ProgressHUD::ProgressHUD(QWidget *host)
     , m_detailsFont(boldFont(12))
 {
     QWidget::setVisible(false);
-    m_effect = new QGraphicsOpacityEffect(this);
-    m_effect->setOpacity(0.0);
-    setGraphicsEffect(m_effect);
-
-    m_fade = new QPropertyAnimation(m_effect, "opacity", this);
+    // The fade is painted, not a graphics effect: an effect on a widget as large as
+    // its host renders the whole host again into a picture on every paint beneath it.
+    m_fade = new QVariantAnimation(this);
     m_fade->setDuration(kFadeMs);
-    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setFadeLevel(v.toReal()); });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
         if (m_state == State::Hiding)
             doneHiding();
     });
@@ -145,6 +144,10 @@ void ProgressHUD::setCustomView(QWidget *view)
     if (view) {
         view->setParent(this);
         view->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        // A view of the panel's size fades with it at little cost.
+        auto *fade = new QGraphicsOpacityEffect(view);
+        fade->setOpacity(m_fadeLevel);
+        view->setGraphicsEffect(fade);
         view->setVisible(m_mode == CustomView);
     }
     relayout();
@@ -169,7 +172,7 @@ void ProgressHUD::setAlpha(qreal alpha)
         if (m_fade->state() == QAbstractAnimation::Running)
             m_fade->setEndValue(m_alpha);
         else
-            m_effect->setOpacity(m_alpha);
+            setFadeLevel(m_alpha);
     }
 }
 
@@ -233,11 +236,11 @@ void ProgressHUD::show(bool animated)
         m_spinTimer->start();
     m_fade->stop();
     if (animated) {
-        m_fade->setStartValue(m_effect->opacity());
+        m_fade->setStartValue(m_fadeLevel);
         m_fade->setEndValue(m_alpha);
         m_fade->start();
     } else {
-        m_effect->setOpacity(m_alpha);
+        setFadeLevel(m_alpha);
     }
 }
 
@@ -251,7 +254,7 @@ void ProgressHUD::hide(bool animated)
             return; // already fading out
         m_state = State::Hiding;
         m_fade->stop();
-        m_fade->setStartValue(m_effect->opacity());
+        m_fade->setStartValue(m_fadeLevel);
         m_fade->setEndValue(0.0);
         m_fade->start();
         return;
@@ -270,11 +273,22 @@ void ProgressHUD::doneHiding()
 {
     m_state = State::Hidden;
     m_spinTimer->stop();
-    m_effect->setOpacity(0.0);
+    setFadeLevel(0.0);
     QWidget::setVisible(false);
     Q_EMIT hudWasHidden(this);
     if (m_removeOnHide)
         removeFromSuperview();
+}
+
+void ProgressHUD::setFadeLevel(qreal level)
+{
+    if (qFuzzyCompare(level + 1, m_fadeLevel + 1))
+        return;
+    m_fadeLevel = level;
+    if (m_customView)
+        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_customView->graphicsEffect()))
+            fade->setOpacity(level);
+    update(panelRect());
 }
 
 void ProgressHUD::removeFromSuperview()
@@ -361,6 +375,7 @@ void ProgressHUD::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_fadeLevel);
 
     const QRectF panel = panelRect();
     QColor fill = m_color;

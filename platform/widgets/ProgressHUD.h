@@ -6,8 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
+class QVariantAnimation;
 class QTimer;
 
 namespace jr {
@@ -116,6 +115,7 @@ protected:
 
 private:
     void relayout();
+    void setFadeLevel(qreal level);
     void doneHiding();
     QSizeF indicatorSize() const;
     qreal maxTextWidth() const;
@@ -142,8 +142,8 @@ private:
     QTimer *m_spinTimer = nullptr;
     QTimer *m_hideTimer = nullptr;
     bool m_pendingHideAnimated = false;
-    QGraphicsOpacityEffect *m_effect = nullptr;
-    QPropertyAnimation *m_fade = nullptr;
+    qreal m_fadeLevel = 0.0;  // of the whole panel, while it fades in or out
+    QVariantAnimation *m_fade = nullptr;
 };
 
 } // namespace jr

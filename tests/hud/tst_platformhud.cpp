@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 using namespace jr;
 
 namespace {
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void hudHideNotifiesOnce();
     void hudDelayedHideLatestWins();
     void hudLooksRight();
+    void hudFadesWithItsCustomView();
 
     void alertButtonIndices_data();
     void alertButtonIndices();
@@ -264,6 +267,51 @@ void TestPlatformHud::hudLooksRight()
     hud->setProgress(0.6f);
     QTest::qWait(30);
     host.window.grab().save(QDir::temp().filePath(QStringLiteral("jr-hud-annular.png")));
+}
+
+// The panel and a custom view in it come in and go out together, through the
+// shades between; nothing else of the host is drawn over.
+void TestPlatformHud::hudFadesWithItsCustomView()
+{
+    Host host;
+    host.under->hide();
+    auto *hud = new ProgressHUD(&host.window);
+    auto *mark = new QWidget;
+    mark->setAutoFillBackground(true);
+    mark->setStyleSheet(QStringLiteral("background: #FFFFFF;"));
+    mark->resize(37, 37);
+    hud->setCustomView(mark);
+    hud->setMode(ProgressHUD::CustomView);
+    hud->setLabelText(QStringLiteral("完成"));
+    const QColor hostColor(0xE6, 0xE6, 0xE6);
+    // Samples the panel and the mark until the fade is over; true when some sample
+    // caught both between their ends.
+    const auto fadeSeenBetween = [&](const std::function<bool()> &over) {
+        const QRect panel = hud->panelRect();
+        const QPoint panelInside(panel.left() + 6, panel.center().y());
+        const QPoint markInside = mark->geometry().center();
+        bool between = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!over() && clock.elapsed() < 3000) {
+            const QImage img = host.window.grab().toImage();
+            const int p = img.pixelColor(panelInside).lightness(), m = img.pixelColor(markInside).lightness();
+            // The white mark over a half-dark panel: lighter than the panel, not yet white.
+            between |= p > 60 && p < 215 && m > p && m < 245;
+            QTest::qWait(10);
+        }
+        return between;
+    };
+    hud->show(true);
+    QVERIFY(fadeSeenBetween([&] {
+        const QImage img = host.window.grab().toImage();
+        return img.pixelColor(hud->panelRect().left() + 6, hud->panelRect().center().y()).lightness() < 60
+            && img.pixelColor(mark->geometry().center()).lightness() > 250;
+    }));
+    QCOMPARE(host.window.grab().toImage().pixelColor(5, 5), hostColor);
+    hud->hide(true);
+    QVERIFY(fadeSeenBetween([&] { return !hud->isVisible(); }));
+    QCOMPARE(host.window.grab().toImage().pixelColor(hud->panelRect().center()), hostColor);
 }
 
 void TestPlatformHud::alertButtonIndices_data()
