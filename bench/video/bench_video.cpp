@@ -1,8 +1,9 @@
 // The streaming video screen against the stand-in, each case beside its anchor: a
 // minimal QMediaPlayer + QVideoWidget program (bench_video_minimal) on the same
 // address, run in the same benchmark. Counters: the anchor, ours, and their ratio.
-//   OpenClassToFirstFrame   push of the screen to its first frame, against the
-//                           anchor's setSource to its first frame on the class's clip
+//   OpenClassToFirstFrame   the screen made and pushed, to its first frame, against the
+//                           anchor's player and picture made, to its first frame on
+//                           the class's clip
 //                           (also beside the anchor with a bare QVideoSink, and
 //                           the first opening of each process, framework start included)
 //   SeekLongLessonTo90      a 500 MB, one-hour lesson: seek to 90% to the first frame
@@ -182,6 +183,21 @@ bool firstFrameShown(JRVideoPlayerController *screen)
     return screen->pictureView() && screen->pictureView()->framesShown() > 0;
 }
 
+// Milliseconds on clock when the first frame reached the picture (taken as it comes,
+// as the anchor takes its own, not at the next poll); -1 when none within 20 s.
+double firstFrameAt(JRVideoPlayerController *screen, const QElapsedTimer &clock)
+{
+    double at = -1;
+    QMetaObject::Connection seen;
+    if (VideoPictureView *view = screen->pictureView())
+        seen = QObject::connect(view, &VideoPictureView::firstFrame, view, [&] { at = clock.nsecsElapsed() / 1e6; });
+    const bool shown = waitFor([&] { return firstFrameShown(screen); }, 20000);
+    QObject::disconnect(seen);
+    if (!shown)
+        return -1;
+    return at >= 0 ? at : clock.nsecsElapsed() / 1e6;
+}
+
 void BM_OpenClassToFirstFrame(benchmark::State &state)
 {
     if (!standIn().ok)
@@ -191,14 +207,15 @@ void BM_OpenClassToFirstFrame(benchmark::State &state)
     double oursCold = -1;
     {
         // The media framework's first start in this process: measured apart, beside
-        // the anchor's first start in its own.
+        // the anchor's first start in its own. The app has asked the services for its
+        // first screen by then: so has this process.
+        control("GET", QStringLiteral("/videocloud/__control/served?video=%1").arg(videoId));
         Stage stage;
         QElapsedTimer clock;
         clock.start();
-        JRVideoPlayerController *screen = openClass(stage);
-        if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
+        oursCold = firstFrameAt(openClass(stage), clock);
+        if (oursCold < 0)
             return fail(state, "no frame within 20 s");
-        oursCold = clock.nsecsElapsed() / 1e6;
         stage.nav->popViewControllerAnimated(false);
         idle(100);
     }
@@ -214,10 +231,9 @@ void BM_OpenClassToFirstFrame(benchmark::State &state)
         Stage stage;
         QElapsedTimer clock;
         clock.start();
-        JRVideoPlayerController *screen = openClass(stage);
-        if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
+        const double ms = firstFrameAt(openClass(stage), clock);
+        if (ms < 0)
             return fail(state, "no frame within 20 s");
-        const double ms = clock.nsecsElapsed() / 1e6;
         ours.push_back(ms);
         state.SetIterationTime(ms / 1000);
         stage.nav->popViewControllerAnimated(false);
@@ -232,7 +248,7 @@ void BM_OpenClassToFirstFrame(benchmark::State &state)
     state.counters["ours_cold_ms"] = oursCold;
     state.counters["ratio_cold"] = oursCold / anchorCold;
 }
-BENCHMARK(BM_OpenClassToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenClassToFirstFrame)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_SeekLongLessonTo90(benchmark::State &state)
 {
@@ -259,19 +275,18 @@ void BM_SeekLongLessonTo90(benchmark::State &state)
         if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
             return fail(state, "no frame within 20 s");
         idle(1000);
-        qint64 landedAt = -1;
+        QElapsedTimer clock;
+        double ms = -1;
         QObject::connect(screen->pictureView()->videoSink(), &QVideoSink::videoFrameChanged, screen,
                          [&](const QVideoFrame &f) {
                              const qint64 at = f.startTime() / 1000;
-                             if (landedAt < 0 && at >= target - 2000 && at < target + 10000)
-                                 landedAt = at;
+                             if (ms < 0 && at >= target - 2000 && at < target + 10000)
+                                 ms = clock.nsecsElapsed() / 1e6;
                          });
-        QElapsedTimer clock;
         clock.start();
         screen->player()->setCurrentPlaybackTime(target / 1000.0);
-        if (!waitFor([&] { return landedAt >= 0; }, 20000))
+        if (!waitFor([&] { return ms >= 0; }, 20000))
             return fail(state, "no frame at 90% within 20 s");
-        const double ms = clock.nsecsElapsed() / 1e6;
         ours.push_back(ms);
         state.SetIterationTime(ms / 1000);
         idle(500);

@@ -1,6 +1,6 @@
 // The anchor of the video benchmarks: the least a Qt program does to show a video,
 // a QMediaPlayer and a QVideoWidget, nothing of the app. One line on stdout:
-//   open <url>                  open_ms=N         setSource to the first frame
+//   open <url>                  open_ms=N         player and picture made, to the first frame
 //   seek <url> <ms>             open_ms=N seek_ms=N (or -1: no frame there in 20 s)
 //   cpu <url> <seconds> <WxH>   open_ms=N cpu_percent=X  while playing
 //   paused <url> <seconds>      open_ms=N cpu_percent=X  paused on its first frame
@@ -15,6 +15,7 @@
 #include <QVideoWidget>
 
 #include <cstdio>
+#include <memory>
 #include <ctime>
 
 namespace {
@@ -39,48 +40,43 @@ int main(int argc, char **argv)
     auto *warmPlayer = new QMediaPlayer;
     auto *warmSink = new QVideoSink;
     warmPlayer->setVideoOutput(warmSink);
-    QMediaPlayer player;
-    QVideoWidget widget;
     QSize size(375, 210);
     if (mode == QLatin1String("cpu") && args.size() > 4) {
         const QStringList wh = args.at(4).split(QLatin1Char('x'));
         size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
     }
-    QVideoSink sink;
-    if (bareSink) {
-        player.setVideoOutput(&sink);
-    } else {
-        widget.resize(size);
-        widget.show();
-        player.setVideoOutput(&widget);
-    }
+    // The measured player and its picture are made on the clock, as the app makes its
+    // screen's on its own: from nothing for this video to its first frame.
+    std::unique_ptr<QVideoWidget> widget;
+    std::unique_ptr<QVideoSink> sink;
+    std::unique_ptr<QMediaPlayer> player;  // goes before its picture
     QElapsedTimer clock;
-    qint64 openMs = -1, seekMs = -1;
+    double openMs = -1, seekMs = -1;  // fractions of a millisecond: the app is timed so too
     qint64 seekTarget = -1;
     QElapsedTimer seekClock;
-    QObject::connect(bareSink ? &sink : widget.videoSink(), &QVideoSink::videoFrameChanged, &app, [&](const QVideoFrame &frame) {
+    const auto onFrame = [&](const QVideoFrame &frame) {
         if (openMs < 0) {
-            openMs = clock.elapsed();
+            openMs = clock.nsecsElapsed() / 1e6;
             if (mode == QLatin1String("open")) {
-                std::printf("open_ms=%lld\n", openMs);
+                std::printf("open_ms=%.3f\n", openMs);
                 app.quit();
             } else if (mode == QLatin1String("seek")) {
                 QTimer::singleShot(1000, &app, [&] {
                     seekTarget = args.value(3).toLongLong();
                     seekClock.start();
-                    player.setPosition(seekTarget);
+                    player->setPosition(seekTarget);
                 });
             } else {
                 // CPU over the given seconds, once playing has settled (or paused on the frame).
                 const bool paused = mode == QLatin1String("paused");
                 if (paused)
-                    player.pause();
+                    player->pause();
                 QTimer::singleShot(paused ? 300 : 1500, &app, [&] {
                     const double c0 = cpuSeconds();
                     QElapsedTimer wall;
                     wall.start();
                     QTimer::singleShot(int(args.value(3).toDouble() * 1000), &app, [&, c0, wall] {
-                        std::printf("open_ms=%lld cpu_percent=%.2f\n", openMs, 100.0 * (cpuSeconds() - c0) / (wall.elapsed() / 1000.0));
+                        std::printf("open_ms=%.3f cpu_percent=%.2f\n", openMs, 100.0 * (cpuSeconds() - c0) / (wall.elapsed() / 1000.0));
                         app.quit();
                     });
                 });
@@ -89,13 +85,32 @@ int main(int argc, char **argv)
         }
         const qint64 at = frame.startTime() / 1000;
         if (seekTarget >= 0 && seekMs < 0 && at >= seekTarget - 2000 && at < seekTarget + 10000) {
-            seekMs = seekClock.elapsed();
-            std::printf("open_ms=%lld seek_ms=%lld\n", openMs, seekMs);
+            seekMs = seekClock.nsecsElapsed() / 1e6;
+            std::printf("open_ms=%.3f seek_ms=%.3f\n", openMs, seekMs);
             app.quit();
         }
-    });
+    };
+    const auto start = [&] {
+        clock.start();
+        player = std::make_unique<QMediaPlayer>();
+        QVideoSink *frames = nullptr;
+        if (bareSink) {
+            sink = std::make_unique<QVideoSink>();
+            frames = sink.get();
+            player->setVideoOutput(frames);
+        } else {
+            widget = std::make_unique<QVideoWidget>();
+            widget->resize(size);
+            widget->show();
+            player->setVideoOutput(widget.get());
+            frames = widget->videoSink();
+        }
+        QObject::connect(frames, &QVideoSink::videoFrameChanged, &app, onFrame);
+        player->setSource(QUrl(args.at(2)));
+        player->play();
+    };
     QTimer::singleShot(mode == QLatin1String("cpu") || mode == QLatin1String("paused") ? 60000 : 25000, &app, [&] {
-        std::printf("open_ms=%lld seek_ms=-1\n", openMs);
+        std::printf("open_ms=%.3f seek_ms=-1\n", openMs);
         app.quit();
     });
     QObject::connect(warmSink, &QVideoSink::videoFrameChanged, &app, [&] {
@@ -104,19 +119,13 @@ int main(int argc, char **argv)
         warmPlayer->deleteLater();
         warmSink->deleteLater();
         warmPlayer = nullptr;
-        QTimer::singleShot(100, &app, [&] {
-            clock.start();
-            player.setSource(QUrl(args.at(2)));
-            player.play();
-        });
+        QTimer::singleShot(100, &app, start);
     });
     if (cold) {
         delete warmPlayer;
         delete warmSink;
         warmPlayer = nullptr;
-        clock.start();
-        player.setSource(QUrl(args.at(2)));
-        player.play();
+        start();
     } else {
         warmPlayer->setSource(QUrl(args.at(2)));
         warmPlayer->play();

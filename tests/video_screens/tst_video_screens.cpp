@@ -163,7 +163,16 @@ JRVideoPlayerController *TstVideoScreens::openClass(const QString &courseId, con
 void TstVideoScreens::openClassBuildsOnceAndAsksOncePerShowing()
 {
     const int before = settledPlayInfoRequests(*m_server);
-    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    auto *screen = new JRVideoPlayerController(0);
+    screen->setCourseId(QStringLiteral("101"));
+    screen->setOpenClassPacketId(QStringLiteral("1"));
+    QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
+    m_stage->nav->pushViewController(screen, false);
+    // The picture area is there from the push, before anything has arrived.
+    QVERIFY(screen->durationLabel());
+    QCOMPARE(screen->durationLabel()->text(), QStringLiteral("/00:00:00"));
+    QCOMPARE(screen->currentPlaybackTimeLabel()->text(), QStringLiteral("00:00:00"));
+    QVERIFY(built.wait(10000));
     QVERIFY(screen->isCanRotate());
     QCOMPARE(screen->videoId(), m_openVideoId);
     QVERIFY(!screen->title().isEmpty());
@@ -171,8 +180,6 @@ void TstVideoScreens::openClassBuildsOnceAndAsksOncePerShowing()
     QCOMPARE(screen->slideSwitchView()->menus().at(0)->title, QStringLiteral("简介"));
     QCOMPARE(screen->slideSwitchView()->menus().at(1)->title, QStringLiteral("评论"));
     QVERIFY(qobject_cast<JROpenClassToolBar *>(screen->toolBar()));
-    QCOMPARE(screen->durationLabel()->text(), QStringLiteral("/00:00:00"));
-    QCOMPARE(screen->currentPlaybackTimeLabel()->text(), QStringLiteral("00:00:00"));
     // The network check of the showing asks the cloud once and the clip plays.
     QTRY_COMPARE(playInfoRequests(*m_server), before + 1);
     QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral("/20.webm")));

@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <utility>
+
 using jr::video::AppVolume;
 using jr::video::PlayUrlsOnceToken;
 using jr::video::VideoCloudAccount;
@@ -47,6 +49,8 @@ namespace {
 
 const QString kReachabilityName = QStringLiteral("kReachabilityChangedNotification");
 constexpr int kSliderScale = PictureDrag::kSliderScale;
+// How long arrived details wait for the first frame before their tabs are built.
+constexpr int kDetailsWaitForStreamMs = 100;
 
 QString fmt(double seconds)
 {
@@ -260,7 +264,7 @@ void JRVideoPlayerController::reachabilityChanged(int status)
     const bool reachable = status == JRReachabilityManger::ReachableViaWiFi || status == JRReachabilityManger::ReachableViaWWAN;
     // The network is back: what failed for want of it is asked again.
     if (reachable && !m_gone && !m_enterFlag) {
-        if (m_type == 0 && !m_waitingForDetails && (m_detailsFailed || !m_slideSwitchView)) {
+        if (m_type == 0 && !m_waitingForDetails && !m_showDetails && (m_detailsFailed || !m_slideSwitchView)) {
             getPlayInfosWithCourseId(m_courseId);
             return;
         }
@@ -341,17 +345,13 @@ void JRVideoPlayerController::getPlayInfosWithCourseId(const QString &courseId)
 
 void JRVideoPlayerController::prebuildContent()
 {
-    // The picture area and the tabs are made, hidden, while the details are on their
-    // way: their arrival only fills and shows them, so that the cloud's answer opens
-    // the stream without waiting behind the building of widgets.
-    if (m_type != 0 || m_slideSwitchView)
+    // The picture area is made, hidden, while the details are on their way, so that
+    // their arrival opens the stream at once; the tabs wait for the first frame.
+    if (m_type != 0 || m_videoBackgroundView)
         return;
-    setupUnderViewWithCourseName(QString(), QString());
     setupSubviews();
     m_contentHidden = true;
     setupLayout();
-    if (m_slideSwitchView)
-        m_slideSwitchView->reloadData();
     setContentShown(false);
 }
 
@@ -369,27 +369,48 @@ void JRVideoPlayerController::playInfoArrived(const QVariantMap &reply, bool ok)
     if (!data.isEmpty())
         item->setOpenClassCoursewareWithInfo(data.last().toMap());
     m_videoId = item->CCVideoId();
-    // The cloud is asked before the content is built, so the two overlap; the network
-    // check after the build then asks nothing more (or brings the cellular prompt).
+    // The cloud is asked before the content is built; the network check after the
+    // build then asks nothing more (or brings the cellular prompt).
     if (JRReachabilityManger::sharedInstance()->currentReachabilityStatus() == JRReachabilityManger::ReachableViaWiFi)
         hasVideoId();
     setOpenClassTitle(item->CourseName());
     m_openClassInfoitem = item;
     m_commentsManager = new JRLearnningOnlineCommentsManger(this);
     m_currentPage = 1;
+    // The picture area shows with the details; their tabs follow.
+    if (m_contentHidden) {
+        m_contentHidden = false;
+        setContentShown(true);
+        setupLayout();
+    }
+    m_showDetails = [this, item, ok, failed = !ok || reply.value(QStringLiteral("Result")).toString() == QLatin1String("0")] {
+        showDetails(item, ok, failed);
+    };
+    // The tabs are built once the picture shows: built now, they would hold the
+    // cloud's answer back, and built while the stream starts, its first frame. Not
+    // later than a moment, though, nor after a failure.
+    if (m_player->isRequestingPlayInfo())
+        QTimer::singleShot(kDetailsWaitForStreamMs, this, &JRVideoPlayerController::showPendingDetails);
+    else
+        showPendingDetails();
+}
+
+void JRVideoPlayerController::showPendingDetails()
+{
+    if (auto show = std::exchange(m_showDetails, nullptr); show && !m_gone)
+        show();
+}
+
+void JRVideoPlayerController::showDetails(const std::shared_ptr<JROpenClassCoursewareItem> &item, bool ok, bool failed)
+{
     // Pages made by an earlier arrival stay; only new ones are handed to the tabs.
     const bool newPages = !m_slideSwitchView;
     if (m_type == 0)
         setupUnderViewWithCourseName(item->CourseName(), item->Content());
-    if (m_contentHidden) {
-        m_contentHidden = false;
-        setContentShown(true);
-    }
     setupSubviews();
     setupLayout();
     if (m_slideSwitchView && newPages)
         m_slideSwitchView->reloadData();
-    const bool failed = !ok || reply.value(QStringLiteral("Result")).toString() == QLatin1String("0");
     if (failed) {
         JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(this, QStringLiteral("获取失败"), [] {});
         showStatus(QStringLiteral("获取失败"));
@@ -468,6 +489,8 @@ void JRVideoPlayerController::loadPlayUrls()
     m_player->setFailureCallback([self](const QString &) {
         if (!self)
             return;
+        // The details' own network check comes first: it must not ask again at once.
+        self->showPendingDetails();
         self->showStatus(QStringLiteral("加载失败"));
         // Asked again at the next network change, when the network is back.
         PlayUrlsOnceToken::reset();
@@ -989,6 +1012,13 @@ void JRVideoPlayerController::setupSubviews()
     m_videoBackgroundView->setPalette(pal);
     m_videoWidget = new VideoPictureView(m_videoBackgroundView);
     m_player->setVideoOutput(m_videoWidget->videoSink());
+    // After the frame's own paint, which waits behind other events.
+    connect(m_videoWidget, &VideoPictureView::firstFrame, this, [this] {
+        if (!m_showDetails)
+            return;
+        m_videoWidget->repaint();
+        showPendingDetails();
+    }, Qt::QueuedConnection);
     m_videoBackgroundView->show();
     m_videoWidget->show();
 

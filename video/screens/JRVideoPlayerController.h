@@ -161,6 +161,8 @@ private:
     void removeAllObserver();
     void reachabilityChanged(int status);
     void playInfoArrived(const QVariantMap &reply, bool ok);
+    void showDetails(const std::shared_ptr<JROpenClassCoursewareItem> &item, bool ok, bool failed);
+    void showPendingDetails();
     void playInformation(const QVariantMap &info);
     void resetViewContent();
     void courseCertification();
@@ -222,6 +224,7 @@ private:
     bool m_waitingForDetails = false;
     bool m_detailsFailed = false;
     bool m_contentHidden = false;  // made while the details are on their way, not shown yet
+    std::function<void()> m_showDetails;  // arrived details, their tabs built after the first frame
     QPointer<QWidget> m_wifiPrompt;
 
     // Picture area.
