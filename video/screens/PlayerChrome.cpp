@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStaticText>
 #include <QStyleOptionSlider>
 
 namespace jr::video {
@@ -129,6 +130,46 @@ QSlider *makePlayerSlider(QWidget *parent, Qt::Orientation orientation, const QS
     return s;
 }
 
+namespace {
+
+// Drawn over the playing picture, so painted again with every frame: its text is laid
+// out once per change, not shaped anew on each paint as a plain label's is.
+class TimeLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_laidOut != text() || m_laidOutFont != font()) {
+            m_laidOut = text();
+            m_laidOutFont = font();
+            m_static.setTextFormat(Qt::PlainText);
+            m_static.setText(m_laidOut);
+            m_static.prepare(QTransform(), m_laidOutFont);
+        }
+        const QRect box = contentsRect();
+        const QSizeF size = m_static.size();
+        qreal x = box.left();
+        if (alignment() & Qt::AlignRight)
+            x = box.right() + 1 - size.width();
+        else if (alignment() & Qt::AlignHCenter)
+            x = box.left() + (box.width() - size.width()) / 2;
+        const qreal y = box.top() + (box.height() - size.height()) / 2;
+        QPainter p(this);
+        p.setFont(m_laidOutFont);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawStaticText(QPointF(x, y), m_static);
+    }
+
+private:
+    QString m_laidOut;
+    QFont m_laidOutFont;
+    QStaticText m_static;
+};
+
+} // namespace
+
 void setLabelLook(QLabel *label, const QColor &color, int pixelSize)
 {
     QPalette pal = label->palette();
@@ -142,7 +183,7 @@ void setLabelLook(QLabel *label, const QColor &color, int pixelSize)
 
 QLabel *makeElapsedLabel(QWidget *parent)
 {
-    auto *l = new QLabel(QStringLiteral("00:00:00"), parent);
+    auto *l = new TimeLabel(QStringLiteral("00:00:00"), parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setLabelLook(l, QColor(0x2b, 0x4b, 0x72), 12);
     l->setAccessibleName(QStringLiteral("已播放时间"));
@@ -151,7 +192,7 @@ QLabel *makeElapsedLabel(QWidget *parent)
 
 QLabel *makeTotalLabel(QWidget *parent, const QString &text)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new TimeLabel(text, parent);
     setLabelLook(l, QColor(0x9f, 0x9f, 0x9f), 12);
     l->setAccessibleName(QStringLiteral("总时长"));
     return l;
