@@ -70,6 +70,19 @@ std::string trimmed(const std::string &s)
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
+// The items of a comma-separated header value, each trimmed, empty ones kept.
+std::vector<std::string> listItems(const std::string &value)
+{
+    std::vector<std::string> items;
+    size_t at = 0;
+    while (at <= value.size()) {
+        const size_t comma = value.find(',', at);
+        items.push_back(trimmed(value.substr(at, comma == std::string::npos ? std::string::npos : comma - at)));
+        at = comma == std::string::npos ? value.size() + 1 : comma + 1;
+    }
+    return items;
+}
+
 // The deadline of a body: the next byte by start + grace + bytes / rate, all of it by start + cap.
 Clock::time_point bodyDeadline(Clock::time_point start, long long received, int bytesPerSecond, int capSeconds)
 {
@@ -259,11 +272,7 @@ std::string GuardedHttpServer::withoutBrotli(const std::string &acceptEncoding)
 {
     // The library looks for "br" anywhere in the value, so any coding holding it goes.
     std::string out;
-    size_t at = 0;
-    while (at <= acceptEncoding.size()) {
-        const size_t comma = acceptEncoding.find(',', at);
-        const std::string coding = trimmed(acceptEncoding.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-        at = comma == std::string::npos ? acceptEncoding.size() + 1 : comma + 1;
+    for (const std::string &coding : listItems(acceptEncoding)) {
         if (coding.empty() || coding.find("br") != std::string::npos)
             continue;
         if (!out.empty())
@@ -280,11 +289,7 @@ bool GuardedHttpServer::rangesAcceptable(const std::string &value)
         return true;
     std::vector<std::pair<long long, long long>> parts; // closed [first, last]; last -1: to the end
     bool suffix = false;
-    size_t at = 6;
-    while (at <= v.size()) {
-        const size_t comma = v.find(',', at);
-        const std::string part = trimmed(v.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-        at = comma == std::string::npos ? v.size() + 1 : comma + 1;
+    for (const std::string &part : listItems(v.substr(6))) {
         if (parts.size() + (suffix ? 1 : 0) >= size_t(kMaxRanges))
             return false;
         const size_t dash = part.find('-');

@@ -71,14 +71,6 @@ void JROpenClassDetailView::showCourse(const QString &courseName, const QString 
     layoutPage();
 }
 
-void JROpenClassDetailView::showLesson(const QString &courseName, const QString &encodedContent)
-{
-    m_titleLable->setText(courseName);
-    m_titleLable->setAccessibleName(courseName);
-    m_contentLable->setText(decodedContent(encodedContent));
-    layoutPage();
-}
-
 bool JROpenClassDetailView::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Type(QEvent::DynamicPropertyChange) || event->type() == QEvent::FontChange)

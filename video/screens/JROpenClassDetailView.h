@@ -15,9 +15,8 @@ public:
     QLabel *titleLable() const { return m_titleLable; }
     QLabel *contentLable() const { return m_contentLable; }
     QLabel *iconView() const { return m_iconView; }
-    // Shows another lesson: its title and its encoded introduction.
-    void showLesson(const QString &courseName, const QString &encodedContent);
-    // Shows a title and an introduction as the view's type takes them.
+    // Shows a title and an introduction as the view's type takes them (a lesson's
+    // introduction encoded, an open class's as it is).
     void showCourse(const QString &courseName, const QString &content);
 
     // The server's encoded text as shown text.

@@ -876,7 +876,7 @@ void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString
         if (JRLearnningOnlineCommentsView *list = commentsPage())
             list->reloadData();
         if (m_openClassDetailView)
-            m_openClassDetailView->showLesson(lesson->CourseName(), lesson->Content());
+            m_openClassDetailView->showCourse(lesson->CourseName(), lesson->Content());
     }
 }
 
