@@ -62,13 +62,14 @@ void JRCourseManger::fetchPage(quint32 page, const QString &stampKey, const Send
     if (page == 1)
         m_Time = QStringLiteral("");
     QPointer<JRCourseManger> self(this);
-    send(m_Time, [self, page, stampKey, block](const jr::WebServiceResult &result) {
+    send(m_Time, [self, page, stampKey, block, asked = m_clears](const jr::WebServiceResult &result) {
         std::optional<Result> fail = failureOf(result);
         const QVariantMap reply = replyMap(result);
         const auto data = jr::news::pagedData(reply);
         if (!fail && !data)
             fail = failure(QStringLiteral("")); // a "Data" that is no page is a damaged reply
-        if (!fail && self) {
+        // Asked for before a user change: the page is the old user's.
+        if (!fail && self && self->m_clears == asked) {
             const QString stamp = textOf(reply.value(stampKey));
             if (!stamp.isNull())
                 self->m_Time = stamp;
@@ -101,7 +102,11 @@ void JRCourseManger::appendInfoListWithArray(const QList<JRCourseItemPtr> &items
 
 void JRCourseManger::clearInfoList() { m_InfoList.clear(); }
 
-void JRCourseManger::clearInfoData() { m_InfoList.clear(); }
+void JRCourseManger::clearInfoData()
+{
+    m_InfoList.clear();
+    ++m_clears;
+}
 
 JRCourseItemPtr JRCourseManger::getConsultingItemWithIndex(int index) const
 {

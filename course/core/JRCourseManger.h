@@ -57,6 +57,7 @@ private:
 
     QString m_OrgCode, m_PackageId, m_ClassId, m_ClassName, m_classImageUrl;
     QList<JRCourseItemPtr> m_InfoList;
+    quint64 m_clears = 0;
     QString m_Time;
     quint32 m_PageCount = 0;
     quint32 m_InfoCount = 0;

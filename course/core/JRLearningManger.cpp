@@ -37,12 +37,12 @@ void JRLearningManger::getLearningInfoWithItem(int item, Completion block)
         return;
     QPointer<JRLearningManger> self(this);
     AFWebServiceClient::sharedClient()->getProductListWithUserId(
-        JRCenterInfo::sharedInstance().UserId(), [self, done](const jr::WebServiceResult &result) {
+        JRCenterInfo::sharedInstance().UserId(), [self, done, asked = m_clears](const jr::WebServiceResult &result) {
             if (auto fail = failureOf(result)) {
                 done(*fail);
                 return;
             }
-            if (self) {
+            if (self && self->m_clears == asked) {
                 QList<JRLearningClassItemPtr> &list = self->m_si1->dataSourceArray();
                 list.clear();
                 for (const QVariant &entry : dataList(replyMap(result))) {
@@ -61,7 +61,11 @@ void JRLearningManger::getLearningInfoWithItem(int item, Completion block)
         });
 }
 
-void JRLearningManger::clearLearnningInfoData() { m_si1->dataSourceArray().clear(); }
+void JRLearningManger::clearLearnningInfoData()
+{
+    m_si1->dataSourceArray().clear();
+    ++m_clears;
+}
 
 int JRLearningManger::sizeTypeOfCount(int n, int r)
 {

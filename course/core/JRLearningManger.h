@@ -32,7 +32,8 @@ public:
     // Item 0 fetches the bought packages: only a successful reply replaces them. Item 1
     // asks for the open-class categories and stores nothing. Other items: nothing, no
     // completion. The completion comes once the answer has been handled; it carries the
-    // failure when there was one (the held packages then stay).
+    // failure when there was one (the held packages then stay). A reply asked for before
+    // the last clear belongs to whoever was logged in then: it stores nothing.
     void getLearningInfoWithItem(int item, jr::course::Completion block);
     void clearLearnningInfoData();
     int learnningInfoCount() const { return int(m_si1->dataSourceArray().size()); }
@@ -59,4 +60,5 @@ private:
     JRLearnClassIndexPtr m_si1;
     JRLearnClassIndexPtr m_si2;
     QList<JRLearnClassIndexPtr> m_controlleres;
+    quint64 m_clears = 0;
 };

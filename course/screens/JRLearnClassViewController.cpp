@@ -416,8 +416,8 @@ void JRLearnClassViewController::loadDataSource()
         return;
     m_loading = true;
     QPointer<JRLearnClassViewController> self(this);
-    JRLearningManger::sharedInstance().getLearningInfoWithItem(0, [self](const jr::course::Result &result) {
-        if (!self)
+    JRLearningManger::sharedInstance().getLearningInfoWithItem(0, [self, serial = m_loadSerial](const jr::course::Result &result) {
+        if (!self || self->m_loadSerial != serial)
             return;
         self->m_loading = false;
         self->m_collectionView->stopAnimating();
@@ -625,8 +625,11 @@ void JRLearnClassViewController::userChange()
 {
     JRLearningManger::sharedInstance().clearLearnningInfoData();
     m_retryWhenOnline = false;
+    ++m_loadSerial;
+    m_loading = false;
     if (!m_collectionView)
         return;
+    m_collectionView->stopAnimating();
     reloadGrid();
     // Shown now: load for whoever is logged in; otherwise the next appearance does.
     if (isOnScreen() && JRCenterInfo::sharedInstance().isLogin())

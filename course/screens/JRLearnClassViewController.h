@@ -166,6 +166,7 @@ private:
     int m_builtColumns = -1; // 0: sized by class count; n: a uniform grid of n columns
     int m_laidOutWidth = -1;
     bool m_loading = false;
+    quint64 m_loadSerial = 0; // a user change makes the load in flight someone else's
     bool m_retryWhenOnline = false; // the last load found no network or failed on the way
     bool m_checkingNetwork = false;
 };

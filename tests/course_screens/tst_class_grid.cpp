@@ -290,9 +290,54 @@ private Q_SLOTS:
         QVERIFY(grid->cardAt(0, 0));
 
         // A logout empties the grid.
+        JRCenterInfo::sharedInstance().setFlag(QStringLiteral("isLogin"), false);
         jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
         QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 0);
         QVERIFY(!grid->cardAt(0, 0));
+    }
+
+    // The packages asked for before a logout or a change of user belong to the one who
+    // left: when they arrive, the grid shows nothing of them.
+    void packagesOnTheWayAtAUserChange_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("packages");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("logged out") << QString() << 0 << QString();
+        QTest::newRow("another user") << QStringLiteral("999") << 0 << QString::fromUtf8("亲，貌似没买课哦~~");
+        QTest::newRow("the same user again") << QStringLiteral("1") << 7 << QString();
+    }
+    void packagesOnTheWayAtAUserChange()
+    {
+        QFETCH(QString, next);
+        QFETCH(int, packages);
+        QFETCH(QString, message);
+        auto *tab = new JRLearnOnlineController;
+        Stage stage(tab);
+        JRLearnClassViewController *grid = showGrid(stage, tab);
+        QVERIFY(grid);
+        QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 7);
+
+        QVERIFY(m_server->setFault(QStringLiteral("GetBuyProductList"), TestServer::FaultDelay, 600));
+        grid->collectionView()->triggerPullToRefresh();
+        QTest::qWait(100);
+        QCOMPARE(grid->collectionView()->pullToRefreshState(), jr::RefreshableListView::Loading);
+
+        if (next.isEmpty())
+            JRCenterInfo::sharedInstance().setFlag(QStringLiteral("isLogin"), false);
+        else
+            logIn(next);
+        jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+        QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 0);
+
+        // Past the first reply and, for a new user, past their own.
+        QTest::qWait(1500);
+        QTRY_COMPARE(grid->collectionView()->pullToRefreshState(), jr::RefreshableListView::Stopped);
+        QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), packages);
+        QCOMPARE(grid->cardAt(0, 0) != nullptr, packages > 0);
+        QCOMPARE(grid->isMessageShown(), !message.isEmpty());
+        if (!message.isEmpty())
+            QCOMPARE(grid->messageLable()->text(), message);
     }
 
     void noNetworkMessage()

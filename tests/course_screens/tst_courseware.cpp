@@ -120,6 +120,15 @@ private Q_SLOTS:
             // A logout empties the record.
             jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
             QCOMPARE(screen->listModel()->rowCount(), 0);
+
+            // A page on its way at the next user change was the leaving user's: it stays out.
+            QVERIFY(m_server->setFault(method, TestServer::FaultDelay, 500));
+            screen->tableView()->triggerPullToRefresh();
+            QTest::qWait(100);
+            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+            QTRY_COMPARE_WITH_TIMEOUT(screen->tableView()->pullToRefreshState(), jr::RefreshableListView::Stopped, 5000);
+            QCOMPARE(screen->listModel()->rowCount(), 0);
+            QVERIFY(m_server->clearFaults());
         }
     }
 

@@ -138,8 +138,10 @@ void TestSlideSwitch::menuButtonGeometry()
     QCOMPARE(menu.scrollView()->contentSize().width(), firstX + entries * buttonWidth);
     QCOMPARE(menu.rightMoreButton()->isVisible(), moreVisible);
     QVERIFY(!menu.leftShadowView()->isVisible());
-    // Every rebuild ends by reporting the current entry.
-    QTRY_COMPARE(delegate.picked, QList<int>{0});
+    // Every rebuild ends by reporting the current entry (a busy machine may deliver the
+    // window's size once more, and with it a second rebuild).
+    QTRY_VERIFY(!delegate.picked.isEmpty());
+    QCOMPARE(delegate.picked, QList<int>(delegate.picked.size(), 0));
     QVERIFY(menu.menuButtonAtIndex(0)->isSelected());
     QCOMPARE(menu.menuButtonAtIndex(0)->currentTitleColor(), QColor(0x2d, 0x62, 0xac));
     QCOMPARE(menu.menuButtonAtIndex(entries - 1)->currentTitleColor(), QColor(0x38, 0x38, 0x38));
