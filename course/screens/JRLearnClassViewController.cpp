@@ -416,7 +416,8 @@ void JRLearnClassViewController::loadDataSource()
         return;
     m_loading = true;
     QPointer<JRLearnClassViewController> self(this);
-    JRLearningManger::sharedInstance().getLearningInfoWithItem(0, [self, serial = m_loadSerial](const jr::course::Result &result) {
+    const quint64 serial = m_loadSerial;
+    JRLearningManger::sharedInstance().getLearningInfoWithItem(0, [self, serial](const jr::course::Result &result) {
         if (!self || self->m_loadSerial != serial)
             return;
         self->m_loading = false;
