@@ -8,6 +8,7 @@
 #include "ui/widgets/JRImagesRepository.h"
 
 #include <QAbstractItemView>
+#include <QCache>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,7 +69,7 @@ static qreal measuredTextHeight(const QString &text, qreal width, qreal limit)
 
 // The text as it fits a box of that size: whole, or its longest beginning that
 // fits with "…" after it, so that no line is ever cut through.
-static QString fittedText(const QString &text, qreal width, qreal height)
+static QString fittedTextUncached(const QString &text, qreal width, qreal height)
 {
     const auto fits = [&](const QString &t) { return measuredTextHeight(t, width, 100000) <= height; };
     if (text.isEmpty() || fits(text))
@@ -86,6 +87,19 @@ static QString fittedText(const QString &text, qreal width, qreal height)
     if (lo > 0 && text.at(lo - 1).isHighSurrogate())
         --lo;
     return QStringView(text).left(lo).trimmed().toString() + ellipsis;
+}
+
+// The search measures a long text some ten times (milliseconds): a row painted again,
+// as on every step of a scroll, takes the text found before.
+static QString fittedText(const QString &text, qreal width, qreal height)
+{
+    static QCache<QString, QString> fitted(128);
+    const QString key = QString::number(width) + QLatin1Char('x') + QString::number(height) + QLatin1Char(':') + text;
+    if (const QString *known = fitted.object(key))
+        return *known;
+    const QString shown = fittedTextUncached(text, width, height);
+    fitted.insert(key, new QString(shown));
+    return shown;
 }
 
 // The row height for a text of that measured height (at most 400): 67 for the
