@@ -1,5 +1,7 @@
 #include "answering/screens/JRPagedScrollView.h"
 
+#include "ui/views/JROffscreenPages.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
@@ -173,13 +175,14 @@ JRPagedScrollView::JRPagedScrollView(QWidget *parent) : QWidget(parent)
     QPalette ground = m_content->palette();
     ground.setColor(QPalette::Window, QColor(242, 242, 242));
     m_content->setPalette(ground);
+    m_offscreen = new JROffscreenPages(this, m_content);
     m_blocker = new QWidget(this);
     m_blocker->hide();
     m_animation = new QVariantAnimation(this);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         setOffset(v.toReal());
-        scrollViewDidScroll();
+        scrolled();
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
         if (m_decelerating) {
@@ -207,6 +210,13 @@ bool JRPagedScrollView::isAnimating() const { return m_animation->state() == QAb
 
 void JRPagedScrollView::applyOffset() { m_content->move(int(std::lround(-m_offsetX)), 0); }
 
+void JRPagedScrollView::scrolled()
+{
+    scrollViewDidScroll();
+    // Pages placed for the new offset moved while held off screen, which Qt does not report.
+    m_offscreen->update();
+}
+
 void JRPagedScrollView::setOffset(qreal x)
 {
     m_offsetX = x;
@@ -229,7 +239,7 @@ void JRPagedScrollView::setContentOffsetX(qreal x, bool animated)
     }
     m_animation->stop();
     setOffset(x);
-    scrollViewDidScroll();
+    scrolled();
 }
 
 void JRPagedScrollView::animateTo(qreal x, bool decelerating)
@@ -295,7 +305,7 @@ void JRPagedScrollView::dragTo(qreal dx)
     else if (x > maxX)
         x = maxX + (x - maxX) / 3;
     setOffset(x);
-    scrollViewDidScroll();
+    scrolled();
 }
 
 void JRPagedScrollView::endDrag(qreal dx, qreal velocity)

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class JROffscreenPages;
 class QVariantAnimation;
 
 // A horizontally paged scroll view: the pages are children of contentView(), placed
@@ -57,6 +58,7 @@ protected:
 private:
     friend class JRPagedScrollRouter;
     void applyOffset();
+    void scrolled();
     void setOffset(qreal x);
     void beginDrag();
     void dragTo(qreal dx);
@@ -66,6 +68,7 @@ private:
 
     QWidget *m_content = nullptr;
     QWidget *m_blocker = nullptr;
+    JROffscreenPages *m_offscreen = nullptr;
     QVariantAnimation *m_animation = nullptr;
     qreal m_offsetX = 0;
     qreal m_offsetPageWidth = 1;

@@ -283,6 +283,9 @@ private Q_SLOTS:
                 QTest::qWait(300);
                 expectAllNamed(QStringLiteral("tab %1").arg(tab));
             }
+            // The first tab, with the title, again.
+            video->slideSwitchView()->setSelectedIndex(0, false, true);
+            QTest::qWait(400);
             if (auto *bar = qobject_cast<JRLearnToolBar *>(video->toolBar()))
                 QTest::mouseClick(bar->commentBtn(), Qt::LeftButton);
             else if (auto *open = qobject_cast<JROpenClassToolBar *>(video->toolBar()))

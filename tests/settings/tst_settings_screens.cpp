@@ -583,7 +583,8 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i) {
             QVERIFY(!pages->pageView(i)->pixmap().isNull());
             QCOMPARE(pages->pageView(i)->geometry(), QRect(i * 375, 0, 375, 667));
-            QVERIFY(pages->pageView(i)->isVisibleTo(pages));
+            // Only the page on screen shows; the others are out of the Tab order.
+            QCOMPARE(pages->pageView(i)->isVisibleTo(pages), i == 0);
         }
         QCOMPARE(pages->scrollView()->contentView()->size(), QSize(5 * 375, 667));
         // The start button sits on the fifth page only.

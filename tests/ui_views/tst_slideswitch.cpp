@@ -1,6 +1,8 @@
+#include "tests/support/FocusWalk.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/ui_views/ViewTestInput.h"
 #include "ui/views/JRIndicatorView.h"
+#include "ui/views/JROffscreenPages.h"
 #include "ui/views/JRScrollMenu.h"
 #include "ui/views/JRScrollPane.h"
 #include "ui/views/JRSlideSwitchView.h"
@@ -90,6 +92,9 @@ private Q_SLOTS:
     void firstSelectionReportedOnce();
     void tappingTitleScrollsToItsPage();
     void swipeSelectsNextPage();
+    void onlyTheShownPageTakesFocusAndShows_data();
+    void onlyTheShownPageTakesFocusAndShows();
+    void ownerHiddenPagesStayTheOwners();
     void reloadReplacesButtonsIndicatorAndPages();
     void indexOutsideEntriesIgnored();
     void edgePansReported_data();
@@ -257,6 +262,106 @@ void TestSlideSwitch::swipeSelectsNextPage()
     QCOMPARE(f.root()->contentOffset().x(), f.W());
     QTRY_VERIFY(f.view.scrollMenu()->menuButtonAtIndex(1)->isSelected());
     QTRY_COMPARE(f.view.scrollMenu()->indicatorView()->frame().x(), f.view.scrollMenu()->rectForSelectedItemAtIndex(1).x());
+}
+
+void TestSlideSwitch::onlyTheShownPageTakesFocusAndShows_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::newRow("next page") << 1;
+    QTest::newRow("two pages on") << 2;
+}
+
+// Pages beside the shown one are out of the focus chain and unseen by assistive
+// tools; a page sliding in shows while it moves, and the page left is held back
+// once it is gone.
+void TestSlideSwitch::onlyTheShownPageTakesFocusAndShows()
+{
+    QFETCH(int, target);
+    Owner owner;
+    owner.menus = makeMenus(3);
+    QList<QPushButton *> buttons;
+    for (int i = 0; i < 3; ++i) {
+        auto *page = new QWidget;
+        for (int b = 0; b < 2; ++b) {
+            auto *button = new QPushButton(QStringLiteral("按钮%1-%2").arg(i).arg(b), page);
+            button->setGeometry(10, 10 + 40 * b, 100, 30);
+            buttons.append(button);
+        }
+        owner.pages.append(page);
+    }
+    QWidget top;
+    top.resize(320, 400);
+    JRSlideSwitchView view(QRect(0, 0, 320, 400), &top);
+    view.setDataSource(&owner);
+    view.setDelegate(&owner);
+    top.show();
+    view.reloadData();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QTRY_VERIFY(!owner.selected.isEmpty());
+
+    const QList<QWidget *> stops = jr::test::tabWalk(buttons[0], 20);
+    QVERIFY(stops.contains(buttons[1]));
+    QCOMPARE(jr::test::unseenStops(stops), QStringList());
+    for (int i = 2; i < buttons.size(); ++i) {
+        QVERIFY2(!stops.contains(buttons[i]), qPrintable(buttons[i]->text()));
+        QVERIFY(!buttons[i]->isVisible());
+    }
+
+    view.setSelectedIndex(target, true, true);
+    QTRY_VERIFY(view.rootScrollView()->isAnimating());
+    QTRY_VERIFY(view.rootScrollView()->contentOffset().x() > 10);
+    QVERIFY(owner.pages[1]->isVisible());
+    QTRY_COMPARE(view.rootScrollView()->contentOffset().x(), 320.0 * target);
+    QTRY_VERIFY(!view.rootScrollView()->isAnimating());
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(owner.pages[i]->isVisible(), i == target);
+    buttons[2 * target]->setFocus();
+    QTest::keyClick(buttons[2 * target], Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), buttons[2 * target + 1]);
+    QTest::keyClick(buttons[2 * target + 1], Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() == nullptr || !owner.pages[0]->isAncestorOf(QApplication::focusWidget()));
+}
+
+// A page its owner hid stays hidden when it comes into view; one the owner shows
+// while it is off screen is held back until it does.
+void TestSlideSwitch::ownerHiddenPagesStayTheOwners()
+{
+    QWidget viewport;
+    viewport.resize(100, 100);
+    auto *content = new QWidget(&viewport);
+    content->setGeometry(0, 0, 300, 100);
+    QList<QWidget *> pages;
+    for (int i = 0; i < 3; ++i) {
+        pages.append(new QWidget(content));
+        pages[i]->setGeometry(100 * i, 0, 100, 100);
+    }
+    pages[1]->hide();
+    auto *pager = new JROffscreenPages(&viewport, content);
+    viewport.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewport));
+    QVERIFY(pages[0]->isVisible());
+    QVERIFY(!pages[1]->isVisible());
+    QVERIFY(!pages[2]->isVisible());
+
+    content->move(-100, 0);
+    QVERIFY(!pages[0]->isVisible());
+    QVERIFY(!pages[1]->isVisible());
+    content->move(-200, 0);
+    QVERIFY(pages[2]->isVisible());
+
+    pages[0]->show();
+    QTRY_VERIFY(!pages[0]->isVisible());
+    content->move(-50, 0);
+    QVERIFY(pages[0]->isVisible());
+    QVERIFY(!pages[1]->isVisible());
+    // A new page placed on screen shows; one placed off it is held back.
+    auto *late = new QWidget(content);
+    late->setGeometry(250, 0, 50, 100);
+    late->show();
+    QTRY_VERIFY(!late->isVisible());
+    late->move(60, 0);
+    pager->update();
+    QVERIFY(late->isVisible());
 }
 
 void TestSlideSwitch::reloadReplacesButtonsIndicatorAndPages()

@@ -578,6 +578,8 @@ void TstVideoScreens::lessonListAndSwitch()
     QCOMPARE(icon(1), QStringLiteral("sound"));
 
     // The downloaded lesson plays its file; the left one shows as learned.
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    QTRY_VERIFY(lessons->isVisible());
     lessons->selectRow(1);
     QCOMPARE(icon(0), QStringLiteral("sound-1"));
     QCOMPARE(icon(1), QStringLiteral("sound_ina"));
@@ -956,6 +958,8 @@ void TstVideoScreens::commentRowsHoldTheirText()
         m_stage->window.resize(window);
     }
     QTRY_COMPARE(screen->width(), window.width());
+    // The comments tab has slid in.
+    QTRY_VERIFY(list->isVisible());
     QTRY_COMPARE(list->width(), window.width());
     QTest::qWait(50);
 

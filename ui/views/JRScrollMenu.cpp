@@ -203,8 +203,12 @@ void JRScrollMenu::setIndicatorView(JRIndicatorView *indicator)
 void JRScrollMenu::setSelectedIndex(int index, bool animated, bool calledDelegate)
 {
     JRMenuButton *chosen = menuButtonAtIndex(index);
-    if (!chosen)
+    if (!chosen) {
+        // Chosen before the row's buttons are laid out: the layout selects it then.
+        if (index >= 0 && index < m_menus.size())
+            m_selectedIndex = index;
         return;
+    }
     if (JRMenuButton *old = menuButtonAtIndex(m_selectedIndex))
         old->setSelected(false);
     m_selectedIndex = index;

@@ -1,6 +1,7 @@
 #include "ui/views/JRScrollPane.h"
 
 #include "platform/widgets/PanGestureRouter.h"
+#include "ui/views/JROffscreenPages.h"
 #include "ui/views/JRViewAnimation.h"
 
 #include <QAbstractButton>
@@ -162,12 +163,26 @@ void JRScrollPane::setAlwaysBounceHorizontal(bool on)
     updatePanOwnership();
 }
 
+void JRScrollPane::setPagingEnabled(bool on)
+{
+    m_paging = on;
+    if (on && !m_offscreen)
+        m_offscreen = new JROffscreenPages(this, m_content);
+    else if (!on && m_offscreen) {
+        m_offscreen->release();
+        delete m_offscreen;
+        m_offscreen = nullptr;
+    }
+}
+
 void JRScrollPane::setContentSize(const QSizeF &size)
 {
     m_contentSize = size;
     updatePanOwnership();
     const QPoint origin = (-m_offset).toPoint();
     m_content->setGeometry(origin.x(), origin.y(), qCeil(size.width()), qCeil(size.height()));
+    if (m_offscreen)
+        m_offscreen->update();
 }
 
 void JRScrollPane::applyOffset(const QPointF &offset)
@@ -242,6 +257,9 @@ void JRScrollPane::rebaseContentOffset(const QPointF &offset)
     m_animFrom += delta;
     m_animTo += delta;
     applyOffset(offset);
+    // Pages re-placed under an unchanged offset moved while held hidden, unseen.
+    if (m_offscreen)
+        m_offscreen->update();
 }
 
 QPointF JRScrollPane::centeredOffsetFor(const QRectF &rect) const

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class JROffscreenPages;
+
 // A viewport with an explicit content offset, the base of the paging and menu
 // rows: children are put into contentView() at content coordinates and the pane
 // slides that view. Mouse drags (and touches the platform turns into mouse
@@ -28,6 +30,8 @@ public:
     QWidget *contentView() const { return m_content; }
 
     QPointF contentOffset() const { return m_offset; }
+    // Where the pane comes to rest: a running scroll's end, else the offset.
+    QPointF destinationOffset() const { return m_animation ? m_animTo : m_offset; }
     // Animated: a 0.3 s scroll, then didEndScrollingAnimation. Otherwise stops any
     // running scroll and moves at once. Not clamped: callers may place it anywhere.
     void setContentOffset(const QPointF &offset, bool animated = false);
@@ -42,7 +46,9 @@ public:
     void setContentSize(const QSizeF &size);
 
     bool isPagingEnabled() const { return m_paging; }
-    void setPagingEnabled(bool on) { m_paging = on; }
+    // A paging pane also keeps its pages that are wholly off screen hidden (out of the
+    // focus chain and the accessibility tree) until they slide in.
+    void setPagingEnabled(bool on);
     bool bounces() const { return m_bounces; }
     void setBounces(bool on) { m_bounces = on; }
     bool alwaysBounceHorizontal() const { return m_alwaysBounceH; }
@@ -99,6 +105,7 @@ private:
     void startSettle(const QPointF &target, bool decelerating);
 
     QWidget *m_content = nullptr;
+    JROffscreenPages *m_offscreen = nullptr;
     QPointF m_offset;
     QSizeF m_contentSize;
     bool m_paging = false;

@@ -79,7 +79,8 @@ void JRSlideSwitchView::layoutPages()
     if (!root)
         return;
     const int oldWidth = root->width();
-    const int page = oldWidth > 0 ? int(std::lround(root->contentOffset().x() / oldWidth)) : 0;
+    // A page on its way in counts as the page shown.
+    const int page = oldWidth > 0 ? int(std::lround(root->destinationOffset().x() / oldWidth)) : 0;
     const int top = scrollMenu()->geometry().bottom() + 1;
     root->setGeometry(0, top, width(), height() - top);
     const int w = root->width();
