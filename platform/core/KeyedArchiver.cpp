@@ -128,14 +128,9 @@ bool readVariant(QDataStream &in, int depth, QVariant *out)
     return true;
 }
 
-// A file that cannot be read is moved out of the way, so the next start does not
-// trip over it again and it can still be looked at.
 QVariant setAside(const QString &path)
 {
-    const QString aside = path + QStringLiteral(".unreadable");
-    QFile::remove(aside);
-    if (!QFile::rename(path, aside))
-        QFile::remove(path);
+    PrivateFiles::setAside(path);
     return {};
 }
 }
@@ -185,14 +180,18 @@ bool KeyedArchiver::archiveRootObject(const QVariant &root, const QString &path)
 
 QVariant KeyedArchiver::unarchiveObjectWithFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    switch (PrivateFiles::readRegular(path, kMaxFileBytes, &bytes)) {
+    case PrivateFiles::ReadStatus::Ok:
+        break;
+    case PrivateFiles::ReadStatus::Missing:
+    case PrivateFiles::ReadStatus::Unreadable:
         return {};
-    if (file.size() > kMaxFileBytes) {
-        file.close();
+    case PrivateFiles::ReadStatus::NotRegular:
+    case PrivateFiles::ReadStatus::TooLarge:
         return setAside(path);
     }
-    QDataStream in(&file);
+    QDataStream in(bytes);
     in.setVersion(kStreamVersion);
     quint32 magic = 0;
     quint32 version = 0;
@@ -201,7 +200,6 @@ QVariant KeyedArchiver::unarchiveObjectWithFile(const QString &path)
     QByteArray payload;
     in >> checksum >> payload;
     const bool whole = in.status() == QDataStream::Ok && in.atEnd();
-    file.close();
     if (!whole || magic != kMagic || version != kVersion || crcOf(payload) != checksum)
         return setAside(path);
     QDataStream body(payload);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 namespace jr {
@@ -13,6 +15,21 @@ bool makeDir(const QString &dir);
 bool makeFile(const QString &path);
 // Closes an existing file to other users.
 bool restrict(const QString &path);
+
+// Whatever lies where the app keeps a file may have been put there by someone
+// else or damaged: a link, a FIFO, a device, a file far larger than the app wrote.
+// These open regular files only, never through a link, and bound what they read.
+enum class ReadStatus { Ok, Missing, NotRegular, TooLarge, Unreadable };
+// Reads path whole into *out when it is a regular file of at most maxBytes.
+ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out);
+// Opens path as a regular file with mode (Append and Truncate included), not through
+// a link; created owner-only when missing and mode writes. False, with file closed,
+// for anything that is not a regular file or cannot be opened.
+bool openRegular(QFile &file, const QString &path, QIODevice::OpenMode mode);
+// Moves an unreadable file out of the way (path + ".unreadable", replacing an older
+// one), so the next start does not trip over it and it can still be looked at;
+// removes it when it cannot be moved. False when it is still there.
+bool setAside(const QString &path);
 
 } // namespace PrivateFiles
 } // namespace jr

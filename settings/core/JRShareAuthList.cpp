@@ -42,7 +42,7 @@ QList<QVariantMap> JRShareAuthList::build(const QList<int> &connected, const std
     const QVariant cached = jr::plist::readFile(file);
     if (cached.typeId() != QMetaType::QVariantList) {
         if (QFileInfo::exists(file))
-            jr::plist::setAside(file);
+            jr::PrivateFiles::setAside(file);
         write(fresh, file);
         return fresh;
     }

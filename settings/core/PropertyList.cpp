@@ -1,5 +1,7 @@
 #include "settings/core/PropertyList.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -125,17 +127,10 @@ QVariant parse(const QByteArray &data)
 
 QVariant readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+    QByteArray data;
+    if (PrivateFiles::readRegular(path, kMaxFileBytes, &data) != PrivateFiles::ReadStatus::Ok)
         return {};
-    return parse(file.read(kMaxFileBytes + 1));
-}
-
-bool setAside(const QString &path)
-{
-    const QString aside = path + QStringLiteral(".unreadable");
-    QFile::remove(aside);
-    return QFile::rename(path, aside) || QFile::remove(path);
+    return parse(data);
 }
 
 QByteArray serialize(const QVariant &root)

@@ -14,9 +14,6 @@ inline constexpr qint64 kMaxFileBytes = 1024 * 1024;
 // Nothing (an invalid QVariant) for a missing, unreadable, malformed, oversized
 // or too deeply nested file.
 QVariant readFile(const QString &path);
-// Moves a file that could not be read to "<path>.unreadable", where the next
-// read does not trip over it and it can still be looked at.
-bool setAside(const QString &path);
 QVariant parse(const QByteArray &xml);
 QByteArray serialize(const QVariant &root);
 // Written whole, atomically; false when the file could not be written.

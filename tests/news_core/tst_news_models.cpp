@@ -11,6 +11,7 @@
 #include "tests/support/TestIsolation.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QStandardPaths>
 #include <QtTest/QtTest>
@@ -212,12 +213,14 @@ private Q_SLOTS:
 
     void unreadableArchive()
     {
-        // A folder where the file should be cannot be read (nor written) by anyone.
+        // A folder where the file should be is set aside; the cache works again after.
         const QString path = JRConsultingFileManger::getFilePath();
         QVERIFY(QDir().mkpath(path));
         QVERIFY(JRConsultingFileManger::initDataFromFile().isEmpty());
-        QVERIFY(!JRConsultingFileManger::saveConsultingData({ConsultingItem::initWithDict(fullRecord(1))}));
-        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(QFileInfo(path + QStringLiteral(".unreadable")).isDir());
+        QVERIFY(JRConsultingFileManger::saveConsultingData({ConsultingItem::initWithDict(fullRecord(1))}));
+        QCOMPARE(JRConsultingFileManger::initDataFromFile().size(), 1);
+        QVERIFY(QDir(path + QStringLiteral(".unreadable")).removeRecursively());
     }
 
     void listAccessClamps_data()

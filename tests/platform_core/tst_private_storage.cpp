@@ -2,6 +2,7 @@
 // user can read, a log that does not grow for ever.
 #include "platform/core/Analytics.h"
 #include "platform/core/KeyedArchiver.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/support/TestIsolation.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextFormat>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -71,7 +73,104 @@ private Q_SLOTS:
     void valuesReadFromOtherStores();
     void filesAreTheUsersAlone();
     void analyticsLogRotates();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void writesNeverGoThroughALink_data();
+    void writesNeverGoThroughALink();
 };
+
+using jr::PrivateFiles::ReadStatus;
+
+void TestPrivateStorage::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    QTest::newRow("regular") << "regular" << int(ReadStatus::Ok);
+    QTest::newRow("missing") << "missing" << int(ReadStatus::Missing);
+    QTest::newRow("link to a regular file") << "link" << int(ReadStatus::NotRegular);
+    QTest::newRow("link to /dev/zero") << "zero" << int(ReadStatus::NotRegular);
+    QTest::newRow("FIFO") << "fifo" << int(ReadStatus::NotRegular);
+    QTest::newRow("folder") << "folder" << int(ReadStatus::NotRegular);
+    QTest::newRow("larger than the bound") << "large" << int(ReadStatus::TooLarge);
+}
+
+// A planted FIFO must not block the reader, nor a link to a device fill memory.
+void TestPrivateStorage::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real"));
+    {
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("12345678");
+    }
+    const QString path = dir.filePath(QStringLiteral("cache"));
+    if (kind == QLatin1String("regular") || kind == QLatin1String("large"))
+        QVERIFY(QFile::copy(real, path));
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(real, path));
+    else if (kind == QLatin1String("zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    QByteArray data("left over");
+    const qint64 bound = kind == QLatin1String("large") ? 7 : 8;
+    QCOMPARE(int(jr::PrivateFiles::readRegular(path, bound, &data)), status);
+    QCOMPARE(data, status == int(ReadStatus::Ok) ? QByteArray("12345678") : QByteArray());
+}
+
+void TestPrivateStorage::writesNeverGoThroughALink_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("second");
+    QTest::newRow("write") << int(QIODevice::WriteOnly) << QByteArray("two");
+    QTest::newRow("append") << int(QIODevice::WriteOnly | QIODevice::Append) << QByteArray("one!!two");
+    QTest::newRow("truncate") << int(QIODevice::ReadWrite | QIODevice::Truncate) << QByteArray("two");
+    QTest::newRow("read and write") << int(QIODevice::ReadWrite) << QByteArray("two!!");
+}
+
+void TestPrivateStorage::writesNeverGoThroughALink()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, second);
+    const auto openMode = QIODevice::OpenMode(mode);
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    const QString link = dir.filePath(QStringLiteral("analytics.log"));
+    QVERIFY(QFile::link(victim, link));
+    QFile file;
+    QVERIFY(!jr::PrivateFiles::openRegular(file, link, openMode));
+    QVERIFY(!file.isOpen());
+    QFile check(victim);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("keep"));
+
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!jr::PrivateFiles::openRegular(file, fifo, openMode));
+
+    // A file of its own is made owner-only and written as asked.
+    const QString own = dir.filePath(QStringLiteral("own"));
+    QVERIFY(jr::PrivateFiles::openRegular(file, own, openMode));
+    QCOMPARE(file.write("one!!"), qint64(5));
+    file.close();
+    QCOMPARE(QFileInfo(own).permissions() & others(), QFileDevice::Permissions());
+    QVERIFY(jr::PrivateFiles::openRegular(file, own, openMode));
+    file.write("two");
+    file.close();
+    QFile back(own);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll(), second);
+}
 
 void TestPrivateStorage::archiveRoundTrip()
 {
