@@ -15,6 +15,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <algorithm>
 #include <QScrollBar>
 
 using namespace newstest;
@@ -236,6 +237,47 @@ private Q_SLOTS:
                  JRLearningManger::sharedInstance().packages().at(section)->learningClassCourses().first()->classImageUrl());
         // The other lessons keep their state.
         QCOMPARE(r.courseManager->getConsultingItemWithIndex(0)->IsStudy() == QLatin1String("2"), lessonId == "1101");
+        QTRY_COMPARE(hudText(), QString());
+    }
+
+    // A refresh that lands between the tap and the card's opening changes the list;
+    // the class the user tapped is the one opened.
+    void tapOpensTheTappedClassThoughTheListChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("packages in another order") << "reverse";
+        QTest::newRow("fewer packages") << "shrink";
+    }
+    void tapOpensTheTappedClassThoughTheListChanges()
+    {
+        QFETCH(QString, change);
+        auto *tab = new JRLearnOnlineController;
+        Stage stage(tab);
+        JRLearnClassViewController *grid = showGrid(stage, tab);
+        QVERIFY(grid);
+        const int section = 4;
+        grid->categoryCurrentRow(section);
+        QTest::qWait(50);
+        JRLearnMenuCell *card = grid->cardAt(section, 0);
+        QVERIFY(card);
+        auto &learning = JRLearningManger::sharedInstance();
+        const JRLearningClassItemPtr tapped = learning.packages().at(section);
+        const QString className = tapped->learningClassCourses().first()->className();
+
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QList<JRLearningClassItemPtr> landed = learning.packages();
+        if (change == QLatin1String("reverse"))
+            std::reverse(landed.begin(), landed.end());
+        else
+            landed = landed.mid(0, 2);
+        learning.si1()->setDataSourceArray(landed);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 15000);
+        const JRVideoOpenRequest &r = m_opened.first();
+        QVERIFY(r.courseManager);
+        QCOMPARE(r.courseManager->PackageId(), tapped->ProductId());
+        QCOMPARE(r.courseManager->ClassName(), className);
+        QCOMPARE(r.learnningOnlineCourseItem->CourseId(), QStringLiteral("5102"));
         QTRY_COMPARE(hudText(), QString());
     }
 
