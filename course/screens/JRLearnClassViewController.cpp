@@ -194,7 +194,13 @@ void JRLearnMenuCell::paintEvent(QPaintEvent *)
     }
     const qreal h = qMin(classInfolableHight(), r.height() - 5);
     const QRectF band(0, r.height() - h - 5, r.width(), h + 5);
-    p.fillRect(band, QColor(0, 0, 0, 102));
+    // The band's picture, stretched to it: darker towards the bottom, so the name
+    // reads on any class picture.
+    const QImage bandPicture = jr::imageNamed(QStringLiteral("lable"));
+    if (!bandPicture.isNull())
+        p.drawImage(band, bandPicture, QRectF(bandPicture.rect()));
+    else
+        p.fillRect(band, QColor(0, 0, 0, 102));
     p.setFont(yaHei(12));
     p.setPen(Qt::white);
     const QString name = m_item ? m_item->className() : QString();
