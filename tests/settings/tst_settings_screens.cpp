@@ -500,6 +500,48 @@ private Q_SLOTS:
         QTRY_COMPARE(jr::SocialShare::shared().userInfoListenerCount(), listeners);
     }
 
+    // "绑定" says at once that the platform is being asked, and, when it does not
+    // bind, why: refused by the user, or out of reach.
+    void bindingSaysHowItEnded_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("refused") << "refuse" << QString::fromUtf8("用户取消了授权");
+        QTest::newRow("platform out of reach") << "unreachable" << QString::fromUtf8("授权失败");
+    }
+    void bindingSaysHowItEnded()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, toast);
+        auto &kit = jr::SocialShare::shared();
+        kit.cancelAuth(jr::SocialShare::TencentWeibo);
+        if (platform == QLatin1String("refuse"))
+            QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "deny=1").status, 200);
+        else
+            kit.setServiceUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        auto *screen = new JRShareAuthController;
+        f.nav->pushViewController(screen, false);
+        QVERIFY(f.settle(2));
+        QTest::mouseClick(screen->cell(0)->button(), Qt::LeftButton);
+        QCOMPARE(hudText(), QString::fromUtf8("正在授权..."));
+        const bool told = QTest::qWaitFor([&] { return toasts().contains(toast); }, 5000);
+        kit.setServiceUrl(QUrl(f.server->baseUrl()));
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "").status, 200);
+        QVERIFY2(told, qPrintable(toasts().join(u',')));
+        QTRY_COMPARE(hudText(), QString());
+        QCOMPARE(screen->cell(0)->button()->text(), QString::fromUtf8("绑定"));
+        QVERIFY(screen->cell(0)->button()->isEnabled());
+        QCOMPARE(screen->cell(0)->contentLable()->text(), QString::fromUtf8("尚未授权"));
+
+        // Reached again, it binds.
+        QTest::mouseClick(screen->cell(0)->button(), Qt::LeftButton);
+        QTRY_COMPARE(screen->cell(0)->button()->text(), QString::fromUtf8("解绑"));
+        QTRY_COMPARE(hudText(), QString());
+        kit.cancelAuth(jr::SocialShare::TencentWeibo);
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
     // A WeChat share authorises on its own; the account is then listed here and
     // can be unbound.
     void wechatBindingCanBeUndone()
