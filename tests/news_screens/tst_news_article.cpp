@@ -569,6 +569,12 @@ private Q_SLOTS:
         QTRY_VERIFY(detail->fontTip() && detail->fontTip()->isVisible());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(detail->fontShrinkButton()));
         QVERIFY(jr::test::isOnScreen(detail->fontTip()));
+        // The focused button is drawn with its ring: its edge is not the tip's white.
+        {
+            const QImage ring = detail->fontShrinkButton()->grab().toImage();
+            const QRgb edge = ring.pixel(ring.width() / 2, 1);
+            QVERIFY2(qGray(edge) < 230, qPrintable(QString::number(qGray(edge))));
+        }
 
         // Both buttons are reached from the window's tree, by their names.
         QStringList names;
