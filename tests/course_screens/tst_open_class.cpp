@@ -119,6 +119,24 @@ private Q_SLOTS:
         QVERIFY2(ground.size() > 3, qPrintable(QString::number(ground.size())));
     }
 
+    // The class list stands on its ground picture: beside the cards it is not one
+    // flat colour.
+    void listStandsOnItsGround()
+    {
+        QVERIFY(m_server->clearFaults());
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() != nullptr, 15000);
+        JROpenClassMenuController *list = tab->menuController();
+        QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), 10, 15000);
+        const QImage shot = list->grab().toImage();
+        QSet<QRgb> ground;
+        for (int y = 10; y < shot.height() - 10; ++y)
+            ground.insert(shot.pixel(3, y));
+        QVERIFY2(ground.size() > 3, qPrintable(QString::number(ground.size())));
+    }
+
     void tabListsCategoriesAndPages()
     {
         QVERIFY(m_server->clearFaults());

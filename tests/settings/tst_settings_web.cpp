@@ -11,6 +11,7 @@
 #include "settings/screens/JRWebSecondController.h"
 #include "ui/web/JRLoadingManager.h"
 
+#include <QDir>
 #include <QPushButton>
 
 using namespace settingstest;
@@ -186,6 +187,10 @@ private Q_SLOTS:
                 return white > shot.width() * 3 / 4 && ink > 50;
             };
             QTRY_VERIFY_WITH_TIMEOUT(drawn(), 10000);
+            // The page as a user sees it goes to $JR_SCREENSHOT_DIR when it is set.
+            if (const QString dir = qEnvironmentVariable("JR_SCREENSHOT_DIR"); !dir.isEmpty())
+                f.window->grab().save(QDir(dir).filePath(QStringLiteral("product-document-%1x%2.png")
+                                                             .arg(size.width()).arg(size.height())));
         }
         AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(f.server->baseUrl()));
         f.nav->popViewControllerAnimated(false);
