@@ -219,7 +219,7 @@ private Q_SLOTS:
                         texts << hud->detailsLabelText();
             return texts;
         };
-        const QString told = QString::fromUtf8("本机无法保存密码，下次登录请重新输入");
+        const QString told = QString::fromUtf8("本机无法记住密码，下次请重新输入");
         JRCenterInfo::setPasswordStore(std::make_shared<jr::test::AbsentPasswordStore>());
         for (int round = 0; round < 2; ++round) {
             JRLoginController *login = openLogin(4);
