@@ -5,7 +5,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev qt6-pdf-dev libqt6pdfwidgets6
   libqt6sql6-sqlite qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
   libgl-dev libxkbcommon-dev libvulkan-dev
   libyuv-dev libssl-dev libxml2-dev libpugixml-dev zlib1g-dev libsqlite3-dev libcpp-httplib-dev libbenchmark-dev qtkeychain-qt6-dev

@@ -184,7 +184,13 @@ void JRCenterInfo::storePassword()
     const QString password = PassWord();
     if (rememberPass() && !password.isEmpty()) {
         m_keychainMayHold = true;
-        store->write(kPasswordKey, password, {});
+        store->write(kPasswordKey, password, [this](bool stored) {
+            // Silence would have the user expect the password back next time.
+            if (!stored && !m_saidNotKept) {
+                m_saidNotKept = true;
+                Q_EMIT passwordNotKept();
+            }
+        });
     } else if (m_keychainMayHold) {
         // Only when something may be there: a keychain may ask the user to unlock it.
         m_keychainMayHold = false;

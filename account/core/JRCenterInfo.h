@@ -122,6 +122,8 @@ Q_SIGNALS:
     void profileChanged();
     // The remembered password arrived from the keychain (after a load).
     void passwordRestored();
+    // "Remember" is on and the keychain kept nothing (no keychain service): said once a run.
+    void passwordNotKept();
 
 private:
     JRCenterInfo();
@@ -133,4 +135,5 @@ private:
     QHash<QString, bool> m_flags;
     quint64 m_passwordGeneration = 0;
     bool m_keychainMayHold = true; // main thread only
+    bool m_saidNotKept = false;    // main thread only
 };

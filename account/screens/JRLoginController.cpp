@@ -12,7 +12,10 @@
 #include "ui/core/PXStringValidate.h"
 #include "ui/views/JRFormField.h"
 #include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
+#include "platform/widgets/Window.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +26,15 @@ using namespace JRAccountKit;
 JRLoginController::JRLoginController(QWidget *parent) : JRAccountScreen(parent)
 {
     setTitle(QString::fromUtf8("登录"));
+    // The keychain answers after this screen has gone: the window says it.
+    static bool toldOnFailure = false;
+    if (!toldOnFailure) {
+        toldOnFailure = true;
+        QObject::connect(&JRCenterInfo::sharedInstance(), &JRCenterInfo::passwordNotKept, qApp, [] {
+            if (QWidget *window = jr::Window::keyWindow())
+                JRHUDManager::totastOnView(window, kPasswordNotKeptText, 3.0);
+        });
+    }
 }
 
 JRLoginController::~JRLoginController() = default;

@@ -16,6 +16,7 @@ class JRLoginController : public JRAccountScreen, public JRCheckBoxDelegate {
     Q_OBJECT
 public:
     static constexpr int kMaxUserNameLength = 50;
+    static inline const QString kPasswordNotKeptText = QString::fromUtf8("本机无法记住密码，下次请重新输入");
 
     explicit JRLoginController(QWidget *parent = nullptr);
     ~JRLoginController() override;

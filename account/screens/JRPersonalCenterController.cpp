@@ -48,6 +48,26 @@ JRPersonalCenterController::ImageFileChooser &chooserSlot()
 
 // ---- cell --------------------------------------------------------------------
 
+QString JRValueLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void JRValueLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.setFont(font());
+    p.drawText(contentsRect(), int(alignment()), shownText());
+}
+
+bool JRValueLabel::event(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip)
+        setToolTip(shownText() == text() ? QString() : text());
+    return QLabel::event(e);
+}
+
 JRUserInfoCell::JRUserInfoCell(const QString &title, const QString &iconName, int height, bool line, QWidget *parent)
     : QWidget(parent)
 {
@@ -66,7 +86,7 @@ JRUserInfoCell::JRUserInfoCell(const QString &title, const QString &iconName, in
     m_classLable = new QLabel(title, this);
     m_classLable->setFont(appFont(16));
     m_classLable->setStyleSheet(QStringLiteral("color: #a9a9a9; background: transparent;"));
-    m_contentLable = new QLabel(this);
+    m_contentLable = new JRValueLabel(this);
     m_contentLable->setObjectName(QStringLiteral("contentLable"));
     m_contentLable->setFont(appFont(16));
     m_contentLable->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -102,7 +122,9 @@ void JRUserInfoCell::resizeEvent(QResizeEvent *event)
     m_selectedBackground->setGeometry(rect());
     m_leftIconView->move(30 - 10, height() / 2 - 10);
     m_classLable->setGeometry(m_leftIconView->geometry().right() + 11, m_leftIconView->y(), 80, 20);
-    m_contentLable->setGeometry(width() - 150 - 35, 0, 150, height());
+    // 150 wide on a phone; a wider row gives the value what lies beyond its title.
+    const int valueLeft = qMin(width() - 150 - 35, m_classLable->geometry().right() + 11);
+    m_contentLable->setGeometry(valueLeft, 0, width() - 35 - valueLeft, height());
     m_accessory->move(width() - 8 - 15, (height() - 14) / 2);
 }
 

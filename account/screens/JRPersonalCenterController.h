@@ -15,6 +15,21 @@ class JRCellBackgroudView;
 #include "platform/widgets/ActionSheet.h"
 #include "platform/widgets/AlertView.h"
 
+// A row's value: right-aligned, and when longer than its room cut at its end with
+// "…" (an address cut at its start reads as another one). The whole text stays the
+// label's text and its tooltip.
+class JRValueLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // What the row shows at the label's width.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *e) override;
+};
+
 // A row of the personal centre: icon, title, value (or the avatar) and the arrow.
 class JRUserInfoCell : public QWidget {
     Q_OBJECT
@@ -23,7 +38,7 @@ public:
 
     QLabel *leftIconView() const { return m_leftIconView; }
     QLabel *classLable() const { return m_classLable; }
-    QLabel *contentLable() const { return m_contentLable; }
+    JRValueLabel *contentLable() const { return m_contentLable; }
     QLabel *accessoryView() const { return m_accessory; }
     // The frame the avatar takes in the first row.
     QRect avatarFrame() const;
@@ -40,7 +55,7 @@ protected:
 private:
     QLabel *m_leftIconView;
     QLabel *m_classLable;
-    QLabel *m_contentLable;
+    JRValueLabel *m_contentLable;
     QLabel *m_accessory;
     JRCellBackgroudView *m_background;
     JRCellBackgroudView *m_selectedBackground;

@@ -9,8 +9,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-JRCourseSideList::JRCourseSideList(const QString &title, int style, int rowHeight, QWidget *parent)
-    : jr::ViewController(parent), m_titleText(title), m_style(style), m_rowHeight(rowHeight)
+JRCourseSideList::JRCourseSideList(const QString &title, int style, int rowHeight, QWidget *parent,
+                                   const QString &background)
+    : jr::ViewController(parent), m_titleText(title), m_background(background), m_style(style), m_rowHeight(rowHeight)
 {
 }
 
@@ -23,10 +24,10 @@ void JRCourseSideList::viewDidLoad()
     setPalette(pal);
 
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
+    box->setContentsMargins(0, 60, 0, 0);
     box->setSpacing(0);
-    m_title = new QLabel(m_titleText, this);
-    m_title->setFixedHeight(60);
+    // A line break first: the words sit on the band's second line.
+    m_title = new QLabel(QLatin1Char('\n') + m_titleText, this);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     m_title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -34,7 +35,7 @@ void JRCourseSideList::viewDidLoad()
     f.setPixelSize(20);
     m_title->setFont(f);
     m_title->setAccessibleName(m_titleText);
-    box->addWidget(m_title);
+    m_title->setGeometry(-30, 0, width() + 60, 60);
 
     m_table = new QListView(this);
     m_table->setModel(&m_model);
@@ -57,12 +58,36 @@ void JRCourseSideList::viewDidLoad()
         QTimer::singleShot(0, this, [this] { m_justClicked = false; });
         choose(index);
     });
+    m_title->raise();
     connect(m_table, &QListView::activated, this, [this, choose](const QModelIndex &index) {
         // Enter or a screen reader's press choose the row as a click does (a double
         // click's second press is no new choice).
         if (!m_justClicked && !(QApplication::mouseButtons() & Qt::LeftButton))
             choose(index);
     });
+}
+
+void JRCourseSideList::resizeEvent(QResizeEvent *event)
+{
+    jr::ViewController::resizeEvent(event);
+    // 30 to the left and as wide as the drawer and the 60 points the drawer leaves of
+    // the screen: the title's centre is the drawer's own.
+    if (m_title) {
+        m_title->setGeometry(-30, 0, width() + 60, 60);
+        m_title->raise();
+    }
+}
+
+void JRCourseSideList::paintEvent(QPaintEvent *event)
+{
+    const QImage ground = m_background.isEmpty() ? QImage() : jr::imageNamed(m_background);
+    if (ground.isNull()) {
+        jr::ViewController::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(rect()), ground, QRectF(ground.rect()));
 }
 
 void JRCourseSideList::viewWillAppear(bool animated)

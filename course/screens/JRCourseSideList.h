@@ -16,8 +16,11 @@ class JRCourseSideList : public jr::ViewController {
     Q_OBJECT
 public:
     enum Roles { SelectedRole = Qt::UserRole + 1 };
-    // style 0: category rows (marked row white and bold, arrow); 1: chooser rows ("⊙" mark)
-    JRCourseSideList(const QString &title, int style, int rowHeight, QWidget *parent = nullptr);
+    // style 0: category rows (marked row white and bold, arrow); 1: chooser rows ("⊙" mark).
+    // The title sits on the second line of its 60-point band, centred on the drawer.
+    // background: a picture filling the drawer (empty: the night blue alone).
+    JRCourseSideList(const QString &title, int style, int rowHeight, QWidget *parent = nullptr,
+                     const QString &background = QString());
 
     // Replaces the rows; `selected` marks one row (-1: none).
     void setRows(const QStringList &names, int selected = -1);
@@ -32,6 +35,8 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
     // Asked again each time the drawer shows.
     std::function<void()> onWillAppear;
@@ -40,6 +45,7 @@ private:
     friend class JROpenClassCategoryController;
     friend class JRLearnCategoryController;
     QString m_titleText;
+    QString m_background;
     int m_style;
     int m_rowHeight;
     QStandardItemModel m_model;

@@ -7,6 +7,7 @@
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/core/JRColor.h"
+#include "ui/views/JRCellBackgroundViews.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
@@ -94,8 +95,14 @@ void JRCoursewareCell::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const QRect r = option.rect;
     p->save();
     p->translate(r.topLeft());
-    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
-        p->fillRect(QRect(0, 0, r.width(), r.height()), colorWithHexString(QStringLiteral("#ededed")));
+    // The row's card, and its dashed rule beside the picture half-way down.
+    JRTableViewCellBackgroudView look(0, JRTableViewCellBackgroudView::Card,
+                                      bool(option.state & (QStyle::State_Selected | QStyle::State_MouseOver)));
+    look.hasLine = true;
+    look.lineX = 140;
+    look.lineBottom = 42;
+    look.lineWidth = r.width() - 20;
+    look.paint(*p, QRectF(0, 0, r.width(), r.height()));
     const QRectF image(15, 10, 125, 84);
     p->fillRect(image, colorWithHexString(QStringLiteral("d8dee8")));
     const QRectF strip(image.left(), image.bottom() - 23, 125, 23);
@@ -141,7 +148,6 @@ void JRCoursewareCell::paint(QPainter *p, const QStyleOptionViewItem &option, co
     if (m_history)
         p->drawText(QRectF(clock.left(), clock.bottom() + 5, qMax<qreal>(120, r.width() - clock.left() - 10), 14),
                     Qt::AlignLeft | Qt::AlignVCenter, JRCoursewareListModel::studyLine(item));
-    p->fillRect(QRectF(140, r.height() - 1, r.width() - 140, 1), colorWithHexString(QStringLiteral("dddddd")));
     p->restore();
 }
 

@@ -194,7 +194,13 @@ void JRLearnMenuCell::paintEvent(QPaintEvent *)
     }
     const qreal h = qMin(classInfolableHight(), r.height() - 5);
     const QRectF band(0, r.height() - h - 5, r.width(), h + 5);
-    p.fillRect(band, QColor(0, 0, 0, 102));
+    // The band's picture, stretched to it: darker towards the bottom, so the name
+    // reads on any class picture.
+    const QImage bandPicture = jr::imageNamed(QStringLiteral("lable"));
+    if (!bandPicture.isNull())
+        p.drawImage(band, bandPicture, QRectF(bandPicture.rect()));
+    else
+        p.fillRect(band, QColor(0, 0, 0, 102));
     p.setFont(yaHei(12));
     p.setPen(Qt::white);
     const QString name = m_item ? m_item->className() : QString();
@@ -639,29 +645,37 @@ void JRLearnClassViewController::userChange()
 
 void JRLearnClassViewController::didSelectItem(int section, int row)
 {
+    // What was tapped is taken now: a refresh landing before the card opens may
+    // reorder or replace the packages, and the user meant this one.
+    const auto &packages = JRLearningManger::sharedInstance().packages();
+    JRLearningClassItemPtr package;
+    JRLearningClassCourseInfoItemPtr cls;
+    if (section >= 0 && section < packages.size()) {
+        package = packages.at(section);
+        const auto &classes = package->learningClassCourses();
+        if (row >= 0 && row < classes.size())
+            cls = classes.at(row);
+    }
     JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("正在加载.."), QString());
     QPointer<JRLearnClassViewController> self(this);
-    QTimer::singleShot(200, this, [self, section, row] {
+    QTimer::singleShot(200, this, [self, package, cls] {
         if (self)
-            self->openCard(section, row);
+            self->openCard(package, cls);
     });
 }
 
-void JRLearnClassViewController::openCard(int section, int row)
+void JRLearnClassViewController::openCard(const JRLearningClassItemPtr &package,
+                                          const JRLearningClassCourseInfoItemPtr &cls)
 {
-    const auto &packages = JRLearningManger::sharedInstance().packages();
-    if (section < 0 || section >= packages.size()) {
+    if (!package) {
         JRHUDManager::sharedInstance()->progressHUDDismiss();
         return;
     }
-    const JRLearningClassItemPtr package = packages.at(section);
-    const auto &classes = package->learningClassCourses();
-    if (classes.isEmpty()) {
+    if (!cls) {
         JRHUDManager::sharedInstance()->progressHUDDismiss();
         JRHUDManager::totastOnView(this, kNoClassText);
         return;
     }
-    const JRLearningClassCourseInfoItemPtr cls = classes.at(qBound(0, row, int(classes.size()) - 1));
     auto manager = std::make_shared<JRCourseManger>();
     manager->setClassId(cls->classId());
     manager->setOrgCode(package->OrgCode());

@@ -151,7 +151,7 @@ private:
     void buildRows(const Metrics &metrics);
     void layoutGrid();
     void placeMessage();
-    void openCard(int section, int row);
+    void openCard(const JRLearningClassItemPtr &package, const JRLearningClassCourseInfoItemPtr &cls);
     bool isOnScreen() const;
     void networkChanged(bool reachable);
 

@@ -1,7 +1,7 @@
 #include "course/screens/JROpenClassCategoryController.h"
 
 JROpenClassCategoryController::JROpenClassCategoryController(QWidget *parent)
-    : JRCourseSideList(QString::fromUtf8("公开课分类"), 0, 50, parent)
+    : JRCourseSideList(QString::fromUtf8("公开课分类"), 0, 50, parent, QStringLiteral("left-list-bj"))
 {
     onRowChosen = [this](int row) { chooseRow(row); };
 }

@@ -252,6 +252,19 @@ JROpenClassMenuController::~JROpenClassMenuController()
     jr::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+void JROpenClassMenuController::paintEvent(QPaintEvent *event)
+{
+    // The list's ground picture under the rows, as large as the screen.
+    const QImage ground = jr::imageNamed(QStringLiteral("list-bj"));
+    if (ground.isNull()) {
+        JRBaseController::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(rect()), ground, QRectF(ground.rect()));
+}
+
 void JROpenClassMenuController::viewDidLoad()
 {
     JRBaseController::viewDidLoad();

@@ -176,6 +176,7 @@ void JRConsultingController::loadDataSource()
                 self->m_scrollView->reloadData();
         });
         self->m_tableView->setShowsInfiniteScrolling(true);
+        self->m_pageInFlight = true;
         self->m_manager->getInfomationListPage(self->m_currentPage, kPageSize, [self](const Result &page) {
             if (!self)
                 return;
@@ -193,9 +194,11 @@ void JRConsultingController::loadDataSource()
                     if (!self)
                         return;
                     ++self->m_currentPage;
+                    self->m_pageInFlight = false;
                     self->reloadTable();
                 });
             } else {
+                self->m_pageInFlight = false;
                 self->m_tableView->setShowsInfiniteScrolling(false);
                 const QString message = displayText(page, kArticleListFailedText);
                 jr::Dispatch::mainAsync([self, message] {
@@ -209,6 +212,14 @@ void JRConsultingController::loadDataSource()
 
 void JRConsultingController::infiniteScrolling()
 {
+    // The last page's rows are on their way to the table: asking now would ask for
+    // that page again and show its rows twice.
+    if (m_pageInFlight) {
+        if (!m_manager->isLoadingList())
+            m_tableView->stopAnimating();
+        return;
+    }
+    m_pageInFlight = true;
     QPointer<JRConsultingController> self(this);
     m_manager->getInfomationListPage(m_currentPage, kPageSize, [self](const Result &page) {
         if (!self)
@@ -224,9 +235,11 @@ void JRConsultingController::infiniteScrolling()
                 if (!self)
                     return;
                 ++self->m_currentPage;
+                self->m_pageInFlight = false;
                 self->reloadTable();
             });
         } else {
+            self->m_pageInFlight = false;
             const QString message = displayText(page, kArticleListFailedText);
             jr::Dispatch::mainAsync([self, message] {
                 if (self)

@@ -75,6 +75,9 @@ private:
 
     ConsultingManger *m_manager;
     quint32 m_currentPage = 1;
+    // A page is asked for and its rows not yet counted in m_currentPage: the manager
+    // is free again as soon as the reply lands, before the page number is raised.
+    bool m_pageInFlight = false;
     JRConsultingListView *m_tableView = nullptr;
     JRConsultingListModel *m_model = nullptr;
     JRConsultingCell *m_cell = nullptr;

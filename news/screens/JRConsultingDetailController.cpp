@@ -28,6 +28,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QApplication>
 #include <QWebEngineView>
 
 using namespace jr::news;
@@ -36,16 +38,57 @@ namespace {
 
 const QString kKeyboardPanningDone = QStringLiteral("kViewOfKeyboardPanningDoneNotification");
 
-// The text-size tip: a white box with a thin border, closed by any click outside.
+// The text-size tip: a white box with a thin border over the page, in the page's
+// own window so that Tab, Escape and assistive tools reach it. It closes on Escape
+// (the focus going back to the button that opened it), on a press outside it, and
+// when the focus moves on to something outside it.
 class FontTip : public QWidget {
 public:
-    FontTip() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
+    explicit FontTip(QWidget *parent) : QWidget(parent)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_DeleteOnClose);
+        setAccessibleName(QString::fromUtf8("字体大小"));
+        qApp->installEventFilter(this);
+        m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            if (old && isAncestorOf(old) && !(now && isAncestorOf(now)))
+                close();
+        });
+    }
+    ~FontTip() override
+    {
+        // Its buttons going with it move the focus: nothing may answer that now.
+        disconnect(m_focusWatch);
+        qApp->removeEventFilter(this);
     }
 
+    QPointer<QWidget> opener;
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            // The opener's own press toggles the tip itself.
+            if (w != this && !isAncestorOf(w) && w != opener)
+                close();
+        }
+        return false;
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+        if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+            if (opener)
+                opener->setFocus(Qt::OtherFocusReason);
+            close();
+            return;
+        }
+        if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && mods == Qt::NoModifier) {
+            focusNextPrevChild(event->key() == Qt::Key_Right);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -55,6 +98,9 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
         p.fillRect(QRectF(60, 5, 1, 20), Qt::gray);
     }
+
+private:
+    QMetaObject::Connection m_focusWatch;
 };
 
 // The body's height in its document, after the app's styles and text size.
@@ -81,8 +127,8 @@ JRConsultingDetailController::~JRConsultingDetailController()
     m_webView = nullptr;
     delete body;
     jr::NotificationCenter::defaultCenter().removeObserver(this);
-    if (m_fontTip)
-        m_fontTip->deleteLater();
+    // Now, while the fields it reaches are whole.
+    delete m_fontTip;
 }
 
 QWebEngineView *JRConsultingDetailController::webView() const
@@ -126,6 +172,19 @@ void JRConsultingDetailController::viewDidLoad()
     connect(m_toolBar, &JRCommentToolBar::commentsClicked, this, &JRConsultingDetailController::viewComments);
     connect(m_toolBar, &JRCommentToolBar::shareClicked, this, &JRConsultingDetailController::share);
     connect(m_toolBar, &JRCommentToolBar::fontClicked, this, &JRConsultingDetailController::AbuttonClick);
+    // The reader's keys for the text size, as in other desktop readers; "Ctrl+=" is
+    // Ctrl and the plus key without Shift.
+    const auto addKeys = [this](const QList<QKeySequence> &keys, std::function<void()> action) {
+        for (const QKeySequence &key : keys) {
+            auto *shortcut = new QShortcut(key, this);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, action);
+        }
+    };
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+            [this] { fontEnlarger(m_enlarger); });
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { fontShrink(m_shrinker); });
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { resetFontSize(); });
     layoutContent();
 }
 
@@ -467,7 +526,7 @@ QString JRConsultingDetailController::rightDesOfJRConsultingDetailTopView(JRCons
 
 void JRConsultingDetailController::AbuttonClick(QAbstractButton *sender)
 {
-    if (sender && sender == m_tipTarget) {
+    if (sender && sender == m_tipTarget && m_fontTip) {
         m_tipTarget = nullptr;
         if (m_fontTip)
             m_fontTip->close();
@@ -475,36 +534,47 @@ void JRConsultingDetailController::AbuttonClick(QAbstractButton *sender)
     }
     if (m_fontTip)
         m_fontTip->close();
-    auto *tip = new FontTip;
+    auto *tip = new FontTip(this);
+    tip->opener = sender;
     tip->setObjectName(QStringLiteral("fontTip"));
     tip->resize(120, 30);
     auto *shrink = new JRIconButton(QStringLiteral("A-"), QStringLiteral("A-ina"), QSize(58, 30), tip);
     shrink->setGeometry(0, 0, 58, 30);
     shrink->setObjectName(QStringLiteral("fontShrinkButton"));
-    shrink->setToolTip(QStringLiteral("缩小字体"));
     shrink->setEnabled(m_fontSize > kMinFontSize);
     shrink->setToolTip(QString::fromUtf8("缩小字体"));
     shrink->setAccessibleName(shrink->toolTip());
     auto *enlarge = new JRIconButton(QStringLiteral("A+"), QStringLiteral("A+ina"), QSize(58, 30), tip);
     enlarge->setGeometry(62, 0, 58, 30);
     enlarge->setObjectName(QStringLiteral("fontEnlargerButton"));
-    enlarge->setToolTip(QStringLiteral("放大字体"));
     enlarge->setEnabled(m_fontSize < kMaxFontSize);
     enlarge->setToolTip(QString::fromUtf8("放大字体"));
     enlarge->setAccessibleName(enlarge->toolTip());
     connect(shrink, &QAbstractButton::clicked, this, [this, shrink] { fontShrink(shrink); });
     connect(enlarge, &QAbstractButton::clicked, this, [this, enlarge] { fontEnlarger(enlarge); });
-    connect(tip, &QObject::destroyed, this, [this] { m_tipTarget = nullptr; });
     m_shrinker = shrink;
     m_enlarger = enlarge;
     m_fontTip = tip;
     m_tipTarget = sender;
     // Above the button, pointing at it, kept inside the page.
-    QPoint anchor = sender ? sender->mapToGlobal(QPoint(sender->width() / 2, 0)) : mapToGlobal(rect().center());
-    const QRect page(mapToGlobal(QPoint(0, 0)), size());
-    int x = qBound(page.left() + 4, anchor.x() - 60, page.right() - 124);
-    tip->move(x, anchor.y() - 36);
+    const QPoint anchor = sender ? sender->mapTo(this, QPoint(sender->width() / 2, 0)) : rect().center();
+    const int x = qBound(4, anchor.x() - 60, qMax(4, width() - 124));
+    tip->move(x, qMax(0, anchor.y() - 36));
     tip->show();
+    tip->raise();
+    // Opened from the keys, the keys go on in the tip.
+    if (sender && sender->hasFocus())
+        (shrink->isEnabled() ? static_cast<QWidget *>(shrink) : enlarge)->setFocus(Qt::TabFocusReason);
+}
+
+void JRConsultingDetailController::resetFontSize()
+{
+    m_fontSize = 100;
+    if (m_shrinker)
+        m_shrinker->setEnabled(true);
+    if (m_enlarger)
+        m_enlarger->setEnabled(true);
+    setupWebView();
 }
 
 void JRConsultingDetailController::fontEnlarger(QAbstractButton *sender)

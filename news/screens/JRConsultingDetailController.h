@@ -68,6 +68,8 @@ public:
     void AbuttonClick(QAbstractButton *sender);
     void fontEnlarger(QAbstractButton *sender);
     void fontShrink(QAbstractButton *sender);
+    // Ctrl+0: back to the body's own size.
+    void resetFontSize();
     QWidget *fontTip() const { return m_fontTip; }
     QAbstractButton *fontEnlargerButton() const { return m_enlarger; }
     QAbstractButton *fontShrinkButton() const { return m_shrinker; }

@@ -77,4 +77,12 @@ void JRIconButton::paintEvent(QPaintEvent *)
     const QRectF target(QPointF((width() - m_iconSize.width()) / 2.0, (height() - m_iconSize.height()) / 2.0),
                         QSizeF(m_iconSize));
     p.drawPixmap(target, pix, QRectF(pix.rect()));
+    // Reached by Tab: a ring says where the keys go.
+    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+        p.setOpacity(1.0);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    }
 }

@@ -25,12 +25,48 @@
 
 namespace {
 
-// The dashed rule under the caption.
-class DashedRule : public QWidget {
+// The form: the caption over a dashed rule, the text, the address and "发送". It
+// takes the width it gets, up to a readable column in the middle of a wide window;
+// at 320 the parts sit where the phone layout puts them.
+class FeedbackForm : public QWidget {
 public:
+    static constexpr int kMaxWidth = 680;
     using QWidget::QWidget;
 
+    QWidget *caption = nullptr;
+    QWidget *text = nullptr;
+    QWidget *email = nullptr;
+    QWidget *emailRule = nullptr;
+    QWidget *send = nullptr;
+
+    QRect column() const
+    {
+        const int w = qMin(width(), kMaxWidth);
+        return QRect((width() - w) / 2, 0, w, height());
+    }
+
+    void layoutParts()
+    {
+        const QRect c = column();
+        const int x = c.left(), w = c.width();
+        if (caption)
+            caption->move(x + 10, 15);
+        if (text)
+            text->setGeometry(x + 15, 60, w - 30, 180);
+        if (email)
+            email->setGeometry(x + 15, 60 + 180 + 5, w - 120, 30);
+        if (emailRule)
+            emailRule->setGeometry(0, 29, w - 120, 1);
+        if (send)
+            send->setGeometry(x + w - 100, 60 + 180 + 5, 80, 30);
+    }
+
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        layoutParts();
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -38,7 +74,8 @@ protected:
         pen.setDashPattern({2, 2});
         pen.setJoinStyle(Qt::RoundJoin);
         p.setPen(pen);
-        p.drawLine(QPointF(10, 50), QPointF(width() - 10, 50));
+        const QRect c = column();
+        p.drawLine(QPointF(c.left() + 10, 50), QPointF(c.right() + 1 - 10, 50));
     }
 };
 
@@ -54,7 +91,7 @@ void JRFeedBackController::viewDidLoad()
     JRPushedScreen::viewDidLoad();
     jr::navitem::setRightItemWithEmpty(navigationItem());
 
-    auto *top = new DashedRule;
+    auto *top = new FeedbackForm;
     top->setObjectName(QStringLiteral("feedbackTop"));
     top->setMinimumSize(320, 282);
     m_scrollView = makeTableView(this, top);
@@ -84,6 +121,10 @@ void JRFeedBackController::viewDidLoad()
     auto *rule = new QWidget(m_emailTextField);
     rule->setStyleSheet(QStringLiteral("background: #2960ae;"));
     rule->setGeometry(0, 29, 200, 1);
+    top->caption = caption;
+    top->text = m_textView;
+    top->email = m_emailTextField;
+    top->emailRule = rule;
     connect(m_emailTextField->textField(), &QLineEdit::returnPressed, this, &JRFeedBackController::didClickSendButton);
 
     m_send = new QPushButton(QString::fromUtf8("发送"), top);
@@ -92,6 +133,8 @@ void JRFeedBackController::viewDidLoad()
     m_send->setAccessibleName(QString::fromUtf8("发送"));
     m_send->setCursor(Qt::PointingHandCursor);
     connect(m_send, &QPushButton::clicked, this, &JRFeedBackController::didClickSendButton);
+    top->send = m_send;
+    top->layoutParts();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

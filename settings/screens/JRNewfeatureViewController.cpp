@@ -173,6 +173,9 @@ void JRNewfeatureViewController::layoutPages()
     if (!m_scroll)
         return;
     const int w = width(), h = height();
+    // The page shown is read against the width its pages were laid out for: the
+    // new width arrives first, and a page read against it is another page.
+    const int page = currentPage();
     m_scroll->setGeometry(0, 0, w, h);
     for (int i = 0; i < m_pages.size(); ++i)
         m_pages[i]->setGeometry(i * w, 0, w, h);
@@ -180,31 +183,31 @@ void JRNewfeatureViewController::layoutPages()
     m_scroll->setContentSize(QSizeF(w * kPageCount, h));
     if (m_start)
         m_start->setGeometry((w - 143) / 2, h >= 568 ? h - 126 : h - 110, 143, 40);
+    m_pageWidth = w;
+    m_scroll->setContentOffset(QPointF(qMax(0, page) * w, 0));
 }
 
 void JRNewfeatureViewController::resizeEvent(QResizeEvent *event)
 {
-    const int page = currentPage();
     jr::ViewController::resizeEvent(event);
     layoutPages();
-    if (m_scroll)
-        m_scroll->setContentOffset(QPointF(qMax(0, page) * width(), 0));
 }
 
 int JRNewfeatureViewController::pageCount() const { return int(m_pages.size()); }
 
 int JRNewfeatureViewController::currentPage() const
 {
-    if (!m_scroll || width() <= 0)
+    if (!m_scroll || m_pageWidth <= 0)
         return m_scroll ? 0 : -1;
-    return qBound(0, int(qRound(m_scroll->contentOffset().x() / width())), pageCount() - 1);
+    // A slide on its way counts as arrived.
+    return qBound(0, int(qRound(m_scroll->destinationOffset().x() / m_pageWidth)), pageCount() - 1);
 }
 
 void JRNewfeatureViewController::showPage(int index)
 {
     if (!m_scroll || index < 0 || index >= pageCount())
         return;
-    m_scroll->setContentOffset(QPointF(index * width(), 0), false);
+    m_scroll->setContentOffset(QPointF(index * m_pageWidth, 0), false);
 }
 
 QLabel *JRNewfeatureViewController::pageView(int index) const

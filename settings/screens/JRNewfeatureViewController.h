@@ -47,4 +47,5 @@ private:
     QAbstractButton *m_start = nullptr;
     QVariantAnimation *m_fade = nullptr;
     bool m_started = false;
+    int m_pageWidth = 0; // the width the pages were last laid out for
 };

@@ -3,7 +3,9 @@
 #include "net/AFWebServiceClient.h"
 #include "platform/core/AppConfig.h"
 #include "platform/widgets/ImageNamed.h"
+#include "settings/screens/JRPdfModule.h"
 #include "settings/screens/JRRegistrationController.h"
+#include "platform/core/NetworkAccess.h"
 #include "ui/views/JRCellBackgroundViews.h"
 #include "ui/web/JRLoadingManager.h"
 #include "ui/widgets/JRAppContext.h"
@@ -11,6 +13,8 @@
 #include "settings/screens/JRTableView.h"
 
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -167,10 +171,10 @@ void JRProductDetailsController::rowSelected()
         JRAppContext::pushOnOuterStack(new JRProductDetailsWebController, true);
 }
 
-JRProductDetailsWebController::JRProductDetailsWebController(QWidget *parent) : JRWebPage(parent)
+JRProductDetailsWebController::JRProductDetailsWebController(QWidget *parent) : JRPushedScreen(parent)
 {
     setTitle(QString::fromUtf8("商品详情"));
-    setAddress(documentAddress());
+    m_address = documentAddress();
 }
 
 QUrl JRProductDetailsWebController::documentAddress()
@@ -183,14 +187,93 @@ QUrl JRProductDetailsWebController::documentAddress()
     return url;
 }
 
+QString JRProductDetailsWebController::message() const
+{
+    return m_message && !m_message->isHidden() ? m_message->text() : QString();
+}
+
 void JRProductDetailsWebController::viewDidLoad()
 {
+    JRPushedScreen::viewDidLoad();
+    takeKeysOnClick(this);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("documentMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setFont(jr::appFont(15));
+    m_message->setStyleSheet(QStringLiteral("color: #666666; background: transparent;"));
+    m_message->hide();
+
     // The animation covers the page from the start; the load's end, good or bad, removes it.
-    connect(this, &JRWebPage::loadFinished, this, [this] {
-        JRLoadingManager *loading = JRLoadingManager::sharedInstance();
-        if (loading->host() == this)
-            loading->webLoadingDismiss(true, 0, this);
-    });
-    JRWebPage::viewDidLoad();
     JRLoadingManager::sharedInstance()->showWebLoadingOnView(this);
+    m_loading = true;
+    QNetworkRequest request(m_address);
+    request.setTransferTimeout(30000);
+    QNetworkReply *reply = jr::NetworkAccess::shared()->get(request);
+    QPointer<JRProductDetailsWebController> self(this);
+    // A reply that grows past the bound is cut off rather than read whole.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxDocumentBytes)
+            reply->abort();
+    });
+    connect(this, &QObject::destroyed, reply, [reply] { reply->abort(); });
+    connect(reply, &QNetworkReply::finished, this, [self, reply] {
+        reply->deleteLater();
+        if (!self)
+            return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
+            self->finish(false, QString::fromUtf8("商品详情未能载入，请检查网络后重试"));
+            return;
+        }
+        const QByteArray data = reply->read(kMaxDocumentBytes + 1);
+        JRPdfModule *viewer = jr::pdf::module();
+        if (!viewer || data.size() > kMaxDocumentBytes) {
+            self->finish(false, QString::fromUtf8("无法显示商品详情文档"));
+            return;
+        }
+        QWidget *view = viewer->createView(self);
+        view->setObjectName(QStringLiteral("documentView"));
+        view->setAccessibleName(QString::fromUtf8("商品详情文档"));
+        view->setGeometry(self->rect());
+        view->hide();
+        self->m_view = view;
+        viewer->setDocument(view, data, [self, view](int pages) {
+            if (!self)
+                return;
+            self->m_pages = pages;
+            if (pages <= 0) {
+                view->deleteLater();
+                self->finish(false, QString::fromUtf8("无法显示商品详情文档"));
+                return;
+            }
+            view->show();
+            view->setFocus();
+            self->finish(true);
+        });
+    });
+}
+
+void JRProductDetailsWebController::finish(bool ok, const QString &message)
+{
+    m_loading = false;
+    JRLoadingManager *loading = JRLoadingManager::sharedInstance();
+    if (loading->host() == this)
+        loading->webLoadingDismiss(true, 0, this);
+    if (!ok && m_message) {
+        m_message->setText(message);
+        m_message->setGeometry(rect().adjusted(20, 0, -20, 0));
+        m_message->show();
+        m_message->raise();
+    }
+    Q_EMIT loadFinished(ok);
+}
+
+void JRProductDetailsWebController::resizeEvent(QResizeEvent *event)
+{
+    JRPushedScreen::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(rect());
+    if (m_message)
+        m_message->setGeometry(rect().adjusted(20, 0, -20, 0));
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "settings/screens/JRPushedScreen.h"
-#include "settings/screens/JRWebPage.h"
 
 #include <QAbstractButton>
+#include <QPointer>
+#include <QUrl>
 
 class QLabel;
 class QScrollArea;
@@ -57,15 +58,39 @@ private:
     JRProductDetailsCell *m_action = nullptr;
 };
 
-// The product's document page ("商品详情") under a loading animation that goes
+// The product's document page ("商品详情"): the PDF document read from its address
+// and shown page under page at the page's width, under a loading animation that goes
 // away once the load has ended, whether the document came or not.
-class JRProductDetailsWebController : public JRWebPage {
+class JRProductDetailsWebController : public JRPushedScreen {
     Q_OBJECT
 public:
+    // A document larger than this is not read.
+    static constexpr qint64 kMaxDocumentBytes = 64 * 1024 * 1024;
+
     explicit JRProductDetailsWebController(QWidget *parent = nullptr);
     // "store/productDocUrl", else the stand-in's sample document.
     static QUrl documentAddress();
+    QUrl address() const { return m_address; }
+    bool isLoading() const { return m_loading; }
+    // The document's view once the document is shown, else nullptr.
+    QWidget *documentView() const { return m_view; }
+    int pageCount() const { return m_pages; }
+    // What the page says when there is no document to show, else empty.
+    QString message() const;
+
+Q_SIGNALS:
+    void loadFinished(bool ok);
 
 protected:
     void viewDidLoad() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void finish(bool ok, const QString &message = QString());
+
+    QUrl m_address;
+    bool m_loading = false;
+    int m_pages = 0;
+    QPointer<QWidget> m_view;
+    QLabel *m_message = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "ui/views/JRButtonStyles.h"
 #include "ui/views/JRCellBackgroundViews.h"
 #include "ui/widgets/JRDrawing.h"
+#include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/NavBarButtonItem.h"
 #include "settings/screens/JRTableView.h"
 
@@ -144,9 +145,17 @@ void JRShareAuthController::authSwitchChangeHandler(QPushButton *button)
         reloadData();
         return;
     }
+    // The platform may be slow or out of reach: say that it is being asked, and how
+    // it ended when it did not bind (a silent row reads as a button that does nothing).
+    JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, kAuthorizingText, QString());
+    QPointer<QPushButton> pressed(button);
+    button->setEnabled(false);
     QPointer<JRShareAuthController> self(this);
     kit.getUserInfo(type, JRShare::sharedInstance().authOptions(),
-                    [self, row](bool ok, const jr::ShareUser &user, const QString &) {
+                    [self, row, pressed](bool ok, const jr::ShareUser &user, const QString &error) {
+                        JRHUDManager::sharedInstance()->progressHUDDismiss();
+                        if (pressed)
+                            pressed->setEnabled(true);
                         if (!self)
                             return;
                         if (ok && row < self->m_shareTypeArray.size()) {
@@ -154,6 +163,8 @@ void JRShareAuthController::authSwitchChangeHandler(QPushButton *button)
                             JRShareAuthList::write(self->m_shareTypeArray);
                         }
                         self->reloadData();
+                        if (!ok)
+                            JRHUDManager::totastOnView(self, error.isEmpty() ? kAuthorizeFailedText : error);
                     });
 }
 

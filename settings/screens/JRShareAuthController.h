@@ -39,6 +39,10 @@ private:
 class JRShareAuthController : public JRPushedScreen {
     Q_OBJECT
 public:
+    static inline const QString kAuthorizingText = QString::fromUtf8("正在授权...");
+    // When the platform gives no reason of its own.
+    static inline const QString kAuthorizeFailedText = QString::fromUtf8("授权失败");
+
     explicit JRShareAuthController(QWidget *parent = nullptr);
     ~JRShareAuthController() override;
 

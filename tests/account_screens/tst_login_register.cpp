@@ -7,6 +7,10 @@
 #include "account/screens/JRRegistrViewController.h"
 #include "tests/account_screens/ScreenFixture.h"
 #include "ui/views/JRButtonStyles.h"
+#include "platform/widgets/ProgressHUD.h"
+#include "platform/widgets/ViewTag.h"
+#include "platform/widgets/Window.h"
+#include "ui/widgets/JRHUDManager.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -201,6 +205,43 @@ private Q_SLOTS:
         JRLoginController *again = openLogin();
         QVERIFY(!again->checkBox()->checked());
         QVERIFY(again->passwordFieldView()->textField()->text().isEmpty());
+    }
+
+    // "记住密码" on a desktop without a keychain service: the user is told once that the
+    // password was not kept, not at every login.
+    void rememberWithoutAKeychainSaysSoOnce()
+    {
+        const auto toasts = [] {
+            QStringList texts;
+            if (QWidget *window = jr::Window::keyWindow())
+                for (auto *hud : window->findChildren<jr::ProgressHUD *>(Qt::FindDirectChildrenOnly))
+                    if (jr::viewTag(hud) == JRHUDManager::kToastTag && hud->isVisible())
+                        texts << hud->detailsLabelText();
+            return texts;
+        };
+        const QString told = QString::fromUtf8("本机无法记住密码，下次请重新输入");
+        JRCenterInfo::setPasswordStore(std::make_shared<jr::test::AbsentPasswordStore>());
+        for (int round = 0; round < 2; ++round) {
+            JRLoginController *login = openLogin(4);
+            if (!login->checkBox()->checked())
+                f.tap(login->checkBox());
+            QVERIFY(login->checkBox()->checked());
+            f.type(login->userNameFieldView(), QStringLiteral("demo"));
+            f.type(login->passwordFieldView(), QStringLiteral("demo2026"));
+            f.tap(login->loginButton());
+            QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), f.root, 5000);
+            if (round == 0) {
+                QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{told}, 3000);
+                JRHUDManager::dismissTotast();
+                QTest::qWait(1);
+            } else {
+                QVERIFY(!toasts().contains(told));
+            }
+            user().logout();
+        }
+        JRCenterInfo::setPasswordStore(f.keychain);
+        user().setRememberPass(false);
     }
 
     // Registration end to end: SMS code read from the stand-in, the agreement, the

@@ -154,6 +154,57 @@ private Q_SLOTS:
         QTRY_COMPARE(cell->width(), 375);
     }
 
+    // A long address shows from its start: whole where the row has room, else cut at
+    // its end with "…"; the same after a resize made while the centre was covered.
+    void longEmailKeepsItsStart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("whileHidden");
+        QTest::newRow("320x480") << QSize(320, 480) << false << false;
+        QTest::newRow("375x667") << QSize(375, 667) << false << false;
+        QTest::newRow("1280x900") << QSize(1280, 900) << true << false;
+        QTest::newRow("1280x900, resized while covered") << QSize(1280, 900) << true << true;
+        QTest::newRow("320x480, resized while covered") << QSize(320, 480) << false << true;
+    }
+    void longEmailKeepsItsStart()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, whole);
+        QFETCH(bool, whileHidden);
+        const QString email = QStringLiteral("wang.xiaojin.2026.exam@finance-study.example.cn");
+        user().setNickName(QStringLiteral("stale"));
+        JRPersonalCenterController *centre = openCentre();
+        // After the refresh the opening asks for, which brings the server's address.
+        QTRY_COMPARE_WITH_TIMEOUT(centre->cell(JRPersonalCenterController::NickNameRow)->contentLable()->text(),
+                                  QString::fromUtf8("小金"), 5000);
+        user().setEmail(email);
+        if (whileHidden)
+            f.push(new jr::ViewController);
+        f.window->resize(size);
+        if (whileHidden)
+            f.nav->popViewControllerAnimated(false);
+        QTRY_COMPARE(centre->width(), size.width());
+        QTRY_VERIFY(centre->isVisible());
+        JRUserInfoCell *cell = centre->cell(JRPersonalCenterController::EmailRow);
+        JRValueLabel *value = cell->contentLable();
+        QTRY_COMPARE(value->geometry().right(), cell->width() - 35 - 1);
+        QCOMPARE(value->text(), email);
+        const QString shown = value->shownText();
+        if (whole) {
+            QCOMPARE(shown, email);
+        } else {
+            QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            QVERIFY(email.startsWith(shown.chopped(1)));
+            QVERIFY(shown.size() > 10);
+        }
+        // What is painted fits the label, and the title keeps its place.
+        QVERIFY(value->fontMetrics().horizontalAdvance(shown) <= value->width());
+        QVERIFY(value->geometry().left() > cell->classLable()->geometry().right());
+        QCOMPARE(QAccessible::queryAccessibleInterface(value)->text(QAccessible::Name), email);
+        f.window->resize(375, 667);
+    }
+
     void formsKeepAColumn_data()
     {
         QTest::addColumn<QString>("screen");

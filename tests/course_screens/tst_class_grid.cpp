@@ -15,6 +15,8 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QSet>
+#include <algorithm>
 #include <QScrollBar>
 
 using namespace newstest;
@@ -236,6 +238,47 @@ private Q_SLOTS:
                  JRLearningManger::sharedInstance().packages().at(section)->learningClassCourses().first()->classImageUrl());
         // The other lessons keep their state.
         QCOMPARE(r.courseManager->getConsultingItemWithIndex(0)->IsStudy() == QLatin1String("2"), lessonId == "1101");
+        QTRY_COMPARE(hudText(), QString());
+    }
+
+    // A refresh that lands between the tap and the card's opening changes the list;
+    // the class the user tapped is the one opened.
+    void tapOpensTheTappedClassThoughTheListChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("packages in another order") << "reverse";
+        QTest::newRow("fewer packages") << "shrink";
+    }
+    void tapOpensTheTappedClassThoughTheListChanges()
+    {
+        QFETCH(QString, change);
+        auto *tab = new JRLearnOnlineController;
+        Stage stage(tab);
+        JRLearnClassViewController *grid = showGrid(stage, tab);
+        QVERIFY(grid);
+        const int section = 4;
+        grid->categoryCurrentRow(section);
+        QTest::qWait(50);
+        JRLearnMenuCell *card = grid->cardAt(section, 0);
+        QVERIFY(card);
+        auto &learning = JRLearningManger::sharedInstance();
+        const JRLearningClassItemPtr tapped = learning.packages().at(section);
+        const QString className = tapped->learningClassCourses().first()->className();
+
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QList<JRLearningClassItemPtr> landed = learning.packages();
+        if (change == QLatin1String("reverse"))
+            std::reverse(landed.begin(), landed.end());
+        else
+            landed = landed.mid(0, 2);
+        learning.si1()->setDataSourceArray(landed);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 15000);
+        const JRVideoOpenRequest &r = m_opened.first();
+        QVERIFY(r.courseManager);
+        QCOMPARE(r.courseManager->PackageId(), tapped->ProductId());
+        QCOMPARE(r.courseManager->ClassName(), className);
+        QCOMPARE(r.learnningOnlineCourseItem->CourseId(), QStringLiteral("5102"));
         QTRY_COMPARE(hudText(), QString());
     }
 
@@ -527,6 +570,41 @@ private Q_SLOTS:
         const QRect shown = grid->messageLable()->geometry();
         QVERIFY(grid->collectionView()->viewport()->rect().contains(shown));
         QVERIFY(qAbs(shown.center().x() - grid->collectionView()->viewport()->width() / 2) <= 1);
+    }
+
+    // A card without its picture yet shows the drawn placeholder of its size, and the
+    // name's band darkens towards the card's bottom, as its picture does.
+    void cardPlaceholderAndNameBand_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("one across") << "_1" << QSize(300, 100);
+        QTest::newRow("two across") << "_2" << QSize(145, 100);
+        QTest::newRow("three across") << "_3" << QSize(97, 100);
+    }
+    void cardPlaceholderAndNameBand()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QSize, size);
+        auto cls = std::make_shared<JRLearningClassCourseInfoItem>();
+        cls->setClassName(QString::fromUtf8("风险管理"));
+        cls->setImageUnit(unit);
+        JRLearnMenuCell card;
+        card.resize(size);
+        card.updatCellWithCourseItem(cls);
+        const QImage shot = card.grab().toImage();
+        // Above the band: the placeholder's picture, not one flat colour.
+        QSet<QRgb> picture;
+        for (int y = 2; y < 40; y += 3)
+            for (int x = 2; x < size.width() - 2; x += 5)
+                picture.insert(shot.pixel(x, y));
+        QVERIFY2(picture.size() > 4, qPrintable(QString::number(picture.size())));
+        // The band: the same column darker at its foot than at its head.
+        const int bandTop = size.height() - int(card.classInfolableHight()) - 5;
+        const int x = size.width() - 3;
+        QVERIFY2(qGray(shot.pixel(x, size.height() - 2)) + 20 < qGray(shot.pixel(x, bandTop + 1)),
+                 qPrintable(QStringLiteral("%1 vs %2").arg(qGray(shot.pixel(x, size.height() - 2)))
+                                .arg(qGray(shot.pixel(x, bandTop + 1)))));
     }
 
     // The message label's look: dark text with a white shadow one point below.

@@ -13,6 +13,7 @@
 #include "tests/course_screens/CourseScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
 
+#include <QPainter>
 #include <QWheelEvent>
 
 using namespace newstest;
@@ -130,6 +131,57 @@ private Q_SLOTS:
             QCOMPARE(screen->listModel()->rowCount(), 0);
             QVERIFY(m_server->clearFaults());
         }
+    }
+
+    // A row stands on its card, with a dashed rule from x 140 half-way down the row
+    // (42 above the line 6 over its bottom), not a solid line along its bottom.
+    void rowStandsOnItsCard_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<int>("width");
+        QTest::newRow("courseware, 320") << false << 320;
+        QTest::newRow("courseware, 375") << false << 375;
+        QTest::newRow("learning record, 320") << true << 320;
+        QTest::newRow("learning record, 680") << true << 680;
+    }
+    void rowStandsOnItsCard()
+    {
+        QFETCH(bool, history);
+        QFETCH(int, width);
+        auto manager = std::make_shared<JRCourseManger>();
+        manager->setClassId(QStringLiteral("11"));
+        manager->setPackageId(QStringLiteral("1"));
+        manager->setOrgCode(QStringLiteral("JR0001"));
+        JRCoursewareController *screen = history ? new JRHistoryLearnController : new JRCoursewareController;
+        screen->setCourseManger(manager);
+        Stage stage(new jr::ViewController);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        stage.nav->pushViewController(screen, false);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->rowCount() > 0, 15000);
+
+        QImage row(width, 105, QImage::Format_ARGB32);
+        row.fill(QColor(0xf0, 0xf0, 0xf0));
+        {
+            QPainter p(&row);
+            QStyleOptionViewItem option;
+            option.rect = row.rect();
+            option.state = QStyle::State_Enabled;
+            screen->tableView()->itemDelegate()->paint(&p, option, screen->listModel()->index(0, 0));
+        }
+        const auto isDash = [](QRgb c) { return qGray(c) < 235 && qGray(c) > 150; };
+        // The card: white inside, the list's grey at its inset edges.
+        QCOMPARE(QColor(row.pixel(2, 50)), QColor(0xf0, 0xf0, 0xf0));
+        QCOMPARE(QColor(row.pixel(width - 3, 50)), QColor(0xf0, 0xf0, 0xf0));
+        QCOMPARE(QColor(row.pixel(width - 12, 30)), QColor(Qt::white));
+        // Dashes on y 57 from x 140 to 20 short of the right edge: some drawn, some left out.
+        int drawn = 0, gaps = 0;
+        for (int x = 141; x < width - 22; ++x)
+            isDash(row.pixel(x, 57)) ? ++drawn : ++gaps;
+        QVERIFY2(drawn > (width - 163) / 4 && gaps > (width - 163) / 4,
+                 qPrintable(QStringLiteral("%1 drawn, %2 gaps").arg(drawn).arg(gaps)));
+        // No line along the bottom: the grey between the cards.
+        for (int x = 140; x < width - 20; x += 7)
+            QCOMPARE(QColor(row.pixel(x, 104)), QColor(0xf0, 0xf0, 0xf0));
     }
 
     void failedPageToastAndKeepsThePage()

@@ -3,12 +3,15 @@
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "course/screens/CourseHooks.h"
+#include "course/screens/JROpenClassCategoryController.h"
 #include "course/screens/JROpenClassController.h"
 
 #include "platform/widgets/RefreshableListView.h"
+#include "platform/widgets/ImageNamed.h"
 #include "tests/news_screens/NewsScreenTestSupport.h"
 
 #include <QLabel>
+#include <QSet>
 #include "tests/course_screens/CourseScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
 
@@ -41,6 +44,99 @@ private Q_SLOTS:
         clearToasts();
     }
 
+    // The pictures the screens name are drawn ones, at the proportions they are
+    // shown at: none is missing or a flat block of one colour.
+    void namedPicturesAreDrawn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qreal>("aspect"); // width / height as shown; 0: any
+        QTest::newRow("Content_1.jpg") << "Content_1.jpg" << 300.0 / 100.0;
+        QTest::newRow("Content_2.jpg") << "Content_2.jpg" << 145.0 / 100.0;
+        QTest::newRow("Content_3.jpg") << "Content_3.jpg" << 96.5 / 100.0;
+        QTest::newRow("pic-bj") << "pic-bj" << 145.0 / 95.0;
+        QTest::newRow("VIP_second") << "VIP_second" << 25.0 / 13.5;
+        QTest::newRow("white-bj") << "white-bj" << 0.0;
+        QTest::newRow("list-bj") << "list-bj" << 0.0;
+        QTest::newRow("left-list-bj") << "left-list-bj" << 0.0;
+        QTest::newRow("lable") << "lable" << 0.0;
+        QTest::newRow("accessory_a.png") << "accessory_a.png" << 0.0;
+    }
+    void namedPicturesAreDrawn()
+    {
+        QFETCH(QString, name);
+        QFETCH(qreal, aspect);
+        const QImage image = jr::imageNamed(name);
+        QVERIFY2(!image.isNull(), qPrintable(name));
+        if (aspect > 0) {
+            const qreal shown = qreal(image.width()) / image.height();
+            QVERIFY2(qAbs(shown - aspect) / aspect < 0.05, qPrintable(QString::number(shown)));
+        }
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += qMax(1, image.height() / 40))
+            for (int x = 0; x < image.width(); x += qMax(1, image.width() / 40))
+                colours.insert(image.pixel(x, y));
+        QVERIFY2(colours.size() > 3, qPrintable(QString::number(colours.size())));
+    }
+
+    // The drawer: its picture behind the rows, the title on the second line of its
+    // band, centred on the drawer (the label 30 to the left, 60 wider than it).
+    void drawerLooks_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("260") << 260;
+        QTest::newRow("315") << 315;
+    }
+    void drawerLooks()
+    {
+        QFETCH(int, width);
+        JROpenClassCategoryController drawer;
+        drawer.resize(width, 600);
+        drawer.loadViewIfNeeded();
+        drawer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&drawer));
+        QLabel *title = drawer.titleLabel();
+        QCOMPARE(title->geometry(), QRect(-30, 0, width + 60, 60));
+        QCOMPARE(title->text(), QString::fromUtf8("\n公开课分类"));
+        QVERIFY(title->wordWrap());
+        const QImage shot = drawer.grab().toImage();
+        // The words: white, on the band's lower half, centred on the drawer.
+        int left = width, right = -1, top = 60, bottom = -1;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < width; ++x)
+                if (qGray(shot.pixel(x, y)) > 200) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+        QVERIFY2(right > left, "no title drawn");
+        QVERIFY2(top >= 28, qPrintable(QString::number(top)));
+        QVERIFY2(qAbs((left + right) / 2 - width / 2) <= 3, qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
+        // Below the title the picture, not one flat colour.
+        QSet<QRgb> ground;
+        for (int y = 80; y < 600; y += 13)
+            ground.insert(shot.pixel(width - 3, y));
+        QVERIFY2(ground.size() > 3, qPrintable(QString::number(ground.size())));
+    }
+
+    // The class list stands on its ground picture: beside the cards it is not one
+    // flat colour.
+    void listStandsOnItsGround()
+    {
+        QVERIFY(m_server->clearFaults());
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() != nullptr, 15000);
+        JROpenClassMenuController *list = tab->menuController();
+        QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), 10, 15000);
+        const QImage shot = list->grab().toImage();
+        QSet<QRgb> ground;
+        for (int y = 10; y < shot.height() - 10; ++y)
+            ground.insert(shot.pixel(3, y));
+        QVERIFY2(ground.size() > 3, qPrintable(QString::number(ground.size())));
+    }
+
     void tabListsCategoriesAndPages()
     {
         QVERIFY(m_server->clearFaults());
@@ -63,7 +159,8 @@ private Q_SLOTS:
         QCOMPARE(drawer->rowCount(), 6);
         QCOMPARE(drawer->rowText(0), QString::fromUtf8("银行从业"));
         QVERIFY(drawer->isRowMarked(0));
-        QCOMPARE(drawer->titleLabel()->text(), QString::fromUtf8("公开课分类"));
+        QCOMPARE(drawer->titleLabel()->text(), QString::fromUtf8("\n公开课分类"));
+        QCOMPARE(drawer->titleLabel()->accessibleName(), QString::fromUtf8("公开课分类"));
 
         // Rows carry the class name and, as their description, date and length.
         const QModelIndex first = list->listModel()->index(0, 0);

@@ -16,6 +16,7 @@
 #include "news/screens/JRConsultingDetailController.h"
 #include "platform/core/Analytics.h"
 
+#include "tests/support/FocusWalk.h"
 #include "tests/support/TestIsolation.h"
 
 #include <QAbstractButton>
@@ -160,7 +161,8 @@ private Q_SLOTS:
         rowChanged.clear();
         stage.nav->popViewControllerAnimated(false);
         QTRY_VERIFY(detail->builds() > builds);
-        QCOMPARE(queryValue(m_server->lastRequest("UpdateInfoClick"), "infoId"), item->InfoId());
+        // The reading is counted on its own request, which may still be on its way.
+        QTRY_COMPARE(queryValue(m_server->lastRequest("UpdateInfoClick"), "infoId"), item->InfoId());
         QCOMPARE(detail->topView()->rightDesLabel()->text(), QStringLiteral(" %1").arg(hits + 2));
         QVERIFY(!rowChanged.isEmpty());
         // The back button of the lower bar leaves the page.
@@ -551,6 +553,91 @@ private Q_SLOTS:
         // A pushed article counts no reading on the device.
         QCOMPARE(detail->topView()->rightDesLabel()->text(), QStringLiteral(" %1").arg(item->Hits().toInt()));
         QCOMPARE(tab->consultingManger()->getConsultingIndexWithItem(item), -1);
+    }
+
+    // The text-size tip from the keys: opened from its button, its buttons are the
+    // next stops and are in the window's accessibility tree; Escape closes it only.
+    void textSizeTipByKeys()
+    {
+        ArticleStage article(QStringLiteral("7"), QString::fromUtf8("字号键"), QStringLiteral("<p>正文</p>"));
+        JRConsultingDetailController *detail = article.detail;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QApplication::setActiveWindow(&article.stage.window);
+        QAbstractButton *font = detail->toolBar()->fontButton();
+        font->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(font, Qt::Key_Space);
+        QTRY_VERIFY(detail->fontTip() && detail->fontTip()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(detail->fontShrinkButton()));
+        QVERIFY(jr::test::isOnScreen(detail->fontTip()));
+        // The focused button is drawn with its ring: its edge is not the tip's white.
+        {
+            const QImage ring = detail->fontShrinkButton()->grab().toImage();
+            const QRgb edge = ring.pixel(ring.width() / 2, 1);
+            QVERIFY2(qGray(edge) < 230, qPrintable(QString::number(qGray(edge))));
+        }
+
+        // Both buttons are reached from the window's tree, by their names.
+        QStringList names;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *iface, int depth) {
+            if (!iface || depth > 40)
+                return;
+            if (!iface->state().invisible)
+                names << iface->text(QAccessible::Name);
+            for (int i = 0; i < iface->childCount(); ++i)
+                walk(iface->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(&article.stage.window), 0);
+        QVERIFY2(names.contains(QString::fromUtf8("放大字体")), qPrintable(names.join(u',')));
+        QVERIFY(names.contains(QString::fromUtf8("缩小字体")));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(detail->fontEnlargerButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(detail->fontSize(), 110.0f);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(detail->fontShrinkButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(detail->fontSize(), 100.0f);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!detail->fontTip());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(font));
+        QCOMPARE(article.stage.nav->viewControllers().size(), 2);
+        // A press outside closes it too.
+        QTest::mouseClick(font, Qt::LeftButton);
+        QTRY_VERIFY(detail->fontTip() && detail->fontTip()->isVisible());
+        QTest::mouseClick(detail->toolBar()->commentButton()->parentWidget(), Qt::LeftButton, {}, QPoint(1, 1));
+        QTRY_VERIFY(!detail->fontTip());
+    }
+
+    // Ctrl with plus, minus and 0 size the text from the page, as in other readers.
+    void textSizeKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<float>("size");
+        QTest::newRow("Ctrl+plus") << QList<int>{Qt::Key_Plus} << 110.0f;
+        QTest::newRow("Ctrl+= (plus without Shift)") << QList<int>{Qt::Key_Equal, Qt::Key_Equal} << 120.0f;
+        QTest::newRow("Ctrl+minus") << QList<int>{Qt::Key_Minus} << 90.0f;
+        QTest::newRow("to the top") << QList<int>(6, Qt::Key_Plus) << 140.0f;
+        QTest::newRow("Ctrl+0 after changes") << QList<int>{Qt::Key_Minus, Qt::Key_Minus, Qt::Key_0} << 100.0f;
+    }
+    void textSizeKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(float, size);
+        ArticleStage article(QStringLiteral("8"), QString::fromUtf8("字号快捷键"), QStringLiteral("<p>正文一段</p>"));
+        JRConsultingDetailController *detail = article.detail;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QApplication::setActiveWindow(&article.stage.window);
+        QWidget *page = detail->webView()->focusProxy();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, 10));
+        QTRY_VERIFY(page->hasFocus());
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(detail->fontSize(), size);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(detail->webView()->page(), "document.body.style.fontSize").toString(),
+                                  QStringLiteral("%1%").arg(int(size)), 10000);
+        QCOMPARE(article.stage.nav->viewControllers().size(), 2);
     }
 
     // The three screens as a reader sees them, with the seeded articles. The pictures

@@ -535,9 +535,10 @@ private Q_SLOTS:
     void commentRowHeight_data()
     {
         QTest::addColumn<QString>("remark");
-        QTest::addColumn<int>("kind"); // 0 short: 67; 1 measured + 43; 2 clamped: 443
+        QTest::addColumn<int>("kind"); // 0 short: 67; 1 measured + 43; 2 clamped: 443; 3 two lines
         QTest::newRow("no text") << QString() << 0;
         QTest::newRow("one line") << QString::fromUtf8("好") << 0;
+        QTest::newRow("two lines") << QString::fromUtf8("这节课讲得非常清楚，").repeated(2) << 3;
         QTest::newRow("several lines") << QString::fromUtf8("这节课讲得非常清楚，").repeated(8) << 1;
         QTest::newRow("very long") << QString::fromUtf8("考点总结得很到位。").repeated(200) << 2;
     }
@@ -562,6 +563,13 @@ private Q_SLOTS:
             QVERIFY(measured > 49 && measured < 400);
             QCOMPARE(h, measured + 43);
         }
+        else if (kind == 3) {
+            // Two lines measure under the avatar's 49 but end below a 67-point row
+            // (the text starts at 33): the row grows with them so none is cut.
+            QVERIFY2(measured > 24 && measured <= 49, qPrintable(QString::number(measured)));
+            QCOMPARE(h, measured + 43);
+            QVERIFY(h > 67);
+        }
         else
             QCOMPARE(h, 443.0);
 
@@ -576,6 +584,7 @@ private Q_SLOTS:
         QCOMPARE(l.text.width(), 244.0);
         QVERIFY(l.text.height() <= 300);
         QVERIFY(l.line.bottom() <= h);
+        QVERIFY(l.text.bottom() <= h);
         QCOMPARE(JRConsultingCommentCell::nameText(item.get()), QStringLiteral("小金"));
         QCOMPARE(JRConsultingCommentCell::remarkText(item.get()), remark.isNull() ? QString() : remark);
     }

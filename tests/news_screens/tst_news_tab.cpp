@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QSet>
 
 using namespace newstest;
 
@@ -152,6 +153,49 @@ private Q_SLOTS:
         clearToasts();
         wheelToEnd(tab);
         QTRY_COMPARE(toasts(), QStringList{QString::fromUtf8("没有更多数据！")});
+    }
+
+    // The wheel reaches the end again in the moment between a page's reply and the
+    // raise of the page number: nothing more is asked, no row shows twice.
+    void wheelBetweenAReplyAndThePageNumber()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(idle(tab));
+        QVERIFY(tab->consultingManger()->PageCount() > 3);
+
+        bool armed = false;
+        int wheelsInTheGap = 0;
+        auto gap = connect(tab->tableView(), &jr::RefreshableListView::infiniteScrollingStateChanged, tab,
+                           [&](int state) {
+                               if (!armed || state != jr::RefreshableListView::Stopped)
+                                   return;
+                               armed = false;
+                               ++wheelsInTheGap;
+                               wheelToEnd(tab);
+                           });
+        armed = true;
+        wheelToEnd(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(wheelsInTheGap, 1, 10000);
+        // A second request would have gone out in the gap, before the number rose:
+        // the list is idle at page 3 only once it has landed too.
+        QTRY_VERIFY_WITH_TIMEOUT(idle(tab) && tab->currentPage() >= 3, 10000);
+        disconnect(gap);
+        QCOMPARE(tab->consultingManger()->numbersOfInfoCount(), 20);
+        QTRY_COMPARE(tab->listModel()->articleCount(), 20);
+        QCOMPARE(tab->currentPage(), 3u);
+        QSet<QString> ids;
+        for (int i = 0; i < tab->listModel()->articleCount(); ++i)
+            ids.insert(tab->consultingManger()->getConsultingItemWithIndex(i)->InfoId());
+        QCOMPARE(ids.size(), 20);
+
+        // The next reach of the end goes on with page 3.
+        wheelToEnd(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->currentPage(), 4u, 10000);
+        QTRY_VERIFY(idle(tab));
+        QCOMPARE(queryValue(m_server->lastRequest("GetInfomationList"), "pageIndex"), QStringLiteral("3"));
+        QCOMPARE(tab->listModel()->articleCount(), 30);
     }
 
     void failures_data()

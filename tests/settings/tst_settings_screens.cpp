@@ -31,6 +31,7 @@
 #include "ui/views/JRFormField.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRBarButton.h"
+#include "tests/support/FocusWalk.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -400,6 +401,57 @@ private Q_SLOTS:
         }
     }
 
+    // The form takes the width it gets (a column in the middle of a wide window),
+    // also after a resize made while it was shown or while it was covered.
+    void feedbackFormFitsItsWidth_data()
+    {
+        QTest::addColumn<QSize>("first");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("whileHidden");
+        QTest::newRow("320x480") << QSize(320, 480) << QSize(320, 480) << false;
+        QTest::newRow("375x667") << QSize(375, 667) << QSize(375, 667) << false;
+        QTest::newRow("1280x900") << QSize(1280, 900) << QSize(1280, 900) << false;
+        QTest::newRow("320x480 to 375x667 shown") << QSize(320, 480) << QSize(375, 667) << false;
+        QTest::newRow("375x667 to 1280x900 covered") << QSize(375, 667) << QSize(1280, 900) << true;
+        QTest::newRow("1280x900 to 320x480 covered") << QSize(1280, 900) << QSize(320, 480) << true;
+    }
+    void feedbackFormFitsItsWidth()
+    {
+        QFETCH(QSize, first);
+        QFETCH(QSize, size);
+        QFETCH(bool, whileHidden);
+        f.window->resize(first);
+        auto *feedback = new JRFeedBackController;
+        f.nav->pushViewController(feedback, false);
+        QVERIFY(f.settle(2));
+        if (whileHidden) {
+            f.nav->pushViewController(new jr::ViewController, false);
+            QVERIFY(f.settle(3));
+        }
+        f.window->resize(size);
+        if (whileHidden) {
+            f.nav->popViewControllerAnimated(false);
+            QVERIFY(f.settle(2));
+        }
+        QTRY_COMPARE(f.window->size(), size);
+        QWidget *form = feedback->findChild<QWidget *>(QStringLiteral("feedbackTop"));
+        QVERIFY(form);
+        QTRY_COMPARE(form->width(), form->parentWidget()->width());
+        QCOMPARE(feedback->width(), size.width());
+        const int column = qMin(form->width(), 680);
+        const int left = (form->width() - column) / 2;
+        QWidget *text = feedback->textView();
+        QCOMPARE(text->geometry(), QRect(left + 15, 60, column - 30, 180));
+        QCOMPARE(feedback->sendButton()->geometry(), QRect(left + column - 100, 245, 80, 30));
+        QCOMPARE(feedback->emailTextField()->geometry(), QRect(left + 15, 245, column - 120, 30));
+        for (QWidget *w : {text, static_cast<QWidget *>(feedback->sendButton()),
+                           static_cast<QWidget *>(feedback->emailTextField())})
+            QVERIFY2(jr::test::isOnScreen(w), qPrintable(jr::test::describe(w)));
+        f.nav->popToRootViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+        f.window->resize(375, 667);
+    }
+
     // ---- account binding --------------------------------------------------------
 
     void bindingAndUnbinding()
@@ -446,6 +498,48 @@ private Q_SLOTS:
         f.nav->popViewControllerAnimated(false);
         QVERIFY(f.settle(1));
         QTRY_COMPARE(jr::SocialShare::shared().userInfoListenerCount(), listeners);
+    }
+
+    // "绑定" says at once that the platform is being asked, and, when it does not
+    // bind, why: refused by the user, or out of reach.
+    void bindingSaysHowItEnded_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("refused") << "refuse" << QString::fromUtf8("用户取消了授权");
+        QTest::newRow("platform out of reach") << "unreachable" << QString::fromUtf8("授权失败");
+    }
+    void bindingSaysHowItEnded()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, toast);
+        auto &kit = jr::SocialShare::shared();
+        kit.cancelAuth(jr::SocialShare::TencentWeibo);
+        if (platform == QLatin1String("refuse"))
+            QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "deny=1").status, 200);
+        else
+            kit.setServiceUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        auto *screen = new JRShareAuthController;
+        f.nav->pushViewController(screen, false);
+        QVERIFY(f.settle(2));
+        QTest::mouseClick(screen->cell(0)->button(), Qt::LeftButton);
+        QCOMPARE(hudText(), QString::fromUtf8("正在授权..."));
+        const bool told = QTest::qWaitFor([&] { return toasts().contains(toast); }, 5000);
+        kit.setServiceUrl(QUrl(f.server->baseUrl()));
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "").status, 200);
+        QVERIFY2(told, qPrintable(toasts().join(u',')));
+        QTRY_COMPARE(hudText(), QString());
+        QCOMPARE(screen->cell(0)->button()->text(), QString::fromUtf8("绑定"));
+        QVERIFY(screen->cell(0)->button()->isEnabled());
+        QCOMPARE(screen->cell(0)->contentLable()->text(), QString::fromUtf8("尚未授权"));
+
+        // Reached again, it binds.
+        QTest::mouseClick(screen->cell(0)->button(), Qt::LeftButton);
+        QTRY_COMPARE(screen->cell(0)->button()->text(), QString::fromUtf8("解绑"));
+        QTRY_COMPARE(hudText(), QString());
+        kit.cancelAuth(jr::SocialShare::TencentWeibo);
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
     }
 
     // A WeChat share authorises on its own; the account is then listed here and
@@ -604,6 +698,95 @@ private Q_SLOTS:
         QTest::mouseClick(pages->startButton(), Qt::LeftButton);
         QTRY_VERIFY(handedBack);
         QVERIFY(jr::UserDefaults::standard().boolForKey(kUserFistLoginKey));
+        delete pages;
+    }
+
+    // The page shown stays the page shown through a resize, made while shown or
+    // while hidden, and back.
+    void welcomePageStaysThroughAResize_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::addColumn<bool>("whileHidden");
+        QTest::newRow("last page, 375x667 to 1280x900") << 4 << QSize(375, 667) << QSize(1280, 900) << false;
+        QTest::newRow("last page, 1280x900 to 375x667") << 4 << QSize(1280, 900) << QSize(375, 667) << false;
+        QTest::newRow("last page, 320x480 to 1280x900 hidden") << 4 << QSize(320, 480) << QSize(1280, 900) << true;
+        QTest::newRow("second page, 1280x900 to 320x480 hidden") << 1 << QSize(1280, 900) << QSize(320, 480) << true;
+        QTest::newRow("fourth page, 375x667 to 320x480") << 3 << QSize(375, 667) << QSize(320, 480) << false;
+    }
+    void welcomePageStaysThroughAResize()
+    {
+        QFETCH(int, page);
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        QFETCH(bool, whileHidden);
+        auto *pages = new JRNewfeatureViewController;
+        pages->resize(from);
+        pages->loadViewIfNeeded();
+        pages->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pages));
+        for (int i = 0; i < page; ++i)
+            QTest::keyClick(pages, Qt::Key_Right);
+        QCOMPARE(pages->currentPage(), page);
+        const auto shows = [pages](int index, QSize size) {
+            QCOMPARE(pages->currentPage(), index);
+            QCOMPARE(pages->scrollView()->contentOffset().x(), qreal(index * size.width()));
+            QCOMPARE(pages->pageView(index)->mapTo(pages, QPoint(0, 0)), QPoint(0, 0));
+            QCOMPARE(pages->pageView(index)->size(), size);
+            for (int i = 0; i < pages->pageCount(); ++i)
+                QCOMPARE(pages->pageView(i)->isVisibleTo(pages), i == index);
+        };
+        for (const QSize &size : {to, from}) {
+            if (whileHidden)
+                pages->hide();
+            pages->resize(size);
+            if (whileHidden) {
+                pages->show();
+                QVERIFY(QTest::qWaitForWindowExposed(pages));
+            }
+            QTRY_COMPARE(pages->size(), size);
+            shows(page, size);
+            if (QTest::currentTestFailed())
+                break;
+        }
+        // The start button of the last page is where it is drawn, and works.
+        if (page == 4) {
+            QVERIFY(jr::test::isOnScreen(pages->startButton()));
+            bool handedBack = false;
+            jr::ObjectChannel::receiveObject(pages, [&](const QVariant &) { handedBack = true; });
+            QTest::keyClick(pages, Qt::Key_Return);
+            QTRY_VERIFY(handedBack);
+        }
+        delete pages;
+    }
+
+    // Tab reaches only what the page on screen holds: the start button on the last
+    // page, nothing of the pages beside it.
+    void welcomePagesTabWalk_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+    void welcomePagesTabWalk()
+    {
+        QFETCH(QSize, size);
+        auto *pages = new JRNewfeatureViewController;
+        pages->resize(size);
+        pages->loadViewIfNeeded();
+        pages->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pages));
+        QApplication::setActiveWindow(pages);
+        for (int page = 0; page < pages->pageCount(); ++page) {
+            const QList<QWidget *> stops = jr::test::tabWalk(pages, 8);
+            const QStringList unseen = jr::test::unseenStops(stops);
+            QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + unseen.join(u'\n')));
+            QCOMPARE(stops.contains(pages->startButton()), page == pages->pageCount() - 1);
+            pages->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(pages, Qt::Key_Right);
+        }
         delete pages;
     }
 

@@ -6,10 +6,12 @@
 #include "settings/screens/JRAboutController.h"
 #include "settings/screens/JRAcitivityController.h"
 #include "settings/screens/JRMoreCell.h"
+#include "settings/screens/JRPdfModule.h"
 #include "settings/screens/JRProductDetailsController.h"
 #include "settings/screens/JRWebSecondController.h"
 #include "ui/web/JRLoadingManager.h"
 
+#include <QDir>
 #include <QPushButton>
 
 using namespace settingstest;
@@ -118,42 +120,82 @@ private Q_SLOTS:
         QVERIFY(f.settle(1));
     }
 
-    // The loading animation goes away once the load ends, also when it failed.
+    // The loading animation goes away once the load ends, also when it failed; the
+    // document shows its page, drawn, at the page's width.
     void documentPageLoading_data()
     {
         QTest::addColumn<bool>("reachable");
-        QTest::newRow("document") << true;
-        QTest::newRow("no server") << false;
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("document, 375x667") << true << QSize(375, 667);
+        QTest::newRow("document, 320x480") << true << QSize(320, 480);
+        QTest::newRow("document, 1280x900") << true << QSize(1280, 900);
+        QTest::newRow("no server") << false << QSize(375, 667);
     }
 
     void documentPageLoading()
     {
         QFETCH(bool, reachable);
+        QFETCH(QSize, size);
+        f.window->resize(size);
+        const auto viewerMapped = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Pdf");
+        };
+        // Nothing of the viewer is in the process before the first document.
+        if (!jr::pdf::isLoaded())
+            QVERIFY(!viewerMapped());
         if (!reachable)
             AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
         auto *page = new JRProductDetailsWebController;
         QCOMPARE(page->title(), QString::fromUtf8("商品详情"));
-        QSignalSpy finished(page, &JRWebPage::loadFinished);
+        QSignalSpy finished(page, &JRProductDetailsWebController::loadFinished);
         f.nav->pushViewController(page, false);
         // Shown as the page is made, before any event can end the load.
         page->loadViewIfNeeded();
         QCOMPARE(JRLoadingManager::sharedInstance()->host(), page);
         QVERIFY(f.settle(2));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
-        // The document is shown, not turned into a download nobody takes.
         QCOMPARE(finished.first().first().toBool(), reachable);
         QVERIFY(JRLoadingManager::sharedInstance()->host() != page);
         QVERIFY(!page->isLoading());
-        if (reachable) {
+        if (!reachable) {
+            QVERIFY(!page->documentView());
+            QCOMPARE(page->message(), QString::fromUtf8("商品详情未能载入，请检查网络后重试"));
+        } else {
             // The stand-in serves the sample document the page asks for.
             const TestServer::Reply doc = f.server->get(page->address().path());
             QCOMPARE(doc.status, 200);
             QCOMPARE(doc.contentType, QByteArray("application/pdf"));
             QVERIFY(doc.body.startsWith("%PDF-1.4"));
+            QCOMPARE(page->pageCount(), 1);
+            QVERIFY(viewerMapped());
+            QWidget *view = page->documentView();
+            QVERIFY(view && view->isVisible());
+            QCOMPARE(view->size(), page->size());
+            QVERIFY(page->message().isEmpty());
+            // The page is drawn: white paper across the view's width, with the
+            // document's dark lettering on it, not an empty grey frame.
+            const auto drawn = [view] {
+                const QImage shot = view->grab().toImage();
+                int white = 0, ink = 0;
+                const int row = shot.height() / 2;
+                for (int x = 0; x < shot.width(); ++x)
+                    white += qGray(shot.pixel(x, row)) > 245;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x)
+                        ink += qGray(shot.pixel(x, y)) < 100;
+                return white > shot.width() * 3 / 4 && ink > 50;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(drawn(), 10000);
+            // The page as a user sees it goes to $JR_SCREENSHOT_DIR when it is set.
+            if (const QString dir = qEnvironmentVariable("JR_SCREENSHOT_DIR"); !dir.isEmpty())
+                f.window->grab().save(QDir(dir).filePath(QStringLiteral("product-document-%1x%2.png")
+                                                             .arg(size.width()).arg(size.height())));
         }
         AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(f.server->baseUrl()));
         f.nav->popViewControllerAnimated(false);
         QVERIFY(f.settle(1));
+        f.window->resize(375, 667);
     }
 };
 
