@@ -97,8 +97,15 @@ ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out)
         ::close(fd);
         return ReadStatus::Unreadable;
     }
-    // The file may grow between the size check and the read: read one byte past the bound.
-    const QByteArray data = file.read(maxBytes + 1);
+    // Asked for what the file holds (not the bound, which read() would allocate whole);
+    // a file that grows after the size check is read on, one byte past the bound at most.
+    QByteArray data = file.read(size + 1);
+    while (data.size() > size && data.size() <= maxBytes) {
+        const QByteArray more = file.read(qMin<qint64>(64 * 1024, maxBytes + 1 - data.size()));
+        if (more.isEmpty())
+            break;
+        data += more;
+    }
     if (data.size() > maxBytes)
         return ReadStatus::TooLarge;
     if (file.error() != QFileDevice::NoError)
