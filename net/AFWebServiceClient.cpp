@@ -89,37 +89,28 @@ QByteArray formEncode(const QList<QPair<QString, QString>> &pairs)
     return out;
 }
 
-// Resolves one parameter's wire value. Returns false (with `error` set) when a
-// value the request needs is missing.
-bool resolve(const WebParam &param, const WebMethod &method, const QVariantList &args,
-             const std::optional<jr::WebServiceUser> &user, QString *out, std::optional<WebServiceError> *error)
+// One parameter's wire value, or nullopt when its value is missing: the request
+// then ends before that pair and goes out all the same.
+std::optional<QString> resolve(const WebParam &param, const WebMethod &method, const QVariantList &args,
+                               const std::optional<jr::WebServiceUser> &user)
 {
-    using E = WebServiceError;
-    auto missing = [&](E::Kind kind) {
-        *error = E::make(kind, QStringLiteral("%1 of %2 has no value").arg(param.key, method.name));
-        return false;
-    };
-
     switch (param.source) {
     case WebSource::Constant:
-        *out = param.constant;
-        return true;
+        return param.constant;
     case WebSource::AppVersion: {
         const QString v = appVersion();
         if (v.isEmpty())
-            return missing(E::MissingValue);
-        *out = v;
-        return true;
+            return std::nullopt;
+        return v;
     }
     case WebSource::LoggedInUserId:
     case WebSource::LoggedInUserName: {
         const QString v = !user ? QString()
                           : param.source == WebSource::LoggedInUserId ? user->userId
                                                                        : user->userName;
-        if (v.isEmpty())
-            return missing(E::NotLoggedIn);
-        *out = v;
-        return true;
+        if (v.isNull())
+            return std::nullopt;
+        return v;
     }
     case WebSource::Argument: {
         const QVariant v = param.arg >= 0 && param.arg < args.size() ? args.at(param.arg) : QVariant();
@@ -128,25 +119,24 @@ bool resolve(const WebParam &param, const WebMethod &method, const QVariantList 
         if (bytes) {
             // Image bytes: empty data goes out as an empty text.
             const QByteArray data = v.toByteArray();
-            *out = param.encoding == WebEncoding::Base64 ? base64(data) : QString::fromUtf8(data);
-            return true;
+            return param.encoding == WebEncoding::Base64 ? base64(data) : QString::fromUtf8(data);
         }
+        // Callers pass "" where they have no value on purpose (the first page's stamp).
         const QString text = v.toString();
-        if (text.isNull() && !param.optional)
-            return missing(E::MissingValue);
-        *out = encode(text.isNull() ? QString(QLatin1String("")) : text, param.encoding);
-        return true;
+        if (text.isNull())
+            return std::nullopt;
+        return encode(text, param.encoding);
     }
     case WebSource::JsonOfMembers: {
+        // A missing member ends the object as it ends a parameter list.
         QJsonObject object;
         for (const WebParam &member : param.members) {
-            QString value;
-            if (!resolve(member, method, args, user, &value, error))
-                return false;
-            object.insert(member.key, value);
+            const std::optional<QString> value = resolve(member, method, args, user);
+            if (!value)
+                break;
+            object.insert(member.key, *value);
         }
-        *out = encode(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), param.encoding);
-        return true;
+        return encode(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), param.encoding);
     }
     case WebSource::JsonOfArgument: {
         const QVariant v = param.arg >= 0 && param.arg < args.size() ? args.at(param.arg) : QVariant();
@@ -156,12 +146,11 @@ bool resolve(const WebParam &param, const WebMethod &method, const QVariantList 
         else if (v.typeId() == QMetaType::QVariantMap)
             object = QJsonObject::fromVariantMap(v.toMap());
         else
-            return missing(E::MissingValue);
-        *out = encode(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), param.encoding);
-        return true;
+            return std::nullopt;
+        return encode(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), param.encoding);
     }
     }
-    return missing(E::MissingValue);
+    return std::nullopt;
 }
 
 WebServiceResult finishedReply(QNetworkReply *reply)
@@ -282,10 +271,10 @@ WebServiceRequest AFWebServiceClient::prepare(const QString &selector, const QVa
     const std::optional<jr::WebServiceUser> user = needsUser ? loggedInUser() : std::nullopt;
 
     for (const WebParam &param : method->params) {
-        QString value;
-        if (!resolve(param, *method, args, user, &value, &request.error))
-            return request;
-        request.pairs.append({param.key, value});
+        const std::optional<QString> value = resolve(param, *method, args, user);
+        if (!value)
+            break;
+        request.pairs.append({param.key, *value});
     }
 
     const QByteArray form = formEncode(request.pairs);
