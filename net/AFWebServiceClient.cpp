@@ -153,7 +153,10 @@ std::optional<QString> resolve(const WebParam &param, const WebMethod &method, c
     return std::nullopt;
 }
 
-WebServiceResult finishedReply(QNetworkReply *reply)
+// How far the network thread may read ahead of the main thread.
+constexpr qint64 kReadAheadBytes = 256 * 1024;
+
+WebServiceResult finishedReply(QNetworkReply *reply, const QByteArray &body)
 {
     using E = WebServiceError;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -168,7 +171,7 @@ WebServiceResult finishedReply(QNetworkReply *reply)
         const bool timeout = err == QNetworkReply::TimeoutError || err == QNetworkReply::OperationCanceledError;
         return E::make(timeout ? E::Timeout : E::Transport, detail, status);
     }
-    return jr::classifyWebServiceReply(status, reply->rawHeader("Content-Type"), reply->readAll());
+    return jr::classifyWebServiceReply(status, reply->rawHeader("Content-Type"), body);
 }
 
 } // namespace
@@ -331,21 +334,34 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
             });
             timer->start(deadline);
         }
-        if (maxBytes > 0) {
-            QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cut, maxBytes](qint64 received, qint64 total) {
-                if (*cut == Cut::None && (received > maxBytes || total > maxBytes)) {
-                    *cut = Cut::TooLarge;
-                    reply->abort();
-                }
-            });
-        }
+        // The body is taken as it arrives, a bounded piece at a time: the network
+        // thread reads no further ahead than that, however busy this thread is, and
+        // a reply without a length (chunked, or ended by closing) is cut as it
+        // streams. A declared length is judged at once.
+        reply->setReadBufferSize(kReadAheadBytes);
+        auto body = std::make_shared<QByteArray>();
+        const auto tooLarge = [reply, cut, maxBytes](qint64 size) {
+            if (*cut == Cut::None && maxBytes > 0 && size > maxBytes) {
+                *cut = Cut::TooLarge;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [tooLarge](qint64 received, qint64 total) {
+            tooLarge(qMax(received, total));
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cut, body, tooLarge] {
+            if (*cut != Cut::None)
+                return;
+            body->append(reply->readAll());
+            tooLarge(body->size());
+        });
         const bool coursePlay = request.method->name == QLatin1String("CoursePlay");
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion, coursePlay, cut] {
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion, coursePlay, cut, body] {
             reply->deleteLater();
             using E = WebServiceError;
             const WebServiceResult result = *cut == Cut::Deadline ? WebServiceResult(E::make(E::Timeout, QStringLiteral("RequestDeadline")))
                                             : *cut == Cut::TooLarge ? WebServiceResult(E::make(E::Transport, QStringLiteral("ReplyTooLarge")))
-                                                                    : finishedReply(reply);
+                                                                    : finishedReply(reply, *body + reply->readAll());
             if (coursePlay && !result.ok())
                 qDebug().noquote() << QStringLiteral("Error CoursePlay:%1").arg(result.error().toString());
             completion(result);

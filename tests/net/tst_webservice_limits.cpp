@@ -3,8 +3,35 @@
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
+#include <QFile>
+#include <QThread>
+
 using Client = AFWebServiceClient;
 using Kind = jr::WebServiceError::Kind;
+
+namespace {
+
+// A line of /proc/self/status, in KB.
+qint64 memoryKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The peak resident size starts again from the current one.
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+} // namespace
 
 class TestWebServiceLimits : public QObject {
     Q_OBJECT
@@ -57,6 +84,36 @@ private Q_SLOTS:
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, Kind::Transport);
         QCOMPARE(outcome->result->error().detail, QStringLiteral("ReplyTooLarge"));
+    }
+
+    // A chunked reply declares no length and never ends: it is cut as it streams,
+    // and memory stays far below what came over the wire, also while the main
+    // thread is busy with something else and cannot look at what arrives.
+    void endlessChunkedReplyIsCut_data()
+    {
+        QTest::addColumn<int>("busyMs");
+        QTest::newRow("idle main thread") << 0;
+        QTest::newRow("main thread busy for 2 s") << 2000;
+    }
+
+    void endlessChunkedReplyIsCut()
+    {
+        QFETCH(int, busyMs);
+        QVERIFY(m_server->setFault(QStringLiteral("GetInfomationList"), QStringLiteral("endless")));
+        const qint64 before = memoryKb("VmRSS:");
+        resetPeakMemory();
+        auto outcome = infoList();
+        if (busyMs > 0) {
+            // Let the request start, then keep the main thread from its events.
+            QCoreApplication::processEvents();
+            QThread::msleep(busyMs);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 60000);
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(outcome->result->error().kind, Kind::Transport);
+        QCOMPARE(outcome->result->error().detail, QStringLiteral("ReplyTooLarge"));
+        const qint64 grown = memoryKb("VmHWM:") - before;
+        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak grew by %1 KB").arg(grown)));
     }
 
     // The limits leave real replies alone.
