@@ -5,6 +5,7 @@
 #include "server/GuardedHttpServer.h"
 #include "server/ServerSchema.h"
 #include "server/Throttle.h"
+#include "platform/core/PrivateFiles.h"
 
 #include <httplib.h>
 
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -155,9 +157,19 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
     QRandomGenerator::system()->fillRange(words);
     m_controlToken = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
 
-    QDir().mkpath(dataDir);
-    QDir(dataDir).mkpath(QStringLiteral("avatars"));
-    Db::setPath(QDir(dataDir).filePath(QStringLiteral("jrserver.sqlite")));
+    // Accounts, reset codes and avatars are no other user's business, whatever the
+    // umask. The database is made owner-only before it is opened: its journal and
+    // shared-memory files take its mode.
+    const QDir data(dataDir);
+    PrivateFiles::makeDir(dataDir);
+    PrivateFiles::makeDir(data.filePath(QStringLiteral("avatars")));
+    const QString database = data.filePath(QStringLiteral("jrserver.sqlite"));
+    PrivateFiles::makeFile(database);
+    for (const char *companion : {"-wal", "-shm", "-journal"}) {
+        if (QFileInfo::exists(database + QLatin1String(companion)))
+            PrivateFiles::restrict(database + QLatin1String(companion));
+    }
+    Db::setPath(database);
     Db &db = Db::local();
     createSchema(db);
     if (needsSeed(db))

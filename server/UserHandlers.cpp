@@ -172,7 +172,8 @@ QJsonObject upUserHeadImage(Context &c)
         return reply::fail(msg("头像文件过大"));
 
     QSaveFile file(QDir(c.dataDir).filePath(QStringLiteral("avatars/%1.png").arg(u.id)));
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(image) != image.size() || !file.commit())
         return reply::fail(msg("头像保存失败"));
     Stmt up(c.db.handle(), "UPDATE users SET avatar_version = avatar_version + 1 WHERE id = ?");
     up.bind(1, u.id);
