@@ -573,6 +573,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         l.freeLoginFailures = number("freeLogins", l.freeLoginFailures);
         l.maxLoginWaitSeconds = number("maxLoginWait", l.maxLoginWaitSeconds);
         l.maxTrackedNames = number("loginNames", l.maxTrackedNames);
+        l.madeUpNamesPerMinute = number("madeUpNames", l.madeUpNamesPerMinute);
         throttle::setLimits(l);
         if (params.value(QStringLiteral("reset")) == QLatin1String("1"))
             throttle::reset();

@@ -36,7 +36,8 @@ class GuardedHttpServer;
 //                                   "endless" (a chunked reply without a length, 2 GB of letters)
 //   POST /__control/clear           drops every fault
 //   POST /__control/version  num=V&isUpdate=True|False   what the version check announces
-//   POST /__control/limits  [codes=N&codeWindow=s&freeLogins=N&maxLoginWait=s&head=s&body=s&idle=s&bodyRate=B]
+//   POST /__control/limits  [codes=N&codeWindow=s&freeLogins=N&maxLoginWait=s&loginNames=N&madeUpNames=N
+//                            &head=s&body=s&idle=s&bodyRate=B]
 //                                   code/login brakes and connection bounds; "reset=1" forgets failed logins
 //   GET  /__control/last?method=M   {"found","verb","path","query","body","bodyBase64","bodySize","contentType"}
 //                                   (the body's first 128 KB; bodySize its whole length)
