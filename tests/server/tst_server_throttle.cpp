@@ -47,13 +47,20 @@ private Q_SLOTS:
         QFETCH(int, missesEach);
         brakeAccount(QStringLiteral("demo"), 64);
         QCOMPARE(throttle::loginWaitSeconds(QStringLiteral("demo"), true), 64);
-        for (int round = 0; round < missesEach; ++round)
-            for (int i = 0; i < names; ++i)
+        // Name after name, each missed in a row, the whole flood within 28 s.
+        const qint64 start = m_now;
+        const qint64 requests = qint64(names) * missesEach;
+        qint64 sent = 0;
+        for (int i = 0; i < names; ++i) {
+            for (int miss = 0; miss < missesEach; ++miss) {
+                m_now = start + 28'000 * ++sent / requests;
                 throttle::loginFailed(QStringLiteral("flood%1").arg(i), false);
-        QCOMPARE(throttle::loginWaitSeconds(QStringLiteral("demo"), true), 64);
-        QCOMPARE(throttle::loginWaitSeconds(QStringLiteral("DEMO"), true), 64);
+            }
+        }
+        QCOMPARE(throttle::loginWaitSeconds(QStringLiteral("demo"), true), 36);
+        QCOMPARE(throttle::loginWaitSeconds(QStringLiteral("DEMO"), true), 36);
         // Only the wait running out frees it.
-        m_now += 64 * 1000;
+        m_now += 36 * 1000;
         QCOMPARE(throttle::loginWaitSeconds(QStringLiteral("demo"), true), 0);
     }
 
