@@ -334,7 +334,7 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
             });
             timer->start(deadline);
         }
-        // The body is taken as it arrives, a bounded piece at a time: the network
+        // The body is taken as it arrives, a bounded amount at a time: the network
         // thread reads no further ahead than that, however busy this thread is, and
         // a reply without a length (chunked, or ended by closing) is cut as it
         // streams. A declared length is judged at once.
