@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QString>
+#include <QUtf8StringView>
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,9 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort(); // every failure has a text to show
         (void)result.error().toString();
     }
-    // The root's text, references resolved, is always whole UTF-8.
+    // The root's text, references resolved, is always whole UTF-8. Judged as
+    // bytes: a round trip through QString drops a leading byte-order mark.
     if (const std::optional<QByteArray> text = jr::WebServiceXmlParserData(body)) {
-        if (QString::fromUtf8(*text).toUtf8() != *text)
+        if (!QUtf8StringView(*text).isValidUtf8())
             abort();
     }
     return 0;

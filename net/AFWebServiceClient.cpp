@@ -89,37 +89,28 @@ QByteArray formEncode(const QList<QPair<QString, QString>> &pairs)
     return out;
 }
 
-// Resolves one parameter's wire value. Returns false (with `error` set) when a
-// value the request needs is missing.
-bool resolve(const WebParam &param, const WebMethod &method, const QVariantList &args,
-             const std::optional<jr::WebServiceUser> &user, QString *out, std::optional<WebServiceError> *error)
+// One parameter's wire value, or nullopt when its value is missing: the request
+// then ends before that pair and goes out all the same.
+std::optional<QString> resolve(const WebParam &param, const WebMethod &method, const QVariantList &args,
+                               const std::optional<jr::WebServiceUser> &user)
 {
-    using E = WebServiceError;
-    auto missing = [&](E::Kind kind) {
-        *error = E::make(kind, QStringLiteral("%1 of %2 has no value").arg(param.key, method.name));
-        return false;
-    };
-
     switch (param.source) {
     case WebSource::Constant:
-        *out = param.constant;
-        return true;
+        return param.constant;
     case WebSource::AppVersion: {
         const QString v = appVersion();
         if (v.isEmpty())
-            return missing(E::MissingValue);
-        *out = v;
-        return true;
+            return std::nullopt;
+        return v;
     }
     case WebSource::LoggedInUserId:
     case WebSource::LoggedInUserName: {
         const QString v = !user ? QString()
                           : param.source == WebSource::LoggedInUserId ? user->userId
                                                                        : user->userName;
-        if (v.isEmpty())
-            return missing(E::NotLoggedIn);
-        *out = v;
-        return true;
+        if (v.isNull())
+            return std::nullopt;
+        return v;
     }
     case WebSource::Argument: {
         const QVariant v = param.arg >= 0 && param.arg < args.size() ? args.at(param.arg) : QVariant();
@@ -128,25 +119,24 @@ bool resolve(const WebParam &param, const WebMethod &method, const QVariantList 
         if (bytes) {
             // Image bytes: empty data goes out as an empty text.
             const QByteArray data = v.toByteArray();
-            *out = param.encoding == WebEncoding::Base64 ? base64(data) : QString::fromUtf8(data);
-            return true;
+            return param.encoding == WebEncoding::Base64 ? base64(data) : QString::fromUtf8(data);
         }
+        // Callers pass "" where they have no value on purpose (the first page's stamp).
         const QString text = v.toString();
-        if (text.isNull() && !param.optional)
-            return missing(E::MissingValue);
-        *out = encode(text.isNull() ? QString(QLatin1String("")) : text, param.encoding);
-        return true;
+        if (text.isNull())
+            return std::nullopt;
+        return encode(text, param.encoding);
     }
     case WebSource::JsonOfMembers: {
+        // A missing member ends the object as it ends a parameter list.
         QJsonObject object;
         for (const WebParam &member : param.members) {
-            QString value;
-            if (!resolve(member, method, args, user, &value, error))
-                return false;
-            object.insert(member.key, value);
+            const std::optional<QString> value = resolve(member, method, args, user);
+            if (!value)
+                break;
+            object.insert(member.key, *value);
         }
-        *out = encode(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), param.encoding);
-        return true;
+        return encode(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), param.encoding);
     }
     case WebSource::JsonOfArgument: {
         const QVariant v = param.arg >= 0 && param.arg < args.size() ? args.at(param.arg) : QVariant();
@@ -156,15 +146,17 @@ bool resolve(const WebParam &param, const WebMethod &method, const QVariantList 
         else if (v.typeId() == QMetaType::QVariantMap)
             object = QJsonObject::fromVariantMap(v.toMap());
         else
-            return missing(E::MissingValue);
-        *out = encode(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), param.encoding);
-        return true;
+            return std::nullopt;
+        return encode(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), param.encoding);
     }
     }
-    return missing(E::MissingValue);
+    return std::nullopt;
 }
 
-WebServiceResult finishedReply(QNetworkReply *reply)
+// How far the network thread may read ahead of the main thread.
+constexpr qint64 kReadAheadBytes = 256 * 1024;
+
+WebServiceResult finishedReply(QNetworkReply *reply, const QByteArray &body)
 {
     using E = WebServiceError;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -179,7 +171,7 @@ WebServiceResult finishedReply(QNetworkReply *reply)
         const bool timeout = err == QNetworkReply::TimeoutError || err == QNetworkReply::OperationCanceledError;
         return E::make(timeout ? E::Timeout : E::Transport, detail, status);
     }
-    return jr::classifyWebServiceReply(status, reply->rawHeader("Content-Type"), reply->readAll());
+    return jr::classifyWebServiceReply(status, reply->rawHeader("Content-Type"), body);
 }
 
 } // namespace
@@ -282,10 +274,10 @@ WebServiceRequest AFWebServiceClient::prepare(const QString &selector, const QVa
     const std::optional<jr::WebServiceUser> user = needsUser ? loggedInUser() : std::nullopt;
 
     for (const WebParam &param : method->params) {
-        QString value;
-        if (!resolve(param, *method, args, user, &value, &request.error))
-            return request;
-        request.pairs.append({param.key, value});
+        const std::optional<QString> value = resolve(param, *method, args, user);
+        if (!value)
+            break;
+        request.pairs.append({param.key, *value});
     }
 
     const QByteArray form = formEncode(request.pairs);
@@ -342,21 +334,34 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
             });
             timer->start(deadline);
         }
-        if (maxBytes > 0) {
-            QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cut, maxBytes](qint64 received, qint64 total) {
-                if (*cut == Cut::None && (received > maxBytes || total > maxBytes)) {
-                    *cut = Cut::TooLarge;
-                    reply->abort();
-                }
-            });
-        }
+        // The body is taken as it arrives, a bounded amount at a time: the network
+        // thread reads no further ahead than that, however busy this thread is, and
+        // a reply without a length (chunked, or ended by closing) is cut as it
+        // streams. A declared length is judged at once.
+        reply->setReadBufferSize(kReadAheadBytes);
+        auto body = std::make_shared<QByteArray>();
+        const auto tooLarge = [reply, cut, maxBytes](qint64 size) {
+            if (*cut == Cut::None && maxBytes > 0 && size > maxBytes) {
+                *cut = Cut::TooLarge;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [tooLarge](qint64 received, qint64 total) {
+            tooLarge(qMax(received, total));
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cut, body, tooLarge] {
+            if (*cut != Cut::None)
+                return;
+            body->append(reply->readAll());
+            tooLarge(body->size());
+        });
         const bool coursePlay = request.method->name == QLatin1String("CoursePlay");
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion, coursePlay, cut] {
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion, coursePlay, cut, body] {
             reply->deleteLater();
             using E = WebServiceError;
             const WebServiceResult result = *cut == Cut::Deadline ? WebServiceResult(E::make(E::Timeout, QStringLiteral("RequestDeadline")))
                                             : *cut == Cut::TooLarge ? WebServiceResult(E::make(E::Transport, QStringLiteral("ReplyTooLarge")))
-                                                                    : finishedReply(reply);
+                                                                    : finishedReply(reply, *body + reply->readAll());
             if (coursePlay && !result.ok())
                 qDebug().noquote() << QStringLiteral("Error CoursePlay:%1").arg(result.error().toString());
             completion(result);

@@ -38,10 +38,10 @@ struct WebServiceRequest {
 // The one client of the three web services. Every method builds its request from
 // the method table, sends it through jr::NetworkAccess, and completes exactly once,
 // on the main thread, with a reply or an error. Methods may be called from any
-// thread and never block. A text argument that is a null QString counts as
-// missing: such a call is not sent and completes with WebServiceError::MissingValue
-// (page time stamps excepted: a missing stamp goes out as empty text). A call that
-// needs the logged-in user while there is none completes with NotLoggedIn, unsent.
+// thread and never block. A missing value (a null QString, no logged-in user, no
+// app version, no record) ends the request: that pair and every pair after it are
+// left out, and the shortened request is sent all the same. Pass "" for a value
+// that is meant to go out empty, such as the first page's time stamp.
 class AFWebServiceClient {
 public:
     using WebServiceCompletion = jr::WebServiceCompletion;

@@ -17,13 +17,8 @@ WebParam a(const char *key, int arg, E enc = E::Plain)
     return p;
 }
 
-// A page time stamp: the first page has none, so a missing one goes out empty.
-WebParam stamp(const char *key, int arg)
-{
-    WebParam p = a(key, arg);
-    p.optional = true;
-    return p;
-}
+// A page time stamp: callers send "" with the first page.
+WebParam stamp(const char *key, int arg) { return a(key, arg); }
 
 WebParam c(const char *key, const char *value)
 {

@@ -34,7 +34,8 @@ enum class WebSource {
 };
 
 // Kinds of call arguments. Text arguments are QString (a null QString means
-// "no value"), Bytes are QByteArray, Record is a QVariantMap / QJsonObject.
+// "no value": the request ends before that pair), Bytes are QByteArray, Record
+// is a QVariantMap / QJsonObject.
 enum class WebArgKind { Text, Bytes, Record };
 
 struct WebParam {
@@ -43,9 +44,6 @@ struct WebParam {
     WebEncoding encoding = WebEncoding::Plain;
     int arg = -1;
     QString constant;
-    // A missing value is sent as empty text instead of refusing the call.
-    // Only the page time stamps are optional: the first page has none.
-    bool optional = false;
     std::vector<WebParam> members;
 };
 

@@ -51,8 +51,6 @@ QString WebServiceError::defaultMessage(Kind kind, int httpStatus)
     switch (kind) {
     case MissingValue:
         return QStringLiteral("请求缺少必要的参数");
-    case NotLoggedIn:
-        return QStringLiteral("请先登录");
     case Transport:
         return QStringLiteral("网络连接失败，请检查网络后重试");
     case Timeout:
@@ -72,7 +70,7 @@ QString WebServiceError::defaultMessage(Kind kind, int httpStatus)
 
 QString WebServiceError::toString() const
 {
-    static const char *const names[] = {"MissingValue", "NotLoggedIn",  "Transport", "Timeout",
+    static const char *const names[] = {"MissingValue", "Transport", "Timeout",
                                         "HttpStatus",   "UnexpectedContentType", "EmptyBody", "NotXml",
                                         "NotJson",      "NotAnObject",  "BadEnvelope"};
     const int i = int(kind);

@@ -13,8 +13,7 @@ namespace jr {
 // `detail` is for debugging and never holds parameter values.
 struct WebServiceError {
     enum Kind {
-        MissingValue,          // the call lacked a value it needs; nothing was sent
-        NotLoggedIn,           // the call needs the logged-in user and there is none; nothing was sent
+        MissingValue,          // no such web method; nothing was sent
         Transport,             // no connection, refused, lost
         Timeout,
         HttpStatus,            // status outside 200-299

@@ -7,11 +7,24 @@ scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
-# A short fuzzing run of the reply unwrapping (clang, libFuzzer).
+# Short fuzzing runs (clang, libFuzzer), a few seconds each: the reply unwrapping,
+# the reply records, the archive and property-list readers, the stand-in's requests.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_reply_unwrap
+fuzzers=(fuzz_reply_unwrap fuzz_reply_models fuzz_keyed_archive fuzz_property_list fuzz_server_request)
+cmake --build --preset fuzz --target "${fuzzers[@]}"
 corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
-build-fuzz/bin/fuzz_reply_unwrap -max_total_time=20 -dict=fuzz/reply_unwrap.dict "$corpus" fuzz/corpus/reply_unwrap 2>&1 | tail -3
+for fuzzer in "${fuzzers[@]}"; do
+  name="${fuzzer#fuzz_}"
+  mkdir -p "$corpus/$name"
+  args=(-max_total_time=5 "$corpus/$name")
+  [ -f "fuzz/$name.dict" ] && args=(-dict="fuzz/$name.dict" "${args[@]}")
+  [ -d "fuzz/corpus/$name" ] && args+=("fuzz/corpus/$name")
+  if ! "build-fuzz/bin/$fuzzer" "${args[@]}" > "$corpus/$name.log" 2>&1; then
+    tail -40 "$corpus/$name.log"
+    exit 1
+  fi
+  echo "$fuzzer: $(grep -E 'DONE' "$corpus/$name.log" | tail -1 || true)"
+done
 
 ctest --preset default -j "$(nproc)"

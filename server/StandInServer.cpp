@@ -5,6 +5,7 @@
 #include "server/GuardedHttpServer.h"
 #include "server/ServerSchema.h"
 #include "server/Throttle.h"
+#include "platform/core/PrivateFiles.h"
 
 #include <httplib.h>
 
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -155,9 +157,19 @@ StandInServer::StandInServer(const QString &dataDir, int threads)
     QRandomGenerator::system()->fillRange(words);
     m_controlToken = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
 
-    QDir().mkpath(dataDir);
-    QDir(dataDir).mkpath(QStringLiteral("avatars"));
-    Db::setPath(QDir(dataDir).filePath(QStringLiteral("jrserver.sqlite")));
+    // Accounts, reset codes and avatars are no other user's business, whatever the
+    // umask. The database is made owner-only before it is opened: its journal and
+    // shared-memory files take its mode.
+    const QDir data(dataDir);
+    PrivateFiles::makeDir(dataDir);
+    PrivateFiles::makeDir(data.filePath(QStringLiteral("avatars")));
+    const QString database = data.filePath(QStringLiteral("jrserver.sqlite"));
+    PrivateFiles::makeFile(database);
+    for (const char *companion : {"-wal", "-shm", "-journal"}) {
+        if (QFileInfo::exists(database + QLatin1String(companion)))
+            PrivateFiles::restrict(database + QLatin1String(companion));
+    }
+    Db::setPath(database);
     Db &db = Db::local();
     createSchema(db);
     if (needsSeed(db))
@@ -411,6 +423,39 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
                                  });
         return;
     }
+    if (kind == QLatin1String("endless")) {
+        // A chunked reply with no length that keeps coming: the start of the real
+        // reply, then letters up to 2 GB, unless the client hangs up first.
+        const QByteArray real = envelope(result);
+        const std::string head = real.left(real.indexOf("</string>")).toStdString();
+        auto sent = std::make_shared<size_t>(0);
+        // The other XML type: the library compresses text types only, and a hostile
+        // peer sends as fast as the wire takes.
+        res.set_chunked_content_provider("application/xml; charset=utf-8", [head, sent](size_t, httplib::DataSink &sink) {
+            // Letters that do not compress, so a gzip reply is as long as a plain one.
+            static const std::string filler = [] {
+                std::string text(64 * 1024, 'a');
+                quint32 x = 2463534242u;
+                for (char &c : text) {
+                    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                    c = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[x % 64];
+                }
+                return text;
+            }();
+            constexpr size_t kEnd = size_t(2) * 1024 * 1024 * 1024;
+            if (*sent == 0) {
+                *sent = head.size();
+                return sink.write(head.data(), head.size());
+            }
+            if (*sent >= kEnd) {
+                sink.done();
+                return true;
+            }
+            *sent += filler.size();
+            return sink.write(filler.data(), filler.size());
+        });
+        return;
+    }
     QByteArray body;
     const char *type = kXmlType;
     if (kind == QLatin1String("html")) {
@@ -478,7 +523,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
                                       QStringLiteral("truncated"), QStringLiteral("noResult"),
                                       QStringLiteral("wrongTypes"), QStringLiteral("emptyData"), QStringLiteral("empty"),
                                       QStringLiteral("delay"), QStringLiteral("dribble"), QStringLiteral("huge"),
-                                      QStringLiteral("silentRefusal"), QStringLiteral("oddResult")};
+                                      QStringLiteral("endless"), QStringLiteral("silentRefusal"), QStringLiteral("oddResult")};
     if (action == QLatin1String("fault")) {
         const QString method = params.value(QStringLiteral("method"));
         const QString kind = params.value(QStringLiteral("kind"));
@@ -528,6 +573,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         l.freeLoginFailures = number("freeLogins", l.freeLoginFailures);
         l.maxLoginWaitSeconds = number("maxLoginWait", l.maxLoginWaitSeconds);
         l.maxTrackedNames = number("loginNames", l.maxTrackedNames);
+        l.madeUpNamesPerMinute = number("madeUpNames", l.madeUpNamesPerMinute);
         throttle::setLimits(l);
         if (params.value(QStringLiteral("reset")) == QLatin1String("1"))
             throttle::reset();

@@ -32,10 +32,12 @@ class GuardedHttpServer;
 // no other web origin: a page in a browser on this machine cannot drive them.
 // Calls that change something are POST only.
 //   POST /__control/fault  method=M&kind=K[&delay=ms]   M = "Method" or "Service.asmx/Method"
-//                                   K also "silentRefusal" ("0" without a message), "oddResult" ("2")
+//                                   K also "silentRefusal" ("0" without a message), "oddResult" ("2"),
+//                                   "endless" (a chunked reply without a length, 2 GB of letters)
 //   POST /__control/clear           drops every fault
 //   POST /__control/version  num=V&isUpdate=True|False   what the version check announces
-//   POST /__control/limits  [codes=N&codeWindow=s&freeLogins=N&maxLoginWait=s&head=s&body=s&idle=s&bodyRate=B]
+//   POST /__control/limits  [codes=N&codeWindow=s&freeLogins=N&maxLoginWait=s&loginNames=N&madeUpNames=N
+//                            &head=s&body=s&idle=s&bodyRate=B]
 //                                   code/login brakes and connection bounds; "reset=1" forgets failed logins
 //   GET  /__control/last?method=M   {"found","verb","path","query","body","bodyBase64","bodySize","contentType"}
 //                                   (the body's first 128 KB; bodySize its whole length)

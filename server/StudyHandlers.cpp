@@ -46,7 +46,11 @@ qint64 userIdOf(Context &c, const QString &key = QStringLiteral("userId"))
 QJsonObject lessonsOfClass(Context &c, const QString &pageKey, const QString &sizeKey, bool paged,
                            const QString &stampKey)
 {
+    // A request without a user (the client leaves out everything from a missing
+    // first pair on) has no class to show.
     const qint64 user = userIdOf(c);
+    if (!user)
+        return reply::fail(msg("用户不存在"));
     const qint64 package = c.params.integer(QStringLiteral("packageId"), -1);
     const qint64 cls = c.params.integer(QStringLiteral("classId"), -1);
     const std::string base = std::string(kLessonSelect) + "WHERE c.class_id = ? AND c.package_id = ? ORDER BY c.ord";
@@ -139,6 +143,10 @@ QJsonObject coursePlay(Context &c)
 // The study record: the player reports each lesson it starts.
 QJsonObject courseCertification(Context &c)
 {
+    // An open class is sent with the user alone, or with nothing when nobody is
+    // known: there is no lesson to record, and the player reads no reply.
+    if (!c.params.has(QStringLiteral("courseId")))
+        return reply::ok(QJsonArray(), msg("公开课无需学习记录"));
     const qint64 user = userIdOf(c);
     if (!user)
         return reply::fail(msg("请先登录"));

@@ -15,9 +15,9 @@ QJsonObject notFound() { return reply::fail(msg("用户不存在")); }
 QJsonObject codeLimited() { return reply::fail(msg("验证码发送过于频繁，请稍后再试")); }
 
 // Refuses a password check while the account waits out its failed tries.
-bool tooManyTries(const QString &account, QJsonObject *refusal)
+bool tooManyTries(const QString &account, bool known, QJsonObject *refusal)
 {
-    const int wait = throttle::loginWaitSeconds(account);
+    const int wait = throttle::loginWaitSeconds(account, known);
     if (wait <= 0)
         return false;
     *refusal = reply::fail(msg("密码错误次数过多，请%1秒后再试").replace(QStringLiteral("%1"), QString::number(wait)));
@@ -42,10 +42,10 @@ QJsonObject validateUser(Context &c)
     // Counted per account, whichever of its names is typed.
     const QString account = found ? u.username : name;
     QJsonObject refusal;
-    if (tooManyTries(account, &refusal))
+    if (tooManyTries(account, found, &refusal))
         return refusal;
     if (!found || pwd.isEmpty() || !verifyPassword(pwd, u.passwordHash)) {
-        throttle::loginFailed(account);
+        throttle::loginFailed(account, found);
         return reply::fail(msg("用户名或密码错误"));
     }
     throttle::loginSucceeded(account);
@@ -132,10 +132,10 @@ QJsonObject changePassword(Context &c)
     const QString oldPwd = c.params.sealed(QStringLiteral("oldPassword"));
     const QString newPwd = c.params.sealed(QStringLiteral("newPassword"));
     QJsonObject refusal;
-    if (tooManyTries(u.username, &refusal))
+    if (tooManyTries(u.username, true, &refusal))
         return refusal;
     if (!verifyPassword(oldPwd, u.passwordHash)) {
-        throttle::loginFailed(u.username);
+        throttle::loginFailed(u.username, true);
         return reply::fail(msg("原密码错误"));
     }
     throttle::loginSucceeded(u.username);
@@ -172,7 +172,8 @@ QJsonObject upUserHeadImage(Context &c)
         return reply::fail(msg("头像文件过大"));
 
     QSaveFile file(QDir(c.dataDir).filePath(QStringLiteral("avatars/%1.png").arg(u.id)));
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(image) != image.size() || !file.commit())
         return reply::fail(msg("头像保存失败"));
     Stmt up(c.db.handle(), "UPDATE users SET avatar_version = avatar_version + 1 WHERE id = ?");
     up.bind(1, u.id);

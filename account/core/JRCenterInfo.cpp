@@ -242,10 +242,12 @@ void JRCenterInfo::setUserInfosWithDict(const QJsonObject &record)
 
 QVariantMap JRCenterInfo::getUserInfoDict() const
 {
+    // Every field that holds a value, empty text included: the server takes the
+    // record member for member. Only a field the record never had is left out.
     QVariantMap map;
     for (const QString &field : profileFieldNames()) {
         const QString v = text(field);
-        if (!v.isEmpty())
+        if (!v.isNull())
             map.insert(field, v);
     }
     return map;

@@ -5,20 +5,34 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace jr::exam {
+
+// A number past what 64 bits hold is held at the nearer end, not left to chance.
+static qint64 clampedInt64(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9223372036854775807.0)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return qint64(d);
+}
 
 qint64 int64Of(const QJsonValue &v)
 {
     if (v.isDouble())
-        return qint64(v.toDouble());
+        return clampedInt64(v.toDouble());
     if (v.isString()) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
         if (ok)
             return n;
         const double d = v.toString().trimmed().toDouble(&ok);
-        return ok ? qint64(d) : 0;
+        return ok ? clampedInt64(d) : 0;
     }
     if (v.isBool())
         return v.toBool() ? 1 : 0;

@@ -218,7 +218,8 @@ private Q_SLOTS:
         QCOMPARE(storedValue(QStringLiteral("NickName")).toString(), QStringLiteral("b"));
     }
 
-    // The profile sent to the server never wipes what the user does not have.
+    // The profile sent to the server carries every field that holds a value, empty
+    // text included; only a plain field the record lacked is left out.
     void userInfoDictLeavesOutMissingMembers()
     {
         user().setUserInfosWithDict(record({{"UserId", QStringLiteral("7")},
@@ -228,9 +229,9 @@ private Q_SLOTS:
         const QVariantMap dict = user().getUserInfoDict();
         QCOMPARE(dict.value(QStringLiteral("UserId")).toString(), QStringLiteral("7"));
         QCOMPARE(dict.value(QStringLiteral("NickName")).toString(), QStringLiteral("nick"));
-        QVERIFY(!dict.contains(QStringLiteral("Birthday")));
+        QCOMPARE(dict.value(QStringLiteral("Birthday")), QVariant(QStringLiteral("")));
         QVERIFY(!dict.contains(QStringLiteral("Avatar")));
-        QVERIFY(!dict.contains(QStringLiteral("QQNum")));
+        QCOMPARE(dict.value(QStringLiteral("QQNum")), QVariant(QStringLiteral("")));
         QVERIFY(!dict.contains(QStringLiteral("PassWord")));
     }
 

@@ -514,10 +514,10 @@ private Q_SLOTS:
         const QJsonObject sent = lastUpdateRecord();
         QCOMPARE(sent.value(QStringLiteral("NickName")).toString(), QString::fromUtf8("新昵称"));
         QVERIFY(!sent.contains(QStringLiteral("QQNum")));
-        QVERIFY(!sent.contains(QStringLiteral("MSNNum"))); // empty for the demo user
+        // Empty for the demo user, and sent all the same: the record goes whole.
+        QCOMPARE(sent.value(QStringLiteral("MSNNum")), QJsonValue(QStringLiteral("")));
         QVERIFY(!sent.contains(QStringLiteral("PassWord")));
-        for (auto it = sent.begin(); it != sent.end(); ++it)
-            QVERIFY2(!it.value().toString().isEmpty(), qPrintable(it.key()));
+        QCOMPARE(sent.size(), 16); // the seventeen members less the one the user does not have
     }
 
     void changeNameFails()

@@ -44,9 +44,10 @@ private Q_SLOTS:
         QTest::mouseClick(menu->menuButtons().at(index), Qt::LeftButton);
         JRScrollPane *pages = screen->slideSwitchView()->rootScrollView();
         QTRY_COMPARE(qRound(pages->contentOffset().x()), index * pages->width());
-        QWidget *left = screen->navigationItem()->leftBarButtonItem();
-        QVERIFY(left);
-        QTRY_COMPARE(left->isHidden(), leftHidden); // told once the page has settled
+        // Read afresh: the grid's load, however it ends, puts the chooser's button in.
+        const auto left = [screen] { return screen->navigationItem()->leftBarButtonItem(); };
+        QTRY_VERIFY(left());
+        QTRY_COMPARE(left()->isHidden(), leftHidden); // told once the page has settled
     }
 };
 

@@ -3,8 +3,34 @@
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
+#include <QFile>
+
 using Client = AFWebServiceClient;
 using Kind = jr::WebServiceError::Kind;
+
+namespace {
+
+// A line of /proc/self/status, in KB.
+qint64 memoryKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The peak resident size starts again from the current one.
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+} // namespace
 
 class TestWebServiceLimits : public QObject {
     Q_OBJECT
@@ -32,6 +58,7 @@ private Q_SLOTS:
         m_server->clearFaults();
         Client::sharedClient()->setTimeoutMs(30000);
         Client::sharedClient()->setDeadlineMs(90000);
+        Client::sharedClient()->setMaxReplyBytes(16 * 1024 * 1024);
     }
 
     // One byte every 100 ms keeps a per-byte time-out of 1 s from ever firing.
@@ -57,6 +84,23 @@ private Q_SLOTS:
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, Kind::Transport);
         QCOMPARE(outcome->result->error().detail, QStringLiteral("ReplyTooLarge"));
+    }
+
+    // A chunked reply declares no length and never ends: it is cut as it streams,
+    // near the cap, and memory stays far below what came over the wire (2 GB).
+    void endlessChunkedReplyIsCut()
+    {
+        Client::sharedClient()->setMaxReplyBytes(1024 * 1024);
+        QVERIFY(m_server->setFault(QStringLiteral("GetInfomationList"), QStringLiteral("endless")));
+        const qint64 before = memoryKb("VmRSS:");
+        resetPeakMemory();
+        auto outcome = infoList();
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 60000);
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(outcome->result->error().kind, Kind::Transport);
+        QCOMPARE(outcome->result->error().detail, QStringLiteral("ReplyTooLarge"));
+        const qint64 grown = memoryKb("VmHWM:") - before;
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("peak grew by %1 KB").arg(grown)));
     }
 
     // The limits leave real replies alone.

@@ -156,50 +156,6 @@ private Q_SLOTS:
         }
     }
 
-    // A call that lacks a value it needs is not sent; it fails later, on the main thread.
-    void missingValues_data()
-    {
-        QTest::addColumn<Invoke>("invoke");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<int>("kind");
-        QTest::newRow("courses of a class without a user")
-            << Invoke([](Client *c, auto d) { c->getCourseListWithClassId("k1", "p1", "org", "1", "10", "", d); })
-            << "GetCourseByClassId" << int(Kind::NotLoggedIn);
-        QTest::newRow("learning history without a user")
-            << Invoke([](Client *c, auto d) { c->getCourseRecordListWithPage("1", "10", "", d); }) << "GetCourseRecord"
-            << int(Kind::NotLoggedIn);
-        QTest::newRow("phone change code without a user name")
-            << Invoke([](Client *c, auto d) { c->smsSendWithPhoneNumber("13800138000", d); }) << "smsSend"
-            << int(Kind::NotLoggedIn);
-        QTest::newRow("registration without e-mail")
-            << Invoke([](Client *c, auto d) { c->createUserWithUserName("u", "p", QString(), "138", "n", "1", d); })
-            << "CreateUser" << int(Kind::MissingValue);
-        QTest::newRow("login without password")
-            << Invoke([](Client *c, auto d) { c->validateUserWithUserName("u", QString(), d); }) << "ValidateUser"
-            << int(Kind::MissingValue);
-        QTest::newRow("paper list without product type")
-            << Invoke([](Client *c, auto d) { c->getPaperListWithUserId("7", "1", "10", "", "88", QString(), d); })
-            << "GetPaperList" << int(Kind::MissingValue);
-    }
-
-    void missingValues()
-    {
-        QFETCH(Invoke, invoke);
-        QFETCH(QString, method);
-        QFETCH(int, kind);
-        // A logged-in user without a name still lacks the name.
-        if (method == QLatin1String("smsSend"))
-            Client::setLoggedInUserProvider([] { return std::optional<jr::WebServiceUser>({QStringLiteral("7"), QString()}); });
-        auto outcome = std::make_shared<nettest::Outcome>();
-        invoke(Client::sharedClient(), nettest::recorder(outcome));
-        QCOMPARE(outcome->calls, 0); // never inside the call
-        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 5000);
-        QVERIFY(outcome->onMainThread);
-        QVERIFY(!outcome->result->ok());
-        QCOMPARE(int(outcome->result->error().kind), kind);
-        QVERIFY(!m_server->lastRequest(method).valid);
-    }
-
     // Neither passwords nor their sealed forms reach the log, even when calls fail.
     void secretsNeverLogged()
     {

@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 using Client = AFWebServiceClient;
 using Done = jr::WebServiceCompletion;
@@ -253,7 +254,7 @@ private Q_SLOTS:
         row("GetInfomationList", CALL(getInfomationListWithPage("2", "10", "2026-12-12 10:00:00", d)), "GET",
             "/NewsAndInfosManagement.asmx/GetInfomationList",
             {P("pageIndex", "2"), P("pageSize", "10"), P("time", "2026-12-12 10:00:00"), P("version", kVersion)});
-        row("GetInfomationList no stamp", CALL(getInfomationListWithPage("1", "10", QString(), d)), "GET",
+        row("GetInfomationList empty stamp", CALL(getInfomationListWithPage("1", "10", "", d)), "GET",
             "/NewsAndInfosManagement.asmx/GetInfomationList",
             {P("pageIndex", "1"), P("pageSize", "10"), P("time", ""), P("version", kVersion)});
         row("GetInfo", CALL(getInfoWithInfoId("501", "1", d)), "GET", "/NewsAndInfosManagement.asmx/GetInfo",
@@ -328,6 +329,73 @@ private Q_SLOTS:
         QFETCH(QString, verb);
         QFETCH(QString, path);
         QFETCH(QList<Expect>, expected);
+        expectOnTheWire(invoke, verb, path, expected);
+    }
+
+    // A missing value ends the request at its pair; what comes before still goes out.
+    void missingValueEndsTheRequest_data()
+    {
+        QTest::addColumn<Invoke>("invoke");
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QList<Expect>>("expected");
+        QTest::addColumn<int>("user"); // 0 logged in, 1 logged in without a name, 2 nobody
+
+#define CALL(expr) [=](Client *c, Done d) { c->expr; }
+        const auto add = [](const char *tag, Invoke invoke, const char *verb, const char *path, QList<Expect> expected,
+                            int user = 0) {
+            QTest::newRow(tag) << invoke << QString::fromLatin1(verb) << QString::fromLatin1(path) << expected << user;
+        };
+        add("news page without a stamp", CALL(getInfomationListWithPage("1", "10", QString(), d)), "GET",
+            "/NewsAndInfosManagement.asmx/GetInfomationList", {P("pageIndex", "1"), P("pageSize", "10")});
+        add("phone code without a user name", CALL(smsSendWithPhoneNumber("13900139000", d)), "POST",
+            "/UsersManagement.asmx/smsSend", {P("mobile", "13900139000")}, 1);
+        add("paper list without a stamp", CALL(getPaperListWithUserId("7", "1", "10", QString(), "88", "2", d)), "GET",
+            "/StudyAndTestManagement.asmx/GetPaperList", {P("userId", "7"), P("pageIndex", "1"), P("pageSize", "10")});
+        add("paper list without a product type", CALL(getPaperListWithUserId("7", "1", "10", "", "88", QString(), d)), "GET",
+            "/StudyAndTestManagement.asmx/GetPaperList",
+            {P("userId", "7"), P("pageIndex", "1"), P("pageSize", "10"), P("time", ""), P("ProductId", "88")});
+        add("error book without a stamp", CALL(getErrorQuestionListByUserId("7", "88", "2", "1", "10", QString(), d)), "GET",
+            "/StudyAndTestManagement.asmx/GetErrorQuestionList",
+            {P("userId", "7"), P("pageIndex", "1"), P("pageSize", "10")});
+        add("registration without e-mail", CALL(createUserWithUserName(kUser, kPass, QString(), "138", "李雷", "9527", d)),
+            "GET", "/UsersManagement.asmx/CreateUser",
+            {E("userJson", JsonSealed, json({{"UserName", kUser}, {"Password", kPass}})), kSourceId});
+        add("login without a password", CALL(validateUserWithUserName(kUser, QString(), d)), "GET",
+            "/UsersManagement.asmx/ValidateUser", {E("username", Sealed, kUser)});
+        add("courses of a class without a user", CALL(getCourseListWithClassId("k1", "p1", "org", "1", "10", "", d)), "GET",
+            "/StudyAndTestManagement.asmx/GetCourseByClassId", {}, 2);
+        add("all courses of a class without a user", CALL(getCourseListWithClassId("k1", "p1", "org", d)), "GET",
+            "/StudyAndTestManagement.asmx/GetCourseByClassId", {}, 2);
+        add("learning history without a user", CALL(getCourseRecordListWithPage("1", "10", "", d)), "GET",
+            "/StudyAndTestManagement.asmx/GetCourseRecord", {}, 2);
+        add("study record of an open class", CALL(courseCertificationWithUserId("7", QString(), QString(), QString(), QString(), d)),
+            "GET", "/StudyAndTestManagement.asmx/CourseCertification", {P("userId", "7")});
+        add("study record without a user", CALL(courseCertificationWithUserId(QString(), QString(), QString(), QString(), QString(), d)),
+            "GET", "/StudyAndTestManagement.asmx/CourseCertification", {});
+#undef CALL
+    }
+
+    void missingValueEndsTheRequest()
+    {
+        QFETCH(Invoke, invoke);
+        QFETCH(QString, verb);
+        QFETCH(QString, path);
+        QFETCH(QList<Expect>, expected);
+        QFETCH(int, user);
+        if (user == 1)
+            Client::setLoggedInUserProvider([] { return std::optional<jr::WebServiceUser>({kUserId, QString()}); });
+        else if (user == 2)
+            Client::setLoggedInUserProvider([] { return std::optional<jr::WebServiceUser>(); });
+        const auto restore = qScopeGuard(
+            [] { Client::setLoggedInUserProvider([] { return std::optional<jr::WebServiceUser>({kUserId, kLoggedName}); }); });
+        expectOnTheWire(invoke, verb, path, expected);
+    }
+
+private:
+    void expectOnTheWire(const Invoke &invoke, const QString &verb, const QString &path, const QList<Expect> &expected)
+    {
+        const QString method = path.section(QLatin1Char('/'), -1);
 
         auto outcome = std::make_shared<nettest::Outcome>();
         invoke(Client::sharedClient(), nettest::recorder(outcome));
@@ -335,7 +403,7 @@ private Q_SLOTS:
         QVERIFY(outcome->onMainThread);
         QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->ok() ? QString() : outcome->result->error().toString()));
 
-        const auto recorded = m_server->lastRequest(path.section(QLatin1Char('/'), -1));
+        const auto recorded = m_server->lastRequest(method);
         QVERIFY(recorded.valid);
         QCOMPARE(recorded.verb, verb);
         QCOMPARE(recorded.path, path);
@@ -371,6 +439,7 @@ private Q_SLOTS:
         }
     }
 
+private Q_SLOTS:
     // Triple-DES values keep '+', '/' and '=' and must still arrive intact.
     void tripleDesValuesKeepTheirCharacters()
     {

@@ -23,7 +23,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QDirIterator>
 #include <QtTest/QtTest>
+
+#include <sys/stat.h>
 
 using namespace jr::test;
 
@@ -150,6 +153,8 @@ private Q_SLOTS:
     void longCommentsAreRefusedNotCut_data();
     void longCommentsAreRefusedNotCut();
     void logsStayBounded();
+    void dataIsOwnerOnly_data();
+    void dataIsOwnerOnly();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -626,6 +631,52 @@ void TestServerHardening::logsStayBounded()
     };
     QVERIFY(starts(0).isEmpty());
     QCOMPARE(starts(299), QJsonArray{0});
+}
+
+
+void TestServerHardening::dataIsOwnerOnly_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 022") << 022;
+    QTest::newRow("umask 000") << 0;
+}
+
+// Reset codes, password hashes and avatars are for the server's user alone,
+// whatever umask it was started under.
+void TestServerHardening::dataIsOwnerOnly()
+{
+    QFETCH(int, mask);
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("server-data"));
+    const mode_t previous = ::umask(mode_t(mask));
+    TestServer server(data);
+    ::umask(previous);
+    QVERIFY(server.isRunning());
+    // A reset code in the journal and an uploaded avatar.
+    QCOMPARE(callMethod(server, kUsersService, "SMSSendByMobile", {{"mobilePhone", JRStringCipher::seal("13800138000")}})
+                 .result(),
+             QStringLiteral("1"));
+    QCOMPARE(callMethod(server, kUsersService, "UpUserHeadImage",
+                        {{"userId", "1"}, {"headImg", QString::fromLatin1(noisyPng(40).toBase64())}}, true)
+                 .result(),
+             QStringLiteral("1"));
+
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(modeOf(data), 0700);
+    QCOMPARE(modeOf(data + QStringLiteral("/avatars")), 0700);
+    QCOMPARE(modeOf(data + QStringLiteral("/jrserver.sqlite")), 0600);
+    QCOMPARE(modeOf(data + QStringLiteral("/jrserver.sqlite-wal")), 0600);
+    QCOMPARE(modeOf(data + QStringLiteral("/avatars/1.png")), 0600);
+    // And whatever else lies there.
+    QDirIterator it(data, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const int expected = QFileInfo(path).isDir() ? 0700 : 0600;
+        QVERIFY2(modeOf(path) == expected, qPrintable(QStringLiteral("%1 is %2").arg(path).arg(modeOf(path), 0, 8)));
+    }
 }
 
 JR_TEST_MAIN(TestServerHardening)

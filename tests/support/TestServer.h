@@ -40,7 +40,8 @@ public:
     static constexpr const char *FaultEmptyData = "emptyData";       // "Result" "1" with an empty "Data"
     static constexpr const char *FaultDelay = "delay";               // normal reply after delayMs
     // Also understood, by name: "dribble" (the reply one byte per delayMs, 200 by
-    // default) and "huge" (the real reply padded with blanks to 64 MB).
+    // default), "huge" (the real reply padded with blanks to 64 MB) and "endless"
+    // (chunked, no length: the reply's start, then letters up to 2 GB).
 
     // dataDir empty: a fresh temporary folder owned by this object. Give the same
     // folder to a second instance to test durability across a restart.

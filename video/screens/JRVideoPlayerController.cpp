@@ -542,15 +542,18 @@ void JRVideoPlayerController::resetViewContent()
 
 void JRVideoPlayerController::courseCertification()
 {
-    // The study record belongs to lessons; an open class has none to record.
-    if (!m_lesson || m_type != 1)
-        return;
+    // Sent with every request of play URLs. An open class has no lesson: the record
+    // then carries the user alone, or nothing when no user is known.
     const QString userId = JRCenterInfo::sharedInstance().UserId();
-    const JRCourseItemPtr lesson = m_lesson;
+    const JRCourseItemPtr lesson = m_type == 0 ? JRCourseItemPtr() : m_lesson;
     jr::Dispatch::globalAsync([userId, lesson] {
-        AFWebServiceClient::sharedClient()->courseCertificationWithUserId(
-            userId, lesson->CourseId(), lesson->PackageId(), lesson->ClassId(), lesson->OrgCode(),
-            [](const jr::WebServiceResult &) {});
+        if (lesson)
+            AFWebServiceClient::sharedClient()->courseCertificationWithUserId(
+                userId, lesson->CourseId(), lesson->PackageId(), lesson->ClassId(), lesson->OrgCode(),
+                [](const jr::WebServiceResult &) {});
+        else
+            AFWebServiceClient::sharedClient()->courseCertificationWithUserId(
+                userId, QString(), QString(), QString(), QString(), [](const jr::WebServiceResult &) {});
     });
 }
 
