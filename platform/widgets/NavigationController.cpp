@@ -4,6 +4,7 @@
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationItem.h"
 #include "platform/widgets/PanGestureRouter.h"
+#include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/Window.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,8 @@ namespace jr {
 namespace {
 
 void watchBackButton();
+
+constexpr const char *kBackHolds = "_jr_backHolds";
 
 constexpr qreal kUnderlapParallax = 0.3; // the screen below moves at this share of the top's speed
 constexpr int kShadowWidth = 10;
@@ -385,7 +388,7 @@ void NavigationController::updateBar()
 
 bool NavigationController::canDragBack() const
 {
-    if (m_inTransition || viewControllers().size() < 2 || !dragBackEnabled())
+    if (m_inTransition || viewControllers().size() < 2 || !dragBackEnabled() || isHeldByHUD())
         return false;
     ViewController *top = topViewController();
     return top && top->dragBackEnabled();
@@ -467,10 +470,38 @@ void NavigationController::dragEnded(qreal dx, qreal velocity)
     m_animation->start();
 }
 
+bool NavigationController::isHeldByHUD() const
+{
+    for (const QWidget *w = this; w; w = w->parentWidget()) {
+        if (w->property(kBackHolds).toInt() > 0)
+            return true;
+        for (const QObject *child : w->children()) {
+            const auto *hud = qobject_cast<const ProgressHUD *>(child);
+            if (hud && hud->isVisible() && hud->isUserInteractionEnabled())
+                return true;
+        }
+    }
+    return false;
+}
+
+void NavigationController::holdBack(QWidget *host)
+{
+    if (host)
+        host->setProperty(kBackHolds, host->property(kBackHolds).toInt() + 1);
+}
+
+void NavigationController::releaseBack(QWidget *host)
+{
+    if (host)
+        host->setProperty(kBackHolds, qMax(0, host->property(kBackHolds).toInt() - 1));
+}
+
 bool NavigationController::goBack()
 {
     if (viewControllers().size() < 2)
         return false;
+    if (isHeldByHUD())
+        return true; // taken, as a tap on the HUD is
     if (isAnimating())
         return true; // a back already under way takes this press
     ViewController *top = topViewController();
