@@ -195,6 +195,30 @@ private Q_SLOTS:
         }
     }
 
+    // The push alert is modal: the tab keys wait under it as the tab buttons do.
+    void pushAlertHoldsTheTabKeys()
+    {
+        auto *app = jr::Application::shared();
+        app->setApplicationStateForTesting(jr::Application::Active);
+        QApplication::setActiveWindow(m_delegate->window());
+        app->deliverRemoteNotification(payload(QStringLiteral("1"), QStringLiteral("A17")));
+        QCOMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().first();
+        for (const QKeyCombination &keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_2),
+                                            QKeyCombination(Qt::ControlModifier, Qt::Key_4),
+                                            QKeyCombination(Qt::ControlModifier, Qt::Key_Tab),
+                                            QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Tab)}) {
+            QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+            QCOMPARE(m_delegate->tabBarController()->selectedIndex(), 0);
+            QVERIFY(alert->isShowing());
+        }
+        QCOMPARE(m_delegate->navigationController()->viewControllers().size(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // "忽视"
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QTest::keyClick(m_delegate->window(), Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(m_delegate->tabBarController()->selectedIndex(), 1);
+    }
+
     void orientationRule()
     {
         auto *app = jr::Application::shared();
