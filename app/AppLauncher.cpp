@@ -1,7 +1,9 @@
 #include "app/AppLauncher.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppQuit.h"
 #include "app/LaunchProbe.h"
+#include "platform/core/QuitSignals.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
 #include "ui/views/JREmptyStateViews.h"
@@ -103,6 +105,7 @@ int runApplication(int argc, char **argv)
         return 1;
     }
 
+    jr::quitOnSignals();
     CircleView::installAsPullIndicator();
     jr::Application *app = jr::Application::shared();
     AppDelegate delegate;
@@ -126,6 +129,7 @@ int runApplication(int argc, char **argv)
     if (args.url.isValid())
         launchOptions.insert(QStringLiteral("url"), args.url);
     delegate.didFinishLaunchingWithOptions(launchOptions);
+    installQuitShortcut(delegate.window());
     installLaunchProbe(&delegate);
     // A URL that started the app still reaches the sharing kit; a launching push is not routed.
     if (args.url.isValid())

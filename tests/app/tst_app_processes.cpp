@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QtTest>
 
 #include <memory>
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void secondStartWaitsForABusyFirst();
     void killedHolderIsTakenOver();
     void craftedNewsArchiveIsSetAside();
+    void signalsQuitCleanly_data();
+    void signalsQuitCleanly();
 
 private:
     QProcess *start(const QStringList &extra = {}, const QByteArray &probe = "stay");
@@ -207,6 +210,48 @@ void TestAppProcesses::craftedNewsArchiveIsSetAside()
         for (const QString &path : planted)
             QVERIFY2(QFileInfo::exists(path + QStringLiteral(".unreadable")), qPrintable(path));
     }
+}
+
+void TestAppProcesses::signalsQuitCleanly_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A logout, a shutdown or Ctrl+C in a terminal: the app quits as its own quit does,
+// and saves what was still to be saved (here the window's new size, written half a
+// second after a resize).
+void TestAppProcesses::signalsQuitCleanly()
+{
+    QFETCH(int, number);
+    QProcess *p = start();
+    QByteArray out;
+    while (!out.contains("list-painted") && p->waitForReadyRead(30000))
+        out += p->readAllStandardOutput();
+    QVERIFY(out.contains("list-painted"));
+    p->write("resize\n");
+    out.clear();
+    while (!out.contains("done") && p->waitForReadyRead(10000))
+        out += p->readAllStandardOutput();
+    QVERIFY(out.contains("done"));
+    QCOMPARE(::kill(pid_t(p->processId()), number), 0);
+    QVERIFY(p->waitForFinished(20000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    // The data folder is free again.
+    QVERIFY(!QFileInfo::exists(jr::SingleInstance::lockFilePath()));
+
+    // Saved by the quit: the normal geometry in the window's saved state is 500 x 700.
+    QSettings defaults(jr::UserDefaults::standard().fileName(), QSettings::IniFormat);
+    QDataStream state(defaults.value(QStringLiteral("windowGeometry")).toByteArray());
+    quint32 magic = 0;
+    quint16 major = 0, minor = 0;
+    QRect frame, normal;
+    state >> magic >> major >> minor >> frame >> normal;
+    QCOMPARE(magic, quint32(0x1D9D0CB));
+    QCOMPARE(normal.size(), QSize(500, 700));
 }
 
 JR_TEST_GUI_MAIN(TestAppProcesses)
