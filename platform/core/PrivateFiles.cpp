@@ -141,11 +141,43 @@ bool openRegular(QFile &file, const QString &path, QIODevice::OpenMode mode)
     return true;
 }
 
+namespace {
+// Whatever is at path goes, a folder with what is in it; a link goes, never what it points at.
+void removeEntry(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode))
+        QDir(path).removeRecursively();
+    else
+        ::unlink(native.constData());
+}
+
+bool present(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+} // namespace
+
 bool setAside(const QString &path)
 {
+    if (!present(path))
+        return true;
     const QString aside = path + QStringLiteral(".unreadable");
-    QFile::remove(aside);
-    return QFile::rename(path, aside) || QFile::remove(path) || !QFileInfo::exists(path);
+    removeEntry(aside);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
+        qWarning("jrapp: %s could not be used and was set aside as %s", qPrintable(QDir::toNativeSeparators(path)),
+                 qPrintable(QDir::toNativeSeparators(aside)));
+        return true;
+    }
+    removeEntry(path);
+    if (present(path))
+        return false;
+    qWarning("jrapp: %s could not be used and was removed", qPrintable(QDir::toNativeSeparators(path)));
+    return true;
 }
 
 } // namespace jr::PrivateFiles
