@@ -2,6 +2,8 @@
 // folder: one process per folder however the starts meet, and crafted files in
 // the folder that a start sets aside instead of crashing on.
 #include "news/core/JRConsultingFileManger.h"
+#include "platform/core/Analytics.h"
+#include "platform/core/PushKit.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/support/TestIsolation.h"
@@ -12,10 +14,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -64,6 +69,8 @@ private Q_SLOTS:
     void craftedNewsArchiveIsSetAside();
     void signalsQuitCleanly_data();
     void signalsQuitCleanly();
+    void plantedFilesAreSetAside_data();
+    void plantedFilesAreSetAside();
 
 private:
     QProcess *start(const QStringList &extra = {}, const QByteArray &probe = "stay");
@@ -252,6 +259,98 @@ void TestAppProcesses::signalsQuitCleanly()
     state >> magic >> major >> minor >> frame >> normal;
     QCOMPARE(magic, quint32(0x1D9D0CB));
     QCOMPARE(normal.size(), QSize(500, 700));
+}
+
+void TestAppProcesses::plantedFilesAreSetAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("link to another file") << "link";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("100 MB") << "huge";
+}
+
+// The files the app reads as it starts, each replaced by something it did not write:
+// it still starts, says on standard error what it set aside, never writes through a
+// link, and quits cleanly.
+void TestAppProcesses::plantedFilesAreSetAside()
+{
+    QFETCH(QString, kind);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QStringList planted{jr::SingleInstance::lockFilePath(), jr::UserDefaults::standard().fileName(),
+                        jr::Analytics::logFilePath(), QDir(data).filePath(QStringLiteral("device-token")),
+                        jr::PushKit::statisticsFile()};
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    for (const QString &path : std::as_const(planted)) {
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".unreadable"));
+        QDir(path + QStringLiteral(".unreadable")).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(victim, path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inner")));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(100 * 1024 * 1024)); // sparse
+        }
+    }
+    // A log is a file of its own however large: it moves on, unread.
+    if (kind == QLatin1String("huge"))
+        planted.removeAll(jr::Analytics::logFilePath());
+
+    auto *p = new QProcess;
+    m_processes.append(p);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("JR_LAUNCH_PROBE"), QStringLiteral("stay"));
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral(JRAPP_BIN), {QStringLiteral("--server"), m_server->baseUrl()});
+    p->setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    auto saidAll = [&] {
+        for (const QString &path : std::as_const(planted)) {
+            if (!err.contains(QByteArray(QFile::encodeName(path) + " could not be used and was set aside")))
+                return false;
+        }
+        return true;
+    };
+    while (!saidAll() && p->waitForReadyRead(30000))
+        err += p->readAllStandardError();
+    err += p->readAllStandardError();
+    QVERIFY2(saidAll(), err.constData());
+    for (const QString &path : std::as_const(planted)) {
+        const QString aside = path + QStringLiteral(".unreadable");
+        QVERIFY2(QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(), qPrintable(aside));
+    }
+    // Running: it quits as asked, its lock taken and given back.
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), p->processId(), 20000);
+    QCOMPARE(::kill(pid_t(p->processId()), SIGTERM), 0);
+    QVERIFY(p->waitForFinished(20000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    QFile check(victim);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("keep"));
+    for (const QString &path : std::as_const(planted)) {
+        QFile::remove(path + QStringLiteral(".unreadable"));
+        QDir(path + QStringLiteral(".unreadable")).removeRecursively();
+    }
+    // The welcome pages stay seen for the cases after this one.
+    jr::UserDefaults::standard().setObject(QStringLiteral("userFistLogin"), true);
+    jr::UserDefaults::standard().synchronize();
 }
 
 JR_TEST_GUI_MAIN(TestAppProcesses)
