@@ -28,6 +28,7 @@ namespace {
 // Messages are one line of JSON; anything longer is not ours.
 constexpr qint64 kMaxMessage = 1024 * 1024;
 constexpr char kAck = '1';
+constexpr qsizetype kMaxAddress = 2048;
 
 // What a holder writes into its lock: its pid, the app's name and the host, a line each.
 constexpr qint64 kMaxLockBytes = 4096;
@@ -222,8 +223,16 @@ SingleInstance::HandOver SingleInstance::handOver(const QByteArray &message, int
     }
     char ack = 0;
     socket.getChar(&ack);
+    if (ack != kAck)
+        return HandOver::Unanswered;
+    // The running instance says which server it keeps, on the line after the answer.
+    QByteArray line = socket.readAll();
+    while (!line.contains('\n') && clock.elapsed() < answerMs && socket.waitForReadyRead(int(answerMs - clock.elapsed())))
+        line += socket.readAll();
+    line += socket.readAll();
+    m_runningServer = QString::fromUtf8(line.left(line.indexOf('\n')).left(kMaxAddress)).trimmed();
     socket.disconnectFromServer();
-    return ack == kAck ? HandOver::Taken : HandOver::Unanswered;
+    return HandOver::Taken;
 }
 
 bool SingleInstance::tryForwardToRunning(const QStringList &arguments, int timeoutMs)
@@ -283,6 +292,7 @@ void SingleInstance::onNewConnection()
             }
             const QByteArray line = socket->readLine(kMaxMessage);
             socket->putChar(kAck);
+            socket->write(m_serverAddress.toUtf8().left(kMaxAddress) + '\n');
             socket->flush();
             socket->disconnectFromServer();
             dispatchMessage(line);

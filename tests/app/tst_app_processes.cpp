@@ -69,6 +69,8 @@ private Q_SLOTS:
     void craftedNewsArchiveIsSetAside();
     void signalsQuitCleanly_data();
     void signalsQuitCleanly();
+    void secondStartIsToldTheServerKept_data();
+    void secondStartIsToldTheServerKept();
     void plantedFilesAreSetAside_data();
     void plantedFilesAreSetAside();
 
@@ -259,6 +261,44 @@ void TestAppProcesses::signalsQuitCleanly()
     state >> magic >> major >> minor >> frame >> normal;
     QCOMPARE(magic, quint32(0x1D9D0CB));
     QCOMPARE(normal.size(), QSize(500, 700));
+}
+
+void TestAppProcesses::secondStartIsToldTheServerKept_data()
+{
+    QTest::addColumn<QString>("server"); // the second start's --server; empty: none
+    QTest::addColumn<bool>("told");
+    QTest::newRow("another server") << "http://127.0.0.1:1" << true;
+    QTest::newRow("the same server") << "" << false;
+    QTest::newRow("no --server") << "-" << false;
+}
+
+// A second start hands over and leaves; asked for another server than the running
+// app's, it says on standard error that the running app keeps its own.
+void TestAppProcesses::secondStartIsToldTheServerKept()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, told);
+    QProcess *first = start();
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), first->processId(), 20000);
+    QStringList args;
+    if (server.isEmpty())
+        args << QStringLiteral("--server") << m_server->baseUrl() + QLatin1Char('/');
+    else if (server != QLatin1String("-"))
+        args << QStringLiteral("--server") << server;
+    auto *second = new QProcess;
+    m_processes.append(second);
+    second->start(QStringLiteral(JRAPP_BIN), args);
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    const QByteArray err = second->readAllStandardError();
+    if (told) {
+        QVERIFY2(err.contains(QByteArray("keeps " + m_server->baseUrl().toUtf8())), err.constData());
+        QVERIFY2(err.contains(QByteArray("--server " + server.toUtf8())), err.constData());
+    } else {
+        QVERIFY2(!err.contains("--server"), err.constData());
+    }
+    QCOMPARE(first->state(), QProcess::Running);
 }
 
 void TestAppProcesses::plantedFilesAreSetAside_data()

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void secondProcessForwards();
     void claimTakesTheFolderOrHandsOver();
     void claimNeverRunsBesideASilentHolder();
+    void handOverTellsTheRunningServer();
     void lockWithoutALiveHolderIsTakenOver_data();
     void lockWithoutALiveHolderIsTakenOver();
 };
@@ -227,6 +228,28 @@ void TestSingleInstance::claimNeverRunsBesideASilentHolder()
     QVERIFY(!second.isListening());
     holder.unlock();
     QCOMPARE(second.claim({QStringLiteral("jrapp")}, 600), SingleInstance::Claim::Primary);
+}
+
+// A later start learns which server the running one keeps, to tell the user when it
+// asked for another.
+void TestSingleInstance::handOverTellsTheRunningServer()
+{
+    SingleInstance first;
+    first.setServerAddress(QStringLiteral("http://127.0.0.1:9000/"));
+    QCOMPARE(first.claim({QStringLiteral("jrapp")}), SingleInstance::Claim::Primary);
+    QString told;
+    std::atomic<int> claimed{-1};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        SingleInstance second;
+        second.setServerAddress(QStringLiteral("http://10.0.0.5:8080"));
+        claimed = int(second.claim({QStringLiteral("jrapp")}, 5000));
+        told = second.runningServerAddress();
+    }));
+    worker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(claimed.load() >= 0, 10000);
+    worker->wait();
+    QCOMPARE(SingleInstance::Claim(claimed.load()), SingleInstance::Claim::HandedOver);
+    QCOMPARE(told, QStringLiteral("http://127.0.0.1:9000/"));
 }
 
 void TestSingleInstance::lockWithoutALiveHolderIsTakenOver_data()
