@@ -1,6 +1,8 @@
 #include "platform/widgets/NavigationController.h"
 
+#include "platform/widgets/DrawerController.h"
 #include "platform/widgets/EdgeShadow.h"
+#include "platform/widgets/ModalCover.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationItem.h"
 #include "platform/widgets/PanGestureRouter.h"
@@ -595,7 +597,19 @@ public:
         if (toTheWindow) {
             if (NavigationController *nav = innermostShownStack(static_cast<Window *>(widget)))
                 return nav->goBack();
+            return false;
         }
+        // Outside every stack (a tab button, say, which takes the arrows): the stack
+        // shown goes back, unless a cover or an open drawer is what the user is in.
+        auto *window = qobject_cast<Window *>(widget->window());
+        if (!isBack(event) || !window || ModalCover::isCovered(window))
+            return false;
+        for (auto *drawer : window->findChildren<DrawerController *>()) {
+            if (drawer->openSide() != DrawerController::SideNone)
+                return false;
+        }
+        if (NavigationController *nav = innermostShownStack(window))
+            return nav->goBack();
         return false;
     }
 };

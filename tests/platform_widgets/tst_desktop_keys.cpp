@@ -122,6 +122,8 @@ class TestDesktopKeys : public QObject {
 private Q_SLOTS:
     void backGoesBack_data();
     void backGoesBack();
+    void backFromTheTabBar_data();
+    void backFromTheTabBar();
     void tabsFromTheKeyboard_data();
     void tabsFromTheKeyboard();
     void tabButtonsAreReachedByTab();
@@ -194,6 +196,38 @@ void TestDesktopKeys::backGoesBack()
     send(root->edit);
     QVERIFY(settled(nav));
     QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
+}
+
+void TestDesktopKeys::backFromTheTabBar_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Alt+Left") << "altLeft";
+    QTest::newRow("mouse back button") << "mouse";
+}
+
+// With a tab button focused (outside every stack), the back keys still leave the
+// screen shown in the selected tab.
+void TestDesktopKeys::backFromTheTabBar()
+{
+    QFETCH(QString, input);
+    Tabs t;
+    QVERIFY(t.shown());
+    auto *nav = qobject_cast<NavigationController *>(t.tabs->viewControllers().at(0));
+    nav->pushViewController(new Screen(QStringLiteral("pushed")), false);
+    QVERIFY(settled(nav));
+    QWidget *button = t.tabs->tabButton(2);
+    button->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), button);
+    if (input == QLatin1String("escape"))
+        QTest::keyClick(button, Qt::Key_Escape);
+    else if (input == QLatin1String("altLeft"))
+        QTest::keyClick(button, Qt::Key_Left, Qt::AltModifier);
+    else
+        backButtonPress(button);
+    QVERIFY(settled(nav));
+    QCOMPARE(nav->viewControllers().size(), 1);
+    QCOMPARE(t.tabs->selectedIndex(), 0);
 }
 
 void TestDesktopKeys::tabsFromTheKeyboard_data()
