@@ -69,6 +69,7 @@ private Q_SLOTS:
     void craftedNewsArchiveIsSetAside();
     void signalsQuitCleanly_data();
     void signalsQuitCleanly();
+    void firstStartFitsASmallScreen();
     void secondStartIsToldTheServerKept_data();
     void secondStartIsToldTheServerKept();
     void plantedFilesAreSetAside_data();
@@ -261,6 +262,50 @@ void TestAppProcesses::signalsQuitCleanly()
     state >> magic >> major >> minor >> frame >> normal;
     QCOMPARE(magic, quint32(0x1D9D0CB));
     QCOMPARE(normal.size(), QSize(500, 700));
+}
+
+// The first start on a screen smaller than the default window: the window fits the
+// screen instead of running off its bottom, where the tab bar is.
+void TestAppProcesses::firstStartFitsASmallScreen()
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    {
+        QFile f(config);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 320, "height": 480,
+                                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    const QString defaultsFile = jr::UserDefaults::standard().fileName();
+    {
+        QSettings defaults(defaultsFile, QSettings::IniFormat);
+        defaults.remove(QStringLiteral("windowGeometry"));
+    }
+    auto *p = new QProcess;
+    m_processes.append(p);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("JR_LAUNCH_PROBE"), QStringLiteral("stay"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral(JRAPP_BIN), {QStringLiteral("--server"), m_server->baseUrl()});
+    QByteArray out;
+    while (!out.contains("list-painted") && p->waitForReadyRead(30000))
+        out += p->readAllStandardOutput();
+    QVERIFY(out.contains("list-painted"));
+    // Closed by the quit, the window saves its place.
+    QCOMPARE(::kill(pid_t(p->processId()), SIGTERM), 0);
+    QVERIFY(p->waitForFinished(20000));
+    QSettings defaults(defaultsFile, QSettings::IniFormat);
+    QDataStream state(defaults.value(QStringLiteral("windowGeometry")).toByteArray());
+    quint32 magic = 0;
+    quint16 major = 0, minor = 0;
+    QRect frame, normal;
+    state >> magic >> major >> minor >> frame >> normal;
+    QCOMPARE(magic, quint32(0x1D9D0CB));
+    // Not larger than the screen (a frame of the window system's may still lie beside it).
+    QVERIFY2(normal.width() <= 320 && normal.height() <= 480 && QRect(0, 0, 320, 480).intersects(normal),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(normal.x()).arg(normal.y()).arg(normal.width()).arg(normal.height())));
 }
 
 void TestAppProcesses::secondStartIsToldTheServerKept_data()
