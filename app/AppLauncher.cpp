@@ -119,10 +119,11 @@ int runApplication(int argc, char **argv)
     // One process per data folder: a second start hands its push or URL (or
     // just itself) to the running app and leaves, before touching any file.
     jr::SingleInstance instance;
-    instance.setServerAddress(args.serverUrl.isEmpty() ? jr::AppConfig::string(QStringLiteral("server/baseUrl"))
-                                                       : args.serverUrl);
     switch (instance.claim(args.forwarded)) {
     case jr::SingleInstance::Claim::Primary:
+        // Told to later starts, which are answered once the event loop runs.
+        instance.setServerAddress(args.serverUrl.isEmpty() ? jr::AppConfig::string(QStringLiteral("server/baseUrl"))
+                                                           : args.serverUrl);
         break;
     case jr::SingleInstance::Claim::HandedOver:
         noteServerKept(args.serverUrl, instance.runningServerAddress());
