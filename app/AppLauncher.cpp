@@ -1,7 +1,10 @@
 #include "app/AppLauncher.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppQuit.h"
 #include "app/LaunchProbe.h"
+#include "platform/core/AppConfig.h"
+#include "platform/core/QuitSignals.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
 #include "ui/views/JREmptyStateViews.h"
@@ -52,6 +55,30 @@ AppArguments parseAppArguments(const QStringList &arguments)
     return out;
 }
 
+void noteServerKept(const QString &asked, const QString &running)
+{
+    if (asked.isEmpty())
+        return;
+    // "http://host:80/" and "http://host" are one server.
+    const auto form = [](const QString &address) {
+        QUrl url = QUrl(address.trimmed()).adjusted(QUrl::NormalizePathSegments);
+        QString path = url.path();
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        url.setPath(path);
+        if (url.port() == 80 && url.scheme() == QLatin1String("http"))
+            url.setPort(-1);
+        return url;
+    };
+    const auto same = [&form](const QString &a, const QString &b) { return form(a) == form(b); };
+    if (!running.isEmpty() && same(asked, running))
+        return;
+    const QByteArray kept = running.isEmpty() ? QByteArray("its own server") : running.toUtf8();
+    std::fprintf(stderr, "jrapp: handed over to the running jrapp, which keeps %s; --server %s takes effect only "
+                         "when jrapp is not already running\n",
+                 kept.constData(), asked.toUtf8().constData());
+}
+
 bool installQtTranslations()
 {
     static QTranslator *translator = nullptr;
@@ -94,8 +121,12 @@ int runApplication(int argc, char **argv)
     jr::SingleInstance instance;
     switch (instance.claim(args.forwarded)) {
     case jr::SingleInstance::Claim::Primary:
+        // Told to later starts, which are answered once the event loop runs.
+        instance.setServerAddress(args.serverUrl.isEmpty() ? jr::AppConfig::string(QStringLiteral("server/baseUrl"))
+                                                           : args.serverUrl);
         break;
     case jr::SingleInstance::Claim::HandedOver:
+        noteServerKept(args.serverUrl, instance.runningServerAddress());
         return 0;
     case jr::SingleInstance::Claim::Busy:
         std::fprintf(stderr, "jrapp: %s is in use by another jrapp that does not answer\n",
@@ -103,6 +134,7 @@ int runApplication(int argc, char **argv)
         return 1;
     }
 
+    jr::quitOnSignals();
     CircleView::installAsPullIndicator();
     jr::Application *app = jr::Application::shared();
     AppDelegate delegate;
@@ -126,6 +158,7 @@ int runApplication(int argc, char **argv)
     if (args.url.isValid())
         launchOptions.insert(QStringLiteral("url"), args.url);
     delegate.didFinishLaunchingWithOptions(launchOptions);
+    installQuitShortcut(delegate.window());
     installLaunchProbe(&delegate);
     // A URL that started the app still reaches the sharing kit; a launching push is not routed.
     if (args.url.isValid())

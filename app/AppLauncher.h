@@ -14,6 +14,10 @@ struct AppArguments {
 };
 AppArguments parseAppArguments(const QStringList &arguments);
 
+// A start that handed over to the running app tells on standard error when the
+// server it asked for (--server) is not the one the running app keeps.
+void noteServerKept(const QString &asked, const QString &running);
+
 // Qt's own texts (file dialogs, standard buttons, context menus) in Chinese, from
 // Qt's translations; false when they are not installed.
 bool installQtTranslations();

@@ -104,6 +104,9 @@ void installLaunchProbe(AppDelegate *delegate)
         } else if (command.contains("tab1")) {
             delegate->tabBarController()->setSelectedIndex(1);
             say("done");
+        } else if (command.contains("resize")) {
+            delegate->window()->resize(500, 700);
+            say("done");
         } else if (command.contains("minimise")) {
             delegate->window()->showMinimized();
             say("done");

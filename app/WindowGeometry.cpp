@@ -97,7 +97,9 @@ bool WindowGeometry::eventFilter(QObject *watched, QEvent *event)
             save();
             break;
         case QEvent::Show:
-            if (std::exchange(m_restored, false))
+            // A restored place, and the first start's default size too, may not fit
+            // the screen there is today.
+            if (!std::exchange(m_shown, true))
                 QTimer::singleShot(0, this, &WindowGeometry::keepOnScreen);
             break;
         default:

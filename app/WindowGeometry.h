@@ -32,4 +32,5 @@ private:
     QPointer<QWidget> m_window;
     QTimer *m_pending;
     bool m_restored = false;
+    bool m_shown = false;
 };

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <limits>
+
 namespace jr {
 namespace {
 // Weeks of ordinary use; past it the log starts afresh.
@@ -91,15 +93,17 @@ void Analytics::append(const QString &line)
 {
     QMutexLocker lock(&m_mutex);
     const QString path = logFilePath();
+    // Only a file of its own is written: a link or a FIFO put there is set aside.
+    PrivateFiles::setAsideUnlessRegular(path, std::numeric_limits<qint64>::max());
     // One full log is kept beside the current one; older ones go.
     if (QFileInfo(path).size() >= kMaxLogBytes) {
         const QString previous = path + QStringLiteral(".1");
         QFile::remove(previous);
         QFile::rename(path, previous);
     }
-    PrivateFiles::makeFile(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    PrivateFiles::makeDir(QFileInfo(path).absolutePath());
+    QFile file;
+    if (!PrivateFiles::openRegular(file, path, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
     const QString record = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char('\t')
                            + line + QLatin1Char('\n');

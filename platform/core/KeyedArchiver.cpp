@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -161,21 +160,16 @@ bool KeyedArchiver::archiveRootObject(const QVariant &root, const QString &path)
         if (out.status() != QDataStream::Ok)
             return false;
     }
-    PrivateFiles::makeDir(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    out.setVersion(kStreamVersion);
-    out << kMagic << kVersion << crcOf(payload) << payload;
-    if (out.status() != QDataStream::Ok) {
-        file.cancelWriting();
-        return false;
+    QByteArray whole;
+    {
+        QDataStream out(&whole, QIODevice::WriteOnly);
+        out.setVersion(kStreamVersion);
+        out << kMagic << kVersion << crcOf(payload) << payload;
+        if (out.status() != QDataStream::Ok)
+            return false;
     }
-    if (!file.commit())
-        return false;
-    PrivateFiles::restrict(path);
-    return true;
+    PrivateFiles::makeDir(QFileInfo(path).absolutePath());
+    return PrivateFiles::writeRegular(path, whole);
 }
 
 QVariant KeyedArchiver::unarchiveObjectWithFile(const QString &path)

@@ -28,18 +28,11 @@ bool makeFile(const QString &path)
     if (path.isEmpty())
         return false;
     makeDir(QFileInfo(path).absolutePath());
-    if (!QFileInfo::exists(path)) {
-        QFile file(path);
-        // Created closed, so there is no moment the contents are open to others.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerFile) && !QFileInfo::exists(path))
-            return false;
-    }
-    return restrict(path);
-}
-
-bool restrict(const QString &path)
-{
-    return QFile::setPermissions(path, kOwnerFile);
+    QFile file;
+    // Created owner-only; one already there is closed to others below.
+    if (!openRegular(file, path, QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    return ::fchmod(file.handle(), 0600) == 0;
 }
 
 namespace {
@@ -115,6 +108,16 @@ ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out)
     return ReadStatus::Ok;
 }
 
+bool restrict(const QString &path)
+{
+    const int fd = openNoFollow(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = isRegularFd(fd) && ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+}
+
 bool openRegular(QFile &file, const QString &path, QIODevice::OpenMode mode)
 {
     file.close();
@@ -148,11 +151,82 @@ bool openRegular(QFile &file, const QString &path, QIODevice::OpenMode mode)
     return true;
 }
 
+namespace {
+// Whatever is at path goes, a folder with what is in it; a link goes, never what it points at.
+void removeEntry(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode))
+        QDir(path).removeRecursively();
+    else
+        ::unlink(native.constData());
+}
+
+bool present(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+} // namespace
+
+bool writeRegular(const QString &path, const QByteArray &data)
+{
+    if (path.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QByteArray temp = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // 0600, made anew
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            ok = false;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    const QByteArray target = QFile::encodeName(path);
+    if (ok && ::rename(temp.constData(), target.constData()) != 0) {
+        // A folder where the file goes does not give way to a rename.
+        ok = setAside(path) && ::rename(temp.constData(), target.constData()) == 0;
+    }
+    if (!ok)
+        ::unlink(temp.constData());
+    return ok;
+}
+
+bool setAsideUnlessRegular(const QString &path, qint64 maxBytes)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISREG(st.st_mode) && st.st_size <= maxBytes)
+        return true;
+    return setAside(path);
+}
+
 bool setAside(const QString &path)
 {
+    if (!present(path))
+        return true;
     const QString aside = path + QStringLiteral(".unreadable");
-    QFile::remove(aside);
-    return QFile::rename(path, aside) || QFile::remove(path) || !QFileInfo::exists(path);
+    removeEntry(aside);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
+        qWarning("jrapp: %s could not be used and was set aside as %s", qPrintable(QDir::toNativeSeparators(path)),
+                 qPrintable(QDir::toNativeSeparators(aside)));
+        return true;
+    }
+    removeEntry(path);
+    if (present(path))
+        return false;
+    qWarning("jrapp: %s could not be used and was removed", qPrintable(QDir::toNativeSeparators(path)));
+    return true;
 }
 
 } // namespace jr::PrivateFiles

@@ -11,9 +11,10 @@ namespace PrivateFiles {
 
 // Creates dir (and parents) and closes the last level to other users.
 bool makeDir(const QString &dir);
-// Creates path empty when missing, and closes it to other users either way.
+// Creates path empty when missing, and closes it to other users either way. False for
+// anything there that is not a regular file (a link is never followed).
 bool makeFile(const QString &path);
-// Closes an existing file to other users.
+// Closes an existing regular file to other users; a link is left alone.
 bool restrict(const QString &path);
 
 // Whatever lies where the app keeps a file may have been put there by someone
@@ -26,9 +27,18 @@ ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out);
 // a link; created owner-only when missing and mode writes. False, with file closed,
 // for anything that is not a regular file or cannot be opened.
 bool openRegular(QFile &file, const QString &path, QIODevice::OpenMode mode);
+// Writes data as the whole new content of path, or leaves path as it was: a new
+// owner-only file beside it, written and synced, takes its place. A link (or anything
+// else) planted at path is replaced, never written through.
+bool writeRegular(const QString &path, const QByteArray &data);
+// For a file read by another library (settings, a lock): whatever lies at path that is
+// not a regular file of at most maxBytes is set aside first. True when path is then
+// free or such a file.
+bool setAsideUnlessRegular(const QString &path, qint64 maxBytes);
 // Moves an unreadable file out of the way (path + ".unreadable", replacing an older
 // one), so the next start does not trip over it and it can still be looked at;
-// removes it when it cannot be moved. False when it is still there.
+// removes it when it cannot be moved, and says so on standard error. False when it is
+// still there.
 bool setAside(const QString &path);
 
 } // namespace PrivateFiles

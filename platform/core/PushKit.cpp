@@ -1,5 +1,7 @@
 #include "platform/core/PushKit.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include "platform/core/Dispatch.h"
 
 #include <QCryptographicHash>
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <zlib.h>
@@ -17,6 +18,8 @@ namespace jr {
 namespace {
 // A damaged or hostile statistics file must not balloon in memory.
 constexpr qsizetype kMaxInflated = 4 * 1024 * 1024;
+// A handful of counters, packed.
+constexpr qint64 kMaxStoredStats = 1024 * 1024;
 }
 
 PushKit::PushKit() = default;
@@ -196,11 +199,19 @@ void PushKit::loadStatistics()
     if (m_statsLoaded)
         return;
     m_statsLoaded = true;
-    QFile file(statisticsFile());
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray packed;
+    switch (PrivateFiles::readRegular(statisticsFile(), kMaxStoredStats, &packed)) {
+    case PrivateFiles::ReadStatus::Ok:
+        break;
+    case PrivateFiles::ReadStatus::NotRegular:
+    case PrivateFiles::ReadStatus::TooLarge:
+        PrivateFiles::setAside(statisticsFile());
         return;
+    default:
+        return;
+    }
     bool ok = false;
-    const QByteArray json = gunzip(file.readAll(), &ok);
+    const QByteArray json = gunzip(packed, &ok);
     if (!ok)
         return; // damaged: start counting afresh
     m_stats = QJsonDocument::fromJson(json).object().toVariantMap();
@@ -208,13 +219,8 @@ void PushKit::loadStatistics()
 
 void PushKit::saveStatistics()
 {
-    const QString path = statisticsFile();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(gzip(QJsonDocument(QJsonObject::fromVariantMap(m_stats)).toJson(QJsonDocument::Compact)));
-    file.commit();
+    PrivateFiles::writeRegular(statisticsFile(),
+                               gzip(QJsonDocument(QJsonObject::fromVariantMap(m_stats)).toJson(QJsonDocument::Compact)));
 }
 
 } // namespace jr

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QJsonDocument>
@@ -15,11 +17,70 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace jr {
 namespace {
 // Messages are one line of JSON; anything longer is not ours.
 constexpr qint64 kMaxMessage = 1024 * 1024;
 constexpr char kAck = '1';
+constexpr qsizetype kMaxAddress = 2048;
+
+// What a holder writes into its lock: its pid, the app's name and the host, a line each.
+constexpr qint64 kMaxLockBytes = 4096;
+// A holder takes the lock's advisory lock at once after making the file, then writes
+// it: an empty file that young may be a holder between the two.
+constexpr qint64 kFreshLockMs = 500;
+
+bool looksLikeALock(const QString &path)
+{
+    QByteArray text;
+    if (PrivateFiles::readRegular(path, kMaxLockBytes, &text) != PrivateFiles::ReadStatus::Ok)
+        return false;
+    bool number = false;
+    const qint64 pid = text.left(text.indexOf('\n')).trimmed().toLongLong(&number);
+    return number && pid > 0;
+}
+
+// A lock that no running holder keeps locked is dead, whatever it holds: a crash's
+// leftover, or a file damaged or planted where the lock goes. Anything else there (a
+// folder, a link, a FIFO) is no lock at all. Either is cleared so the start can take
+// the folder at once; false when a holder may be alive.
+bool clearDeadLock(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(st.st_mode))
+        return PrivateFiles::setAside(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    bool cleared = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat held {};
+        const qint64 ageMs = (QDateTime::currentMSecsSinceEpoch() - qint64(st.st_mtim.tv_sec) * 1000
+                              - st.st_mtim.tv_nsec / 1000000);
+        const bool maybeBeingMade = st.st_size == 0 && ageMs >= 0 && ageMs < kFreshLockMs;
+        // Still the same file at the path: not one a newer start has just put there.
+        if (!maybeBeingMade && ::fstat(fd, &held) == 0 && ::lstat(native.constData(), &st) == 0
+            && held.st_ino == st.st_ino && held.st_dev == st.st_dev) {
+            // A crash's leftover just goes; a damaged one is kept aside to be looked at.
+            if (looksLikeALock(path))
+                cleared = ::unlink(native.constData()) == 0 || errno == ENOENT;
+            else
+                cleared = PrivateFiles::setAside(path);
+        }
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return cleared;
+}
 
 QByteArray encodeRequest(const SingleInstance::Request &request)
 {
@@ -116,6 +177,9 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &arguments, int wa
     QElapsedTimer clock;
     clock.start();
     for (;;) {
+        // Before the lock is tried: trying reads what is there, and a FIFO or a link
+        // to a device there would never answer.
+        clearDeadLock(path);
         if (m_lock->tryLock(0)) {
             listen();
             return Claim::Primary;
@@ -159,8 +223,16 @@ SingleInstance::HandOver SingleInstance::handOver(const QByteArray &message, int
     }
     char ack = 0;
     socket.getChar(&ack);
+    if (ack != kAck)
+        return HandOver::Unanswered;
+    // The running instance says which server it keeps, on the line after the answer.
+    QByteArray line = socket.readAll();
+    while (!line.contains('\n') && clock.elapsed() < answerMs && socket.waitForReadyRead(int(answerMs - clock.elapsed())))
+        line += socket.readAll();
+    line += socket.readAll();
+    m_runningServer = QString::fromUtf8(line.left(line.indexOf('\n')).left(kMaxAddress)).trimmed();
     socket.disconnectFromServer();
-    return ack == kAck ? HandOver::Taken : HandOver::Unanswered;
+    return HandOver::Taken;
 }
 
 bool SingleInstance::tryForwardToRunning(const QStringList &arguments, int timeoutMs)
@@ -220,6 +292,7 @@ void SingleInstance::onNewConnection()
             }
             const QByteArray line = socket->readLine(kMaxMessage);
             socket->putChar(kAck);
+            socket->write(m_serverAddress.toUtf8().left(kMaxAddress) + '\n');
             socket->flush();
             socket->disconnectFromServer();
             dispatchMessage(line);

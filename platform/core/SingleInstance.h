@@ -59,6 +59,11 @@ public:
 
     static QString serverName();
 
+    // The web-service address this process uses, told to a later start that hands over.
+    void setServerAddress(const QString &address) { m_serverAddress = address; }
+    // After a hand-over: the address the running instance uses (empty if it did not say).
+    QString runningServerAddress() const { return m_runningServer; }
+
 Q_SIGNALS:
     void pushReceived(const QVariantMap &payload);
     void urlReceived(const QUrl &url);
@@ -72,6 +77,8 @@ private:
     void dispatchMessage(const QByteArray &message);
 
     QLocalServer *m_server = nullptr;
+    QString m_serverAddress;
+    QString m_runningServer;
     std::unique_ptr<QLockFile> m_lock;
 };
 

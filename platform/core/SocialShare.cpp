@@ -1,6 +1,7 @@
 #include "platform/core/SocialShare.h"
 
 #include "platform/core/NetworkAccess.h"
+#include "platform/core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +11,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrlQuery>
 
 namespace jr {
 
 namespace {
+// Ids and nicknames of a few accounts.
+constexpr qint64 kMaxBindingsBytes = 256 * 1024;
 
 QByteArray formBody(const QList<QPair<QString, QString>> &fields)
 {
@@ -103,10 +105,18 @@ void SocialShare::reload()
     m_bound.clear();
     m_tokens.clear();
     m_loaded = true;
-    QFile file(bindingsFile());
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    switch (PrivateFiles::readRegular(bindingsFile(), kMaxBindingsBytes, &text)) {
+    case PrivateFiles::ReadStatus::Ok:
+        break;
+    case PrivateFiles::ReadStatus::NotRegular:
+    case PrivateFiles::ReadStatus::TooLarge:
+        PrivateFiles::setAside(bindingsFile());
         return;
-    const QJsonArray list = QJsonDocument::fromJson(file.readAll()).array();
+    default:
+        return;
+    }
+    const QJsonArray list = QJsonDocument::fromJson(text).array();
     for (const QJsonValue &v : list) {
         const QJsonObject o = v.toObject();
         const int type = o.value(QStringLiteral("type")).toInt(-1);
@@ -122,12 +132,8 @@ void SocialShare::save() const
     QJsonArray list;
     for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it)
         list.append(QJsonObject{{"type", it.key()}, {"uid", it->uid}, {"nickname", it->nickname}});
-    QDir().mkpath(QFileInfo(bindingsFile()).absolutePath());
-    QSaveFile file(bindingsFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(list).toJson(QJsonDocument::Compact));
-    file.commit();
+    PrivateFiles::makeDir(QFileInfo(bindingsFile()).absolutePath());
+    PrivateFiles::writeRegular(bindingsFile(), QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
 bool SocialShare::hasAuthorized(int type) const

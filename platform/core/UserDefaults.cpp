@@ -13,6 +13,9 @@ namespace {
 // One QSettings object is shared by every thread (the user is saved from a
 // worker after login), so every access goes through this lock.
 QMutex g_lock;
+// A profile and a few preferences: kilobytes.
+constexpr qint64 kMaxBytes = 1024 * 1024;
+constexpr qint64 kMaxLockBytes = 4096;
 }
 
 UserDefaults::UserDefaults()
@@ -21,6 +24,10 @@ UserDefaults::UserDefaults()
     // It holds the profile (ID number, phone, address): the user's eyes only. QSettings
     // keeps the mode of a file that exists when it saves.
     const QString path = QDir(dir).filePath(QStringLiteral("UserDefaults.ini"));
+    // The settings reader takes whatever is there, whole, and waits on a FIFO: only a
+    // file of its own size goes to it, and the lock it writes beside it the same.
+    PrivateFiles::setAsideUnlessRegular(path, kMaxBytes);
+    PrivateFiles::setAsideUnlessRegular(path + QStringLiteral(".lock"), kMaxLockBytes);
     PrivateFiles::makeFile(path);
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     // QSettings writes itself out from its own thread's event loop; when a

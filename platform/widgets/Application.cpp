@@ -1,5 +1,7 @@
 #include "platform/widgets/Application.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include "platform/widgets/FocusRing.h"
 
 #include "platform/core/UserDefaults.h"
@@ -11,7 +13,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kMinimumKeepAliveSeconds = 600;
 constexpr int kTokenBytes = 32;
+// The token in hex and a line end; anything much longer is not ours.
+constexpr qint64 kMaxTokenFileBytes = 1024;
 
 // Top-level window state changes (minimise / restore) re-evaluate the state.
 class WindowStateWatcher : public QObject {
@@ -181,20 +184,26 @@ QByteArray Application::deviceToken()
         return m_token;
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString path = QDir(dir).filePath(QStringLiteral("device-token"));
-    QFile in(path);
-    if (in.open(QIODevice::ReadOnly)) {
-        const QByteArray stored = QByteArray::fromHex(in.readAll().trimmed());
-        if (stored.size() == kTokenBytes)
+    QByteArray text;
+    switch (PrivateFiles::readRegular(path, kMaxTokenFileBytes, &text)) {
+    case PrivateFiles::ReadStatus::Ok:
+        if (const QByteArray stored = QByteArray::fromHex(text.trimmed()); stored.size() == kTokenBytes)
             m_token = stored;
+        break;
+    case PrivateFiles::ReadStatus::NotRegular:
+    case PrivateFiles::ReadStatus::TooLarge:
+        PrivateFiles::setAside(path);
+        break;
+    default:
+        break;
     }
     if (m_token.isEmpty()) {
         QByteArray token(kTokenBytes, Qt::Uninitialized);
         QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(token.data()),
                                              reinterpret_cast<quint32 *>(token.data() + token.size()));
         m_token = token;
-        QDir().mkpath(dir);
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(token.toHex()) < 0 || !out.commit())
+        PrivateFiles::makeDir(dir);
+        if (!PrivateFiles::writeRegular(path, token.toHex()))
             qCWarning(lcApp) << "device token could not be stored; it will change on the next start";
     }
     return m_token;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/NetworkAccess.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/widgets/ImageNamed.h"
 
 #include <QAbstractButton>
@@ -16,7 +17,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace jr {
@@ -32,6 +32,27 @@ const char *const kUrlProperty = "_jr_imageUrl";
 int costOf(const QImage &image)
 {
     return qMax<int>(1, int(qMin<qint64>(image.sizeInBytes(), kMemoryCacheBytes)));
+}
+
+// An entry is read only when it is a file of the size a picture may have; anything
+// else there, or one that is no picture, is set aside so it never trips a start again.
+QImage readCacheEntry(const QString &path)
+{
+    QByteArray data;
+    switch (PrivateFiles::readRegular(path, kMaxImageBytes, &data)) {
+    case PrivateFiles::ReadStatus::Ok:
+        break;
+    case PrivateFiles::ReadStatus::NotRegular:
+    case PrivateFiles::ReadStatus::TooLarge:
+        PrivateFiles::setAside(path);
+        return {};
+    default:
+        return {};
+    }
+    const QImage image = QImage::fromData(data);
+    if (image.isNull())
+        QFile::remove(path); // a damaged entry would never heal otherwise
+    return image;
 }
 
 } // namespace
@@ -67,15 +88,9 @@ QImage ImageLoader::cachedImage(const QUrl &url)
         return {};
     if (QImage *hit = m_memory.object(url))
         return *hit;
-    QFile file(diskPath(url));
-    if (!file.open(QIODevice::ReadOnly))
+    const QImage image = readCacheEntry(diskPath(url));
+    if (image.isNull())
         return {};
-    const QImage image = QImage::fromData(file.readAll());
-    if (image.isNull()) {
-        file.close();
-        file.remove(); // a damaged entry would never heal otherwise
-        return {};
-    }
     m_memory.insert(url, new QImage(image), costOf(image));
     return image;
 }
@@ -123,20 +138,13 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
         return;
 
     const QString path = diskPath(url);
-    if (!QFileInfo::exists(path)) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
         download(url);
         return;
     }
     QPointer<ImageLoader> self(this);
     Dispatch::globalAsync([self, url, path] {
-        QImage image;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            image = QImage::fromData(file.readAll());
-            file.close();
-            if (image.isNull())
-                file.remove(); // a damaged entry would never heal otherwise
-        }
+        const QImage image = readCacheEntry(path);
         Dispatch::mainAsync([self, url, image] {
             if (!self)
                 return;
@@ -177,12 +185,8 @@ void ImageLoader::finished(QNetworkReply *reply, const QUrl &url)
     Dispatch::globalAsync([self, url, data, dir, path] {
         const QImage image = QImage::fromData(data);
         if (!image.isNull()) {
-            QDir().mkpath(dir);
-            QSaveFile out(path);
-            if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size())
-                out.commit();
-            else
-                out.cancelWriting();
+            PrivateFiles::makeDir(dir);
+            PrivateFiles::writeRegular(path, data);
         }
         Dispatch::mainAsync([self, url, image] {
             if (self)

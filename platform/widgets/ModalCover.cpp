@@ -13,6 +13,34 @@
 
 namespace jr {
 
+namespace {
+// A window's shortcuts (the tab keys, quitting) wait under a cover as its mouse does:
+// the key goes to the cover, which keeps it.
+class CoveredShortcuts : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !ModalCover::isCovered(widget->window()))
+            return false;
+        event->accept();
+        return true;
+    }
+};
+
+void guardShortcuts()
+{
+    static QPointer<CoveredShortcuts> guard;
+    if (!guard && qApp) {
+        guard = new CoveredShortcuts(qApp);
+        qApp->installEventFilter(guard);
+    }
+}
+} // namespace
+
 ModalCover::ModalCover() : QWidget(nullptr)
 {
     QWidget::setVisible(false);
@@ -56,6 +84,15 @@ QFrame *ModalCover::separator(QWidget *parent, Qt::Orientation orientation)
     return line;
 }
 
+bool ModalCover::isCovered(const QWidget *window)
+{
+    for (ModalCover *cover : visibleCovers()) {
+        if (window && cover->parentWidget() == window && cover->isVisible())
+            return true;
+    }
+    return false;
+}
+
 QWidget *ModalCover::defaultHost()
 {
     if (Window *key = Window::keyWindow(); key && key->isVisible())
@@ -88,6 +125,7 @@ void ModalCover::showInView(QWidget *host)
         setParent(host);
         host->installEventFilter(this);
     }
+    guardShortcuts();
     aboutToPresent();
     if (!m_showing) {
         QWidget *focus = QApplication::focusWidget();
@@ -195,6 +233,22 @@ void ModalCover::keyPressEvent(QKeyEvent *event)
     }
     // Modal: keys never reach the screen below.
     event->accept();
+}
+
+bool ModalCover::focusNextPrevChild(bool next)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    }
+    if (stops.isEmpty())
+        return true;
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype n = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 } // namespace jr

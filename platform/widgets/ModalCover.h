@@ -52,6 +52,8 @@ public:
     // Where show() puts modal panels: the key window, else the active window, else
     // any visible top-level widget; nullptr when there is none.
     static QWidget *defaultHost();
+    // True while a cover is shown over window: its shortcuts wait, as its mouse does.
+    static bool isCovered(const QWidget *window);
 
 Q_SIGNALS:
     void clickedButtonAtIndex(int index);
@@ -92,6 +94,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Tab goes round the cover's own controls: what lies under it is out of reach.
+    bool focusNextPrevChild(bool next) override;
 
     QStringList m_buttonTitles; // in index order
 

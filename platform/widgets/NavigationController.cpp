@@ -1,9 +1,12 @@
 #include "platform/widgets/NavigationController.h"
 
+#include "platform/widgets/DrawerController.h"
 #include "platform/widgets/EdgeShadow.h"
+#include "platform/widgets/ModalCover.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationItem.h"
 #include "platform/widgets/PanGestureRouter.h"
+#include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/Window.h"
 
 #include <QAbstractButton>
@@ -18,6 +21,8 @@ namespace jr {
 namespace {
 
 void watchBackButton();
+
+constexpr const char *kBackHolds = "_jr_backHolds";
 
 constexpr qreal kUnderlapParallax = 0.3; // the screen below moves at this share of the top's speed
 constexpr int kShadowWidth = 10;
@@ -385,7 +390,7 @@ void NavigationController::updateBar()
 
 bool NavigationController::canDragBack() const
 {
-    if (m_inTransition || viewControllers().size() < 2 || !dragBackEnabled())
+    if (m_inTransition || viewControllers().size() < 2 || !dragBackEnabled() || isHeldByHUD())
         return false;
     ViewController *top = topViewController();
     return top && top->dragBackEnabled();
@@ -467,10 +472,38 @@ void NavigationController::dragEnded(qreal dx, qreal velocity)
     m_animation->start();
 }
 
+bool NavigationController::isHeldByHUD() const
+{
+    for (const QWidget *w = this; w; w = w->parentWidget()) {
+        if (w->property(kBackHolds).toInt() > 0)
+            return true;
+        for (const QObject *child : w->children()) {
+            const auto *hud = qobject_cast<const ProgressHUD *>(child);
+            if (hud && hud->isVisible() && hud->isUserInteractionEnabled())
+                return true;
+        }
+    }
+    return false;
+}
+
+void NavigationController::holdBack(QWidget *host)
+{
+    if (host)
+        host->setProperty(kBackHolds, host->property(kBackHolds).toInt() + 1);
+}
+
+void NavigationController::releaseBack(QWidget *host)
+{
+    if (host)
+        host->setProperty(kBackHolds, qMax(0, host->property(kBackHolds).toInt() - 1));
+}
+
 bool NavigationController::goBack()
 {
     if (viewControllers().size() < 2)
         return false;
+    if (isHeldByHUD())
+        return true; // taken, as a tap on the HUD is
     if (isAnimating())
         return true; // a back already under way takes this press
     ViewController *top = topViewController();
@@ -564,7 +597,19 @@ public:
         if (toTheWindow) {
             if (NavigationController *nav = innermostShownStack(static_cast<Window *>(widget)))
                 return nav->goBack();
+            return false;
         }
+        // Outside every stack (a tab button, say, which takes the arrows): the stack
+        // shown goes back, unless a cover or an open drawer is what the user is in.
+        auto *window = qobject_cast<Window *>(widget->window());
+        if (!isBack(event) || !window || ModalCover::isCovered(window))
+            return false;
+        for (auto *drawer : window->findChildren<DrawerController *>()) {
+            if (drawer->openSide() != DrawerController::SideNone)
+                return false;
+        }
+        if (NavigationController *nav = innermostShownStack(window))
+            return nav->goBack();
         return false;
     }
 };

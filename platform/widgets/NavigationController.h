@@ -46,8 +46,17 @@ public:
 
     // What the bar's back (or custom left) button does, from the keyboard or the
     // mouse's back button: Escape, Alt+Left, Back. False when the top screen is the
-    // root or offers no way back.
+    // root or offers no way back. True, doing nothing, while the stack is held.
     bool goBack();
+
+    // A HUD that takes input over this stack (laid on it or on what holds it) hides
+    // the way back from a touch. The keys and the drag wait for it as well: a screen
+    // left under its request would never see the reply, and the HUD would stay.
+    bool isHeldByHUD() const;
+    // Holds every stack on host or inside it as a HUD would, until released (a result
+    // that has faded while the step after it, often leaving, is still to come).
+    static void holdBack(QWidget *host);
+    static void releaseBack(QWidget *host);
 
     // Tab information is the root screen's.
     QString tabTitle() const override;

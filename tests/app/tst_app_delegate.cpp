@@ -17,6 +17,18 @@
 #include "settings/screens/JRAcitivityController.h"
 #include "settings/screens/JRMoreController.h"
 #include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+#include "net/AFWebServiceClient.h"
+#include "platform/core/SocialShare.h"
+#include "platform/widgets/ActionSheet.h"
+#include "platform/widgets/ProgressHUD.h"
+#include "platform/widgets/ViewTag.h"
+#include "ui/widgets/JRHUDManager.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
 #include "ui/core/Util.h"
 #include "video/screens/JRVideoPlayerController.h"
 
@@ -193,6 +205,66 @@ private Q_SLOTS:
             QCOMPARE(player->courseId(), relationId.toString());
             QCOMPARE(player->type(), 0);
         }
+    }
+
+    // The push alert is modal: the tab keys wait under it as the tab buttons do.
+    void pushAlertHoldsTheTabKeys()
+    {
+        auto *app = jr::Application::shared();
+        app->setApplicationStateForTesting(jr::Application::Active);
+        QApplication::setActiveWindow(m_delegate->window());
+        app->deliverRemoteNotification(payload(QStringLiteral("1"), QStringLiteral("A17")));
+        QCOMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().first();
+        for (const QKeyCombination &keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_2),
+                                            QKeyCombination(Qt::ControlModifier, Qt::Key_4),
+                                            QKeyCombination(Qt::ControlModifier, Qt::Key_Tab),
+                                            QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Tab)}) {
+            QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+            QCOMPARE(m_delegate->tabBarController()->selectedIndex(), 0);
+            QVERIFY(alert->isShowing());
+        }
+        QCOMPARE(m_delegate->navigationController()->viewControllers().size(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // "忽视"
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QTest::keyClick(m_delegate->window(), Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(m_delegate->tabBarController()->selectedIndex(), 1);
+    }
+
+    // The sharing test of the lifecycle: the text under a fixed title with the maker's
+    // home page as link and no picture, posted through the share sheet with its tips on.
+    void lifecycleShareTestPost()
+    {
+        jr::test::TestServer server;
+        QVERIFY(server.isRunning());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(server.baseUrl()));
+        jr::SocialShare::shared().setServiceUrl(QUrl(server.baseUrl()));
+        auto button = [](const QString &title) -> QPushButton * {
+            for (auto *sheet : jr::ActionSheet::visibleSheets())
+                for (auto *b : sheet->findChildren<QPushButton *>())
+                    if (b->text() == title)
+                        return b;
+            return nullptr;
+        };
+        auto toastSaid = [this](const QString &text) {
+            for (auto *hud : m_delegate->window()->findChildren<jr::ProgressHUD *>())
+                if (jr::viewTag(hud) == JRHUDManager::kToastTag && hud->detailsLabelText() == text)
+                    return true;
+            return false;
+        };
+        m_delegate->shareContent(QString::fromUtf8("分享功能自检"));
+        QTRY_VERIFY(button(QString::fromUtf8("腾讯微博")));
+        QTest::mouseClick(button(QString::fromUtf8("腾讯微博")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(toastSaid(QString::fromUtf8("分享成功")), 5000);
+        const QJsonArray posts = QJsonDocument::fromJson(server.get(QStringLiteral("/sns/posts")).body).array();
+        QCOMPARE(posts.size(), 1);
+        const QJsonObject post = posts.first().toObject();
+        QCOMPARE(post.value(QStringLiteral("platform")).toString(), QStringLiteral("tencentweibo"));
+        QCOMPARE(post.value(QStringLiteral("text")).toString(), QString::fromUtf8("分享功能自检"));
+        QCOMPARE(post.value(QStringLiteral("title")).toString(), QString::fromUtf8("分享测试"));
+        QCOMPARE(post.value(QStringLiteral("url")).toString(), server.baseUrl() + QStringLiteral("/Default.aspx"));
+        QCOMPARE(post.value(QStringLiteral("image")).toString(), QString());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl());
     }
 
     void orientationRule()

@@ -2,6 +2,7 @@
 // the first-run feature pages and the command line.
 #include "app/AppDelegate.h"
 #include "app/AppLauncher.h"
+#include "app/AppQuit.h"
 #include "net/JRReachabilityManger.h"
 #include "platform/core/Analytics.h"
 #include "platform/core/ShareKit.h"
@@ -229,6 +230,26 @@ private Q_SLOTS:
         QCOMPARE(a.url.toString(), url);
         // The server address stays with this run; only push and URL are handed on.
         QVERIFY(!a.forwarded.contains(QStringLiteral("--server")));
+    }
+
+    // Last: it ends the event loop as the user ends the app.
+    void ctrlQQuits()
+    {
+        jr::UserDefaults::standard().setBool(kUserFistLoginKey, true);
+        AppDelegate d;
+        d.didFinishLaunchingWithOptions({});
+        installQuitShortcut(d.window());
+        QVERIFY(QTest::qWaitForWindowExposed(d.window()));
+        QApplication::setActiveWindow(d.window());
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(0, d.window(), [&d] {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : d.window();
+            QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+        });
+        // Without the key the loop would still be running: end it with another code.
+        QTimer::singleShot(15000, qApp, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(quitting.count(), 1);
     }
 };
 

@@ -2,6 +2,8 @@
 // folder: one process per folder however the starts meet, and crafted files in
 // the folder that a start sets aside instead of crashing on.
 #include "news/core/JRConsultingFileManger.h"
+#include "platform/core/Analytics.h"
+#include "platform/core/PushKit.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/support/TestIsolation.h"
@@ -11,10 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -61,6 +67,13 @@ private Q_SLOTS:
     void secondStartWaitsForABusyFirst();
     void killedHolderIsTakenOver();
     void craftedNewsArchiveIsSetAside();
+    void signalsQuitCleanly_data();
+    void signalsQuitCleanly();
+    void firstStartFitsASmallScreen();
+    void secondStartIsToldTheServerKept_data();
+    void secondStartIsToldTheServerKept();
+    void plantedFilesAreSetAside_data();
+    void plantedFilesAreSetAside();
 
 private:
     QProcess *start(const QStringList &extra = {}, const QByteArray &probe = "stay");
@@ -207,6 +220,222 @@ void TestAppProcesses::craftedNewsArchiveIsSetAside()
         for (const QString &path : planted)
             QVERIFY2(QFileInfo::exists(path + QStringLiteral(".unreadable")), qPrintable(path));
     }
+}
+
+void TestAppProcesses::signalsQuitCleanly_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A logout, a shutdown or Ctrl+C in a terminal: the app quits as its own quit does,
+// and saves what was still to be saved (here the window's new size, written half a
+// second after a resize).
+void TestAppProcesses::signalsQuitCleanly()
+{
+    QFETCH(int, number);
+    QProcess *p = start();
+    QByteArray out;
+    while (!out.contains("list-painted") && p->waitForReadyRead(30000))
+        out += p->readAllStandardOutput();
+    QVERIFY(out.contains("list-painted"));
+    p->write("resize\n");
+    out.clear();
+    while (!out.contains("done") && p->waitForReadyRead(10000))
+        out += p->readAllStandardOutput();
+    QVERIFY(out.contains("done"));
+    QCOMPARE(::kill(pid_t(p->processId()), number), 0);
+    QVERIFY(p->waitForFinished(20000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    // The data folder is free again.
+    QVERIFY(!QFileInfo::exists(jr::SingleInstance::lockFilePath()));
+
+    // Saved by the quit: the normal geometry in the window's saved state is 500 x 700.
+    QSettings defaults(jr::UserDefaults::standard().fileName(), QSettings::IniFormat);
+    QDataStream state(defaults.value(QStringLiteral("windowGeometry")).toByteArray());
+    quint32 magic = 0;
+    quint16 major = 0, minor = 0;
+    QRect frame, normal;
+    state >> magic >> major >> minor >> frame >> normal;
+    QCOMPARE(magic, quint32(0x1D9D0CB));
+    QCOMPARE(normal.size(), QSize(500, 700));
+}
+
+// The first start on a screen smaller than the default window: the window fits the
+// screen instead of running off its bottom, where the tab bar is.
+void TestAppProcesses::firstStartFitsASmallScreen()
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    {
+        QFile f(config);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 320, "height": 480,
+                                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    const QString defaultsFile = jr::UserDefaults::standard().fileName();
+    {
+        QSettings defaults(defaultsFile, QSettings::IniFormat);
+        defaults.remove(QStringLiteral("windowGeometry"));
+    }
+    auto *p = new QProcess;
+    m_processes.append(p);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("JR_LAUNCH_PROBE"), QStringLiteral("stay"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral(JRAPP_BIN), {QStringLiteral("--server"), m_server->baseUrl()});
+    QByteArray out;
+    while (!out.contains("list-painted") && p->waitForReadyRead(30000))
+        out += p->readAllStandardOutput();
+    QVERIFY(out.contains("list-painted"));
+    // Closed by the quit, the window saves its place.
+    QCOMPARE(::kill(pid_t(p->processId()), SIGTERM), 0);
+    QVERIFY(p->waitForFinished(20000));
+    QSettings defaults(defaultsFile, QSettings::IniFormat);
+    QDataStream state(defaults.value(QStringLiteral("windowGeometry")).toByteArray());
+    quint32 magic = 0;
+    quint16 major = 0, minor = 0;
+    QRect frame, normal;
+    state >> magic >> major >> minor >> frame >> normal;
+    QCOMPARE(magic, quint32(0x1D9D0CB));
+    // Not larger than the screen (a frame of the window system's may still lie beside it).
+    QVERIFY2(normal.width() <= 320 && normal.height() <= 480 && QRect(0, 0, 320, 480).intersects(normal),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(normal.x()).arg(normal.y()).arg(normal.width()).arg(normal.height())));
+}
+
+void TestAppProcesses::secondStartIsToldTheServerKept_data()
+{
+    QTest::addColumn<QString>("server"); // the second start's --server; empty: none
+    QTest::addColumn<bool>("told");
+    QTest::newRow("another server") << "http://127.0.0.1:1" << true;
+    QTest::newRow("the same server") << "" << false;
+    QTest::newRow("no --server") << "-" << false;
+}
+
+// A second start hands over and leaves; asked for another server than the running
+// app's, it says on standard error that the running app keeps its own.
+void TestAppProcesses::secondStartIsToldTheServerKept()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, told);
+    QProcess *first = start();
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), first->processId(), 20000);
+    QStringList args;
+    if (server.isEmpty())
+        args << QStringLiteral("--server") << m_server->baseUrl() + QLatin1Char('/');
+    else if (server != QLatin1String("-"))
+        args << QStringLiteral("--server") << server;
+    auto *second = new QProcess;
+    m_processes.append(second);
+    second->start(QStringLiteral(JRAPP_BIN), args);
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    const QByteArray err = second->readAllStandardError();
+    if (told) {
+        QVERIFY2(err.contains(QByteArray("keeps " + m_server->baseUrl().toUtf8())), err.constData());
+        QVERIFY2(err.contains(QByteArray("--server " + server.toUtf8())), err.constData());
+    } else {
+        QVERIFY2(!err.contains("--server"), err.constData());
+    }
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestAppProcesses::plantedFilesAreSetAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("link to another file") << "link";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("100 MB") << "huge";
+}
+
+// The files the app reads as it starts, each replaced by something it did not write:
+// it still starts, says on standard error what it set aside, never writes through a
+// link, and quits cleanly.
+void TestAppProcesses::plantedFilesAreSetAside()
+{
+    QFETCH(QString, kind);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QStringList planted{jr::SingleInstance::lockFilePath(), jr::UserDefaults::standard().fileName(),
+                        jr::Analytics::logFilePath(), QDir(data).filePath(QStringLiteral("device-token")),
+                        jr::PushKit::statisticsFile()};
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    for (const QString &path : std::as_const(planted)) {
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".unreadable"));
+        QDir(path + QStringLiteral(".unreadable")).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(victim, path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inner")));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(100 * 1024 * 1024)); // sparse
+        }
+    }
+    // A log is a file of its own however large: it moves on, unread.
+    if (kind == QLatin1String("huge"))
+        planted.removeAll(jr::Analytics::logFilePath());
+
+    auto *p = new QProcess;
+    m_processes.append(p);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("JR_LAUNCH_PROBE"), QStringLiteral("stay"));
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral(JRAPP_BIN), {QStringLiteral("--server"), m_server->baseUrl()});
+    p->setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    auto saidAll = [&] {
+        for (const QString &path : std::as_const(planted)) {
+            if (!err.contains(QByteArray(QFile::encodeName(path) + " could not be used and was set aside")))
+                return false;
+        }
+        return true;
+    };
+    while (!saidAll() && p->waitForReadyRead(30000))
+        err += p->readAllStandardError();
+    err += p->readAllStandardError();
+    QVERIFY2(saidAll(), err.constData());
+    for (const QString &path : std::as_const(planted)) {
+        const QString aside = path + QStringLiteral(".unreadable");
+        QVERIFY2(QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(), qPrintable(aside));
+    }
+    // Running: it quits as asked, its lock taken and given back.
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), p->processId(), 20000);
+    QCOMPARE(::kill(pid_t(p->processId()), SIGTERM), 0);
+    QVERIFY(p->waitForFinished(20000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    QFile check(victim);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("keep"));
+    for (const QString &path : std::as_const(planted)) {
+        QFile::remove(path + QStringLiteral(".unreadable"));
+        QDir(path + QStringLiteral(".unreadable")).removeRecursively();
+    }
+    // The welcome pages stay seen for the cases after this one.
+    jr::UserDefaults::standard().setObject(QStringLiteral("userFistLogin"), true);
+    jr::UserDefaults::standard().synchronize();
 }
 
 JR_TEST_GUI_MAIN(TestAppProcesses)

@@ -1,6 +1,9 @@
 // What the app keeps on disk: archives that cannot harm it, files that only the
 // user can read, a log that does not grow for ever.
 #include "platform/core/Analytics.h"
+#include "platform/core/AppConfig.h"
+#include "platform/core/PushKit.h"
+#include "platform/core/SocialShare.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/core/UserDefaults.h"
@@ -77,7 +80,42 @@ private Q_SLOTS:
     void onlyRegularFilesAreRead();
     void writesNeverGoThroughALink_data();
     void writesNeverGoThroughALink();
+    void ownWritersReplaceWhatWasPlanted_data();
+    void ownWritersReplaceWhatWasPlanted();
+    void readersSetAsideWhatWasPlanted_data();
+    void readersSetAsideWhatWasPlanted();
 };
+
+namespace {
+
+// Puts `kind` where path is: a link to victim, a link to nowhere, a FIFO, a folder,
+// or a 200 MB file (sparse).
+bool plant(const QString &kind, const QString &path, const QString &victim)
+{
+    QDir(path).removeRecursively();
+    QFile::remove(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (kind == QLatin1String("link"))
+        return QFile::link(victim, path);
+    if (kind == QLatin1String("dangling"))
+        return QFile::link(victim + QStringLiteral(".nowhere"), path);
+    if (kind == QLatin1String("zero"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == QLatin1String("folder"))
+        return QDir().mkpath(path + QStringLiteral("/inner"));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.resize(200 * 1024 * 1024);
+}
+
+bool isOwnRegular(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) == 0;
+}
+
+} // namespace
 
 using jr::PrivateFiles::ReadStatus;
 
@@ -326,6 +364,96 @@ void TestPrivateStorage::analyticsLogRotates()
     const QByteArray text = current.readAll();
     QVERIFY(text.size() < 1024);
     QVERIFY(text.contains("rotate-me"));
+}
+
+void TestPrivateStorage::ownWritersReplaceWhatWasPlanted_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("kind");
+    for (const char *writer : {"archive", "analytics log", "push statistics", "plain write"}) {
+        for (const char *kind : {"link", "dangling", "fifo", "folder"})
+            QTest::addRow("%s, %s", writer, kind) << QString::fromLatin1(writer) << QString::fromLatin1(kind);
+    }
+}
+
+// Where the app writes its own files, a link put there is replaced, never written
+// through (nor made owner-only in the target's place), and a FIFO or a folder gives way.
+void TestPrivateStorage::ownWritersReplaceWhatWasPlanted()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, kind);
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    QVERIFY(QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ReadOther));
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString path;
+    std::function<void()> write;
+    if (writer == QLatin1String("archive")) {
+        path = QDir(dataDir).filePath(QStringLiteral("Documents/planted.archive"));
+        write = [&] { QVERIFY(jr::KeyedArchiver::archiveRootObject(QVariantList{1, 2}, path)); };
+    } else if (writer == QLatin1String("analytics log")) {
+        path = jr::Analytics::logFilePath();
+        jr::Analytics::shared().startWithAppKey(QStringLiteral("test-key"));
+        write = [] { jr::Analytics::shared().event(QStringLiteral("planted")); };
+    } else if (writer == QLatin1String("push statistics")) {
+        path = jr::PushKit::statisticsFile();
+        write = [] { jr::PushKit::shared().handleNotification(QVariantMap{{QStringLiteral("Type"), QStringLiteral("1")}}); };
+    } else {
+        path = QDir(dataDir).filePath(QStringLiteral("plain.bin"));
+        write = [&] { QVERIFY(jr::PrivateFiles::writeRegular(path, "fresh")); };
+    }
+    QVERIFY(plant(kind, path, victim));
+    write();
+    QVERIFY(isOwnRegular(path));
+    QFile check(victim);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("keep"));
+    QVERIFY(QFileInfo(victim).permissions() & QFileDevice::ReadOther);
+    QVERIFY(!QFileInfo::exists(victim + QStringLiteral(".nowhere")));
+    if (writer == QLatin1String("archive"))
+        QCOMPARE(jr::KeyedArchiver::unarchiveObjectWithFile(path), QVariant(QVariantList{1, 2}));
+}
+
+void TestPrivateStorage::readersSetAsideWhatWasPlanted_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("kind");
+    for (const char *reader : {"share bindings", "configuration"}) {
+        for (const char *kind : {"fifo", "zero", "folder", "huge"})
+            QTest::addRow("%s, %s", reader, kind) << QString::fromLatin1(reader) << QString::fromLatin1(kind);
+    }
+}
+
+// A FIFO, a device or a huge file where a reader looks neither blocks it nor fills
+// memory. What is the app's own is set aside; the installed configuration is only
+// passed over, with the built-in values in its place.
+void TestPrivateStorage::readersSetAsideWhatWasPlanted()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, kind);
+    if (reader == QLatin1String("share bindings")) {
+        const QString path = jr::SocialShare::shared().bindingsFile();
+        QVERIFY(plant(kind, path, path));
+        jr::SocialShare::shared().reload();
+        QVERIFY(!jr::SocialShare::shared().hasAuthorized(jr::SocialShare::TencentWeibo));
+        QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+        const QString aside = path + QStringLiteral(".unreadable");
+        QVERIFY(QFileInfo::exists(aside) || QFileInfo(aside).isSymLink());
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("jrapp.conf"));
+    QVERIFY(plant(kind, path, path));
+    jr::AppConfig::overridePath(path);
+    QCOMPARE(jr::AppConfig::value(QStringLiteral("server/baseUrl"), QStringLiteral("built-in")).toString(),
+             QStringLiteral("built-in"));
+    jr::AppConfig::overridePath(QString());
 }
 
 JR_TEST_MAIN(TestPrivateStorage)

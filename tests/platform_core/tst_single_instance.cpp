@@ -1,8 +1,14 @@
 #include "platform/core/SingleInstance.h"
 #include "tests/support/TestIsolation.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSysInfo>
+
+#include <sys/stat.h>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -45,6 +51,9 @@ private Q_SLOTS:
     void secondProcessForwards();
     void claimTakesTheFolderOrHandsOver();
     void claimNeverRunsBesideASilentHolder();
+    void handOverTellsTheRunningServer();
+    void lockWithoutALiveHolderIsTakenOver_data();
+    void lockWithoutALiveHolderIsTakenOver();
 };
 
 void TestSingleInstance::parseArguments_data()
@@ -219,6 +228,113 @@ void TestSingleInstance::claimNeverRunsBesideASilentHolder()
     QVERIFY(!second.isListening());
     holder.unlock();
     QCOMPARE(second.claim({QStringLiteral("jrapp")}, 600), SingleInstance::Claim::Primary);
+}
+
+// A later start learns which server the running one keeps, to tell the user when it
+// asked for another.
+void TestSingleInstance::handOverTellsTheRunningServer()
+{
+    SingleInstance first;
+    first.setServerAddress(QStringLiteral("http://127.0.0.1:9000/"));
+    QCOMPARE(first.claim({QStringLiteral("jrapp")}), SingleInstance::Claim::Primary);
+    QString told;
+    std::atomic<int> claimed{-1};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        SingleInstance second;
+        second.setServerAddress(QStringLiteral("http://10.0.0.5:8080"));
+        claimed = int(second.claim({QStringLiteral("jrapp")}, 5000));
+        told = second.runningServerAddress();
+    }));
+    worker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(claimed.load() >= 0, 10000);
+    worker->wait();
+    QCOMPARE(SingleInstance::Claim(claimed.load()), SingleInstance::Claim::HandedOver);
+    QCOMPARE(told, QStringLiteral("http://127.0.0.1:9000/"));
+}
+
+void TestSingleInstance::lockWithoutALiveHolderIsTakenOver_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("setAside"); // kept beside as "jrapp.lock.unreadable"
+    QTest::newRow("empty") << "empty" << true;
+    QTest::newRow("empty, just made") << "fresh empty" << true;
+    QTest::newRow("random bytes") << "random" << true;
+    QTest::newRow("zero bytes") << "zeros" << true;
+    QTest::newRow("50 MB") << "huge" << true;
+    QTest::newRow("a dead holder's lock") << "dead" << false;
+    QTest::newRow("a live process's pid, nobody holding") << "unheld" << false;
+    QTest::newRow("folder") << "folder" << true;
+    QTest::newRow("link to /dev/zero") << "zero link" << true;
+    QTest::newRow("link to nowhere") << "dangling link" << true;
+    QTest::newRow("FIFO") << "fifo" << true;
+}
+
+// A lock file that no running holder keeps locked stops nothing: the start takes the
+// folder at once instead of waiting for an answer that never comes.
+void TestSingleInstance::lockWithoutALiveHolderIsTakenOver()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, setAside);
+    const QString path = SingleInstance::lockFilePath();
+    const QString aside = path + QStringLiteral(".unreadable");
+    QDir(aside).removeRecursively();
+    QFile::remove(aside);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    auto write = [&](const QByteArray &bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    if (kind == QLatin1String("empty") || kind == QLatin1String("fresh empty")) {
+        write({});
+        if (kind == QLatin1String("empty")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+    } else if (kind == QLatin1String("random")) {
+        QByteArray bytes(1000, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = char(QRandomGenerator::global()->bounded(256));
+        bytes[0] = 'x';
+        write(bytes);
+    } else if (kind == QLatin1String("zeros")) {
+        write(QByteArray(4096, '\0'));
+    } else if (kind == QLatin1String("huge")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray block(1024 * 1024, 'j');
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(f.write(block), qint64(block.size()));
+    } else if (kind == QLatin1String("dead")) {
+        QProcess gone;
+        gone.start(QStringLiteral("/bin/true"));
+        QVERIFY(gone.waitForStarted(5000));
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished(5000));
+        write(QByteArray::number(pid) + "\njrapp\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    } else if (kind == QLatin1String("unheld")) {
+        write(QByteArray::number(QCoreApplication::applicationPid()) + "\njrapp\n"
+              + QSysInfo::machineHostName().toUtf8() + "\n");
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    } else if (kind == QLatin1String("zero link")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(path + QStringLiteral(".nowhere"), path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+
+    SingleInstance start;
+    QCOMPARE(start.claim({QStringLiteral("jrapp")}, 3000), SingleInstance::Claim::Primary);
+    QVERIFY(start.holdsDataFolder());
+    QFile lock(path);
+    QVERIFY(lock.open(QIODevice::ReadOnly));
+    QCOMPARE(lock.readLine().trimmed().toLongLong(), QCoreApplication::applicationPid());
+    QCOMPARE(QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(), setAside);
+    QDir(aside).removeRecursively();
+    QFile::remove(aside);
 }
 
 JR_TEST_MAIN(TestSingleInstance)

@@ -122,12 +122,16 @@ class TestDesktopKeys : public QObject {
 private Q_SLOTS:
     void backGoesBack_data();
     void backGoesBack();
+    void backFromTheTabBar_data();
+    void backFromTheTabBar();
     void tabsFromTheKeyboard_data();
     void tabsFromTheKeyboard();
     void tabButtonsAreReachedByTab();
     void backPressesTheScreensOwnButton();
     void alertAnswersKeys_data();
     void alertAnswersKeys();
+    void alertHoldsTheWindowKeys_data();
+    void alertHoldsTheWindowKeys();
     void actionSheetEscapeCancels();
     void alertTitleIsNeverCut();
     void drawerClosesOnEscape();
@@ -192,6 +196,38 @@ void TestDesktopKeys::backGoesBack()
     send(root->edit);
     QVERIFY(settled(nav));
     QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
+}
+
+void TestDesktopKeys::backFromTheTabBar_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Alt+Left") << "altLeft";
+    QTest::newRow("mouse back button") << "mouse";
+}
+
+// With a tab button focused (outside every stack), the back keys still leave the
+// screen shown in the selected tab.
+void TestDesktopKeys::backFromTheTabBar()
+{
+    QFETCH(QString, input);
+    Tabs t;
+    QVERIFY(t.shown());
+    auto *nav = qobject_cast<NavigationController *>(t.tabs->viewControllers().at(0));
+    nav->pushViewController(new Screen(QStringLiteral("pushed")), false);
+    QVERIFY(settled(nav));
+    QWidget *button = t.tabs->tabButton(2);
+    button->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), button);
+    if (input == QLatin1String("escape"))
+        QTest::keyClick(button, Qt::Key_Escape);
+    else if (input == QLatin1String("altLeft"))
+        QTest::keyClick(button, Qt::Key_Left, Qt::AltModifier);
+    else
+        backButtonPress(button);
+    QVERIFY(settled(nav));
+    QCOMPARE(nav->viewControllers().size(), 1);
+    QCOMPARE(t.tabs->selectedIndex(), 0);
 }
 
 void TestDesktopKeys::tabsFromTheKeyboard_data()
@@ -330,6 +366,45 @@ void TestDesktopKeys::alertAnswersKeys()
     // The key went to the alert alone: the screen below is still there.
     QVERIFY(settled(nav));
     QCOMPARE(nav->viewControllers().size(), 2);
+}
+
+void TestDesktopKeys::alertHoldsTheWindowKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    const int ctrl = int(Qt::ControlModifier), ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+2") << int(Qt::Key_2) << ctrl;
+    QTest::newRow("Ctrl+5") << int(Qt::Key_5) << ctrl;
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << ctrl;
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Tab) << ctrlShift;
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << 0;
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+}
+
+// A modal alert holds the window's keys as it holds the mouse: no tab changes under
+// it and Tab stays on its buttons. Once answered, the keys work again.
+void TestDesktopKeys::alertHoldsTheWindowKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Tabs t;
+    QVERIFY(t.shown());
+    t.roots[0]->edit->setFocus();
+    QTRY_VERIFY(t.roots[0]->edit->hasFocus());
+    auto *alert = new AlertView(QStringLiteral("新课上线"), QString(), QStringLiteral("忽视"), {QStringLiteral("查看")});
+    alert->showInView(&t.window);
+    QVERIFY(alert->isAncestorOf(QApplication::focusWidget()));
+    for (int press = 0; press < 3; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(t.tabs->selectedIndex(), 0);
+        QVERIFY(alert->isShowing());
+        QVERIFY(alert->isAncestorOf(QApplication::focusWidget()));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!alert->isShowing());
+    QTRY_VERIFY(t.roots[0]->edit->hasFocus());
+    QTest::keyClick(t.roots[0]->edit, Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(t.tabs->selectedIndex(), 2);
 }
 
 void TestDesktopKeys::actionSheetEscapeCancels()

@@ -1,4 +1,7 @@
 #include "platform/widgets/ImageLoader.h"
+
+#include <QTemporaryDir>
+#include <sys/stat.h>
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "tests/support/TestIsolation.h"
@@ -100,6 +103,8 @@ private Q_SLOTS:
     void failedDownloadKeepsPlaceholder();
     void reusedLabelKeepsItsLatestUrl();
     void buttonGetsIcon();
+    void plantedCacheEntryIsSetAside_data();
+    void plantedCacheEntryIsSetAside();
 
     void pullToRefresh_data();
     void pullToRefresh();
@@ -184,6 +189,80 @@ void TestListsImages::reusedLabelKeepsItsLatestUrl()
     loader->setImageWithUrl(&label, m_server.url("/gone.png"), "placeholder_a");
     QTRY_COMPARE(loaded.count(), 2);
     QCOMPARE(pixmapSize(label), QSize(4, 4));
+}
+
+void TestListsImages::plantedCacheEntryIsSetAside_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<bool>("keptAside");
+    QTest::newRow("FIFO") << "fifo" << true;
+    QTest::newRow("link to /dev/zero") << "zero" << true;
+    QTest::newRow("link to another file") << "link" << true;
+    QTest::newRow("folder") << "folder" << true;
+    QTest::newRow("1 GB") << "huge" << true;
+    QTest::newRow("not a picture") << "text" << false;
+}
+
+// Whatever lies in place of a cached picture is never read past what a picture may
+// be, nor written through: it is set aside and the picture fetched again.
+void TestListsImages::plantedCacheEntryIsSetAside()
+{
+    QFETCH(QString, plant);
+    QFETCH(bool, keptAside);
+    ImageLoader *loader = ImageLoader::shared();
+    loader->clearMemoryCache();
+    loader->clearDiskCache();
+    const QUrl url = m_server.url("/a.png");
+    QSignalSpy loaded(loader, &ImageLoader::imageLoaded);
+    QLabel label;
+    loader->setImageWithUrl(&label, url, "placeholder_a");
+    QTRY_COMPARE(loaded.count(), 1);
+    const QDir cache(loader->diskCacheDirectory());
+    QTRY_COMPARE(cache.entryList(QDir::Files).size(), 1);
+    const QString entry = cache.filePath(cache.entryList(QDir::Files).first());
+    QVERIFY(QFile::remove(entry));
+
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    if (plant == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+    } else if (plant == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), entry));
+    } else if (plant == QLatin1String("link")) {
+        QVERIFY(QFile::link(victim, entry));
+    } else if (plant == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(entry + QStringLiteral("/inner")));
+    } else if (plant == QLatin1String("huge")) {
+        QFile f(entry);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(1) << 30)); // sparse: no disk taken
+    } else {
+        QFile f(entry);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("no picture here");
+    }
+
+    loader->clearMemoryCache();
+    QVERIFY(loader->cachedImage(url).isNull());
+    QCOMPARE(QFileInfo::exists(entry + QStringLiteral(".unreadable")) || QFileInfo(entry + QStringLiteral(".unreadable")).isSymLink(),
+             keptAside);
+    // Fetched again over the network and kept as a file of its own.
+    const int started = loader->downloadsStarted();
+    QLabel again;
+    loader->setImageWithUrl(&again, url, "placeholder_a");
+    QTRY_COMPARE(pixmapSize(again), QSize(8, 8));
+    QCOMPARE(loader->downloadsStarted(), started + 1);
+    QTRY_VERIFY(QFileInfo(entry).isFile() && !QFileInfo(entry).isSymLink());
+    QCOMPARE(QFileInfo(entry).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QFile check(victim);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("keep"));
+    loader->clearDiskCache();
 }
 
 void TestListsImages::buttonGetsIcon()

@@ -1,3 +1,4 @@
+#include "tests/support/FocusWalk.h"
 #include "tests/support/TestIsolation.h"
 #include "ui/views/JRScrollPane.h"
 #include "ui/views/JRElidedLabel.h"
@@ -6,7 +7,9 @@
 
 #include "platform/widgets/PageControl.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest/QtTest>
 
@@ -65,6 +68,20 @@ public:
     }
 };
 
+// Pages a keyboard reaches: a button each, named as the page.
+class ButtonPages : public Pages {
+public:
+    QWidget *topScrollViewContentViewAtIndex(JRTopScrollView *view, int index) override
+    {
+        requested.append(index);
+        auto *button = new QPushButton(QString::fromUtf8("第%1条").arg(index));
+        button->setObjectName(QString::number(index));
+        button->setAccessibleName(button->text());
+        Q_UNUSED(view);
+        return button;
+    }
+};
+
 class TestCarousel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -80,6 +97,8 @@ private Q_SLOTS:
     void shortDragSpringsBack();
     void longDragAdvancesAndRestartsTimer();
     void longCaptionEndsInEllipsis();
+    void onlyTheShownPageIsReached_data();
+    void onlyTheShownPageIsReached();
     void dotsAreSpacedFiveInFiftyPoints_data();
     void dotsAreSpacedFiveInFiftyPoints();
     void timerTicksOnlyWhileSeen_data();
@@ -306,6 +325,65 @@ void TestCarousel::longDragAdvancesAndRestartsTimer()
     QCOMPARE(carousel.scrollView()->activeIndex(), 2);
     QCOMPARE(slotsOf(carousel), (QList<int>{1, 2, 0}));
     QVERIFY(pages.selected.isEmpty()); // a drag is not a tap
+}
+
+void TestCarousel::onlyTheShownPageIsReached_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("320") << 320;
+    QTest::newRow("375") << 375;
+    QTest::newRow("1280") << 1280;
+}
+
+// The slots beside the shown page are out of the Tab walk and hidden from assistive
+// tools; the one sliding in shows while it moves, and after a page on only it does.
+void TestCarousel::onlyTheShownPageIsReached()
+{
+    QFETCH(int, width);
+    ButtonPages pages;
+    pages.count = 4;
+    QWidget top;
+    top.resize(width, 240);
+    auto *before = new QPushButton(QString::fromUtf8("前面"), &top);
+    before->setGeometry(0, 200, 80, 30);
+    JRTopScrollView carousel(QRect(0, 0, width, 160), &pages, &pages, &top);
+    carousel.removeTimer();
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QTRY_VERIFY(!carousel.scrollView()->scrollView()->isAnimating());
+    auto shown = [&] {
+        QStringList names;
+        for (QWidget *slot : carousel.scrollView()->contents()) {
+            if (slot && slot->isVisible())
+                names << slot->objectName();
+        }
+        return names;
+    };
+    auto invisibleToTools = [](QWidget *w) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        return iface && iface->state().invisible;
+    };
+    const int current = carousel.scrollView()->activeIndex();
+    QTRY_COMPARE(shown(), QStringList{QString::number(current)});
+    for (QWidget *slot : carousel.scrollView()->contents()) {
+        if (slot->objectName() != QString::number(current))
+            QVERIFY(invisibleToTools(slot));
+    }
+    QList<QWidget *> stops = jr::test::tabWalk(before, 10);
+    QCOMPARE(jr::test::unseenStops(stops), QStringList());
+    QCOMPARE(stops.size(), 2);
+
+    carousel.autoScroll();
+    QTRY_VERIFY(carousel.scrollView()->scrollView()->isAnimating());
+    QTRY_COMPARE(shown().size(), 2); // the page leaving and the page coming in
+    QTRY_VERIFY(!carousel.scrollView()->scrollView()->isAnimating());
+    const int next = carousel.scrollView()->activeIndex();
+    QCOMPARE(next, (current + 1) % 4);
+    QTRY_COMPARE(shown(), QStringList{QString::number(next)});
+    stops = jr::test::tabWalk(before, 10);
+    QCOMPARE(jr::test::unseenStops(stops), QStringList());
+    QCOMPARE(stops.size(), 2);
+    QCOMPARE(stops.last()->objectName(), QString::number(next));
 }
 
 // A caption longer than the room beside the dots ends in "…", never in half a glyph.

@@ -493,6 +493,8 @@ void TstVideoScreens::tapsKeysAndWheel()
     QTRY_VERIFY(!m_stage->nav->viewControllers().contains(alive.data()));
     JRVideoPlayerController *again = openClass(QStringLiteral("101"), QStringLiteral("1"));
     QPointer<JRVideoPlayerController> second(again);
+    // The back keys wait while the loading HUD covers the screen, as a tap would.
+    QTRY_VERIFY(!m_stage->nav->isHeldByHUD());
     QTest::keyClick(again, Qt::Key_Left, Qt::AltModifier);
     QTRY_VERIFY(!m_stage->nav->viewControllers().contains(second.data()));
 }

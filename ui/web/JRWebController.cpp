@@ -34,8 +34,13 @@ void JRWebController::viewDidLoad()
     jr::navitem::setRightItemWithEmpty(navigationItem());
 
     JRWebModule *engine = jr::web::module();
-    if (!engine)
+    if (!engine) {
+        QWidget *notice = jr::web::createUnavailableNotice(this);
+        notice->setGeometry(0, 0, width(), height());
+        m_notice = notice;
+        notice->show();
         return;
+    }
     JRWebViewOptions options;
     QPointer<JRWebController> self(this);
     options.loadFinished = [self](bool ok) {
@@ -97,6 +102,8 @@ void JRWebController::resizeEvent(QResizeEvent *event)
     JRBaseController::resizeEvent(event);
     if (m_contentView)
         m_contentView->setGeometry(0, 0, width(), height());
+    if (m_notice)
+        m_notice->setGeometry(0, 0, width(), height());
 }
 
 void JRWebController::viewWillAppear(bool animated)

@@ -23,8 +23,9 @@ public:
     QString content() const { return m_content; }
     void setContent(const QString &content) { m_content = content; }
 
-    // None until the view has loaded. A plain widget to callers: the engine's own
-    // type would link the engine into them.
+    // None until the view has loaded, or when the web module is missing (a notice
+    // then says so). A plain widget to callers: the engine's own type would link the
+    // engine into them.
     QWidget *contentView() const { return m_contentView.data(); }
 
     // Shows a remote address instead of the content text: at once when the view
@@ -64,4 +65,5 @@ private:
     QString m_content;
     QUrl m_address;
     QPointer<QWidget> m_contentView; // a QWebEngineView, made by the web module
+    QPointer<QWidget> m_notice;      // in its place when the module is missing
 };

@@ -1,6 +1,8 @@
 #include "ui/web/JRWebModule.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QPluginLoader>
@@ -26,7 +28,7 @@ QStringList candidates()
     QStringList out;
     const QString forced = qEnvironmentVariable("JR_WEB_MODULE");
     if (!forced.isEmpty())
-        out << forced;
+        return {forced};
     const QString dir = QCoreApplication::applicationDirPath();
     out << dir + QStringLiteral("/" JR_WEB_MODULE_FILE)                 // beside the program (build tree)
         << dir + QStringLiteral("/../lib/jrapp/" JR_WEB_MODULE_FILE);   // installed
@@ -81,6 +83,33 @@ bool isLoaded()
 QString loadError()
 {
     return state().error;
+}
+
+QWidget *createUnavailableNotice(QWidget *parent)
+{
+    auto *notice = new QWidget(parent);
+    notice->setObjectName(QStringLiteral("webUnavailable"));
+    auto *box = new QVBoxLayout(notice);
+    box->setContentsMargins(24, 24, 24, 24);
+    box->addStretch(1);
+    auto *title = new QLabel(QString::fromUtf8("无法显示网页"), notice);
+    QFont bold = title->font();
+    bold.setPixelSize(17);
+    bold.setBold(true);
+    title->setFont(bold);
+    auto *detail = new QLabel(QString::fromUtf8("应用缺少显示网页的组件，请重新安装应用。"), notice);
+    QFont small = detail->font();
+    small.setPixelSize(14);
+    detail->setFont(small);
+    for (QLabel *label : {title, detail}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: #666666; background: transparent;"));
+        box->addWidget(label);
+    }
+    box->addStretch(2);
+    notice->setAccessibleName(title->text() + QStringLiteral("：") + detail->text());
+    return notice;
 }
 
 } // namespace jr::web

@@ -62,10 +62,13 @@ Q_DECLARE_INTERFACE(JRWebModule, JRWebModule_iid)
 namespace jr::web {
 
 // The module, loaded on the first call (main thread). nullptr when it cannot be
-// loaded; loadError() then says why.
+// loaded; loadError() then says why. JR_WEB_MODULE names the one file to load.
 JRWebModule *module();
 // Whether the module (and so the engine) is in the process.
 bool isLoaded();
 QString loadError();
+// What stands where a page would be when the module cannot be loaded: a word to the
+// user in place of a blank grey area.
+QWidget *createUnavailableNotice(QWidget *parent);
 
 } // namespace jr::web

@@ -1,6 +1,7 @@
 #include "ui/widgets/JRHUDManager.h"
 
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/NavigationController.h"
 #include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/ViewTag.h"
 #include "platform/widgets/Window.h"
@@ -220,8 +221,13 @@ void JRHUDManager::progressHUDDismiss(bool animated, double afterDelay, QWidget 
     hud->setLabelText(title);
     hud->setDetailsLabelText(detailTitle);
     hud->hide(animated, afterDelay);
-    // The block follows the reply by 1.5 s whatever the display time.
-    QTimer::singleShot(toMs(kResultDelay), this, [block = std::move(block)] {
+    // The block follows the reply by 1.5 s whatever the display time. The result may
+    // have faded by then; the way back stays held until the block has run, as it
+    // often leaves the screen itself.
+    QPointer<QWidget> host = hud->parentWidget();
+    jr::NavigationController::holdBack(host);
+    QTimer::singleShot(toMs(kResultDelay), this, [host, block = std::move(block)] {
+        jr::NavigationController::releaseBack(host);
         if (block)
             block();
     });

@@ -1,0 +1,68 @@
+// Without the web module beside the program, an in-app page says so where the page
+// would be, instead of a blank grey area.
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/Window.h"
+#include "tests/support/TestIsolation.h"
+#include "ui/web/JRWebController.h"
+#include "ui/web/JRWebModule.h"
+
+#include <QLabel>
+#include <QtTest/QtTest>
+
+class TestWebMissing : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pageSaysWhyItIsEmpty_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+
+    void pageSaysWhyItIsEmpty()
+    {
+        QFETCH(QSize, size);
+        jr::Window window;
+        auto *root = new jr::ViewController;
+        auto *nav = new jr::NavigationController(root);
+        window.setRootViewController(nav);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        JRWebController *page = JRWebController::withBundlePage(QString::fromUtf8("用户协议"), QStringLiteral("agree"));
+        nav->pushViewController(page, false);
+        QTRY_COMPARE(nav->topViewController(), page);
+
+        QVERIFY(!jr::web::module());
+        QVERIFY(!jr::web::loadError().isEmpty());
+        QVERIFY(!page->contentView());
+        auto *notice = page->findChild<QWidget *>(QStringLiteral("webUnavailable"));
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->geometry(), page->rect());
+        QStringList texts;
+        for (QLabel *label : notice->findChildren<QLabel *>()) {
+            QVERIFY(label->isVisible());
+            QVERIFY(label->wordWrap());
+            // Whole, not cut: as wide as the page allows and as tall as its lines.
+            QVERIFY(label->height() >= label->heightForWidth(label->width()));
+            texts << label->text();
+        }
+        QCOMPARE(texts, (QStringList{QString::fromUtf8("无法显示网页"),
+                                     QString::fromUtf8("应用缺少显示网页的组件，请重新安装应用。")}));
+        QVERIFY(notice->accessibleName().contains(QString::fromUtf8("无法显示网页")));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // As if the module were not beside the program.
+    qputenv("JR_WEB_MODULE", "/nonexistent/libjrweb.so");
+    jr::test::IsolatedEnvironment isolation;
+    QApplication app(argc, argv);
+    TestWebMissing tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_web_missing.moc"
