@@ -397,7 +397,9 @@ private Q_SLOTS:
         // The server goes away under the running download.
         m_server->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("71")), 20000);
-        QCOMPARE(storedState(QStringLiteral("71")), 0);
+        // Paused with what it got, not back to nothing.
+        QCOMPARE(storedState(QStringLiteral("71")), 2);
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("71"))->downloadedByte(), 5000);
         QVERIFY(m_server->restart());
         VideoCloudDownloader::setMediaBaseUrl(QUrl(m_server->baseUrl()));
     }
