@@ -190,8 +190,15 @@ int JRLearnDownloadView::heightFor(int screenHeight)
 
 bool JRLearnDownloadView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
         fitToScreen();
+        // The screen lays out and raises its own bars after this: an open panel stays
+        // above them.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_open)
+                raise();
+        }, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

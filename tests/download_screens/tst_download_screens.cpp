@@ -96,6 +96,21 @@ bool aToastSays(const QString &text)
     return false;
 }
 
+// A screen that lays out its own bottom bar and raises it on every resize, as the
+// video screen does with its tool bar.
+class ScreenWithBar : public jr::ViewController {
+public:
+    QPushButton *bar = new QPushButton(QStringLiteral("工具栏"), this);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        jr::ViewController::resizeEvent(event);
+        bar->setGeometry(0, height() - 50, width(), 50);
+        bar->raise();
+    }
+};
+
 } // namespace
 
 class TestDownloadScreens : public QObject {
@@ -748,7 +763,7 @@ private Q_SLOTS:
         }
         manager->appendInfoListWithArray(lessons);
         m_nav->resize(opened);
-        auto *video = new jr::ViewController;
+        auto *video = new ScreenWithBar;
         m_nav->pushViewController(video, false);
         QTest::qWait(0);
         JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, manager);
@@ -774,6 +789,12 @@ private Q_SLOTS:
         QCOMPARE(panel->tableView()->rowAt(2)->width(), later.width());
         QCOMPARE(panel->headerView()->titleLabel()->geometry(), QRect((later.width() - 100) / 2, 0, 100, 27));
         QVERIFY(spokenNames(m_nav.get()).contains(QStringLiteral("确认缓存")));
+        // Above the screen's own bar: a click where "全选" shows reaches it.
+        QWidget *window = panel->window();
+        QPushButton *selectAll = panel->bottomView()->seletedAllBtn();
+        QCoreApplication::processEvents(); // what follows the screen's own layout
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, selectAll->mapTo(window, selectAll->rect().center()));
+        QTRY_COMPARE(selectAll->text(), QStringLiteral("取消全选"));
 
         QTest::mouseClick(panel->headerView()->cancelBtn(), Qt::LeftButton);
         QTRY_VERIFY(panel->isHidden());
