@@ -8,9 +8,10 @@ export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
 # Short fuzzing runs (clang, libFuzzer), a few seconds each: the reply unwrapping,
-# the reply records, the archive and property-list readers, the stand-in's requests.
+# the reply records, the archive and property-list readers, the stand-in's requests,
+# the download's Range replies.
 cmake --preset fuzz >/dev/null
-fuzzers=(fuzz_reply_unwrap fuzz_reply_models fuzz_keyed_archive fuzz_property_list fuzz_server_request)
+fuzzers=(fuzz_reply_unwrap fuzz_reply_models fuzz_keyed_archive fuzz_property_list fuzz_server_request fuzz_download_range)
 cmake --build --preset fuzz --target "${fuzzers[@]}"
 corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT

@@ -20,9 +20,11 @@ namespace {
 
 struct MediaFile {
     long long size = -1;       // -1: the default size for the id
+    int version = 0;
     long long dropAfter = -1;
     long long stallAfter = -1;
-    bool echoRangePastEnd = false; // 416 as "bytes <asked>-<last>/<size>" instead of "bytes */<size>"
+    std::string pastEnd;       // "echo", "lie" or empty (see the header)
+    std::string rangeReply;    // "none", "early", "always" or empty
 };
 
 // The start log is for the tests: bounded, so requests for ever new ids cannot grow it.
@@ -64,12 +66,12 @@ void json(httplib::Response &res, const QJsonObject &o)
 
 } // namespace
 
-unsigned mediaSeed(const char *videoId)
+unsigned mediaSeed(const char *videoId, int version)
 {
     unsigned h = 2166136261u;
     for (const char *p = videoId; *p; ++p)
         h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-    return h;
+    return version == 0 ? h : (h ^ static_cast<unsigned>(version)) * 16777619u;
 }
 
 namespace {
@@ -118,25 +120,45 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
             log.append(req.ranges.empty() ? -1 : double(start));
         }
         if (!req.ranges.empty() && start >= size) {
+            if (file.pastEnd == "lie") {
+                // The library would answer the range itself: the reply is made here whole.
+                const_cast<httplib::Request &>(req).ranges.clear();
+                res.status = 206;
+                res.set_header("Content-Range",
+                               QStringLiteral("bytes %1-%2/%3").arg(start).arg(size - 1).arg(size).toStdString());
+                res.set_content(std::string(), "video/mp4");
+                return;
+            }
             res.status = 416;
-            const QString range = file.echoRangePastEnd
+            const QString range = file.pastEnd == "echo"
                                       ? QStringLiteral("bytes %1-%2/%3").arg(start).arg(size - 1).arg(size)
                                       : QStringLiteral("bytes */%1").arg(size);
             res.set_header("Content-Range", range.toStdString());
             return;
         }
-        const unsigned seed = mediaSeed(req.matches[1].str().c_str());
+        // A faulty partial reply is made here, not by the library: from `base` on, as 206.
+        long long base = 0;
+        if ((!req.ranges.empty() && !file.rangeReply.empty()) || file.rangeReply == "always") {
+            base = file.rangeReply == "early" ? start / 2 : start;
+            const_cast<httplib::Request &>(req).ranges.clear();
+            res.status = 206;
+            if (file.rangeReply == "early")
+                res.set_header("Content-Range",
+                               QStringLiteral("bytes %1-%2/%3").arg(base).arg(size - 1).arg(size).toStdString());
+        }
+        const unsigned seed = mediaSeed(req.matches[1].str().c_str(), file.version);
         res.set_content_provider(
-            size_t(size), "video/mp4",
-            [seed, file](size_t offset, size_t length, httplib::DataSink &sink) {
-                long long end = static_cast<long long>(offset + length);
+            size_t(size - base), "video/mp4",
+            [seed, file, base](size_t from, size_t length, httplib::DataSink &sink) {
+                const long long offset = static_cast<long long>(from) + base;
+                long long end = offset + static_cast<long long>(length);
                 const bool drop = file.dropAfter >= 0 && end > file.dropAfter;
                 const bool stall = file.stallAfter >= 0 && end > file.stallAfter;
                 if (drop)
                     end = file.dropAfter;
                 if (stall)
                     end = std::min(end, file.stallAfter);
-                if (end > static_cast<long long>(offset)) {
+                if (end > offset) {
                     std::vector<char> buf(std::min<long long>(end - offset, 256 * 1024));
                     for (long long pos = offset; pos < end;) {
                         const long long n = std::min<long long>(end - pos, static_cast<long long>(buf.size()));
@@ -178,9 +200,11 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
         if (what == "set") {
             MediaFile f;
             f.size = numberParam(req, "size", -1);
+            f.version = int(numberParam(req, "version", 0));
             f.dropAfter = numberParam(req, "dropAfter", -1);
             f.stallAfter = numberParam(req, "stallAfter", -1);
-            f.echoRangePastEnd = req.get_param_value("pastEnd") == "echo";
+            f.pastEnd = req.get_param_value("pastEnd");
+            f.rangeReply = req.get_param_value("rangeReply");
             s.files.insert(id, f);
             json(res, {{"ok", true}});
         } else if (what == "log") {

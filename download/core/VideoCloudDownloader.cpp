@@ -1,8 +1,10 @@
 #include "download/core/VideoCloudDownloader.h"
 
+#include "download/core/JRByteRange.h"
 #include "download/core/JRDownloadModels.h"
 #include "net/AFWebServiceClient.h"
 #include "platform/core/NetworkAccess.h"
+#include "platform/core/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -438,15 +439,34 @@ qint64 VideoCloudDownloader::receivedBytes() const
     return m_writer ? m_writer->written() : m_received;
 }
 
-bool VideoCloudDownloader::openPart(bool truncate)
+bool VideoCloudDownloader::openPart()
 {
     closePart();
-    const QByteArray path = QFile::encodeName(partPath());
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644);
-    if (fd < 0)
-        return false;
+    const QString part = partPath();
+    const QByteArray path = QFile::encodeName(part);
+    // Never written through a link, nor into a FIFO or a device someone put there: such
+    // a thing is set aside and the file made anew. Not blocking, so a FIFO cannot hold
+    // the open. A folder in the way is refused (the caller tells the user).
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            break;
+        const int err = fd >= 0 ? EINVAL : errno;
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        struct stat there {};
+        if (attempt > 0 || ::lstat(path.constData(), &there) != 0 || S_ISDIR(there.st_mode)
+            || S_ISREG(there.st_mode) || !jr::PrivateFiles::setAside(part)) {
+            errno = err;
+            return false;
+        }
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st {};
-    const qint64 size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+    const qint64 size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
     m_writer = std::make_shared<JRPartWriter>(fd, size);
     m_received = size;
     QPointer<VideoCloudDownloader> self(this);
@@ -482,6 +502,14 @@ void VideoCloudDownloader::stopReply()
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     reply->disconnect(this);
+    // An error status (a refused range) is still being settled by the network layer
+    // while its head is read: the reply ends when it has done so.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400 && !reply->isFinished()) {
+        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        QTimer::singleShot(5000, reply, &QNetworkReply::abort);
+        return;
+    }
     reply->abort();
     reply->deleteLater();
 }
@@ -490,11 +518,18 @@ void VideoCloudDownloader::start()
 {
     if (isRunning())
         return;
+    m_startedOver = false;
+    run();
+}
+
+void VideoCloudDownloader::run()
+{
     ++m_generation;
-    // A finished file is only ever made by renaming a complete .part file.
-    const QFileInfo done(m_destination);
-    if (done.isFile()) {
-        m_received = m_total = done.size();
+    // A finished file is only ever made by renaming a complete .part file; a link
+    // there is not one.
+    struct stat done {};
+    if (::lstat(QFile::encodeName(m_destination).constData(), &done) == 0 && S_ISREG(done.st_mode)) {
+        m_received = m_total = qint64(done.st_size);
         m_finishPending = true;
         const quint64 generation = m_generation;
         QTimer::singleShot(0, this, [this, generation] {
@@ -528,7 +563,7 @@ void VideoCloudDownloader::start()
 void VideoCloudDownloader::begin()
 {
     JRDownloadPaths::ensureDownloadsDirectory();
-    if (!openPart(false)) {
+    if (!openPart()) {
         const int err = errno;
         m_finishPending = true;
         const quint64 generation = m_generation;
@@ -540,6 +575,9 @@ void VideoCloudDownloader::begin()
         });
         return;
     }
+    // More on disk than the lesson had: not bytes of this file.
+    if (m_knownTotal > 0 && m_received > m_knownTotal && m_writer->truncate())
+        m_received = 0;
     m_offset = m_received;
     m_total = -1;
     m_headerChecked = false;
@@ -547,7 +585,7 @@ void VideoCloudDownloader::begin()
     // Compressed transfer would make byte offsets meaningless.
     request.setRawHeader("Accept-Encoding", "identity");
     if (m_offset > 0)
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + '-');
+        request.setRawHeader("Range", jr::download::rangeRequest(m_offset));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     keepHeapForTransfers();
     m_reply = jr::NetworkAccess::shared()->get(request);
@@ -586,26 +624,60 @@ void VideoCloudDownloader::onMetaData()
     if (status == 0 || (status >= 300 && status < 400))
         return; // not yet known, or a redirect on its way
     m_headerChecked = true;
-    if (status == 206) {
-        static const QRegularExpression range(QStringLiteral(R"(bytes\s+(\d+)-(\d+)/(\d+|\*))"));
-        const auto m = range.match(QString::fromLatin1(m_reply->rawHeader("Content-Range")));
-        if (!m.hasMatch() || m.captured(1).toLongLong() != m_offset) {
-            failWith(JRDownloadError::BadReply);
-            return;
-        }
-        m_total = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong();
-    } else if (status == 200) {
-        // The server sends the whole file: start the .part file again.
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    bool lengthOk = false;
+    const qint64 contentLength = length.isValid() ? length.toLongLong(&lengthOk) : -1;
+    const jr::download::ReplyVerdict verdict =
+        jr::download::judgeReply(status, m_reply->rawHeader("Content-Range"), lengthOk ? contentLength : -1,
+                                 m_offset, m_knownTotal);
+    using V = jr::download::ReplyVerdict;
+    switch (verdict.action) {
+    case V::Append:
+        m_total = verdict.total;
+        break;
+    case V::WholeFile:
         if (m_offset > 0 && !m_writer->truncate()) {
             failWith(JRDownloadError::WriteRefused);
             return;
         }
         m_offset = m_received = 0;
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        m_total = length.isValid() ? length.toLongLong() : -1;
-    } else if (status != 416) {
+        m_total = verdict.total;
+        break;
+    case V::Complete:
+        stopReply();
+        m_received = m_writer->written();
+        m_total = verdict.total;
+        complete();
+        return;
+    case V::StartOver:
+        startOver();
+        return;
+    case V::Refuse:
         failWith(JRDownloadError::BadReply);
+        return;
     }
+    if (m_total > 0 && m_totalHandler)
+        m_totalHandler(m_total);
+}
+
+void VideoCloudDownloader::startOver()
+{
+    // Once per start: a server that answers a plain request no better is not asked again.
+    if (m_startedOver) {
+        failWith(JRDownloadError::BadReply);
+        return;
+    }
+    m_startedOver = true;
+    stopReply();
+    m_knownTotal = -1;
+    // Nothing of this reply reached the writer, so the file can be emptied now.
+    if (!m_writer->truncate()) {
+        failWith(JRDownloadError::WriteRefused);
+        return;
+    }
+    m_received = 0;
+    closePart();
+    run();
 }
 
 void VideoCloudDownloader::onReadyRead()
@@ -717,33 +789,11 @@ void VideoCloudDownloader::onFinished()
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = m_reply->error();
-    const QByteArray contentRange = m_reply->rawHeader("Content-Range");
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     reply->disconnect(this);
     reply->deleteLater();
 
-    if (status == 416) {
-        // Asked past the end: either everything is on disk already, or the .part is
-        // longer than the file (it changed on the server) and starts again, once.
-        // Servers give the length as "bytes */N" or as "bytes first-last/N".
-        static const QRegularExpression total(QStringLiteral(R"(/\s*(\d+)\s*$)"));
-        const auto m = total.match(QString::fromLatin1(contentRange));
-        m_received = m_writer->written();
-        if (m.hasMatch() && m.captured(1).toLongLong() == m_received) {
-            m_total = m_received;
-            complete();
-            return;
-        }
-        if (!m_retriedAfterRange && m_writer->truncate()) {
-            m_retriedAfterRange = true;
-            closePart();
-            start();
-            return;
-        }
-        failWith(JRDownloadError::BadReply);
-        return;
-    }
     if (error != QNetworkReply::NoError) {
         failWith(status >= 400 ? JRDownloadError::BadReply : JRDownloadError::Network);
         return;
@@ -841,10 +891,30 @@ void VideoCloudDownloader::tellFailure(JRDownloadError::Kind kind)
     case JRDownloadError::WriteRefused:
         error.message = QString::fromUtf8(kWriteRefusedMessage);
         break;
+    case JRDownloadError::BadReply:
+        error.message = QString::fromUtf8(kBadReplyMessage);
+        break;
     default:
         error.message = QString::fromUtf8(kNetworkMessage);
         break;
     }
     if (m_fail)
         m_fail(error);
+}
+
+QString JRDownloadError::reason(Kind kind)
+{
+    switch (kind) {
+    case Network:
+        return QString::fromUtf8("网络连接失败");
+    case Stalled:
+        return QString::fromUtf8("网络无响应");
+    case BadReply:
+        return QString::fromUtf8("服务器返回的数据有误");
+    case DiskFull:
+        return QString::fromUtf8("存储空间不足");
+    case WriteRefused:
+        return QString::fromUtf8("无法写入下载文件夹");
+    }
+    return QString();
 }

@@ -16,10 +16,15 @@
 // storage troubles (a full disk, a folder that refuses the write) need the user first.
 struct JRDownloadError {
     // Stalled: the connection stayed open but no byte came for the stall time.
+    // BadReply: the server's answer could not be used, also after starting over.
     enum Kind { Network, Stalled, BadReply, DiskFull, WriteRefused };
     Kind kind = Network;
     QString message;
     bool isStorage() const { return kind == DiskFull || kind == WriteRefused; }
+    // Trouble on the way that goes by itself: the download tries again.
+    bool isPassing() const { return kind == Network || kind == Stalled; }
+    // A few words for the lesson's row: why it stopped.
+    static QString reason(Kind kind);
 };
 
 class JRPartWriter;
@@ -27,8 +32,10 @@ class JRPartWriter;
 // Our downloader of one lesson video from the media address of the video service.
 // Bytes go to "<destination>.part", renamed to the destination once the last byte is
 // there; a new start continues the .part file with a Range request, so nothing already
-// on disk is fetched again, also after the app was killed. Handlers run on the main
-// thread; counts are 64-bit and count bytes on disk.
+// on disk is fetched again, also after the app was killed. Bytes are appended only
+// where the reply says they belong and only to the file they came from (same length as
+// when last seen); otherwise the lesson starts over from its first byte, once per start.
+// Handlers run on the main thread; counts are 64-bit and count bytes on disk.
 //
 // The disk writes happen on worker threads: a write can wait for the disk for long
 // moments, and five downloads at full speed would keep the main thread busy copying.
@@ -46,6 +53,11 @@ public:
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
     void setFinishHandler(FinishHandler handler) { m_finish = std::move(handler); }
     void setFailHandler(FailHandler handler) { m_fail = std::move(handler); }
+    // Told once per transfer, when the reply gives the file's length.
+    void setTotalHandler(std::function<void(qint64 total)> handler) { m_totalHandler = std::move(handler); }
+    // The file's length when it was last seen (<= 0: not known): bytes on disk are
+    // only continued while the server still has a file of that length.
+    void setKnownTotal(qint64 total) { m_knownTotal = total; }
 
     // Returns at once; the transfer goes on in the event loop.
     void start();
@@ -73,13 +85,16 @@ public:
     static inline const char *const kDiskFullMessage = "存储空间不足，下载已暂停";
     static inline const char *const kWriteRefusedMessage = "无法写入下载文件夹，下载已暂停";
     static inline const char *const kNetworkMessage = "网络出错，请检查时候开启网络";
+    static inline const char *const kBadReplyMessage = "服务器返回的视频数据有误，下载已暂停";
 
 private:
+    void run();
+    void startOver();
     void begin();
     void onMetaData();
     void onReadyRead();
     void onFinished();
-    bool openPart(bool truncate);
+    bool openPart();
     void closePart();
     void stopReply();
     void failWith(JRDownloadError::Kind kind);
@@ -97,15 +112,17 @@ private:
     ProgressHandler m_progress;
     FinishHandler m_finish;
     FailHandler m_fail;
+    std::function<void(qint64)> m_totalHandler;
     QPointer<QNetworkReply> m_reply;
     std::shared_ptr<JRPartWriter> m_writer;
     qint64 m_offset = 0;   // bytes on disk when the request went out
     qint64 m_received = 0; // bytes on disk when last looked at
     qint64 m_total = -1;
+    qint64 m_knownTotal = -1;
     bool m_headerChecked = false;
     bool m_finishPending = false;
     bool m_waitingForWriter = false;
-    bool m_retriedAfterRange = false;
+    bool m_startedOver = false; // this start already dropped the bytes on disk once
     bool m_drainQueued = false;
     bool m_heldBack = false; // the disk is behind: the network waits
     quint64 m_generation = 0; // a pause or a new start drops what an older run still posts

@@ -4,8 +4,11 @@
 #include "platform/core/AppConfig.h"
 #include "platform/core/SleepInhibitor.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,12 +24,13 @@ std::function<void(const QString &)> &failureNotifier()
     return notifier;
 }
 
-// Lessons that stalled and wait to try again, by course id.
+// Lessons that failed on the way and try again, by course id.
 struct Retry {
     QString box; // the next of this box starts when the retry finishes
     int attempts = 0;
     qint64 bytesAtStall = -1;
-    QTimer *timer = nullptr;
+    bool armed = false; // waiting for its time
+    quint64 generation = 0;
 };
 
 QHash<QString, Retry> &retries()
@@ -35,8 +39,27 @@ QHash<QString, Retry> &retries()
     return r;
 }
 
+QHash<QString, QString> &stopReasons()
+{
+    static QHash<QString, QString> r;
+    return r;
+}
+
 int g_retryFirstMs = 10000;
 int g_retryMaxMs = 300000;
+quint64 g_retryGeneration = 0;
+
+ZSShareDownloadOperation::RetryScheduler &retryScheduler()
+{
+    static ZSShareDownloadOperation::RetryScheduler scheduler;
+    return scheduler;
+}
+
+QObject *retryTimers()
+{
+    static QObject *owner = new QObject;
+    return owner;
+}
 
 // The machine stays awake exactly while something downloads.
 void registryChanged()
@@ -64,13 +87,12 @@ void pauseAndUnregister(const QString &key)
 
 void cancelRetry(const QString &key)
 {
-    const Retry retry = retries().take(key);
-    delete retry.timer;
+    retries().remove(key);
 }
 
 qint64 bytesOnDisk(const JRDownloadCourseModelPtr &model)
 {
-    return QFileInfo(model->filePath() + QStringLiteral(".part")).size();
+    return ZSShareDownloadOperation::bytesOnDisk(model);
 }
 
 // One file per lesson: a lesson already on the device keeps the file its row names,
@@ -96,21 +118,34 @@ void settleFileName(const JRDownloadCourseModelPtr &model, const JRDownloadCours
     }
 }
 
-VideoCloudDownloader *makeDownloader(const JRDownloadCourseModelPtr &model)
+VideoCloudDownloader *makeDownloader(const JRDownloadCourseModelPtr &model, qint64 knownTotal)
 {
-    return new VideoCloudDownloader(ZSShareDownloadOperation::accountUserId(), model->videoId(),
-                                    ZSShareDownloadOperation::accountApiKey(), model->filePath());
+    auto *downloader = new VideoCloudDownloader(ZSShareDownloadOperation::accountUserId(), model->videoId(),
+                                                ZSShareDownloadOperation::accountApiKey(), model->filePath());
+    stopReasons().remove(model->courseId());
+    // The bytes on disk continue only the file they came from.
+    downloader->setKnownTotal(knownTotal);
+    // The size is stored as soon as it is known: after a kill the row still tells how
+    // far the lesson got.
+    downloader->setTotalHandler([model](qint64 total) {
+        if (model->documentByte() == total)
+            return;
+        model->setDocumentByte(total);
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+    });
+    return downloader;
 }
 
 void scheduleRetry(const JRDownloadCourseModelPtr &model);
 void startByItself(const JRDownloadCourseModelPtr &record);
 
-// After a failure has been handled by its owner: a stall waits and tries again, and
-// its slot goes to the next lesson of the box. Other failures wait for the user.
+// After a failure has been handled by its owner: trouble on the way (a stall, a lost
+// connection) waits and tries again, and its slot goes to the next lesson of the box.
+// Other failures wait for the user.
 void afterFailure(const JRDownloadCourseModelPtr &model, const JRDownloadError &error)
 {
-    const bool recovering = retries().contains(model->courseId());
-    if (error.kind != JRDownloadError::Stalled && !(recovering && error.kind == JRDownloadError::Network))
+    stopReasons().insert(model->courseId(), JRDownloadError::reason(error.kind));
+    if (!error.isPassing())
         return;
     scheduleRetry(model);
     ZSShareDownloadOperation::downloadNextWithPreviousDownloadDetailModel(model);
@@ -121,7 +156,13 @@ void installHandlers(VideoCloudDownloader *downloader, const JRDownloadCourseMod
                      ZSShareDownloadOperation::FailBlock fail)
 {
     const QString key = model->courseId();
-    downloader->setProgressHandler(progress ? std::move(progress) : [](float, qint64, qint64) {});
+    // The record keeps what is on disk whoever listens, so a failure or a logout
+    // stores it true.
+    downloader->setProgressHandler([model, progress = std::move(progress)](float f, qint64 received, qint64 total) {
+        model->setDownloadedByte(received);
+        if (progress)
+            progress(f, received, total);
+    });
     downloader->setFailHandler([fail = std::move(fail), key, model](const JRDownloadError &error) {
         if (fail)
             fail(error);
@@ -143,11 +184,8 @@ void startByItself(const JRDownloadCourseModelPtr &next)
 {
     const QString key = next->courseId();
     settleFileName(next, nullptr);
-    VideoCloudDownloader *downloader = makeDownloader(next);
-    downloader->setProgressHandler([next](float, qint64 received, qint64 total) {
-        next->setDownloadedByte(received);
-        next->setDocumentByte(total);
-    });
+    VideoCloudDownloader *downloader = makeDownloader(next, next->documentByte());
+    downloader->setProgressHandler([next](float, qint64 received, qint64) { next->setDownloadedByte(received); });
     downloader->setFinishHandler([next, key] {
         cancelRetry(key);
         next->setDownloadState(JRDownloadCourseModel::Finished);
@@ -169,42 +207,59 @@ void startByItself(const JRDownloadCourseModelPtr &next)
     JRDownloadCourseCacheTool::updateDownloadDetailModel(next);
 }
 
+void retryNow(const QString &key, quint64 generation)
+{
+    const auto it = retries().find(key);
+    if (it == retries().end() || it->generation != generation || !it->armed)
+        return; // cancelled, or scheduled anew
+    it->armed = false;
+    const QString box = it->box;
+    const JRDownloadCourseModelPtr stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(key);
+    // Finished or deleted meanwhile: nothing to try.
+    if (!stored || stored->downloadState() == JRDownloadCourseModel::Finished) {
+        retries().remove(key);
+        return;
+    }
+    if (ZSShareDownloadOperation::isDownloaddingWithCourseId(key)
+        || ZSShareDownloadOperation::downloadTaskCount() >= ZSShareDownloadOperation::kMaxRunning)
+        return; // waits in line: the next finished download of its box starts it
+    stored->courseItem()->setClassId(box);
+    startByItself(stored);
+}
+
 void scheduleRetry(const JRDownloadCourseModelPtr &model)
 {
     const QString key = model->courseId();
     Retry &retry = retries()[key];
     const qint64 bytes = bytesOnDisk(model);
-    // A stall after some progress starts the waiting over.
+    // A failure after some progress starts the waiting over.
     retry.attempts = bytes > retry.bytesAtStall ? 1 : retry.attempts + 1;
     retry.bytesAtStall = bytes;
     retry.box = model->classId();
     qint64 delay = g_retryFirstMs;
     for (int i = 1; i < retry.attempts && delay < g_retryMaxMs; ++i)
         delay *= 2;
-    if (!retry.timer) {
-        retry.timer = new QTimer;
-        retry.timer->setSingleShot(true);
-        QObject::connect(retry.timer, &QTimer::timeout, [key] {
-            Retry &r = retries()[key];
-            r.timer->deleteLater();
-            r.timer = nullptr;
-            const JRDownloadCourseModelPtr stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(key);
-            // Paused, finished or deleted meanwhile: the user decided.
-            if (!stored || stored->downloadState() != JRDownloadCourseModel::NotDownloaded) {
-                retries().remove(key);
-                return;
-            }
-            if (ZSShareDownloadOperation::isDownloaddingWithCourseId(key)
-                || ZSShareDownloadOperation::downloadTaskCount() >= ZSShareDownloadOperation::kMaxRunning)
-                return; // waits in line: the next finished download of its box starts it
-            stored->courseItem()->setClassId(r.box);
-            startByItself(stored);
-        });
-    }
-    retry.timer->start(int(qMin<qint64>(delay, g_retryMaxMs)));
+    retry.armed = true;
+    const quint64 generation = ++g_retryGeneration;
+    retry.generation = generation;
+    const int ms = int(qMin<qint64>(delay, g_retryMaxMs));
+    auto fire = [key, generation] { retryNow(key, generation); };
+    if (retryScheduler())
+        retryScheduler()(key, ms, std::move(fire));
+    else
+        QTimer::singleShot(ms, retryTimers(), std::move(fire));
 }
 
 } // namespace
+
+qint64 ZSShareDownloadOperation::bytesOnDisk(const JRDownloadCourseModelPtr &model)
+{
+    if (!model)
+        return 0;
+    struct stat st {};
+    const QByteArray part = QFile::encodeName(model->filePath() + QStringLiteral(".part"));
+    return ::lstat(part.constData(), &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+}
 
 QHash<QString, QPointer<QObject>> &ZSShareDownloadOperation::downloadTasks()
 {
@@ -250,7 +305,8 @@ void ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(const JRDo
         return;
     cancelRetry(key);
     settleFileName(model, stored);
-    VideoCloudDownloader *downloader = makeDownloader(model);
+    VideoCloudDownloader *downloader =
+        makeDownloader(model, model->documentByte() > 0 ? model->documentByte() : stored ? stored->documentByte() : 0);
     installHandlers(downloader, model, std::move(progress), std::move(finish), std::move(fail));
     model->setDownloadState(JRDownloadCourseModel::Downloading);
     downloadTasks().insert(key, downloader);
@@ -292,6 +348,7 @@ void ZSShareDownloadOperation::downloadNextWithPreviousDownloadDetailModel(const
 void ZSShareDownloadOperation::removeDownloadTaskWithCourseId(const QString &courseId)
 {
     cancelRetry(courseId);
+    stopReasons().remove(courseId);
     pauseAndUnregister(courseId);
 }
 
@@ -301,8 +358,8 @@ void ZSShareDownloadOperation::removeAllDownloadTask()
     const auto records = runningRecords();
     downloadTasks().clear();
     runningRecords().clear();
-    for (const QString &key : retries().keys())
-        cancelRetry(key);
+    retries().clear();
+    stopReasons().clear();
     for (auto it = tasks.begin(); it != tasks.end(); ++it) {
         auto *downloader = qobject_cast<VideoCloudDownloader *>(it.value().data());
         if (!downloader)
@@ -333,14 +390,17 @@ VideoCloudDownloader *ZSShareDownloadOperation::getDownloadTaskWithWithCourseId(
 void ZSShareDownloadOperation::storeFailure(const JRDownloadCourseModelPtr &model, const JRDownloadError &error,
                                             bool notify)
 {
+    // One word per outage: the lessons that stop after the first, and the same lesson
+    // failing again on its retries, say nothing more.
+    const bool told = error.isPassing() && !retries().isEmpty();
     if (model) {
-        model->setDownloadState(error.isStorage() ? JRDownloadCourseModel::Paused
-                                                  : JRDownloadCourseModel::NotDownloaded);
-        // What is on disk is what a later start continues from.
+        // Paused, not "not downloaded": what is on disk stays for a later start.
+        model->setDownloadState(JRDownloadCourseModel::Paused);
         model->setDownloadedByte(bytesOnDisk(model));
+        stopReasons().insert(model->courseId(), JRDownloadError::reason(error.kind));
         JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
     }
-    if (notify && failureNotifier())
+    if (notify && !told && failureNotifier())
         failureNotifier()(error.message);
 }
 
@@ -355,10 +415,28 @@ void ZSShareDownloadOperation::setRetryBackoff(int firstMs, int maxMs)
     g_retryMaxMs = maxMs;
 }
 
+void ZSShareDownloadOperation::setRetryScheduler(RetryScheduler scheduler)
+{
+    retryScheduler() = std::move(scheduler);
+}
+
 bool ZSShareDownloadOperation::isWaitingToRetry(const QString &courseId)
 {
     const auto it = retries().constFind(courseId);
-    return it != retries().constEnd() && it->timer && it->timer->isActive();
+    return it != retries().constEnd() && it->armed;
+}
+
+bool ZSShareDownloadOperation::isRecovering(const QString &courseId)
+{
+    return retries().contains(courseId);
+}
+
+QString ZSShareDownloadOperation::stopReason(const QString &courseId)
+{
+    const QString reason = stopReasons().value(courseId);
+    if (reason.isEmpty() || isDownloaddingWithCourseId(courseId))
+        return QString();
+    return isRecovering(courseId) ? reason + QString::fromUtf8("，稍后自动重试") : reason;
 }
 
 bool ZSShareDownloadOperation::isWaitingForSlot(const JRDownloadCourseModelPtr &model)

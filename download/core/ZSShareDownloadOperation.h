@@ -42,25 +42,38 @@ public:
     static bool isDownloaddingWithCourseId(const QString &courseId);
     static VideoCloudDownloader *getDownloadTaskWithWithCourseId(const QString &courseId);
 
-    // A failure that no screen shows: the record goes back to 0 (network) or 2 (storage),
-    // with the bytes that are on disk, is stored, and the message goes to the failure
-    // notifier.
+    // A failed download is stored paused with the bytes that are on disk, and the
+    // message goes to the failure notifier: once for trouble on the way (the first
+    // lesson it stops), always for trouble that needs the user.
     static void storeFailure(const JRDownloadCourseModelPtr &model, const JRDownloadError &error,
                              bool notify = true);
+    // Why the lesson last stopped by itself, for its row ("网络连接失败，稍后自动重试"),
+    // or empty: cleared when it starts again.
+    static QString stopReason(const QString &courseId);
     // Set by the app to show a message when no screen is there to show it.
     static void setFailureNotifier(std::function<void(const QString &message)> notifier);
 
-    // A stalled download frees its slot for the next lesson of its box and tries
-    // again by itself: first after `firstMs`, then twice as long each time it stalls
-    // again without getting further, at most `maxMs` (10 s and 5 min).
+    // A download that stalls or loses its connection frees its slot for the next lesson
+    // of its box and tries again by itself: first after `firstMs`, then twice as long
+    // each time it fails again without getting further, at most `maxMs` (10 s and 5 min).
     static void setRetryBackoff(int firstMs, int maxMs);
-    // The lesson stalled and waits to try again.
+    // Where the waits are timed: `fire` is to be called once `delayMs` have passed.
+    // Unset, a timer of the event loop does it.
+    using RetryScheduler = std::function<void(const QString &courseId, int delayMs, std::function<void()> fire)>;
+    static void setRetryScheduler(RetryScheduler scheduler);
+    // The lesson failed on the way and waits to try again.
     static bool isWaitingToRetry(const QString &courseId);
+    // The lesson failed on the way and has not finished since (waiting, or trying again).
+    static bool isRecovering(const QString &courseId);
     // A lesson in state 0 that the queue starts without the user: it stalled and waits
     // to try again, or a lesson of its box runs and it is next in line for a slot.
     static bool isWaitingForSlot(const JRDownloadCourseModelPtr &model);
     // While any download runs, the machine is kept from sleeping.
     static bool keepsMachineAwake();
+
+    // What a later start of the lesson continues from: the size of its .part file itself
+    // (never of what a link there points at), 0 without one.
+    static qint64 bytesOnDisk(const JRDownloadCourseModelPtr &model);
 
     // The video-service account of every downloader (from the configuration).
     static QString accountUserId();

@@ -43,6 +43,7 @@ JRDownloadDetailCell::JRDownloadDetailCell(QWidget *parent)
     , m_titleLabel(new QLabel(this))
     , m_progressView(new QProgressBar(this))
     , m_progressLabel(new QLabel(this))
+    , m_reasonLabel(new QLabel(this))
     , m_downloadBtn(new ZSInfoItemDownloadBtn(this))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -66,6 +67,14 @@ JRDownloadDetailCell::JRDownloadDetailCell(QWidget *parent)
     m_progressLabel->setStyleSheet(QStringLiteral("color: rgba(0,0,0,128);"));
     m_progressLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    QFont reasonFont = font();
+    reasonFont.setPixelSize(11);
+    m_reasonLabel->setFont(reasonFont);
+    m_reasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_reasonLabel->setStyleSheet(QStringLiteral("color:#c0392b;"));
+    m_reasonLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_reasonLabel->hide();
+
     setButtonImage(QString::fromUtf8(kForbid));
     m_downloadBtn->setToolTip(QString::fromUtf8("开始或暂停下载"));
     connect(m_downloadBtn, &QAbstractButton::clicked, this, &JRDownloadDetailCell::downloadBtnClick);
@@ -84,18 +93,35 @@ void JRDownloadDetailCell::paintEvent(QPaintEvent *)
 
 void JRDownloadDetailCell::resizeEvent(QResizeEvent *event)
 {
-    QAbstractButton::resizeEvent(event);
+    if (event)
+        QAbstractButton::resizeEvent(event);
+    layoutTexts();
+}
+
+void JRDownloadDetailCell::layoutTexts()
+{
     const qreal W = width(), H = height();
-    const QRectF title(20, 0, W * 0.5, H * 0.8);
+    // With a reason to tell, the title moves up and the reason goes beneath it.
+    const bool reason = !m_reason.isEmpty();
+    // Sizes past 1000 MB need more than the 90 points: the text takes them from the
+    // title's side rather than being cut.
+    const qreal progressRight = 20 + W * 0.5 + 90;
+    const qreal progressW = qMax<qreal>(90, m_progressLabel->fontMetrics().horizontalAdvance(m_progressLabel->text()) + 2);
+    const QRectF title(20, 0, W * 0.5 - (progressW - 90), reason ? H * 0.5 : H * 0.8);
     m_titleLabel->setGeometry(title.toRect());
-    const QRectF progress(title.right(), 0, 90, H * 0.8);
+    const QRectF progress(progressRight - progressW, 0, progressW, H * 0.8);
     m_progressLabel->setGeometry(progress.toRect());
+    const QRectF why(20, H * 0.5, progress.right() - 20, H * 0.3);
+    m_reasonLabel->setGeometry(why.toRect());
+    m_reasonLabel->setVisible(reason);
     const qreal bar = 2;
     m_progressView->setGeometry(QRectF(20, H - bar - 5, progress.right() - 20, bar).toRect());
     m_downloadBtn->setGeometry(QRectF(progress.right(), 0, W - progress.right(), H).toRect());
     // The title is elided in the middle, as long titles read best that way.
     m_titleLabel->setText(m_titleLabel->fontMetrics().elidedText(m_model ? m_model->courseName() : QString(),
                                                                  Qt::ElideMiddle, m_titleLabel->width()));
+    m_reasonLabel->setText(m_reasonLabel->fontMetrics().elidedText(m_reason, Qt::ElideRight, m_reasonLabel->width()));
+    m_reasonLabel->setToolTip(m_reason);
 }
 
 void JRDownloadDetailCell::setButtonImage(const QString &name)
@@ -107,7 +133,10 @@ void JRDownloadDetailCell::setButtonImage(const QString &name)
 void JRDownloadDetailCell::setProgressShown(bool shown, const QString &text)
 {
     m_progressView->setVisible(shown);
+    const bool wider = text.size() != m_progressLabel->text().size();
     m_progressLabel->setText(text);
+    if (wider)
+        layoutTexts();
 }
 
 QWidget *JRDownloadDetailCell::screenView() const
@@ -172,6 +201,13 @@ void JRDownloadDetailCell::attachHandlers()
         },
         [self, model](const JRDownloadError &error) {
             QWidget *screen = self && self->m_model == model ? self->screenView() : nullptr;
+            // A lesson failing again on its retries was told about already: the row
+            // only follows.
+            if (screen && ZSShareDownloadOperation::isRecovering(model->courseId())) {
+                ZSShareDownloadOperation::storeFailure(model, error, false);
+                self->showState();
+                return;
+            }
             if (!screen) {
                 // Nobody shows the notice: the state is stored at once, not left at 1.
                 ZSShareDownloadOperation::storeFailure(model, error);
@@ -195,12 +231,24 @@ void JRDownloadDetailCell::setModel(const JRDownloadCourseModelPtr &model)
         return;
     attachHandlers();
     showState();
-    resizeEvent(nullptr);
 }
 
 void JRDownloadDetailCell::showState()
 {
     const JRDownloadCourseModelPtr &n = m_model;
+    const bool running = ZSShareDownloadOperation::isDownloaddingWithCourseId(n->courseId());
+    if (!running && n->downloadState() != JRDownloadCourseModel::Finished) {
+        // What is on disk is what a start continues from: the row tells that. After a
+        // kill nothing runs, and a lesson with bytes on disk reads paused, not lost.
+        const qint64 onDisk = ZSShareDownloadOperation::bytesOnDisk(n);
+        if (onDisk > 0) {
+            n->setDownloadedByte(onDisk);
+            if (n->downloadState() == JRDownloadCourseModel::Downloading
+                || (n->downloadState() == JRDownloadCourseModel::NotDownloaded
+                    && !ZSShareDownloadOperation::isWaitingForSlot(n)))
+                n->setDownloadState(JRDownloadCourseModel::Paused);
+        }
+    }
     if (n->documentByte() != 0 && n->downloadedByte() != 0) {
         if (n->downloadState() == JRDownloadCourseModel::Finished) {
             setProgressShown(false, QString());
@@ -234,6 +282,8 @@ void JRDownloadDetailCell::showState()
         setButtonImage(QString::fromUtf8(kStop));
         if (n->documentByte() != 0)
             setProgressShown(true, progressStringWithTotalBytes(n->documentByte(), n->downloadedByte()));
+        else if (n->downloadedByte() != 0)
+            setProgressShown(false, progressStringWithTotalBytes(n->downloadedByte(), n->downloadedByte()).section(u'/', 0, 0));
         else
             setProgressShown(false, QString());
         break;
@@ -245,6 +295,9 @@ void JRDownloadDetailCell::showState()
     default:
         break;
     }
+    const int shown = n->downloadState();
+    m_reason = shown == 0 || shown == 2 ? ZSShareDownloadOperation::stopReason(n->courseId()) : QString();
+    layoutTexts();
     updateAccessibleTexts();
 }
 
@@ -256,7 +309,13 @@ void JRDownloadDetailCell::updateAccessibleTexts()
     // Waiting in line is still state 0, shown as such, but told apart when spoken.
     const QString state = ZSShareDownloadOperation::isWaitingForSlot(m_model) ? QString::fromUtf8("等待下载")
                                                                                : stateName(m_model->downloadState());
-    setAccessibleDescription(m_progressLabel->text().isEmpty() ? state : state + QLatin1Char(' ') + m_progressLabel->text());
+    QString description = state;
+    if (!m_progressLabel->text().isEmpty())
+        description += QLatin1Char(' ') + m_progressLabel->text();
+    if (!m_reason.isEmpty())
+        description += QString::fromUtf8("，") + m_reason;
+    setAccessibleDescription(description);
+    m_reasonLabel->setAccessibleName(QString::fromUtf8("暂停原因"));
     const int shown = m_model->downloadState();
     m_downloadBtn->setAccessibleName(shown == 1   ? QString::fromUtf8("暂停下载")
                                      : shown == 3 ? QString::fromUtf8("已下载")

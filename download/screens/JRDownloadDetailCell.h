@@ -43,6 +43,9 @@ public:
     QLabel *titleLabel() const { return m_titleLabel; }
     QProgressBar *progressView() const { return m_progressView; }
     QLabel *progressLabel() const { return m_progressLabel; }
+    // Why the lesson stopped by itself ("网络连接失败，稍后自动重试"); hidden when it did not.
+    QLabel *reasonLabel() const { return m_reasonLabel; }
+    QString reason() const { return m_reason; }
     ZSInfoItemDownloadBtn *downloadBtn() const { return m_downloadBtn; }
     // The name of the image the state button shows.
     QString downloadBtnImageName() const { return m_buttonImage; }
@@ -64,6 +67,7 @@ private:
     void showState();
     void setButtonImage(const QString &name);
     void setProgressShown(bool shown, const QString &text);
+    void layoutTexts();
     QWidget *screenView() const;
     QWidget *tableView() const;
     static void runDeferredStep(QPointer<JRDownloadDetailCell> self, const JRDownloadCourseModelPtr &model,
@@ -75,7 +79,9 @@ private:
     QLabel *m_titleLabel;
     QProgressBar *m_progressView;
     QLabel *m_progressLabel;
+    QLabel *m_reasonLabel;
     ZSInfoItemDownloadBtn *m_downloadBtn;
     QString m_buttonImage;
+    QString m_reason;
     bool m_actionPending = false;
 };

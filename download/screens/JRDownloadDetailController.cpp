@@ -312,6 +312,10 @@ void JRDownloadDetailController::pauseAllBtnClick()
         const int flag = self ? self->m_downloadBtnState : flagAtTap;
         if (flag == 0) {
             for (const auto &m : held) {
+                // A lesson waiting to try again by itself is stopped too.
+                if (!ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId())
+                    && ZSShareDownloadOperation::isRecovering(m->courseId()))
+                    ZSShareDownloadOperation::removeDownloadTaskWithCourseId(m->courseId());
                 if (m->downloadState() != 1 || !ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
                     continue;
                 m->setDownloadState(JRDownloadCourseModel::Paused);

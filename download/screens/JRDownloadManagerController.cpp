@@ -106,12 +106,34 @@ QString JRDownloadManagerCell::iconAddressFor(const QString &url)
     return out;
 }
 
+void JRDownloadManagerCell::setPicture(const QPixmap &picture)
+{
+    m_iconView->setPixmap(picture);
+    resizeEvent(nullptr);
+}
+
+QRect JRDownloadManagerCell::pictureRect() const
+{
+    const qreal h = height() - 6, w = width();
+    const QPixmap picture = m_iconView->pixmap();
+    const QSizeF shape = picture.isNull() ? QSizeF(16, 9) : picture.deviceIndependentSize();
+    const qreal pictureW = shape.height() > 0 ? qMin(w / 2, h * shape.width() / shape.height()) : w / 2;
+    return QRectF(0, 6, pictureW, h).toRect();
+}
+
 void JRDownloadManagerCell::setModel(const JRDownloadCourseBoxModelPtr &model)
 {
     m_model = model;
     model->iconURL = iconAddressFor(model->iconURL);
     m_iconAddress = model->iconURL;
-    jr::ImageLoader::shared()->setImageWithUrl(m_iconView, QUrl(model->iconURL), QStringLiteral("consulting_a"));
+    setPicture(jr::pixmapNamed(QStringLiteral("consulting_a")));
+    const QString address = m_iconAddress;
+    QPointer<JRDownloadManagerCell> self(this);
+    jr::ImageLoader::shared()->loadImage(QUrl(address), this, [self, address](const QImage &image, const QUrl &) {
+        // The row may show another box by now.
+        if (self && !image.isNull() && self->m_iconAddress == address)
+            self->setPicture(QPixmap::fromImage(image));
+    });
     m_titleLabel->setText(model->className);
     m_countText = QString::number(model->courseCount);
     m_sizeText = QString::asprintf("%.1fM", model->courseSize);
@@ -123,11 +145,14 @@ void JRDownloadManagerCell::setModel(const JRDownloadCourseBoxModelPtr &model)
 
 void JRDownloadManagerCell::resizeEvent(QResizeEvent *)
 {
-    // Rows stand 6 points apart on the grey background.
+    // Rows stand 6 points apart on the grey background. The picture keeps its shape:
+    // stretched to half a wide row it would be a band.
     const qreal h = height() - 6, w = width();
-    m_iconView->setGeometry(QRectF(0, 6, w / 2, h).toRect());
-    const qreal x = w / 2 + 10;
-    m_titleLabel->setGeometry(QRectF(x, 6 + 5, w - w / 2 - 20, h / 2).toRect());
+    const QRect picture = pictureRect();
+    m_iconView->setGeometry(picture);
+    const qreal x = picture.right() + 1 + 10;
+    m_titleLabel->setGeometry(QRectF(x, 6 + 5, w - x - 10, h / 2).toRect());
+    update();
 }
 
 void JRDownloadManagerCell::paintEvent(QPaintEvent *)
@@ -137,7 +162,7 @@ void JRDownloadManagerCell::paintEvent(QPaintEvent *)
     p.fillRect(QRectF(0, 6, w, h), isDown() ? QColor(0xd9, 0xd9, 0xd9) : Qt::white);
     if (hasFocus())
         p.fillRect(QRectF(0, 6, 3, h), QColor(0x26, 0x60, 0xac));
-    const qreal x = w / 2 + 10, titleW = w - w / 2 - 20;
+    const qreal x = pictureRect().right() + 1 + 10, titleW = w - x - 10;
     const QRectF count(x, 6 + h - 5 - h / 4, titleW / 2, h / 4);
     const QRectF size(count.right() + 1, count.y(), count.width(), count.height());
     QFont f = font();

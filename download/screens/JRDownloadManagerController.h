@@ -43,6 +43,9 @@ public:
     QString courseCountText() const { return m_countText; }
     QString courseSizeText() const { return m_sizeText; }
     QString iconAddress() const { return m_iconAddress; }
+    // Where the class picture shows: as high as the row, as wide as its own shape
+    // allows, at most half the row.
+    QRect pictureRect() const;
     // "_ios@1x.jpg" and "_ios@2x.jpg" pictures are loaded in their @3x form.
     static QString iconAddressFor(const QString &url);
 
@@ -51,6 +54,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void setPicture(const QPixmap &picture);
     JRDownloadCourseBoxModelPtr m_model;
     QLabel *m_iconView;
     QLabel *m_titleLabel;

@@ -153,6 +153,9 @@ JRLearnDownloadView::JRLearnDownloadView(const QRect &frame, QWidget *parent)
         cell->setModel(downloadModels().at(row));
         return cell;
     };
+    // It belongs to its screen's bottom edge, whatever size the screen takes later.
+    if (parent)
+        parent->installEventFilter(this);
     connect(m_headerView->cancelBtn(), &QAbstractButton::clicked, this, &JRLearnDownloadView::cancelBtnClick);
     connect(m_bottomView->seletedAllBtn(), &QPushButton::clicked, this, &JRLearnDownloadView::seletedAllBtnClick);
     connect(m_bottomView->comfirmBtn(), &QPushButton::clicked, this, &JRLearnDownloadView::comfirmBtnClick);
@@ -167,7 +170,7 @@ JRLearnDownloadView *JRLearnDownloadView::showForCourse(QWidget *videoScreen, co
                                                                 Qt::FindDirectChildrenOnly);
     if (!panel || panel->courseManager() != courseManager) {
         delete panel;
-        const int height = videoScreen->height() >= 568 ? 360 : 272;
+        const int height = heightFor(videoScreen->height());
         panel = new JRLearnDownloadView(QRect(0, videoScreen->height(), videoScreen->width(), height), videoScreen);
         panel->setCourseManager(courseManager);
         panel->show();
@@ -178,6 +181,40 @@ JRLearnDownloadView *JRLearnDownloadView::showForCourse(QWidget *videoScreen, co
     }
     panel->open();
     return panel;
+}
+
+int JRLearnDownloadView::heightFor(int screenHeight)
+{
+    return screenHeight >= 568 ? 360 : 272;
+}
+
+bool JRLearnDownloadView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        fitToScreen();
+        // The screen lays out and raises its own bars after this: an open panel stays
+        // above them.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_open)
+                raise();
+        }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void JRLearnDownloadView::fitToScreen()
+{
+    QWidget *screen = parentWidget();
+    if (!screen)
+        return;
+    // A slide under way ends where it was going, at the new size.
+    if (m_slide)
+        m_slide->stop();
+    m_restY = screen->height();
+    const int h = heightFor(screen->height());
+    setGeometry(0, m_open ? m_restY - h : m_restY, screen->width(), h);
+    if (!m_open)
+        hide();
 }
 
 void JRLearnDownloadView::resizeEvent(QResizeEvent *)
@@ -241,11 +278,17 @@ JRLearnDownloadCell *JRLearnDownloadView::cellAt(int row) const
 
 void JRLearnDownloadView::slideTo(int y, bool hideAtEnd)
 {
+    if (m_slide)
+        m_slide->stop();
     auto *anim = new QPropertyAnimation(this, "pos", this);
     anim->setDuration(250);
     anim->setEndValue(QPoint(x(), y));
     if (hideAtEnd)
-        connect(anim, &QPropertyAnimation::finished, this, &QWidget::hide);
+        connect(anim, &QPropertyAnimation::finished, this, [this] {
+            if (!m_open)
+                hide();
+        });
+    m_slide = anim;
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -253,11 +296,9 @@ void JRLearnDownloadView::open()
 {
     m_sectionHeader->setText(m_courseManager ? m_courseManager->ClassName() : QString());
     m_tableView->reloadData();
-    if (parentWidget()) {
-        m_restY = parentWidget()->height();
-        resize(parentWidget()->width(), height());
-        move(0, m_restY);
-    }
+    m_open = false;
+    fitToScreen(); // from below its screen, at the screen's size now
+    m_open = true;
     raise();
     show();
     setFocus();
@@ -266,6 +307,7 @@ void JRLearnDownloadView::open()
 
 void JRLearnDownloadView::cancelBtnClick()
 {
+    m_open = false;
     slideTo(m_restY, true);
 }
 

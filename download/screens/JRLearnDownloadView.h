@@ -10,6 +10,7 @@
 #include <memory>
 
 class QLabel;
+class QPropertyAnimation;
 class QPushButton;
 class JRDownloadListView;
 class JRLearnCommentBtn;
@@ -102,16 +103,25 @@ public:
 
     void open();
     void cancelBtnClick();
+    // Open (slid up, or on its way up) rather than closed or closing.
+    bool isOpen() const { return m_open; }
     void seletedAllBtnClick();
     void comfirmBtnClick();
     void setupAllDownloadTask();
     void didSelectRow(int row);
 
+    // The height the video screen gives the panel: 360 on a screen at least 568 high, else 272.
+    static int heightFor(int screenHeight);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Sizes and places the panel for its screen as it is now: open over its bottom, or
+    // closed below it.
+    void fitToScreen();
     void setupDownloadTaskWithModel(const JRLearnDownloadModelPtr &model);
     void setSelectAllTitle(bool cancel);
     void slideTo(int y, bool hideAtEnd);
@@ -125,4 +135,6 @@ private:
     JRBottomBtnView *m_bottomView;
     QLabel *m_sectionHeader;
     int m_restY;
+    bool m_open = false;
+    QPointer<QPropertyAnimation> m_slide;
 };

@@ -21,14 +21,18 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 using jr::test::TestServer;
 
 namespace {
 
-QByteArray expectedBytes(const QString &videoId, qint64 from, qint64 to)
+QByteArray expectedBytes(const QString &videoId, qint64 from, qint64 to, int version = 0)
 {
     const QByteArray id = videoId.toUtf8();
-    const unsigned seed = jr::server::mediaSeed(id.constData());
+    const unsigned seed = jr::server::mediaSeed(id.constData(), version);
     QByteArray out;
     out.resize(to - from);
     for (qint64 i = from; i < to; ++i)
@@ -128,6 +132,31 @@ class TestDownloadQueue : public QObject {
         return std::all_of(starts.begin(), starts.end(), [offset](qint64 s) { return s == -1 || s == offset; });
     }
     QString dest(const QString &name) { return QDir(JRDownloadPaths::downloadsDirectory()).filePath(name); }
+    // Any of the media controls, as "video=v&size=N&...".
+    void media(const QString &query)
+    {
+        QCOMPARE(m_server->post(QStringLiteral("/__media/set?") + query, QByteArray()).status, 200);
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    // The waits the queue asks for, and their calls, instead of a timer.
+    struct Waits {
+        QList<int> delays;
+        QList<std::function<void()>> fires;
+        void install()
+        {
+            ZSShareDownloadOperation::setRetryScheduler([this](const QString &, int ms, std::function<void()> fire) {
+                delays << ms;
+                fires << std::move(fire);
+            });
+        }
+        ~Waits() { ZSShareDownloadOperation::setRetryScheduler(nullptr); }
+        void fireLast() { fires.takeLast()(); }
+    };
 
 private Q_SLOTS:
     void initTestCase()
@@ -271,6 +300,287 @@ private Q_SLOTS:
         QVERIFY(readAll(dest(QStringLiteral("f.pcm"))) == expectedBytes(QStringLiteral("full"), 0, size));
     }
 
+    // The lesson changed on the server between two runs: nothing of the old file is kept.
+    void aChangedFileStartsOverFromItsFirstByte_data()
+    {
+        QTest::addColumn<qint64>("before");
+        QTest::addColumn<qint64>("after");
+        QTest::newRow("grew") << qint64(10 * 1024 * 1024) << qint64(15 * 1024 * 1024 + 7);
+        QTest::newRow("shrank") << qint64(10 * 1024 * 1024) << qint64(8 * 1024 * 1024 + 3);
+        QTest::newRow("shorter than what is on disk") << qint64(10 * 1024 * 1024) << qint64(1024 * 1024 + 1);
+    }
+    void aChangedFileStartsOverFromItsFirstByte()
+    {
+        QFETCH(qint64, before);
+        QFETCH(qint64, after);
+        Waits waits;
+        waits.install();
+        const qint64 cut = 4 * 1024 * 1024;
+        media(QStringLiteral("video=changed&size=%1&dropAfter=%2").arg(before).arg(cut));
+        auto model = lesson(QStringLiteral("51"), QStringLiteral("CH"));
+        model->courseItem()->setCCVideoId(QStringLiteral("changed"));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        int failures = 0, finished = 0;
+        const auto start = [&] {
+            ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+                model, [](float, qint64, qint64) {},
+                [&] {
+                    ++finished;
+                    model->setDownloadState(3);
+                    JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+                },
+                [&](const JRDownloadError &e) {
+                    ++failures;
+                    ZSShareDownloadOperation::storeFailure(model, e, false);
+                });
+            JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+        };
+        start();
+        QVERIFY(QTest::qWaitFor([&] { return failures == 1; }, 30000));
+        const qint64 kept = QFileInfo(model->filePath() + QStringLiteral(".part")).size();
+        QVERIFY2(kept > 1024 * 1024, qPrintable(QString::number(kept)));
+        // The file's size was stored as soon as the server told it.
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51"))->documentByte(), before);
+
+        media(QStringLiteral("video=changed&size=%1&version=2").arg(after));
+        start(); // the user's next start
+        QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 60000));
+        QVERIFY(readAll(model->filePath()) == expectedBytes(QStringLiteral("changed"), 0, after, 2));
+        QCOMPARE(rangeStarts(QStringLiteral("changed")), (QList<qint64>{-1, kept, -1}));
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51"))->documentByte(), after);
+    }
+
+    // More on disk than the lesson has, however the server says so.
+    void aPartLongerThanTheLessonStartsOver_data()
+    {
+        QTest::addColumn<QString>("pastEnd");
+        QTest::addColumn<bool>("sizeKnown");
+        QTest::newRow("416 bytes */N") << QString() << false;
+        QTest::newRow("416 bytes N-(N-1)/N") << QStringLiteral("echo") << false;
+        QTest::newRow("206 bytes <asked>-(N-1)/N") << QStringLiteral("lie") << false;
+        QTest::newRow("longer than its stored size") << QString() << true;
+    }
+    void aPartLongerThanTheLessonStartsOver()
+    {
+        QFETCH(QString, pastEnd);
+        QFETCH(bool, sizeKnown);
+        const qint64 size = 2 * 1024 * 1024 + 5;
+        const qint64 onDisk = 3 * 1024 * 1024;
+        media(QStringLiteral("video=long&size=%1&pastEnd=%2").arg(size).arg(pastEnd));
+        writeFile(dest(QStringLiteral("long.pcm.part")), expectedBytes(QStringLiteral("long"), 0, onDisk, 7));
+        for (int run = 0; run < 2; ++run) { // every start, not only the first
+            QFile::remove(dest(QStringLiteral("long.pcm")));
+            writeFile(dest(QStringLiteral("long.pcm.part")), expectedBytes(QStringLiteral("long"), 0, onDisk, 7));
+            m_server->post(QStringLiteral("/__media/set?video=long&size=%1&pastEnd=%2").arg(size).arg(pastEnd),
+                           QByteArray());
+            VideoCloudDownloader d(QString(), QStringLiteral("long"), QString(), dest(QStringLiteral("long.pcm")));
+            if (sizeKnown)
+                d.setKnownTotal(size);
+            Outcome o;
+            o.attach(d);
+            const int asked = int(rangeStarts(QStringLiteral("long")).size());
+            d.start();
+            QVERIFY(o.wait());
+            QCOMPARE(o.failed, 0);
+            QVERIFY(readAll(dest(QStringLiteral("long.pcm"))) == expectedBytes(QStringLiteral("long"), 0, size));
+            QCOMPARE(rangeStarts(QStringLiteral("long")).mid(asked),
+                     sizeKnown ? QList<qint64>{-1} : (QList<qint64>{onDisk, -1}));
+        }
+    }
+
+    // A partial reply that does not say where its bytes go, or puts them elsewhere.
+    void aReplyThatDoesNotFitStartsOverOnce_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("finishes");
+        QTest::newRow("206 without Content-Range") << QStringLiteral("none") << true;
+        QTest::newRow("206 from before the asked byte") << QStringLiteral("early") << true;
+        QTest::newRow("206 without Content-Range, whole file too") << QStringLiteral("always") << false;
+    }
+    void aReplyThatDoesNotFitStartsOverOnce()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, finishes);
+        const qint64 size = 3 * 1024 * 1024 + 11;
+        const qint64 onDisk = 1024 * 1024;
+        media(QStringLiteral("video=vid55&size=%1&rangeReply=%2").arg(size).arg(reply));
+        auto model = lesson(QStringLiteral("55"), QStringLiteral("RR"));
+        model->setDocumentByte(size);
+        model->setDownloadedByte(onDisk);
+        model->setDownloadState(2);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        writeFile(model->filePath() + QStringLiteral(".part"), expectedBytes(QStringLiteral("vid55"), 0, onDisk));
+        QString notified;
+        ZSShareDownloadOperation::setFailureNotifier([&](const QString &m) { notified = m; });
+        int finished = 0;
+        QList<JRDownloadError> failures;
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            model, [](float, qint64, qint64) {},
+            [&] {
+                ++finished;
+                model->setDownloadState(3);
+                JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+            },
+            [&](const JRDownloadError &e) {
+                failures << e;
+                ZSShareDownloadOperation::storeFailure(model, e);
+            });
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+        QVERIFY(QTest::qWaitFor([&] { return finished + failures.size() > 0; }, 30000));
+        ZSShareDownloadOperation::setFailureNotifier(nullptr);
+        // Asked once from the bytes on disk, then once for the whole file: no more.
+        QCOMPARE(rangeStarts(QStringLiteral("vid55")), (QList<qint64>{onDisk, -1}));
+        if (finishes) {
+            QCOMPARE(finished, 1);
+            QVERIFY(readAll(model->filePath()) == expectedBytes(QStringLiteral("vid55"), 0, size));
+            return;
+        }
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().kind, JRDownloadError::BadReply);
+        QCOMPARE(notified, QStringLiteral("服务器返回的视频数据有误，下载已暂停"));
+        QCOMPARE(storedState(QStringLiteral("55")), 2);
+        QCOMPARE(ZSShareDownloadOperation::stopReason(QStringLiteral("55")), QStringLiteral("服务器返回的数据有误"));
+        QVERIFY(!ZSShareDownloadOperation::isWaitingToRetry(QStringLiteral("55")));
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+    }
+
+    void aDroppedConnectionTriesAgainAndTheQueueMovesOn()
+    {
+        Waits waits;
+        waits.install();
+        const qint64 size = 6 * 1024 * 1024;
+        media(QStringLiteral("video=vidr1&size=%1&dropAfter=%2").arg(size).arg(4 * 1024 * 1024));
+        media(QStringLiteral("video=vidr2&size=%1").arg(256 * 1024));
+        auto dropping = lesson(QStringLiteral("r1"), QStringLiteral("R"));
+        auto next = lesson(QStringLiteral("r2"), QStringLiteral("R"));
+        dropping->courseItem()->setCCVideoId(QStringLiteral("vidr1"));
+        next->courseItem()->setCCVideoId(QStringLiteral("vidr2"));
+        // As the chooser hands them over: the first runs, the second waits in line.
+        JRDownloadCourseCacheTool::addDownloadDetailModel(dropping);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(next);
+        QString notified;
+        ZSShareDownloadOperation::setFailureNotifier([&](const QString &m) { notified = m; });
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            dropping, [](float, qint64, qint64) {},
+            [dropping] {
+                dropping->setDownloadState(3);
+                JRDownloadCourseCacheTool::updateDownloadDetailModel(dropping);
+            },
+            [dropping](const JRDownloadError &e) { ZSShareDownloadOperation::storeFailure(dropping, e); });
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(dropping);
+
+        // Dropped: kept paused with its bytes, its slot goes to the next of the box.
+        QVERIFY(QTest::qWaitFor([] { return storedState(QStringLiteral("r2")) == 3; }, 30000));
+        ZSShareDownloadOperation::setFailureNotifier(nullptr);
+        QCOMPARE(notified, QStringLiteral("网络出错，请检查时候开启网络"));
+        const qint64 kept = QFileInfo(dropping->filePath() + QStringLiteral(".part")).size();
+        const auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("r1"));
+        QCOMPARE(stored->downloadState(), 2);
+        QCOMPARE(stored->downloadedByte(), kept);
+        QCOMPARE(stored->documentByte(), size);
+        QCOMPARE(ZSShareDownloadOperation::stopReason(QStringLiteral("r1")), QStringLiteral("网络连接失败，稍后自动重试"));
+        QVERIFY(ZSShareDownloadOperation::isWaitingToRetry(QStringLiteral("r1")));
+        QCOMPARE(waits.delays, QList<int>{10000});
+
+        // Its time comes and the server is back: it goes on from its bytes on disk.
+        media(QStringLiteral("video=vidr1&size=%1").arg(size));
+        waits.fireLast();
+        QVERIFY(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("r1")));
+        QVERIFY(QTest::qWaitFor([] { return storedState(QStringLiteral("r1")) == 3; }, 30000));
+        QVERIFY2(resumedFrom(rangeStarts(QStringLiteral("vidr1")), kept), qPrintable(starts(QStringLiteral("vidr1"))));
+        QVERIFY(readAll(dropping->filePath()) == expectedBytes(QStringLiteral("vidr1"), 0, size));
+        QCOMPARE(ZSShareDownloadOperation::stopReason(QStringLiteral("r1")), QString());
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+    }
+
+    // The waits between tries: 10 s, twice as long after each failure that got no
+    // further, never above 5 min, and 10 s again once a try got further.
+    void retriesWaitLongerUpToFiveMinutes_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("dropped") << QStringLiteral("dropAfter");
+        QTest::newRow("stalled") << QStringLiteral("stallAfter");
+    }
+    void retriesWaitLongerUpToFiveMinutes()
+    {
+        QFETCH(QString, fault);
+        VideoCloudDownloader::setStallTimeoutMs(300);
+        Waits waits;
+        waits.install();
+        const qint64 size = 1024 * 1024;
+        media(QStringLiteral("video=vidq1&size=%1&%2=%3").arg(size).arg(fault).arg(64 * 1024));
+        auto model = lesson(QStringLiteral("q1"), QStringLiteral("Q"));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            model, [](float, qint64, qint64) {}, [] {},
+            [model](const JRDownloadError &e) { ZSShareDownloadOperation::storeFailure(model, e, false); });
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+        QVERIFY(QTest::qWaitFor([&] { return waits.delays.size() == 1; }, 20000));
+        for (int tries = 1; tries < 7; ++tries) {
+            waits.fireLast();
+            QVERIFY(QTest::qWaitFor([&] { return waits.delays.size() == tries + 1; }, 20000));
+        }
+        QCOMPARE(waits.delays, (QList<int>{10000, 20000, 40000, 80000, 160000, 300000, 300000}));
+        QCOMPARE(QFileInfo(model->filePath() + QStringLiteral(".part")).size(), 64 * 1024);
+
+        // A try that gets further: the next wait is the first one again.
+        media(QStringLiteral("video=vidq1&size=%1&%2=%3").arg(size).arg(fault).arg(256 * 1024));
+        waits.fireLast();
+        QVERIFY(QTest::qWaitFor([&] { return waits.delays.size() == 8; }, 20000));
+        QCOMPARE(waits.delays.last(), 10000);
+        QCOMPARE(QFileInfo(model->filePath() + QStringLiteral(".part")).size(), 256 * 1024);
+        waits.fireLast();
+        QVERIFY(QTest::qWaitFor([&] { return waits.delays.size() == 9; }, 20000));
+        QCOMPARE(waits.delays.last(), 20000);
+
+        media(QStringLiteral("video=vidq1&size=%1").arg(size));
+        waits.fireLast();
+        QVERIFY(QTest::qWaitFor([] { return storedState(QStringLiteral("q1")) == 3; }, 20000));
+        QVERIFY(readAll(model->filePath()) == expectedBytes(QStringLiteral("vidq1"), 0, size));
+        VideoCloudDownloader::setStallTimeoutMs(30000);
+    }
+
+    // What stands where the app writes may have been put there by someone else.
+    void nothingIsWrittenThroughALinkOrIntoAPipe_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to a file as the .part") << QStringLiteral("partLink");
+        QTest::newRow("dangling link as the .part") << QStringLiteral("danglingLink");
+        QTest::newRow("FIFO as the .part") << QStringLiteral("fifo");
+        QTest::newRow("link to a file as the finished file") << QStringLiteral("doneLink");
+    }
+    void nothingIsWrittenThroughALinkOrIntoAPipe()
+    {
+        QFETCH(QString, planted);
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+        writeFile(victim, "the user's own file");
+        const QString part = dest(QStringLiteral("l.pcm.part"));
+        if (planted == QLatin1String("partLink"))
+            QVERIFY(QFile::link(victim, part));
+        else if (planted == QLatin1String("danglingLink"))
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("nothing")), part));
+        else if (planted == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(part).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(victim, dest(QStringLiteral("l.pcm"))));
+        const qint64 size = 512 * 1024 + 1;
+        setMedia(QStringLiteral("planted"), size);
+        VideoCloudDownloader d(QString(), QStringLiteral("planted"), QString(), dest(QStringLiteral("l.pcm")));
+        Outcome o;
+        o.attach(d);
+        d.start();
+        QVERIFY(o.wait());
+        QCOMPARE(o.failed, 0);
+        QCOMPARE(readAll(victim), QByteArray("the user's own file"));
+        const QFileInfo done(dest(QStringLiteral("l.pcm")));
+        QVERIFY(!done.isSymLink());
+        QVERIFY(readAll(done.filePath()) == expectedBytes(QStringLiteral("planted"), 0, size));
+        // The user's alone.
+        QCOMPARE(done.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+    }
+
     void aStallFreesItsSlotAndTriesAgain()
     {
         VideoCloudDownloader::setStallTimeoutMs(400);
@@ -296,7 +606,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 20000));
         QCOMPARE(failures.first(), JRDownloadError::Stalled);
         auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("91"));
-        QCOMPARE(stored->downloadState(), 0);
+        QCOMPARE(stored->downloadState(), 2);
         QCOMPARE(stored->downloadedByte(), 65536);
         QVERIFY(ZSShareDownloadOperation::isWaitingToRetry(QStringLiteral("91")));
         QVERIFY(QTest::qWaitFor([] { return storedState(QStringLiteral("92")) == 3; }, 20000));
@@ -323,14 +633,22 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
-        setMedia(QStringLiteral("disk"), 1024 * 1024);
+        setMedia(QStringLiteral("disk"), 4 * 1024 * 1024);
         auto model = lesson(QStringLiteral("61"), QStringLiteral("B6"));
         model->courseItem()->setCCVideoId(QStringLiteral("disk"));
         const QString part = model->filePath() + QStringLiteral(".part");
-        if (kind == QLatin1String("full"))
-            QVERIFY(QFile::link(QStringLiteral("/dev/full"), part)); // every write: no space left
-        else
+        // No file of this process may grow past 1 MB, as on a volume without room.
+        struct rlimit before {};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto restore = qScopeGuard([before] { ::setrlimit(RLIMIT_FSIZE, &before); });
+        if (kind == QLatin1String("full")) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = before;
+            limit.rlim_cur = 1024 * 1024;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        } else {
             QVERIFY(QDir().mkpath(part)); // a folder where the file must go
+        }
         JRDownloadCourseCacheTool::addDownloadDetailModel(model);
         QString notified;
         ZSShareDownloadOperation::setFailureNotifier([&](const QString &m) { notified = m; });
@@ -484,7 +802,9 @@ private Q_SLOTS:
         ZSShareDownloadOperation::setFailureNotifier(nullptr);
         QCOMPARE(notified, QStringLiteral("网络出错，请检查时候开启网络"));
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
-        QCOMPARE(storedState(QStringLiteral("72")), 0);
+        // Paused with its bytes, and it tries again by itself.
+        QCOMPARE(storedState(QStringLiteral("72")), 2);
+        QVERIFY(ZSShareDownloadOperation::isWaitingToRetry(QStringLiteral("72")));
     }
 
     void lessonsOnceSharingAFileGetTheirOwn()

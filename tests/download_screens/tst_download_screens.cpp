@@ -20,12 +20,18 @@
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest/QtTest>
 
 using jr::test::TestServer;
@@ -45,6 +51,42 @@ int storedState(const QString &id)
     return m ? m->downloadState() : -1;
 }
 
+// The names a screen reader finds in the window, hidden parts left out.
+void spokenNames(QAccessibleInterface *iface, QStringList &out)
+{
+    if (!iface || iface->state().invisible)
+        return;
+    out << iface->text(QAccessible::Name);
+    for (int i = 0; i < iface->childCount(); ++i)
+        spokenNames(iface->child(i), out);
+}
+QStringList spokenNames(QWidget *window)
+{
+    QStringList out;
+    spokenNames(QAccessible::queryAccessibleInterface(window), out);
+    return out;
+}
+
+// The waits the queue asks for before trying a lesson again, instead of a timer.
+struct Waits {
+    QList<int> delays;
+    QList<std::function<void()>> fires;
+    Waits()
+    {
+        ZSShareDownloadOperation::setRetryScheduler([this](const QString &, int ms, std::function<void()> fire) {
+            delays << ms;
+            fires << std::move(fire);
+        });
+    }
+    ~Waits() { ZSShareDownloadOperation::setRetryScheduler(nullptr); }
+    void fireAll()
+    {
+        const auto due = std::exchange(fires, {});
+        for (const auto &fire : due)
+            fire();
+    }
+};
+
 bool aToastSays(const QString &text)
 {
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -53,6 +95,21 @@ bool aToastSays(const QString &text)
                 return true;
     return false;
 }
+
+// A screen that lays out its own bottom bar and raises it on every resize, as the
+// video screen does with its tool bar.
+class ScreenWithBar : public jr::ViewController {
+public:
+    QPushButton *bar = new QPushButton(QStringLiteral("工具栏"), this);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        jr::ViewController::resizeEvent(event);
+        bar->setGeometry(0, height() - 50, width(), 50);
+        bar->raise();
+    }
+};
 
 } // namespace
 
@@ -111,10 +168,17 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A test that stopped the server and failed before starting it again.
+        if (!m_server->isRunning()) {
+            QVERIFY(m_server->restart());
+            VideoCloudDownloader::setMediaBaseUrl(QUrl(m_server->baseUrl()));
+        }
         for (auto *alert : jr::AlertView::visibleAlerts())
             alert->clickButtonAtIndex(0);
         JRAppContext::setNavigationController(nullptr);
         m_nav.reset();
+        // Downloads of this test stop here; stand-ins for running ones are only forgotten.
+        ZSShareDownloadOperation::removeAllDownloadTask();
         ZSShareDownloadOperation::downloadTasks().clear();
     }
 
@@ -150,18 +214,40 @@ private Q_SLOTS:
         QTest::addColumn<bool>("barShown");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("buttonName");
+        QTest::addColumn<qint64>("onDisk"); // bytes in the lesson's .part file
+        QTest::addColumn<QString>("said");
         const QString start = QStringLiteral("开始下载");
         QTest::newRow("not downloaded") << 0 << qint64(0) << qint64(0) << QStringLiteral("forbidLoad") << false << QString()
-                                        << start;
+                                        << start << qint64(0) << QStringLiteral("未下载");
         QTest::newRow("paused, no size") << 2 << qint64(0) << qint64(0) << QStringLiteral("stopLoad") << false << QString()
-                                         << start;
+                                         << start << qint64(0) << QStringLiteral("已暂停");
         QTest::newRow("paused halfway") << 2 << qint64(104857600) << qint64(52428800) << QStringLiteral("stopLoad") << true
-                                        << QStringLiteral("50.00MB/100.00MB") << start;
+                                        << QStringLiteral("50.00MB/100.00MB") << start << qint64(0)
+                                        << QStringLiteral("已暂停 50.00MB/100.00MB");
         QTest::newRow("downloading, nothing runs (relaunch)")
-            << 1 << qint64(1000) << qint64(500) << QStringLiteral("forbidLoad") << false << QString() << start;
+            << 1 << qint64(1000) << qint64(500) << QStringLiteral("forbidLoad") << false << QString() << start << qint64(0)
+            << QStringLiteral("未下载");
+        // After a kill the bytes on disk are what counts: they are not lost.
+        QTest::newRow("downloading, nothing runs, 3.7 MB on disk (killed)")
+            << 1 << qint64(8808038) << qint64(0) << QStringLiteral("stopLoad") << true << QStringLiteral("3.70MB/8.40MB")
+            << start << qint64(3879731) << QStringLiteral("已暂停 3.70MB/8.40MB");
+        QTest::newRow("downloading, nothing runs, size unknown, bytes on disk")
+            << 1 << qint64(0) << qint64(0) << QStringLiteral("stopLoad") << false << QStringLiteral("3.70MB") << start
+            << qint64(3879731) << QStringLiteral("已暂停 3.70MB");
+        QTest::newRow("not downloaded, bytes on disk") << 0 << qint64(8808038) << qint64(0) << QStringLiteral("stopLoad")
+                                                       << true << QStringLiteral("5.00MB/8.40MB") << start
+                                                       << qint64(5242880) << QStringLiteral("已暂停 5.00MB/8.40MB");
+        QTest::newRow("paused, more on disk than stored") << 2 << qint64(8808038) << qint64(1048576)
+                                                          << QStringLiteral("stopLoad") << true
+                                                          << QStringLiteral("5.00MB/8.40MB") << start << qint64(5242880)
+                                                          << QStringLiteral("已暂停 5.00MB/8.40MB");
+        QTest::newRow("paused past 1000 MB") << 2 << Q_INT64_C(2999975936) << Q_INT64_C(1720451072)
+                                             << QStringLiteral("stopLoad") << true
+                                             << QStringLiteral("1640.75MB/2861.00MB") << start << qint64(0)
+                                             << QStringLiteral("已暂停 1640.75MB/2861.00MB");
         // A finished lesson's (disabled) button is not announced as a start.
         QTest::newRow("finished") << 3 << qint64(1000) << qint64(1000) << QStringLiteral("下载完成48px") << false << QString()
-                                  << QStringLiteral("已下载");
+                                  << QStringLiteral("已下载") << qint64(0) << QStringLiteral("已下载");
     }
     void rowShowsItsRecord()
     {
@@ -172,8 +258,15 @@ private Q_SLOTS:
         QFETCH(bool, barShown);
         QFETCH(QString, text);
         QFETCH(QString, buttonName);
+        QFETCH(qint64, onDisk);
+        QFETCH(QString, said);
         auto model = record(QStringLiteral("5"), QStringLiteral("B"), state, total, done);
         JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        if (onDisk > 0) {
+            QFile part(model->filePath() + QStringLiteral(".part"));
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            QVERIFY(part.resize(onDisk));
+        }
         JRDownloadDetailCell cell;
         cell.resize(375, 60);
         cell.show();
@@ -181,9 +274,12 @@ private Q_SLOTS:
         QCOMPARE(cell.downloadBtnImageName(), image);
         QCOMPARE(cell.progressView()->isVisible(), barShown);
         QCOMPARE(cell.progressLabel()->text(), text);
+        // Whole, never cut.
+        QVERIFY(cell.progressLabel()->fontMetrics().horizontalAdvance(text) <= cell.progressLabel()->width());
         QCOMPARE(cell.downloadBtn()->isEnabled(), state != 3);
         QCOMPARE(cell.accessibleName(), QStringLiteral("第5讲 基金概述"));
         QCOMPARE(cell.downloadBtn()->accessibleName(), buttonName);
+        QCOMPARE(cell.accessibleDescription(), said);
         // The database keeps what it had until the record is stored again.
         QCOMPARE(storedState(QStringLiteral("5")), state);
     }
@@ -397,7 +493,9 @@ private Q_SLOTS:
         // The server goes away under the running download.
         m_server->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("71")), 20000);
-        QCOMPARE(storedState(QStringLiteral("71")), 0);
+        // Paused with what it got, not back to nothing.
+        QCOMPARE(storedState(QStringLiteral("71")), 2);
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("71"))->downloadedByte(), 5000);
         QVERIFY(m_server->restart());
         VideoCloudDownloader::setMediaBaseUrl(QUrl(m_server->baseUrl()));
     }
@@ -488,6 +586,265 @@ private Q_SLOTS:
         m_nav->popViewControllerAnimated(false);
         auto *other = openDetail(QStringLiteral("W2"));
         QCOMPARE(other->cellAt(0)->accessibleDescription(), QStringLiteral("未下载"));
+    }
+
+    // The app killed while three lessons download: after the restart each row shows the
+    // bytes on disk and reads paused, and goes on from them.
+    void aKilledDownloadReadsPausedWithItsBytes()
+    {
+        addBox(QStringLiteral("K1"), 3);
+        const qint64 size = 10 * 1048576;
+        const QList<qint64> cuts{3879731, 5452595, 8808038};
+        for (int i = 0; i < 3; ++i) {
+            setMedia(QStringLiteral("vidk%1").arg(i), size, -1, cuts[i]);
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("k%1").arg(i), QStringLiteral("K1"), 0));
+        }
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/download_queue_child"));
+        child.setArguments({QCoreApplication::applicationName(), m_server->baseUrl(), QStringLiteral("1001"),
+                            QStringLiteral("K1")});
+        child.start();
+        QVERIFY(child.waitForStarted());
+        const auto onDisk = [](int i) {
+            return QFileInfo(record(QStringLiteral("k%1").arg(i), QStringLiteral("K1"), 0)->filePath()
+                             + QStringLiteral(".part"))
+                .size();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return onDisk(0) == cuts[0] && onDisk(1) == cuts[1] && onDisk(2) == cuts[2]; },
+                                30000));
+        child.kill(); // SIGKILL: nothing of it runs after
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(storedState(QStringLiteral("k0")), 1);
+
+        auto *detail = openDetail(QStringLiteral("K1"));
+        const QStringList texts{QStringLiteral("3.70MB/10.00MB"), QStringLiteral("5.20MB/10.00MB"),
+                                QStringLiteral("8.40MB/10.00MB")};
+        for (int i = 0; i < 3; ++i) {
+            JRDownloadDetailCell *cell = detail->cellAt(i);
+            QCOMPARE(cell->downloadBtnImageName(), QStringLiteral("stopLoad"));
+            QVERIFY(cell->progressView()->isVisible());
+            QCOMPARE(cell->progressLabel()->text(), texts[i]);
+            QCOMPARE(cell->accessibleDescription(), QStringLiteral("已暂停 ") + texts[i]);
+        }
+        // ▶ goes on from the bytes on disk.
+        setMedia(QStringLiteral("vidk0"), size);
+        QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("正在下载..."));
+        QTRY_COMPARE_WITH_TIMEOUT(storedState(QStringLiteral("k0")), 3, 30000);
+        const auto starts = m_server->get(QStringLiteral("/__media/log?video=vidk0")).body;
+        QCOMPARE(QJsonDocument::fromJson(starts).object().value(QStringLiteral("starts")).toArray(),
+                 (QJsonArray{-1, double(cuts[0])}));
+    }
+
+    // The server goes away under five running lessons and comes back.
+    void aServerThatGoesAwayLeavesRowsPausedThatGoOnByThemselves()
+    {
+        Waits waits;
+        addBox(QStringLiteral("G1"), 5);
+        const qint64 size = 4 * 1048576;
+        for (int i = 1; i <= 5; ++i) {
+            setMedia(QStringLiteral("vidg%1").arg(i), size, -1, 1048576);
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("g%1").arg(i), QStringLiteral("G1"), 0));
+        }
+        auto *detail = openDetail(QStringLiteral("G1"));
+        QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::downloadTaskCount(), 5, 6000);
+        const auto rowsRead = [&](const QString &text) {
+            for (int i = 0; i < 5; ++i)
+                if (detail->cellAt(i)->progressLabel()->text() != text)
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowsRead(QStringLiteral("1.00MB/4.00MB")), 20000);
+
+        m_server->stop();
+        const QString why = QStringLiteral("网络连接失败，稍后自动重试");
+        QTRY_COMPARE_WITH_TIMEOUT(waits.delays, QList<int>(5, 10000), 15000);
+        for (int i = 0; i < 5; ++i) {
+            JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("g%1").arg(i + 1));
+            QTRY_COMPARE_WITH_TIMEOUT(storedState(QStringLiteral("g%1").arg(i + 1)), 2, 6000);
+        }
+        QTRY_VERIFY(std::all_of(detail->downloadDetailModels().begin(), detail->downloadDetailModels().end(),
+                                [](const JRDownloadCourseModelPtr &m) { return m->downloadState() == 2; }));
+        for (int i = 0; i < 5; ++i) {
+            JRDownloadDetailCell *cell = detail->cellAt(i);
+            QCOMPARE(cell->downloadBtnImageName(), QStringLiteral("stopLoad"));
+            QVERIFY(cell->progressView()->isVisible());
+            QCOMPARE(cell->progressLabel()->text(), QStringLiteral("1.00MB/4.00MB"));
+            QCOMPARE(cell->reason(), why);
+            QVERIFY(cell->reasonLabel()->isVisible());
+            QCOMPARE(cell->accessibleDescription(), QStringLiteral("已暂停 1.00MB/4.00MB，") + why);
+            QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("g%1").arg(i + 1))
+                         ->downloadedByte(),
+                     1048576);
+        }
+
+        // Back at its address: at their time the lessons go on from their bytes.
+        QVERIFY(m_server->restartOnSamePort());
+        for (int i = 1; i <= 5; ++i)
+            setMedia(QStringLiteral("vidg%1").arg(i), size);
+        waits.fireAll();
+        for (int i = 1; i <= 5; ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(storedState(QStringLiteral("g%1").arg(i)), 3, 30000);
+        QTRY_VERIFY(detail->cellAt(4) && detail->cellAt(4)->downloadBtnImageName() == QStringLiteral("下载完成48px"));
+        QCOMPARE(detail->cellAt(0)->reason(), QString());
+        const auto starts = m_server->get(QStringLiteral("/__media/log?video=vidg3")).body;
+        QCOMPARE(QJsonDocument::fromJson(starts).object().value(QStringLiteral("starts")).toArray(),
+                 (QJsonArray{1048576}));
+    }
+
+    // One lesson deleted with the mouse: a right-click on its row.
+    void aRightClickOffersDelete()
+    {
+        addBox(QStringLiteral("RC"), 2);
+        for (const char *id : {"c1", "c2"})
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record(QString::fromLatin1(id), QStringLiteral("RC"), 0));
+        auto *detail = openDetail(QStringLiteral("RC"));
+        JRDownloadDetailCell *cell = detail->cellAt(1);
+        QStringList offered;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            for (QAction *a : menu->actions())
+                offered << a->text();
+            QAction *del = menu->actions().value(0);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(del).center());
+        });
+        poll.start();
+        // As the window system delivers it, over the row's title.
+        QWidget *window = cell->window();
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, cell->mapTo(window, QPoint(40, 20)));
+        QTRY_COMPARE(offered, QStringList{QStringLiteral("删除")});
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->message(), QStringLiteral("您是否确定删除“第c2讲 基金概述”？"));
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QTRY_COMPARE(detail->tableView()->rowCount(), 1);
+        QVERIFY(!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("c2")));
+        QVERIFY(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("c1")));
+    }
+
+    // The chooser over the video at the three sizes, across a resize made while it shows
+    // and one made while its screen is hidden; closed, it is gone from screen and tree.
+    void chooserFitsItsScreen_data()
+    {
+        QTest::addColumn<QSize>("opened");
+        QTest::addColumn<int>("openedHeight");
+        QTest::addColumn<QSize>("later");
+        QTest::addColumn<int>("laterHeight");
+        QTest::addColumn<bool>("whileHidden");
+        const QSize small(320, 480), phone(375, 667), desk(1280, 900);
+        QTest::newRow("320x480, widened to 1280x900") << small << 272 << desk << 360 << false;
+        QTest::newRow("1280x900, narrowed to 320x480") << desk << 360 << small << 272 << false;
+        QTest::newRow("375x667, made 1280x900 while hidden") << phone << 360 << desk << 360 << true;
+        QTest::newRow("1280x900, made 320x480 while hidden") << desk << 360 << small << 272 << true;
+        QTest::newRow("320x480, made 375x667 while hidden") << small << 272 << phone << 360 << true;
+    }
+    void chooserFitsItsScreen()
+    {
+        QFETCH(QSize, opened);
+        QFETCH(int, openedHeight);
+        QFETCH(QSize, later);
+        QFETCH(int, laterHeight);
+        QFETCH(bool, whileHidden);
+        auto manager = std::make_shared<JRCourseManger>();
+        manager->setClassId(QStringLiteral("P1"));
+        manager->setClassName(QStringLiteral("证券从业 面板课"));
+        QList<JRCourseItemPtr> lessons;
+        for (int i = 1; i <= 3; ++i) {
+            auto lesson = std::make_shared<JRCourseItem>();
+            lesson->setCourseId(QStringLiteral("p%1").arg(i));
+            lesson->setCourseName(QStringLiteral("第%1讲").arg(i));
+            lesson->setClassId(QStringLiteral("P1"));
+            lessons << lesson;
+        }
+        manager->appendInfoListWithArray(lessons);
+        m_nav->resize(opened);
+        auto *video = new ScreenWithBar;
+        m_nav->pushViewController(video, false);
+        QTest::qWait(0);
+        JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, manager);
+        QTRY_COMPARE(panel->geometry(),
+                     QRect(0, video->height() - openedHeight, opened.width(), openedHeight));
+
+        if (whileHidden) {
+            auto *other = new jr::ViewController;
+            m_nav->pushViewController(other, false);
+            QTRY_VERIFY(!video->isVisible());
+            m_nav->resize(later);
+            QTest::qWait(0);
+            m_nav->popViewControllerAnimated(false);
+            QTRY_VERIFY(video->isVisible());
+        } else {
+            m_nav->resize(later);
+        }
+        QTRY_COMPARE(video->width(), later.width());
+        QTRY_COMPARE(panel->geometry(), QRect(0, video->height() - laterHeight, later.width(), laterHeight));
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->bottomView()->seletedAllBtn()->width(), later.width() / 2);
+        QCOMPARE(panel->bottomView()->comfirmBtn()->geometry().right() + 1, later.width());
+        QCOMPARE(panel->tableView()->rowAt(2)->width(), later.width());
+        QCOMPARE(panel->headerView()->titleLabel()->geometry(), QRect((later.width() - 100) / 2, 0, 100, 27));
+        QVERIFY(spokenNames(m_nav.get()).contains(QStringLiteral("确认缓存")));
+        // Above the screen's own bar: a click where "全选" shows reaches it.
+        QWidget *window = panel->window();
+        QPushButton *selectAll = panel->bottomView()->seletedAllBtn();
+        QCoreApplication::processEvents(); // what follows the screen's own layout
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, selectAll->mapTo(window, selectAll->rect().center()));
+        QTRY_COMPARE(selectAll->text(), QStringLiteral("取消全选"));
+
+        QTest::mouseClick(panel->headerView()->cancelBtn(), Qt::LeftButton);
+        QTRY_VERIFY(panel->isHidden());
+        QTest::qWait(300); // past the slide's own end
+        QVERIFY(panel->isHidden());
+        const QStringList names = spokenNames(m_nav.get());
+        QVERIFY(!names.contains(QStringLiteral("确认缓存")));
+        QVERIFY(!names.contains(QStringLiteral("全选")));
+        QVERIFY(!names.contains(QStringLiteral("缓存视频")));
+    }
+
+    // Class pictures keep their shape at every width: as high as the row, 16:9 wide.
+    void managerPicturesKeepTheirShape_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+    void managerPicturesKeepTheirShape()
+    {
+        QFETCH(QSize, window);
+        m_nav->resize(window);
+        JRDownloadCourseBoxModel box;
+        box.classId = QStringLiteral("I1");
+        box.className = QStringLiteral("证券从业 图片课");
+        // The stand-in's class pictures are 320x180, class 3 in purple.
+        box.iconURL = m_server->baseUrl() + QStringLiteral("/images/class/3_ios@2x.jpg");
+        box.courseCount = 1;
+        JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box);
+        auto *manager = new JRDownloadManagerController;
+        m_nav->pushViewController(manager, false);
+        QTest::qWait(0);
+        manager->reloadBoxes();
+        JRDownloadManagerCell *cell = manager->cellAt(0);
+        QVERIFY(cell);
+        // The picture's pixels are the only coloured ones of the row (its text and
+        // icons are grey).
+        const auto extent = [&](bool across) {
+            const QImage shot = cell->grab().toImage();
+            int n = 0;
+            const int length = across ? shot.width() : shot.height();
+            for (int i = 0; i < length; ++i)
+                n += QColor(shot.pixel(across ? i : 40, across ? 43 : i)).hsvSaturation() > 20;
+            return n;
+        };
+        // Once it has come: the placeholder shows until then.
+        QTRY_COMPARE_WITH_TIMEOUT(extent(false), 74, 10000);
+        QVERIFY2(qAbs(extent(true) - 132) <= 1, qPrintable(QString::number(extent(true))));
+        QCOMPARE(cell->titleLabel()->x(), 142);
     }
 
     void aLessonListedTwiceIsOfferedOnce()

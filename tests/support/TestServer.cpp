@@ -74,7 +74,7 @@ TestServer::~TestServer()
     stop();
 }
 
-bool TestServer::start()
+bool TestServer::start(quint16 port)
 {
     stop();
     m_process = std::make_unique<QProcess>();
@@ -84,7 +84,8 @@ bool TestServer::start()
     // A test that crashes or aborts must not leave its server running.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 #endif
-    m_process->start(serverBinary(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_dataDir});
+    m_process->start(serverBinary(),
+                     {QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"), m_dataDir});
     if (!m_process->waitForStarted(10000)) {
         qWarning("TestServer: cannot start %s", qPrintable(serverBinary()));
         m_process.reset();
@@ -111,6 +112,7 @@ bool TestServer::start()
         return false;
     }
     m_port = quint16(first.mid(prefix.size()).toUInt());
+    m_lastPort = m_port;
     m_nam = std::make_unique<QNetworkAccessManager>();
     return m_port != 0;
 }
@@ -145,6 +147,12 @@ void TestServer::crash()
 bool TestServer::restart()
 {
     return start();
+}
+
+bool TestServer::restartOnSamePort()
+{
+    const quint16 port = m_lastPort;
+    return port != 0 && start(port) && m_port == port;
 }
 
 bool TestServer::isRunning() const

@@ -54,6 +54,9 @@ public:
     bool isRunning() const;
     // Stops and starts again on the same data folder (a new port).
     bool restart();
+    // Starts again at the address it last had, also after stop() or crash(): a server
+    // that went away and comes back.
+    bool restartOnSamePort();
     void stop();
     // Ends the server as a crash would (SIGKILL): nothing of it runs after.
     void crash();
@@ -87,7 +90,7 @@ public:
                const QByteArray &contentType = "application/x-www-form-urlencoded");
 
 private:
-    bool start();
+    bool start(quint16 port = 0);
     bool change(const QString &action, const QList<QPair<QString, QString>> &items);
 
     std::unique_ptr<QTemporaryDir> m_ownedDir;
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QNetworkAccessManager> m_nam;
     quint16 m_port = 0;
+    quint16 m_lastPort = 0;
     QByteArray m_token;
 };
 
