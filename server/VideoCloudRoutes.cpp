@@ -1,5 +1,7 @@
 #include "server/VideoCloudRoutes.h"
 
+#include <algorithm>
+
 #include "server/LongClip.h"
 #include "server/ServerDb.h"
 
@@ -120,6 +122,14 @@ void media(const httplib::Request &req, httplib::Response &res)
         }
     }
     const qint64 size = longClip ? longClip->size() : clip->size();
+    // A range wholly past the end is refused: the library would answer it 206 with a
+    // start past the end and a length that wrapped round.
+    if (!req.ranges.empty()
+        && std::all_of(req.ranges.begin(), req.ranges.end(), [size](const auto &r) { return r.first >= size; })) {
+        res.status = 416;
+        res.set_header("Content-Range", QStringLiteral("bytes */%1").arg(size).toStdString());
+        return;
+    }
     // The library answers a Range header with 206 and only the asked-for bytes.
     res.set_header("Accept-Ranges", "bytes");
     res.set_content_provider(size_t(size), "video/webm",

@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -145,6 +147,8 @@ private Q_SLOTS:
     void slowBodiesAndIdlePeersHoldNoWorker();
     void rangesAreCheckedFirst_data();
     void rangesAreCheckedFirst();
+    void cloudMediaRangesPastTheEnd_data();
+    void cloudMediaRangesPastTheEnd();
     void repliesAreNeverBrotli_data();
     void repliesAreNeverBrotli();
     void loginBrakeOutlivesAFloodOfNames();
@@ -465,6 +469,48 @@ void TestServerHardening::rangesAreCheckedFirst()
     }
     // The server answers the next client as usual.
     QCOMPARE(s.raw("GET /NewsAndInfosManagement.asmx/GetInfo?InfoId=3 HTTP/1.1\r\n" + s.hostLine() + "\r\n"), 200);
+}
+
+void TestServerHardening::cloudMediaRangesPastTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("ranges");
+    QTest::addColumn<int>("status");
+    QTest::newRow("from the last byte") << QByteArray("bytes=%last-") << 206;
+    QTest::newRow("from the end") << QByteArray("bytes=%size-") << 416;
+    QTest::newRow("far past the end") << QByteArray("bytes=99999999-") << 416;
+    QTest::newRow("a suffix") << QByteArray("bytes=-10") << 206;
+}
+
+// A download resuming past the end of a clip must learn that nothing is left.
+void TestServerHardening::cloudMediaRangesPastTheEnd()
+{
+    QFETCH(QByteArray, ranges);
+    QFETCH(int, status);
+    OwnServer s;
+    QVERIFY(s.start());
+    QString videoId;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("clips"));
+        db.setDatabaseName(s.dir.filePath(QStringLiteral("jrserver.sqlite")));
+        QVERIFY(db.open());
+        QSqlQuery q(QStringLiteral("SELECT video_id FROM open_classes ORDER BY id LIMIT 1"), db);
+        QVERIFY(q.next());
+        videoId = q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("clips"));
+    const QByteArray path = "/videocloud/media/" + videoId.toUtf8() + "/20.webm";
+    QByteArray whole;
+    QCOMPARE(s.raw("GET " + path + " HTTP/1.1\r\n" + s.hostLine() + "\r\n", &whole), 200);
+    QVERIFY(whole.size() > 1000);
+    const QByteArray size = QByteArray::number(whole.size());
+    ranges.replace("%last", QByteArray::number(whole.size() - 1)).replace("%size", size);
+    QByteArray head;
+    QCOMPARE(s.raw("GET " + path + " HTTP/1.1\r\n" + s.hostLine() + "Range: " + ranges + "\r\n\r\n", nullptr, &head),
+             status);
+    if (status == 416)
+        QVERIFY2(head.contains(QByteArray("Content-Range: bytes */" + size + "\r\n")), head.constData());
+    else
+        QVERIFY2(head.contains(QByteArray("/" + size + "\r\n")), head.constData());
 }
 
 void TestServerHardening::repliesAreNeverBrotli_data()
