@@ -3,8 +3,10 @@
 #include "course/screens/CourseHooks.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/FocusRing.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/views/JREmptyStateViews.h"
+#include "ui/views/JRScrollPane.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRActivityIndicator.h"
 #include "video/core/JRVideoTools.h"
@@ -16,6 +18,7 @@
 #include "news/screens/JRConsultingCommentCell.h"
 
 #include "tests/news_screens/NewsScreenTestSupport.h"
+#include "tests/support/FocusWalk.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/video_screens/VideoScreenRig.h"
 
@@ -112,9 +115,13 @@ private Q_SLOTS:
     void commentRowsHoldTheirText_data();
     void commentRowsHoldTheirText();
     void offlinePlayerFramesAndTitle();
+    void tabWalkReachesOnlyWhatShows_data();
+    void tabWalkReachesOnlyWhatShows();
+    void playerControlsByKeyboard();
 
 private:
     JRVideoPlayerController *openClass(const QString &courseId, const QString &packetId);
+    JRVideoPlayerController *openLesson(const QString &localFile = QString());
 
     std::unique_ptr<jr::test::TestServer> m_server;
     std::unique_ptr<Stage> m_stage;
@@ -156,6 +163,21 @@ JRVideoPlayerController *TstVideoScreens::openClass(const QString &courseId, con
     QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
     m_stage->nav->pushViewController(screen, false);
     if (!built.wait(10000))
+        qWarning("content not built");
+    return screen;
+}
+
+JRVideoPlayerController *TstVideoScreens::openLesson(const QString &localFile)
+{
+    auto manager = lessonsOfClass(3, m_openVideoId);
+    auto *screen = new JRVideoPlayerController(1);
+    screen->setCourseManager(manager);
+    screen->setLearnningOnlineCourseItem(manager->InfoList().first());
+    if (!localFile.isEmpty())
+        screen->setVideoLocalPath(localFile);
+    QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
+    m_stage->nav->pushViewController(screen, false);
+    if (built.isEmpty() && !built.wait(10000))
         qWarning("content not built");
     return screen;
 }
@@ -1024,6 +1046,158 @@ void TstVideoScreens::offlinePlayerFramesAndTitle()
     QCOMPARE(made->volumeSlider()->geometry(), QRect(16, 76, 30, 140));
     QCOMPARE(made->titleLabel()->text(), QStringLiteral("第3讲 税法"));
     QCOMPARE(made->titleLabel()->accessibleName(), QStringLiteral("第3讲 税法"));
+}
+
+void TstVideoScreens::tabWalkReachesOnlyWhatShows_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("resizedWhileCovered");
+    for (int type : {0, 1}) {
+        for (const QSize &size : {QSize(320, 480), QSize(375, 667), QSize(1280, 900)}) {
+            const QString row = QStringLiteral("%1 %2x%3").arg(type == 0 ? QStringLiteral("open class") : QStringLiteral("lesson"))
+                                    .arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(row)) << type << size << false;
+        }
+    }
+    QTest::newRow("open class to 320x480 while covered") << 0 << QSize(320, 480) << true;
+    QTest::newRow("lesson to 1280x900 while covered") << 1 << QSize(1280, 900) << true;
+}
+
+void TstVideoScreens::tabWalkReachesOnlyWhatShows()
+{
+    QFETCH(int, type);
+    QFETCH(QSize, window);
+    QFETCH(bool, resizedWhileCovered);
+    if (!resizedWhileCovered)
+        m_stage->window.resize(window);
+    JRVideoPlayerController *screen = type == 0 ? openClass(QStringLiteral("101"), QStringLiteral("1")) : openLesson();
+    QVERIFY(screen->slideSwitchView());
+    if (resizedWhileCovered) {
+        auto *cover = new JRBaseController;
+        m_stage->nav->pushViewController(cover, false);
+        m_stage->window.resize(window);
+        QTRY_COMPARE(m_stage->window.size(), window);
+        m_stage->nav->popViewControllerAnimated(false);
+    }
+    QTRY_COMPARE(screen->width(), window.width());
+    // The lesson opens on its lesson list, the open class on its introduction.
+    const int shown = type == 0 ? 0 : 1;
+    QTRY_COMPARE(screen->slideSwitchView()->selectIndex(), shown);
+    // Once the pages have slid there.
+    JRScrollPane *pager = screen->slideSwitchView()->rootScrollView();
+    QTRY_COMPARE(pager->contentOffset().x(), qreal(shown * pager->width()));
+    QTRY_VERIFY(jr::test::isOnScreen(screen->viewsArray().at(shown)));
+
+    const QList<QWidget *> stops = jr::test::tabWalk(screen->playbackButton(), 60);
+    QVERIFY2(stops.size() < 60, "Tab never came back to the play button");
+    QStringList names;
+    for (QWidget *w : stops)
+        names << jr::test::describe(w);
+    const QString walk = names.join(QStringLiteral(" | "));
+    const QStringList unseen = jr::test::unseenStops(stops);
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral("; ")) + QStringLiteral(" in ") + walk));
+    // The picture's controls are stops; the screen as a whole is none.
+    QVERIFY2(stops.contains(screen->playbackButton()), qPrintable(walk));
+    QVERIFY2(stops.contains(screen->durationSlider()), qPrintable(walk));
+    QVERIFY2(stops.contains(screen->screenRotateButton()), qPrintable(walk));
+    QVERIFY2(!stops.contains(screen), qPrintable(walk));
+    QVERIFY2(stops.contains(screen->slideSwitchView()->scrollMenu()->menuButtonAtIndex(0)), qPrintable(walk));
+    // Each stop is something to operate, read or scroll, and says what it is.
+    for (QWidget *w : stops) {
+        QVERIFY2(jr::test::isOperable(w) || qobject_cast<QAbstractScrollArea *>(w), qPrintable(jr::test::describe(w)));
+        QVERIFY2(jr::test::isSpokenName(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name)),
+                 qPrintable(jr::test::describe(w)));
+    }
+    // The tab pages not shown are out of the walk and out of the accessibility tree.
+    const QList<QWidget *> pages = screen->viewsArray();
+    QCOMPARE(pages.size(), type == 0 ? 2 : 3);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i == shown)
+            continue;
+        QVERIFY2(!pages.at(i)->isVisible(), qPrintable(jr::test::describe(pages.at(i))));
+        QVERIFY(QAccessible::queryAccessibleInterface(pages.at(i))->state().invisible);
+        for (QWidget *w : stops)
+            QVERIFY2(!pages.at(i)->isAncestorOf(w), qPrintable(jr::test::describe(w)));
+    }
+}
+
+void TstVideoScreens::playerControlsByKeyboard()
+{
+    jr::FocusRing::install();
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(screen->player()->playbackState(), 1);
+    QApplication::setActiveWindow(&m_stage->window);
+    // From the picture, Tab goes to ▶/❚❚ first, and the ring shows around it.
+    QTest::mouseClick(screen->overlayView(), Qt::LeftButton, {}, QPoint(30, 30));
+    QTest::mouseClick(screen->overlayView(), Qt::LeftButton, {}, QPoint(30, 30));
+    QCOMPARE(QApplication::focusWidget(), screen);
+    QTest::keyClick(screen, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), screen->playbackButton());
+    QTRY_VERIFY(jr::FocusRing::current());
+    QCOMPARE(jr::FocusRing::current()->target(), screen->playbackButton());
+    QCOMPARE(screen->playbackButton()->accessibleName(), QStringLiteral("暂停"));
+
+    // On a control the picture's keys still work: Space plays and pauses, the arrows
+    // seek ten seconds, and the keys stay where they are.
+    QTest::keyClick(screen->playbackButton(), Qt::Key_Space);
+    QCOMPARE(screen->player()->playbackState(), 2);
+    QCOMPARE(screen->playbackButton()->accessibleName(), QStringLiteral("播放"));
+    QTest::keyClick(screen->playbackButton(), Qt::Key_Space);
+    QCOMPARE(screen->player()->playbackState(), 1);
+    g_backend->setPositionMs(30000);
+    QTest::keyClick(screen->playbackButton(), Qt::Key_Right);
+    QCOMPARE(g_backend->positionMs(), qint64(40000));
+    QCOMPARE(QApplication::focusWidget(), screen->playbackButton());
+    QTest::keyClick(screen->playbackButton(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), screen->durationSlider());
+    QTest::keyClick(screen->durationSlider(), Qt::Key_Left);
+    QCOMPARE(g_backend->positionMs(), qint64(30000));
+    QCOMPARE(screen->sliderSeconds(), 30.0);
+    QCOMPARE(QApplication::focusWidget(), screen->durationSlider());
+    QTest::keyClick(screen->durationSlider(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), screen->screenRotateButton());
+    QCOMPARE(jr::FocusRing::current()->target(), screen->screenRotateButton());
+    QTest::keyClick(screen->screenRotateButton(), Qt::Key_Space);
+    QVERIFY(screen->isFullScreen());
+    QTest::keyClick(screen->screenRotateButton(), Qt::Key_Escape);
+    QVERIFY(!screen->isFullScreen());
+
+    // The controls stay while the keyboard is on them, however long.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), screen->durationSlider());
+    screen->playbackButtonAction();
+    screen->playbackButtonAction();
+    for (int i = 0; i < 8; ++i)
+        screen->timerHandler();
+    QVERIFY(screen->footerView()->isVisible());
+
+    // Hidden by a click, they come back for Tab.
+    QTest::mouseClick(screen->overlayView(), Qt::LeftButton, {}, QPoint(30, 30));
+    QVERIFY(!screen->footerView()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), screen);
+    QTest::keyClick(screen, Qt::Key_Tab);
+    QVERIFY(screen->footerView()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), screen->playbackButton());
+
+    // The offline player: back, ▶/❚❚, the progress and the volume, each a stop.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lesson.webm"));
+    QVERIFY(QFile::copy(kClip, file));
+    auto *offline = JRVideoPlayerOffLineController::create(file, QStringLiteral("第1讲"), [] {});
+    m_stage->nav->pushViewController(offline, false);
+    QTRY_COMPARE(offline->player()->playbackState(), 1);
+    const QList<QWidget *> stops = jr::test::tabWalk(offline->backButton(), 20);
+    const QList<QWidget *> expected = {offline->backButton(), offline->playbackButton(), offline->durationSlider(),
+                                       offline->volumeSlider()};
+    QCOMPARE(stops, expected);
+    QVERIFY(jr::test::unseenStops(stops).isEmpty());
+    jr::video::AppVolume::shared().setVolume(0.5f);
+    QTest::keyClick(offline->volumeSlider(), Qt::Key_Up);
+    QCOMPARE(offline->volumeSlider()->value(), 55);
+    for (int i = 0; i < 8; ++i)
+        offline->timerHandler();
+    QVERIFY(offline->footerView()->isVisible());
 }
 
 JR_TEST_GUI_MAIN(TstVideoScreens)

@@ -28,6 +28,7 @@
 #include "video/screens/VideoPictureView.h"
 #include "video/screens/VideoScreenHooks.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -77,7 +78,9 @@ JRVideoPlayerController::JRVideoPlayerController(int type, QWidget *parent)
     connect(m_timer, &QTimer::timeout, this, &JRVideoPlayerController::timerHandler);
     addTimer();
     setHidesBottomBarWhenPushed(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // The picture's keys land here after a click or the showing; Tab goes to the
+    // controls themselves, not to the screen as a whole.
+    setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(QStringLiteral("视频播放"));
 }
 
@@ -459,12 +462,13 @@ void JRVideoPlayerController::getLearnningOnlinePlayInfos()
         m_player->prepareToPlay();
         m_player->play();
     }
+    // The picture's controls first, so that Tab meets them before the tabs under them.
+    setupSubviews();
     if (m_type == 1) {
         m_commentsManager = new JRLearnningOnlineCommentsManger(this);
         m_currentPage = 1;
         setupUnderViewWithCourseName(m_lesson->CourseName(), m_lesson->Content());
     }
-    setupSubviews();
     setupLayout();
     if (m_slideSwitchView)
         m_slideSwitchView->reloadData();
@@ -1066,6 +1070,8 @@ void JRVideoPlayerController::setupSubviews()
     m_volumeSlider = jr::video::makePlayerSlider(m_overlayView, Qt::Vertical, QStringLiteral("音量"), QStringLiteral("音量"));
     m_volumeSlider->setRange(0, 100);
     m_volumeSlider->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Shown for a moment as the volume changes: a sign, not a control of its own.
+    m_volumeSlider->setFocusPolicy(Qt::NoFocus);
     m_volumeView->hide();
     m_volumeSlider->hide();
     m_volumeHide = new QTimer(this);
@@ -1213,10 +1219,31 @@ void JRVideoPlayerController::timerHandler()
         setSliderSeconds(now);
     }
     if (!m_hiddenAll && m_hiddenDelaySeconds >= 1) {
+        // Controls the keyboard is on stay while it is there.
+        if (controlsHaveFocus()) {
+            m_hiddenDelaySeconds = 5;
+            return;
+        }
         if (m_hiddenDelaySeconds == 1)
             hiddenAllView();
         m_hiddenDelaySeconds -= 1;
     }
+}
+
+bool JRVideoPlayerController::controlsHaveFocus() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && m_overlayView && m_overlayView->isAncestorOf(focus);
+}
+
+bool JRVideoPlayerController::focusNextPrevChild(bool next)
+{
+    // Tab brings hidden controls back, so that it reaches them.
+    if (m_hiddenAll && m_isCanRotate && m_footerView) {
+        showBasicViews();
+        m_hiddenDelaySeconds = 5;
+    }
+    return JRBaseController::focusNextPrevChild(next);
 }
 
 void JRVideoPlayerController::showBasicViews()
