@@ -96,7 +96,7 @@ private Q_SLOTS:
     void commentPagingCountsOnlyPagesRead();
     void postingRefusesBlankAndSendsEveryParameter();
     void loggedOutPostDetoursThroughLogin();
-    void userPauseHoldsAfterDrag();
+    void releaseOverPictureResumes();
     void tapsKeysAndWheel();
     void lessonFromFileWithoutNetwork();
     void lessonWithoutNetworkOffersWayBack();
@@ -429,7 +429,7 @@ void TstVideoScreens::loggedOutPostDetoursThroughLogin()
     QCOMPARE(playInfoRequests(*m_server), before);
 }
 
-void TstVideoScreens::userPauseHoldsAfterDrag()
+void TstVideoScreens::releaseOverPictureResumes()
 {
     JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
     QTRY_COMPARE(screen->player()->playbackState(), 1);
@@ -458,17 +458,47 @@ void TstVideoScreens::userPauseHoldsAfterDrag()
     QTRY_VERIFY(!screen->forwardView()->isVisible());
     QVERIFY(screen->timerRunning());
 
-    // Paused by the user: the drag moves the place but the pause holds.
+    // Paused by the user: the drag moves the place, and lifting the mouse plays on from there.
     QTest::keyClick(screen, Qt::Key_Space);
     QCOMPARE(screen->player()->playbackState(), 2);
     const int playsPaused = g_backend->plays;
     drag(2);
-    QCOMPARE(screen->player()->playbackState(), 2);
-    QCOMPARE(g_backend->plays, playsPaused);
     QCOMPARE(g_backend->positionMs(), qint64(13000));
-    // A click on the paused picture only shows or hides the controls.
-    QTest::mouseClick(picture, Qt::LeftButton, {}, start);
+    QCOMPARE(screen->player()->playbackState(), 1);
+    QCOMPARE(g_backend->plays, playsPaused + 1);
+
+    // A click on the paused picture plays on from where it stands, and shows or hides the controls.
+    QTest::keyClick(screen, Qt::Key_Space);
     QCOMPARE(screen->player()->playbackState(), 2);
+    const bool footerShown = screen->footerView()->isVisible();
+    const int seeks = g_backend->seeks.size();
+    QTest::mouseClick(picture, Qt::LeftButton, {}, start);
+    QCOMPARE(screen->player()->playbackState(), 1);
+    QCOMPARE(g_backend->positionMs(), qint64(13000));
+    QCOMPARE(g_backend->seeks.size(), seeks);
+    QCOMPARE(screen->footerView()->isVisible(), !footerShown);
+
+    // At the end (2:00 of 2:00) a click plays the class again from its start.
+    g_backend->setPositionMs(120000);
+    screen->timerHandler();
+    g_backend->emitStatus(MediaBackend::Status::EndOfMedia);
+    g_backend->emitState(MediaBackend::State::Stopped);
+    QCOMPARE(screen->player()->playbackState(), 0);
+    QTest::mouseClick(picture, Qt::LeftButton, {}, start);
+    QCOMPARE(g_backend->seeks.last(), qint64(0));
+    QCOMPARE(screen->player()->playbackState(), 1);
+
+    // The offline player alike: a click on its paused picture plays on.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lesson.webm"));
+    QVERIFY(QFile::copy(kClip, file));
+    auto *offline = JRVideoPlayerOffLineController::create(file, QStringLiteral("第1讲"), [] {});
+    m_stage->nav->pushViewController(offline, false);
+    QTRY_COMPARE(offline->player()->playbackState(), 1);
+    QTest::keyClick(offline, Qt::Key_Space);
+    QCOMPARE(offline->player()->playbackState(), 2);
+    QTest::mouseClick(offline->overlayView(), Qt::LeftButton, {}, offline->overlayView()->rect().center());
+    QCOMPARE(offline->player()->playbackState(), 1);
 }
 
 void TstVideoScreens::tapsKeysAndWheel()
