@@ -118,6 +118,8 @@ private Q_SLOTS:
     void tabWalkReachesOnlyWhatShows_data();
     void tabWalkReachesOnlyWhatShows();
     void playerControlsByKeyboard();
+    void introductionTitleTakesTwoLines_data();
+    void introductionTitleTakesTwoLines();
 
 private:
     JRVideoPlayerController *openClass(const QString &courseId, const QString &packetId);
@@ -1228,6 +1230,62 @@ void TstVideoScreens::playerControlsByKeyboard()
     for (int i = 0; i < 8; ++i)
         offline->timerHandler();
     QVERIFY(offline->footerView()->isVisible());
+}
+
+void TstVideoScreens::introductionTitleTakesTwoLines_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("builtAt");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("whole");
+    const QString four = QStringLiteral("基金入门");
+    const QString twentyFive = QStringLiteral("证券投资基金基础知识第三章基金的募集交易与登记规则");
+    const QString sixty = QStringLiteral("证券市场基本法律法规第五章证券公司业务规范与投资者适当性管理及客户资产保护制度的考点精讲和历年真题解析与模拟练习全套课程");
+    QTest::newRow("4 characters at 320") << four << 320 << 320 << 1 << true;
+    QTest::newRow("4 characters at 1280") << four << 1280 << 1280 << 1 << true;
+    QTest::newRow("25 characters at 320") << twentyFive << 320 << 320 << 2 << true;
+    QTest::newRow("25 characters at 375") << twentyFive << 375 << 375 << 2 << true;
+    QTest::newRow("25 characters at 1280") << twentyFive << 1280 << 1280 << 1 << true;
+    QTest::newRow("60 characters at 320") << sixty << 320 << 320 << 2 << false;
+    QTest::newRow("60 characters at 375") << sixty << 375 << 375 << 2 << false;
+    QTest::newRow("60 characters at 1280") << sixty << 1280 << 1280 << 1 << true;
+    // Made narrow, then the window widens: the whole title again, not the cut one.
+    QTest::newRow("60 characters, 320 widened to 1280") << sixty << 320 << 1280 << 1 << true;
+    QTest::newRow("25 characters, 1280 narrowed to 320") << twentyFive << 1280 << 320 << 2 << true;
+    QTest::newRow("60 characters, 1280 narrowed to 375") << sixty << 1280 << 375 << 2 << false;
+}
+
+void TstVideoScreens::introductionTitleTakesTwoLines()
+{
+    QFETCH(QString, title);
+    QFETCH(int, builtAt);
+    QFETCH(int, width);
+    QFETCH(int, lines);
+    QFETCH(bool, whole);
+    JROpenClassDetailView view(title, QStringLiteral("简介正文"), 0);
+    view.resize(builtAt, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.resize(width, 300);
+    QTRY_COMPARE(view.width(), width);
+    QLabel *label = view.titleLable();
+    const QStringList shown = label->text().split(QLatin1Char('\n'));
+    QCOMPARE(shown.size(), lines);
+    QString joined = shown.join(QString());
+    if (whole) {
+        QCOMPARE(joined, title);
+    } else {
+        QVERIFY2(joined.endsWith(QStringLiteral("…")), qPrintable(label->text()));
+        QVERIFY2(title.startsWith(joined.chopped(1)), qPrintable(label->text()));
+        QVERIFY(joined.size() > 10);
+        QCOMPARE(label->toolTip(), title);
+    }
+    // What the label holds fits in it, in width and in height.
+    QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(QStringLiteral("%1 > %2").arg(label->sizeHint().width()).arg(label->width())));
+    QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(QStringLiteral("%1 > %2").arg(label->sizeHint().height()).arg(label->height())));
+    QVERIFY(label->geometry().right() < view.viewport()->width());
+    QCOMPARE(label->accessibleName(), title);
 }
 
 JR_TEST_GUI_MAIN(TstVideoScreens)
