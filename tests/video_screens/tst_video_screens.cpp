@@ -120,6 +120,7 @@ private Q_SLOTS:
     void playerControlsByKeyboard();
     void introductionTitleTakesTwoLines_data();
     void introductionTitleTakesTwoLines();
+    void timesReadOnTheirBars();
 
 private:
     JRVideoPlayerController *openClass(const QString &courseId, const QString &packetId);
@@ -1286,6 +1287,56 @@ void TstVideoScreens::introductionTitleTakesTwoLines()
     QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(QStringLiteral("%1 > %2").arg(label->sizeHint().height()).arg(label->height())));
     QVERIFY(label->geometry().right() < view.viewport()->width());
     QCOMPARE(label->accessibleName(), title);
+}
+
+namespace {
+
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The contrast of the text a label paints against the background it lies on: the
+// brightest pixel of the label drawn on that background.
+double paintedContrast(QLabel *label, const QColor &background)
+{
+    QImage image(label->size(), QImage::Format_RGB32);
+    image.fill(background);
+    label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    double brightest = luminance(background.rgb());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            brightest = qMax(brightest, luminance(image.pixel(x, y)));
+    return (brightest + 0.05) / (luminance(background.rgb()) + 0.05);
+}
+
+} // namespace
+
+void TstVideoScreens::timesReadOnTheirBars()
+{
+    // The bars are translucent black; over a dark picture, or black as the offline
+    // player is around its picture, they are black. Small text needs 4.5:1 there.
+    const QColor black(Qt::black);
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(screen->durationLabel()->text(), QStringLiteral("/00:02:00"));
+    QCOMPARE(screen->currentPlaybackTimeLabel()->text(), QStringLiteral("00:00:00"));
+    QVERIFY2(paintedContrast(screen->currentPlaybackTimeLabel(), black) >= 4.5,
+             qPrintable(QString::number(paintedContrast(screen->currentPlaybackTimeLabel(), black))));
+    QVERIFY(paintedContrast(screen->durationLabel(), black) >= 4.5);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lesson.webm"));
+    QVERIFY(QFile::copy(kClip, file));
+    auto *offline = JRVideoPlayerOffLineController::create(file, QStringLiteral("第1讲"), [] {});
+    m_stage->nav->pushViewController(offline, false);
+    QTRY_COMPARE(offline->durationLabel()->text(), QStringLiteral(" / 00:02:00"));
+    QVERIFY2(paintedContrast(offline->currentPlaybackTimeLabel(), black) >= 4.5,
+             qPrintable(QString::number(paintedContrast(offline->currentPlaybackTimeLabel(), black))));
+    QVERIFY(paintedContrast(offline->durationLabel(), black) >= 4.5);
 }
 
 JR_TEST_GUI_MAIN(TstVideoScreens)

@@ -205,7 +205,7 @@ QLabel *makeElapsedLabel(QWidget *parent)
 {
     auto *l = new TimeLabel(QStringLiteral("00:00:00"), parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setLabelLook(l, QColor(0x2b, 0x4b, 0x72), 12);
+    setLabelLook(l, Qt::white, 12);
     l->setAccessibleName(QStringLiteral("已播放时间"));
     return l;
 }

@@ -58,7 +58,8 @@ QPushButton *makePlayerBackButton(QWidget *parent);
 QPushButton *makeImageButton(QWidget *parent, const QString &image, const QString &name, int size);
 // The slider of the players (progress or, vertical, volume).
 QSlider *makePlayerSlider(QWidget *parent, Qt::Orientation orientation, const QString &name, const QString &tip);
-// The elapsed time (right-aligned, "2b4b72") and the total time ("9f9f9f").
+// The elapsed time (right-aligned, white) and the total time ("9f9f9f"), both
+// legible on the bars and on black.
 QLabel *makeElapsedLabel(QWidget *parent);
 QLabel *makeTotalLabel(QWidget *parent, const QString &text);
 // Plain text over the picture in a colour and pixel size.
