@@ -23,6 +23,9 @@
 #include "tests/video_screens/VideoScreenRig.h"
 
 #include <QLabel>
+#include <QScopeGuard>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -121,8 +124,24 @@ private Q_SLOTS:
     void introductionTitleTakesTwoLines_data();
     void introductionTitleTakesTwoLines();
     void timesReadOnTheirBars();
+    void endShowsPlayUntilTheUserActs_data();
+    void endShowsPlayUntilTheUserActs();
+    void pausedSeekShowsItsFrame_data();
+    void pausedSeekShowsItsFrame();
 
 private:
+    // A player of either screen on the real media engine, as the tests below drive it.
+    struct RealPlayer {
+        QWidget *screen = nullptr;
+        jr::video::VideoCloudPlayerController *player = nullptr;
+        QWidget *footer = nullptr;
+        QPushButton *play = nullptr;
+        QSlider *slider = nullptr;
+        VideoPictureView *picture = nullptr;
+        std::function<void()> tick;
+        std::function<QString()> image;
+    };
+    RealPlayer openOnRealEngine(const QString &kind);
     JRVideoPlayerController *openClass(const QString &courseId, const QString &packetId);
     JRVideoPlayerController *openLesson(const QString &localFile = QString());
 
@@ -1337,6 +1356,117 @@ void TstVideoScreens::timesReadOnTheirBars()
     QVERIFY2(paintedContrast(offline->currentPlaybackTimeLabel(), black) >= 4.5,
              qPrintable(QString::number(paintedContrast(offline->currentPlaybackTimeLabel(), black))));
     QVERIFY(paintedContrast(offline->durationLabel(), black) >= 4.5);
+}
+
+TstVideoScreens::RealPlayer TstVideoScreens::openOnRealEngine(const QString &kind)
+{
+    RealPlayer out;
+    if (kind == QLatin1String("offline")) {
+        auto *offline = JRVideoPlayerOffLineController::create(kClip, QStringLiteral("第1讲"), [] {});
+        m_stage->nav->pushViewController(offline, false);
+        out = {offline, offline->player(), offline->footerView(), offline->playbackButton(), offline->durationSlider(),
+               offline->pictureView(), [offline] { offline->timerHandler(); }, [offline] { return offline->playbackButtonImage(); }};
+        return out;
+    }
+    JRVideoPlayerController *screen = kind == QLatin1String("open class") ? openClass(QStringLiteral("101"), QStringLiteral("1"))
+                                                                          : openLesson(kClip);
+    out = {screen, screen->player(), screen->footerView(), screen->playbackButton(), screen->durationSlider(),
+           screen->pictureView(), [screen] { screen->timerHandler(); }, [screen] { return screen->playbackButtonImage(); }};
+    return out;
+}
+
+void TstVideoScreens::endShowsPlayUntilTheUserActs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("open class, streamed") << QStringLiteral("open class");
+    QTest::newRow("lesson, downloaded") << QStringLiteral("lesson");
+    QTest::newRow("offline player") << QStringLiteral("offline");
+}
+
+void TstVideoScreens::endShowsPlayUntilTheUserActs()
+{
+    QFETCH(QString, kind);
+    // Qt Multimedia on its GStreamer backend, as the app plays (no sound server here).
+    jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
+    auto restore = qScopeGuard([] {
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
+    });
+    const RealPlayer p = openOnRealEngine(kind);
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->duration() > 10, 15000);
+    QSignalSpy finished(p.player, &jr::video::VideoCloudPlayerController::playbackDidFinish);
+    for (int round = 1; round <= 2; ++round) {
+        p.player->setCurrentPlaybackTime(p.player->duration() - 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.size() == round, 15000);
+        QCOMPARE(finished.last().at(0).toInt(), 0);
+        // At the end: the controls with ▶, and they stay.
+        QVERIFY2(p.footer->isVisible(), qPrintable(QStringLiteral("round %1").arg(round)));
+        QCOMPARE(p.image(), QStringLiteral("Play_a"));
+        QCOMPARE(p.play->accessibleName(), QStringLiteral("播放"));
+        for (int i = 0; i < 7; ++i)
+            p.tick();
+        QVERIFY2(p.footer->isVisible(), qPrintable(QStringLiteral("round %1").arg(round)));
+        // ▶ plays the clip again; the controls hide as they do while playing.
+        QTest::mouseClick(p.play, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 0.2 && p.player->currentPlaybackTime() < 5, 10000);
+        for (int i = 0; i < 6; ++i)
+            p.tick();
+        QVERIFY(!p.footer->isVisible());
+    }
+}
+
+void TstVideoScreens::pausedSeekShowsItsFrame_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("open class, streamed") << QStringLiteral("open class");
+    QTest::newRow("lesson, downloaded") << QStringLiteral("lesson");
+    QTest::newRow("offline player") << QStringLiteral("offline");
+}
+
+void TstVideoScreens::pausedSeekShowsItsFrame()
+{
+    QFETCH(QString, kind);
+    jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
+    auto restore = qScopeGuard([] {
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
+    });
+    const RealPlayer p = openOnRealEngine(kind);
+    qint64 frameMs = -1;
+    QObject frames;  // the frames are followed only while this test runs
+    connect(p.picture->videoSink(), &QVideoSink::videoFrameChanged, &frames,
+            [&frameMs](const QVideoFrame &frame) { frameMs = frame.startTime() / 1000; });
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->duration() > 10, 15000);
+    QApplication::setActiveWindow(&m_stage->window);
+    p.screen->setFocus();
+
+    // Paused mid-clip, ten seconds back with the key: that frame shows.
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 0.5, 10000);
+    p.player->setCurrentPlaybackTime(11.0);
+    QTRY_VERIFY_WITH_TIMEOUT(frameMs >= 10900, 10000);
+    QTest::keyClick(p.screen, Qt::Key_Space);
+    QTRY_COMPARE(p.player->playbackState(), 2);
+    QTest::keyClick(p.screen, Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT(frameMs >= 0 && frameMs < 2500, 10000);
+    QVERIFY(p.player->playbackState() != 1);
+
+    // Ten seconds on from there runs into the end: the clip ends on its last frame.
+    QSignalSpy finished(p.player, &jr::video::VideoCloudPlayerController::playbackDidFinish);
+    QTest::keyClick(p.screen, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 2.5, 10000);
+    QTest::keyClick(p.screen, Qt::Key_Right);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() == 1, 15000);
+    QTRY_VERIFY2(frameMs >= 11500, qPrintable(QString::number(frameMs)));
+
+    // Back from the end while it stands: the slider at 00:00:02 and the picture there too.
+    QTest::keyClick(p.screen, Qt::Key_Left);
+    QCOMPARE(JRVideoTools::formatSecondsToString(int(double(p.slider->value()) / 10)), QStringLiteral("00:00:02"));
+    QTRY_VERIFY_WITH_TIMEOUT(frameMs >= 1500 && frameMs < 2600, 10000);
+    QTest::qWait(300);
+    QVERIFY(p.player->playbackState() != 1);
+    QVERIFY(frameMs < 2600);
 }
 
 JR_TEST_GUI_MAIN(TstVideoScreens)

@@ -612,10 +612,14 @@ void JRVideoPlayerController::moviePlayerPlaybackDidFinish(int reason)
 {
     if (!m_videoStatusLabel)
         return;
-    if (reason == 0)
+    if (reason == 0) {
         m_videoStatusLabel->hide();
-    else if (reason == 1)
+        // The end holds the last frame: the controls stay with ▶ until the user acts.
+        showBasicViews();
+        m_hiddenDelaySeconds = 0;
+    } else if (reason == 1) {
         showStatus(QStringLiteral("加载失败"));
+    }
 }
 
 void JRVideoPlayerController::moviePlayerPlaybackStateDidChange()

@@ -86,6 +86,14 @@ void JRVideoPlayerOffLineController::viewDidLoad()
     addTimer();
     connect(m_player, &VideoCloudPlayerController::durationAvailable, this, &JRVideoPlayerOffLineController::moviePlayerDurationAvailable);
     connect(m_player, &VideoCloudPlayerController::playbackStateDidChange, this, &JRVideoPlayerOffLineController::moviePlayerPlaybackStateDidChange);
+    connect(m_player, &VideoCloudPlayerController::playbackDidFinish, this, [this](int reason) {
+        // The end holds the last frame: the controls stay with ▶ until the user acts.
+        if (reason != VideoCloudPlayerController::PlaybackEnded)
+            return;
+        setControlsVisible(true);
+        m_hiddenAll = true;
+        m_hiddenDelaySeconds = 0;
+    });
     connect(&AppVolume::shared(), &AppVolume::volumeChanged, this, [this](float v) {
         if (m_volumeSlider && !m_volumeSlider->isSliderDown())
             m_volumeSlider->setValue(qRound(v * 100));
