@@ -128,6 +128,8 @@ private Q_SLOTS:
     void endShowsPlayUntilTheUserActs();
     void pausedSeekShowsItsFrame_data();
     void pausedSeekShowsItsFrame();
+    void lessonWithoutItsFileStreams_data();
+    void lessonWithoutItsFileStreams();
 
 private:
     // A player of either screen on the real media engine, as the tests below drive it.
@@ -1467,6 +1469,48 @@ void TstVideoScreens::pausedSeekShowsItsFrame()
     QTest::qWait(300);
     QVERIFY(p.player->playbackState() != 1);
     QVERIFY(frameMs < 2600);
+}
+
+void TstVideoScreens::lessonWithoutItsFileStreams_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::newRow("file deleted") << QStringLiteral("nothing");
+    QTest::newRow("a folder in its place") << QStringLiteral("folder");
+    QTest::newRow("a link in its place") << QStringLiteral("link");
+    QTest::newRow("a damaged file, real engine") << QStringLiteral("damaged");
+}
+
+void TstVideoScreens::lessonWithoutItsFileStreams()
+{
+    QFETCH(QString, left);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("第1讲9001.webm"));
+    if (left == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (left == QLatin1String("link")) {
+        QVERIFY(QFile::link(kClip, path));
+    } else if (left == QLatin1String("damaged")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray junk(256 * 1024, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919) >> 3);
+        file.write(junk);
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
+    }
+    auto restore = qScopeGuard([] {
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
+    });
+    const int before = settledPlayInfoRequests(*m_server);
+    JRVideoPlayerController *screen = openLesson(path);
+    // The cloud is asked for the lesson's stream, which plays.
+    QTRY_COMPARE_WITH_TIMEOUT(playInfoRequests(*m_server), before + 1, 15000);
+    QTRY_VERIFY(screen->player()->playUrl().path().endsWith(QStringLiteral("/20.webm")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->player()->playbackState(), 1, 15000);
+    QVERIFY(screen->player()->contentURL().isEmpty());
+    QVERIFY(screen->videoLocalPath().isEmpty());
+    QTRY_VERIFY(!screen->videoStatusLabel()->isVisible());
+    QCOMPARE(playInfoRequests(*m_server), before + 1);
 }
 
 JR_TEST_GUI_MAIN(TstVideoScreens)

@@ -53,6 +53,14 @@ constexpr int kSliderScale = PictureDrag::kSliderScale;
 // How long arrived details wait for the first frame before their tabs are built.
 constexpr int kDetailsWaitForStreamMs = 100;
 
+// A downloaded lesson's file as the downloads left it: a regular file, not a link
+// or anything else put in its place.
+bool isPlayableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() && !info.isSymLink() && info.isReadable();
+}
+
 QString fmt(double seconds)
 {
     return JRVideoTools::formatSecondsToString(int(seconds));
@@ -431,7 +439,10 @@ void JRVideoPlayerController::showDetails(const std::shared_ptr<JROpenClassCours
 
 void JRVideoPlayerController::getLearnningOnlinePlayInfos()
 {
-    const bool hasFile = !m_videoLocalPath.isEmpty() && QFileInfo(m_videoLocalPath).isFile();
+    // A downloaded file that is gone (or is no plain file) leaves the lesson to the stream.
+    if (!m_videoLocalPath.isEmpty() && !isPlayableFile(m_videoLocalPath))
+        m_videoLocalPath.clear();
+    const bool hasFile = !m_videoLocalPath.isEmpty();
     // A downloaded lesson plays without the network; a streamed one waits for it
     // behind the reload cover, with the tool bar to leave by.
     if (!hasFile && !JRReachabilityManger::sharedInstance()->hasNetWork()) {
@@ -610,6 +621,11 @@ void JRVideoPlayerController::moviePlayerLoadStateDidChange()
 
 void JRVideoPlayerController::moviePlayerPlaybackDidFinish(int reason)
 {
+    if (reason == 1 && !m_videoLocalPath.isEmpty() && m_lesson && !m_gone) {
+        // The downloaded file went or cannot be read: the lesson streams instead.
+        playStreamInsteadOfFile();
+        return;
+    }
     if (!m_videoStatusLabel)
         return;
     if (reason == 0) {
@@ -620,6 +636,17 @@ void JRVideoPlayerController::moviePlayerPlaybackDidFinish(int reason)
     } else if (reason == 1) {
         showStatus(QStringLiteral("加载失败"));
     }
+}
+
+void JRVideoPlayerController::playStreamInsteadOfFile()
+{
+    m_videoLocalPath.clear();
+    m_player->setContentURL(QUrl());
+    m_videoId = m_lesson->CCVideoId();
+    showStatus(QStringLiteral("正在加载..."));
+    // Asked by the network rule, now or when the network comes.
+    PlayUrlsOnceToken::reset();
+    JRReachabilityManger::sharedInstance()->checkNetworkStatus();
 }
 
 void JRVideoPlayerController::moviePlayerPlaybackStateDidChange()
@@ -862,7 +889,7 @@ void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString
         m_player->cancelRequestPlayInfo();
         m_player->stop();
         const QString file = jr::course::localLessonFile(lesson->CourseId());
-        if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        if (!file.isEmpty() && isPlayableFile(file)) {
             m_player->setContentURL(QUrl::fromLocalFile(file));
             m_videoLocalPath = file;
             m_player->prepareToPlay();

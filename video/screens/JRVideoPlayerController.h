@@ -185,6 +185,7 @@ private:
     void moviePlayerLoadStateDidChange();
     void moviePlayerPlaybackDidFinish(int reason);
     void moviePlayerPlaybackStateDidChange();
+    void playStreamInsteadOfFile();
     bool controlsHaveFocus() const;
     void requestComments(quint32 page, std::function<void(bool advanced)> done);
     JRLearnningOnlineCommentsView *commentsPage() const;
