@@ -1174,6 +1174,24 @@ void TstVideoScreens::tabWalkReachesOnlyWhatShows()
         for (QWidget *w : stops)
             QVERIFY2(!pages.at(i)->isAncestorOf(w), qPrintable(jr::test::describe(w)));
     }
+
+    // The comment tab chosen by keyboard slides in: its list is in the walk, the page left is not.
+    const int comments = type == 0 ? 1 : 2;
+    QWidget *tab = screen->slideSwitchView()->scrollMenu()->menuButtonAtIndex(comments);
+    QVERIFY(stops.contains(tab));
+    tab->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tab, Qt::Key_Space);
+    QTRY_COMPARE(pager->contentOffset().x(), qreal(comments * pager->width()));
+    QTRY_VERIFY(!pages.at(shown)->isVisible());
+    const QList<QWidget *> again = jr::test::tabWalk(screen->playbackButton(), 60);
+    QVERIFY(again.size() < 60);
+    QVERIFY2(jr::test::unseenStops(again).isEmpty(), qPrintable(jr::test::unseenStops(again).join(QStringLiteral("; "))));
+    bool listReached = false;
+    for (QWidget *w : again) {
+        QVERIFY2(!pages.at(shown)->isAncestorOf(w) && w != pages.at(shown), qPrintable(jr::test::describe(w)));
+        listReached = listReached || pages.at(comments)->isAncestorOf(w);
+    }
+    QVERIFY(listReached);
 }
 
 void TstVideoScreens::playerControlsByKeyboard()
