@@ -83,6 +83,8 @@ private Q_SLOTS:
     void finishReasonsAndStates();
     void durationAnnouncedOncePerSource();
     void seekBeforeLoadLandsWhenLoaded();
+    void seekShowsWhereItLands_data();
+    void seekShowsWhereItLands();
     void playWithoutAnythingToPlayDoesNothing();
 
     void playInfoOfKnownAndUnknownIds();
@@ -294,6 +296,50 @@ void TstVideoCore::seekBeforeLoadLandsWhenLoaded()
     QCOMPARE(backend->seeks.last(), qint64(12000));
     player.setCurrentPlaybackTime(-3);
     QCOMPARE(backend->seeks.last(), qint64(0));
+}
+
+void TstVideoCore::seekShowsWhereItLands_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<qint64>("landsMs");
+    QTest::addColumn<int>("pauses");
+    const int stopped = int(MediaBackend::State::Stopped), playing = int(MediaBackend::State::Playing),
+              paused = int(MediaBackend::State::Paused);
+    // Stopped at the end, the engine moves without drawing: it is held paused there.
+    QTest::newRow("ended, back to 0:02") << stopped << true << 2.0 << qint64(2000) << 1;
+    QTest::newRow("ended, to the end again") << stopped << true << 12.0 << qint64(12000) << 0;
+    QTest::newRow("playing, to 0:05") << playing << false << 5.0 << qint64(5000) << 0;
+    QTest::newRow("paused, to 0:03") << paused << false << 3.0 << qint64(3000) << 0;
+    // Onto the very end of a clip that moves: its last moments, which play out to the end.
+    QTest::newRow("playing, onto the end") << playing << false << 12.0 << qint64(11700) << 0;
+    QTest::newRow("playing, past the end") << playing << false << 99.0 << qint64(11700) << 0;
+    QTest::newRow("paused, near the end") << paused << false << 11.9 << qint64(11700) << 0;
+    QTest::newRow("playing, 0.3 s before the end") << playing << false << 11.7 << qint64(11700) << 0;
+}
+
+void TstVideoCore::seekShowsWhereItLands()
+{
+    QFETCH(int, state);
+    QFETCH(bool, ended);
+    QFETCH(double, target);
+    QFETCH(qint64, landsMs);
+    QFETCH(int, pauses);
+    auto *backend = new ScriptedBackend;
+    VideoCloudPlayerController player(account(), backend);
+    player.setContentURL(QUrl::fromLocalFile(kClip));
+    player.prepareToPlay();
+    backend->emitStatus(MediaBackend::Status::Loaded);
+    backend->emitDuration(12000);
+    backend->emitState(MediaBackend::State(state));
+    if (ended)
+        backend->emitStatus(MediaBackend::Status::EndOfMedia);
+    backend->seeks.clear();
+    backend->pauses = 0;
+    player.setCurrentPlaybackTime(target);
+    QCOMPARE(backend->seeks, QList<qint64>{landsMs});
+    QCOMPARE(backend->pauses, pauses);
 }
 
 void TstVideoCore::playWithoutAnythingToPlayDoesNothing()

@@ -3,8 +3,10 @@
 #include "course/screens/CourseHooks.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/FocusRing.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/views/JREmptyStateViews.h"
+#include "ui/views/JRScrollPane.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRActivityIndicator.h"
 #include "video/core/JRVideoTools.h"
@@ -16,10 +18,14 @@
 #include "news/screens/JRConsultingCommentCell.h"
 
 #include "tests/news_screens/NewsScreenTestSupport.h"
+#include "tests/support/FocusWalk.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/video_screens/VideoScreenRig.h"
 
 #include <QLabel>
+#include <QScopeGuard>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -93,7 +99,7 @@ private Q_SLOTS:
     void commentPagingCountsOnlyPagesRead();
     void postingRefusesBlankAndSendsEveryParameter();
     void loggedOutPostDetoursThroughLogin();
-    void userPauseHoldsAfterDrag();
+    void releaseOverPictureResumes();
     void tapsKeysAndWheel();
     void lessonFromFileWithoutNetwork();
     void lessonWithoutNetworkOffersWayBack();
@@ -112,9 +118,34 @@ private Q_SLOTS:
     void commentRowsHoldTheirText_data();
     void commentRowsHoldTheirText();
     void offlinePlayerFramesAndTitle();
+    void tabWalkReachesOnlyWhatShows_data();
+    void tabWalkReachesOnlyWhatShows();
+    void playerControlsByKeyboard();
+    void introductionTitleTakesTwoLines_data();
+    void introductionTitleTakesTwoLines();
+    void timesReadOnTheirBars();
+    void endShowsPlayUntilTheUserActs_data();
+    void endShowsPlayUntilTheUserActs();
+    void pausedSeekShowsItsFrame_data();
+    void pausedSeekShowsItsFrame();
+    void lessonWithoutItsFileStreams_data();
+    void lessonWithoutItsFileStreams();
 
 private:
+    // A player of either screen on the real media engine, as the tests below drive it.
+    struct RealPlayer {
+        QWidget *screen = nullptr;
+        jr::video::VideoCloudPlayerController *player = nullptr;
+        QWidget *footer = nullptr;
+        QPushButton *play = nullptr;
+        QSlider *slider = nullptr;
+        VideoPictureView *picture = nullptr;
+        std::function<void()> tick;
+        std::function<QString()> image;
+    };
+    RealPlayer openOnRealEngine(const QString &kind);
     JRVideoPlayerController *openClass(const QString &courseId, const QString &packetId);
+    JRVideoPlayerController *openLesson(const QString &localFile = QString());
 
     std::unique_ptr<jr::test::TestServer> m_server;
     std::unique_ptr<Stage> m_stage;
@@ -156,6 +187,21 @@ JRVideoPlayerController *TstVideoScreens::openClass(const QString &courseId, con
     QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
     m_stage->nav->pushViewController(screen, false);
     if (!built.wait(10000))
+        qWarning("content not built");
+    return screen;
+}
+
+JRVideoPlayerController *TstVideoScreens::openLesson(const QString &localFile)
+{
+    auto manager = lessonsOfClass(3, m_openVideoId);
+    auto *screen = new JRVideoPlayerController(1);
+    screen->setCourseManager(manager);
+    screen->setLearnningOnlineCourseItem(manager->InfoList().first());
+    if (!localFile.isEmpty())
+        screen->setVideoLocalPath(localFile);
+    QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
+    m_stage->nav->pushViewController(screen, false);
+    if (built.isEmpty() && !built.wait(10000))
         qWarning("content not built");
     return screen;
 }
@@ -407,7 +453,7 @@ void TstVideoScreens::loggedOutPostDetoursThroughLogin()
     QCOMPARE(playInfoRequests(*m_server), before);
 }
 
-void TstVideoScreens::userPauseHoldsAfterDrag()
+void TstVideoScreens::releaseOverPictureResumes()
 {
     JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
     QTRY_COMPARE(screen->player()->playbackState(), 1);
@@ -436,17 +482,47 @@ void TstVideoScreens::userPauseHoldsAfterDrag()
     QTRY_VERIFY(!screen->forwardView()->isVisible());
     QVERIFY(screen->timerRunning());
 
-    // Paused by the user: the drag moves the place but the pause holds.
+    // Paused by the user: the drag moves the place, and lifting the mouse plays on from there.
     QTest::keyClick(screen, Qt::Key_Space);
     QCOMPARE(screen->player()->playbackState(), 2);
     const int playsPaused = g_backend->plays;
     drag(2);
-    QCOMPARE(screen->player()->playbackState(), 2);
-    QCOMPARE(g_backend->plays, playsPaused);
     QCOMPARE(g_backend->positionMs(), qint64(13000));
-    // A click on the paused picture only shows or hides the controls.
-    QTest::mouseClick(picture, Qt::LeftButton, {}, start);
+    QCOMPARE(screen->player()->playbackState(), 1);
+    QCOMPARE(g_backend->plays, playsPaused + 1);
+
+    // A click on the paused picture plays on from where it stands, and shows or hides the controls.
+    QTest::keyClick(screen, Qt::Key_Space);
     QCOMPARE(screen->player()->playbackState(), 2);
+    const bool footerShown = screen->footerView()->isVisible();
+    const int seeks = g_backend->seeks.size();
+    QTest::mouseClick(picture, Qt::LeftButton, {}, start);
+    QCOMPARE(screen->player()->playbackState(), 1);
+    QCOMPARE(g_backend->positionMs(), qint64(13000));
+    QCOMPARE(g_backend->seeks.size(), seeks);
+    QCOMPARE(screen->footerView()->isVisible(), !footerShown);
+
+    // At the end (2:00 of 2:00) a click plays the class again from its start.
+    g_backend->setPositionMs(120000);
+    screen->timerHandler();
+    g_backend->emitStatus(MediaBackend::Status::EndOfMedia);
+    g_backend->emitState(MediaBackend::State::Stopped);
+    QCOMPARE(screen->player()->playbackState(), 0);
+    QTest::mouseClick(picture, Qt::LeftButton, {}, start);
+    QCOMPARE(g_backend->seeks.last(), qint64(0));
+    QCOMPARE(screen->player()->playbackState(), 1);
+
+    // The offline player alike: a click on its paused picture plays on.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lesson.webm"));
+    QVERIFY(QFile::copy(kClip, file));
+    auto *offline = JRVideoPlayerOffLineController::create(file, QStringLiteral("第1讲"), [] {});
+    m_stage->nav->pushViewController(offline, false);
+    QTRY_COMPARE(offline->player()->playbackState(), 1);
+    QTest::keyClick(offline, Qt::Key_Space);
+    QCOMPARE(offline->player()->playbackState(), 2);
+    QTest::mouseClick(offline->overlayView(), Qt::LeftButton, {}, offline->overlayView()->rect().center());
+    QCOMPARE(offline->player()->playbackState(), 1);
 }
 
 void TstVideoScreens::tapsKeysAndWheel()
@@ -1026,6 +1102,435 @@ void TstVideoScreens::offlinePlayerFramesAndTitle()
     QCOMPARE(made->volumeSlider()->geometry(), QRect(16, 76, 30, 140));
     QCOMPARE(made->titleLabel()->text(), QStringLiteral("第3讲 税法"));
     QCOMPARE(made->titleLabel()->accessibleName(), QStringLiteral("第3讲 税法"));
+}
+
+void TstVideoScreens::tabWalkReachesOnlyWhatShows_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("resizedWhileCovered");
+    for (int type : {0, 1}) {
+        for (const QSize &size : {QSize(320, 480), QSize(375, 667), QSize(1280, 900)}) {
+            const QString row = QStringLiteral("%1 %2x%3").arg(type == 0 ? QStringLiteral("open class") : QStringLiteral("lesson"))
+                                    .arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(row)) << type << size << false;
+        }
+    }
+    QTest::newRow("open class to 320x480 while covered") << 0 << QSize(320, 480) << true;
+    QTest::newRow("lesson to 1280x900 while covered") << 1 << QSize(1280, 900) << true;
+}
+
+void TstVideoScreens::tabWalkReachesOnlyWhatShows()
+{
+    QFETCH(int, type);
+    QFETCH(QSize, window);
+    QFETCH(bool, resizedWhileCovered);
+    if (!resizedWhileCovered)
+        m_stage->window.resize(window);
+    JRVideoPlayerController *screen = type == 0 ? openClass(QStringLiteral("101"), QStringLiteral("1")) : openLesson();
+    QVERIFY(screen->slideSwitchView());
+    if (resizedWhileCovered) {
+        auto *cover = new JRBaseController;
+        m_stage->nav->pushViewController(cover, false);
+        m_stage->window.resize(window);
+        QTRY_COMPARE(m_stage->window.size(), window);
+        m_stage->nav->popViewControllerAnimated(false);
+    }
+    QTRY_COMPARE(screen->width(), window.width());
+    // The lesson opens on its lesson list, the open class on its introduction.
+    const int shown = type == 0 ? 0 : 1;
+    QTRY_COMPARE(screen->slideSwitchView()->selectIndex(), shown);
+    // Once the pages have slid there.
+    JRScrollPane *pager = screen->slideSwitchView()->rootScrollView();
+    QTRY_COMPARE(pager->contentOffset().x(), qreal(shown * pager->width()));
+    QTRY_VERIFY(jr::test::isOnScreen(screen->viewsArray().at(shown)));
+
+    const QList<QWidget *> stops = jr::test::tabWalk(screen->playbackButton(), 60);
+    QVERIFY2(stops.size() < 60, "Tab never came back to the play button");
+    QStringList names;
+    for (QWidget *w : stops)
+        names << jr::test::describe(w);
+    const QString walk = names.join(QStringLiteral(" | "));
+    const QStringList unseen = jr::test::unseenStops(stops);
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral("; ")) + QStringLiteral(" in ") + walk));
+    // The picture's controls are stops; the screen as a whole is none.
+    QVERIFY2(stops.contains(screen->playbackButton()), qPrintable(walk));
+    QVERIFY2(stops.contains(screen->durationSlider()), qPrintable(walk));
+    QVERIFY2(stops.contains(screen->screenRotateButton()), qPrintable(walk));
+    QVERIFY2(!stops.contains(screen), qPrintable(walk));
+    QVERIFY2(stops.contains(screen->slideSwitchView()->scrollMenu()->menuButtonAtIndex(0)), qPrintable(walk));
+    // Each stop is something to operate, read or scroll, and says what it is.
+    for (QWidget *w : stops) {
+        QVERIFY2(jr::test::isOperable(w) || qobject_cast<QAbstractScrollArea *>(w), qPrintable(jr::test::describe(w)));
+        QVERIFY2(jr::test::isSpokenName(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name)),
+                 qPrintable(jr::test::describe(w)));
+    }
+    // The tab pages not shown are out of the walk and out of the accessibility tree.
+    const QList<QWidget *> pages = screen->viewsArray();
+    QCOMPARE(pages.size(), type == 0 ? 2 : 3);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i == shown)
+            continue;
+        QVERIFY2(!pages.at(i)->isVisible(), qPrintable(jr::test::describe(pages.at(i))));
+        QVERIFY(QAccessible::queryAccessibleInterface(pages.at(i))->state().invisible);
+        for (QWidget *w : stops)
+            QVERIFY2(!pages.at(i)->isAncestorOf(w), qPrintable(jr::test::describe(w)));
+    }
+
+    // The comment tab chosen by keyboard slides in: its list is in the walk, the page left is not.
+    const int comments = type == 0 ? 1 : 2;
+    QWidget *tab = screen->slideSwitchView()->scrollMenu()->menuButtonAtIndex(comments);
+    QVERIFY(stops.contains(tab));
+    tab->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tab, Qt::Key_Space);
+    QTRY_COMPARE(pager->contentOffset().x(), qreal(comments * pager->width()));
+    QTRY_VERIFY(!pages.at(shown)->isVisible());
+    const QList<QWidget *> again = jr::test::tabWalk(screen->playbackButton(), 60);
+    QVERIFY(again.size() < 60);
+    QVERIFY2(jr::test::unseenStops(again).isEmpty(), qPrintable(jr::test::unseenStops(again).join(QStringLiteral("; "))));
+    bool listReached = false;
+    for (QWidget *w : again) {
+        QVERIFY2(!pages.at(shown)->isAncestorOf(w) && w != pages.at(shown), qPrintable(jr::test::describe(w)));
+        listReached = listReached || pages.at(comments)->isAncestorOf(w);
+    }
+    QVERIFY(listReached);
+}
+
+void TstVideoScreens::playerControlsByKeyboard()
+{
+    jr::FocusRing::install();
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(screen->player()->playbackState(), 1);
+    QApplication::setActiveWindow(&m_stage->window);
+    // From the picture, Tab goes to ▶/❚❚ first, and the ring shows around it.
+    QTest::mouseClick(screen->overlayView(), Qt::LeftButton, {}, QPoint(30, 30));
+    QTest::mouseClick(screen->overlayView(), Qt::LeftButton, {}, QPoint(30, 30));
+    QCOMPARE(QApplication::focusWidget(), screen);
+    QTest::keyClick(screen, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), screen->playbackButton());
+    QTRY_VERIFY(jr::FocusRing::current());
+    QCOMPARE(jr::FocusRing::current()->target(), screen->playbackButton());
+    QCOMPARE(screen->playbackButton()->accessibleName(), QStringLiteral("暂停"));
+
+    // On a control the picture's keys still work: Space plays and pauses, the arrows
+    // seek ten seconds, and the keys stay where they are.
+    QTest::keyClick(screen->playbackButton(), Qt::Key_Space);
+    QCOMPARE(screen->player()->playbackState(), 2);
+    QCOMPARE(screen->playbackButton()->accessibleName(), QStringLiteral("播放"));
+    QTest::keyClick(screen->playbackButton(), Qt::Key_Space);
+    QCOMPARE(screen->player()->playbackState(), 1);
+    g_backend->setPositionMs(30000);
+    QTest::keyClick(screen->playbackButton(), Qt::Key_Right);
+    QCOMPARE(g_backend->positionMs(), qint64(40000));
+    QCOMPARE(QApplication::focusWidget(), screen->playbackButton());
+    QTest::keyClick(screen->playbackButton(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), screen->durationSlider());
+    QTest::keyClick(screen->durationSlider(), Qt::Key_Left);
+    QCOMPARE(g_backend->positionMs(), qint64(30000));
+    QCOMPARE(screen->sliderSeconds(), 30.0);
+    QCOMPARE(QApplication::focusWidget(), screen->durationSlider());
+    QTest::keyClick(screen->durationSlider(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), screen->screenRotateButton());
+    QCOMPARE(jr::FocusRing::current()->target(), screen->screenRotateButton());
+    QTest::keyClick(screen->screenRotateButton(), Qt::Key_Space);
+    QVERIFY(screen->isFullScreen());
+    QTest::keyClick(screen->screenRotateButton(), Qt::Key_Escape);
+    QVERIFY(!screen->isFullScreen());
+
+    // The controls stay while the keyboard is on them, however long.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), screen->durationSlider());
+    screen->playbackButtonAction();
+    screen->playbackButtonAction();
+    for (int i = 0; i < 8; ++i)
+        screen->timerHandler();
+    QVERIFY(screen->footerView()->isVisible());
+
+    // Hidden by a click, they come back for Tab.
+    QTest::mouseClick(screen->overlayView(), Qt::LeftButton, {}, QPoint(30, 30));
+    QVERIFY(!screen->footerView()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), screen);
+    QTest::keyClick(screen, Qt::Key_Tab);
+    QVERIFY(screen->footerView()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), screen->playbackButton());
+
+    // The offline player: back, ▶/❚❚, the progress and the volume, each a stop.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lesson.webm"));
+    QVERIFY(QFile::copy(kClip, file));
+    auto *offline = JRVideoPlayerOffLineController::create(file, QStringLiteral("第1讲"), [] {});
+    m_stage->nav->pushViewController(offline, false);
+    QTRY_COMPARE(offline->player()->playbackState(), 1);
+    const QList<QWidget *> stops = jr::test::tabWalk(offline->backButton(), 20);
+    const QList<QWidget *> expected = {offline->backButton(), offline->playbackButton(), offline->durationSlider(),
+                                       offline->volumeSlider()};
+    QCOMPARE(stops, expected);
+    QVERIFY(jr::test::unseenStops(stops).isEmpty());
+    jr::video::AppVolume::shared().setVolume(0.5f);
+    QTest::keyClick(offline->volumeSlider(), Qt::Key_Up);
+    QCOMPARE(offline->volumeSlider()->value(), 55);
+    for (int i = 0; i < 8; ++i)
+        offline->timerHandler();
+    QVERIFY(offline->footerView()->isVisible());
+}
+
+void TstVideoScreens::introductionTitleTakesTwoLines_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("builtAt");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("whole");
+    const QString four = QStringLiteral("基金入门");
+    const QString twentyFive = QStringLiteral("证券投资基金基础知识第三章基金的募集交易与登记规则");
+    const QString sixty = QStringLiteral("证券市场基本法律法规第五章证券公司业务规范与投资者适当性管理及客户资产保护制度的考点精讲和历年真题解析与模拟练习全套课程");
+    QTest::newRow("4 characters at 320") << four << 320 << 320 << 1 << true;
+    QTest::newRow("4 characters at 1280") << four << 1280 << 1280 << 1 << true;
+    QTest::newRow("25 characters at 320") << twentyFive << 320 << 320 << 2 << true;
+    QTest::newRow("25 characters at 375") << twentyFive << 375 << 375 << 2 << true;
+    QTest::newRow("25 characters at 1280") << twentyFive << 1280 << 1280 << 1 << true;
+    QTest::newRow("60 characters at 320") << sixty << 320 << 320 << 2 << false;
+    QTest::newRow("60 characters at 375") << sixty << 375 << 375 << 2 << false;
+    QTest::newRow("60 characters at 1280") << sixty << 1280 << 1280 << 1 << true;
+    // Made narrow, then the window widens: the whole title again, not the cut one.
+    QTest::newRow("60 characters, 320 widened to 1280") << sixty << 320 << 1280 << 1 << true;
+    QTest::newRow("25 characters, 1280 narrowed to 320") << twentyFive << 1280 << 320 << 2 << true;
+    QTest::newRow("60 characters, 1280 narrowed to 375") << sixty << 1280 << 375 << 2 << false;
+}
+
+void TstVideoScreens::introductionTitleTakesTwoLines()
+{
+    QFETCH(QString, title);
+    QFETCH(int, builtAt);
+    QFETCH(int, width);
+    QFETCH(int, lines);
+    QFETCH(bool, whole);
+    JROpenClassDetailView view(title, QStringLiteral("简介正文"), 0);
+    view.resize(builtAt, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.resize(width, 300);
+    QTRY_COMPARE(view.width(), width);
+    QLabel *label = view.titleLable();
+    const QStringList shown = label->text().split(QLatin1Char('\n'));
+    QCOMPARE(shown.size(), lines);
+    QString joined = shown.join(QString());
+    if (whole) {
+        QCOMPARE(joined, title);
+    } else {
+        QVERIFY2(joined.endsWith(QStringLiteral("…")), qPrintable(label->text()));
+        QVERIFY2(title.startsWith(joined.chopped(1)), qPrintable(label->text()));
+        QVERIFY(joined.size() > 10);
+        QCOMPARE(label->toolTip(), title);
+    }
+    // What the label holds fits in it, in width and in height.
+    QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(QStringLiteral("%1 > %2").arg(label->sizeHint().width()).arg(label->width())));
+    QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(QStringLiteral("%1 > %2").arg(label->sizeHint().height()).arg(label->height())));
+    QVERIFY(label->geometry().right() < view.viewport()->width());
+    QCOMPARE(label->accessibleName(), title);
+}
+
+namespace {
+
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The contrast of the text a label paints against the background it lies on: the
+// brightest pixel of the label drawn on that background.
+double paintedContrast(QLabel *label, const QColor &background)
+{
+    QImage image(label->size(), QImage::Format_RGB32);
+    image.fill(background);
+    label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    double brightest = luminance(background.rgb());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            brightest = qMax(brightest, luminance(image.pixel(x, y)));
+    return (brightest + 0.05) / (luminance(background.rgb()) + 0.05);
+}
+
+} // namespace
+
+void TstVideoScreens::timesReadOnTheirBars()
+{
+    // The bars are translucent black; over a dark picture, or black as the offline
+    // player is around its picture, they are black. Small text needs 4.5:1 there.
+    const QColor black(Qt::black);
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(screen->durationLabel()->text(), QStringLiteral("/00:02:00"));
+    QCOMPARE(screen->currentPlaybackTimeLabel()->text(), QStringLiteral("00:00:00"));
+    QVERIFY2(paintedContrast(screen->currentPlaybackTimeLabel(), black) >= 4.5,
+             qPrintable(QString::number(paintedContrast(screen->currentPlaybackTimeLabel(), black))));
+    QVERIFY(paintedContrast(screen->durationLabel(), black) >= 4.5);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lesson.webm"));
+    QVERIFY(QFile::copy(kClip, file));
+    auto *offline = JRVideoPlayerOffLineController::create(file, QStringLiteral("第1讲"), [] {});
+    m_stage->nav->pushViewController(offline, false);
+    QTRY_COMPARE(offline->durationLabel()->text(), QStringLiteral(" / 00:02:00"));
+    QVERIFY2(paintedContrast(offline->currentPlaybackTimeLabel(), black) >= 4.5,
+             qPrintable(QString::number(paintedContrast(offline->currentPlaybackTimeLabel(), black))));
+    QVERIFY(paintedContrast(offline->durationLabel(), black) >= 4.5);
+}
+
+TstVideoScreens::RealPlayer TstVideoScreens::openOnRealEngine(const QString &kind)
+{
+    RealPlayer out;
+    if (kind == QLatin1String("offline")) {
+        auto *offline = JRVideoPlayerOffLineController::create(kClip, QStringLiteral("第1讲"), [] {});
+        m_stage->nav->pushViewController(offline, false);
+        out = {offline, offline->player(), offline->footerView(), offline->playbackButton(), offline->durationSlider(),
+               offline->pictureView(), [offline] { offline->timerHandler(); }, [offline] { return offline->playbackButtonImage(); }};
+        return out;
+    }
+    JRVideoPlayerController *screen = kind == QLatin1String("open class") ? openClass(QStringLiteral("101"), QStringLiteral("1"))
+                                                                          : openLesson(kClip);
+    out = {screen, screen->player(), screen->footerView(), screen->playbackButton(), screen->durationSlider(),
+           screen->pictureView(), [screen] { screen->timerHandler(); }, [screen] { return screen->playbackButtonImage(); }};
+    return out;
+}
+
+void TstVideoScreens::endShowsPlayUntilTheUserActs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("open class, streamed") << QStringLiteral("open class");
+    QTest::newRow("lesson, downloaded") << QStringLiteral("lesson");
+    QTest::newRow("offline player") << QStringLiteral("offline");
+}
+
+void TstVideoScreens::endShowsPlayUntilTheUserActs()
+{
+    QFETCH(QString, kind);
+    // Qt Multimedia on its GStreamer backend, as the app plays (no sound server here).
+    jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
+    auto restore = qScopeGuard([] {
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
+    });
+    const RealPlayer p = openOnRealEngine(kind);
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->duration() > 10, 15000);
+    QSignalSpy finished(p.player, &jr::video::VideoCloudPlayerController::playbackDidFinish);
+    for (int round = 1; round <= 2; ++round) {
+        p.player->setCurrentPlaybackTime(p.player->duration() - 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.size() == round, 15000);
+        QCOMPARE(finished.last().at(0).toInt(), 0);
+        // At the end: the controls with ▶, and they stay.
+        QVERIFY2(p.footer->isVisible(), qPrintable(QStringLiteral("round %1").arg(round)));
+        QCOMPARE(p.image(), QStringLiteral("Play_a"));
+        QCOMPARE(p.play->accessibleName(), QStringLiteral("播放"));
+        for (int i = 0; i < 7; ++i)
+            p.tick();
+        QVERIFY2(p.footer->isVisible(), qPrintable(QStringLiteral("round %1").arg(round)));
+        // ▶ plays the clip again; the controls hide as they do while playing.
+        QTest::mouseClick(p.play, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 0.2 && p.player->currentPlaybackTime() < 5, 10000);
+        for (int i = 0; i < 6; ++i)
+            p.tick();
+        QVERIFY(!p.footer->isVisible());
+    }
+}
+
+void TstVideoScreens::pausedSeekShowsItsFrame_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("open class, streamed") << QStringLiteral("open class");
+    QTest::newRow("lesson, downloaded") << QStringLiteral("lesson");
+    QTest::newRow("offline player") << QStringLiteral("offline");
+}
+
+void TstVideoScreens::pausedSeekShowsItsFrame()
+{
+    QFETCH(QString, kind);
+    jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
+    auto restore = qScopeGuard([] {
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
+    });
+    const RealPlayer p = openOnRealEngine(kind);
+    qint64 frameMs = -1;
+    QObject frames;  // the frames are followed only while this test runs
+    connect(p.picture->videoSink(), &QVideoSink::videoFrameChanged, &frames,
+            [&frameMs](const QVideoFrame &frame) { frameMs = frame.startTime() / 1000; });
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->duration() > 10, 15000);
+    QApplication::setActiveWindow(&m_stage->window);
+    p.screen->setFocus();
+
+    // Paused mid-clip, ten seconds back with the key: that frame shows.
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 0.5, 10000);
+    p.player->setCurrentPlaybackTime(11.0);
+    QTRY_VERIFY_WITH_TIMEOUT(frameMs >= 10900, 10000);
+    QTest::keyClick(p.screen, Qt::Key_Space);
+    QTRY_COMPARE(p.player->playbackState(), 2);
+    QTest::keyClick(p.screen, Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT(frameMs >= 0 && frameMs < 2500, 10000);
+    QVERIFY(p.player->playbackState() != 1);
+
+    // Ten seconds on from there runs into the end: the clip ends on its last frame.
+    QSignalSpy finished(p.player, &jr::video::VideoCloudPlayerController::playbackDidFinish);
+    QTest::keyClick(p.screen, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 2.5, 10000);
+    QTest::keyClick(p.screen, Qt::Key_Right);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() == 1, 15000);
+    QTRY_VERIFY2(frameMs >= 11500, qPrintable(QString::number(frameMs)));
+
+    // Back from the end while it stands: the slider at 00:00:02 and the picture there too.
+    QTest::keyClick(p.screen, Qt::Key_Left);
+    QCOMPARE(JRVideoTools::formatSecondsToString(int(double(p.slider->value()) / 10)), QStringLiteral("00:00:02"));
+    QTRY_VERIFY_WITH_TIMEOUT(frameMs >= 1500 && frameMs < 2600, 10000);
+    QTest::qWait(300);
+    QVERIFY(p.player->playbackState() != 1);
+    QVERIFY(frameMs < 2600);
+}
+
+void TstVideoScreens::lessonWithoutItsFileStreams_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::newRow("file deleted") << QStringLiteral("nothing");
+    QTest::newRow("a folder in its place") << QStringLiteral("folder");
+    QTest::newRow("a link in its place") << QStringLiteral("link");
+    QTest::newRow("a damaged file, real engine") << QStringLiteral("damaged");
+}
+
+void TstVideoScreens::lessonWithoutItsFileStreams()
+{
+    QFETCH(QString, left);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("第1讲9001.webm"));
+    if (left == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (left == QLatin1String("link")) {
+        QVERIFY(QFile::link(kClip, path));
+    } else if (left == QLatin1String("damaged")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray junk(256 * 1024, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919) >> 3);
+        file.write(junk);
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
+    }
+    auto restore = qScopeGuard([] {
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
+    });
+    const int before = settledPlayInfoRequests(*m_server);
+    JRVideoPlayerController *screen = openLesson(path);
+    // The cloud is asked for the lesson's stream, which plays.
+    QTRY_COMPARE_WITH_TIMEOUT(playInfoRequests(*m_server), before + 1, 15000);
+    QTRY_VERIFY(screen->player()->playUrl().path().endsWith(QStringLiteral("/20.webm")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->player()->playbackState(), 1, 15000);
+    QVERIFY(screen->player()->contentURL().isEmpty());
+    QVERIFY(screen->videoLocalPath().isEmpty());
+    QTRY_VERIFY(!screen->videoStatusLabel()->isVisible());
+    QCOMPARE(playInfoRequests(*m_server), before + 1);
 }
 
 JR_TEST_GUI_MAIN(TstVideoScreens)

@@ -20,6 +20,8 @@ void AppVolume::setVolume(float volume)
 }
 
 namespace {
+constexpr qint64 kEndLeadMs = 300;
+
 VideoCloudPlayerController::BackendFactory &defaultBackendFactory()
 {
     static VideoCloudPlayerController::BackendFactory factory;
@@ -149,10 +151,19 @@ void VideoCloudPlayerController::setCurrentPlaybackTime(double seconds)
     const qint64 total = m_backend->durationMs();
     if (total > 0)
         ms = qMin(ms, total);
+    // Landing on the very end ends the clip over the frame it left: a moving clip
+    // lands on its last moments instead and plays them out, so the end is what shows.
+    if (total > kEndLeadMs && ms > total - kEndLeadMs && m_backend->state() != MediaBackend::State::Stopped)
+        ms = total - kEndLeadMs;
     const auto status = m_backend->status();
     if (status == MediaBackend::Status::NoMedia || status == MediaBackend::Status::Loading)
         m_pendingSeekMs = ms;
     m_backend->setPositionMs(ms);
+    // A stopped engine (at the end) moves without drawing: held paused, it shows the
+    // frame it landed on. A seek to the very end is a player going away.
+    if (m_backend->state() == MediaBackend::State::Stopped && !m_wantsPlay && m_pendingSeekMs < 0
+        && status != MediaBackend::Status::NoMedia && status != MediaBackend::Status::Invalid && (total <= 0 || ms < total))
+        m_backend->pause();
 }
 
 double VideoCloudPlayerController::duration() const

@@ -6,8 +6,51 @@
 #include <QEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace {
+
+struct TitleLines {
+    QString text;  // the lines to draw, joined by line breaks
+    int height = 0;
+    bool cut = false;
+};
+
+// Two lines at most; a title that needs more ends its second line in "…".
+TitleLines titleLines(const QString &title, const QFont &font, int width)
+{
+    TitleLines out;
+    QTextLayout layout(title, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (shown.size() == 2) {
+            out.cut = true;
+            break;
+        }
+        height += line.height();
+        shown << title.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    if (out.cut) {
+        const QFontMetrics fm(font);
+        const QString rest = title.mid(layout.lineAt(1).textStart()).simplified();
+        shown[1] = fm.elidedText(rest + QStringLiteral("…"), Qt::ElideRight, width);
+    }
+    for (QString &line : shown)
+        line = line.trimmed();
+    out.text = shown.join(QLatin1Char('\n'));
+    out.height = int(std::ceil(height));
+    return out;
+}
+
 QFont yaHei(int px)
 {
     QFont f(QStringLiteral("MicrosoftYaHei"));
@@ -38,7 +81,10 @@ JROpenClassDetailView::JROpenClassDetailView(const QString &courseName, const QS
     m_page->setStyleSheet(QStringLiteral("#detailPage { background: white; }"));
     m_iconView->setPixmap(jr::video::videoPixmap(QStringLiteral("title-icon"), QSize(12, 16)));
     m_iconView->adjustSize();
-    m_titleLable->setWordWrap(true);
+    // Its lines are laid out here (two at most, the second ending in "…" when the
+    // title needs more), so the label only draws them.
+    m_titleLable->setWordWrap(false);
+    m_titleLable->setTextFormat(Qt::PlainText);
     m_titleLable->setFont(yaHei(17));
     m_titleLable->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
     m_titleLable->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -57,8 +103,10 @@ JROpenClassDetailView::JROpenClassDetailView(const QString &courseName, const QS
 
 void JROpenClassDetailView::setTexts(const QString &courseName, const QString &content)
 {
+    m_title = courseName;
     m_titleLable->setText(courseName);
     m_titleLable->setAccessibleName(courseName);
+    m_titleLable->setToolTip(QString());
     if (m_type == 0)
         m_contentLable->setText(content);
     else if (m_type == 1)
@@ -89,21 +137,12 @@ void JROpenClassDetailView::layoutPage()
     const int w = viewport()->width();
     m_iconView->move(10, 3);
     const int titleX = m_iconView->geometry().right() + 1 + 10;
-    // Two lines at most: the label is as high as two lines and elides the rest.
-    const QFontMetrics fm(m_titleLable->font());
     const int titleW = qMax(40, w - titleX - 10);
-    QString title = m_titleLable->text();
-    const QRect two = fm.boundingRect(QRect(0, 0, titleW, 10000), Qt::TextWordWrap, title);
-    if (two.height() > 2 * fm.lineSpacing()) {
-        while (!title.isEmpty()
-               && fm.boundingRect(QRect(0, 0, titleW, 10000), Qt::TextWordWrap, title + QStringLiteral("…")).height() > 2 * fm.lineSpacing())
-            title.chop(1);
-        m_titleLable->setToolTip(m_titleLable->text());
-        m_titleLable->blockSignals(true);
-        m_titleLable->setText(title + QStringLiteral("…"));
-        m_titleLable->blockSignals(false);
-    }
-    const int titleH = qMax(35, qMin(two.height(), 2 * fm.lineSpacing()) + 4);
+    // Laid out from the whole title at this width, whatever an earlier width cut.
+    const TitleLines lines = titleLines(m_title, m_titleLable->font(), titleW);
+    m_titleLable->setText(lines.text);
+    m_titleLable->setToolTip(lines.cut ? m_title : QString());
+    const int titleH = qMax(35, lines.height + 4);
     m_titleLable->setGeometry(titleX, 3, titleW, titleH);
     m_iconView->move(10, m_titleLable->geometry().center().y() - m_iconView->height() / 2);
     m_line->setGeometry(10, m_titleLable->geometry().bottom() + 1, qMax(0, w - 15), 1);

@@ -35,5 +35,6 @@ private:
     QLabel *m_titleLable;
     QWidget *m_line;
     QLabel *m_contentLable;
+    QString m_title;  // whole, however the label cuts it at the width it has
     int m_type;
 };

@@ -28,6 +28,7 @@
 #include "video/screens/VideoPictureView.h"
 #include "video/screens/VideoScreenHooks.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,6 +52,14 @@ const QString kReachabilityName = QStringLiteral("kReachabilityChangedNotificati
 constexpr int kSliderScale = PictureDrag::kSliderScale;
 // How long arrived details wait for the first frame before their tabs are built.
 constexpr int kDetailsWaitForStreamMs = 100;
+
+// A downloaded lesson's file as the downloads left it: a regular file, not a link
+// or anything else put in its place.
+bool isPlayableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() && !info.isSymLink() && info.isReadable();
+}
 
 QString fmt(double seconds)
 {
@@ -77,7 +86,9 @@ JRVideoPlayerController::JRVideoPlayerController(int type, QWidget *parent)
     connect(m_timer, &QTimer::timeout, this, &JRVideoPlayerController::timerHandler);
     addTimer();
     setHidesBottomBarWhenPushed(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // The picture's keys land here after a click or the showing; Tab goes to the
+    // controls themselves, not to the screen as a whole.
+    setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(QStringLiteral("视频播放"));
 }
 
@@ -428,7 +439,10 @@ void JRVideoPlayerController::showDetails(const std::shared_ptr<JROpenClassCours
 
 void JRVideoPlayerController::getLearnningOnlinePlayInfos()
 {
-    const bool hasFile = !m_videoLocalPath.isEmpty() && QFileInfo(m_videoLocalPath).isFile();
+    // A downloaded file that is gone (or is no plain file) leaves the lesson to the stream.
+    if (!m_videoLocalPath.isEmpty() && !isPlayableFile(m_videoLocalPath))
+        m_videoLocalPath.clear();
+    const bool hasFile = !m_videoLocalPath.isEmpty();
     // A downloaded lesson plays without the network; a streamed one waits for it
     // behind the reload cover, with the tool bar to leave by.
     if (!hasFile && !JRReachabilityManger::sharedInstance()->hasNetWork()) {
@@ -459,12 +473,13 @@ void JRVideoPlayerController::getLearnningOnlinePlayInfos()
         m_player->prepareToPlay();
         m_player->play();
     }
+    // The picture's controls first, so that Tab meets them before the tabs under them.
+    setupSubviews();
     if (m_type == 1) {
         m_commentsManager = new JRLearnningOnlineCommentsManger(this);
         m_currentPage = 1;
         setupUnderViewWithCourseName(m_lesson->CourseName(), m_lesson->Content());
     }
-    setupSubviews();
     setupLayout();
     if (m_slideSwitchView)
         m_slideSwitchView->reloadData();
@@ -609,12 +624,32 @@ void JRVideoPlayerController::moviePlayerLoadStateDidChange()
 
 void JRVideoPlayerController::moviePlayerPlaybackDidFinish(int reason)
 {
+    if (reason == 1 && !m_videoLocalPath.isEmpty() && m_lesson && !m_gone) {
+        // The downloaded file went or cannot be read: the lesson streams instead.
+        playStreamInsteadOfFile();
+        return;
+    }
     if (!m_videoStatusLabel)
         return;
-    if (reason == 0)
+    if (reason == 0) {
         m_videoStatusLabel->hide();
-    else if (reason == 1)
+        // The end holds the last frame: the controls stay with ▶ until the user acts.
+        showBasicViews();
+        m_hiddenDelaySeconds = 0;
+    } else if (reason == 1) {
         showStatus(QStringLiteral("加载失败"));
+    }
+}
+
+void JRVideoPlayerController::playStreamInsteadOfFile()
+{
+    m_videoLocalPath.clear();
+    m_player->setContentURL(QUrl());
+    m_videoId = m_lesson->CCVideoId();
+    showStatus(QStringLiteral("正在加载..."));
+    // Asked by the network rule, now or when the network comes.
+    PlayUrlsOnceToken::reset();
+    JRReachabilityManger::sharedInstance()->checkNetworkStatus();
 }
 
 void JRVideoPlayerController::moviePlayerPlaybackStateDidChange()
@@ -857,7 +892,7 @@ void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString
         m_player->cancelRequestPlayInfo();
         m_player->stop();
         const QString file = jr::course::localLessonFile(lesson->CourseId());
-        if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        if (!file.isEmpty() && isPlayableFile(file)) {
             m_player->setContentURL(QUrl::fromLocalFile(file));
             m_videoLocalPath = file;
             m_player->prepareToPlay();
@@ -1069,6 +1104,8 @@ void JRVideoPlayerController::setupSubviews()
     m_volumeSlider = jr::video::makePlayerSlider(m_overlayView, Qt::Vertical, QStringLiteral("音量"), QStringLiteral("音量"));
     m_volumeSlider->setRange(0, 100);
     m_volumeSlider->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Shown for a moment as the volume changes: a sign, not a control of its own.
+    m_volumeSlider->setFocusPolicy(Qt::NoFocus);
     m_volumeView->hide();
     m_volumeSlider->hide();
     m_volumeHide = new QTimer(this);
@@ -1216,10 +1253,31 @@ void JRVideoPlayerController::timerHandler()
         setSliderSeconds(now);
     }
     if (!m_hiddenAll && m_hiddenDelaySeconds >= 1) {
+        // Controls the keyboard is on stay while it is there.
+        if (controlsHaveFocus()) {
+            m_hiddenDelaySeconds = 5;
+            return;
+        }
         if (m_hiddenDelaySeconds == 1)
             hiddenAllView();
         m_hiddenDelaySeconds -= 1;
     }
+}
+
+bool JRVideoPlayerController::controlsHaveFocus() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && m_overlayView && m_overlayView->isAncestorOf(focus);
+}
+
+bool JRVideoPlayerController::focusNextPrevChild(bool next)
+{
+    // Tab brings hidden controls back, so that it reaches them.
+    if (m_hiddenAll && m_isCanRotate && m_footerView) {
+        showBasicViews();
+        m_hiddenDelaySeconds = 5;
+    }
+    return JRBaseController::focusNextPrevChild(next);
 }
 
 void JRVideoPlayerController::showBasicViews()

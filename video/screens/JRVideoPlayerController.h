@@ -154,6 +154,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void observeReachability();
@@ -184,6 +185,8 @@ private:
     void moviePlayerLoadStateDidChange();
     void moviePlayerPlaybackDidFinish(int reason);
     void moviePlayerPlaybackStateDidChange();
+    void playStreamInsteadOfFile();
+    bool controlsHaveFocus() const;
     void requestComments(quint32 page, std::function<void(bool advanced)> done);
     JRLearnningOnlineCommentsView *commentsPage() const;
     int commentTabIndex() const;

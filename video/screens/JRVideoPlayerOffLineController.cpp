@@ -9,6 +9,7 @@
 #include "video/screens/VideoIcons.h"
 #include "video/screens/VideoPictureView.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -29,7 +30,8 @@ QString fmt(double s) { return JRVideoTools::formatSecondsToString(int(s)); }
 JRVideoPlayerOffLineController::JRVideoPlayerOffLineController(QWidget *parent) : JRBaseController(parent)
 {
     setHidesBottomBarWhenPushed(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // The picture's keys land here; Tab goes to the controls themselves.
+    setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(QStringLiteral("离线播放"));
 }
 
@@ -84,6 +86,14 @@ void JRVideoPlayerOffLineController::viewDidLoad()
     addTimer();
     connect(m_player, &VideoCloudPlayerController::durationAvailable, this, &JRVideoPlayerOffLineController::moviePlayerDurationAvailable);
     connect(m_player, &VideoCloudPlayerController::playbackStateDidChange, this, &JRVideoPlayerOffLineController::moviePlayerPlaybackStateDidChange);
+    connect(m_player, &VideoCloudPlayerController::playbackDidFinish, this, [this](int reason) {
+        // The end holds the last frame: the controls stay with ▶ until the user acts.
+        if (reason != VideoCloudPlayerController::PlaybackEnded)
+            return;
+        setControlsVisible(true);
+        m_hiddenAll = true;
+        m_hiddenDelaySeconds = 0;
+    });
     connect(&AppVolume::shared(), &AppVolume::volumeChanged, this, [this](float v) {
         if (m_volumeSlider && !m_volumeSlider->isSliderDown())
             m_volumeSlider->setValue(qRound(v * 100));
@@ -260,6 +270,12 @@ void JRVideoPlayerOffLineController::timerHandler()
     if (!m_durationSlider->isSliderDown())
         setSliderSeconds(now);
     if (m_hiddenAll && m_hiddenDelaySeconds > 0) {
+        // Controls the keyboard is on stay while it is there.
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && m_overlayView->isAncestorOf(focus)) {
+            m_hiddenDelaySeconds = 5;
+            return;
+        }
         if (m_hiddenDelaySeconds == 1) {
             setControlsVisible(false);
             m_hiddenAll = false;
@@ -274,6 +290,17 @@ void JRVideoPlayerOffLineController::setControlsVisible(bool visible)
     m_footerView->setVisible(visible);
     m_volumeView->setVisible(visible);
     m_volumeSlider->setVisible(visible);
+}
+
+bool JRVideoPlayerOffLineController::focusNextPrevChild(bool next)
+{
+    // Tab brings hidden controls back, so that it reaches them.
+    if (m_footerView && !m_left && m_footerView->isHidden()) {
+        setControlsVisible(true);
+        m_hiddenAll = true;
+        m_hiddenDelaySeconds = 5;
+    }
+    return JRBaseController::focusNextPrevChild(next);
 }
 
 void JRVideoPlayerOffLineController::handleSignelTap()

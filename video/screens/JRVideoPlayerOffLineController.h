@@ -78,6 +78,7 @@ protected:
     void viewWillDisappear(bool animated) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void setupPlayer();

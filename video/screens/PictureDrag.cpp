@@ -101,10 +101,8 @@ void PictureDrag::move(const QPoint &pos)
             m_overlay->show();
             m_overlay->raise();
         }
-        if (m_player->playbackState() == VideoCloudPlayerController::Playing) {
-            m_paused = true;
+        if (m_player->playbackState() == VideoCloudPlayerController::Playing)
             m_player->pause();
-        }
         if (dx != 0 && seekStep) {
             setSliderSeconds(sliderSeconds() + (dx > 0 ? 1 : -1) * seekStep(dx > 0 ? 1 : -1, m_maxMoveX));
             if (m_overlay)
@@ -129,11 +127,19 @@ void PictureDrag::end()
         if (overlay)
             overlay->hide();
     });
-    if (m_seeking)
-        m_player->setCurrentPlaybackTime(sliderSeconds());
-    if (m_paused) {
-        m_paused = false;
+    // Whatever held the picture (the user, the drag, the end), lifting the mouse
+    // plays on from the slider's place; at the end, from the start again.
+    if (m_player->playbackState() != VideoCloudPlayerController::Playing) {
+        double at = sliderSeconds();
+        const double total = m_player->duration();
+        if (total > 0 && at >= total - 0.5)
+            at = 0;
+        // A tap asks for no seek of its own: on a stream each one fetches again.
+        if (m_seeking || qAbs(at - m_player->currentPlaybackTime()) > 1.0 / kSliderScale)
+            m_player->setCurrentPlaybackTime(at);
         m_player->play();
+    } else if (m_seeking) {
+        m_player->setCurrentPlaybackTime(sliderSeconds());
     }
     m_seeking = false;
     if (ended)

@@ -16,8 +16,8 @@ class SeekOverlayView;
 // The mouse over a player's picture, shared by both players. A click is a tap; a
 // drag that has gone further across than up or down seeks (the seek overlay shows
 // the target), otherwise it changes the volume by 0.01 per move; the wheel changes
-// it by 0.05 per notch. A drag pauses what plays while it seeks and lets go of
-// exactly that pause when the mouse is lifted: a pause of the user's own holds.
+// it by 0.05 per notch. A drag pauses what plays while it seeks; lifting the mouse
+// over the picture plays from the slider's place, a pause of the user's own too.
 class PictureDrag : public QObject {
     Q_OBJECT
 public:
@@ -67,5 +67,4 @@ private:
     int m_maxMoveY = 0;
     bool m_active = false;
     bool m_seeking = false;
-    bool m_paused = false;
 };

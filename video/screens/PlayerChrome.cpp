@@ -3,6 +3,7 @@
 #include "video/screens/VideoIcons.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -79,6 +80,25 @@ void PlayerSlider::mousePressEvent(QMouseEvent *event)
     QSlider::mousePressEvent(event);
 }
 
+void PlayerSlider::keyPressEvent(QKeyEvent *event)
+{
+    event->ignore();
+}
+
+void PlayerButton::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        event->ignore();
+        return;
+    default:
+        QPushButton::keyPressEvent(event);
+    }
+}
+
 QWidget *makePlayerBar(QWidget *parent, const QString &objectName, int alpha)
 {
     auto *bar = new PlayerPanel(parent, alpha);
@@ -90,7 +110,7 @@ namespace {
 void plainButton(QPushButton *b)
 {
     b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoFillBackground(false);
     QPalette pal = b->palette();
@@ -102,7 +122,7 @@ void plainButton(QPushButton *b)
 
 QPushButton *makePlayerBackButton(QWidget *parent)
 {
-    auto *b = new QPushButton(QStringLiteral("  返回"), parent);
+    auto *b = new PlayerButton(QStringLiteral("  返回"), parent);
     plainButton(b);
     b->setIcon(videoPixmap(QStringLiteral("back_a"), QSize(12, 20)));
     b->setAccessibleName(QStringLiteral("返回"));
@@ -112,7 +132,7 @@ QPushButton *makePlayerBackButton(QWidget *parent)
 
 QPushButton *makeImageButton(QWidget *parent, const QString &image, const QString &name, int size)
 {
-    auto *b = new QPushButton(parent);
+    auto *b = new PlayerButton(parent);
     plainButton(b);
     b->setIcon(videoPixmap(image, QSize(size - 8, size - 8)));
     b->setIconSize(QSize(size - 8, size - 8));
@@ -124,7 +144,7 @@ QPushButton *makeImageButton(QWidget *parent, const QString &image, const QStrin
 QSlider *makePlayerSlider(QWidget *parent, Qt::Orientation orientation, const QString &name, const QString &tip)
 {
     auto *s = new PlayerSlider(orientation, parent);
-    s->setFocusPolicy(Qt::NoFocus);
+    s->setFocusPolicy(Qt::TabFocus);
     s->setAccessibleName(name);
     s->setToolTip(tip);
     return s;
@@ -185,7 +205,7 @@ QLabel *makeElapsedLabel(QWidget *parent)
 {
     auto *l = new TimeLabel(QStringLiteral("00:00:00"), parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setLabelLook(l, QColor(0x2b, 0x4b, 0x72), 12);
+    setLabelLook(l, Qt::white, 12);
     l->setAccessibleName(QStringLiteral("已播放时间"));
     return l;
 }

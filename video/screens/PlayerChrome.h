@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QPushButton>
 #include <QSlider>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
 
 // What both players build their controls from. These lie over the picture and
 // are drawn again with every frame, so they paint themselves plainly (no style
@@ -28,6 +28,8 @@ private:
 
 // The white-on-grey slider of the players. A click on its track goes straight to
 // that place (and can be dragged on from there), as a desktop's media sliders do.
+// Reached by Tab; its keys are the picture's (arrows seek ten seconds or change the
+// volume), so they go on to the player's screen.
 class PlayerSlider : public QSlider {
 public:
     PlayerSlider(Qt::Orientation orientation, QWidget *parent);
@@ -35,6 +37,17 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A button over the picture, reached by Tab (a click leaves the keys where they
+// were). Arrows are the picture's keys, not a move to the next button.
+class PlayerButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // A bar over the picture: black at the given opacity (0-255).
@@ -45,7 +58,8 @@ QPushButton *makePlayerBackButton(QWidget *parent);
 QPushButton *makeImageButton(QWidget *parent, const QString &image, const QString &name, int size);
 // The slider of the players (progress or, vertical, volume).
 QSlider *makePlayerSlider(QWidget *parent, Qt::Orientation orientation, const QString &name, const QString &tip);
-// The elapsed time (right-aligned, "2b4b72") and the total time ("9f9f9f").
+// The elapsed time (right-aligned, white) and the total time ("9f9f9f"), both
+// legible on the bars and on black.
 QLabel *makeElapsedLabel(QWidget *parent);
 QLabel *makeTotalLabel(QWidget *parent, const QString &text);
 // Plain text over the picture in a colour and pixel size.
