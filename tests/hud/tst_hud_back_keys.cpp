@@ -426,6 +426,31 @@ private Q_SLOTS:
         }
     }
 
+    // The player takes its own back keys (its bar is hidden): they wait for its
+    // loading HUD as the stack's do.
+    void playerKeysWaitForItsLoading()
+    {
+        QVERIFY(f.server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(TestServer::FaultDelay), 1500));
+        auto *screen = new JRVideoPlayerController(0);
+        screen->setCourseId(QStringLiteral("101"));
+        screen->setOpenClassPacketId(QStringLiteral("1"));
+        QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
+        f.push(screen);
+        QTRY_VERIFY(blockingHUD(f.window));
+        screen->setFocus();
+        for (const auto &[key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+                                             std::pair{Qt::Key_Left, Qt::KeyboardModifiers(Qt::AltModifier)},
+                                             std::pair{Qt::Key_Back, Qt::KeyboardModifiers()}}) {
+            QTest::keyClick(screen, key, modifiers);
+            QCOMPARE(f.nav->topViewController(), screen);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(built.count() > 0, 10000);
+        f.server->clearFaults();
+        QTRY_VERIFY_WITH_TIMEOUT(!blockingHUD(f.window) && !f.nav->isHeldByHUD(), 8000);
+        QTest::keyClick(screen, Qt::Key_Escape);
+        QTRY_COMPARE(f.nav->topViewController(), f.root);
+    }
+
     // A result's step comes 1.5 s after the reply while the result fades after 1.0 s:
     // the way back waits for the step too, or it would find its screen gone.
     void backWaitsForTheStepAfterTheResult()

@@ -1367,7 +1367,11 @@ bool JRVideoPlayerController::eventFilter(QObject *watched, QEvent *event)
 void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
 {
     const bool typing = m_commentView && !m_commentView->isHidden();
+    // The back keys wait for a HUD's request as the stack's own back does.
+    const bool held = navigationController() && navigationController()->isHeldByHUD();
     if ((event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier) || event->key() == Qt::Key_Back) {
+        if (held)
+            return;
         if (m_fullScreen)
             setFullScreen(false);
         leftButtonClicked();
@@ -1386,7 +1390,7 @@ void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
         case Qt::Key_Escape:
             if (m_fullScreen)
                 setFullScreen(false);
-            else  // the bar with the back button is hidden here, so the stack cannot go back itself
+            else if (!held) // the bar with the back button is hidden here, so the stack cannot go back itself
                 leftButtonClicked();
             return;
         case Qt::Key_F:
