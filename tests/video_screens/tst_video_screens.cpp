@@ -563,8 +563,9 @@ void TstVideoScreens::tapsKeysAndWheel()
     QVERIFY(!screen->isFullScreen());
     QCOMPARE(screen->overlayView()->height(), JRVideoPlayerController::kBandHeight);
     QVERIFY(m_stage->nav->viewControllers().contains(screen));
-    // Out of full screen, Escape goes back, as Alt+Left does.
+    // Out of full screen, Escape goes back, as Alt+Left does, once no HUD holds the way back.
     QPointer<JRVideoPlayerController> alive(screen);
+    QTRY_VERIFY(!m_stage->nav->isHeldByHUD());
     QTest::keyClick(screen, Qt::Key_Escape);
     QTRY_VERIFY(!m_stage->nav->viewControllers().contains(alive.data()));
     JRVideoPlayerController *again = openClass(QStringLiteral("101"), QStringLiteral("1"));
