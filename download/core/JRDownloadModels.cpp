@@ -1,5 +1,7 @@
 #include "download/core/JRDownloadModels.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -13,13 +15,10 @@ QString JRDownloadPaths::downloadsDirectory()
 
 void JRDownloadPaths::ensureDownloadsDirectory()
 {
+    // The user's lessons and what they studied are theirs alone, an older folder too.
     const QString dir = downloadsDirectory();
-    const QFileInfo info(dir);
-    if (info.exists() && info.isDir())
-        return;
-    // The data folder itself may be new on a first run; the Downloads folder is the one made.
-    QDir().mkpath(QFileInfo(dir).absolutePath());
-    QDir().mkdir(dir);
+    jr::PrivateFiles::makeDir(QFileInfo(dir).absolutePath());
+    jr::PrivateFiles::makeDir(dir);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "download/core/JRDownloadStores.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include "account/core/JRCenterInfo.h"
 #include "download/core/ZSShareDownloadOperation.h"
 
@@ -53,6 +55,8 @@ QSqlDatabase storeDatabase(const QString &connection, const char *createStatemen
         QSqlDatabase::removeDatabase(connection);
     }
     JRDownloadPaths::ensureDownloadsDirectory();
+    // Made owner-only before the database opens it: its journal files take its mode.
+    jr::PrivateFiles::makeFile(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(path);
     // Four connections share the file; wait for a moment's lock instead of failing.

@@ -6,10 +6,15 @@
 #include "tests/support/TestIsolation.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest/QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +102,26 @@ private Q_SLOTS:
                                               QStringLiteral("t_courseIDAndCourseBoxID")}));
         QVERIFY(JRVideoDownloadManagerTool::getAllVedioDownloadModels().isEmpty());
         QVERIFY(tablesInFile().contains(QStringLiteral("t_videoDownloads")));
+    }
+
+    // The folder and the database (with its journal) are the user's alone, whatever
+    // the umask, as the app's other files are.
+    void storedOwnerOnly()
+    {
+        const mode_t old = ::umask(022);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
+        ::umask(old);
+        const QString dir = JRDownloadPaths::downloadsDirectory();
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList seen{dir};
+        while (it.hasNext())
+            seen << it.next();
+        QVERIFY(seen.size() >= 2);
+        for (const QString &path : std::as_const(seen))
+            QVERIFY2(!(QFileInfo(path).permissions() & others), qPrintable(path));
     }
 
     void courseIdsStayText_data()
