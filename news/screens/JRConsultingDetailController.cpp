@@ -208,11 +208,11 @@ void JRConsultingDetailController::layoutContent()
     if (m_topView)
         m_topView->setGeometry(x0, kPictureHeight, column, kHeaderHeight);
     int bottom = kPictureHeight + kHeaderHeight;
-    if (m_webView) {
-        const int h = qMax(1, m_bodyHeight);
+    if (QWidget *body = m_webView ? m_webView.data() : m_webNotice.data()) {
+        const int h = m_webView ? qMax(1, m_bodyHeight) : kNoticeHeight;
         const int bodyWidth = qBound(1, column - 20, kMaxBodyWidth);
-        m_webView->setGeometry(x0 + (column - bodyWidth) / 2, kPictureHeight + kHeaderHeight + 6, bodyWidth, h);
-        bottom = m_webView->geometry().bottom() + 1;
+        body->setGeometry(x0 + (column - bodyWidth) / 2, kPictureHeight + kHeaderHeight + 6, bodyWidth, h);
+        bottom = body->geometry().bottom() + 1;
     }
     m_content->resize(W, bottom);
     if (m_toolBar)
@@ -408,8 +408,15 @@ void JRConsultingDetailController::setupWebView()
         return;
     }
     JRWebModule *engine = jr::web::module();
-    if (!engine)
+    if (!engine) {
+        // Said where the body would be: standard error alone leaves a blank page.
+        if (!m_webNotice) {
+            m_webNotice = jr::web::createUnavailableNotice(m_content);
+            m_webNotice->show();
+            layoutContent();
+        }
         return;
+    }
     if (!m_webView) {
         QPointer<JRConsultingDetailController> self(this);
         JRWebViewOptions options;

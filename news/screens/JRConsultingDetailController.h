@@ -40,6 +40,8 @@ public:
     static constexpr float kMaxFontSize = 140;
     // The body's widest column: about 40 characters of text a line on a wide window.
     static constexpr int kMaxBodyWidth = 680;
+    // The note that stands for the body when the web module is missing.
+    static constexpr int kNoticeHeight = 160;
 
     explicit JRConsultingDetailController(QWidget *parent = nullptr);
     ~JRConsultingDetailController() override;
@@ -143,6 +145,7 @@ private:
     JRAspectImageView *m_picture = nullptr;
     JRConsultingDetailTopView *m_topView = nullptr;
     QPointer<QWidget> m_webView; // a QWebEngineView
+    QPointer<QWidget> m_webNotice; // in its place when the web module is missing
     JRCommentToolBar *m_toolBar = nullptr;
     QPointer<QWidget> m_fontTip;
     QPointer<QAbstractButton> m_tipTarget;

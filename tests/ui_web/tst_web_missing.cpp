@@ -1,5 +1,8 @@
 // Without the web module beside the program, an in-app page says so where the page
 // would be, instead of a blank grey area.
+#include "news/core/ConsultingItem.h"
+#include "news/core/ConsultingManger.h"
+#include "news/screens/JRConsultingDetailController.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/Window.h"
 #include "tests/support/TestIsolation.h"
@@ -52,6 +55,40 @@ private Q_SLOTS:
         QCOMPARE(texts, (QStringList{QString::fromUtf8("无法显示网页"),
                                      QString::fromUtf8("应用缺少显示网页的组件，请重新安装应用。")}));
         QVERIFY(notice->accessibleName().contains(QString::fromUtf8("无法显示网页")));
+    }
+
+    // An article's body is a web page too: the note stands where the body would,
+    // under the picture and the title, inside the article's column.
+    void articleSaysWhyItsBodyIsEmpty_data() { pageSaysWhyItIsEmpty_data(); }
+    void articleSaysWhyItsBodyIsEmpty()
+    {
+        QFETCH(QSize, size);
+        jr::Window window;
+        auto *root = new jr::ViewController;
+        auto *nav = new jr::NavigationController(root);
+        window.setRootViewController(nav);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto item = std::make_shared<ConsultingItem>();
+        item->setInfoId(QStringLiteral("3"));
+        item->setContent(QStringLiteral("<p>正文</p>"));
+        ConsultingManger manager;
+        auto *detail = new JRConsultingDetailController;
+        detail->setConsultingItem(item);
+        detail->setConsultingManger(&manager);
+        nav->pushViewController(detail, false);
+        QTRY_COMPARE(nav->topViewController(), detail);
+
+        QWidget *notice = nullptr;
+        QTRY_VERIFY((notice = detail->findChild<QWidget *>(QStringLiteral("webUnavailable"))) && notice->isVisible());
+        const QRect shown(notice->mapTo(detail, QPoint()), notice->size());
+        QVERIFY(shown.top() >= JRConsultingDetailController::kPictureHeight);
+        QVERIFY(shown.left() >= 0 && shown.right() < detail->width());
+        for (QLabel *label : notice->findChildren<QLabel *>()) {
+            QVERIFY(label->isVisible());
+            QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        }
     }
 };
 
