@@ -1160,6 +1160,12 @@ void TstVideoScreens::tabWalkReachesOnlyWhatShows()
     QVERIFY2(stops.contains(screen->screenRotateButton()), qPrintable(walk));
     QVERIFY2(!stops.contains(screen), qPrintable(walk));
     QVERIFY2(stops.contains(screen->slideSwitchView()->scrollMenu()->menuButtonAtIndex(0)), qPrintable(walk));
+    // The tab titles come before the page they choose, as they stand above it.
+    const qsizetype firstTitle = stops.indexOf(screen->slideSwitchView()->scrollMenu()->menuButtonAtIndex(0));
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        if (screen->viewsArray().at(shown)->isAncestorOf(stops.at(i)))
+            QVERIFY2(i > firstTitle, qPrintable(walk));
+    }
     // Each stop is something to operate, read or scroll, and says what it is.
     for (QWidget *w : stops) {
         QVERIFY2(jr::test::isOperable(w) || qobject_cast<QAbstractScrollArea *>(w), qPrintable(jr::test::describe(w)));

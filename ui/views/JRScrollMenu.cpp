@@ -151,6 +151,20 @@ void JRScrollMenu::reloadData()
         }
     }
     m_scrollView->setContentSize(QSizeF(contentWidth, m_scrollView->height()));
+    // New buttons join the end of the window's Tab order, after the pages the row
+    // chooses: put them back after the control that comes before the row.
+    QWidget *previous = nullptr;
+    for (QWidget *w = previousInFocusChain(); w && w != this && !w->isWindow(); w = w->previousInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus && !isAncestorOf(w)) {
+            previous = w;
+            break;
+        }
+    }
+    for (JRMenuButton *button : std::as_const(m_menuButtons)) {
+        if (previous)
+            QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
     if (m_indicator)
         m_indicator->raise();
     scrollViewDidScroll();
