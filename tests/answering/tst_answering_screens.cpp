@@ -22,6 +22,7 @@
 #include "tests/answering/PaperBuilder.h"
 #include "app/WireAnswering.h"
 #include "exam/core/JRExaminationCacheTool.h"
+#include "exam/core/JRPaperProduct.h"
 #include "exam/screens/JRPaperHandOver.h"
 #include "ui/views/JRFormField.h"
 
@@ -918,7 +919,7 @@ private Q_SLOTS:
         JRErrorAnalysisViewController::setBookLoader([&](int n, int, auto done) {
             ++loads;
             QCOMPARE(n, 27);
-            done(book, int(book.size()), QString());
+            done(book, int(book.size()), true);
         });
         auto *review = new JRErrorAnalysisViewController;
         review->setCurrentCategoryIndex(0);
@@ -959,7 +960,7 @@ private Q_SLOTS:
         TopicList shown = book.mid(0, 20);
         while (shown.size() < 30)
             shown << std::make_shared<Questions>();
-        std::function<void(const TopicList &, int, const QString &)> finish;
+        std::function<void(const TopicList &, int, bool)> finish;
         JRErrorAnalysisViewController::setBookCount([](int) { return 20; });
         JRErrorAnalysisViewController::setBookLoader([&](int, int, auto done) { finish = done; });
         auto *review = new JRErrorAnalysisViewController;
@@ -969,7 +970,7 @@ private Q_SLOTS:
         // Before the reload the pager reaches only the entries loaded (20, less two).
         review->topicView()->setCurrentShowTopic(17);
         QCOMPARE(headerInView(review->topicView()), QStringLiteral("(18/30)"));
-        finish(book, int(book.size()), QString());
+        finish(book, int(book.size()), true);
         QTest::keyClick(review->topicView(), Qt::Key_Right);
         QTRY_COMPARE(review->topicView()->currentShowIndex(), 19);
         QTest::keyClick(review->topicView(), Qt::Key_Right);
@@ -988,7 +989,7 @@ private Q_SLOTS:
         int loads = 0;
         JRErrorAnalysisViewController::setBookLoader([&](int, int, auto done) {
             ++loads;
-            done({}, 0, QString::fromUtf8("网络错误"));
+            done({}, 0, false);
         });
         PaperMix mix;
         mix.single = 2;
@@ -1008,6 +1009,34 @@ private Q_SLOTS:
         jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(0);
         QTRY_VERIFY(f.nav->topViewController() != review);
         JRErrorAnalysisViewController::setBookLoader({});
+    }
+
+    // The stand-in refuses the book's reload with "Result" "0" and no text: still a
+    // failure, with its alert and the go button held back.
+    void errorBookRefusalWithoutATextIsAFailure()
+    {
+        wireAnswering();
+        auto &books = JRPaperProduct::sharedInstance().ErrorCategoryListData();
+        books.clear();
+        books << MyErrorQuestionCategory::initWithDict(QJsonObject{{"ProductId", kProduct}, {"ProductType", kType}});
+        QVERIFY(f.server->setFault(QStringLiteral("GetErrorQuestionList"), QStringLiteral("silentRefusal")));
+        PaperMix mix;
+        mix.single = 2;
+        TopicList shown = layOutPaperTopics(paperFromJson(jr::test::paper(mix)));
+        while (shown.size() < 30)
+            shown << std::make_shared<Questions>();
+        auto *review = new JRErrorAnalysisViewController;
+        review->setCurrentCategoryIndex(0);
+        review->setAllTopics(shown);
+        f.push(review);
+        QTRY_COMPARE(ScreenFixture::alertTitle(), QString::fromUtf8("提 示"));
+        QVERIFY(f.server->lastRequest(QStringLiteral("GetErrorQuestionList")).valid);
+        QCOMPARE(ScreenFixture::alertMessage(), QString::fromUtf8("数据加载不成功 ，是否请求网络重新加载 ?"));
+        QVERIFY(!review->drawerView()->goButton()->isEnabled());
+        QCOMPARE(review->drawerView()->goButton()->text(), QStringLiteral("Loding.."));
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(0); // "返回"
+        QTRY_VERIFY(f.nav->topViewController() != review);
+        books.clear();
     }
 
     void segmentHeaderSelectsTheLeftTabWhenGivenADelegate()
