@@ -229,7 +229,12 @@ private Q_SLOTS:
         QCOMPARE(alert->buttonTitleAtIndex(0), QString::fromUtf8("取消"));
         alert->clickButtonAtIndex(0);
         QCOMPARE(f.nav->topViewController(), exercise);
-        QVERIFY(storedTopics().isEmpty());
+        // The answer made is already kept; "取消" adds nothing of its own.
+        RunAutosave::flush();
+        QCOMPARE(storedTopics().size(), 3);
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("A"));
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("0"));
         exercise->leftButtonClicked();
         jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
         QTRY_VERIFY(f.nav->topViewController() != exercise);
@@ -575,19 +580,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("answers");
         QTest::addColumn<int>("lastPauseMs");
+        QTest::addColumn<int>("signal");
         QTest::addColumn<int>("killAfterMs");
         QTest::addColumn<int>("kept");
         // Killed a second and a half after the third answer: all three are there.
-        QTest::newRow("killed after a pause") << 3 << 0 << 1500 << 3;
-        // Killed at once after a fourth answer made later: the three before it are there.
-        QTest::newRow("killed as an answer is made") << 4 << 1500 << 0 << 3;
+        QTest::newRow("SIGKILL 1.5 s after the third answer") << 3 << 0 << int(SIGKILL) << 1500 << 3;
+        // Six answers one after the other, killed within 100 ms of the last tap: every
+        // earlier answer is there.
+        QTest::newRow("SIGKILL at once after six quick answers") << 6 << 0 << int(SIGKILL) << 0 << 5;
+        QTest::newRow("SIGKILL 50 ms after six quick answers") << 6 << 0 << int(SIGKILL) << 50 << 5;
+        QTest::newRow("SIGKILL 100 ms after six quick answers") << 6 << 0 << int(SIGKILL) << 100 << 6;
+        QTest::newRow("SIGKILL 400 ms after six quick answers") << 6 << 0 << int(SIGKILL) << 400 << 6;
+        QTest::newRow("SIGKILL at once after a late fourth answer") << 4 << 1500 << int(SIGKILL) << 0 << 3;
+        // A logout or a shutdown: everything is kept, the last tap too.
+        QTest::newRow("SIGTERM at once after six quick answers") << 6 << 0 << int(SIGTERM) << 0 << 6;
+        QTest::newRow("SIGTERM at once after one answer") << 1 << 0 << int(SIGTERM) << 0 << 1;
     }
-    // A real process answers and is killed with SIGKILL; the paper then reopens on the
+    // A real process answers and is ended by a signal; the paper then reopens on the
     // first question it did not answer.
     void killedWhileAnsweringKeepsTheAnswers()
     {
         QFETCH(int, answers);
         QFETCH(int, lastPauseMs);
+        QFETCH(int, signal);
         QFETCH(int, killAfterMs);
         QFETCH(int, kept);
         QProcess child;
@@ -606,9 +621,14 @@ private Q_SLOTS:
         QVERIFY2(said.contains(last), said.constData());
         if (killAfterMs > 0)
             QTest::qWait(killAfterMs);
-        ::kill(pid_t(child.processId()), SIGKILL);
+        ::kill(pid_t(child.processId()), signal);
         QVERIFY(child.waitForFinished());
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        if (signal == SIGTERM) {
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+        } else {
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        }
 
         const TopicList stored = storedTopics();
         QCOMPARE(stored.size(), 6);
@@ -632,12 +652,14 @@ private Q_SLOTS:
         int firstOpen = 0;
         while (firstOpen < 6 && !chosen(stored[firstOpen]).isEmpty())
             ++firstOpen;
-        QCOMPARE(headerInView(again->topicView()), QStringLiteral("(%1/6)").arg(firstOpen + 1));
+        if (firstOpen < 6)
+            QCOMPARE(headerInView(again->topicView()), QStringLiteral("(%1/6)").arg(firstOpen + 1));
     }
 
-    // Answers within a second go to the cache in one save; the time saved counts this
-    // visit once, however often it was saved; leaving right after an answer keeps it.
-    void answersAreSavedOnceASecondWithTheirTime()
+    // Each answer is stored as it is made, the taking back of one too; the time saved
+    // counts this visit once, however often it was saved; leaving right after an
+    // answer keeps it.
+    void everyAnswerIsStoredAsItIsMade()
     {
         PaperMix mix;
         mix.multi = 3;
@@ -647,16 +669,19 @@ private Q_SLOTS:
         MainTopicView *pager = exercise->topicView();
         const int before = RunAutosave::savesStarted();
         tap(pager->pageAt(0), 0);
+        RunAutosave::flush();
+        QCOMPARE(storedTopics().size(), 3);
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("A"));
+        QCOMPARE(RunAutosave::savesStarted(), before + 1);
         tap(pager->pageAt(0), 2);
         tap(pager->pageAt(0), 3);
-        QVERIFY(storedTopics().isEmpty()); // not on the tap itself
-        QTRY_COMPARE(RunAutosave::savesStarted(), before + 1);
         RunAutosave::flush();
         QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("ACD"));
+        // Taps while a write is under way go in one later write, not one each.
+        QVERIFY(RunAutosave::savesStarted() <= before + 3);
         const int first = storedSeconds();
         QVERIFY2(first >= 100 && first < 110, qPrintable(QString::number(first)));
         tap(pager->pageAt(0), 3); // taken back
-        QTRY_COMPARE(RunAutosave::savesStarted(), before + 2);
         RunAutosave::flush();
         QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("AC"));
         QVERIFY(storedSeconds() < 110);
@@ -664,8 +689,7 @@ private Q_SLOTS:
         exercise->leftButtonClicked();
         jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
         QTRY_VERIFY(f.nav->topViewController() != exercise);
-        QTest::qWait(1300);
-        QCOMPARE(RunAutosave::savesStarted(), before + 2); // the pending save went with the leave
+        RunAutosave::flush();
         QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("ABC"));
         const int left = storedSeconds();
         QVERIFY2(left >= 100 && left < 110, qPrintable(QString::number(left)));
@@ -680,14 +704,14 @@ private Q_SLOTS:
         auto *exercise = openPaper(mix, item);
         QVERIFY(exercise);
         tap(exercise->topicView()->pageAt(0), 0);
-        QVERIFY(exercise->autosave()->isPending());
+        tap(exercise->topicView()->pageAt(0), 1);
         exercise->submitResult();
         QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
         QTest::qWait(1300);
         RunAutosave::flush();
         QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
                  QStringLiteral("1"));
-        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("A"));
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("AB"));
     }
 
     void submitStoresTheRunShowsItAndOpensTheAnalysis()
