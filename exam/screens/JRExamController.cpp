@@ -11,6 +11,7 @@
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/widgets/AlertView.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
@@ -57,6 +58,12 @@ QFont yaHei(int px)
 JRExamController::JRExamController(QWidget *parent) : JRTabRootController(parent)
 {
     setTitle(QStringLiteral("我的习题"));
+    // The answers kept on this device are the tab's: it says when their file could not
+    // be read and a fresh one was started.
+    JRExaminationCacheTool::setUnreadableNotice([] {
+        auto *alert = new jr::AlertView(QStringLiteral("提 示"), kCacheSetAsideText, QStringLiteral("确定"));
+        alert->show();
+    });
     QPointer<JRExamController> weak(this);
     jr::NotificationCenter::defaultCenter().addObserver(this, jr::kUserChangeNotification, [weak](const jr::Notification &) {
         if (weak)

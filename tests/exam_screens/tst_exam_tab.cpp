@@ -29,6 +29,8 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QDataStream>
+#include <QRandomGenerator>
+#include "platform/widgets/AlertView.h"
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -68,6 +70,7 @@ private Q_SLOTS:
     void errorBookLoadsThenOpensWithPlaceHolders();
     void errorBookFailureShowsTheServerText();
     void craftedCacheRowDoesNotStopTheTab();
+    void unreadableCacheFileIsToldOnce();
 
 private:
     void show(JRExamController *tab);
@@ -548,6 +551,45 @@ void TestExamTab::craftedCacheRowDoesNotStopTheTab()
     clickRow(m_tab->examTableView(), 9);
     QVERIFY(QTest::qWaitFor([&] { return !m_handed.isEmpty(); }, 15000));
     QCOMPARE(m_handed.takeFirst().road, Road::NewRun);
+}
+
+// Random bytes where the exam cache belongs: the tab lists its papers, says once that
+// the answers kept could not be read, and a run stored then survives a restart.
+void TestExamTab::unreadableCacheFileIsToldOnce()
+{
+    Cache::close();
+    QDir().mkpath(QFileInfo(Cache::databasePath()).absolutePath());
+    QFile::remove(Cache::databasePath() + QStringLiteral("-wal"));
+    QFile::remove(Cache::databasePath() + QStringLiteral("-shm"));
+    {
+        QFile f(Cache::databasePath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray junk(64 * 1024, '\0');
+        for (char &c : junk)
+            c = char(QRandomGenerator::global()->bounded(256));
+        f.write(junk);
+    }
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+    jr::AlertView *alert = jr::AlertView::visibleAlerts().first();
+    QCOMPARE(alert->title(), QStringLiteral("提 示"));
+    QCOMPARE(alert->message(), QStringLiteral("本机保存的答题记录无法读取，已另存一份并重新开始记录。"));
+    QCOMPARE(alert->buttonTitleAtIndex(0), QStringLiteral("确定"));
+    alert->clickButtonAtIndex(0);
+    QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, 3);
+    Cache::addStatusWithAllTopics(PaperJson::initWithDict(paperRecord(5))->layOutTopics(), QStringLiteral("1"),
+                                  QStringLiteral("1"), paper->PaperId, paper, 5);
+    // The tab again, as after a start: the run is there and nothing more is said.
+    cleanup();
+    Cache::close();
+    JRPaperProduct::sharedInstance().clear();
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QTRY_COMPARE(m_tab->listModel()->itemAtRow(3)->socre, QStringLiteral("正在答"));
+    QTest::qWait(100);
+    QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
 }
 
 JR_TEST_GUI_MAIN(TestExamTab)
