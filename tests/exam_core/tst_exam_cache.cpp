@@ -324,8 +324,8 @@ void TestExamCache::reconciliation_data()
     QTest::newRow("finished, server earlier") << "1" << false << "1" << "-1" << "已答" << int(A::Upload) << true;
     QTest::newRow("finished, server own time") << "1" << false << "1" << "same" << "已答" << int(A::None) << true;
     QTest::newRow("finished, server answered no date") << "1" << false << "1" << "" << "已答" << int(A::Upload) << true;
-    // A lagging device clock must not cost an un-uploaded run: it is sent, not deleted.
-    QTest::newRow("finished not uploaded, server later") << "1" << false << "1" << "+1" << "已答" << int(A::Upload) << true;
+    // The server's later run came from another device: it replaces this one, sent or not.
+    QTest::newRow("finished not uploaded, server later") << "1" << false << "1" << "+1" << "已答" << int(A::Deleted) << false;
     QTest::newRow("finished uploaded, server later") << "1" << true << "1" << "+1" << "已答" << int(A::Deleted) << false;
     QTest::newRow("finished, unreadable server date") << "1" << false << "1" << "bad" << "已答" << int(A::None) << true;
     QTest::newRow("no run, server answered") << "none" << false << "1" << "" << "已答" << int(A::None) << false;
