@@ -99,9 +99,11 @@ void JRAnswerSheetViewController::leftSideButtonClicked() { JRModalPresenter::di
 
 void JRAnswerSheetViewController::submitResult()
 {
-    // The daily exercise hands the card no run: there is nothing to submit, so "交卷"
-    // only closes the card and the exercise stays.
+    // The daily exercise hands the card no run: its screen leaves the stack as for a
+    // hand-in, and there is nothing to score or store.
     if (!m_questionTestManger || !m_paperItem) {
+        if (m_delegate)
+            m_delegate->popToJRExamViewController();
         JRModalPresenter::dismiss(this);
         return;
     }

@@ -28,6 +28,7 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <csignal>
@@ -187,6 +188,31 @@ private Q_SLOTS:
         QCOMPARE(owner.masks, 1);
     }
 
+
+    // Opening, the mask darkens from clear to black at 0.1 over 0.3 s, with the slide;
+    // closing, it clears the same way and lets taps through at once.
+    void pageJumpMaskFadesWithTheSlide()
+    {
+        QWidget host;
+        host.resize(375, 600);
+        JRPageJumpDrawer drawer(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        drawer.openPageJumpDrawer();
+        QVERIFY(drawer.mask()->isVisible());
+        QCOMPARE(drawer.maskAlpha(), 0.0);
+        QCOMPARE(drawer.maskFade()->duration(), 300);
+        QCOMPARE(drawer.maskFade()->endValue().toReal(), 0.1);
+        QVERIFY(!drawer.mask()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_COMPARE(drawer.maskFade()->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(drawer.maskAlpha(), 0.1);
+        drawer.closePageJumpDrawer();
+        QVERIFY(drawer.mask()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(drawer.maskAlpha(), 0.1);
+        QCOMPARE(drawer.maskFade()->endValue().toReal(), 0.0);
+        QTRY_VERIFY(!drawer.mask()->isVisible());
+        QCOMPARE(drawer.maskAlpha(), 0.0);
+    }
 
     JRMainExerciseViewController *openPaper(const PaperMix &mix, const PaperItemPtr &item)
     {
@@ -1112,14 +1138,16 @@ private Q_SLOTS:
         TopicView *second = pager->pageAt(1);
         QTest::mouseClick(second->optionView()->rows()[1], Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(second->resultView()->labelAnalysis()->text().contains(QStringLiteral("5%")));
-        // "交卷" on the modal card only closes it: no run, the exercise stays.
+        // "交卷" on the modal card takes the daily screen off the stack, back to the list;
+        // nothing is scored or stored.
         daily->rightSideButtonClicked();
         QTRY_VERIFY(JRModalPresenter::presentedStack());
         auto *card = qobject_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
         QVERIFY(card);
         QTest::mouseClick(card->answerSheetView()->btnSubmit(), Qt::LeftButton);
         QTRY_VERIFY(!JRModalPresenter::presentedStack());
-        QCOMPARE(f.nav->topViewController(), daily);
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<jr::ViewController *>(list));
+        QVERIFY(!f.nav->viewControllers().contains(daily));
     }
 };
 

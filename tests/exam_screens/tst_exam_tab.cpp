@@ -71,6 +71,7 @@ private Q_SLOTS:
     void errorBookFailureShowsTheServerText();
     void craftedCacheRowDoesNotStopTheTab();
     void unreadableCacheFileIsToldOnce();
+    void categoryPanelRowsAreCategoryCells();
 
 private:
     void show(JRExamController *tab);
@@ -590,6 +591,34 @@ void TestExamTab::unreadableCacheFileIsToldOnce()
     QTRY_COMPARE(m_tab->listModel()->itemAtRow(3)->socre, QStringLiteral("正在答"));
     QTest::qWait(100);
     QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+}
+
+// The panel's two rows are category cells: "JRCategoryCell", the class and "＊必填　",
+// and the "accessory_a.png" arrow at the row's right end.
+void TestExamTab::categoryPanelRowsAreCategoryCells()
+{
+    JRExercisesCategory panel;
+    panel.resize(260, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QImage arrow = QPixmap(QStringLiteral(":/images/accessory_a.png")).toImage();
+    QVERIFY(!arrow.isNull());
+    const QStringList classes{QStringLiteral("选择专业"), QStringLiteral("选择学科")};
+    for (int row = 0; row < 2; ++row) {
+        JRExercisesCategoryCell *cell = panel.cellAt(row);
+        QVERIFY(cell);
+        QCOMPARE(cell->reuseIdentifier(), QStringLiteral("JRCategoryCell"));
+        QCOMPARE(cell->classLable()->text(), classes[row]);
+        QCOMPARE(cell->contentLable()->text(), QStringLiteral("＊必填　"));
+        QCOMPARE(cell->classLable()->geometry(), QRect(15, 0, 80, cell->height()));
+        QCOMPARE(cell->contentLable()->geometry(), QRect(105, 0, 150, cell->height()));
+        QLabel *accessory = cell->accessoryView();
+        QVERIFY(accessory && accessory->isVisible());
+        QCOMPARE(accessory->pixmap().toImage(), arrow);
+        QCOMPARE(accessory->height(), 14);
+        QVERIFY(qAbs(accessory->width() - 7.5) <= 0.5);
+        QCOMPARE(accessory->geometry().right(), cell->width() - 16);
+    }
 }
 
 JR_TEST_GUI_MAIN(TestExamTab)
