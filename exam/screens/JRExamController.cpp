@@ -260,16 +260,27 @@ void JRExamController::refreshData()
             weak->m_examTableView->stopAnimating();
             return;
         }
-        QList<JRPaperCategoryPtr> &list = store().categoryListData();
-        const int i = weak->m_currentCategoryIndex;
-        if (i >= list.size() || list.at(i)->dataList.isEmpty()) {
-            weak->m_emptyLabel->show();
-            weak->m_examTableView->setShowsInfiniteScrolling(false);
-        }
-        weak->reloadTable();
+        weak->showRowsOrSayNone();
         weak->m_examTableView->stopAnimating();
         weak->m_examTableView->scrollToTop();
     });
+    // Offline the rows are what the cache holds, known now: the request may take long to
+    // fail when no network is there at all.
+    if (!hasNetWork())
+        showRowsOrSayNone();
+}
+
+void JRExamController::showRowsOrSayNone()
+{
+    // The rows shown, not the papers loaded: offline a product may list none of them.
+    const int i = m_currentCategoryIndex;
+    if (i >= store().categoryListData().size() || store().countOfCategoryListDataByIndex(i) == 0) {
+        m_emptyLabel->show();
+        m_examTableView->setShowsInfiniteScrolling(false);
+    } else {
+        m_emptyLabel->hide();
+    }
+    reloadTable();
 }
 
 void JRExamController::infiniteScrolling()

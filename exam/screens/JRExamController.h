@@ -48,6 +48,8 @@ public:
     void creatProductWindow();
     void rightNavBtn();
     void btnSelect(int index);
+    // The rows of the product on screen, or the empty label when there are none.
+    void showRowsOrSayNone();
     void refurbish();
     void userChange();
     void reachabilityChanged(bool reachable);

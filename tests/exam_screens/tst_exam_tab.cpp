@@ -72,6 +72,7 @@ private Q_SLOTS:
     void craftedCacheRowDoesNotStopTheTab();
     void unreadableCacheFileIsToldOnce();
     void categoryPanelRowsAreCategoryCells();
+    void offlineWithNothingCachedForTheProductSaysSo();
 
 private:
     void show(JRExamController *tab);
@@ -619,6 +620,48 @@ void TestExamTab::categoryPanelRowsAreCategoryCells()
         QVERIFY(qAbs(accessory->width() - 7.5) <= 0.5);
         QCOMPARE(accessory->geometry().right(), cell->width() - 16);
     }
+}
+
+// Offline, with the only cached run under the second product and the network's
+// requests going nowhere: the first product's list says at once that it holds no paper
+// (and to switch product), and the second lists the cached run.
+void TestExamTab::offlineWithNothingCachedForTheProductSaysSo()
+{
+    QString cachedId;
+    {
+        show(new JRExamController);
+        QCOMPARE(waitRows(10), 10);
+        m_tab->btnSelect(1);
+        QVERIFY(QTest::qWaitFor([&] { return m_tab->listModel()->rowCount() > 0 && !JRPaperProduct::sharedInstance().categoryListData().at(1)->dataList.isEmpty(); }, 15000));
+        const JRPaperCategoryPtr second = JRPaperProduct::sharedInstance().categoryListData().at(1);
+        const PaperItemPtr p = second->dataList.first();
+        Cache::addStatusWithAllTopics(PaperJson::initWithDict(paperRecord(5))->layOutTopics(), second->ProductId,
+                                      second->ProductType, p->PaperId, p, 5);
+        cachedId = p->PaperId;
+        QVERIFY(JRPaperProduct::sharedInstance().writeCatalogue());
+        cleanup();
+    }
+    const QString firstProduct = JRPaperProduct::sharedInstance().categoryListData().at(0)->ProductId;
+    // Nothing of the first product is cached on this device.
+    for (const PaperItemPtr &p : JRPaperProduct::sharedInstance().categoryListData().at(0)->dataList)
+        Cache::deleteWithProductId(firstProduct, JRPaperProduct::sharedInstance().categoryListData().at(0)->ProductType,
+                                   p->PaperId, QStringLiteral("1"));
+    JRPaperProduct::sharedInstance().clear();
+    setOnline(false);
+    QVERIFY(m_server->setFault(QStringLiteral("GetPaperList"), QStringLiteral("delay"), 60000));
+    show(new JRExamController);
+    QVERIFY(m_tab->outLineMode());
+    QVERIFY(!m_tab->networkView());
+    QTRY_VERIFY(m_tab->emptyLabel()->isVisible());
+    QCOMPARE(m_tab->emptyLabel()->text(), QStringLiteral("亲，碗里暂无试卷哦，请切换套餐....  "));
+    QCOMPARE(m_tab->listModel()->rowCount(), 0);
+    QCOMPARE(m_tab->btnArray().size(), 4);
+    m_server->clearFaults();
+    m_tab->btnSelect(1);
+    QVERIFY(QTest::qWaitFor([&] { return m_tab->listModel()->rowCount() == 1; }, 15000));
+    QCOMPARE(m_tab->listModel()->itemAtRow(0)->paperItem()->PaperId, cachedId);
+    QVERIFY(!m_tab->emptyLabel()->isVisible());
+    setOnline(true);
 }
 
 JR_TEST_GUI_MAIN(TestExamTab)
