@@ -271,6 +271,7 @@ void JRPagedScrollView::holdPageFocus()
         return;
     m_holdsPageFocus = true;
     m_focusBefore = focus;
+    m_focusPage = currentPage();
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -283,8 +284,9 @@ void JRPagedScrollView::returnPageFocus()
     m_focusBefore = nullptr;
     if (!hasFocus())
         return; // the user has put it elsewhere meanwhile
-    // Back where it was when the turn came to nothing; on the new page otherwise.
-    if (before && before->isVisible()
+    // Back where it was when the turn came to nothing; on the new page otherwise (a
+    // pooled page's controls may show another question by then).
+    if (before && currentPage() == m_focusPage && before->isVisible()
         && QRect(before->mapTo(this, QPoint(0, 0)), before->size()).intersects(rect())) {
         before->setFocus(Qt::OtherFocusReason);
         return;

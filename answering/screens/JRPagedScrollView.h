@@ -91,4 +91,5 @@ private:
     bool m_interaction = true;
     bool m_holdsPageFocus = false;
     QPointer<QWidget> m_focusBefore;
+    int m_focusPage = -1;
 };

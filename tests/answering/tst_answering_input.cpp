@@ -327,6 +327,9 @@ private Q_SLOTS:
         QWidget *focus = QApplication::focusWidget();
         QVERIFY2(focus && pager->pageAt(1)->isAncestorOf(focus), focus ? qPrintable(jr::test::describe(focus)) : "none");
         QVERIFY(jr::test::isOnScreen(focus));
+        // The second question has no answer yet: the keys start at its first option (the
+        // pooled page the click was on may show this question by now).
+        QCOMPARE(focus->accessibleName(), QStringLiteral("选项A"));
         key(Qt::Key_Right);
         QTRY_COMPARE(pager->currentShowIndex(), 3);
         QTRY_VERIFY(!pager->isAnimating());
