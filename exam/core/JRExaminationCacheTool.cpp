@@ -6,6 +6,7 @@
 #include "net/AFWebServiceClient.h"
 #include "platform/core/PrivateFiles.h"
 
+#include <QAtomicInt>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -78,9 +79,15 @@ bool isDamage(const QSqlError &error)
     return code == QLatin1String("26") || code == QLatin1String("11");
 }
 
+// Raised whenever a cache file goes aside: another thread's connection to the file
+// that went opens the fresh one before its next statement.
+QAtomicInt g_generation;
+thread_local int t_generation = 0;
+
 // The cache file and what SQLite keeps beside it go aside together.
 void setCacheAside(const QString &path)
 {
+    g_generation.fetchAndAddOrdered(1);
     qWarning() << "exam cache: an unreadable cache was set aside; a fresh one is started";
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFileInfo(path + suffix).exists() || QFileInfo(path + suffix).isSymLink())
@@ -138,7 +145,7 @@ QSqlDatabase databaseAt(const QString &path)
                               : kConnection + QStringLiteral("_") + QString::number(quintptr(QThread::currentThreadId()));
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen() && db.databaseName() == path)
+        if (db.isOpen() && db.databaseName() == path && t_generation == g_generation.loadAcquire())
             return db;
         db.close();
     }
@@ -156,6 +163,7 @@ QSqlDatabase databaseAt(const QString &path)
         jr::PrivateFiles::makeFile(path);
         prepare(db, path, &damaged);
     }
+    t_generation = g_generation.loadAcquire();
     return db;
 }
 

@@ -13,6 +13,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QThread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <QRect>
@@ -156,6 +157,7 @@ private Q_SLOTS:
     void unreadableCacheIsSetAsideAndStartedAfresh_data();
     void unreadableCacheIsSetAsideAndStartedAfresh();
     void oversizedBlobIsSetAsideUnread();
+    void writerFollowsACacheFoundDamaged();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -587,4 +589,45 @@ void TestExamCache::oversizedBlobIsSetAsideUnread()
     QCOMPARE(rowsInFile(QStringLiteral(" where PaperId = '102'")), 0);
     QCOMPARE(asideRows(), 1);
     QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 5);
+}
+
+// The file is damaged under open connections: the main thread finds out and starts
+// afresh, and the next write from the writer thread lands in the fresh file too.
+void TestExamCache::writerFollowsACacheFoundDamaged()
+{
+    const QString other = QStringLiteral("103");
+    // One writer thread for the whole case, as the app has.
+    QThread writer;
+    QObject onWriter;
+    onWriter.moveToThread(&writer);
+    writer.start();
+    auto writeOnThread = [&](const JRProgressRecord &record) {
+        bool ok = false;
+        QMetaObject::invokeMethod(&onWriter, [&] { ok = Cache::writeProgress(record); }, Qt::BlockingQueuedConnection);
+        return ok;
+    };
+    auto stopWriter = qScopeGuard([&] {
+        writer.quit();
+        writer.wait();
+    });
+    const QList<QuestionsPtr> topics = topicsOfPaper(3);
+    Cache::addStatusWithAllTopics(topics, kProduct, kType, kPaper, paperItem(kPaper, QStringLiteral("0")), 10);
+    const JRProgressRecord record =
+        Cache::progressRecord(topics, kProduct, kType, other, paperItem(other, QStringLiteral("0")), 20);
+    QVERIFY(writeOnThread(record));
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, other, "1").size(), 3);
+    {
+        // Damaged in place, under both open connections.
+        QFile f(Cache::databasePath());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray junk(f.size(), '\0');
+        for (char &c : junk)
+            c = char(QRandomGenerator::global()->bounded(256));
+        f.write(junk);
+    }
+    QFile::remove(Cache::databasePath() + QStringLiteral("-wal"));
+    Cache::close();
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").isEmpty());
+    QVERIFY(writeOnThread(record));
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, other, "1").size(), 3);
 }
