@@ -81,14 +81,13 @@ void wireAnswering()
         JRPaperProduct::sharedInstance().refreshMyErrorQuestionListByNumberOfQuestions(
             n, JRExamUser::userId(), categoryIndex, [categoryIndex, done](const jr::exam::Result &r) {
                 if (!jr::exam::isSuccess(r)) {
-                    const QVariant e = r.value(jr::exam::kErrorKey);
-                    done({}, 0, e.typeId() == QMetaType::QString ? e.toString() : QString::fromUtf8("获取失败"));
+                    done({}, 0, false);
                     return;
                 }
                 QList<QuestionsPtr> loaded;
                 for (const MyErrorQuestionItemPtr &item : bookEntries(categoryIndex))
                     loaded << Questions::initWithErrorQuestionItem(*item);
-                done(loaded, int(loaded.size()), QString());
+                done(loaded, int(loaded.size()), true);
             });
     });
 }

@@ -1,16 +1,18 @@
 #include "answering/core/JRRunAutosave.h"
 
 #include "answering/core/JRQuestionTestManger.h"
+#include "exam/core/JRExamUser.h"
 #include "exam/core/JRExaminationCacheTool.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <algorithm>
 #include <QMutex>
 #include <QThreadPool>
 #include <QWaitCondition>
 
 namespace jr::answering {
 namespace {
-constexpr int kBusyRetryMs = 100;
 
 // One writer thread for the whole process, kept for good: its database connection
 // lives with it, and one thread writes the saves in the order they were made.
@@ -25,60 +27,112 @@ QThreadPool &writer()
     return *pool;
 }
 
+QString runOf(const JRProgressRecord &r)
+{
+    return r.userId + u'\x1f' + r.paperId + u'\x1f' + r.productId + u'\x1f' + r.productType;
+}
+
 QAtomicInt g_saves;
 
-// The writes handed over and not ended yet (the pool's own wait would end its thread).
+// What the writer has: the write under way and, per run, the latest one waiting.
 QMutex g_lock;
 QWaitCondition g_ended;
-int g_inFlight = 0;
+bool g_writing = false;
+QString g_current;
+QList<JRProgressRecord> g_waiting;
+
+void writeWhatWaits()
+{
+    for (;;) {
+        JRProgressRecord record;
+        {
+            QMutexLocker locked(&g_lock);
+            if (g_waiting.isEmpty()) {
+                g_writing = false;
+                g_current.clear();
+                g_ended.wakeAll();
+                return;
+            }
+            record = g_waiting.takeFirst();
+            g_current = runOf(record);
+        }
+        g_saves.fetchAndAddRelaxed(1);
+        JRExaminationCacheTool::writeProgress(record);
+    }
+}
+
+QString keyOf(const RunKey &key)
+{
+    JRProgressRecord r;
+    r.userId = JRExamUser::userId();
+    r.paperId = key.paperItem ? key.paperItem->PaperId : QString();
+    r.productId = key.productId;
+    r.productType = key.productType;
+    return runOf(r);
+}
 } // namespace
 
 RunAutosave::RunAutosave(RunKey key, TopicList topics, std::shared_ptr<JRQuestionTestManger> run, QObject *parent)
     : QObject(parent), m_key(std::move(key)), m_topics(std::move(topics)), m_run(std::move(run))
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &RunAutosave::saveNow);
+    // However the app ends cleanly, no answer handed to the writer is cut off.
+    static const bool atExit = [] {
+        qAddPostRoutine(&RunAutosave::flush);
+        return true;
+    }();
+    Q_UNUSED(atExit);
 }
 
 RunAutosave::~RunAutosave() = default;
 
 void RunAutosave::answerMade()
 {
-    // The first answer since the last save sets the time; later ones join it.
-    if (!m_timer.isActive())
-        m_timer.start(kDelayMs);
-}
-
-void RunAutosave::saveNow()
-{
     if (!m_key.paperItem || !m_run)
         return;
-    if (m_busy && m_busy()) {
-        m_timer.start(kBusyRetryMs);
-        return;
-    }
     const int seconds = RunRecorder::secondsSoFar(m_key, *m_run);
     JRProgressRecord record = JRExaminationCacheTool::progressRecord(
         m_topics, m_key.productId, m_key.productType, m_key.paperItem->PaperId, m_key.paperItem, seconds);
     if (!record.isValid())
         return;
-    g_saves.fetchAndAddRelaxed(1);
-    {
-        QMutexLocker locked(&g_lock);
-        ++g_inFlight;
+    QMutexLocker locked(&g_lock);
+    // While a write is under way only the latest answer of a run waits for the next.
+    const QString run = runOf(record);
+    bool replaced = false;
+    for (JRProgressRecord &waiting : g_waiting) {
+        if (runOf(waiting) == run) {
+            waiting = std::move(record);
+            replaced = true;
+            break;
+        }
     }
-    writer().start([record = std::move(record)] {
-        JRExaminationCacheTool::writeProgress(record);
-        QMutexLocker locked(&g_lock);
-        --g_inFlight;
-        g_ended.wakeAll();
-    });
+    if (!replaced)
+        g_waiting.append(std::move(record));
+    if (!g_writing) {
+        g_writing = true;
+        writer().start(writeWhatWaits);
+    }
+}
+
+void RunAutosave::cancel()
+{
+    const QString run = keyOf(m_key);
+    QMutexLocker locked(&g_lock);
+    g_waiting.removeIf([&](const JRProgressRecord &r) { return runOf(r) == run; });
+}
+
+bool RunAutosave::isPending() const
+{
+    const QString run = keyOf(m_key);
+    QMutexLocker locked(&g_lock);
+    if (g_current == run)
+        return true;
+    return std::any_of(g_waiting.cbegin(), g_waiting.cend(), [&](const JRProgressRecord &r) { return runOf(r) == run; });
 }
 
 void RunAutosave::flush()
 {
     QMutexLocker locked(&g_lock);
-    while (g_inFlight > 0)
+    while (g_writing)
         g_ended.wait(&g_lock);
 }
 

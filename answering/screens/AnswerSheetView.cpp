@@ -16,6 +16,29 @@
 
 using namespace jr::answering;
 
+namespace {
+// The grid scrolls up and down; Left and Right belong to the pager around the card.
+class CardGrid : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            event->ignore();
+            return;
+        default:
+            QScrollArea::keyPressEvent(event);
+        }
+    }
+};
+} // namespace
+
 AnswerSheetViewCell::AnswerSheetViewCell(QWidget *parent) : QWidget(parent)
 {
     resize(AnswerSheetView::kItem, AnswerSheetView::kItem);
@@ -90,10 +113,12 @@ AnswerSheetView::AnswerSheetView(QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Window, QColor(245, 245, 245));
     setPalette(pal);
     setAccessibleName(QString::fromUtf8("答题卡"));
-    m_collectionView = new QScrollArea(this);
+    m_collectionView = new CardGrid(this);
     m_collectionView->setFrameShape(QFrame::NoFrame);
     m_collectionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_collectionView->viewport()->setAutoFillBackground(false);
+    // The numbers are the stops; the grid scrolls to the one that has the focus.
+    m_collectionView->setFocusPolicy(Qt::NoFocus);
     m_grid = new QWidget;
     m_collectionView->setWidget(m_grid);
     m_btnSubmit = new QPushButton(QString::fromUtf8("交卷"), this);
@@ -101,9 +126,11 @@ AnswerSheetView::AnswerSheetView(QWidget *parent) : QWidget(parent)
     const QImage normal = jr::imageNamed(QStringLiteral("submit_button"));
     m_btnSubmit->setStyleSheet(normal.isNull()
         ? QStringLiteral("QPushButton{color:white;background:#fd4a51;border:none;font-size:18px;}"
-                         "QPushButton:pressed{background:#ea0015;}")
+                         "QPushButton:pressed{background:#ea0015;}"
+                         "QPushButton:focus{border:3px solid #fd9700;}")
         : QStringLiteral("QPushButton{color:white;border-image:url(:/images/submit_button.png);font-size:18px;}"
-                         "QPushButton:pressed{border-image:url(:/images/submit_button_highlight.png);}"));
+                         "QPushButton:pressed{border-image:url(:/images/submit_button_highlight.png);}"
+                         "QPushButton:focus{border:3px solid #fd9700;}"));
     connect(m_btnSubmit, &QPushButton::clicked, this, &AnswerSheetView::submit);
 }
 
@@ -188,7 +215,23 @@ void AnswerSheetView::rebuildCells()
         }
         position += int(m_sectionQuestionsArray[s].size());
     }
+    // Tab goes through the numbers in their order, then to "交卷".
+    QWidget *previous = nullptr;
+    for (AnswerSheetViewCell *cell : std::as_const(m_cells)) {
+        if (previous)
+            setTabOrder(previous, cell);
+        previous = cell;
+    }
+    if (previous)
+        setTabOrder(previous, m_btnSubmit);
     layoutCells();
+}
+
+QWidget *AnswerSheetView::focusTarget() const
+{
+    if (!m_cells.isEmpty())
+        return m_cells.first();
+    return m_btnSubmit->isHidden() ? nullptr : m_btnSubmit;
 }
 
 void AnswerSheetView::layoutCells()

@@ -57,6 +57,8 @@ public:
     QPushButton *btnSubmit() const { return m_btnSubmit; }
     void submit();
     void selectItem(int index);
+    // Where the keyboard starts on the card: its first number, or "交卷".
+    QWidget *focusTarget() const;
 
     // Whether the card counts a topic as answered (a case question: every sub-question).
     static bool isTopicAnswered(const jr::answering::TopicPtr &topic);

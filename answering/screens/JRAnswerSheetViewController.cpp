@@ -70,6 +70,11 @@ void JRAnswerSheetViewController::presentFor(JRBaseController *owner, MainTopicV
             weakPager->setCurrentShowTopic(index);
         if (weakCard)
             JRModalPresenter::dismiss(weakCard);
+        // The keys go on from the question chosen.
+        if (weakPager) {
+            if (QWidget *target = weakPager->focusTargetOnShownPage(); target && target->isVisible())
+                target->setFocus(Qt::OtherFocusReason);
+        }
     });
     auto *nav = new jr::NavigationController(card, &JRUINavigationBar::create);
     nav->navigationBar()->setTranslucent(false);
@@ -78,20 +83,27 @@ void JRAnswerSheetViewController::presentFor(JRBaseController *owner, MainTopicV
     // keeps its bar. Refused or done, the flag is down again.
     presenting = true;
     QPointer<JRBaseController> weakOwner = owner;
-    JRModalPresenter::present(JRAppContext::navigationController(), nav, [weakOwner] {
+    const bool shown = JRModalPresenter::present(JRAppContext::navigationController(), nav, [weakOwner] {
         if (weakOwner && weakOwner->navigationController())
             weakOwner->navigationController()->setNavigationBarHidden(false);
     });
     presenting = false;
+    // A keyboard user starts on the numbers.
+    if (shown && weakCard && weakCard->answerSheetView()) {
+        if (QWidget *first = weakCard->answerSheetView()->focusTarget())
+            first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void JRAnswerSheetViewController::leftSideButtonClicked() { JRModalPresenter::dismiss(this); }
 
 void JRAnswerSheetViewController::submitResult()
 {
-    // The daily exercise hands the card no run: there is nothing to submit, so "交卷"
-    // only closes the card and the exercise stays.
+    // The daily exercise hands the card no run: its screen leaves the stack as for a
+    // hand-in, and there is nothing to score or store.
     if (!m_questionTestManger || !m_paperItem) {
+        if (m_delegate)
+            m_delegate->popToJRExamViewController();
         JRModalPresenter::dismiss(this);
         return;
     }

@@ -74,10 +74,6 @@ void JRMainExerciseViewController::addViews()
     pager->setSubMit([this] { submitResult(); });
     if (m_paperItem) {
         m_autosave = new RunAutosave({m_productId, m_productType, m_paperItem}, m_allTopics, m_questionTestManger, this);
-        QPointer<MainTopicView> weakPager = pager;
-        m_autosave->setBusy([weakPager] {
-            return weakPager && (weakPager->isAnimating() || !weakPager->isUserInteractionEnabled());
-        });
         connect(pager, &JRTopicPager::choiceMade, m_autosave, [this] {
             if (!m_done)
                 m_autosave->answerMade();

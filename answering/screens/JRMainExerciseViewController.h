@@ -43,7 +43,7 @@ public:
     void popToJRExamViewController() override;
     // Stores the run's progress (the leave confirmation's "确定" and a window close).
     void storeProgress();
-    // Saves the progress a second after each answer, so a crash keeps it.
+    // Stores each answer as it is made, so a crash keeps it.
     jr::answering::RunAutosave *autosave() const { return m_autosave; }
 
     // The topic list of a paper in the order judgement, single, multiple, indefinite, case.

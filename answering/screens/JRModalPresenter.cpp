@@ -3,6 +3,7 @@
 #include "platform/widgets/NavigationController.h"
 #include "ui/widgets/JRBaseController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -43,6 +44,7 @@ bool JRModalPresenter::present(jr::NavigationController *presenter, jr::Navigati
     holder->m_presenter = presenter;
     holder->m_modal = modal;
     holder->m_window = window;
+    holder->m_focusBefore = QApplication::focusWidget();
     g_current = holder;
     window->installEventFilter(holder);
     presenter->beginAppearanceTransition(false, true);
@@ -54,7 +56,16 @@ bool JRModalPresenter::present(jr::NavigationController *presenter, jr::Navigati
     modal->raise();
     modal->endAppearanceTransition();
     presenter->endAppearanceTransition();
-    modal->setFocus();
+    // What lies under the modal stack is out of sight: out of the Tab chain and the
+    // accessibility tree too.
+    holder->m_presenterShown = presenter->isVisibleTo(window);
+    presenter->hide();
+    // The keys go to the screen on top, so its Escape closes it rather than reaching
+    // the stack underneath.
+    if (jr::ViewController *top = modal->topViewController())
+        top->setFocus(Qt::OtherFocusReason);
+    else
+        modal->setFocus(Qt::OtherFocusReason);
     if (completion)
         completion();
     return true;
@@ -71,14 +82,20 @@ void JRModalPresenter::dismiss(jr::ViewController *screenInModal, std::function<
     if (holder->m_window)
         holder->m_window->removeEventFilter(holder);
     modal->beginAppearanceTransition(false, true);
-    if (holder->m_presenter)
+    if (holder->m_presenter) {
         holder->m_presenter->beginAppearanceTransition(true, true);
+        if (holder->m_presenterShown)
+            holder->m_presenter->show();
+    }
     modal->hide();
     modal->endAppearanceTransition();
     if (holder->m_presenter)
         holder->m_presenter->endAppearanceTransition();
     if (g_current == holder)
         g_current = nullptr;
+    // The focus goes back where it was before the modal stack came up.
+    if (holder->m_focusBefore && holder->m_focusBefore->isVisible())
+        holder->m_focusBefore->setFocus(Qt::OtherFocusReason);
     modal->deleteLater();
     if (completion)
         completion();

@@ -33,6 +33,8 @@ private:
     QPointer<jr::NavigationController> m_presenter;
     QPointer<jr::NavigationController> m_modal;
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focusBefore;
+    bool m_presenterShown = false;
 };
 
 // Escape, Alt+Left and the mouse back button run the screen's back action.

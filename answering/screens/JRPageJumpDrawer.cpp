@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QVariantAnimation>
 
 namespace {
 // The dimming mask: black at the drawer's alpha, taking touches only while visible.
@@ -75,6 +76,28 @@ JRPageJumpDrawer::JRPageJumpDrawer(QWidget *hostView, const QVariantList &)
 
     m_slide = new QPropertyAnimation(this, "pos", this);
     m_slide->setDuration(kAnimationMs);
+    // The mask darkens and clears with the slide, over the same time.
+    m_fade = new QVariantAnimation(this);
+    m_fade->setDuration(kAnimationMs);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        if (auto *m = static_cast<DrawerMask *>(m_mask.data())) {
+            m->alpha = v.toReal();
+            m->update();
+        }
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        auto *m = static_cast<DrawerMask *>(m_mask.data());
+        if (m && m->alpha <= 0) {
+            m->hide();
+            m->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        }
+    });
+}
+
+qreal JRPageJumpDrawer::maskAlpha() const
+{
+    auto *m = static_cast<DrawerMask *>(m_mask.data());
+    return m && m->isVisible() ? m->alpha : 0;
 }
 
 JRPageJumpDrawer::~JRPageJumpDrawer()
@@ -104,10 +127,16 @@ void JRPageJumpDrawer::animateTo(int top, qreal maskAlpha, bool closing)
     auto *mask = static_cast<DrawerMask *>(m_mask.data());
     if (!mask)
         return;
-    mask->alpha = maskAlpha;
     mask->setGeometry(m_host ? m_host->rect() : mask->geometry());
-    mask->setVisible(maskAlpha > 0);
-    mask->update();
+    // Opening, the mask takes taps at once; closing, it lets them through at once and
+    // goes when it has cleared.
+    mask->setAttribute(Qt::WA_TransparentForMouseEvents, maskAlpha <= 0);
+    if (maskAlpha > 0)
+        mask->show();
+    m_fade->stop();
+    m_fade->setStartValue(mask->isVisible() ? mask->alpha : 0.0);
+    m_fade->setEndValue(maskAlpha);
+    m_fade->start();
     resize(hostWidth(), kHeight);
     m_slide->stop();
     disconnect(m_slide, &QPropertyAnimation::finished, this, nullptr);

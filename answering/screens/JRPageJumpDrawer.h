@@ -7,6 +7,7 @@ class JRFormField;
 class QControl;
 class QPushButton;
 class QPropertyAnimation;
+class QVariantAnimation;
 
 // What the owner of a page-jump drawer hears.
 class JRPageJumpDrawerDelegate {
@@ -41,6 +42,9 @@ public:
     bool isFinishedLoad() const { return m_isFinishedLoad; }
 
     QWidget *mask() const { return m_mask; }
+    // The mask's darkness now (0 to 0.1) and the fade that moves it.
+    qreal maskAlpha() const;
+    QVariantAnimation *maskFade() const { return m_fade; }
     JRFormField *pageTextField() const { return m_pageTextField; }
     QPushButton *goButton() const { return m_goButton; }
 
@@ -61,6 +65,7 @@ private:
     JRFormField *m_pageTextField = nullptr;
     QPushButton *m_goButton = nullptr;
     QPropertyAnimation *m_slide = nullptr;
+    QVariantAnimation *m_fade = nullptr;
     qreal m_maskAlpha = 0;
     bool m_isOpen = false;
     bool m_isFinishedLoad = false;

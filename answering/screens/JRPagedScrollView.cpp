@@ -15,7 +15,10 @@
 namespace {
 constexpr int kDragThreshold = 8;
 constexpr int kWheelStep = 120;
+int g_slideMs = 0;
 } // namespace
+
+void JRPagedScrollView::setSlideMsForTesting(int ms) { g_slideMs = ms; }
 
 // One filter for every pager: a press anywhere inside a pager may become a drag of
 // the innermost pager that can move that way; wheel steps page unless a scroll area
@@ -167,7 +170,9 @@ private:
 JRPagedScrollView::JRPagedScrollView(QWidget *parent) : QWidget(parent)
 {
     JRPagedScrollRouter::instance();
-    setFocusPolicy(Qt::StrongFocus);
+    // Not a Tab stop (its pages' controls are); a click on a page's ground gives it the
+    // arrows.
+    setFocusPolicy(Qt::ClickFocus);
     m_content = new QWidget(this);
     // An opaque content moves by copying what is already drawn: a slide repaints only
     // the strip it uncovers, not every page on every frame.
@@ -191,6 +196,7 @@ JRPagedScrollView::JRPagedScrollView(QWidget *parent) : QWidget(parent)
         } else {
             scrollViewDidEndScrollingAnimation();
         }
+        returnPageFocus();
     });
 }
 
@@ -249,12 +255,44 @@ void JRPagedScrollView::animateTo(qreal x, bool decelerating)
         // jump there before the slide starts.
         const QSignalBlocker quiet(m_animation);
         m_animation->stop();
-        m_animation->setDuration(kPageAnimationMs);
+        m_animation->setDuration(g_slideMs > 0 ? g_slideMs : kPageAnimationMs);
         m_animation->setStartValue(m_offsetX);
         m_animation->setEndValue(x);
     }
     m_decelerating = decelerating;
+    holdPageFocus();
     m_animation->start();
+}
+
+void JRPagedScrollView::holdPageFocus()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !m_content->isAncestorOf(focus))
+        return;
+    m_holdsPageFocus = true;
+    m_focusBefore = focus;
+    m_focusPage = currentPage();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void JRPagedScrollView::returnPageFocus()
+{
+    if (!m_holdsPageFocus)
+        return;
+    m_holdsPageFocus = false;
+    QPointer<QWidget> before = m_focusBefore;
+    m_focusBefore = nullptr;
+    if (!hasFocus())
+        return; // the user has put it elsewhere meanwhile
+    // Back where it was when the turn came to nothing; on the new page otherwise (a
+    // pooled page's controls may show another question by then).
+    if (before && currentPage() == m_focusPage && before->isVisible()
+        && QRect(before->mapTo(this, QPoint(0, 0)), before->size()).intersects(rect())) {
+        before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget *target = focusTargetOnShownPage(); target && target->isVisible())
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void JRPagedScrollView::setUserInteractionEnabled(bool enabled)
@@ -293,6 +331,7 @@ void JRPagedScrollView::beginDrag()
     m_decelerating = false;
     m_dragging = true;
     m_dragStartOffset = m_offsetX;
+    holdPageFocus();
     scrollViewWillBeginDragging();
 }
 
@@ -349,6 +388,10 @@ void JRPagedScrollView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    flickPage(direction);
-    event->accept();
+    // A pager at its end leaves the key to the pager around it (the last sub-question
+    // of a case turns the paper's page).
+    if (flickPage(direction))
+        event->accept();
+    else
+        event->ignore();
 }

@@ -15,6 +15,8 @@ class JRPagedScrollView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPageAnimationMs = 250;
+    // Tests slow the slide down to act while it runs; 0 restores the usual length.
+    static void setSlideMsForTesting(int ms);
 
     explicit JRPagedScrollView(QWidget *parent = nullptr);
     ~JRPagedScrollView() override;
@@ -44,6 +46,10 @@ public:
     bool flickPage(int direction);
     bool canMove(int direction) const;
 
+    // Where the focus goes on the page that shows once a turn ends (null: it stays
+    // with the pager).
+    virtual QWidget *focusTargetOnShownPage() const { return nullptr; }
+
 protected:
     virtual void scrollViewDidScroll() {}
     virtual void scrollViewWillBeginDragging() {}
@@ -54,6 +60,12 @@ protected:
 
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+    // A focused page that slides away would hand the focus to whatever comes next in
+    // the window (the bar's back button): the pager holds it during the turn and
+    // gives it to the page that shows when the turn ends.
+    void holdPageFocus();
+    void returnPageFocus();
 
 private:
     friend class JRPagedScrollRouter;
@@ -77,4 +89,7 @@ private:
     bool m_dragging = false;
     bool m_decelerating = false;
     bool m_interaction = true;
+    bool m_holdsPageFocus = false;
+    QPointer<QWidget> m_focusBefore;
+    int m_focusPage = -1;
 };

@@ -174,12 +174,12 @@ void JRErrorAnalysisViewController::reload(int n, bool retry)
     if (retry && navigationController())
         JRHUDManager::sharedInstance()->progressHUDOnView(navigationController(), nullptr, 0,
                                                           QString::fromUtf8("正在加载.."), QString());
-    bookLoader()(n, m_currentCategoryIndex, [self, retry](const TopicList &loaded, int count, const QString &error) {
+    bookLoader()(n, m_currentCategoryIndex, [self, retry](const TopicList &loaded, int count, bool ok) {
         if (!self)
             return;
         if (retry)
             JRHUDManager::sharedInstance()->progressHUDDismiss();
-        if (error.isEmpty()) {
+        if (ok) {
             self->applyReload(loaded, count);
             return;
         }

@@ -59,10 +59,11 @@ public:
     void reMove();
     void setupRightItem() override;
 
-    // What loads the book: page size n for the product; completion with an error text or none.
+    // What loads the book: page size n for the product; the completion says whether it
+    // was loaded (a refusal may come without any text).
     using BookLoader = std::function<void(int pageSize, int categoryIndex,
                                           std::function<void(const jr::answering::TopicList &loaded,
-                                                             int loadedCount, const QString &error)>)>;
+                                                             int loadedCount, bool loaded_)>)>;
     static void setBookLoader(BookLoader loader);
     // The entries of a product's book loaded so far.
     static void setBookCount(std::function<int(int)> count);

@@ -9,6 +9,8 @@
 #include "ui/widgets/JRDrawing.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -55,7 +57,7 @@ TopicView *JRTopicPager::getTopicView()
     TopicView *page = makePage();
     page->setParent(contentView());
     page->resize(int(pageWidth()), height());
-    page->setClickOption([this](const OptionPtr &o, int i) { choose(o, i); });
+    page->setClickOption([this, page](const OptionPtr &o, int i) { choose(page, o, i); });
     page->setIsUsing(true);
     page->setTotalTopics(int(m_allTopics.size()));
     page->setDescName(m_descName);
@@ -78,14 +80,17 @@ TopicView *JRTopicPager::pageAt(int index) const
 
 void JRTopicPager::showIndex(int index, bool refresh)
 {
-    m_isDraging = true;
-    if (index < 0 || index >= ordinaryCount())
+    if (index < 0 || index >= ordinaryCount()) {
+        m_isDraging = true;
         return;
-    // A drag asks for the uncovered page on every move; a page already showing it stays.
+    }
+    // A drag asks for the uncovered page on every move; a page already showing it
+    // stays, and is no fill: a relayout's scroll does not make a drag of the next slide.
     if (!refresh) {
         if (TopicView *shown = pageAt(index); shown && shown->questions() == m_allTopics[index])
             return;
     }
+    m_isDraging = true;
     const qreal w = pageWidth();
     const int x = int(std::lround(index * w));
     TopicView *page = getTopicView();
@@ -126,8 +131,19 @@ void JRTopicPager::replaceTopic(int index, const TopicPtr &topic)
 
 void JRTopicPager::setCurrentShowTopic(int index)
 {
+    holdPageFocus();
     setContentOffsetX(index * pageWidth(), false);
     settle();
+    // A jump ends whatever drag the pager thought was under way: the next slide fills
+    // the page it uncovers.
+    m_isDraging = false;
+    returnPageFocus();
+}
+
+QWidget *JRTopicPager::focusTargetOnShownPage() const
+{
+    TopicView *page = pageAt(currentPage());
+    return page ? page->focusTarget() : nullptr;
 }
 
 void JRTopicPager::settle()
@@ -152,33 +168,37 @@ void JRTopicPager::scrollViewDidEndScrollingAnimation()
     setUserInteractionEnabled(true);
 }
 
-void JRTopicPager::startAdvance(int ms, bool lock)
+void JRTopicPager::startAdvance(int ms, bool lock, int from)
 {
     if (lock)
         setUserInteractionEnabled(false);
+    m_advanceFrom = from;
     m_advance->start(ms);
 }
 
-void JRTopicPager::choose(const OptionPtr &option, int index)
+void JRTopicPager::choose(TopicView *page, const OptionPtr &option, int index)
 {
-    const int i = m_currentShowIndex - 1;
-    if (i < 0 || i >= m_allTopics.size())
+    // The question of the page whose option was pressed: during a slide that is not
+    // the page last settled on.
+    const TopicPtr topic = page ? page->questions() : TopicPtr();
+    const int i = topic ? int(m_allTopics.indexOf(topic)) : -1;
+    if (i < 0)
         return;
-    const TopicPtr topic = m_allTopics[i];
+    const int number = i + 1;
     if (!option) {
         const QList<OptionPtr> answers = topicAnswers(topic);
         if (index >= 0 && index < answers.size())
             removeChoice(topic, answers[index]);
-        m_resultDict.insert(m_currentShowIndex, topic);
+        m_resultDict.insert(number, topic);
         Q_EMIT choiceMade();
         return;
     }
     if (replacesChoice(topic))
         clearChoice(topic);
     addChoice(topic, option);
-    m_resultDict.insert(m_currentShowIndex, topic);
+    m_resultDict.insert(number, topic);
     Q_EMIT choiceMade();
-    afterChoice(topic);
+    afterChoice(topic, i);
 }
 
 void JRTopicPager::resizeEvent(QResizeEvent *event)
@@ -191,8 +211,10 @@ void JRTopicPager::resizeEvent(QResizeEvent *event)
     JRPagedScrollView::resizeEvent(event);
     relayoutPages();
     setContentOffsetX(page * pageWidth(), false);
-    if (wasSliding)
+    if (wasSliding) {
         scrollViewDidEndScrollingAnimation();
+        returnPageFocus();
+    }
 }
 
 void JRTopicPager::relayoutPages()
@@ -252,23 +274,24 @@ void CaseMainTopicView::setAllTopics(const TopicList &children)
 
 void CaseMainTopicView::relayoutExtraPages() { setContentWidth(pageWidth() * m_allTopics.size()); }
 
-void CaseMainTopicView::afterChoice(const TopicPtr &topic)
+void CaseMainTopicView::afterChoice(const TopicPtr &topic, int index)
 {
     if (replacesChoice(topic) && !m_showAnalysis)
-        startAdvance(kAdvanceMs, true);
+        startAdvance(kAdvanceMs, true, index);
 }
 
 void CaseMainTopicView::pageScroll()
 {
-    const qreal x = contentOffsetX();
-    if (contentWidth() - x <= pageWidth() + 0.5) {
+    // On from the sub-question that was answered.
+    const int last = int(m_allTopics.size()) - 1;
+    if (m_advanceFrom >= last) {
         if (m_delegate)
-            m_delegate->caseScrollPage();
+            m_delegate->caseScrollPage(this);
         setUserInteractionEnabled(true);
-        showIndex(int(m_allTopics.size()) - 1);
+        showIndex(last);
         return;
     }
-    setContentOffsetX(x + pageWidth(), true);
+    setContentOffsetX((m_advanceFrom + 1) * pageWidth(), true);
 }
 
 void CaseMainTopicView::scrollViewDidScroll()
@@ -288,6 +311,75 @@ void CaseMainTopicView::scrollViewDidScroll()
 
 // ---------------------------------------------------------------- case page
 
+namespace {
+// The case material: a stop of its own, since a long text is read by scrolling it.
+// Up and Down scroll, Enter and Space grow or shrink it as a double tap does, Left
+// and Right turn the page. A ring shows while it has the focus.
+class CaseMaterialArea : public QScrollArea {
+public:
+    CaseMaterialArea(MainTopicView *owner, QWidget *parent) : QScrollArea(parent), m_owner(owner)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        m_ring = new QWidget(this);
+        m_ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_ring->installEventFilter(this);
+        m_ring->hide();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            event->ignore();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (m_owner)
+                m_owner->clickToScrollView();
+            return;
+        default:
+            QScrollArea::keyPressEvent(event);
+        }
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QScrollArea::focusInEvent(event);
+        m_ring->setGeometry(rect());
+        m_ring->raise();
+        m_ring->show();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QScrollArea::focusOutEvent(event);
+        m_ring->hide();
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        m_ring->setGeometry(rect());
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_ring && event->type() == QEvent::Paint) {
+            QPainter p(m_ring);
+            p.setPen(QPen(QColor(253, 151, 0), 2));
+            p.drawRect(QRectF(m_ring->rect()).adjusted(1, 1, -1, -1));
+            return true;
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<MainTopicView> m_owner;
+    QWidget *m_ring = nullptr;
+};
+} // namespace
+
 // The page of one case question: the header strip, the material (a double tap grows
 // it to the page's height) and, under both, the inner pager over its sub-questions.
 class CaseTopicPage : public QWidget {
@@ -305,7 +397,7 @@ public:
         inner->setCurrentShowTopic(0);
         QObject::connect(inner, &JRTopicPager::choiceMade, owner, &JRTopicPager::choiceMade);
 
-        material = new QScrollArea(this);
+        material = new CaseMaterialArea(owner, this);
         material->setFrameShape(QFrame::NoFrame);
         material->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         material->setAccessibleName(QString::fromUtf8("案例材料"));
@@ -368,19 +460,48 @@ bool MainTopicView::choosesMany(const TopicPtr &topic) const
     return k == TopicKind::Multi || k == TopicKind::Indefinite;
 }
 
-void MainTopicView::afterChoice(const TopicPtr &topic)
+void MainTopicView::afterChoice(const TopicPtr &topic, int index)
 {
     if (replacesChoice(topic) && !m_showAnalysis) {
-        startAdvance(kAdvanceMs, true);
+        startAdvance(kAdvanceMs, true, index);
         return;
     }
     if (m_showAnalysis && correctOptions(topic).size() < 2 && isAnsweredRight(topic))
-        startAdvance(kAdvanceMs, false);
+        startAdvance(kAdvanceMs, false, index);
 }
 
-void MainTopicView::pageScroll() { setContentOffsetX(contentOffsetX() + pageWidth(), true); }
+void MainTopicView::turnTo(int page)
+{
+    const qreal last = qMax<qreal>(0, contentWidth() - pageWidth());
+    setContentOffsetX(qMin(page * pageWidth(), last), true);
+}
 
-void MainTopicView::caseScrollPage() { setContentOffsetX(contentOffsetX() + pageWidth(), true); }
+// The page after the one whose question was answered, wherever a slide has got to.
+void MainTopicView::pageScroll() { turnTo(m_advanceFrom + 1); }
+
+void MainTopicView::caseScrollPage(CaseMainTopicView *from)
+{
+    for (CaseTopicPage *page : std::as_const(m_casePagePool)) {
+        if (page->inner == from && page->slot >= 0) {
+            turnTo(ordinaryCount() + page->slot + 1);
+            return;
+        }
+    }
+    turnTo(pageOfOffset() + 1);
+}
+
+QWidget *MainTopicView::focusTargetOnShownPage() const
+{
+    const int p = currentPage();
+    const int m = ordinaryCount(), n = int(m_allTopics.size());
+    if (p < m)
+        return JRTopicPager::focusTargetOnShownPage();
+    if (p < n) {
+        CaseMainTopicView *inner = casePagerAt(p - m);
+        return inner ? inner->focusTargetOnShownPage() : nullptr;
+    }
+    return m_answerSheetView ? m_answerSheetView->focusTarget() : nullptr;
+}
 
 void MainTopicView::setAllTopics(const TopicList &topics)
 {

@@ -45,6 +45,7 @@ public:
     // The page of the pool that shows ordinary page i, if any.
     TopicView *pageAt(int index) const;
     jr::answering::TopicPtr resultFor(int number) const { return m_resultDict.value(number); }
+    QWidget *focusTargetOnShownPage() const override;
 
 Q_SIGNALS:
     // A choice was recorded in a topic (made or taken back), here or on a case page.
@@ -56,7 +57,8 @@ protected:
     // Single and judgement choices replace the earlier one and move on by themselves.
     virtual bool replacesChoice(const jr::answering::TopicPtr &topic) const = 0;
     virtual bool choosesMany(const jr::answering::TopicPtr &topic) const = 0;
-    virtual void afterChoice(const jr::answering::TopicPtr &topic) = 0;
+    // index: the topic's place, which the advance starts from.
+    virtual void afterChoice(const jr::answering::TopicPtr &topic, int index) = 0;
     virtual void pageScroll() = 0;
     virtual void settled() {}
 
@@ -64,8 +66,8 @@ protected:
     void showIndex(int index, bool refresh = true);
     void settle();
     void relayoutPages();
-    void startAdvance(int ms, bool lock);
-    void choose(const jr::answering::OptionPtr &option, int index);
+    void startAdvance(int ms, bool lock, int from);
+    void choose(TopicView *page, const jr::answering::OptionPtr &option, int index);
     void resizeEvent(QResizeEvent *event) override;
     void scrollViewWillBeginDragging() override;
     void scrollViewDidEndDecelerating() override;
@@ -86,6 +88,7 @@ protected:
     bool m_notShowAnswerSheetView = false;
     QString m_descName;
     QTimer *m_advance = nullptr;
+    int m_advanceFrom = 0; // the page whose choice started the advance
 
 private:
     TopicView *getTopicView();
@@ -97,7 +100,8 @@ class CaseMainTopicView;
 class CaseMainTopicViewDelegate {
 public:
     virtual ~CaseMainTopicViewDelegate() = default;
-    virtual void caseScrollPage() = 0;
+    // from: the inner pager whose last sub-question was answered.
+    virtual void caseScrollPage(CaseMainTopicView *from) = 0;
 };
 
 // The inner pager over the sub-questions of one case question.
@@ -115,7 +119,7 @@ protected:
     int ordinaryCount() const override { return int(m_allTopics.size()); }
     bool replacesChoice(const jr::answering::TopicPtr &topic) const override;
     bool choosesMany(const jr::answering::TopicPtr &topic) const override;
-    void afterChoice(const jr::answering::TopicPtr &topic) override;
+    void afterChoice(const jr::answering::TopicPtr &topic, int index) override;
     void pageScroll() override;
     void scrollViewDidScroll() override;
     TopicView *makePage() override;
@@ -146,7 +150,8 @@ public:
     // Limits the scrollable width to the entries loaded so far (the error-book review).
     void setChangeSize(int count);
     int changeSize() const { return m_changeSize; }
-    void caseScrollPage() override;
+    void caseScrollPage(CaseMainTopicView *from) override;
+    QWidget *focusTargetOnShownPage() const override;
 
     AnswerSheetView *answerSheetView() const { return m_answerSheetView; }
     int caseCount() const { return int(m_caseQuestionCache.size()); }
@@ -161,7 +166,7 @@ protected:
     int ordinaryCount() const override { return int(m_allTopics.size() - m_caseQuestionCache.size()); }
     bool replacesChoice(const jr::answering::TopicPtr &topic) const override;
     bool choosesMany(const jr::answering::TopicPtr &topic) const override;
-    void afterChoice(const jr::answering::TopicPtr &topic) override;
+    void afterChoice(const jr::answering::TopicPtr &topic, int index) override;
     void pageScroll() override;
     void scrollViewDidScroll() override;
     void settled() override;
@@ -172,6 +177,7 @@ protected:
 
 private:
     friend class CaseTopicPage;
+    void turnTo(int page);
     // Builds the case pages that show or border what shows; lets the others go.
     void keepCasePagesNear(qreal x);
     CaseTopicPage *casePageFor(int k) const;

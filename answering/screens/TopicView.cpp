@@ -137,6 +137,9 @@ TopicView::TopicView(Kind kind, QWidget *parent) : QScrollArea(parent), m_kind(k
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
+    // The options are the stops; the page scrolls to the one focused, and Up and Down
+    // on an option scroll the page.
+    setFocusPolicy(Qt::NoFocus);
     m_body = new QWidget;
     setBackground(m_body, QColor(242, 242, 242));
     setBackground(viewport(), QColor(242, 242, 242));
@@ -252,6 +255,16 @@ void TopicView::placeResultView()
             bottom = m_resultView->geometry().top() + m_resultView->contentHeight();
     }
     m_body->resize(w, bottom + 220);
+}
+
+QWidget *TopicView::focusTarget() const
+{
+    const QList<OptionBtn *> rows = m_optionView->rows();
+    for (OptionBtn *row : rows) {
+        if (row->isSelected())
+            return row;
+    }
+    return rows.isEmpty() ? nullptr : rows.first();
 }
 
 void TopicView::setCurrentSelectIndexs(const QSet<int> &indexes)

@@ -78,6 +78,8 @@ public:
     void setQuestions(const jr::answering::TopicPtr &question);
     jr::answering::TopicPtr questions() const { return m_questions; }
     void setCurrentSelectIndexs(const QSet<int> &indexes);
+    // Where the keyboard starts on the page: the chosen option, else the first.
+    QWidget *focusTarget() const;
     void showResultView(const jr::answering::TopicPtr &question);
     void setupResultView(const jr::answering::TopicPtr &question);
 

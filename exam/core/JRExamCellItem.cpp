@@ -60,18 +60,15 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
     if (cachedRun && cachedState == QLatin1String("1")) {
         socre = kAnswered;
         color = answeredColor();
-        const bool uploaded = Cache::isUploadedWithProductId(ProductId, ProductType, paperId, user);
+        // The server holds a newer run, made on another device: it replaces this one,
+        // which is never sent over it.
         if (serverLater) {
-            // A run the server never accepted is the only copy of it: send it rather
-            // than trust a date a lagging device clock may have put behind the server's.
-            if (uploaded)
-                remove();
-            else
-                upload();
+            remove();
             return;
         }
-        // This very record already carries the accepted upload's time.
-        if (uploaded && !paper->AnswerDate.isEmpty() && paper->AnswerDate == cachedDate)
+        // This very record already carries the accepted upload's time: sent once is enough.
+        if (Cache::isUploadedWithProductId(ProductId, ProductType, paperId, user) && !paper->AnswerDate.isEmpty()
+            && paper->AnswerDate == cachedDate)
             return;
         if (!serverAnswered || d < 0 || paper->AnswerDate.isEmpty())
             upload();

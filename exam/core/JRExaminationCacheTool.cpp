@@ -4,7 +4,9 @@
 #include "exam/core/JRExamUser.h"
 #include "exam/core/JRQuestionArchive.h"
 #include "net/AFWebServiceClient.h"
+#include "platform/core/PrivateFiles.h"
 
+#include <QAtomicInt>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <functional>
 #include <optional>
 #include <QThread>
 #include <QCoreApplication>
@@ -44,33 +47,81 @@ QSet<QString> &uploads()
 // A null QString binds as NULL, which matches nothing: keys are bound as text.
 QString keyText(const QString &s) { return s.isNull() ? QString(QStringLiteral("")) : s; }
 
-// One connection per thread on the file at `path`: the main thread's for every
-// operation, a writer thread's for the progress saves.
-QSqlDatabase databaseAt(const QString &path)
+// Told once (on the main thread) that an unreadable cache was set aside.
+struct Notice {
+    std::function<void()> show;
+    bool pending = false;
+};
+Notice &notice()
 {
-    const bool main = QThread::currentThread() == qApp->thread();
-    const QString name = main ? kConnection
-                              : kConnection + QStringLiteral("_") + QString::number(quintptr(QThread::currentThreadId()));
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen() && db.databaseName() == path)
-            return db;
-        db.close();
+    static Notice n;
+    return n;
+}
+
+void tellOfSetAside()
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            Notice &n = notice();
+            if (n.show)
+                n.show();
+            else
+                n.pending = true;
+        },
+        Qt::QueuedConnection);
+}
+
+// SQLite's own word for a file that is no database, or a damaged one.
+bool isDamage(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("26") || code == QLatin1String("11");
+}
+
+// Raised whenever a cache file goes aside: another thread's connection to the file
+// that went opens the fresh one before its next statement.
+QAtomicInt g_generation;
+thread_local int t_generation = 0;
+
+// The cache file and what SQLite keeps beside it go aside together.
+void setCacheAside(const QString &path)
+{
+    g_generation.fetchAndAddOrdered(1);
+    qWarning() << "exam cache: an unreadable cache was set aside; a fresh one is started";
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo(path + suffix).exists() || QFileInfo(path + suffix).isSymLink())
+            jr::PrivateFiles::setAside(path + suffix);
     }
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    jr::PrivateFiles::setAside(path);
+    // A folder moves under a name of its own (an older one is never emptied).
+    if (QFileInfo(path).isDir())
+        QDir().rename(path, path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch()));
+    tellOfSetAside();
+}
+
+// Opens the file and makes the table; false when SQLite finds no database there.
+bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
+{
+    *damaged = false;
     db.setDatabaseName(path);
     if (!db.open()) {
         qWarning() << "exam cache: cannot open" << db.lastError().text();
-        return db;
+        return false;
     }
     QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master")) || !q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+        *damaged = isDamage(q.lastError());
+        db.close();
+        return false;
+    }
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    q.exec(QString::fromLatin1(kCreate));
-    // Whether the server accepted the row's run: a finished run it has not accepted
-    // must never be thrown away for a later server date (the device clock may lag).
+    if (!q.exec(QString::fromLatin1(kCreate))) {
+        *damaged = isDamage(q.lastError());
+        db.close();
+        return false;
+    }
+    // Whether the server accepted the row's run.
     q.exec(QStringLiteral("alter table t_examinationCache add column Uploaded integer"));
     // Older files may hold several rows of one run (their topics came back doubled):
     // the newest row stays, then a unique index keeps it one row per run.
@@ -80,7 +131,50 @@ QSqlDatabase databaseAt(const QString &path)
     q.exec(QStringLiteral("create unique index if not exists t_examinationCache_run on t_examinationCache "
                           "(userId, PaperId, ProductId, ProductType)"));
     db.commit();
+    return true;
+}
+
+// One connection per thread on the file at `path`: the main thread's for every
+// operation, a writer thread's for the progress saves. Whatever lies there that is
+// not a readable database (random bytes, a link, a FIFO, a folder) is set aside and
+// a fresh cache started, as the other caches do.
+QSqlDatabase databaseAt(const QString &path)
+{
+    const bool main = QThread::currentThread() == qApp->thread();
+    const QString name = main ? kConnection
+                              : kConnection + QStringLiteral("_") + QString::number(quintptr(QThread::currentThreadId()));
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen() && db.databaseName() == path && t_generation == g_generation.loadAcquire())
+            return db;
+        db.close();
+    }
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    jr::PrivateFiles::makeDir(QFileInfo(path).absolutePath());
+    const QFileInfo there(path);
+    if (there.isSymLink() || (there.exists() && !there.isFile()))
+        setCacheAside(path);
+    // Created owner-only, so what SQLite puts beside it is too.
+    jr::PrivateFiles::makeFile(path);
+    bool damaged = false;
+    if (!prepare(db, path, &damaged) && damaged) {
+        setCacheAside(path);
+        jr::PrivateFiles::makeFile(path);
+        prepare(db, path, &damaged);
+    }
+    t_generation = g_generation.loadAcquire();
     return db;
+}
+
+// A statement that finds the file damaged after it was opened: the next use starts afresh.
+void checkDamage(QSqlDatabase &db, const QSqlQuery &q)
+{
+    if (!isDamage(q.lastError()))
+        return;
+    const QString path = db.databaseName();
+    db.close();
+    setCacheAside(path);
 }
 
 QSqlDatabase database() { return databaseAt(JRExaminationCacheTool::databasePath()); }
@@ -110,6 +204,31 @@ struct Row {
     bool uploaded = false;
 };
 
+void setRowAside(const Key &k, bool withBlobs = true);
+
+// No run is near this size (a 500-question run takes under 2 MB): a bigger blob was
+// put there by something else, and loading it would take several times its size.
+constexpr qint64 kMaxBlobBytes = 32 * 1024 * 1024;
+
+// Whether every blob of the run's rows is within the bound, looked at without loading them.
+bool blobsWithinBound(QSqlDatabase &db, const Key &k)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select max(ifnull(length(paperItem), 0), ifnull(length(allTopics), 0), "
+                             "ifnull(length(errorQuestions), 0)) from t_examinationCache where userId = ? and "
+                             "PaperId = ? and ProductId = ? and ProductType = ?"));
+    bindKey(q, k);
+    if (!q.exec()) {
+        checkDamage(db, q);
+        return false;
+    }
+    while (q.next()) {
+        if (q.value(0).toLongLong() > kMaxBlobBytes)
+            return false;
+    }
+    return true;
+}
+
 QList<Row> selectRows(const Key &k)
 {
     QList<Row> rows;
@@ -118,11 +237,18 @@ QList<Row> selectRows(const Key &k)
     QSqlDatabase db = database();
     if (!db.isOpen())
         return rows;
+    if (!blobsWithinBound(db, k)) {
+        if (db.isOpen())
+            setRowAside(k, false);
+        return rows;
+    }
     QSqlQuery q(db);
     q.prepare(QString::fromLatin1(kSelect));
     bindKey(q, k);
-    if (!q.exec())
+    if (!q.exec()) {
+        checkDamage(db, q);
         return rows;
+    }
     while (q.next()) {
         rows.append({q.value(QStringLiteral("paperItem")).toByteArray(), q.value(QStringLiteral("allTopics")).toByteArray(),
                      q.value(QStringLiteral("errorQuestions")).toByteArray(), q.value(QStringLiteral("Exhausted")),
@@ -132,8 +258,9 @@ QList<Row> selectRows(const Key &k)
 }
 
 // A row whose blobs cannot be read (a crafted or damaged file) leaves the table for
-// a table of its own: it is kept to look at, and no screen trips over it again.
-void setRowAside(const Key &k)
+// a table of its own: it is kept to look at, and no screen trips over it again. An
+// oversized one is kept without its blobs, which are never loaded.
+void setRowAside(const Key &k, bool withBlobs)
 {
     QSqlDatabase db = database();
     if (!db.isOpen())
@@ -143,8 +270,12 @@ void setRowAside(const Key &k)
     QSqlQuery q(db);
     q.exec(QStringLiteral("create table if not exists t_examinationCacheAside as select * from t_examinationCache "
                           "where 0"));
-    q.prepare(QStringLiteral("insert into t_examinationCacheAside select * from t_examinationCache where userId = ? "
-                             "and PaperId = ? and ProductId = ? and ProductType = ?"));
+    q.prepare(withBlobs ? QStringLiteral("insert into t_examinationCacheAside select * from t_examinationCache where "
+                                         "userId = ? and PaperId = ? and ProductId = ? and ProductType = ?")
+                        : QStringLiteral("insert into t_examinationCacheAside (id, userId, PaperId, ProductId, "
+                                         "ProductType, Exhausted, FinishTestDate) select id, userId, PaperId, "
+                                         "ProductId, ProductType, Exhausted, FinishTestDate from t_examinationCache "
+                                         "where userId = ? and PaperId = ? and ProductId = ? and ProductType = ?"));
     bindKey(q, k);
     bool ok = q.exec();
     q.prepare(QStringLiteral("delete from t_examinationCache where userId = ? and PaperId = ? and ProductId = ? and "
@@ -205,7 +336,7 @@ namespace {
 // when there is none (so a blob is written once). `update` holds the statement's
 // leading values; the key follows them.
 bool saveRun(QSqlDatabase db, const Key &k, const QString &updateSql, const QVariantList &update,
-             const QVariantList &insert)
+             const QVariantList &insert, bool again = true)
 {
     if (!db.isOpen())
         return false;
@@ -228,10 +359,26 @@ bool saveRun(QSqlDatabase db, const Key &k, const QString &updateSql, const QVar
         ok = db.commit();
     else
         db.rollback();
+    // A file found damaged only now: the save goes into the fresh cache started instead.
+    if (!ok && again && isDamage(q.lastError())) {
+        const QString path = db.databaseName();
+        checkDamage(db, q);
+        return saveRun(databaseAt(path), k, updateSql, update, insert, false);
+    }
     return ok;
 }
 
 } // namespace
+
+void JRExaminationCacheTool::setUnreadableNotice(std::function<void()> show)
+{
+    Notice &n = notice();
+    n.show = std::move(show);
+    if (n.show && n.pending) {
+        n.pending = false;
+        n.show();
+    }
+}
 
 void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
                                                              const QList<QuestionsPtr> &errorQuestions,

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 // A run's progress ready to be written: the blobs built and the user read on the
 // main thread, the write itself free to run on any thread.
 struct JRProgressRecord {
@@ -87,4 +89,8 @@ public:
     // Closes the main thread's database; the next operation opens it again (tests:
     // another folder). Other threads reopen theirs when the folder changes.
     static void close();
+
+    // Called on the main thread each time an unreadable cache file was set aside and a
+    // fresh one started (at once for one set aside before it was given).
+    static void setUnreadableNotice(std::function<void()> show);
 };

@@ -11,6 +11,7 @@
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/widgets/AlertView.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
@@ -57,6 +58,12 @@ QFont yaHei(int px)
 JRExamController::JRExamController(QWidget *parent) : JRTabRootController(parent)
 {
     setTitle(QStringLiteral("我的习题"));
+    // The answers kept on this device are the tab's: it says when their file could not
+    // be read and a fresh one was started.
+    JRExaminationCacheTool::setUnreadableNotice([] {
+        auto *alert = new jr::AlertView(QStringLiteral("提 示"), kCacheSetAsideText, QStringLiteral("确定"));
+        alert->show();
+    });
     QPointer<JRExamController> weak(this);
     jr::NotificationCenter::defaultCenter().addObserver(this, jr::kUserChangeNotification, [weak](const jr::Notification &) {
         if (weak)
@@ -253,16 +260,27 @@ void JRExamController::refreshData()
             weak->m_examTableView->stopAnimating();
             return;
         }
-        QList<JRPaperCategoryPtr> &list = store().categoryListData();
-        const int i = weak->m_currentCategoryIndex;
-        if (i >= list.size() || list.at(i)->dataList.isEmpty()) {
-            weak->m_emptyLabel->show();
-            weak->m_examTableView->setShowsInfiniteScrolling(false);
-        }
-        weak->reloadTable();
+        weak->showRowsOrSayNone();
         weak->m_examTableView->stopAnimating();
         weak->m_examTableView->scrollToTop();
     });
+    // Offline the rows are what the cache holds, known now: the request may take long to
+    // fail when no network is there at all.
+    if (!hasNetWork())
+        showRowsOrSayNone();
+}
+
+void JRExamController::showRowsOrSayNone()
+{
+    // The rows shown, not the papers loaded: offline a product may list none of them.
+    const int i = m_currentCategoryIndex;
+    if (i >= store().categoryListData().size() || store().countOfCategoryListDataByIndex(i) == 0) {
+        m_emptyLabel->show();
+        m_examTableView->setShowsInfiniteScrolling(false);
+    } else {
+        m_emptyLabel->hide();
+    }
+    reloadTable();
 }
 
 void JRExamController::infiniteScrolling()

@@ -30,6 +30,8 @@ class JRExamController : public JRTabRootController {
 public:
     static inline const QString kEmptyText = QStringLiteral("亲，碗里暂无试卷哦，请切换套餐....  ");
     static inline const QString kNoBuyText = QStringLiteral("没有要学的课程哦！请购买....  ");
+    static inline const QString kCacheSetAsideText =
+        QStringLiteral("本机保存的答题记录无法读取，已另存一份并重新开始记录。");
 
     explicit JRExamController(QWidget *parent = nullptr);
     ~JRExamController() override;
@@ -46,6 +48,8 @@ public:
     void creatProductWindow();
     void rightNavBtn();
     void btnSelect(int index);
+    // The rows of the product on screen, or the empty label when there are none.
+    void showRowsOrSayNone();
     void refurbish();
     void userChange();
     void reachabilityChanged(bool reachable);

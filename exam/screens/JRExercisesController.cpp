@@ -5,6 +5,7 @@
 #include "exam/screens/JRPaperHandOver.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/widgets/DrawerController.h"
+#include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "settings/screens/JRMoreController.h"
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -248,31 +250,17 @@ void JRExercisesCategory::viewDidLoad()
 
     m_categoryTableView = new QListWidget(this);
     m_categoryTableView->setFrameShape(QFrame::NoFrame);
-    m_categoryTableView->setStyleSheet(QStringLiteral(
-        "QListWidget{background: transparent;} QListWidget::item{border-bottom: 0.5px solid #384753; height: 45px;}"));
+    m_categoryTableView->setStyleSheet(QStringLiteral("QListWidget{background: transparent;}"));
     m_categoryTableView->setAccessibleName(QStringLiteral("练习类别"));
     for (const QString &title : {QStringLiteral("选择专业"), QStringLiteral("选择学科")}) {
         auto *item = new QListWidgetItem(m_categoryTableView);
         item->setSizeHint(QSize(0, 45));
         item->setData(Qt::AccessibleTextRole, title);
         item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("必填"));
-        auto *row = new QWidget;
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(15, 0, 10, 0);
-        layout->setSpacing(10);
-        auto *classLable = new QLabel(title);
-        classLable->setFont(yaHei(18));
-        classLable->setStyleSheet(QStringLiteral("color: white;"));
-        classLable->setFixedWidth(80);
-        auto *contentLable = new QLabel(QStringLiteral("＊必填　"));
-        contentLable->setFont(yaHei(16));
-        contentLable->setStyleSheet(QStringLiteral("color: #a9a9a9;"));
-        auto *accessory = new QLabel(QStringLiteral("›"));
-        accessory->setStyleSheet(QStringLiteral("color: #a9a9a9;"));
-        layout->addWidget(classLable);
-        layout->addWidget(contentLable, 1);
-        layout->addWidget(accessory);
-        m_categoryTableView->setItemWidget(item, row);
+        auto *cell = new JRExercisesCategoryCell;
+        cell->classLable()->setText(title);
+        cell->contentLable()->setText(QStringLiteral("＊必填　"));
+        m_categoryTableView->setItemWidget(item, cell);
     }
     connect(m_categoryTableView, &QListWidget::itemClicked, this, [](QListWidgetItem *) {
         JRAppContext::pushOnOuterStack(new JRProduct_ExercisesController, true);
@@ -286,6 +274,45 @@ void JRExercisesCategory::viewDidLoad()
     JRButtonStyle::infoStyle(m_start);
     m_start->setAccessibleName(QStringLiteral("开始练习"));
     connect(m_start, &QPushButton::clicked, this, &JRExercisesCategory::startToPractice);
+}
+
+JRExercisesCategoryCell *JRExercisesCategory::cellAt(int row) const
+{
+    QListWidgetItem *item = m_categoryTableView ? m_categoryTableView->item(row) : nullptr;
+    return item ? qobject_cast<JRExercisesCategoryCell *>(m_categoryTableView->itemWidget(item)) : nullptr;
+}
+
+JRExercisesCategoryCell::JRExercisesCategoryCell(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(kReuseIdentifier);
+    setAttribute(Qt::WA_TransparentForMouseEvents); // the list's row takes the taps
+    m_classLable = new QLabel(this);
+    m_classLable->setFont(yaHei(18));
+    m_classLable->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_contentLable = new QLabel(this);
+    m_contentLable->setFont(yaHei(16));
+    m_contentLable->setStyleSheet(QStringLiteral("color: #a9a9a9; background: transparent;"));
+    m_accessory = new QLabel(this);
+    m_accessory->setPixmap(jr::pixmapNamed(QStringLiteral("accessory_a.png")));
+    m_accessory->setScaledContents(true);
+    m_accessory->setStyleSheet(QStringLiteral("background: transparent;"));
+}
+
+void JRExercisesCategoryCell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int h = height();
+    m_classLable->setGeometry(15, 0, 80, h);
+    m_contentLable->setGeometry(m_classLable->x() + m_classLable->width() + 10, 0, 150, h);
+    // The accessory sits where a table row keeps it: 15 from the right end, centred.
+    m_accessory->setGeometry(width() - 15 - 8, (h - 14) / 2, 8, 14);
+}
+
+void JRExercisesCategoryCell::paintEvent(QPaintEvent *)
+{
+    // The row's bottom line, 0.5 high, 5 in from either end.
+    QPainter p(this);
+    p.fillRect(QRectF(5, height() - 0.5, width() - 10, 0.5), colorWithHexString(QStringLiteral("384753")));
 }
 
 void JRExercisesCategory::resizeEvent(QResizeEvent *event)

@@ -76,6 +76,29 @@ private:
     JRExamListModel *m_model = nullptr;
 };
 
+// One row of the category panel: the class and its "required" mark, the accessory
+// arrow at the right end and a thin line under the row.
+class JRExercisesCategoryCell : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kReuseIdentifier = QStringLiteral("JRCategoryCell");
+
+    explicit JRExercisesCategoryCell(QWidget *parent = nullptr);
+    QString reuseIdentifier() const { return kReuseIdentifier; }
+    QLabel *classLable() const { return m_classLable; }
+    QLabel *contentLable() const { return m_contentLable; }
+    QLabel *accessoryView() const { return m_accessory; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_classLable = nullptr;
+    QLabel *m_contentLable = nullptr;
+    QLabel *m_accessory = nullptr;
+};
+
 // The category panel of the exercise menu's left drawer.
 class JRExercisesCategory : public jr::ViewController {
     Q_OBJECT
@@ -83,6 +106,8 @@ public:
     explicit JRExercisesCategory(QWidget *parent = nullptr);
     void startToPractice();
     QListWidget *categoryTableView() const { return m_categoryTableView; }
+    // The row cell of row i (0 or 1).
+    JRExercisesCategoryCell *cellAt(int row) const;
     QPushButton *startButton() const { return m_start; }
 
 protected:

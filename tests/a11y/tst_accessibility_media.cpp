@@ -247,7 +247,7 @@ private Q_SLOTS:
             mix.single = 3;
             const TopicList book = layOutPaperTopics(paperFromJson(jr::test::paper(mix)));
             JRErrorAnalysisViewController::setBookCount([](int) { return 3; });
-            JRErrorAnalysisViewController::setBookLoader([&](int, int, auto done) { done(book, int(book.size()), QString()); });
+            JRErrorAnalysisViewController::setBookLoader([&](int, int, auto done) { done(book, int(book.size()), true); });
             auto *review = new JRErrorAnalysisViewController;
             review->setCurrentCategoryIndex(0);
             review->setPaperAnalysisStartIndex(0);

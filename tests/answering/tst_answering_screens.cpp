@@ -22,11 +22,13 @@
 #include "tests/answering/PaperBuilder.h"
 #include "app/WireAnswering.h"
 #include "exam/core/JRExaminationCacheTool.h"
+#include "exam/core/JRPaperProduct.h"
 #include "exam/screens/JRPaperHandOver.h"
 #include "ui/views/JRFormField.h"
 
 #include <QLabel>
 #include <QProcess>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <csignal>
@@ -187,6 +189,31 @@ private Q_SLOTS:
     }
 
 
+    // Opening, the mask darkens from clear to black at 0.1 over 0.3 s, with the slide;
+    // closing, it clears the same way and lets taps through at once.
+    void pageJumpMaskFadesWithTheSlide()
+    {
+        QWidget host;
+        host.resize(375, 600);
+        JRPageJumpDrawer drawer(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        drawer.openPageJumpDrawer();
+        QVERIFY(drawer.mask()->isVisible());
+        QCOMPARE(drawer.maskAlpha(), 0.0);
+        QCOMPARE(drawer.maskFade()->duration(), 300);
+        QCOMPARE(drawer.maskFade()->endValue().toReal(), 0.1);
+        QVERIFY(!drawer.mask()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_COMPARE(drawer.maskFade()->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(drawer.maskAlpha(), 0.1);
+        drawer.closePageJumpDrawer();
+        QVERIFY(drawer.mask()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(drawer.maskAlpha(), 0.1);
+        QCOMPARE(drawer.maskFade()->endValue().toReal(), 0.0);
+        QTRY_VERIFY(!drawer.mask()->isVisible());
+        QCOMPARE(drawer.maskAlpha(), 0.0);
+    }
+
     JRMainExerciseViewController *openPaper(const PaperMix &mix, const PaperItemPtr &item)
     {
         JRPaperHandOver h;
@@ -228,7 +255,12 @@ private Q_SLOTS:
         QCOMPARE(alert->buttonTitleAtIndex(0), QString::fromUtf8("取消"));
         alert->clickButtonAtIndex(0);
         QCOMPARE(f.nav->topViewController(), exercise);
-        QVERIFY(storedTopics().isEmpty());
+        // The answer made is already kept; "取消" adds nothing of its own.
+        RunAutosave::flush();
+        QCOMPARE(storedTopics().size(), 3);
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("A"));
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("0"));
         exercise->leftButtonClicked();
         jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
         QTRY_VERIFY(f.nav->topViewController() != exercise);
@@ -574,19 +606,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("answers");
         QTest::addColumn<int>("lastPauseMs");
+        QTest::addColumn<int>("signal");
         QTest::addColumn<int>("killAfterMs");
         QTest::addColumn<int>("kept");
         // Killed a second and a half after the third answer: all three are there.
-        QTest::newRow("killed after a pause") << 3 << 0 << 1500 << 3;
-        // Killed at once after a fourth answer made later: the three before it are there.
-        QTest::newRow("killed as an answer is made") << 4 << 1500 << 0 << 3;
+        QTest::newRow("SIGKILL 1.5 s after the third answer") << 3 << 0 << int(SIGKILL) << 1500 << 3;
+        // Six answers one after the other, killed within 100 ms of the last tap: every
+        // earlier answer is there.
+        QTest::newRow("SIGKILL at once after six quick answers") << 6 << 0 << int(SIGKILL) << 0 << 5;
+        QTest::newRow("SIGKILL 50 ms after six quick answers") << 6 << 0 << int(SIGKILL) << 50 << 5;
+        QTest::newRow("SIGKILL 100 ms after six quick answers") << 6 << 0 << int(SIGKILL) << 100 << 6;
+        QTest::newRow("SIGKILL 400 ms after six quick answers") << 6 << 0 << int(SIGKILL) << 400 << 6;
+        QTest::newRow("SIGKILL at once after a late fourth answer") << 4 << 1500 << int(SIGKILL) << 0 << 3;
+        // A logout or a shutdown: everything is kept, the last tap too.
+        QTest::newRow("SIGTERM at once after six quick answers") << 6 << 0 << int(SIGTERM) << 0 << 6;
+        QTest::newRow("SIGTERM at once after one answer") << 1 << 0 << int(SIGTERM) << 0 << 1;
     }
-    // A real process answers and is killed with SIGKILL; the paper then reopens on the
+    // A real process answers and is ended by a signal; the paper then reopens on the
     // first question it did not answer.
     void killedWhileAnsweringKeepsTheAnswers()
     {
         QFETCH(int, answers);
         QFETCH(int, lastPauseMs);
+        QFETCH(int, signal);
         QFETCH(int, killAfterMs);
         QFETCH(int, kept);
         QProcess child;
@@ -605,9 +647,14 @@ private Q_SLOTS:
         QVERIFY2(said.contains(last), said.constData());
         if (killAfterMs > 0)
             QTest::qWait(killAfterMs);
-        ::kill(pid_t(child.processId()), SIGKILL);
+        ::kill(pid_t(child.processId()), signal);
         QVERIFY(child.waitForFinished());
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        if (signal == SIGTERM) {
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+        } else {
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        }
 
         const TopicList stored = storedTopics();
         QCOMPARE(stored.size(), 6);
@@ -631,12 +678,14 @@ private Q_SLOTS:
         int firstOpen = 0;
         while (firstOpen < 6 && !chosen(stored[firstOpen]).isEmpty())
             ++firstOpen;
-        QCOMPARE(headerInView(again->topicView()), QStringLiteral("(%1/6)").arg(firstOpen + 1));
+        if (firstOpen < 6)
+            QCOMPARE(headerInView(again->topicView()), QStringLiteral("(%1/6)").arg(firstOpen + 1));
     }
 
-    // Answers within a second go to the cache in one save; the time saved counts this
-    // visit once, however often it was saved; leaving right after an answer keeps it.
-    void answersAreSavedOnceASecondWithTheirTime()
+    // Each answer is stored as it is made, the taking back of one too; the time saved
+    // counts this visit once, however often it was saved; leaving right after an
+    // answer keeps it.
+    void everyAnswerIsStoredAsItIsMade()
     {
         PaperMix mix;
         mix.multi = 3;
@@ -646,16 +695,19 @@ private Q_SLOTS:
         MainTopicView *pager = exercise->topicView();
         const int before = RunAutosave::savesStarted();
         tap(pager->pageAt(0), 0);
+        RunAutosave::flush();
+        QCOMPARE(storedTopics().size(), 3);
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("A"));
+        QCOMPARE(RunAutosave::savesStarted(), before + 1);
         tap(pager->pageAt(0), 2);
         tap(pager->pageAt(0), 3);
-        QVERIFY(storedTopics().isEmpty()); // not on the tap itself
-        QTRY_COMPARE(RunAutosave::savesStarted(), before + 1);
         RunAutosave::flush();
         QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("ACD"));
+        // Taps while a write is under way go in one later write, not one each.
+        QVERIFY(RunAutosave::savesStarted() <= before + 3);
         const int first = storedSeconds();
         QVERIFY2(first >= 100 && first < 110, qPrintable(QString::number(first)));
         tap(pager->pageAt(0), 3); // taken back
-        QTRY_COMPARE(RunAutosave::savesStarted(), before + 2);
         RunAutosave::flush();
         QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("AC"));
         QVERIFY(storedSeconds() < 110);
@@ -663,8 +715,7 @@ private Q_SLOTS:
         exercise->leftButtonClicked();
         jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
         QTRY_VERIFY(f.nav->topViewController() != exercise);
-        QTest::qWait(1300);
-        QCOMPARE(RunAutosave::savesStarted(), before + 2); // the pending save went with the leave
+        RunAutosave::flush();
         QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("ABC"));
         const int left = storedSeconds();
         QVERIFY2(left >= 100 && left < 110, qPrintable(QString::number(left)));
@@ -679,14 +730,14 @@ private Q_SLOTS:
         auto *exercise = openPaper(mix, item);
         QVERIFY(exercise);
         tap(exercise->topicView()->pageAt(0), 0);
-        QVERIFY(exercise->autosave()->isPending());
+        tap(exercise->topicView()->pageAt(0), 1);
         exercise->submitResult();
         QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
         QTest::qWait(1300);
         RunAutosave::flush();
         QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
                  QStringLiteral("1"));
-        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("A"));
+        QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("AB"));
     }
 
     void submitStoresTheRunShowsItAndOpensTheAnalysis()
@@ -918,7 +969,7 @@ private Q_SLOTS:
         JRErrorAnalysisViewController::setBookLoader([&](int n, int, auto done) {
             ++loads;
             QCOMPARE(n, 27);
-            done(book, int(book.size()), QString());
+            done(book, int(book.size()), true);
         });
         auto *review = new JRErrorAnalysisViewController;
         review->setCurrentCategoryIndex(0);
@@ -959,7 +1010,7 @@ private Q_SLOTS:
         TopicList shown = book.mid(0, 20);
         while (shown.size() < 30)
             shown << std::make_shared<Questions>();
-        std::function<void(const TopicList &, int, const QString &)> finish;
+        std::function<void(const TopicList &, int, bool)> finish;
         JRErrorAnalysisViewController::setBookCount([](int) { return 20; });
         JRErrorAnalysisViewController::setBookLoader([&](int, int, auto done) { finish = done; });
         auto *review = new JRErrorAnalysisViewController;
@@ -969,7 +1020,7 @@ private Q_SLOTS:
         // Before the reload the pager reaches only the entries loaded (20, less two).
         review->topicView()->setCurrentShowTopic(17);
         QCOMPARE(headerInView(review->topicView()), QStringLiteral("(18/30)"));
-        finish(book, int(book.size()), QString());
+        finish(book, int(book.size()), true);
         QTest::keyClick(review->topicView(), Qt::Key_Right);
         QTRY_COMPARE(review->topicView()->currentShowIndex(), 19);
         QTest::keyClick(review->topicView(), Qt::Key_Right);
@@ -988,7 +1039,7 @@ private Q_SLOTS:
         int loads = 0;
         JRErrorAnalysisViewController::setBookLoader([&](int, int, auto done) {
             ++loads;
-            done({}, 0, QString::fromUtf8("网络错误"));
+            done({}, 0, false);
         });
         PaperMix mix;
         mix.single = 2;
@@ -1008,6 +1059,34 @@ private Q_SLOTS:
         jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(0);
         QTRY_VERIFY(f.nav->topViewController() != review);
         JRErrorAnalysisViewController::setBookLoader({});
+    }
+
+    // The stand-in refuses the book's reload with "Result" "0" and no text: still a
+    // failure, with its alert and the go button held back.
+    void errorBookRefusalWithoutATextIsAFailure()
+    {
+        wireAnswering();
+        auto &books = JRPaperProduct::sharedInstance().ErrorCategoryListData();
+        books.clear();
+        books << MyErrorQuestionCategory::initWithDict(QJsonObject{{"ProductId", kProduct}, {"ProductType", kType}});
+        QVERIFY(f.server->setFault(QStringLiteral("GetErrorQuestionList"), QStringLiteral("silentRefusal")));
+        PaperMix mix;
+        mix.single = 2;
+        TopicList shown = layOutPaperTopics(paperFromJson(jr::test::paper(mix)));
+        while (shown.size() < 30)
+            shown << std::make_shared<Questions>();
+        auto *review = new JRErrorAnalysisViewController;
+        review->setCurrentCategoryIndex(0);
+        review->setAllTopics(shown);
+        f.push(review);
+        QTRY_COMPARE(ScreenFixture::alertTitle(), QString::fromUtf8("提 示"));
+        QVERIFY(f.server->lastRequest(QStringLiteral("GetErrorQuestionList")).valid);
+        QCOMPARE(ScreenFixture::alertMessage(), QString::fromUtf8("数据加载不成功 ，是否请求网络重新加载 ?"));
+        QVERIFY(!review->drawerView()->goButton()->isEnabled());
+        QCOMPARE(review->drawerView()->goButton()->text(), QStringLiteral("Loding.."));
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(0); // "返回"
+        QTRY_VERIFY(f.nav->topViewController() != review);
+        books.clear();
     }
 
     void segmentHeaderSelectsTheLeftTabWhenGivenADelegate()
@@ -1059,14 +1138,16 @@ private Q_SLOTS:
         TopicView *second = pager->pageAt(1);
         QTest::mouseClick(second->optionView()->rows()[1], Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(second->resultView()->labelAnalysis()->text().contains(QStringLiteral("5%")));
-        // "交卷" on the modal card only closes it: no run, the exercise stays.
+        // "交卷" on the modal card takes the daily screen off the stack, back to the list;
+        // nothing is scored or stored.
         daily->rightSideButtonClicked();
         QTRY_VERIFY(JRModalPresenter::presentedStack());
         auto *card = qobject_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
         QVERIFY(card);
         QTest::mouseClick(card->answerSheetView()->btnSubmit(), Qt::LeftButton);
         QTRY_VERIFY(!JRModalPresenter::presentedStack());
-        QCOMPARE(f.nav->topViewController(), daily);
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<jr::ViewController *>(list));
+        QVERIFY(!f.nav->viewControllers().contains(daily));
     }
 };
 

@@ -12,6 +12,10 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QRandomGenerator>
+#include <QThread>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <QRect>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -150,6 +154,10 @@ private Q_SLOTS:
     void oneUploadInFlight();
     void craftedRowIsSetAside_data();
     void craftedRowIsSetAside();
+    void unreadableCacheIsSetAsideAndStartedAfresh_data();
+    void unreadableCacheIsSetAsideAndStartedAfresh();
+    void oversizedBlobIsSetAsideUnread();
+    void writerFollowsACacheFoundDamaged();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -318,8 +326,8 @@ void TestExamCache::reconciliation_data()
     QTest::newRow("finished, server earlier") << "1" << false << "1" << "-1" << "已答" << int(A::Upload) << true;
     QTest::newRow("finished, server own time") << "1" << false << "1" << "same" << "已答" << int(A::None) << true;
     QTest::newRow("finished, server answered no date") << "1" << false << "1" << "" << "已答" << int(A::Upload) << true;
-    // A lagging device clock must not cost an un-uploaded run: it is sent, not deleted.
-    QTest::newRow("finished not uploaded, server later") << "1" << false << "1" << "+1" << "已答" << int(A::Upload) << true;
+    // The server's later run came from another device: it replaces this one, sent or not.
+    QTest::newRow("finished not uploaded, server later") << "1" << false << "1" << "+1" << "已答" << int(A::Deleted) << false;
     QTest::newRow("finished uploaded, server later") << "1" << true << "1" << "+1" << "已答" << int(A::Deleted) << false;
     QTest::newRow("finished, unreadable server date") << "1" << false << "1" << "bad" << "已答" << int(A::None) << true;
     QTest::newRow("no run, server answered") << "none" << false << "1" << "" << "已答" << int(A::None) << false;
@@ -473,4 +481,153 @@ void TestExamCache::craftedRowIsSetAside()
     QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, bad, "1").isEmpty());
     QVERIFY(Cache::paperItemWithProductId(kProduct, kType, bad, "1")->IsAnswer.isEmpty());
     QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 5);
+}
+
+void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("random bytes") << "random";
+    QTest::newRow("zero bytes") << "zeros";
+    QTest::newRow("a link to another file") << "link";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a folder") << "folder";
+}
+
+// Whatever lies where the cache belongs and is no database: the runs go to a fresh
+// cache, answers survive a restart, the user is told once, and the thing found there
+// is kept aside (a link's target untouched).
+void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh()
+{
+    QFETCH(QString, kind);
+    Cache::close();
+    const QString path = Cache::databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QByteArray found;
+    const QString elsewhere = QFileInfo(path).absolutePath() + QStringLiteral("/elsewhere.bin");
+    if (kind == QLatin1String("random") || kind == QLatin1String("zeros") || kind == QLatin1String("link")) {
+        found = QByteArray(256 * 1024, '\\0');
+        if (kind != QLatin1String("zeros")) {
+            for (char &c : found)
+                c = char(QRandomGenerator::global()->bounded(256));
+        }
+        QFile f(kind == QLatin1String("link") ? elsewhere : path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(found);
+        f.close();
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(elsewhere, path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+    int told = 0;
+    Cache::setUnreadableNotice([&] { ++told; });
+
+    const QList<QuestionsPtr> topics = topicsOfPaper(4);
+    topics[0]->currentOption().insert(topics[0]->Answers().at(1));
+    Cache::addStatusWithAllTopics(topics, kProduct, kType, kPaper, paperItem(kPaper, QStringLiteral("0")), 30);
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 4);
+    // A restart finds the answer where it was left.
+    Cache::close();
+    const QList<QuestionsPtr> again = Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1");
+    QCOMPARE(again.size(), 4);
+    QCOMPARE(again[0]->currentOption().items().size(), 1);
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").value("Exhausted").toInt(), 30);
+    QTRY_COMPARE(told, 1);
+    QTest::qWait(50);
+    QCOMPARE(told, 1); // once, not on every open
+    QFileInfo cache(path);
+    QVERIFY(cache.isFile() && !cache.isSymLink());
+    QCOMPARE(int(cache.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)), 0);
+    if (kind == QLatin1String("folder")) {
+        QDir folder(QFileInfo(path).absolutePath());
+        QVERIFY(!folder.entryList({QFileInfo(path).fileName() + QStringLiteral(".unreadable*")}, QDir::Dirs).isEmpty());
+    } else {
+        QFileInfo aside(path + QStringLiteral(".unreadable"));
+        QVERIFY(aside.exists() || aside.isSymLink());
+    }
+    if (!found.isEmpty()) {
+        QFile kept(kind == QLatin1String("link") ? elsewhere : path + QStringLiteral(".unreadable"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), found);
+    }
+    Cache::setUnreadableNotice({});
+    Cache::close();
+    QFile::remove(elsewhere);
+    QFile::remove(path + QStringLiteral(".unreadable"));
+}
+
+// A 200 MB blob in a row is never loaded: reading the run takes far less memory than
+// the blob, and the row leaves the table.
+void TestExamCache::oversizedBlobIsSetAsideUnread()
+{
+    saveFinished(topicsOfPaper(5), QDateTime::currentDateTime().toString(kDate), QStringLiteral("102"));
+    saveFinished(topicsOfPaper(5), QDateTime::currentDateTime().toString(kDate));
+    Cache::close();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("huge"));
+        db.setDatabaseName(Cache::databasePath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("update t_examinationCache set allTopics = zeroblob(200 * 1024 * 1024) "
+                                      "where PaperId = '102'")));
+        QCOMPARE(q.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("huge"));
+    auto peakKiB = [] {
+        rusage use {};
+        getrusage(RUSAGE_SELF, &use);
+        return qint64(use.ru_maxrss);
+    };
+    const qint64 before = peakKiB();
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, QStringLiteral("102"), "1").isEmpty());
+    Cache::FinishTestDateWithProductId(kProduct, kType, QStringLiteral("102"), "1");
+    Cache::paperItemWithProductId(kProduct, kType, QStringLiteral("102"), "1");
+    const qint64 grown = peakKiB() - before;
+    QVERIFY2(grown < 50 * 1024, qPrintable(QStringLiteral("%1 MiB more at the peak").arg(grown / 1024)));
+    QCOMPARE(rowsInFile(QStringLiteral(" where PaperId = '102'")), 0);
+    QCOMPARE(asideRows(), 1);
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 5);
+}
+
+// The file is damaged under open connections: the main thread finds out and starts
+// afresh, and the next write from the writer thread lands in the fresh file too.
+void TestExamCache::writerFollowsACacheFoundDamaged()
+{
+    const QString other = QStringLiteral("103");
+    // One writer thread for the whole case, as the app has.
+    QThread writer;
+    QObject onWriter;
+    onWriter.moveToThread(&writer);
+    writer.start();
+    auto writeOnThread = [&](const JRProgressRecord &record) {
+        bool ok = false;
+        QMetaObject::invokeMethod(&onWriter, [&] { ok = Cache::writeProgress(record); }, Qt::BlockingQueuedConnection);
+        return ok;
+    };
+    auto stopWriter = qScopeGuard([&] {
+        writer.quit();
+        writer.wait();
+    });
+    const QList<QuestionsPtr> topics = topicsOfPaper(3);
+    Cache::addStatusWithAllTopics(topics, kProduct, kType, kPaper, paperItem(kPaper, QStringLiteral("0")), 10);
+    const JRProgressRecord record =
+        Cache::progressRecord(topics, kProduct, kType, other, paperItem(other, QStringLiteral("0")), 20);
+    QVERIFY(writeOnThread(record));
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, other, "1").size(), 3);
+    {
+        // Damaged in place, under both open connections.
+        QFile f(Cache::databasePath());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray junk(f.size(), '\0');
+        for (char &c : junk)
+            c = char(QRandomGenerator::global()->bounded(256));
+        f.write(junk);
+    }
+    QFile::remove(Cache::databasePath() + QStringLiteral("-wal"));
+    Cache::close();
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").isEmpty());
+    QVERIFY(writeOnThread(record));
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, other, "1").size(), 3);
 }

@@ -29,6 +29,8 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QDataStream>
+#include <QRandomGenerator>
+#include "platform/widgets/AlertView.h"
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -68,6 +70,9 @@ private Q_SLOTS:
     void errorBookLoadsThenOpensWithPlaceHolders();
     void errorBookFailureShowsTheServerText();
     void craftedCacheRowDoesNotStopTheTab();
+    void unreadableCacheFileIsToldOnce();
+    void categoryPanelRowsAreCategoryCells();
+    void offlineWithNothingCachedForTheProductSaysSo();
 
 private:
     void show(JRExamController *tab);
@@ -548,6 +553,115 @@ void TestExamTab::craftedCacheRowDoesNotStopTheTab()
     clickRow(m_tab->examTableView(), 9);
     QVERIFY(QTest::qWaitFor([&] { return !m_handed.isEmpty(); }, 15000));
     QCOMPARE(m_handed.takeFirst().road, Road::NewRun);
+}
+
+// Random bytes where the exam cache belongs: the tab lists its papers, says once that
+// the answers kept could not be read, and a run stored then survives a restart.
+void TestExamTab::unreadableCacheFileIsToldOnce()
+{
+    Cache::close();
+    QDir().mkpath(QFileInfo(Cache::databasePath()).absolutePath());
+    QFile::remove(Cache::databasePath() + QStringLiteral("-wal"));
+    QFile::remove(Cache::databasePath() + QStringLiteral("-shm"));
+    {
+        QFile f(Cache::databasePath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray junk(64 * 1024, '\0');
+        for (char &c : junk)
+            c = char(QRandomGenerator::global()->bounded(256));
+        f.write(junk);
+    }
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+    jr::AlertView *alert = jr::AlertView::visibleAlerts().first();
+    QCOMPARE(alert->title(), QStringLiteral("提 示"));
+    QCOMPARE(alert->message(), QStringLiteral("本机保存的答题记录无法读取，已另存一份并重新开始记录。"));
+    QCOMPARE(alert->buttonTitleAtIndex(0), QStringLiteral("确定"));
+    alert->clickButtonAtIndex(0);
+    QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, 3);
+    Cache::addStatusWithAllTopics(PaperJson::initWithDict(paperRecord(5))->layOutTopics(), QStringLiteral("1"),
+                                  QStringLiteral("1"), paper->PaperId, paper, 5);
+    // The tab again, as after a start: the run is there and nothing more is said.
+    cleanup();
+    Cache::close();
+    JRPaperProduct::sharedInstance().clear();
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QTRY_COMPARE(m_tab->listModel()->itemAtRow(3)->socre, QStringLiteral("正在答"));
+    QTest::qWait(100);
+    QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+}
+
+// The panel's two rows are category cells: "JRCategoryCell", the class and "＊必填　",
+// and the "accessory_a.png" arrow at the row's right end.
+void TestExamTab::categoryPanelRowsAreCategoryCells()
+{
+    JRExercisesCategory panel;
+    panel.resize(260, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QImage arrow = QPixmap(QStringLiteral(":/images/accessory_a.png")).toImage();
+    QVERIFY(!arrow.isNull());
+    const QStringList classes{QStringLiteral("选择专业"), QStringLiteral("选择学科")};
+    for (int row = 0; row < 2; ++row) {
+        JRExercisesCategoryCell *cell = panel.cellAt(row);
+        QVERIFY(cell);
+        QCOMPARE(cell->reuseIdentifier(), QStringLiteral("JRCategoryCell"));
+        QCOMPARE(cell->classLable()->text(), classes[row]);
+        QCOMPARE(cell->contentLable()->text(), QStringLiteral("＊必填　"));
+        QCOMPARE(cell->classLable()->geometry(), QRect(15, 0, 80, cell->height()));
+        QCOMPARE(cell->contentLable()->geometry(), QRect(105, 0, 150, cell->height()));
+        QLabel *accessory = cell->accessoryView();
+        QVERIFY(accessory && accessory->isVisible());
+        QCOMPARE(accessory->pixmap().toImage(), arrow);
+        QCOMPARE(accessory->height(), 14);
+        QVERIFY(qAbs(accessory->width() - 7.5) <= 0.5);
+        QCOMPARE(accessory->geometry().right(), cell->width() - 16);
+    }
+}
+
+// Offline, with the only cached run under the second product and the network's
+// requests going nowhere: the first product's list says at once that it holds no paper
+// (and to switch product), and the second lists the cached run.
+void TestExamTab::offlineWithNothingCachedForTheProductSaysSo()
+{
+    QString cachedId;
+    {
+        show(new JRExamController);
+        QCOMPARE(waitRows(10), 10);
+        m_tab->btnSelect(1);
+        QVERIFY(QTest::qWaitFor([&] { return m_tab->listModel()->rowCount() > 0 && !JRPaperProduct::sharedInstance().categoryListData().at(1)->dataList.isEmpty(); }, 15000));
+        const JRPaperCategoryPtr second = JRPaperProduct::sharedInstance().categoryListData().at(1);
+        const PaperItemPtr p = second->dataList.first();
+        Cache::addStatusWithAllTopics(PaperJson::initWithDict(paperRecord(5))->layOutTopics(), second->ProductId,
+                                      second->ProductType, p->PaperId, p, 5);
+        cachedId = p->PaperId;
+        QVERIFY(JRPaperProduct::sharedInstance().writeCatalogue());
+        cleanup();
+    }
+    const QString firstProduct = JRPaperProduct::sharedInstance().categoryListData().at(0)->ProductId;
+    // Nothing of the first product is cached on this device.
+    for (const PaperItemPtr &p : JRPaperProduct::sharedInstance().categoryListData().at(0)->dataList)
+        Cache::deleteWithProductId(firstProduct, JRPaperProduct::sharedInstance().categoryListData().at(0)->ProductType,
+                                   p->PaperId, QStringLiteral("1"));
+    JRPaperProduct::sharedInstance().clear();
+    setOnline(false);
+    QVERIFY(m_server->setFault(QStringLiteral("GetPaperList"), QStringLiteral("delay"), 60000));
+    show(new JRExamController);
+    QVERIFY(m_tab->outLineMode());
+    QVERIFY(!m_tab->networkView());
+    QTRY_VERIFY(m_tab->emptyLabel()->isVisible());
+    QCOMPARE(m_tab->emptyLabel()->text(), QStringLiteral("亲，碗里暂无试卷哦，请切换套餐....  "));
+    QCOMPARE(m_tab->listModel()->rowCount(), 0);
+    QCOMPARE(m_tab->btnArray().size(), 4);
+    m_server->clearFaults();
+    m_tab->btnSelect(1);
+    QVERIFY(QTest::qWaitFor([&] { return m_tab->listModel()->rowCount() == 1; }, 15000));
+    QCOMPARE(m_tab->listModel()->itemAtRow(0)->paperItem()->PaperId, cachedId);
+    QVERIFY(!m_tab->emptyLabel()->isVisible());
+    setOnline(true);
 }
 
 JR_TEST_GUI_MAIN(TestExamTab)
