@@ -2,7 +2,7 @@
 // would (each a tap on option B), says so after each answer and then waits to be
 // killed. Arguments: organisation, application name (so the exam cache is the
 // test's), user id, paper id, the number of answers, and the pause in ms before the
-// last one. SIGTERM ends it through the application's own quit, as the app does.
+// last one. SIGTERM ends it through the app's own signal handling and quit.
 #include "account/core/JRCenterInfo.h"
 #include "answering/core/JRTopicAccess.h"
 #include "answering/screens/JRMainExerciseViewController.h"
@@ -15,37 +15,19 @@
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRUINavigationBar.h"
 
+#include "platform/core/QuitSignals.h"
+
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QtTest>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-int g_quitPipe[2] = {-1, -1};
-
-void onTerm(int)
-{
-    const char byte = 1;
-    (void)!::write(g_quitPipe[0], &byte, 1);
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc != 7)
         return 2;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_quitPipe) != 0)
-        return 6;
-    QSocketNotifier quit(g_quitPipe[1], QSocketNotifier::Read);
-    QObject::connect(&quit, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    struct sigaction term {};
-    term.sa_handler = onTerm;
-    ::sigaction(SIGTERM, &term, nullptr);
+    jr::quitOnSignals();
     QApplication::setOrganizationName(QString::fromLocal8Bit(argv[1]));
     QApplication::setApplicationName(QString::fromLocal8Bit(argv[2]));
     JRCenterInfo::sharedInstance().setUserId(QString::fromLocal8Bit(argv[3]));
