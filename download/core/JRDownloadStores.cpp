@@ -56,7 +56,8 @@ QSqlDatabase storeDatabase(const QString &connection, const char *createStatemen
     }
     JRDownloadPaths::ensureDownloadsDirectory();
     // Made owner-only before the database opens it: its journal files take its mode.
-    jr::PrivateFiles::makeFile(path);
+    // Not opened here: the other stores' connections hold it.
+    jr::PrivateFiles::makeDatabaseFile(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(path);
     // Four connections share the file; wait for a moment's lock instead of failing.

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <QMutex>
 #include <QThread>
 #include <QCoreApplication>
 
@@ -79,6 +80,14 @@ bool isDamage(const QSqlError &error)
     return code == QLatin1String("26") || code == QLatin1String("11");
 }
 
+// A write takes the file's write lock as it begins: a plain transaction starts as a
+// reader and, finding another connection's commit since, fails at once without
+// waiting its turn.
+void beginWrite(QSqlDatabase &db)
+{
+    QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
 // Raised whenever a cache file goes aside: another thread's connection to the file
 // that went opens the fresh one before its next statement.
 QAtomicInt g_generation;
@@ -105,6 +114,10 @@ bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
 {
     *damaged = false;
     db.setDatabaseName(path);
+    // The main thread, the writer thread and another start of the app share the
+    // file: one that finds it locked (a fresh file being made, a write under way)
+    // waits its turn instead of failing and losing what it was to write.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         qWarning() << "exam cache: cannot open" << db.lastError().text();
         return false;
@@ -125,7 +138,7 @@ bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
     q.exec(QStringLiteral("alter table t_examinationCache add column Uploaded integer"));
     // Older files may hold several rows of one run (their topics came back doubled):
     // the newest row stays, then a unique index keeps it one row per run.
-    db.transaction();
+    beginWrite(db);
     q.exec(QStringLiteral("delete from t_examinationCache where id not in (select max(id) from t_examinationCache "
                           "group by userId, PaperId, ProductId, ProductType)"));
     q.exec(QStringLiteral("create unique index if not exists t_examinationCache_run on t_examinationCache "
@@ -141,8 +154,11 @@ bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
 QSqlDatabase databaseAt(const QString &path)
 {
     const bool main = QThread::currentThread() == qApp->thread();
-    const QString name = main ? kConnection
-                              : kConnection + QStringLiteral("_") + QString::number(quintptr(QThread::currentThreadId()));
+    // A name of the thread's own for its lifetime: a thread id comes back for a later
+    // thread, which would find the connection an ended thread made and may not use it.
+    static QAtomicInt threads;
+    thread_local const QString own = kConnection + QStringLiteral("_") + QString::number(threads.fetchAndAddRelaxed(1));
+    const QString name = main ? kConnection : own;
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen() && db.databaseName() == path && t_generation == g_generation.loadAcquire())
@@ -151,16 +167,21 @@ QSqlDatabase databaseAt(const QString &path)
     }
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    // One thread at a time makes or checks the file: the switch to WAL of a new file
+    // fails, not waits, while another connection is opening it.
+    static QMutex opening;
+    const QMutexLocker one(&opening);
     jr::PrivateFiles::makeDir(QFileInfo(path).absolutePath());
     const QFileInfo there(path);
     if (there.isSymLink() || (there.exists() && !there.isFile()))
         setCacheAside(path);
-    // Created owner-only, so what SQLite puts beside it is too.
-    jr::PrivateFiles::makeFile(path);
+    // Created owner-only, so what SQLite puts beside it is too; not opened here, as the
+    // other threads' connections hold it.
+    jr::PrivateFiles::makeDatabaseFile(path);
     bool damaged = false;
     if (!prepare(db, path, &damaged) && damaged) {
         setCacheAside(path);
-        jr::PrivateFiles::makeFile(path);
+        jr::PrivateFiles::makeDatabaseFile(path);
         prepare(db, path, &damaged);
     }
     t_generation = g_generation.loadAcquire();
@@ -266,7 +287,7 @@ void setRowAside(const Key &k, bool withBlobs)
     if (!db.isOpen())
         return;
     qWarning() << "exam cache: an unreadable run was set aside";
-    db.transaction();
+    beginWrite(db);
     QSqlQuery q(db);
     q.exec(QStringLiteral("create table if not exists t_examinationCacheAside as select * from t_examinationCache "
                           "where 0"));
@@ -340,7 +361,7 @@ bool saveRun(QSqlDatabase db, const Key &k, const QString &updateSql, const QVar
 {
     if (!db.isOpen())
         return false;
-    db.transaction();
+    beginWrite(db);
     QSqlQuery q(db);
     q.prepare(updateSql);
     for (const QVariant &v : update)
@@ -459,7 +480,7 @@ void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, con
         paper = std::make_shared<PaperItem>();
     paper->IsAnswer = QStringLiteral("0");
     QSqlDatabase db = database();
-    db.transaction();
+    beginWrite(db);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
                              "paperItem = ? where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"));

@@ -35,6 +35,19 @@ bool makeFile(const QString &path)
     return ::fchmod(file.handle(), 0600) == 0;
 }
 
+bool makeDatabaseFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT && makeFile(path);
+    if (!S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & 077) == 0 || ::chmod(native.constData(), 0600) == 0;
+}
+
 namespace {
 // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
 int openNoFollow(const QString &path, int flags)

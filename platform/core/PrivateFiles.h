@@ -14,6 +14,12 @@ bool makeDir(const QString &dir);
 // Creates path empty when missing, and closes it to other users either way. False for
 // anything there that is not a regular file (a link is never followed).
 bool makeFile(const QString &path);
+// For a database this process may already hold open: creates path owner-only when
+// missing and closes a regular file there to other users without opening it. Closing
+// any descriptor of a file ends every lock the process holds on it, the database's
+// own included, and another process would then take it for unused. False for
+// anything there that is not a regular file.
+bool makeDatabaseFile(const QString &path);
 // Closes an existing regular file to other users; a link is left alone.
 bool restrict(const QString &path);
 

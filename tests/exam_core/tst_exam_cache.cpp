@@ -12,8 +12,10 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <latch>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <QRect>
@@ -158,6 +160,8 @@ private Q_SLOTS:
     void unreadableCacheIsSetAsideAndStartedAfresh();
     void oversizedBlobIsSetAsideUnread();
     void writerFollowsACacheFoundDamaged();
+    void connectionsOpeningAFreshCacheTogether();
+    void anotherProcessesWritesAreSeen();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -445,7 +449,6 @@ void TestExamCache::oneUploadInFlight()
 }
 
 JR_TEST_MAIN(TestExamCache)
-#include "tst_exam_cache.moc"
 
 void TestExamCache::craftedRowIsSetAside_data()
 {
@@ -631,3 +634,72 @@ void TestExamCache::writerFollowsACacheFoundDamaged()
     QVERIFY(writeOnThread(record));
     QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, other, "1").size(), 3);
 }
+
+// The main thread and the writer thread (or another process) opening a new cache at
+// the same moment: the one that finds it locked waits its turn instead of giving up,
+// which left its writes nowhere.
+void TestExamCache::connectionsOpeningAFreshCacheTogether()
+{
+    Cache::close();
+    QFile::remove(Cache::databasePath());
+    QFile::remove(Cache::databasePath() + QStringLiteral("-wal"));
+    QFile::remove(Cache::databasePath() + QStringLiteral("-shm"));
+    constexpr int kThreads = 6;
+    const QList<QuestionsPtr> topics = topicsOfPaper(3);
+    std::latch together(kThreads);
+    QList<QThread *> threads;
+    QAtomicInt written;
+    for (int i = 0; i < kThreads; ++i) {
+        const QString paper = QString::number(300 + i);
+        const JRProgressRecord record = Cache::progressRecord(topics, kProduct, kType, paper, paperItem(paper, QStringLiteral("0")), 5);
+        threads << QThread::create([&together, &written, record] {
+            together.arrive_and_wait();
+            if (Cache::writeProgress(record))
+                written.fetchAndAddRelaxed(1);
+        });
+    }
+    for (QThread *t : std::as_const(threads))
+        t->start();
+    for (QThread *t : std::as_const(threads)) {
+        QVERIFY(t->wait(20000));
+        delete t;
+    }
+    QCOMPARE(written.loadRelaxed(), kThreads);
+    for (int i = 0; i < kThreads; ++i)
+        QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, QString::number(300 + i), "1").size(), 3);
+}
+// Another process writes the cache after this one's writer thread opened its own
+// connection: what it wrote is read here. Opening the file for the thread must not
+// close a descriptor of it, which ends every lock this process holds on it; the
+// other process, finding no reader left, then took the journal away from under
+// this process's connection, which went on reading the file as it was.
+void TestExamCache::anotherProcessesWritesAreSeen()
+{
+    Cache::close();
+    QThread writer;
+    QObject onWriter;
+    onWriter.moveToThread(&writer);
+    writer.start();
+    auto stopWriter = qScopeGuard([&] {
+        writer.quit();
+        writer.wait();
+    });
+    const QList<QuestionsPtr> topics = topicsOfPaper(3);
+    Cache::addStatusWithAllTopics(topics, kProduct, kType, kPaper, paperItem(kPaper), 10);
+    const JRProgressRecord record =
+        Cache::progressRecord(topics, kProduct, kType, "320", paperItem("320"), 20);
+    bool written = false;
+    QMetaObject::invokeMethod(&onWriter, [&] { written = Cache::writeProgress(record); }, Qt::BlockingQueuedConnection);
+    QVERIFY(written);
+    for (const QString paper : {QStringLiteral("321"), QStringLiteral("322")}) {
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedChannels);
+        peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/exam_cache_peer"),
+                   {Cache::databasePath(), paper});
+        QVERIFY(peer.waitForFinished(20000));
+        QCOMPARE(peer.exitCode(), 0);
+        QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, paper, "1").size(), 3);
+    }
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, "320", "1").size(), 3);
+}
+#include "tst_exam_cache.moc"
