@@ -11,7 +11,7 @@
 #include "video/screens/JRVideoPlayerController.h"
 #include "video/screens/JRVideoPlayerOffLineController.h"
 #include "video/screens/SeekOverlayView.h"
-#include "video/screens/VideoPictureView.h"
+#include "video/screens/VideoPicture.h"
 #include "video/screens/VideoScreenHooks.h"
 #include "news/screens/JRConsultingCommentCell.h"
 

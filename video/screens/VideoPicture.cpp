@@ -1,0 +1,38 @@
+#include "video/screens/VideoPicture.h"
+
+#include "platform/core/LateModule.h"
+
+#include <QPainter>
+
+namespace {
+
+jr::LateModule<JRMediaViewModule> &late()
+{
+    static jr::LateModule<JRMediaViewModule> module(JR_MEDIA_VIEW_MODULE_FILE, "JR_MEDIA_VIEW_MODULE");
+    return module;
+}
+
+class BlackPicture : public VideoPicture {
+public:
+    explicit BlackPicture(QWidget *parent) : VideoPicture(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAccessibleName(QStringLiteral("视频画面"));
+    }
+    QVideoSink *videoSink() const override { return nullptr; }
+    int framesShown() const override { return 0; }
+    QImage currentImage() override { return {}; }
+    QRect pictureRect() const override { return {}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+};
+
+} // namespace
+
+VideoPicture *VideoPicture::create(QWidget *parent)
+{
+    if (JRMediaViewModule *module = late().get())
+        return module->createPicture(parent);
+    return new BlackPicture(parent);
+}
