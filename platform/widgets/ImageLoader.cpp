@@ -2,6 +2,7 @@
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/NetworkAccess.h"
+#include "platform/widgets/ImageDecode.h"
 #include "platform/widgets/ImageNamed.h"
 
 #include <QAbstractButton>
@@ -70,7 +71,7 @@ QImage ImageLoader::cachedImage(const QUrl &url)
     QFile file(diskPath(url));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QImage image = QImage::fromData(file.readAll());
+    const QImage image = jr::decodeImage(file.readAll());
     if (image.isNull()) {
         file.close();
         file.remove(); // a damaged entry would never heal otherwise
@@ -132,7 +133,7 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
         QImage image;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            image = QImage::fromData(file.readAll());
+            image = jr::decodeImage(file.readAll());
             file.close();
             if (image.isNull())
                 file.remove(); // a damaged entry would never heal otherwise
@@ -175,7 +176,7 @@ void ImageLoader::finished(QNetworkReply *reply, const QUrl &url)
     const QString dir = diskCacheDirectory();
     const QString path = diskPath(url);
     Dispatch::globalAsync([self, url, data, dir, path] {
-        const QImage image = QImage::fromData(data);
+        const QImage image = jr::decodeImage(data);
         if (!image.isNull()) {
             QDir().mkpath(dir);
             QSaveFile out(path);

@@ -1,6 +1,7 @@
-// The launch loads what the first screen uses and no more: the real program, once
-// its news list has painted with rows and it has settled, maps none of what only
-// other screens need.
+// The launch loads what the first screen uses and no more: a picture loads its own
+// format's reader only; the real program, once its news list has painted with rows
+// and it has settled, maps none of what only other screens need.
+#include "platform/widgets/ImageDecode.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
@@ -9,6 +10,29 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+
+namespace {
+
+// The image-format plugins this process has loaded.
+QStringList imagePluginsMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no maps)")};
+    QStringList plugins;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int at = line.indexOf("/imageformats/");
+        if (at < 0)
+            continue;
+        const QString file = QString::fromLatin1(line.mid(at + 14));
+        if (!plugins.contains(file))
+            plugins << file;
+    }
+    plugins.sort();
+    return plugins;
+}
+
+} // namespace
 
 class TestLaunch : public QObject {
     Q_OBJECT
@@ -27,6 +51,24 @@ private Q_SLOTS:
         defaults.write("[General]\nuserFistLogin=true\n");
     }
 
+    // Runs first, before anything of this process reads a picture. A picture of the
+    // app's own loads no plugin, a JPEG only the JPEG one.
+    void pictureLoadsOnlyItsFormatsReader()
+    {
+        const QImage back = jr::readImageFile(QStringLiteral(":/images/back_a@2x.png"));
+        QCOMPARE(back.size(), QSize(48, 60));
+        QCOMPARE(imagePluginsMapped(), QStringList());
+
+        QFile jpeg(QStringLiteral(":/images/consutingFocusDefaultImage.jpg"));
+        QVERIFY(jpeg.open(QIODevice::ReadOnly));
+        const QImage focus = jr::decodeImage(jpeg.readAll());
+        QCOMPARE(focus.size(), QSize(750, 360));
+        QCOMPARE(imagePluginsMapped(), QStringList{QStringLiteral("libqjpeg.so")});
+
+        // Bytes no format claims still reach the reader that guesses.
+        QVERIFY(jr::decodeImage(QByteArray("not a picture")).isNull());
+    }
+
     void cleanupTestCase()
     {
         if (m_app.state() != QProcess::NotRunning) {
@@ -38,7 +80,8 @@ private Q_SLOTS:
 
     // What the news tab never uses stays out of the process until a screen asks for
     // it: the media framework and its sound libraries (a player), libyuv (a
-    // player's picture) and the keychain (a password kept or read).
+    // player's picture), the keychain (a password kept or read), readers of picture
+    // formats no picture of it has.
     void settledAppLacks_data()
     {
         QTest::addColumn<QByteArray>("library");
@@ -49,6 +92,9 @@ private Q_SLOTS:
         QTest::newRow("QtKeychain") << QByteArray("libqt6keychain.so");
         QTest::newRow("media module") << QByteArray("libjrmedia");
         QTest::newRow("keychain module") << QByteArray("libjrkeychain");
+        QTest::newRow("TIFF reader") << QByteArray("imageformats/libqtiff.so");
+        QTest::newRow("WebP reader") << QByteArray("imageformats/libqwebp.so");
+        QTest::newRow("SVG reader") << QByteArray("imageformats/libqsvg.so");
     }
 
     void settledAppLacks()
