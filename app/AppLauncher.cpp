@@ -5,10 +5,12 @@
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
 #include "ui/views/JREmptyStateViews.h"
+#include "ui/widgets/JRDrawing.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -69,6 +71,21 @@ bool installQtTranslations()
     return true;
 }
 
+void installAppFontFallback()
+{
+    QFont font = QApplication::font();
+    // The family the default resolves to: a generic name ("Sans Serif") in a list
+    // would be passed over for the first real family, Latin text included.
+    QStringList families{QFontInfo(font).family()};
+    const QStringList app = jr::appFont(12).families();
+    for (const QString &family : app) {
+        if (!families.contains(family))
+            families << family;
+    }
+    font.setFamilies(families);
+    QApplication::setFont(font);
+}
+
 int runApplication(int argc, char **argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -82,6 +99,7 @@ int runApplication(int argc, char **argv)
     QApplication::setApplicationDisplayName(QString::fromUtf8("金融考试学习"));
     QApplication::setApplicationVersion(QStringLiteral(JRAPP_VERSION));
 
+    installAppFontFallback();
     if (!installQtTranslations())
         qWarning("jrapp: Qt's Chinese translations are not installed (qt6-translations-l10n)");
 

@@ -18,6 +18,12 @@ AppArguments parseAppArguments(const QStringList &arguments);
 // Qt's translations; false when they are not installed.
 bool installQtTranslations();
 
+// Chinese text in the application's default font falls back to the face the app's
+// own font (jr::appFont) names, before the system's choice: one CJK face is opened
+// at start rather than two, and Chinese keeps Chinese glyph forms. The default
+// family stays first, so Latin text looks as before.
+void installAppFontFallback();
+
 // The whole program: the running instance check, the application, the launch
 // and the event loop. Returns the exit code.
 int runApplication(int argc, char **argv);

@@ -1,17 +1,37 @@
 // The launch loads what the first screen uses and no more: a picture loads its own
 // format's reader only; the real program, once its news list has painted with rows
-// and it has settled, maps none of what only other screens need.
+// and it has settled, maps none of what only other screens need; Chinese in the
+// default font and in the app's font is one face.
+#include "app/AppLauncher.h"
 #include "platform/widgets/ImageDecode.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
+#include "ui/widgets/JRDrawing.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
+
+// The family of each run of glyphs the font gives the text.
+QStringList facesOf(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        faces << run.rawFont().familyName();
+    return faces;
+}
 
 // The image-format plugins this process has loaded.
 QStringList imagePluginsMapped()
@@ -103,6 +123,18 @@ private Q_SLOTS:
         const QByteArray maps = settledAppMaps();
         QVERIFY(maps.contains("libQt6Widgets.so"));
         QVERIFY2(!maps.contains(library), library.constData());
+    }
+
+    // The default font's Chinese falls back to the face of the app's font; Latin
+    // text keeps the family the default resolves to.
+    void defaultFontSharesTheAppsChineseFace()
+    {
+        const QString latinBefore = QFontInfo(QApplication::font()).family();
+        installAppFontFallback();
+        const QStringList appFaces = facesOf(QStringLiteral("资讯"), jr::appFont(15));
+        QCOMPARE(appFaces.size(), 1);
+        QCOMPARE(facesOf(QStringLiteral("资讯"), QApplication::font()), appFaces);
+        QCOMPARE(facesOf(QStringLiteral("Ab"), QApplication::font()), QStringList{latinBefore});
     }
 
 private:
