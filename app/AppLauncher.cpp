@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/LaunchProbe.h"
+#include "net/JRReachabilityManger.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
 #include "ui/views/JREmptyStateViews.h"
@@ -13,6 +14,7 @@
 #include <QFontInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +73,56 @@ bool installQtTranslations()
     return true;
 }
 
+namespace {
+
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget *window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+        // A window that is never painted (started hidden, minimised) still gets it done.
+        QTimer::singleShot(kLatestMs, this, [this] { finish(); });
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // After the paint this event starts: the second turn comes after whatever the
+        // painted widgets queued for the frame's own end.
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { finish(); }); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kLatestMs = 3000;
+
+    void finish()
+    {
+        if (m_work) {
+            auto work = std::move(m_work);
+            m_work = nullptr;
+            work();
+        }
+        deleteLater();
+    }
+
+    std::function<void()> m_work;
+    bool m_painted = false;
+};
+
+} // namespace
+
+void runAfterFirstPaint(QWidget *window, std::function<void()> work)
+{
+    if (!window) {
+        QTimer::singleShot(0, qApp, std::move(work));
+        return;
+    }
+    new FirstPaintWatch(window, std::move(work));
+}
+
 void installAppFontFallback()
 {
     QFont font = QApplication::font();
@@ -121,6 +173,8 @@ int runApplication(int argc, char **argv)
         return 1;
     }
 
+    // Until the first screen is out: no network-information backend.
+    JRReachabilityManger::holdBackend();
     CircleView::installAsPullIndicator();
     jr::Application *app = jr::Application::shared();
     AppDelegate delegate;
@@ -144,6 +198,7 @@ int runApplication(int argc, char **argv)
     if (args.url.isValid())
         launchOptions.insert(QStringLiteral("url"), args.url);
     delegate.didFinishLaunchingWithOptions(launchOptions);
+    runAfterFirstPaint(delegate.window(), [] { JRReachabilityManger::sharedInstance()->startWatching(); });
     installLaunchProbe(&delegate);
     // A URL that started the app still reaches the sharing kit; a launching push is not routed.
     if (args.url.isValid())

@@ -13,6 +13,7 @@ namespace {
 
 // -1: not forced.
 std::atomic<int> g_forced{-1};
+bool g_held = false;
 
 JRReachabilityManger::NetworkStatus statusFromInterfaces()
 {
@@ -61,8 +62,30 @@ JRReachabilityManger::~JRReachabilityManger()
     jr::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+void JRReachabilityManger::holdBackend()
+{
+    g_held = true;
+}
+
 void JRReachabilityManger::startNotifier()
 {
+    if (g_held) {
+        // Until startWatching(), the interfaces answer every test.
+        m_backend = QStringLiteral("QNetworkInterface");
+        m_lastPosted = currentReachabilityStatus();
+        m_assumed = true;
+        return;
+    }
+    startWatching();
+}
+
+void JRReachabilityManger::startWatching()
+{
+    if (m_watching)
+        return;
+    m_watching = true;
+    g_held = false;
+    const NetworkStatus assumed = m_lastPosted;
     if (QThread::currentThread() == (QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr)
         && QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         QNetworkInformation *info = QNetworkInformation::instance();
@@ -80,6 +103,9 @@ void JRReachabilityManger::startNotifier()
         m_pollTimer->start();
     }
     m_lastPosted = currentReachabilityStatus();
+    // A held start assumed what the interfaces said; the backend may know better.
+    if (m_assumed && assumed != m_lastPosted)
+        postChange();
 }
 
 void JRReachabilityManger::postChange()

@@ -56,6 +56,13 @@ public:
     // Reads a notification's userInfo; nullopt when it carries no state.
     static std::optional<NetworkStatus> statusFromUserInfo(const QVariantMap &userInfo);
 
+    // The system's network-information backend (a plugin with its own D-Bus client)
+    // is large: a launch holds it back until its first screen has painted, testing
+    // the interfaces meanwhile. Call before the first sharedInstance(); then
+    // startWatching() (main thread) loads it. Without the hold it loads at once.
+    static void holdBackend();
+    void startWatching();
+
     // Test hook: pins the answer of every test (nullopt: the real network again).
     static void setForcedStatusForTesting(std::optional<NetworkStatus> status);
     // Which way the real test is made: "QNetworkInformation:<backend>" or "QNetworkInterface".
@@ -72,5 +79,7 @@ private:
     NetworkStatus m_lastPosted = NotReachable;
     QTimer *m_pollTimer = nullptr;
     QString m_backend;
+    bool m_watching = false;
+    bool m_assumed = false; // held: m_lastPosted came from the interfaces
     QPointer<QObject> m_bannerView;
 };

@@ -1,8 +1,10 @@
 // The launch loads what the first screen uses and no more: a picture loads its own
-// format's reader only; the real program, once its news list has painted with rows
-// and it has settled, maps none of what only other screens need; Chinese in the
-// default font and in the app's font is one face.
+// format's reader only; the network-information backend waits for the first paint;
+// the real program, once its news list has painted with rows and it has settled,
+// maps none of what only other screens need; Chinese in the default font and in the
+// app's font is one face.
 #include "app/AppLauncher.h"
+#include "net/JRReachabilityManger.h"
 #include "platform/widgets/ImageDecode.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QNetworkInformation>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextLayout>
@@ -87,6 +90,33 @@ private Q_SLOTS:
 
         // Bytes no format claims still reach the reader that guesses.
         QVERIFY(jr::decodeImage(QByteArray("not a picture")).isNull());
+    }
+
+    // Held, the watcher answers from the interfaces and the backend stays out until
+    // the window's first paint is over.
+    void networkBackendWaitsForTheFirstPaint()
+    {
+        JRReachabilityManger::holdBackend();
+        JRReachabilityManger *manager = JRReachabilityManger::sharedInstance();
+        QVERIFY(!QNetworkInformation::instance());
+        QCOMPARE(manager->backendName(), QStringLiteral("QNetworkInterface"));
+
+        QWidget window;
+        window.resize(375, 667);
+        bool ran = false;
+        runAfterFirstPaint(&window, [&] {
+            ran = true;
+            manager->startWatching();
+        });
+        QTest::qWait(100);
+        QVERIFY(!ran);
+        QVERIFY(!QNetworkInformation::instance());
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(ran);
+        if (!QNetworkInformation::availableBackends().isEmpty())
+            QVERIFY(manager->backendName().startsWith(QStringLiteral("QNetworkInformation:")));
     }
 
     void cleanupTestCase()
