@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/LaunchProbe.h"
 #include "app/WireAnswering.h"
 #include "app/WireDownload.h"
 #include "app/WireSettings.h"
@@ -149,6 +150,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // 4: first-run preferences (the answer is not needed here).
     Util::isFirstRun();
     step(QStringLiteral("util.isFirstRun"));
+    markLaunch("kits");
 
     // 5: the window.
     m_window = new jr::Window;
@@ -173,6 +175,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // 8-9: the five stacks.
     m_consultingController = new JRConsultingController;
     step(QStringLiteral("consulting"));
+    markLaunch("news");
     const QList<jr::ViewController *> roots{m_consultingController, new JROpenClassController,
                                             new JRLearnOnlineController, new JRAcitivityController,
                                             new JRExamController};
@@ -185,6 +188,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     m_tabBarController->setViewControllers(stacks);
     m_tabBarController->setSelectedTabBackgroundImageName(QStringLiteral("bg_ina"));
     step(QStringLiteral("tabs"));
+    markLaunch("tabs");
 
     // 10: the drawer around the tab bar.
     m_drawerController = new jr::DrawerController(m_tabBarController);
@@ -214,6 +218,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     m_window->setRootViewController(m_navigationController);
     m_window->makeKeyAndVisible();
     step(QStringLiteral("makeKeyAndVisible"));
+    markLaunch("shown");
 
     // 13: every bar of the app takes the blue.
     JRUINavigationBar::setAppearanceBarTintGradientColors(gradient);

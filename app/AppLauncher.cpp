@@ -144,6 +144,7 @@ int runApplication(int argc, char **argv)
     // No shared GL context here: it would start a GL stack at every launch. The
     // web module starts the engine in its own way when a page is first shown.
     QApplication qapp(argc, argv);
+    markLaunch("application");
     // Name and organisation first: the per-user folders (settings, caches, the
     // single-instance socket) are derived from them.
     QApplication::setApplicationName(QStringLiteral("jrapp"));
@@ -173,6 +174,7 @@ int runApplication(int argc, char **argv)
         return 1;
     }
 
+    markLaunch("instance");
     // Until the first screen is out: no network-information backend.
     JRReachabilityManger::holdBackend();
     CircleView::installAsPullIndicator();
@@ -198,6 +200,7 @@ int runApplication(int argc, char **argv)
     if (args.url.isValid())
         launchOptions.insert(QStringLiteral("url"), args.url);
     delegate.didFinishLaunchingWithOptions(launchOptions);
+    markLaunch("launched");
     runAfterFirstPaint(delegate.window(), [] { JRReachabilityManger::sharedInstance()->startWatching(); });
     installLaunchProbe(&delegate);
     // A URL that started the app still reaches the sharing kit; a launching push is not routed.

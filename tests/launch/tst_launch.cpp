@@ -155,6 +155,47 @@ private Q_SLOTS:
         QVERIFY2(!maps.contains(library), library.constData());
     }
 
+    // The probe tells where a launch went: its moments in their order, each no earlier
+    // than the one before, then the process's processor time and page faults.
+    void probeSaysWhereTheLaunchWent()
+    {
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("JR_LAUNCH_PROBE"), QStringLiteral("exit"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.terminate();
+            QVERIFY(m_app.waitForFinished(10000));
+        }
+        app.start(QStringLiteral(JRAPP_BIN), {QStringLiteral("--server"), m_server->baseUrl()});
+        QVERIFY(app.waitForFinished(30000));
+        const QList<QByteArray> lines = app.readAllStandardOutput().split('\n');
+        QCOMPARE(lines.value(2), QByteArray("list-painted"));
+
+        const QList<QByteArray> moments = lines.value(0).split(' ');
+        QCOMPARE(moments.value(0), QByteArray("launch-moments"));
+        QStringList names;
+        double last = 0;
+        for (const QByteArray &field : moments.mid(1)) {
+            const QList<QByteArray> kv = field.split('=');
+            QCOMPARE(kv.size(), 2);
+            names << QString::fromLatin1(kv.at(0));
+            bool ok = false;
+            const double at = kv.at(1).toDouble(&ok);
+            QVERIFY(ok && at >= last);
+            last = at;
+        }
+        QCOMPARE(names, (QStringList{"main", "application", "instance", "kits", "news", "tabs", "shown", "launched",
+                                     "paint", "painted"}));
+
+        const QList<QByteArray> usage = lines.value(1).split(' ');
+        QCOMPARE(usage.value(0), QByteArray("launch-usage"));
+        QVERIFY(usage.value(1).startsWith("user_ms="));
+        QVERIFY(usage.value(2).startsWith("sys_ms="));
+        QVERIFY(usage.value(3).startsWith("minflt="));
+    }
+
     // The default font's Chinese falls back to the face of the app's font; Latin
     // text keeps the family the default resolves to.
     void defaultFontSharesTheAppsChineseFace()
