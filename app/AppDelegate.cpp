@@ -18,6 +18,7 @@
 #include "platform/core/Analytics.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/FirstFrame.h"
 #include "platform/core/ShareKit.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/widgets/AlertView.h"
@@ -229,12 +230,13 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     jr::PushKit::shared().setDelegate(this);
     step(QStringLiteral("push.setup"));
     jr::Application::shared()->setApplicationIconBadgeNumber(0);
-    jr::Application::shared()->registerForRemoteNotifications(7);
+    // The registration binds the channel and writes its statistics: after the first frame.
+    jr::afterFirstFrame(this, [] { jr::Application::shared()->registerForRemoteNotifications(7); });
     step(QStringLiteral("push.register"));
 
-    // 15: the network watcher.
+    // 15: the network watcher; its banner only shows when the network goes.
     JRReachabilityManger::sharedInstance();
-    JRNetworkBanner::install(m_window);
+    jr::afterFirstFrame(m_window, [this] { JRNetworkBanner::install(m_window); });
     step(QStringLiteral("reachability"));
 
     // 16: the feature pages on a first start.

@@ -2,7 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/LaunchProbe.h"
-#include "net/JRReachabilityManger.h"
+#include "platform/core/FirstFrame.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
 #include "ui/views/JREmptyStateViews.h"
@@ -175,8 +175,8 @@ int runApplication(int argc, char **argv)
     }
 
     markLaunch("instance");
-    // Until the first screen is out: no network-information backend.
-    JRReachabilityManger::holdBackend();
+    // What no one sees on the first screen waits until it is out.
+    jr::holdUntilFirstFrame();
     CircleView::installAsPullIndicator();
     jr::Application *app = jr::Application::shared();
     AppDelegate delegate;
@@ -201,7 +201,7 @@ int runApplication(int argc, char **argv)
         launchOptions.insert(QStringLiteral("url"), args.url);
     delegate.didFinishLaunchingWithOptions(launchOptions);
     markLaunch("launched");
-    runAfterFirstPaint(delegate.window(), [] { JRReachabilityManger::sharedInstance()->startWatching(); });
+    runAfterFirstPaint(delegate.window(), [] { jr::firstFrameShown(); });
     installLaunchProbe(&delegate);
     // A URL that started the app still reaches the sharing kit; a launching push is not routed.
     if (args.url.isValid())

@@ -1,5 +1,6 @@
 #include "net/JRReachabilityManger.h"
 
+#include "platform/core/FirstFrame.h"
 #include "platform/core/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@ namespace {
 
 // -1: not forced.
 std::atomic<int> g_forced{-1};
-bool g_held = false;
 
 JRReachabilityManger::NetworkStatus statusFromInterfaces()
 {
@@ -62,18 +62,14 @@ JRReachabilityManger::~JRReachabilityManger()
     jr::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void JRReachabilityManger::holdBackend()
-{
-    g_held = true;
-}
-
 void JRReachabilityManger::startNotifier()
 {
-    if (g_held) {
-        // Until startWatching(), the interfaces answer every test.
+    if (jr::isFirstFrameHeld()) {
+        // Until the first frame is out, the interfaces answer every test.
         m_backend = QStringLiteral("QNetworkInterface");
         m_lastPosted = currentReachabilityStatus();
         m_assumed = true;
+        jr::afterFirstFrame(this, [this] { startWatching(); });
         return;
     }
     startWatching();
@@ -84,7 +80,6 @@ void JRReachabilityManger::startWatching()
     if (m_watching)
         return;
     m_watching = true;
-    g_held = false;
     const NetworkStatus assumed = m_lastPosted;
     if (QThread::currentThread() == (QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr)
         && QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {

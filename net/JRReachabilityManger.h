@@ -56,11 +56,10 @@ public:
     // Reads a notification's userInfo; nullopt when it carries no state.
     static std::optional<NetworkStatus> statusFromUserInfo(const QVariantMap &userInfo);
 
-    // The system's network-information backend (a plugin with its own D-Bus client)
-    // is large: a launch holds it back until its first screen has painted, testing
-    // the interfaces meanwhile. Call before the first sharedInstance(); then
-    // startWatching() (main thread) loads it. Without the hold it loads at once.
-    static void holdBackend();
+    // Loads the system's network-information backend (a plugin with its own D-Bus
+    // client), once. Large: while a launch holds its work until the first frame
+    // (platform/core/FirstFrame.h), the manager waits for it, testing the interfaces
+    // meanwhile; otherwise it loads on creation. Main thread.
     void startWatching();
 
     // Test hook: pins the answer of every test (nullopt: the real network again).

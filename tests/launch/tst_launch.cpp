@@ -1,14 +1,23 @@
 // The launch loads what the first screen uses and no more: a picture loads its own
-// format's reader only; the network-information backend waits for the first paint;
+// format's reader only; the network-information backend, the first requests, the
+// push registration and the offline banner wait for the first frame;
 // the real program, once its news list has painted with rows and it has settled,
 // maps none of what only other screens need; Chinese in the default font and in the
 // app's font is one face.
+#include "app/AppDelegate.h"
 #include "app/AppLauncher.h"
+#include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
+#include "platform/core/FirstFrame.h"
+#include "platform/core/PushKit.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/ImageDecode.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
+#include "ui/core/Util.h"
 #include "ui/widgets/JRDrawing.h"
+#include "ui/widgets/JRNetworkBanner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,31 +101,74 @@ private Q_SLOTS:
         QVERIFY(jr::decodeImage(QByteArray("not a picture")).isNull());
     }
 
+    // Work handed over while a launch holds waits for its first frame, then runs in
+    // the order given, but not for a context that is gone; later work runs at once.
+    void deferredWorkWaitsForTheFirstFrame()
+    {
+        jr::holdUntilFirstFrame();
+        QStringList ran;
+        QObject kept;
+        auto *gone = new QObject;
+        jr::afterFirstFrame(&kept, [&] { ran << QStringLiteral("kept"); });
+        jr::afterFirstFrame(gone, [&] { ran << QStringLiteral("gone"); });
+        jr::afterFirstFrame(nullptr, [&] { ran << QStringLiteral("free"); });
+        delete gone;
+        QCOMPARE(ran, QStringList());
+        jr::firstFrameShown();
+        QCOMPARE(ran, (QStringList{QStringLiteral("kept"), QStringLiteral("free")}));
+        jr::afterFirstFrame(&kept, [&] { ran << QStringLiteral("later"); });
+        QCOMPARE(ran.last(), QStringLiteral("later"));
+    }
+
     // Held, the watcher answers from the interfaces and the backend stays out until
     // the window's first paint is over.
     void networkBackendWaitsForTheFirstPaint()
     {
-        JRReachabilityManger::holdBackend();
+        jr::holdUntilFirstFrame();
         JRReachabilityManger *manager = JRReachabilityManger::sharedInstance();
         QVERIFY(!QNetworkInformation::instance());
         QCOMPARE(manager->backendName(), QStringLiteral("QNetworkInterface"));
 
         QWidget window;
         window.resize(375, 667);
-        bool ran = false;
-        runAfterFirstPaint(&window, [&] {
-            ran = true;
-            manager->startWatching();
-        });
+        runAfterFirstPaint(&window, [] { jr::firstFrameShown(); });
         QTest::qWait(100);
-        QVERIFY(!ran);
+        QVERIFY(jr::isFirstFrameHeld());
         QVERIFY(!QNetworkInformation::instance());
 
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(ran);
+        QTRY_VERIFY(!jr::isFirstFrameHeld());
         if (!QNetworkInformation::availableBackends().isEmpty())
             QVERIFY(manager->backendName().startsWith(QStringLiteral("QNetworkInformation:")));
+    }
+
+    // Until its first frame, a launch asks the stand-in for nothing, binds no push
+    // channel and makes no offline banner; all of it follows the frame.
+    void launchWaitsForItsFirstFrameToAsk()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0")); // every call carries it
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        jr::UserDefaults::standard().setBool(kUserFistLoginKey, true);
+        jr::holdUntilFirstFrame();
+        AppDelegate delegate;
+        jr::Application::shared()->setDelegate(&delegate);
+        delegate.didFinishLaunchingWithOptions({});
+        QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
+        QTest::qWait(300);
+        QVERIFY(!m_server->lastRequest(QStringLiteral("GetInfoListAboutFocus")).valid);
+        QVERIFY(!m_server->lastRequest(QStringLiteral("GetInfomationList")).valid);
+        QVERIFY(!JRNetworkBanner::current());
+        QVERIFY(!jr::PushKit::shared().isBound());
+
+        jr::firstFrameShown();
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("GetInfoListAboutFocus")).valid, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("GetInfomationList")).valid, 15000);
+        QVERIFY(JRNetworkBanner::current());
+        QTRY_VERIFY(jr::PushKit::shared().isBound());
+        jr::Application::shared()->setDelegate(nullptr);
+        JRReachabilityManger::setForcedStatusForTesting(std::nullopt);
     }
 
     void cleanupTestCase()
