@@ -31,6 +31,25 @@ void JRAspectImageView::setImageUrl(const QUrl &url)
     });
 }
 
+namespace {
+
+// The part of the image, sharing its pixels rather than copying them (a copy of a
+// large picture faults in fresh pages only to be scaled down and dropped).
+QImage region(const QImage &image, const QRect &cut)
+{
+    const QRect part = cut & image.rect();
+    if (part == image.rect() || image.depth() < 8)
+        return part == image.rect() ? image : image.copy(part);
+    const uchar *first = image.constBits() + qsizetype(part.y()) * image.bytesPerLine()
+                         + qsizetype(part.x()) * (image.depth() / 8);
+    QImage view(first, part.width(), part.height(), image.bytesPerLine(), image.format());
+    if (image.format() == QImage::Format_Indexed8)
+        view.setColorTable(image.colorTable());
+    return view;
+}
+
+} // namespace
+
 QPixmap JRAspectImageView::scaled(const QImage &image)
 {
     const qreal dpr = devicePixelRatioF();
@@ -51,7 +70,7 @@ QPixmap JRAspectImageView::scaled(const QImage &image)
     const QSizeF crop = QSizeF(pixels) / scale;
     const QRect cut(qRound((src.width() - crop.width()) / 2), qRound((src.height() - crop.height()) / 2),
                     qRound(crop.width()), qRound(crop.height()));
-    out = QPixmap::fromImage(image.copy(cut).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    out = QPixmap::fromImage(region(image, cut).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     out.setDevicePixelRatio(dpr);
     QPixmapCache::insert(key, out);
     m_scaled = out;

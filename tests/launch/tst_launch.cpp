@@ -11,6 +11,7 @@
 #include "platform/core/FirstFrame.h"
 #include "platform/core/PushKit.h"
 #include "platform/core/UserDefaults.h"
+#include "news/screens/JRAspectImageView.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/ImageDecode.h"
 #include "tests/support/TestIsolation.h"
@@ -205,6 +206,38 @@ private Q_SLOTS:
         const QByteArray maps = settledAppMaps();
         QVERIFY(maps.contains("libQt6Widgets.so"));
         QVERIFY2(!maps.contains(library), library.constData());
+    }
+
+    // A carousel picture wider than its page shows its middle, whatever its pixel
+    // format (the part is read in place, not copied out first).
+    void carouselPictureShowsItsMiddle_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("RGB32, as the app's pictures decode") << int(QImage::Format_RGB32);
+        QTest::newRow("ARGB32") << int(QImage::Format_ARGB32);
+        QTest::newRow("RGB888") << int(QImage::Format_RGB888);
+        QTest::newRow("indexed, with its colour table") << int(QImage::Format_Indexed8);
+    }
+
+    void carouselPictureShowsItsMiddle()
+    {
+        QFETCH(int, format);
+        // Red, green, blue bands of 100, 200 and 100 pixels; the page is 200 x 100.
+        QImage bands(400, 100, QImage::Format_RGB32);
+        bands.fill(Qt::green);
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                bands.setPixel(x, y, qRgb(255, 0, 0));
+                bands.setPixel(399 - x, y, qRgb(0, 0, 255));
+            }
+        }
+        const QImage picture = bands.convertToFormat(QImage::Format(format));
+        JRAspectImageView page;
+        page.resize(200, 100);
+        page.setPlaceholder(picture);
+        const QImage shown = page.grab().toImage();
+        for (const QPoint at : {QPoint(1, 1), QPoint(100, 50), QPoint(198, 98)})
+            QCOMPARE(shown.pixelColor(at), QColor(Qt::green));
     }
 
     // The probe tells where a launch went: its moments in their order, each no earlier
