@@ -1,9 +1,9 @@
-// The launch loads what the first screen uses and no more: a picture loads its own
-// format's reader only; the network-information backend, the first requests, the
-// push registration and the offline banner wait for the first frame;
-// the real program, once its news list has painted with rows and it has settled,
-// maps none of what only other screens need; Chinese in the default font and in the
-// app's font is one face.
+// The launch loads what the first screen uses and no more: a picture is read without
+// Qt's plugin sweep; the
+// network-information backend, the first requests, the push registration and the
+// offline banner wait for the first frame; the real program, once its news list has
+// painted with rows and it has settled, maps none of what only other screens need;
+// Chinese in the default font and in the app's font is one face.
 #include "app/AppDelegate.h"
 #include "app/AppLauncher.h"
 #include "net/AFWebServiceClient.h"
@@ -21,6 +21,7 @@
 #include "ui/widgets/JRNetworkBanner.h"
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -84,22 +85,61 @@ private Q_SLOTS:
         defaults.write("[General]\nuserFistLogin=true\n");
     }
 
-    // Runs first, before anything of this process reads a picture. A picture of the
-    // app's own loads no plugin, a JPEG only the JPEG one.
+    // Runs first, before anything of this process reads a picture. The app's own
+    // PNG and JPEG pictures load no plugin at all; a GIF only the GIF one.
     void pictureLoadsOnlyItsFormatsReader()
     {
         const QImage back = jr::readImageFile(QStringLiteral(":/images/back_a@2x.png"));
         QCOMPARE(back.size(), QSize(48, 60));
-        QCOMPARE(imagePluginsMapped(), QStringList());
-
         QFile jpeg(QStringLiteral(":/images/consutingFocusDefaultImage.jpg"));
         QVERIFY(jpeg.open(QIODevice::ReadOnly));
         const QImage focus = jr::decodeImage(jpeg.readAll());
         QCOMPARE(focus.size(), QSize(750, 360));
-        QCOMPARE(imagePluginsMapped(), QStringList{QStringLiteral("libqjpeg.so")});
+        QCOMPARE(imagePluginsMapped(), QStringList());
+
+        // One white pixel.
+        static const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                                  ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;";
+        const QImage dot = jr::decodeImage(QByteArray(gif, sizeof gif - 1));
+        QCOMPARE(dot.size(), QSize(1, 1));
+        QCOMPARE(dot.pixelColor(0, 0), QColor(Qt::white));
+        QCOMPARE(imagePluginsMapped(), QStringList{QStringLiteral("libqgif.so")});
 
         // Bytes no format claims still reach the reader that guesses.
         QVERIFY(jr::decodeImage(QByteArray("not a picture")).isNull());
+    }
+
+    // Read without Qt's reader, a picture has the pixels Qt's reader gives it.
+    void directReadersGiveQtsPixels_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("grey PNG") << QStringLiteral(":/images/statusdetail_comment_top_rule@2x.png");
+        QTest::newRow("1-bit palette PNG") << QStringLiteral(":/images/bj_1136x640@2x.png");
+        QTest::newRow("8-bit palette PNG") << QStringLiteral(":/images/btn_downloadsound_clear_n@2x.png");
+        QTest::newRow("grey PNG with alpha") << QStringLiteral(":/images/Close_a@2x.png");
+        QTest::newRow("colour PNG with alpha") << QStringLiteral(":/images/aboutus_logo1@2x.png");
+        QTest::newRow("16-bit PNG, left to Qt") << QStringLiteral(":/images/Icon.png");
+        QTest::newRow("JPEG") << QStringLiteral(":/images/consutingFocusDefaultImage.jpg");
+        QTest::newRow("another JPEG") << QStringLiteral(":/images/head1.jpg");
+    }
+
+    void directReadersGiveQtsPixels()
+    {
+        QFETCH(QString, file);
+        // Pixels, size and the density a file name gives ("@2x"); the colour space
+        // Qt reads from a PNG's chunks is only attached, never applied in drawing.
+        auto pixels = [](const QImage &image) {
+            QImage out = image.convertToFormat(QImage::Format_ARGB32);
+            out.setColorSpace(QColorSpace());
+            return out;
+        };
+        const QImage qts(file);
+        QVERIFY(!qts.isNull());
+        QCOMPARE(pixels(jr::readImageFile(file)), pixels(qts));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(pixels(jr::decodeImage(bytes)), pixels(QImage::fromData(bytes)));
     }
 
     // Work handed over while a launch holds waits for its first frame, then runs in
