@@ -1,5 +1,5 @@
 // The launch loads what the first screen uses and no more: a picture is read without
-// Qt's plugin sweep; the
+// Qt's plugin sweep; the cipher's library comes with its first use; the
 // network-information backend, the first requests, the push registration and the
 // offline banner wait for the first frame; the real program, once its news list has
 // painted with rows and it has settled, maps none of what only other screens need;
@@ -16,6 +16,7 @@
 #include "platform/widgets/ImageDecode.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
+#include "ui/core/JRStringCipher.h"
 #include "ui/core/Util.h"
 #include "ui/widgets/JRDrawing.h"
 #include "ui/widgets/JRNetworkBanner.h"
@@ -45,6 +46,12 @@ QStringList facesOf(const QString &text, const QFont &font)
     for (const QGlyphRun &run : layout.glyphRuns())
         faces << run.rawFont().familyName();
     return faces;
+}
+
+bool mapped(const char *library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
 
 // The image-format plugins this process has loaded.
@@ -140,6 +147,15 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QCOMPARE(pixels(jr::decodeImage(bytes)), pixels(QImage::fromData(bytes)));
+    }
+
+    // The cipher's library comes with the first hash or seal, not with the program.
+    void cryptoLibraryComesWithTheFirstUse()
+    {
+        QVERIFY(!mapped("/libcrypto.so"));
+        // Known SHA-1 of "abc".
+        QCOMPARE(JRStringCipher::sha1(QStringLiteral("abc")), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
+        QVERIFY(mapped("/libcrypto.so"));
     }
 
     // Work handed over while a launch holds waits for its first frame, then runs in
