@@ -13,6 +13,14 @@ JRAspectImageView::JRAspectImageView(QWidget *parent) : QWidget(parent)
 void JRAspectImageView::setPlaceholder(const QImage &image)
 {
     m_placeholder = image;
+    m_makePlaceholder = nullptr;
+    update();
+}
+
+void JRAspectImageView::setPlaceholder(std::function<QImage()> make)
+{
+    m_placeholder = QImage();
+    m_makePlaceholder = std::move(make);
     update();
 }
 
@@ -81,6 +89,10 @@ QPixmap JRAspectImageView::scaled(const QImage &image)
 void JRAspectImageView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (m_image.isNull() && m_makePlaceholder) {
+        m_placeholder = m_makePlaceholder();
+        m_makePlaceholder = nullptr;
+    }
     const QImage &image = m_image.isNull() ? m_placeholder : m_image;
     if (image.isNull() || width() <= 0 || height() <= 0) {
         p.fillRect(rect(), QColor(0xdd, 0xdd, 0xdd));

@@ -246,7 +246,8 @@ int JRConsultingController::numberOfViewControllerInJRTopScrollView(JRTopScrollV
 QWidget *JRConsultingController::topScrollViewContentViewAtIndex(JRTopScrollView *, int index)
 {
     auto *view = new JRAspectImageView;
-    view->setPlaceholder(JRImagesRepository::sharedInstance().consultingFocusDefaultImage());
+    // Made only if shown: a banner kept from an earlier run usually arrives first.
+    view->setPlaceholder([] { return JRImagesRepository::sharedInstance().consultingFocusDefaultImage(); });
     if (const ConsultingItemPtr item = m_manager->getAboutFocusConsultingItemWithIndex(index)) {
         const QString url = item->HotImage();
         if (!url.isEmpty())

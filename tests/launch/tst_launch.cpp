@@ -14,6 +14,7 @@
 #include "news/screens/JRAspectImageView.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/ImageDecode.h"
+#include "platform/widgets/ImageLoader.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 #include "ui/core/JRStringCipher.h"
@@ -29,7 +30,9 @@
 #include <QGlyphRun>
 #include <QNetworkInformation>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QtTest>
 
@@ -294,6 +297,44 @@ private Q_SLOTS:
         const QImage shown = page.grab().toImage();
         for (const QPoint at : {QPoint(1, 1), QPoint(100, 50), QPoint(198, 98)})
             QCOMPARE(shown.pixelColor(at), QColor(Qt::green));
+    }
+
+    // A carousel page makes its stand-in picture only to show it: not when its own
+    // picture arrives, but when the address gives nothing.
+    void carouselStandInMadeOnlyToBeShown()
+    {
+        QTemporaryDir dir;
+        QImage blue(64, 32, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        const QString file = dir.filePath(QStringLiteral("banner.png"));
+        QVERIFY(blue.save(file));
+        int made = 0;
+        auto standIn = [&made] {
+            ++made;
+            QImage red(64, 32, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            return red;
+        };
+        QSignalSpy loads(jr::ImageLoader::shared(), &jr::ImageLoader::imageLoaded);
+
+        JRAspectImageView arrives;
+        arrives.resize(64, 32);
+        arrives.setPlaceholder(standIn);
+        arrives.setImageUrl(QUrl::fromLocalFile(file));
+        QTRY_VERIFY(arrives.hasLoadedImage());
+        QCOMPARE(arrives.grab().toImage().pixelColor(32, 16), QColor(Qt::blue));
+        QCOMPARE(made, 0);
+
+        JRAspectImageView fails;
+        fails.resize(64, 32);
+        fails.setPlaceholder(standIn);
+        const QUrl missing = QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.png")));
+        fails.setImageUrl(missing);
+        QTRY_VERIFY(std::any_of(loads.cbegin(), loads.cend(), [&](const QList<QVariant> &load) {
+            return load.at(0).toUrl() == missing && !load.at(1).toBool();
+        }));
+        QCOMPARE(fails.grab().toImage().pixelColor(32, 16), QColor(Qt::red));
+        QCOMPARE(made, 1);
     }
 
     // The probe tells where a launch went: its moments in their order, each no earlier
