@@ -1,6 +1,7 @@
 #include "platform/widgets/ImageDecode.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -36,9 +37,48 @@ namespace {
 // lists and inspects every image-format plugin installed, at its first use in a
 // process, which cost a launch ten times the pictures themselves. 8-bit pictures
 // only; a null image leaves the file to Qt's reader.
+// The colour space Qt's reader attaches from a PNG's gAMA and cHRM chunks (the
+// same numbers, so that images compare equal); false for an sRGB or ICC chunk, which
+// Qt's reader is left to read.
+bool pngColorSpace(const QByteArray &bytes, QColorSpace *space)
+{
+    auto word = [&bytes](qsizetype at) {
+        const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
+        return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+    };
+    float fileGamma = 0;
+    QList<double> chrm;
+    for (qsizetype at = 8; at + 8 <= bytes.size();) {
+        const quint32 length = word(at);
+        const QByteArray type = bytes.mid(at + 4, 4);
+        if (type == "IDAT" || length > quint32(bytes.size() - at - 8))
+            break;
+        if (type == "sRGB" || type == "iCCP")
+            return false;
+        if (type == "gAMA" && length == 4)
+            fileGamma = float(word(at + 8) / 100000.0);
+        if (type == "cHRM" && length == 32) {
+            for (int i = 0; i < 8; ++i)
+                chrm << word(at + 8 + 4 * i) / 100000.0;
+        }
+        at += 12 + qsizetype(length);
+    }
+    if (fileGamma > 0.0f) {
+        if (chrm.size() == 8)
+            *space = QColorSpace(QPointF(chrm[0], chrm[1]), QPointF(chrm[2], chrm[3]), QPointF(chrm[4], chrm[5]),
+                                 QPointF(chrm[6], chrm[7]), QColorSpace::TransferFunction::Gamma, 1.0f / fileGamma);
+        if (!space->isValid())
+            *space = QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, 1.0f / fileGamma);
+    }
+    return true;
+}
+
 QImage readPng(const QByteArray &bytes)
 {
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    QColorSpace space;
+    if (!pngColorSpace(bytes, &space))
+        return {};
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.constData(), size_t(bytes.size())))
@@ -58,6 +98,8 @@ QImage readPng(const QByteArray &bytes)
     }
     if (!png_image_finish_read(&png, nullptr, image.bits(), int(image.bytesPerLine()), nullptr))
         return {};
+    if (space.isValid())
+        image.setColorSpace(space);
     return image;
 #else
     Q_UNUSED(bytes);

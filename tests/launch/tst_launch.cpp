@@ -23,7 +23,6 @@
 #include "ui/widgets/JRNetworkBanner.h"
 
 #include <QApplication>
-#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -136,13 +135,9 @@ private Q_SLOTS:
     void directReadersGiveQtsPixels()
     {
         QFETCH(QString, file);
-        // Pixels, size and the density a file name gives ("@2x"); the colour space
-        // Qt reads from a PNG's chunks is only attached, never applied in drawing.
-        auto pixels = [](const QImage &image) {
-            QImage out = image.convertToFormat(QImage::Format_ARGB32);
-            out.setColorSpace(QColorSpace());
-            return out;
-        };
+        // Pixels, size, the density a file name gives ("@2x") and the colour space a
+        // PNG's chunks give.
+        auto pixels = [](const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32); };
         const QImage qts(file);
         QVERIFY(!qts.isNull());
         QCOMPARE(pixels(jr::readImageFile(file)), pixels(qts));
