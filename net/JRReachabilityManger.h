@@ -64,7 +64,8 @@ public:
 
     // Test hook: pins the answer of every test (nullopt: the real network again).
     static void setForcedStatusForTesting(std::optional<NetworkStatus> status);
-    // Which way the real test is made: "QNetworkInformation:<backend>" or "QNetworkInterface".
+    // Which way changes are told: "QNetworkInformation:<backend>", "netlink" (the
+    // interfaces read again on the kernel's news) or "QNetworkInterface" (polled).
     QString backendName() const { return m_backend; }
 
 private:
@@ -72,6 +73,7 @@ private:
     ~JRReachabilityManger() override;
     void reachabilityChanged(const jr::Notification &note);
     void startNotifier();
+    bool watchNetlink();
     void postChange();
 
     std::atomic<bool> m_hasNetWork{true};
@@ -80,5 +82,6 @@ private:
     QString m_backend;
     bool m_watching = false;
     bool m_assumed = false; // held: m_lastPosted came from the interfaces
+    int m_netlink = -1;     // the kernel's link and address news (Linux)
     QPointer<QObject> m_bannerView;
 };

@@ -194,8 +194,12 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!jr::isFirstFrameHeld());
-        if (!QNetworkInformation::availableBackends().isEmpty())
-            QVERIFY(manager->backendName().startsWith(QStringLiteral("QNetworkInformation:")));
+        // NetworkManager's backend where it runs, else the kernel's news: never GLib's
+        // monitor, which brings GIO, its D-Bus client and its threads.
+        QVERIFY2(manager->backendName() == QStringLiteral("QNetworkInformation:networkmanager")
+                     || manager->backendName() == QStringLiteral("netlink"),
+                 qPrintable(manager->backendName()));
+        QVERIFY(!mapped("/libgio-2.0.so"));
     }
 
     // Until its first frame, a launch asks the stand-in for nothing, binds no push
@@ -238,7 +242,7 @@ private Q_SLOTS:
     // What the news tab never uses stays out of the process until a screen asks for
     // it: the media framework and its sound libraries (a player), libyuv (a
     // player's picture), the keychain (a password kept or read), readers of picture
-    // formats no picture of it has.
+    // formats no picture of it has, and GIO (which only GLib's network monitor used).
     void settledAppLacks_data()
     {
         QTest::addColumn<QByteArray>("library");
@@ -252,6 +256,7 @@ private Q_SLOTS:
         QTest::newRow("TIFF reader") << QByteArray("imageformats/libqtiff.so");
         QTest::newRow("WebP reader") << QByteArray("imageformats/libqwebp.so");
         QTest::newRow("SVG reader") << QByteArray("imageformats/libqsvg.so");
+        QTest::newRow("GIO") << QByteArray("libgio-2.0.so");
     }
 
     void settledAppLacks()
