@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 namespace jr {
 
@@ -29,6 +30,19 @@ namespace {
 constexpr int kMemoryCacheBytes = 64 * 1024 * 1024;
 constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
 const char *const kUrlProperty = "_jr_imageUrl";
+
+// Pictures decode on two threads of their own. On the shared pool a screen of
+// thumbnails started a thread for each (up to one per core), each started in the
+// middle of the paint that asked for the pictures, and each keeping an allocator arena.
+QThreadPool *decoders()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return pool;
+}
 
 int costOf(const QImage &image)
 {
@@ -129,7 +143,7 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
         return;
     }
     QPointer<ImageLoader> self(this);
-    Dispatch::globalAsync([self, url, path] {
+    decoders()->start([self, url, path] {
         QImage image;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
@@ -175,7 +189,7 @@ void ImageLoader::finished(QNetworkReply *reply, const QUrl &url)
     QPointer<ImageLoader> self(this);
     const QString dir = diskCacheDirectory();
     const QString path = diskPath(url);
-    Dispatch::globalAsync([self, url, data, dir, path] {
+    decoders()->start([self, url, data, dir, path] {
         const QImage image = jr::decodeImage(data);
         if (!image.isNull()) {
             QDir().mkpath(dir);

@@ -56,6 +56,18 @@ bool mapped(const char *library)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
 
+int pooledThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("Thread (pooled)"))
+            ++count;
+    }
+    return count;
+}
+
 // The image-format plugins this process has loaded.
 QStringList imagePluginsMapped()
 {
@@ -145,6 +157,30 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QCOMPARE(pixels(jr::decodeImage(bytes)), pixels(QImage::fromData(bytes)));
+    }
+
+    // A screenful of thumbnails decodes on two threads: more were started in the
+    // middle of the paint that asked for them, and stayed.
+    void picturesDecodeOnTwoThreads()
+    {
+        QTemporaryDir dir;
+        QList<QUrl> urls;
+        for (int i = 0; i < 8; ++i) {
+            QImage thumb(200, 150, QImage::Format_RGB32);
+            thumb.fill(QColor::fromHsv(i * 40, 200, 200));
+            const QString file = dir.filePath(QStringLiteral("%1.png").arg(i));
+            QVERIFY(thumb.save(file));
+            urls << QUrl::fromLocalFile(file);
+        }
+        const int before = pooledThreads();
+        int arrived = 0;
+        QObject context;
+        for (const QUrl &url : std::as_const(urls))
+            jr::ImageLoader::shared()->loadImage(url, &context, [&](const QImage &image, const QUrl &) {
+                arrived += image.isNull() ? 0 : 1;
+            });
+        QTRY_COMPARE(arrived, 8);
+        QVERIFY2(pooledThreads() - before <= 2, qPrintable(QString::number(pooledThreads() - before)));
     }
 
     // The cipher's library comes with the first hash or seal, not with the program.
