@@ -6,20 +6,61 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jr {
 namespace {
 // Messages are one line of JSON; anything longer is not ours.
 constexpr qint64 kMaxMessage = 1024 * 1024;
 constexpr char kAck = '1';
+
+enum class FolderLock { Taken, Held, Unusable };
+
+// The data folder's lock: an flock on "jrapp.lock", which the kernel lets go of
+// however its holder ends, so no lock is ever stale. The file names the holder's
+// pid first, as a QLockFile does, and is not flushed to disk: the flush stalled
+// launches for as long as the disk was busy with other programs' writes.
+FolderLock lockFolder(const QString &path, int *held)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return FolderLock::Unusable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? FolderLock::Held : FolderLock::Unusable;
+    }
+    // A holder that ended in between removed the name: the lock taken is on a file
+    // no start looks at any more.
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) != 0 || ::stat(file.constData(), &named) != 0 || opened.st_ino != named.st_ino
+        || opened.st_dev != named.st_dev) {
+        ::close(fd);
+        return FolderLock::Held;
+    }
+    const QByteArray who = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                           + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
+                           + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::write(fd, who.constData(), size_t(who.size())) != who.size())
+        qWarning("jrapp: cannot write %s", file.constData());
+    *held = fd;
+    return FolderLock::Taken;
+}
 
 QByteArray encodeRequest(const SingleInstance::Request &request)
 {
@@ -37,7 +78,17 @@ SingleInstance::SingleInstance(QObject *parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The socket goes before the lock: a start that takes the folder must not find
+    // this one still listening.
+    delete m_server;
+    m_server = nullptr;
+    if (m_lockFd >= 0) {
+        ::unlink(QFile::encodeName(m_lockPath).constData());
+        ::close(m_lockFd);
+    }
+}
 
 QString SingleInstance::serverName()
 {
@@ -100,7 +151,7 @@ QString SingleInstance::lockFilePath()
 
 bool SingleInstance::holdsDataFolder() const
 {
-    return m_lock && m_lock->isLocked();
+    return m_lockFd >= 0;
 }
 
 SingleInstance::Claim SingleInstance::claim(const QStringList &arguments, int waitMs)
@@ -109,18 +160,17 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &arguments, int wa
         return Claim::Primary;
     const QString path = lockFilePath();
     PrivateFiles::makeDir(QFileInfo(path).absolutePath());
-    m_lock = std::make_unique<QLockFile>(path);
-    // A running app holds the lock for hours: only a dead holder makes it stale.
-    m_lock->setStaleLockTime(0);
     const QByteArray message = encodeRequest(parseArguments(arguments));
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (m_lock->tryLock(0)) {
+        const FolderLock lock = lockFolder(path, &m_lockFd);
+        if (lock == FolderLock::Taken) {
+            m_lockPath = path;
             listen();
             return Claim::Primary;
         }
-        if (m_lock->error() != QLockFile::LockFailedError) {
+        if (lock == FolderLock::Unusable) {
             // No lock can be made there at all (a read-only folder): the socket is
             // all that tells instances apart.
             qWarning("jrapp: cannot lock %s; running without the data folder lock", qPrintable(path));

@@ -8,7 +8,6 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
 
 namespace jr {
 
@@ -72,7 +71,8 @@ private:
     void dispatchMessage(const QByteArray &message);
 
     QLocalServer *m_server = nullptr;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;  // the data folder's lock, held while open (see claim())
+    QString m_lockPath;
 };
 
 } // namespace jr

@@ -10,6 +10,7 @@
 #include "net/JRReachabilityManger.h"
 #include "platform/core/FirstFrame.h"
 #include "platform/core/PushKit.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/core/UserDefaults.h"
 #include "news/screens/JRAspectImageView.h"
 #include "platform/widgets/Application.h"
@@ -33,7 +34,33 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QThread>
+
+#include <atomic>
+#include <dlfcn.h>
 #include <QtTest>
+
+// Flushes to disk asked by this process's main thread, counted on their way to libc
+// (the linker exports a program's definitions of what its libraries call, so Qt's
+// own calls reach these too).
+std::atomic<int> g_flushes{0};
+Qt::HANDLE g_mainThread = nullptr;
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+    if (QThread::currentThreadId() == g_mainThread)
+        ++g_flushes;
+    return real(fd);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    if (QThread::currentThreadId() == g_mainThread)
+        ++g_flushes;
+    return real(fd);
+}
 
 namespace {
 
@@ -301,6 +328,32 @@ private Q_SLOTS:
         const QByteArray maps = settledAppMaps();
         QVERIFY(maps.contains("libQt6Widgets.so"));
         QVERIFY2(!maps.contains(library), library.constData());
+    }
+
+    // Taking the data folder asks the disk for nothing: a flush of the lock file
+    // waited for every other program's writes, up to a quarter of a second. The lock
+    // still keeps a second start out, and goes with its holder.
+    void claimingTheFolderFlushesNothing()
+    {
+        g_mainThread = QThread::currentThreadId();
+        g_flushes = 0;
+        {
+            jr::SingleInstance first;
+            QCOMPARE(first.claim({QStringLiteral("jrapp")}), jr::SingleInstance::Claim::Primary);
+            QVERIFY(first.holdsDataFolder());
+            QCOMPARE(g_flushes.load(), 0);
+            QFile lock(jr::SingleInstance::lockFilePath());
+            QVERIFY(lock.open(QIODevice::ReadOnly));
+            QCOMPARE(lock.readLine().trimmed().toLongLong(), QCoreApplication::applicationPid());
+
+            // (Nothing answers it here: the holder's thread is the one waiting.)
+            jr::SingleInstance second;
+            QCOMPARE(second.claim({QStringLiteral("jrapp")}, 300), jr::SingleInstance::Claim::Busy);
+            QVERIFY(!second.holdsDataFolder());
+        }
+        QVERIFY(!QFileInfo::exists(jr::SingleInstance::lockFilePath()));
+        jr::SingleInstance third;
+        QCOMPARE(third.claim({QStringLiteral("jrapp")}), jr::SingleInstance::Claim::Primary);
     }
 
     // A carousel picture wider than its page shows its middle, whatever its pixel
