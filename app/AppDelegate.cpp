@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/LaunchProbe.h"
 #include "app/WireAnswering.h"
 #include "app/WireDownload.h"
 #include "app/WireSettings.h"
@@ -17,6 +18,7 @@
 #include "platform/core/Analytics.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/FirstFrame.h"
 #include "platform/core/ShareKit.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/widgets/AlertView.h"
@@ -149,6 +151,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // 4: first-run preferences (the answer is not needed here).
     Util::isFirstRun();
     step(QStringLiteral("util.isFirstRun"));
+    markLaunch("kits");
 
     // 5: the window.
     m_window = new jr::Window;
@@ -173,6 +176,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // 8-9: the five stacks.
     m_consultingController = new JRConsultingController;
     step(QStringLiteral("consulting"));
+    markLaunch("news");
     const QList<jr::ViewController *> roots{m_consultingController, new JROpenClassController,
                                             new JRLearnOnlineController, new JRAcitivityController,
                                             new JRExamController};
@@ -185,6 +189,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     m_tabBarController->setViewControllers(stacks);
     m_tabBarController->setSelectedTabBackgroundImageName(QStringLiteral("bg_ina"));
     step(QStringLiteral("tabs"));
+    markLaunch("tabs");
 
     // 10: the drawer around the tab bar.
     m_drawerController = new jr::DrawerController(m_tabBarController);
@@ -214,6 +219,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     m_window->setRootViewController(m_navigationController);
     m_window->makeKeyAndVisible();
     step(QStringLiteral("makeKeyAndVisible"));
+    markLaunch("shown");
 
     // 13: every bar of the app takes the blue.
     JRUINavigationBar::setAppearanceBarTintGradientColors(gradient);
@@ -224,12 +230,13 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     jr::PushKit::shared().setDelegate(this);
     step(QStringLiteral("push.setup"));
     jr::Application::shared()->setApplicationIconBadgeNumber(0);
-    jr::Application::shared()->registerForRemoteNotifications(7);
+    // The registration binds the channel and writes its statistics: after the first frame.
+    jr::afterFirstFrame(this, [] { jr::Application::shared()->registerForRemoteNotifications(7); });
     step(QStringLiteral("push.register"));
 
-    // 15: the network watcher.
+    // 15: the network watcher; its banner only shows when the network goes.
     JRReachabilityManger::sharedInstance();
-    JRNetworkBanner::install(m_window);
+    jr::afterFirstFrame(m_window, [this] { JRNetworkBanner::install(m_window); });
     step(QStringLiteral("reachability"));
 
     // 16: the feature pages on a first start.

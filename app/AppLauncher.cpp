@@ -4,16 +4,20 @@
 #include "app/AppQuit.h"
 #include "app/LaunchProbe.h"
 #include "platform/core/AppConfig.h"
+#include "platform/core/FirstFrame.h"
 #include "platform/core/QuitSignals.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
 #include "ui/views/JREmptyStateViews.h"
+#include "ui/widgets/JRDrawing.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,12 +100,78 @@ bool installQtTranslations()
     return true;
 }
 
+namespace {
+
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget *window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+        // A window that is never painted (started hidden, minimised) still gets it done.
+        QTimer::singleShot(kLatestMs, this, [this] { finish(); });
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // After the paint this event starts: the second turn comes after whatever the
+        // painted widgets queued for the frame's own end.
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { finish(); }); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kLatestMs = 3000;
+
+    void finish()
+    {
+        if (m_work) {
+            auto work = std::move(m_work);
+            m_work = nullptr;
+            work();
+        }
+        deleteLater();
+    }
+
+    std::function<void()> m_work;
+    bool m_painted = false;
+};
+
+} // namespace
+
+void runAfterFirstPaint(QWidget *window, std::function<void()> work)
+{
+    if (!window) {
+        QTimer::singleShot(0, qApp, std::move(work));
+        return;
+    }
+    new FirstPaintWatch(window, std::move(work));
+}
+
+void installAppFontFallback()
+{
+    QFont font = QApplication::font();
+    // The family the default resolves to: a generic name ("Sans Serif") in a list
+    // would be passed over for the first real family, Latin text included.
+    QStringList families{QFontInfo(font).family()};
+    const QStringList app = jr::appFont(12).families();
+    for (const QString &family : app) {
+        if (!families.contains(family))
+            families << family;
+    }
+    font.setFamilies(families);
+    QApplication::setFont(font);
+}
+
 int runApplication(int argc, char **argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // No shared GL context here: it would start a GL stack at every launch. The
     // web module starts the engine in its own way when a page is first shown.
     QApplication qapp(argc, argv);
+    markLaunch("application");
     // Name and organisation first: the per-user folders (settings, caches, the
     // single-instance socket) are derived from them.
     QApplication::setApplicationName(QStringLiteral("jrapp"));
@@ -109,6 +179,7 @@ int runApplication(int argc, char **argv)
     QApplication::setApplicationDisplayName(QString::fromUtf8("金融考试学习"));
     QApplication::setApplicationVersion(QStringLiteral(JRAPP_VERSION));
 
+    installAppFontFallback();
     if (!installQtTranslations())
         qWarning("jrapp: Qt's Chinese translations are not installed (qt6-translations-l10n)");
 
@@ -134,7 +205,10 @@ int runApplication(int argc, char **argv)
         return 1;
     }
 
+    markLaunch("instance");
     jr::quitOnSignals();
+    // What no one sees on the first screen waits until it is out.
+    jr::holdUntilFirstFrame();
     CircleView::installAsPullIndicator();
     jr::Application *app = jr::Application::shared();
     AppDelegate delegate;
@@ -159,6 +233,8 @@ int runApplication(int argc, char **argv)
         launchOptions.insert(QStringLiteral("url"), args.url);
     delegate.didFinishLaunchingWithOptions(launchOptions);
     installQuitShortcut(delegate.window());
+    markLaunch("launched");
+    runAfterFirstPaint(delegate.window(), [] { jr::firstFrameShown(); });
     installLaunchProbe(&delegate);
     // A URL that started the app still reaches the sharing kit; a launching push is not routed.
     if (args.url.isValid())

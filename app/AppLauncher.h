@@ -5,6 +5,10 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
+
+class QWidget;
+
 // What a command line asks: jrapp [--server URL] [--push JSON] [URL]
 struct AppArguments {
     QString serverUrl;   // empty: the configured address
@@ -21,6 +25,16 @@ void noteServerKept(const QString &asked, const QString &running);
 // Qt's own texts (file dialogs, standard buttons, context menus) in Chinese, from
 // Qt's translations; false when they are not installed.
 bool installQtTranslations();
+
+// Chinese text in the application's default font falls back to the face the app's
+// own font (jr::appFont) names, before the system's choice: one CJK face is opened
+// at start rather than two, and Chinese keeps Chinese glyph forms. The default
+// family stays first, so Latin text looks as before.
+void installAppFontFallback();
+
+// Runs work once the window has finished its first paint (or, should it never
+// paint, after a while): what no one sees on the first screen waits for it.
+void runAfterFirstPaint(QWidget *window, std::function<void()> work);
 
 // The whole program: the running instance check, the application, the launch
 // and the event loop. Returns the exit code.

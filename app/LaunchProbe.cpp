@@ -14,9 +14,40 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
+#include <iterator>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
+
+struct Moment {
+    const char *name;
+    double ms;
+};
+Moment g_moments[40];
+int g_momentCount = 0;
+bool g_painted = false;
+
+double monotonicMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void sayMoments()
+{
+    std::fputs("launch-moments", stdout);
+    for (int i = 0; i < g_momentCount; ++i)
+        std::fprintf(stdout, " %s=%.3f", g_moments[i].name, g_moments[i].ms);
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    std::fprintf(stdout, "\nlaunch-usage user_ms=%.1f sys_ms=%.1f minflt=%ld majflt=%ld nvcsw=%ld nivcsw=%ld\n",
+                 double(use.ru_utime.tv_sec) * 1e3 + double(use.ru_utime.tv_usec) / 1e3,
+                 double(use.ru_stime.tv_sec) * 1e3 + double(use.ru_stime.tv_usec) / 1e3, use.ru_minflt, use.ru_majflt,
+                 use.ru_nvcsw, use.ru_nivcsw);
+}
 
 void say(const char *line)
 {
@@ -37,7 +68,11 @@ public:
         // The header row (the carousel) is always there; an article row makes two.
         if (!m_done && event->type() == QEvent::Paint && m_list->model() && m_list->model()->rowCount() > 1) {
             m_done = true;
+            markLaunch("paint");
             QTimer::singleShot(0, this, [this] {
+                markLaunch("painted");
+                g_painted = true;
+                sayMoments();
                 say("list-painted");
                 if (m_quit)
                     QCoreApplication::exit(0);
@@ -72,6 +107,13 @@ void openArticle(AppDelegate *delegate)
 }
 
 } // namespace
+
+void markLaunch(const char *moment)
+{
+    if (g_painted || g_momentCount == int(std::size(g_moments)))
+        return;
+    g_moments[g_momentCount++] = Moment{moment, monotonicMs()};
+}
 
 void installLaunchProbe(AppDelegate *delegate)
 {

@@ -9,4 +9,14 @@ class AppDelegate;
 // scrolls the news list past its carousel, "tab1" shows the open-class tab,
 // "resize" makes the window 500 x 700 and "minimise" minimises it, each answered
 // with "done".
+//
+// Before "list-painted" it prints where the launch went: "launch-moments" with the
+// moments marked on the way (milliseconds on the monotonic clock, to set beside the
+// moment the process was started), and "launch-usage" with the processor time and
+// page faults of the process so far.
 void installLaunchProbe(AppDelegate *delegate);
+
+// Notes a moment of the launch under a name (a string literal) for the probe. Cheap
+// enough to leave in: one clock read, no allocation; moments after the first paint
+// are not kept.
+void markLaunch(const char *moment);

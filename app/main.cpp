@@ -1,9 +1,11 @@
 #include "app/AppLauncher.h"
+#include "app/LaunchProbe.h"
 
 #include <sys/stat.h>
 
 int main(int argc, char **argv)
 {
+    markLaunch("main");
     // Everything the app writes (profile, caches, downloads, logs) is the user's alone.
     ::umask(077);
     return runApplication(argc, argv);

@@ -15,6 +15,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 namespace jrbench {
 
 class AppProfile {
@@ -57,15 +59,20 @@ public:
         return e;
     }
 
-    // Starts a program; true once it printed `line` (within 30 s).
+    // Starts a program; true once it printed `line` (within 30 s). `output` gets what
+    // it printed until then, `startedMs` the moment it was started (monotonic clock,
+    // milliseconds, as the probe's "launch-moments").
     bool startUntil(QProcess &p, const QString &program, const QStringList &args, const QString &platform,
-                    const QString &probe, const QByteArray &line, double *seconds = nullptr) const
+                    const QString &probe, const QByteArray &line, double *seconds = nullptr,
+                    QByteArray *output = nullptr, double *startedMs = nullptr) const
     {
         p.setProgram(program);
         p.setArguments(args);
         p.setProcessEnvironment(environment(platform, probe));
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer clock;
+        if (startedMs)
+            *startedMs = monotonicMs();
         clock.start();
         p.start();
         QByteArray out;
@@ -73,7 +80,16 @@ public:
             out += p.readAllStandardOutput();
         if (seconds)
             *seconds = clock.nsecsElapsed() / 1e9;
+        if (output)
+            *output = out;
         return out.contains(line);
+    }
+
+    static double monotonicMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     }
 
     // Both programs started and staying up with their lists painted; false when
@@ -138,5 +154,35 @@ inline int runAppBenchmarks(int argc, char **argv, const char *serverBin, AppPro
     profile = nullptr;
     return status;
 }
+
+} // namespace jrbench
+
+namespace jrbench {
+
+// What a probe printed about its launch: the "launch-moments" (name, milliseconds
+// after the start) and the "launch-usage" figures (name, value), in their order.
+struct LaunchReport {
+    QList<QPair<QByteArray, double>> moments;
+    QList<QPair<QByteArray, double>> usage;
+
+    static LaunchReport parse(const QByteArray &output, double startedMs)
+    {
+        LaunchReport r;
+        for (const QByteArray &line : output.split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            const bool moments = fields.value(0) == "launch-moments";
+            if (!moments && fields.value(0) != "launch-usage")
+                continue;
+            for (int i = 1; i < fields.size(); ++i) {
+                const int eq = fields.at(i).indexOf('=');
+                if (eq <= 0)
+                    continue;
+                const double v = fields.at(i).mid(eq + 1).toDouble();
+                (moments ? r.moments : r.usage).append({fields.at(i).left(eq), moments ? v - startedMs : v});
+            }
+        }
+        return r;
+    }
+};
 
 } // namespace jrbench

@@ -28,13 +28,17 @@ function(jr_add_qtest)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;JR_CONFIG=${CMAKE_BINARY_DIR}/bin/jrapp.conf;JR_SERVER_BIN=${CMAKE_BINARY_DIR}/bin/jrserver")
 endfunction()
 
-# jr_add_library(<name> LIBS <libs...>)
+# jr_add_library(<name> LIBS <libs...> [EXCLUDE <files...>])
 # A static library of every .cpp/.h in the current folder (recursively), exposing
 # the folder's parent as include root so sources include "ui/core/Cipher.h" and the like.
+# EXCLUDE names files (relative to the folder) that a module loaded on first use builds instead.
 function(jr_add_library name)
-  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(_skip ${L_EXCLUDE})
+    list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_skip})
+  endforeach()
   if(NOT _src)
     # An empty folder still gives a linkable target.
     set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
@@ -54,4 +58,19 @@ function(jr_add_resource_dir target name folder prefix)
   if(_files)
     qt_add_resources(${target} ${name} PREFIX ${prefix} BASE ${folder} FILES ${_files})
   endif()
+endfunction()
+
+# jr_add_late_module(<target> SOURCES <files...> LIBS <libs...>)
+# A part of the app that the program does not link: a plugin loaded the first time
+# it is needed (platform/core/LateModule.h), built beside every program of the build
+# and installed in lib/jrapp/. Its sources see the project's headers; classes it
+# derives from the program's own are lent by the program (see the exporting
+# library's link options), never linked in twice.
+function(jr_add_late_module target)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${M_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${M_LIBS})
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  install(TARGETS ${target} LIBRARY DESTINATION lib/jrapp)
 endfunction()

@@ -56,9 +56,16 @@ public:
     // Reads a notification's userInfo; nullopt when it carries no state.
     static std::optional<NetworkStatus> statusFromUserInfo(const QVariantMap &userInfo);
 
+    // Loads the system's network-information backend (a plugin with its own D-Bus
+    // client), once. Large: while a launch holds its work until the first frame
+    // (platform/core/FirstFrame.h), the manager waits for it, testing the interfaces
+    // meanwhile; otherwise it loads on creation. Main thread.
+    void startWatching();
+
     // Test hook: pins the answer of every test (nullopt: the real network again).
     static void setForcedStatusForTesting(std::optional<NetworkStatus> status);
-    // Which way the real test is made: "QNetworkInformation:<backend>" or "QNetworkInterface".
+    // Which way changes are told: "QNetworkInformation:<backend>", "netlink" (the
+    // interfaces read again on the kernel's news) or "QNetworkInterface" (polled).
     QString backendName() const { return m_backend; }
 
 private:
@@ -66,11 +73,15 @@ private:
     ~JRReachabilityManger() override;
     void reachabilityChanged(const jr::Notification &note);
     void startNotifier();
+    bool watchNetlink();
     void postChange();
 
     std::atomic<bool> m_hasNetWork{true};
     NetworkStatus m_lastPosted = NotReachable;
     QTimer *m_pollTimer = nullptr;
     QString m_backend;
+    bool m_watching = false;
+    bool m_assumed = false; // held: m_lastPosted came from the interfaces
+    int m_netlink = -1;     // the kernel's link and address news (Linux)
     QPointer<QObject> m_bannerView;
 };

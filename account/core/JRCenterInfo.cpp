@@ -95,7 +95,7 @@ void JRCenterInfo::setPasswordStore(std::shared_ptr<JRPasswordStore> store)
 std::shared_ptr<JRPasswordStore> JRCenterInfo::passwordStore()
 {
     if (!storeSlot())
-        storeSlot() = std::make_shared<JRKeychainPasswordStore>();
+        storeSlot() = makeKeychainPasswordStore();
     return storeSlot();
 }
 

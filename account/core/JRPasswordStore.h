@@ -19,9 +19,14 @@ public:
     virtual void remove(const QString &key, std::function<void()> done) = 0;
 };
 
+// The system keychain's store (JRKeychainPasswordStore), made by the keychain
+// module, which is loaded on this first call (account/core/JRKeychainModule.h).
+// Without the module nothing is kept, as without a keychain service.
+std::shared_ptr<JRPasswordStore> makeKeychainPasswordStore(const QString &service = QStringLiteral("jrapp.account"));
+
 // The system keychain (Secret Service, KWallet, macOS Keychain, Windows
 // Credential Store). Without a running keychain service nothing is kept, and
-// there is no plain-text fallback.
+// there is no plain-text fallback. Built into the keychain module only.
 class JRKeychainPasswordStore : public JRPasswordStore {
 public:
     explicit JRKeychainPasswordStore(const QString &service = QStringLiteral("jrapp.account"));

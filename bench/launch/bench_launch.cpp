@@ -1,7 +1,9 @@
 // Launch of the real jrapp to its first painted news list with rows, against a
-// bare Qt window started the same way in the same run; idle memory (RSS, PSS) of
-// both, and of the app with its engine processes after the first article opens.
-// Runs the stand-in server itself; "xcb" cases need DISPLAY (e.g. Xvfb).
+// bare Qt window started the same way in the same run, with where each launch went
+// (the moments both programs mark on the way, the app's processor time and page
+// faults); idle memory (RSS, PSS) of both, and of the app with its engine processes
+// after the first article opens. Runs the stand-in server itself; "xcb" cases need
+// DISPLAY (e.g. Xvfb).
 #include "bench/AppProcess.h"
 #include "bench/BenchmarkMain.h"
 
@@ -21,6 +23,35 @@ QString platformOf(const benchmark::State &state)
     return state.range(0) == 0 ? QStringLiteral("offscreen") : QStringLiteral("xcb");
 }
 
+// Where the launches went, summed over the iterations: the time from the start to
+// each moment a program marked ("main": the process image loaded and linked), and
+// the app's processor time and page faults.
+struct Breakdown {
+    QList<QByteArray> order;
+    QHash<QByteArray, double> sums;
+    int runs = 0;
+
+    void add(const QList<QPair<QByteArray, double>> &figures)
+    {
+        for (const auto &[name, value] : figures) {
+            if (!sums.contains(name))
+                order << name;
+            sums[name] += value;
+        }
+    }
+    // "main 41 | application 52 | ...": each moment's time since the start, or each figure.
+    std::string text() const
+    {
+        std::string out;
+        for (const QByteArray &name : order) {
+            out += (out.empty() ? "" : " | ") + name.toStdString() + ' '
+                   + QByteArray::number(sums.value(name) / qMax(1, runs), 'f', 0).toStdString();
+        }
+        return out;
+    }
+    double mean(const QByteArray &name) const { return sums.value(name) / qMax(1, runs); }
+};
+
 void BM_LaunchToPaintedList(benchmark::State &state)
 {
     const QString platform = platformOf(state);
@@ -37,15 +68,17 @@ void BM_LaunchToPaintedList(benchmark::State &state)
         warm.waitForFinished(10000);
     }
     double bareTotal = 0, appTotal = 0;
+    Breakdown bareMoments, appMoments, appUsage;
     for (auto _ : state) {
-        double bare = 0, app = 0;
+        double bare = 0, app = 0, bareStart = 0, appStart = 0;
+        QByteArray bareOut, appOut;
         QProcess b;
         const bool bareOk = g_profile->startUntil(b, QStringLiteral(BARE_BIN), {}, platform, QStringLiteral("exit"),
-                                                  "list-painted", &bare);
+                                                  "list-painted", &bare, &bareOut, &bareStart);
         b.waitForFinished(10000);
         QProcess a;
         const bool appOk = g_profile->startUntil(a, jrbench::appBinary(JRAPP_BIN), g_profile->appArgs(), platform,
-                                                 QStringLiteral("exit"), "list-painted", &app);
+                                                 QStringLiteral("exit"), "list-painted", &app, &appOut, &appStart);
         a.waitForFinished(10000);
         if (!bareOk || !appOk) {
             jrbench::fail(state, "a program never painted");
@@ -53,11 +86,27 @@ void BM_LaunchToPaintedList(benchmark::State &state)
         }
         bareTotal += bare;
         appTotal += app;
+        const auto bareReport = jrbench::LaunchReport::parse(bareOut, bareStart);
+        const auto appReport = jrbench::LaunchReport::parse(appOut, appStart);
+        bareMoments.add(bareReport.moments);
+        appMoments.add(appReport.moments);
+        appUsage.add(appReport.usage);
+        ++bareMoments.runs;
+        ++appMoments.runs;
+        ++appUsage.runs;
         state.SetIterationTime(app);
     }
     const double n = double(state.iterations());
     jrbench::reportAgainst(state, "bare_ms", 1000 * bareTotal / n, "jrapp_ms", 1000 * appTotal / n);
+    // The process image loaded and linked, before any code of the program ran.
+    state.counters["bare_main_ms"] = bareMoments.mean("main");
+    state.counters["jrapp_main_ms"] = appMoments.mean("main");
     state.SetLabel(platform.toStdString());
+    // The breakdown goes beside the table: ms from the start to each moment.
+    std::fprintf(stderr, "launch to the painted list, %s, ms since the start:\n  bare:  %s\n  jrapp: %s\n"
+                 "  jrapp processor (ms) and page faults: %s\n",
+                 platform.toStdString().c_str(), bareMoments.text().c_str(), appMoments.text().c_str(),
+                 appUsage.text().c_str());
 }
 BENCHMARK(BM_LaunchToPaintedList)->Arg(0)->Arg(1)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 

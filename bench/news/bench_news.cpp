@@ -132,7 +132,10 @@ struct PlainListRig {
 };
 
 // Steady scrolling (a third of a row, or three screens, per frame), wrapping at the
-// end; every frame is painted whole, pictures arriving as they load.
+// end; every frame is painted whole, pictures arriving as they load. Each side pays
+// for its own window's repaint after the scroll: the list's comes with the events
+// it processes, the plain list's is sent to it (left pending, it was painted within
+// the news list's events).
 void BM_NewsListScrollFrame(benchmark::State &state)
 {
     ListRig rig;
@@ -154,6 +157,8 @@ void BM_NewsListScrollFrame(benchmark::State &state)
         });
         clock.anchor([&] {
             plainBar->setValue(value % qMax(1, plainBar->maximum()));
+            // Its own window's repaint, as the news list's comes with its events.
+            QCoreApplication::sendPostedEvents(&plain.view, QEvent::UpdateRequest);
             plain.paint();
         });
         benchmark::DoNotOptimize(rig.frame.constBits());

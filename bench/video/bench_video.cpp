@@ -21,7 +21,7 @@
 #include "platform/widgets/Window.h"
 #include "ui/widgets/JRAppContext.h"
 #include "video/screens/JRVideoPlayerController.h"
-#include "video/screens/VideoPictureView.h"
+#include "video/screens/VideoPicture.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -189,8 +189,8 @@ double firstFrameAt(JRVideoPlayerController *screen, const QElapsedTimer &clock)
 {
     double at = -1;
     QMetaObject::Connection seen;
-    if (VideoPictureView *view = screen->pictureView())
-        seen = QObject::connect(view, &VideoPictureView::firstFrame, view, [&] { at = clock.nsecsElapsed() / 1e6; });
+    if (VideoPicture *view = screen->pictureView())
+        seen = QObject::connect(view, &VideoPicture::firstFrame, view, [&] { at = clock.nsecsElapsed() / 1e6; });
     const bool shown = waitFor([&] { return firstFrameShown(screen); }, 20000);
     QObject::disconnect(seen);
     if (!shown)

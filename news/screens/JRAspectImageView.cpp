@@ -13,6 +13,14 @@ JRAspectImageView::JRAspectImageView(QWidget *parent) : QWidget(parent)
 void JRAspectImageView::setPlaceholder(const QImage &image)
 {
     m_placeholder = image;
+    m_makePlaceholder = nullptr;
+    update();
+}
+
+void JRAspectImageView::setPlaceholder(std::function<QImage()> make)
+{
+    m_placeholder = QImage();
+    m_makePlaceholder = std::move(make);
     update();
 }
 
@@ -30,6 +38,25 @@ void JRAspectImageView::setImageUrl(const QUrl &url)
         update();
     });
 }
+
+namespace {
+
+// The part of the image, sharing its pixels rather than copying them (a copy of a
+// large picture faults in fresh pages only to be scaled down and dropped).
+QImage region(const QImage &image, const QRect &cut)
+{
+    const QRect part = cut & image.rect();
+    if (part == image.rect() || image.depth() < 8)
+        return part == image.rect() ? image : image.copy(part);
+    const uchar *first = image.constBits() + qsizetype(part.y()) * image.bytesPerLine()
+                         + qsizetype(part.x()) * (image.depth() / 8);
+    QImage view(first, part.width(), part.height(), image.bytesPerLine(), image.format());
+    if (image.format() == QImage::Format_Indexed8)
+        view.setColorTable(image.colorTable());
+    return view;
+}
+
+} // namespace
 
 QPixmap JRAspectImageView::scaled(const QImage &image)
 {
@@ -51,7 +78,7 @@ QPixmap JRAspectImageView::scaled(const QImage &image)
     const QSizeF crop = QSizeF(pixels) / scale;
     const QRect cut(qRound((src.width() - crop.width()) / 2), qRound((src.height() - crop.height()) / 2),
                     qRound(crop.width()), qRound(crop.height()));
-    out = QPixmap::fromImage(image.copy(cut).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    out = QPixmap::fromImage(region(image, cut).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     out.setDevicePixelRatio(dpr);
     QPixmapCache::insert(key, out);
     m_scaled = out;
@@ -62,6 +89,10 @@ QPixmap JRAspectImageView::scaled(const QImage &image)
 void JRAspectImageView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (m_image.isNull() && m_makePlaceholder) {
+        m_placeholder = m_makePlaceholder();
+        m_makePlaceholder = nullptr;
+    }
     const QImage &image = m_image.isNull() ? m_placeholder : m_image;
     if (image.isNull() || width() <= 0 || height() <= 0) {
         p.fillRect(rect(), QColor(0xdd, 0xdd, 0xdd));

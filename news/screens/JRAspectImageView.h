@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 // A picture that fills its whole rectangle, cut to it in the middle (no stretching),
 // loaded by URL through the shared image cache; the placeholder shows until then and
 // stays when the URL gives nothing.
@@ -14,6 +16,9 @@ public:
     explicit JRAspectImageView(QWidget *parent = nullptr);
 
     void setPlaceholder(const QImage &image);
+    // A placeholder made only when it is to be shown: before the picture has arrived,
+    // or when the URL gives nothing.
+    void setPlaceholder(std::function<QImage()> make);
     void setImageUrl(const QUrl &url);
     QUrl imageUrl() const { return m_url; }
     bool hasLoadedImage() const { return !m_image.isNull(); }
@@ -31,6 +36,7 @@ private:
     QString m_scaledKey;
 
     QImage m_placeholder;
+    std::function<QImage()> m_makePlaceholder;
     QImage m_image;
     QUrl m_url;
 };

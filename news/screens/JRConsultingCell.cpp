@@ -20,10 +20,11 @@ QPixmap aspectFill(const QImage &image, const QSize &size, qreal dpr)
 {
     const QSize px = size * dpr;
     QImage scaled = image.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    scaled = scaled.copy((scaled.width() - px.width()) / 2, (scaled.height() - px.height()) / 2, px.width(), px.height());
-    QPixmap out = QPixmap::fromImage(scaled);
-    out.setDevicePixelRatio(dpr);
-    return out;
+    if (scaled.size() != px)
+        scaled = scaled.copy((scaled.width() - px.width()) / 2, (scaled.height() - px.height()) / 2, px.width(), px.height());
+    // Density set on the image handed over: set on the pixmap, it copied the pixels again.
+    scaled.setDevicePixelRatio(dpr);
+    return QPixmap::fromImage(std::move(scaled));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "news/screens/JRAspectImageView.h"
 #include "news/screens/JRConsultingCell.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/FirstFrame.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
 #include "settings/screens/JRMoreController.h"
@@ -95,10 +96,11 @@ void JRConsultingController::viewDidLoad()
             weak->infiniteScrolling();
     });
 
-    // The archived rows of the last run, before any reply.
+    // The archived rows of the last run, before any reply; the replies come after the
+    // first frame of a launch.
     reloadTable();
     m_scrollView->reloadData();
-    m_tableView->triggerPullToRefresh();
+    jr::afterFirstFrame(this, [this] { m_tableView->triggerPullToRefresh(); });
 
     auto *titleLabel = new QLabel(title());
     titleLabel->setFont(navigationTitleFont());
@@ -257,7 +259,8 @@ int JRConsultingController::numberOfViewControllerInJRTopScrollView(JRTopScrollV
 QWidget *JRConsultingController::topScrollViewContentViewAtIndex(JRTopScrollView *, int index)
 {
     auto *view = new JRAspectImageView;
-    view->setPlaceholder(JRImagesRepository::sharedInstance().consultingFocusDefaultImage());
+    // Made only if shown: a banner kept from an earlier run usually arrives first.
+    view->setPlaceholder([] { return JRImagesRepository::sharedInstance().consultingFocusDefaultImage(); });
     if (const ConsultingItemPtr item = m_manager->getAboutFocusConsultingItemWithIndex(index)) {
         const QString url = item->HotImage();
         if (!url.isEmpty())

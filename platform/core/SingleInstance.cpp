@@ -5,16 +5,15 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -28,58 +27,51 @@ namespace {
 // Messages are one line of JSON; anything longer is not ours.
 constexpr qint64 kMaxMessage = 1024 * 1024;
 constexpr char kAck = '1';
+
 constexpr qsizetype kMaxAddress = 2048;
 
-// What a holder writes into its lock: its pid, the app's name and the host, a line each.
-constexpr qint64 kMaxLockBytes = 4096;
-// A holder takes the lock's advisory lock at once after making the file, then writes
-// it: an empty file that young may be a holder between the two.
-constexpr qint64 kFreshLockMs = 500;
+enum class FolderLock { Taken, Held, Unusable };
 
-bool looksLikeALock(const QString &path)
+// Whatever lies where the lock goes that is not a regular file (a folder, a link, a
+// FIFO) is no lock: it goes aside so the start can take the folder. A regular file
+// of any content is a lock to try: its flock, not what it says, tells a live holder.
+void clearNonLock(const QString &path)
 {
-    QByteArray text;
-    if (PrivateFiles::readRegular(path, kMaxLockBytes, &text) != PrivateFiles::ReadStatus::Ok)
-        return false;
-    bool number = false;
-    const qint64 pid = text.left(text.indexOf('\n')).trimmed().toLongLong(&number);
-    return number && pid > 0;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        PrivateFiles::setAside(path);
 }
 
-// A lock that no running holder keeps locked is dead, whatever it holds: a crash's
-// leftover, or a file damaged or planted where the lock goes. Anything else there (a
-// folder, a link, a FIFO) is no lock at all. Either is cleared so the start can take
-// the folder at once; false when a holder may be alive.
-bool clearDeadLock(const QString &path)
+// The data folder's lock: an flock on "jrapp.lock", which the kernel lets go of
+// however its holder ends, so no lock is ever stale. The file names the holder's
+// pid first, as a QLockFile does, and is not flushed to disk: the flush stalled
+// launches for as long as the disk was busy with other programs' writes.
+FolderLock lockFolder(const QString &path, int *held)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0)
-        return errno == ENOENT;
-    if (!S_ISREG(st.st_mode))
-        return PrivateFiles::setAside(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return errno == ENOENT;
-    bool cleared = false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        struct stat held {};
-        const qint64 ageMs = (QDateTime::currentMSecsSinceEpoch() - qint64(st.st_mtim.tv_sec) * 1000
-                              - st.st_mtim.tv_nsec / 1000000);
-        const bool maybeBeingMade = st.st_size == 0 && ageMs >= 0 && ageMs < kFreshLockMs;
-        // Still the same file at the path: not one a newer start has just put there.
-        if (!maybeBeingMade && ::fstat(fd, &held) == 0 && ::lstat(native.constData(), &st) == 0
-            && held.st_ino == st.st_ino && held.st_dev == st.st_dev) {
-            // A crash's leftover just goes; a damaged one is kept aside to be looked at.
-            if (looksLikeALock(path))
-                cleared = ::unlink(native.constData()) == 0 || errno == ENOENT;
-            else
-                cleared = PrivateFiles::setAside(path);
-        }
-        ::flock(fd, LOCK_UN);
+        return FolderLock::Unusable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? FolderLock::Held : FolderLock::Unusable;
     }
-    ::close(fd);
-    return cleared;
+    // A holder that ended in between removed the name: the lock taken is on a file
+    // no start looks at any more.
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) != 0 || ::stat(file.constData(), &named) != 0 || opened.st_ino != named.st_ino
+        || opened.st_dev != named.st_dev) {
+        ::close(fd);
+        return FolderLock::Held;
+    }
+    const QByteArray who = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                           + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
+                           + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::write(fd, who.constData(), size_t(who.size())) != who.size())
+        qWarning("jrapp: cannot write %s", file.constData());
+    *held = fd;
+    return FolderLock::Taken;
 }
 
 QByteArray encodeRequest(const SingleInstance::Request &request)
@@ -98,7 +90,17 @@ SingleInstance::SingleInstance(QObject *parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The socket goes before the lock: a start that takes the folder must not find
+    // this one still listening.
+    delete m_server;
+    m_server = nullptr;
+    if (m_lockFd >= 0) {
+        ::unlink(QFile::encodeName(m_lockPath).constData());
+        ::close(m_lockFd);
+    }
+}
 
 QString SingleInstance::serverName()
 {
@@ -161,7 +163,7 @@ QString SingleInstance::lockFilePath()
 
 bool SingleInstance::holdsDataFolder() const
 {
-    return m_lock && m_lock->isLocked();
+    return m_lockFd >= 0;
 }
 
 SingleInstance::Claim SingleInstance::claim(const QStringList &arguments, int waitMs)
@@ -170,21 +172,18 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &arguments, int wa
         return Claim::Primary;
     const QString path = lockFilePath();
     PrivateFiles::makeDir(QFileInfo(path).absolutePath());
-    m_lock = std::make_unique<QLockFile>(path);
-    // A running app holds the lock for hours: only a dead holder makes it stale.
-    m_lock->setStaleLockTime(0);
     const QByteArray message = encodeRequest(parseArguments(arguments));
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        // Before the lock is tried: trying reads what is there, and a FIFO or a link
-        // to a device there would never answer.
-        clearDeadLock(path);
-        if (m_lock->tryLock(0)) {
+        clearNonLock(path);
+        const FolderLock lock = lockFolder(path, &m_lockFd);
+        if (lock == FolderLock::Taken) {
+            m_lockPath = path;
             listen();
             return Claim::Primary;
         }
-        if (m_lock->error() != QLockFile::LockFailedError) {
+        if (lock == FolderLock::Unusable) {
             // No lock can be made there at all (a read-only folder): the socket is
             // all that tells instances apart.
             qWarning("jrapp: cannot lock %s; running without the data folder lock", qPrintable(path));

@@ -8,7 +8,6 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
 
 namespace jr {
 
@@ -79,7 +78,8 @@ private:
     QLocalServer *m_server = nullptr;
     QString m_serverAddress;
     QString m_runningServer;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;  // the data folder's lock, held while open (see claim())
+    QString m_lockPath;
 };
 
 } // namespace jr

@@ -3,6 +3,7 @@
 #include "platform/core/Dispatch.h"
 #include "platform/core/NetworkAccess.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/widgets/ImageDecode.h"
 #include "platform/widgets/ImageNamed.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 namespace jr {
 
@@ -28,6 +30,19 @@ namespace {
 constexpr int kMemoryCacheBytes = 64 * 1024 * 1024;
 constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
 const char *const kUrlProperty = "_jr_imageUrl";
+
+// Pictures decode on two threads of their own. On the shared pool a screen of
+// thumbnails started a thread for each (up to one per core), each started in the
+// middle of the paint that asked for the pictures, and each keeping an allocator arena.
+QThreadPool *decoders()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return pool;
+}
 
 int costOf(const QImage &image)
 {
@@ -49,7 +64,7 @@ QImage readCacheEntry(const QString &path)
     default:
         return {};
     }
-    const QImage image = QImage::fromData(data);
+    const QImage image = jr::decodeImage(data);
     if (image.isNull())
         QFile::remove(path); // a damaged entry would never heal otherwise
     return image;
@@ -143,7 +158,7 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
         return;
     }
     QPointer<ImageLoader> self(this);
-    Dispatch::globalAsync([self, url, path] {
+    decoders()->start([self, url, path] {
         const QImage image = readCacheEntry(path);
         Dispatch::mainAsync([self, url, image] {
             if (!self)
@@ -182,8 +197,8 @@ void ImageLoader::finished(QNetworkReply *reply, const QUrl &url)
     QPointer<ImageLoader> self(this);
     const QString dir = diskCacheDirectory();
     const QString path = diskPath(url);
-    Dispatch::globalAsync([self, url, data, dir, path] {
-        const QImage image = QImage::fromData(data);
+    decoders()->start([self, url, data, dir, path] {
+        const QImage image = jr::decodeImage(data);
         if (!image.isNull()) {
             PrivateFiles::makeDir(dir);
             PrivateFiles::writeRegular(path, data);

@@ -1,5 +1,7 @@
 #include "platform/widgets/ImageNamed.h"
 
+#include "platform/widgets/ImageDecode.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
@@ -30,7 +32,7 @@ QImage load(const QString &name)
     for (const QString &path : std::as_const(order)) {
         if (!QFile::exists(path))
             continue;
-        QImage image(path);
+        QImage image = readImageFile(path);
         if (image.isNull())
             continue;
         if (path == doubled)

@@ -1,64 +1,30 @@
 #include "settings/screens/JRPdfModule.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QPluginLoader>
+#include "platform/core/LateModule.h"
 
 namespace jr::pdf {
 
 namespace {
-
-struct State {
-    JRPdfModule *module = nullptr;
-    bool tried = false;
-    QString error;
-};
-
-State &state()
+jr::LateModule<JRPdfModule> &late()
 {
-    static State s; // main thread only
-    return s;
+    static jr::LateModule<JRPdfModule> m(JR_PDF_MODULE_FILE, "JR_PDF_MODULE"); // main thread only
+    return m;
 }
-
 } // namespace
 
 JRPdfModule *module()
 {
-    State &s = state();
-    if (s.tried)
-        return s.module;
-    s.tried = true;
-    const QString dir = QCoreApplication::applicationDirPath();
-    QStringList candidates;
-    const QString forced = qEnvironmentVariable("JR_PDF_MODULE");
-    if (!forced.isEmpty())
-        candidates << forced;
-    candidates << dir + QStringLiteral("/" JR_PDF_MODULE_FILE)                 // beside the program (build tree)
-               << dir + QStringLiteral("/../lib/jrapp/" JR_PDF_MODULE_FILE);   // installed
-    QStringList errors;
-    for (const QString &path : std::as_const(candidates)) {
-        if (!QFileInfo::exists(path))
-            continue;
-        QPluginLoader loader(path);
-        if (auto *m = qobject_cast<JRPdfModule *>(loader.instance())) {
-            s.module = m;
-            return m;
-        }
-        errors << path + QStringLiteral(": ") + loader.errorString();
-    }
-    s.error = errors.isEmpty() ? QStringLiteral("document module " JR_PDF_MODULE_FILE " not found") : errors.join(u'\n');
-    qWarning("documents unavailable: %s", qPrintable(s.error));
-    return nullptr;
+    return late().get();
 }
 
 bool isLoaded()
 {
-    return state().module != nullptr;
+    return late().isLoaded();
 }
 
 QString loadError()
 {
-    return state().error;
+    return late().error();
 }
 
 } // namespace jr::pdf

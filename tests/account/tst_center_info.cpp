@@ -1,6 +1,7 @@
 // The logged-in user: its persistence under the exact keys, the opening of server
 // records, change signals, the password's keeping, and the profile refresh and
 // avatar upload against the stand-in server.
+#include "account/core/JRKeychainModule.h"
 #include "account/core/JRCenterInfo.h"
 #include "account/core/JRUserManger.h"
 #include "net/AFWebServiceClient.h"
@@ -283,20 +284,21 @@ private Q_SLOTS:
     // nothing falls back to a file; the job still answers.
     void systemKeychainNeverFallsBackToAFile()
     {
-        JRKeychainPasswordStore store(QStringLiteral("jrapp.account.test"));
+        const std::shared_ptr<JRPasswordStore> store = makeKeychainPasswordStore(QStringLiteral("jrapp.account.test"));
+        QVERIFY2(jr::account::isKeychainModuleLoaded(), "the keychain module did not load");
         std::optional<bool> written;
-        store.write(QStringLiteral("probe"), QStringLiteral("zz9probe"), [&](bool ok) { written = ok; });
+        store->write(QStringLiteral("probe"), QStringLiteral("zz9probe"), [&](bool ok) { written = ok; });
         QVERIFY(QTest::qWaitFor([&] { return written.has_value(); }, JRKeychainPasswordStore::kJobTimeoutMs + 2000));
         bool readDone = false;
         std::optional<QString> back;
-        store.read(QStringLiteral("probe"), [&](std::optional<QString> p) { back = p; readDone = true; });
+        store->read(QStringLiteral("probe"), [&](std::optional<QString> p) { back = p; readDone = true; });
         QVERIFY(QTest::qWaitFor([&] { return readDone; }, JRKeychainPasswordStore::kJobTimeoutMs + 2000));
         if (*written)
             QCOMPARE(back.value_or(QString()), QStringLiteral("zz9probe"));
         else
             QVERIFY(!back.has_value());
         bool removed = false;
-        store.remove(QStringLiteral("probe"), [&] { removed = true; });
+        store->remove(QStringLiteral("probe"), [&] { removed = true; });
         QVERIFY(QTest::qWaitFor([&] { return removed; }, JRKeychainPasswordStore::kJobTimeoutMs + 2000));
         QVERIFY(!settingsText().contains(QStringLiteral("zz9probe")));
     }

@@ -393,9 +393,12 @@ void TestAppProcesses::plantedFilesAreSetAside()
             QVERIFY(f.resize(100 * 1024 * 1024)); // sparse
         }
     }
-    // A log is a file of its own however large: it moves on, unread.
-    if (kind == QLatin1String("huge"))
+    // A log is a file of its own however large: it moves on, unread. A lock is a
+    // file to hold, whatever it says: it is taken in place.
+    if (kind == QLatin1String("huge")) {
         planted.removeAll(jr::Analytics::logFilePath());
+        planted.removeAll(jr::SingleInstance::lockFilePath());
+    }
 
     auto *p = new QProcess;
     m_processes.append(p);

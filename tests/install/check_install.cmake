@@ -4,7 +4,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 foreach(f bin/jrapp bin/jrserver share/jrapp/jrapp.conf share/applications/jrapp.desktop
-          share/icons/hicolor/128x128/apps/jrapp.png)
+          share/icons/hicolor/128x128/apps/jrapp.png
+          lib/jrapp/libjrweb.so lib/jrapp/libjrmedia.so lib/jrapp/libjrmediaview.so lib/jrapp/libjrkeychain.so)
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "missing after install: ${f}")
   endif()

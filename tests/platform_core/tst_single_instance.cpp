@@ -255,12 +255,14 @@ void TestSingleInstance::handOverTellsTheRunningServer()
 void TestSingleInstance::lockWithoutALiveHolderIsTakenOver_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("setAside"); // kept beside as "jrapp.lock.unreadable"
-    QTest::newRow("empty") << "empty" << true;
-    QTest::newRow("empty, just made") << "fresh empty" << true;
-    QTest::newRow("random bytes") << "random" << true;
-    QTest::newRow("zero bytes") << "zeros" << true;
-    QTest::newRow("50 MB") << "huge" << true;
+    // Kept beside as "jrapp.lock.unreadable": what is no file. A file of any content
+    // is held in place, its lines replaced by the holder's.
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("empty") << "empty" << false;
+    QTest::newRow("empty, just made") << "fresh empty" << false;
+    QTest::newRow("random bytes") << "random" << false;
+    QTest::newRow("zero bytes") << "zeros" << false;
+    QTest::newRow("50 MB") << "huge" << false;
     QTest::newRow("a dead holder's lock") << "dead" << false;
     QTest::newRow("a live process's pid, nobody holding") << "unheld" << false;
     QTest::newRow("folder") << "folder" << true;

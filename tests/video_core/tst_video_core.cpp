@@ -533,8 +533,8 @@ void TstVideoCore::realPlaybackFromStandIn()
 void TstVideoCore::realPlaybackOutlivesBusyMainThread()
 {
     // This machine has no sound device: the picture plays silent, without an audio output.
-    auto *backend = new jr::video::QtMediaBackend;
-    QCOMPARE(backend->hasAudioOutput(), !QMediaDevices::audioOutputs().isEmpty());
+    auto *backend = jr::video::createMediaBackend();
+    QCOMPARE(backend->property("hasAudioOutput").toBool(), !QMediaDevices::audioOutputs().isEmpty());
     VideoCloudPlayerController player(account(), backend);
     QVideoSink sink;
     int frames = 0;

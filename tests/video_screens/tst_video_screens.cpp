@@ -13,7 +13,7 @@
 #include "video/screens/JRVideoPlayerController.h"
 #include "video/screens/JRVideoPlayerOffLineController.h"
 #include "video/screens/SeekOverlayView.h"
-#include "video/screens/VideoPictureView.h"
+#include "video/screens/VideoPicture.h"
 #include "video/screens/VideoScreenHooks.h"
 #include "news/screens/JRConsultingCommentCell.h"
 
@@ -139,7 +139,7 @@ private:
         QWidget *footer = nullptr;
         QPushButton *play = nullptr;
         QSlider *slider = nullptr;
-        VideoPictureView *picture = nullptr;
+        VideoPicture *picture = nullptr;
         std::function<void()> tick;
         std::function<QString()> image;
     };

@@ -9,6 +9,7 @@
 #include <openssl/sha.h>
 
 #include <atomic>
+#include <dlfcn.h>
 #include <memory>
 #include <optional>
 
@@ -17,8 +18,60 @@ namespace {
 constexpr int kBlock = 8;
 constexpr int kKeyLength = 24;
 
+// libcrypto is opened the first time something is sealed, opened or hashed, not
+// with the program: the first screen never needs it, and linked it cost every
+// launch its mapping and relocation. Without it every operation fails, as on bad input.
+struct Crypto {
+    decltype(&EVP_CIPHER_CTX_new) ctxNew = nullptr;
+    decltype(&EVP_CIPHER_CTX_free) ctxFree = nullptr;
+    decltype(&EVP_CipherInit_ex) init = nullptr;
+    decltype(&EVP_CIPHER_CTX_set_padding) setPadding = nullptr;
+    decltype(&EVP_CipherUpdate) update = nullptr;
+    decltype(&EVP_CipherFinal_ex) finish = nullptr;
+    decltype(&EVP_Digest) digest = nullptr;
+    decltype(&EVP_sha1) sha1 = nullptr;
+    decltype(&EVP_des_ede3_ecb) tripleDesEcb = nullptr;
+    decltype(&EVP_des_ede3_cbc) tripleDesCbc = nullptr;
+    bool ok = false;
+};
+
+const Crypto &crypto()
+{
+    static const Crypto loaded = [] {
+        Crypto c;
+        void *lib = dlopen(JR_LIBCRYPTO, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            qWarning("cipher unavailable: %s", dlerror());
+            return c;
+        }
+        auto get = [lib](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        c.ok = get(c.ctxNew, "EVP_CIPHER_CTX_new") && get(c.ctxFree, "EVP_CIPHER_CTX_free")
+               && get(c.init, "EVP_CipherInit_ex") && get(c.setPadding, "EVP_CIPHER_CTX_set_padding")
+               && get(c.update, "EVP_CipherUpdate") && get(c.finish, "EVP_CipherFinal_ex")
+               && get(c.digest, "EVP_Digest") && get(c.sha1, "EVP_sha1")
+               && get(c.tripleDesEcb, "EVP_des_ede3_ecb") && get(c.tripleDesCbc, "EVP_des_ede3_cbc");
+        if (!c.ok)
+            qWarning("cipher unavailable: %s lacks a function", JR_LIBCRYPTO);
+        return c;
+    }();
+    return loaded;
+}
+
+const EVP_CIPHER *tripleDesEcb()
+{
+    return crypto().ok ? crypto().tripleDesEcb() : nullptr;
+}
+
+const EVP_CIPHER *tripleDesCbc()
+{
+    return crypto().ok ? crypto().tripleDesCbc() : nullptr;
+}
+
 struct CtxDeleter {
-    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX *ctx) const { crypto().ctxFree(ctx); }
 };
 using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
 
@@ -53,23 +106,26 @@ std::optional<QByteArray> runCipher(const EVP_CIPHER *cipher, bool encrypt, cons
         return std::nullopt;
     if (!padding && input.size() % kBlock != 0)
         return std::nullopt;
-    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    const Crypto &lib = crypto();
+    if (!lib.ok || !cipher)
+        return std::nullopt;
+    CtxPtr ctx(lib.ctxNew());
     if (!ctx)
         return std::nullopt;
     const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
     const auto *v = iv.isEmpty() ? nullptr : reinterpret_cast<const unsigned char *>(iv.constData());
-    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, k, v, encrypt ? 1 : 0) != 1)
+    if (lib.init(ctx.get(), cipher, nullptr, k, v, encrypt ? 1 : 0) != 1)
         return std::nullopt;
-    EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0);
+    lib.setPadding(ctx.get(), padding ? 1 : 0);
 
     QByteArray out(input.size() + kBlock, Qt::Uninitialized);
     int written = 0;
     int tail = 0;
     auto *o = reinterpret_cast<unsigned char *>(out.data());
-    if (EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char *>(input.constData()),
+    if (lib.update(ctx.get(), o, &written, reinterpret_cast<const unsigned char *>(input.constData()),
                          int(input.size())) != 1)
         return std::nullopt;
-    if (EVP_CipherFinal_ex(ctx.get(), o + written, &tail) != 1)
+    if (lib.finish(ctx.get(), o + written, &tail) != 1)
         return std::nullopt;
     out.truncate(written + tail);
     return out;
@@ -103,9 +159,12 @@ QByteArray hexLower(const QByteArray &bytes)
 
 QByteArray sha1Raw(const QByteArray &bytes)
 {
+    const Crypto &lib = crypto();
+    if (!lib.ok)
+        return {};
     unsigned char digest[SHA_DIGEST_LENGTH];
     unsigned int len = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &len, EVP_sha1(), nullptr) != 1)
+    if (lib.digest(bytes.constData(), size_t(bytes.size()), digest, &len, lib.sha1(), nullptr) != 1)
         return {};
     return QByteArray(reinterpret_cast<const char *>(digest), int(len));
 }
@@ -115,7 +174,7 @@ std::optional<QString> tripleDesDecrypt(const QString &base64Text)
     const auto cipherBytes = strictBase64(base64Text.toUtf8());
     if (!cipherBytes)
         return std::nullopt;
-    const auto plain = runCipher(EVP_des_ede3_ecb(), false, fixedKey(), {}, true, *cipherBytes);
+    const auto plain = runCipher(tripleDesEcb(), false, fixedKey(), {}, true, *cipherBytes);
     if (!plain)
         return std::nullopt;
     return strictUtf8(*plain);
@@ -144,7 +203,7 @@ QString JRStringDecodedReplace(const QString &text)
 QString JRStringCipher::TripleDES(const QString &text, int op)
 {
     if (op == Encrypt) {
-        const auto cipherBytes = runCipher(EVP_des_ede3_ecb(), true, fixedKey(), {}, true, text.toUtf8());
+        const auto cipherBytes = runCipher(tripleDesEcb(), true, fixedKey(), {}, true, text.toUtf8());
         return cipherBytes ? QString::fromLatin1(cipherBytes->toBase64()) : QString();
     }
     if (op == Decrypt)
@@ -154,7 +213,7 @@ QString JRStringCipher::TripleDES(const QString &text, int op)
 
 QString JRStringCipher::encryptWithKey(const QString &text, const QString &keyText)
 {
-    const auto cipherBytes = runCipher(EVP_des_ede3_ecb(), true, deriveKey(keyText), {}, false, text.toUtf8());
+    const auto cipherBytes = runCipher(tripleDesEcb(), true, deriveKey(keyText), {}, false, text.toUtf8());
     return cipherBytes ? QString::fromLatin1(cipherBytes->toBase64()) : QString();
 }
 
@@ -166,7 +225,7 @@ QString JRStringCipher::decryptWithKey(const QString &base64Text, const QString 
     const auto cipherBytes = strictBase64(base64Text.toUtf8());
     if (!cipherBytes)
         return {};
-    const auto plain = runCipher(EVP_des_ede3_cbc(), false, deriveKey(keyText), iv, true, *cipherBytes);
+    const auto plain = runCipher(tripleDesCbc(), false, deriveKey(keyText), iv, true, *cipherBytes);
     if (!plain)
         return {};
     return strictUtf8(*plain).value_or(QString());

@@ -1,11 +1,9 @@
 #include "ui/web/JRWebModule.h"
 
-#include <QCoreApplication>
+#include "platform/core/LateModule.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QDir>
-#include <QFileInfo>
-#include <QPluginLoader>
 
 namespace jr::web {
 
@@ -21,18 +19,6 @@ State &state()
 {
     static State s; // main thread only
     return s;
-}
-
-QStringList candidates()
-{
-    QStringList out;
-    const QString forced = qEnvironmentVariable("JR_WEB_MODULE");
-    if (!forced.isEmpty())
-        return {forced};
-    const QString dir = QCoreApplication::applicationDirPath();
-    out << dir + QStringLiteral("/" JR_WEB_MODULE_FILE)                 // beside the program (build tree)
-        << dir + QStringLiteral("/../lib/jrapp/" JR_WEB_MODULE_FILE);   // installed
-    return out;
 }
 
 // The engine, loaded this late, warns that it should have been set up before
@@ -56,23 +42,15 @@ JRWebModule *module()
     if (s.tried)
         return s.module;
     s.tried = true;
-    QStringList errors;
-    for (const QString &path : candidates()) {
-        if (!QFileInfo::exists(path))
-            continue;
-        QPluginLoader loader(path);
-        g_previous = qInstallMessageHandler(quietLateStart);
-        QObject *root = loader.instance();
-        qInstallMessageHandler(g_previous);
-        if (auto *m = qobject_cast<JRWebModule *>(root)) {
-            s.module = m;
-            return m;
-        }
-        errors << path + QStringLiteral(": ") + loader.errorString();
-    }
-    s.error = errors.isEmpty() ? QStringLiteral("web module " JR_WEB_MODULE_FILE " not found") : errors.join(u'\n');
-    qWarning("web pages unavailable: %s", qPrintable(s.error));
-    return nullptr;
+    g_previous = qInstallMessageHandler(quietLateStart);
+    QObject *root = jr::loadLateModule(QStringLiteral(JR_WEB_MODULE_FILE), "JR_WEB_MODULE", &s.error);
+    qInstallMessageHandler(g_previous);
+    s.module = qobject_cast<JRWebModule *>(root);
+    if (root && !s.module)
+        s.error = QStringLiteral(JR_WEB_MODULE_FILE ": not a web module");
+    if (!s.module)
+        qWarning("web pages unavailable: %s", qPrintable(s.error));
+    return s.module;
 }
 
 bool isLoaded()

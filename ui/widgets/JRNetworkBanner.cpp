@@ -2,6 +2,7 @@
 
 #include "net/JRReachabilityManger.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/widgets/ImageDecode.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -67,7 +68,7 @@ JRNetworkBanner::JRNetworkBanner(QWidget *window)
 
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("xImageView"));
-    QPixmap icon(QStringLiteral(":/images/comment_no_a.png"));
+    QPixmap icon = QPixmap::fromImage(jr::readImageFile(QStringLiteral(":/images/comment_no_a.png")));
     if (icon.isNull())
         icon = fallbackIcon();
     m_icon->setPixmap(icon);

@@ -1,13 +1,10 @@
 #include "video/core/JRVideoTools.h"
 
-#include <QEventLoop>
+#include "video/core/MediaModule.h"
+
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QSaveFile>
-#include <QTimer>
 #include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 QString JRVideoTools::formatSecondsToString(int seconds)
 {
@@ -37,44 +34,13 @@ QImage JRVideoTools::getImage(const QString &path, double time, QString *error)
 {
     if (path.isNull())
         return {};
-    QMediaPlayer player;
-    QVideoSink sink;
-    player.setVideoSink(&sink);
-    QImage image;
-    QString failure;
-    QEventLoop loop;
-    const qint64 wanted = qint64(time) * 1000;
-    bool seeked = false;
-    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia) {
-            failure = player.errorString();
-            loop.quit();
-        } else if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) && !seeked) {
-            seeked = true;
-            player.setPosition(wanted);
-            player.play();
-        }
-    });
-    QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame &frame) {
-        if (!seeked || !frame.isValid() || frame.startTime() / 1000 < wanted - 100)
-            return;
-        image = frame.toImage();
-        loop.quit();
-    });
-    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, [&](QMediaPlayer::Error, const QString &text) {
-        failure = text;
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, [&] {
-        failure = QStringLiteral("no frame in time");
-        loop.quit();
-    });
-    player.setSource(QUrl::fromLocalFile(path));
-    loop.exec();
-    player.stop();
-    if (image.isNull() && error)
-        *error = failure.isEmpty() ? QStringLiteral("no frame") : failure;
-    return image;
+    JRMediaModule *module = jr::video::mediaModule();
+    if (!module) {
+        if (error)
+            *error = jr::video::mediaModuleError();
+        return {};
+    }
+    return module->frameAt(path, time, error);
 }
 
 bool JRVideoTools::saveVideoThumbnailWithVideoPath(const QString &videoPath, const QString &toFile, QString *error)

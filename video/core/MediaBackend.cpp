@@ -1,4 +1,4 @@
-#include "video/core/MediaBackend.h"
+#include "video/core/QtMediaBackend.h"
 
 #include "video/core/StreamSeek.h"
 

@@ -39,7 +39,7 @@ VideoCloudPlayerController::VideoCloudPlayerController(VideoCloudAccount account
     , m_account(account)
     , m_backend(backend                   ? backend
                 : defaultBackendFactory() ? defaultBackendFactory()()
-                                          : new QtMediaBackend)
+                                          : createMediaBackend())
     , m_playInfo(new VideoPlayInfoService(account, this))
 {
     m_backend->setParent(this);

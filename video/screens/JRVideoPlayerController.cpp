@@ -25,7 +25,7 @@
 #include "video/screens/PlayerChrome.h"
 #include "video/screens/SeekOverlayView.h"
 #include "video/screens/VideoIcons.h"
-#include "video/screens/VideoPictureView.h"
+#include "video/screens/VideoPicture.h"
 #include "video/screens/VideoScreenHooks.h"
 
 #include <QApplication>
@@ -1048,10 +1048,10 @@ void JRVideoPlayerController::setupSubviews()
     QPalette pal = m_videoBackgroundView->palette();
     pal.setColor(QPalette::Window, Qt::black);
     m_videoBackgroundView->setPalette(pal);
-    m_videoWidget = new VideoPictureView(m_videoBackgroundView);
+    m_videoWidget = VideoPicture::create(m_videoBackgroundView);
     m_player->setVideoOutput(m_videoWidget->videoSink());
     // After the frame's own paint, which waits behind other events.
-    connect(m_videoWidget, &VideoPictureView::firstFrame, this, [this] {
+    connect(m_videoWidget, &VideoPicture::firstFrame, this, [this] {
         if (!m_showDetails)
             return;
         m_videoWidget->repaint();

@@ -23,7 +23,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QTimer;
-class VideoPictureView;
+class VideoPicture;
 class JRVideoPlayerForwardAndBackView;
 struct JRVideoOpenRequest;
 
@@ -77,7 +77,7 @@ public:
     bool isFullScreen() const { return m_fullScreen; }
 
     jr::video::VideoCloudPlayerController *player() const { return m_player; }
-    VideoPictureView *pictureView() const { return m_videoWidget; }
+    VideoPicture *pictureView() const { return m_videoWidget; }
     JRLearnningOnlineCommentsManger *videoCommentsManger() const { return m_commentsManager; }
     JRSlideSwitchForVideoPlayerView *slideSwitchView() const { return m_slideSwitchView; }
     JROpenClassDetailView *openClassDetailView() const { return m_openClassDetailView; }
@@ -232,7 +232,7 @@ private:
 
     // Picture area.
     QWidget *m_videoBackgroundView = nullptr;
-    VideoPictureView *m_videoWidget = nullptr;
+    VideoPicture *m_videoWidget = nullptr;
     QWidget *m_overlayView = nullptr;
     QWidget *m_headerView = nullptr;
     QPushButton *m_backButton = nullptr;

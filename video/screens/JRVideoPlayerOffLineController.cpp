@@ -7,7 +7,7 @@
 #include "video/screens/PlayerChrome.h"
 #include "video/screens/SeekOverlayView.h"
 #include "video/screens/VideoIcons.h"
-#include "video/screens/VideoPictureView.h"
+#include "video/screens/VideoPicture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -105,7 +105,7 @@ void JRVideoPlayerOffLineController::setupPlayer()
 {
     m_player = new VideoCloudPlayerController(jr::video::VideoCloudAccount::lessons(), nullptr, this);
     m_player->setContentURL(QUrl::fromLocalFile(m_filePath));
-    m_videoWidget = new VideoPictureView(this);
+    m_videoWidget = VideoPicture::create(this);
     m_player->setVideoOutput(m_videoWidget->videoSink());
     m_videoWidget->lower();
 }

@@ -11,7 +11,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QTimer;
-class VideoPictureView;
+class VideoPicture;
 class ZSVideoForwardAndRetreatView;
 class JRVideoPlayerOffLineController;
 
@@ -49,7 +49,7 @@ public:
     void setDelegate(JRVideoPlayerOffLineControllerDelegate *delegate) { m_delegate = delegate; }
 
     jr::video::VideoCloudPlayerController *player() const { return m_player; }
-    VideoPictureView *pictureView() const { return m_videoWidget; }
+    VideoPicture *pictureView() const { return m_videoWidget; }
     QWidget *overlayView() const { return m_overlayView; }
     QWidget *headerView() const { return m_headerView; }
     QLabel *titleLabel() const { return m_titleLabel; }
@@ -97,7 +97,7 @@ private:
     JRVideoPlayerOffLineControllerDelegate *m_delegate = nullptr;
     std::function<void()> m_didDismiss;
     jr::video::VideoCloudPlayerController *m_player = nullptr;
-    VideoPictureView *m_videoWidget = nullptr;
+    VideoPicture *m_videoWidget = nullptr;
     QWidget *m_overlayView = nullptr;
     QWidget *m_headerView = nullptr;
     QWidget *m_footerView = nullptr;

@@ -7,7 +7,7 @@
 #include <libyuv/convert_argb.h>
 #include <libyuv/scale_argb.h>
 
-VideoPictureView::VideoPictureView(QWidget *parent) : QWidget(parent), m_sink(new QVideoSink(this))
+VideoPictureView::VideoPictureView(QWidget *parent) : VideoPicture(parent), m_sink(new QVideoSink(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("视频画面"));

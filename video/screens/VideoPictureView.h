@@ -1,5 +1,7 @@
 #pragma once
 
+#include "video/screens/VideoPicture.h"
+
 #include <QImage>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -14,21 +16,15 @@
 // the processor, and scaled in one pass, into buffers reused while the size stays. The framework's own conversion first
 // sets up a GPU context, which stalls the main thread long enough for the stream
 // to fail, and costs more per frame.
-class VideoPictureView : public QWidget {
+class VideoPictureView : public VideoPicture {
     Q_OBJECT
 public:
     explicit VideoPictureView(QWidget *parent = nullptr);
 
-    QVideoSink *videoSink() const { return m_sink; }
-    // Frames that arrived so far (the benchmark waits for the first).
-    int framesShown() const { return m_frames; }
-    // The newest frame as pixels.
-    QImage currentImage();
-    // Where the picture lies in the view.
-    QRect pictureRect() const;
-
-Q_SIGNALS:
-    void firstFrame();
+    QVideoSink *videoSink() const override { return m_sink; }
+    int framesShown() const override { return m_frames; }
+    QImage currentImage() override;
+    QRect pictureRect() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

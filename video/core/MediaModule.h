@@ -1,0 +1,34 @@
+#pragma once
+
+#include "video/core/MediaBackend.h"
+
+#include <QImage>
+#include <QString>
+#include <QtPlugin>
+
+// The media framework behind one small interface. Qt Multimedia and its sound
+// libraries live in a module loaded the first time a player is opened; the
+// program itself never links them. (The picture that shows the frames is in a
+// module of its own, video/screens/VideoPicture.h: this one needs no widgets.)
+class JRMediaModule {
+public:
+    virtual ~JRMediaModule() = default;
+
+    // A new engine, child of parent.
+    virtual jr::video::MediaBackend *createBackend(QObject *parent) = 0;
+    // The frame of a video file at `seconds` (whole seconds); null with the reason in *error.
+    virtual QImage frameAt(const QString &path, double seconds, QString *error) = 0;
+};
+
+#define JRMediaModule_iid "org.jrapp.JRMediaModule/1.0"
+Q_DECLARE_INTERFACE(JRMediaModule, JRMediaModule_iid)
+
+namespace jr::video {
+
+// The module, loaded on the first call (main thread); nullptr when it cannot be
+// loaded, mediaModuleError() then says why.
+JRMediaModule *mediaModule();
+bool isMediaModuleLoaded();
+QString mediaModuleError();
+
+} // namespace jr::video

@@ -1,0 +1,55 @@
+#pragma once
+
+// Built into the media module only: the program sees MediaBackend alone.
+#include "video/core/MediaBackend.h"
+
+class QMediaPlayer;
+class QAudioOutput;
+
+namespace jr::video {
+
+// Qt Multimedia: a QMediaPlayer, with a QAudioOutput only when the machine has a
+// sound device (the picture plays on without one). A stream over HTTP plays and
+// seeks on the stream itself: a seek asks the server for the bytes from there on.
+//
+// The framework's video output gives up on a stream when the main thread is busy
+// for a few hundred milliseconds while a frame waits (a screen being built, a
+// window being mapped): the stream ends in an error over a frozen frame. Such a
+// stream is opened again where it stood and goes on as it was, a few times in a row
+// at most; an error that comes back at once is reported.
+class QtMediaBackend : public MediaBackend {
+    Q_OBJECT
+    // Read by name outside the module (which alone knows this class).
+    Q_PROPERTY(bool hasAudioOutput READ hasAudioOutput CONSTANT)
+public:
+    explicit QtMediaBackend(QObject *parent = nullptr);
+
+    void setSource(const QUrl &url) override;
+    QUrl source() const override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    State state() const override;
+    Status status() const override;
+    qint64 positionMs() const override;
+    void setPositionMs(qint64 ms) override;
+    qint64 durationMs() const override;
+    float volume() const override;
+    void setVolume(float volume) override;
+    void setVideoOutput(QObject *output) override;
+
+    QMediaPlayer *mediaPlayer() const { return m_player; }
+    bool hasAudioOutput() const { return m_audio != nullptr; }
+
+private:
+    void streamFailed(const QString &text);
+
+    QMediaPlayer *m_player;
+    QAudioOutput *m_audio = nullptr;
+    float m_volume = 1.0f;
+    // Opening the same source again after the framework dropped a playing stream.
+    bool m_recovering = false;
+    int m_recoveries = 0;
+};
+
+} // namespace jr::video

@@ -1,0 +1,72 @@
+// The media module: with the picture's module, the only code of the app that links
+// Qt Multimedia. The program loads it the first time a player opens
+// (video/core/MediaModule.h).
+#include "video/core/MediaModule.h"
+#include "video/core/QtMediaBackend.h"
+
+#include <QEventLoop>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+namespace {
+
+QImage frameOf(const QString &path, double time, QString *error)
+{
+    QMediaPlayer player;
+    QVideoSink sink;
+    player.setVideoSink(&sink);
+    QImage image;
+    QString failure;
+    QEventLoop loop;
+    const qint64 wanted = qint64(time) * 1000;
+    bool seeked = false;
+    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia) {
+            failure = player.errorString();
+            loop.quit();
+        } else if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) && !seeked) {
+            seeked = true;
+            player.setPosition(wanted);
+            player.play();
+        }
+    });
+    QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame &frame) {
+        if (!seeked || !frame.isValid() || frame.startTime() / 1000 < wanted - 100)
+            return;
+        image = frame.toImage();
+        loop.quit();
+    });
+    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, [&](QMediaPlayer::Error, const QString &text) {
+        failure = text;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, [&] {
+        failure = QStringLiteral("no frame in time");
+        loop.quit();
+    });
+    player.setSource(QUrl::fromLocalFile(path));
+    loop.exec();
+    player.stop();
+    if (image.isNull() && error)
+        *error = failure.isEmpty() ? QStringLiteral("no frame") : failure;
+    return image;
+}
+
+} // namespace
+
+class JRMediaEngineModule : public QObject, public JRMediaModule {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID JRMediaModule_iid)
+    Q_INTERFACES(JRMediaModule)
+
+public:
+    jr::video::MediaBackend *createBackend(QObject *parent) override { return new jr::video::QtMediaBackend(parent); }
+    QImage frameAt(const QString &path, double seconds, QString *error) override
+    {
+        return frameOf(path, seconds, error);
+    }
+};
+
+#include "JRMediaEngineModule.moc"
