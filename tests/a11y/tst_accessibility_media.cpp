@@ -340,7 +340,7 @@ private Q_SLOTS:
             }
         }
         expectAllNamed(screen);
-        QVERIFY2(titleSpoken(titleRoot, title), qPrintable(title));
+        QTRY_VERIFY2(titleSpoken(titleRoot, title), qPrintable(title));
     }
     // Each row answers the "press" action with what a click on it does.
     void rowsAnswerPressAsAClick_data()

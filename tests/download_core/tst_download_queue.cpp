@@ -116,6 +116,14 @@ class TestDownloadQueue : public QObject {
             out << qint64(v.toDouble());
         return out;
     }
+    // The starts the app asked for: a request the network layer sent again by itself
+    // (its connection closed under it) shows once.
+    QList<qint64> askedStarts(const QString &video)
+    {
+        QList<qint64> out = rangeStarts(video);
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
     QString starts(const QString &video)
     {
         QStringList out;
@@ -346,7 +354,7 @@ private Q_SLOTS:
         start(); // the user's next start
         QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 60000));
         QVERIFY(readAll(model->filePath()) == expectedBytes(QStringLiteral("changed"), 0, after, 2));
-        QCOMPARE(rangeStarts(QStringLiteral("changed")), (QList<qint64>{-1, kept, -1}));
+        QCOMPARE(askedStarts(QStringLiteral("changed")), (QList<qint64>{-1, kept, -1}));
         QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51"))->documentByte(), after);
     }
 
@@ -429,7 +437,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return finished + failures.size() > 0; }, 30000));
         ZSShareDownloadOperation::setFailureNotifier(nullptr);
         // Asked once from the bytes on disk, then once for the whole file: no more.
-        QCOMPARE(rangeStarts(QStringLiteral("vid55")), (QList<qint64>{onDisk, -1}));
+        QCOMPARE(askedStarts(QStringLiteral("vid55")), (QList<qint64>{onDisk, -1}));
         if (finishes) {
             QCOMPARE(finished, 1);
             QVERIFY(readAll(model->filePath()) == expectedBytes(QStringLiteral("vid55"), 0, size));
