@@ -1,6 +1,7 @@
 #include "answering/screens/AnswerSheetView.h"
 
 #include "answering/screens/JRPressableRow.h"
+#include "answering/screens/PageTurnKeys.h"
 #include "answering/screens/TopicResultView.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/RefreshableListView.h"
@@ -25,16 +26,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        switch (event->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
+        if (jr::answering::isPageTurnKey(event->key()))
             event->ignore();
-            return;
-        default:
+        else
             QScrollArea::keyPressEvent(event);
-        }
     }
 };
 } // namespace

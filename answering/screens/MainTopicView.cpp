@@ -4,6 +4,7 @@
 #include "answering/core/JRQuestionText.h"
 #include "answering/screens/AnswerSheetView.h"
 #include "answering/screens/OptionView.h"
+#include "answering/screens/PageTurnKeys.h"
 #include "answering/screens/TopicView.h"
 #include "ui/core/ObjectChannel.h"
 #include "ui/widgets/JRDrawing.h"
@@ -329,13 +330,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        switch (event->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
+        if (jr::answering::isPageTurnKey(event->key())) {
             event->ignore();
             return;
+        }
+        switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:

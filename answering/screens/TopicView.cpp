@@ -1,4 +1,5 @@
 #include "answering/screens/TopicView.h"
+#include "answering/screens/PageTurnKeys.h"
 #include "answering/screens/JRTextLabel.h"
 
 #include "answering/core/JRQuestionText.h"
@@ -169,17 +170,10 @@ void TopicView::resizeEvent(QResizeEvent *event)
 
 void TopicView::keyPressEvent(QKeyEvent *event)
 {
-    // Left and right turn the page: they belong to the pager, not to this scroll area.
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
+    if (jr::answering::isPageTurnKey(event->key()))
         event->ignore();
-        return;
-    default:
+    else
         QScrollArea::keyPressEvent(event);
-    }
 }
 
 int TopicView::contentOffsetY() const { return verticalScrollBar()->value(); }
