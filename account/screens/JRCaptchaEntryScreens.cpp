@@ -257,8 +257,6 @@ void JRFCaptchaController::getCode()
 
 void JRFCaptchaController::submitCode()
 {
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
     if (!codeReady(this, m_captchaFieldView, QString::fromUtf8(kNoNetwork)))
         return;
     const QString code = m_captchaFieldView->textField()->text();

@@ -55,8 +55,6 @@ void JRChangePasswordController::layoutSubviews()
 
 void JRChangePasswordController::changePassword()
 {
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
     const QString oldText = m_old->textField()->text();
     const QString newText = m_new->textField()->text();
     const QString repeat = m_repeat->textField()->text();

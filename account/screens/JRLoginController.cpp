@@ -177,8 +177,6 @@ void JRLoginController::loginRequest()
 {
     if (!m_userNameFieldView)
         return;
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
     if (!hasNetWork()) {
         showErrorHUD(this, QString::fromUtf8(kNoNetwork));
         return;

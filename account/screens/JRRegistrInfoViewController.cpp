@@ -88,8 +88,6 @@ void JRRegistrInfoViewController::registered()
         showErrorHUD(this, QString::fromUtf8(kNoNetwork));
         return;
     }
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
     const QString userName = m_userNameFieldView->textField()->text();
     const QString password = m_passwordFieldView->textField()->text();
     const QString repeat = m_repeatpasswordFieldView->textField()->text();

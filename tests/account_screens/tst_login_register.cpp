@@ -141,6 +141,27 @@ private Q_SLOTS:
         QTRY_COMPARE(f.nav->topViewController(), f.root);
     }
 
+    // A login that failed leaves the keyboard where it was: Enter in the password
+    // field tries again, as it did the first time.
+    void failedLoginKeepsTheKeyboardsPlace()
+    {
+        QVERIFY(f.server->setFault(QStringLiteral("ValidateUser"), jr::test::TestServer::FaultServerError));
+        JRLoginController *login = openLogin(4);
+        QApplication::setActiveWindow(f.window);
+        f.type(login->userNameFieldView(), QStringLiteral("demo"));
+        f.type(login->passwordFieldView(), QStringLiteral("demo2026"));
+        QLineEdit *password = login->passwordFieldView()->textField();
+        password->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8(JRAccountKit::kNetworkFailure), 5000);
+        QVERIFY(!user().isLogin());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.nav->isHeldByHUD(), 5000);
+        QCOMPARE(QApplication::focusWidget(), password);
+        QVERIFY(f.server->clearFaults());
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 5000);
+    }
+
     void loginReturnsToAskingScreen_data()
     {
         QTest::addColumn<QString>("below");
