@@ -150,9 +150,6 @@ void JRFeedBackController::viewDidAppear(bool animated)
 
 void JRFeedBackController::didClickSendButton()
 {
-    // The keyboard goes away.
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
     const JRCenterInfo &user = JRCenterInfo::sharedInstance();
     if (!user.isLogin()) {
         if (auto *nav = navigationController())
