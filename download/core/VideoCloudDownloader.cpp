@@ -47,6 +47,8 @@ QThreadPool &writerPool()
         auto *p = new QThreadPool;
         p->setMaxThreadCount(5);
         p->setExpiryTimeout(5000);
+        // Bytes already downloaded reach the disk before the app ends.
+        qAddPostRoutine([] { writerPool().waitForDone(); });
         return p;
     }();
     return *pool;

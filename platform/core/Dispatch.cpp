@@ -12,10 +12,10 @@ void Dispatch::mainAsync(std::function<void()> fn)
     if (!fn)
         return;
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
-        fn();
+    // Without the application (it is being torn down) there is no main thread to run
+    // on: the work is dropped rather than run on the caller's thread.
+    if (!app)
         return;
-    }
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 

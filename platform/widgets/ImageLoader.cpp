@@ -39,6 +39,13 @@ QThreadPool *decoders()
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(2);
+        // A picture still decoding as the app ends would hand it to a main thread
+        // that is tearing the application down: the pool is emptied and waited for
+        // while the application still stands.
+        qAddPostRoutine([] {
+            decoders()->clear();
+            decoders()->waitForDone();
+        });
         return p;
     }();
     return pool;

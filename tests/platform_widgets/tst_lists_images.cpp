@@ -15,6 +15,9 @@
 #include <QStringListModel>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace jr;
@@ -105,6 +108,7 @@ private Q_SLOTS:
     void buttonGetsIcon();
     void plantedCacheEntryIsSetAside_data();
     void plantedCacheEntryIsSetAside();
+    void appEndingWhileAPictureDecodes();
 
     void pullToRefresh_data();
     void pullToRefresh();
@@ -125,6 +129,36 @@ void TestListsImages::initTestCase()
     QCOMPARE(imageNamed("placeholder_a").size(), QSize(4, 4));
     QCOMPARE(imageNamed("placeholder_a.png").size(), QSize(4, 4));
     QVERIFY(imageNamed("no-such-image").isNull());
+}
+
+// The app ends while a picture of a few megabytes is still being decoded: its
+// completion never runs on the decoding thread, and work handed to the main thread
+// once the application is gone is dropped, not run on the thread that handed it (a
+// screen's cell was called on a decoding thread as the app went down: a crash on exit).
+void TestListsImages::appEndingWhileAPictureDecodes()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("large.png"));
+    {
+        QImage picture(3000, 3000, QImage::Format_RGB32);
+        QRandomGenerator noise(7);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                line[x] = 0xff000000u | quint32(x * 255 / picture.width()) << 16 | quint32(noise.bounded(32)) << 8;
+        }
+        QVERIFY(picture.save(file));
+    }
+    QVERIFY(QFileInfo(file).size() > 2 * 1024 * 1024);
+    for (int run = 0; run < 3; ++run) {
+        QProcess child;
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/image_quit_child"), {file});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray said = child.readAllStandardOutput().trimmed();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(said, QByteArray("clean"));
+    }
 }
 
 void TestListsImages::oneDownloadPerUrlThenCaches()
