@@ -2,9 +2,11 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppQuit.h"
+#include "app/FontConfigLoad.h"
 #include "app/LaunchProbe.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/FirstFrame.h"
+#include "platform/core/IdleMemory.h"
 #include "platform/core/QuitSignals.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
@@ -17,6 +19,7 @@
 #include <QFontInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 #include <QJsonDocument>
@@ -179,10 +182,6 @@ int runApplication(int argc, char **argv)
     QApplication::setApplicationDisplayName(QString::fromUtf8("金融考试学习"));
     QApplication::setApplicationVersion(QStringLiteral(JRAPP_VERSION));
 
-    installAppFontFallback();
-    if (!installQtTranslations())
-        qWarning("jrapp: Qt's Chinese translations are not installed (qt6-translations-l10n)");
-
     const AppArguments args = parseAppArguments(qapp.arguments());
     if (!args.serverUrl.isEmpty())
         qapp.setProperty("jrServerUrl", args.serverUrl);
@@ -206,11 +205,17 @@ int runApplication(int argc, char **argv)
     }
 
     markLaunch("instance");
+    if (!installQtTranslations())
+        qWarning("jrapp: Qt's Chinese translations are not installed (qt6-translations-l10n)");
     jr::quitOnSignals();
     // What no one sees on the first screen waits until it is out.
     jr::holdUntilFirstFrame();
     CircleView::installAsPullIndicator();
     jr::Application *app = jr::Application::shared();
+    // The first font asked for: everything above ran beside the font configuration's load.
+    finishFontConfigLoad();
+    installAppFontFallback();
+    markLaunch("fonts");
     AppDelegate delegate;
     app->setDelegate(&delegate);
     QObject::connect(&instance, &jr::SingleInstance::pushReceived, app,
@@ -234,7 +239,10 @@ int runApplication(int argc, char **argv)
     delegate.didFinishLaunchingWithOptions(launchOptions);
     installQuitShortcut(delegate.window());
     markLaunch("launched");
-    runAfterFirstPaint(delegate.window(), [] { jr::firstFrameShown(); });
+    runAfterFirstPaint(delegate.window(), [window = QPointer<QWidget>(delegate.window())] {
+        jr::firstFrameShown();
+        jr::releaseIdleMemoryWhenQuiet(window);
+    });
     installLaunchProbe(&delegate);
     // A URL that started the app still reaches the sharing kit; a launching push is not routed.
     if (args.url.isValid())

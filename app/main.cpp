@@ -1,4 +1,5 @@
 #include "app/AppLauncher.h"
+#include "app/FontConfigLoad.h"
 #include "app/LaunchProbe.h"
 
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 int main(int argc, char **argv)
 {
     markLaunch("main");
+    startFontConfigLoad();
     // Everything the app writes (profile, caches, downloads, logs) is the user's alone.
     ::umask(077);
     return runApplication(argc, argv);

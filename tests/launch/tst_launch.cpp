@@ -457,7 +457,7 @@ private Q_SLOTS:
             QVERIFY(ok && at >= last);
             last = at;
         }
-        QCOMPARE(names, (QStringList{"main", "application", "instance", "kits", "news", "tabs", "shown", "launched",
+        QCOMPARE(names, (QStringList{"main", "application", "instance", "fonts", "kits", "news", "tabs", "shown", "launched",
                                      "paint", "painted"}));
 
         const QList<QByteArray> usage = lines.value(1).split(' ');
