@@ -95,13 +95,18 @@ qint64 releaseFontFilePages()
     if (!smaps.open(QIODevice::ReadOnly))
         return 0;
     // A few hundred mappings of some twenty lines each; the bound only guards a runaway read.
+    constexpr qsizetype kBound = 16 << 20;
     QByteArray text;
-    while (text.size() < (16 << 20)) {
+    while (text.size() < kBound) {
         const QByteArray chunk = smaps.read(64 << 10);
         if (chunk.isEmpty())
             break;
         text += chunk;
     }
+    // Cut short, the last mapping would be judged without the lines that tell
+    // whether it was written to.
+    if (text.size() >= kBound)
+        return 0;
     qint64 released = 0;
     for (const MappedRange &m : fontFileMappings(text)) {
         if (::madvise(reinterpret_cast<void *>(m.start), m.end - m.start, MADV_DONTNEED) == 0)

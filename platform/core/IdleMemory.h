@@ -30,6 +30,6 @@ struct MappedRange {
     quintptr start = 0;
     quintptr end = 0;
 };
-QList<MappedRange> fontFileMappings(const QByteArray &maps);
+QList<MappedRange> fontFileMappings(const QByteArray &smaps);
 
 } // namespace jr
