@@ -1,10 +1,10 @@
 #include "platform/core/IdleMemory.h"
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/PrivateFiles.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
 #include <QList>
 #include <QTimer>
 
@@ -91,21 +91,11 @@ QList<MappedRange> fontFileMappings(const QByteArray &smaps)
 
 qint64 releaseFontFilePages()
 {
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return 0;
-    // A few hundred mappings of some twenty lines each; the bound only guards a runaway read.
-    constexpr qsizetype kBound = 16 << 20;
+    // A few hundred mappings of some twenty lines each; the bound only guards a
+    // runaway read. Cut short, the last mapping would be judged without the lines
+    // that tell whether it was written to: nothing goes then.
     QByteArray text;
-    while (text.size() < kBound) {
-        const QByteArray chunk = smaps.read(64 << 10);
-        if (chunk.isEmpty())
-            break;
-        text += chunk;
-    }
-    // Cut short, the last mapping would be judged without the lines that tell
-    // whether it was written to.
-    if (text.size() >= kBound)
+    if (PrivateFiles::readRegular(QStringLiteral("/proc/self/smaps"), 16 << 20, &text) != PrivateFiles::ReadStatus::Ok)
         return 0;
     qint64 released = 0;
     for (const MappedRange &m : fontFileMappings(text)) {
