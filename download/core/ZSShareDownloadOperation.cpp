@@ -315,6 +315,17 @@ void ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(const JRDo
     downloader->start();
 }
 
+void ZSShareDownloadOperation::addStoredDownloadTask(const JRDownloadCourseModelPtr &model)
+{
+    addDownloadTaskWithDownloadDetailModel(
+        model, {},
+        [model] {
+            model->setDownloadState(JRDownloadCourseModel::Finished);
+            JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+        },
+        [model](const JRDownloadError &error) { storeFailure(model, error); });
+}
+
 void ZSShareDownloadOperation::setupDownloadTaskWithDownloadDetailModel(const JRDownloadCourseModelPtr &model,
                                                                          ProgressBlock progress, FinishBlock finish,
                                                                          FailBlock fail)

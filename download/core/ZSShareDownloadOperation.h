@@ -29,6 +29,9 @@ public:
     // already runs is not started again: its running download takes the new handlers.
     static void addDownloadTaskWithDownloadDetailModel(const JRDownloadCourseModelPtr &model, ProgressBlock progress,
                                                        FinishBlock finish, FailBlock fail);
+    // The same for a start no row watches: its handlers only store how it ends
+    // (finished, or its failure), so the lesson never stays "downloading" unattended.
+    static void addStoredDownloadTask(const JRDownloadCourseModelPtr &model);
     // Gives a running download (record in state 1, registered) new handlers.
     static void setupDownloadTaskWithDownloadDetailModel(const JRDownloadCourseModelPtr &model,
                                                          ProgressBlock progress, FinishBlock finish, FailBlock fail);

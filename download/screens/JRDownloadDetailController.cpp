@@ -330,12 +330,7 @@ void JRDownloadDetailController::pauseAllBtnClick()
                     || ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
                     continue;
                 // Failures are stored even if no row shows this lesson.
-                ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
-                    m, {}, [m] {
-                        m->setDownloadState(JRDownloadCourseModel::Finished);
-                        JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
-                    },
-                    [m](const JRDownloadError &e) { ZSShareDownloadOperation::storeFailure(m, e); });
+                ZSShareDownloadOperation::addStoredDownloadTask(m);
                 JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
             }
         }

@@ -403,13 +403,6 @@ void JRLearnDownloadView::setupDownloadTaskWithModel(const JRLearnDownloadModelP
 
     auto record = JRDownloadCourseModel::downloadDetailModelWithCourseItem(lesson);
     record->setFilePath(fileName);
-    ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
-        record, [](float, qint64, qint64) {},
-        [record] {
-            record->setDownloadState(JRDownloadCourseModel::Finished);
-            JRDownloadCourseCacheTool::updateDownloadDetailModel(record);
-        },
-        // Stored, so a failed lesson never stays "downloading" with nobody running it.
-        [record](const JRDownloadError &error) { ZSShareDownloadOperation::storeFailure(record, error); });
+    ZSShareDownloadOperation::addStoredDownloadTask(record);
     JRDownloadCourseCacheTool::addDownloadDetailModel(record);
 }

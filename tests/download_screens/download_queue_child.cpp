@@ -22,13 +22,7 @@ int main(int argc, char **argv)
     JRCenterInfo::sharedInstance().setUserId(QString::fromLocal8Bit(argv[3]));
     for (const JRDownloadCourseModelPtr &record :
          JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QString::fromLocal8Bit(argv[4]))) {
-        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
-            record, [](float, qint64, qint64) {},
-            [record] {
-                record->setDownloadState(JRDownloadCourseModel::Finished);
-                JRDownloadCourseCacheTool::updateDownloadDetailModel(record);
-            },
-            [record](const JRDownloadError &error) { ZSShareDownloadOperation::storeFailure(record, error); });
+        ZSShareDownloadOperation::addStoredDownloadTask(record);
         JRDownloadCourseCacheTool::updateDownloadDetailModel(record);
     }
     std::printf("started %d\n", ZSShareDownloadOperation::downloadTaskCount());
