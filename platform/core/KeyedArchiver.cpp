@@ -175,16 +175,8 @@ bool KeyedArchiver::archiveRootObject(const QVariant &root, const QString &path)
 QVariant KeyedArchiver::unarchiveObjectWithFile(const QString &path)
 {
     QByteArray bytes;
-    switch (PrivateFiles::readRegular(path, kMaxFileBytes, &bytes)) {
-    case PrivateFiles::ReadStatus::Ok:
-        break;
-    case PrivateFiles::ReadStatus::Missing:
-    case PrivateFiles::ReadStatus::Unreadable:
+    if (!PrivateFiles::readOrSetAside(path, kMaxFileBytes, &bytes))
         return {};
-    case PrivateFiles::ReadStatus::NotRegular:
-    case PrivateFiles::ReadStatus::TooLarge:
-        return setAside(path);
-    }
     QDataStream in(bytes);
     in.setVersion(kStreamVersion);
     quint32 magic = 0;

@@ -214,6 +214,14 @@ bool writeRegular(const QString &path, const QByteArray &data)
     return ok;
 }
 
+bool readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *out)
+{
+    const ReadStatus status = readRegular(path, maxBytes, out);
+    if (status == ReadStatus::NotRegular || status == ReadStatus::TooLarge)
+        setAside(path);
+    return status == ReadStatus::Ok;
+}
+
 bool setAsideUnlessRegular(const QString &path, qint64 maxBytes)
 {
     struct stat st {};

@@ -29,6 +29,9 @@ bool restrict(const QString &path);
 enum class ReadStatus { Ok, Missing, NotRegular, TooLarge, Unreadable };
 // Reads path whole into *out when it is a regular file of at most maxBytes.
 ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out);
+// readRegular for the app's own files: what is no regular file or exceeds maxBytes
+// is set aside. True when *out holds the whole file.
+bool readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *out);
 // Opens path as a regular file with mode (Append and Truncate included), not through
 // a link; created owner-only when missing and mode writes. False, with file closed,
 // for anything that is not a regular file or cannot be opened.

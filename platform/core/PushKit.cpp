@@ -200,16 +200,8 @@ void PushKit::loadStatistics()
         return;
     m_statsLoaded = true;
     QByteArray packed;
-    switch (PrivateFiles::readRegular(statisticsFile(), kMaxStoredStats, &packed)) {
-    case PrivateFiles::ReadStatus::Ok:
-        break;
-    case PrivateFiles::ReadStatus::NotRegular:
-    case PrivateFiles::ReadStatus::TooLarge:
-        PrivateFiles::setAside(statisticsFile());
+    if (!PrivateFiles::readOrSetAside(statisticsFile(), kMaxStoredStats, &packed))
         return;
-    default:
-        return;
-    }
     bool ok = false;
     const QByteArray json = gunzip(packed, &ok);
     if (!ok)

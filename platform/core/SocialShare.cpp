@@ -106,16 +106,8 @@ void SocialShare::reload()
     m_tokens.clear();
     m_loaded = true;
     QByteArray text;
-    switch (PrivateFiles::readRegular(bindingsFile(), kMaxBindingsBytes, &text)) {
-    case PrivateFiles::ReadStatus::Ok:
-        break;
-    case PrivateFiles::ReadStatus::NotRegular:
-    case PrivateFiles::ReadStatus::TooLarge:
-        PrivateFiles::setAside(bindingsFile());
+    if (!PrivateFiles::readOrSetAside(bindingsFile(), kMaxBindingsBytes, &text))
         return;
-    default:
-        return;
-    }
     const QJsonArray list = QJsonDocument::fromJson(text).array();
     for (const QJsonValue &v : list) {
         const QJsonObject o = v.toObject();

@@ -185,17 +185,9 @@ QByteArray Application::deviceToken()
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString path = QDir(dir).filePath(QStringLiteral("device-token"));
     QByteArray text;
-    switch (PrivateFiles::readRegular(path, kMaxTokenFileBytes, &text)) {
-    case PrivateFiles::ReadStatus::Ok:
+    if (PrivateFiles::readOrSetAside(path, kMaxTokenFileBytes, &text)) {
         if (const QByteArray stored = QByteArray::fromHex(text.trimmed()); stored.size() == kTokenBytes)
             m_token = stored;
-        break;
-    case PrivateFiles::ReadStatus::NotRegular:
-    case PrivateFiles::ReadStatus::TooLarge:
-        PrivateFiles::setAside(path);
-        break;
-    default:
-        break;
     }
     if (m_token.isEmpty()) {
         QByteArray token(kTokenBytes, Qt::Uninitialized);

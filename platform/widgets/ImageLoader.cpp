@@ -61,16 +61,8 @@ int costOf(const QImage &image)
 QImage readCacheEntry(const QString &path)
 {
     QByteArray data;
-    switch (PrivateFiles::readRegular(path, kMaxImageBytes, &data)) {
-    case PrivateFiles::ReadStatus::Ok:
-        break;
-    case PrivateFiles::ReadStatus::NotRegular:
-    case PrivateFiles::ReadStatus::TooLarge:
-        PrivateFiles::setAside(path);
+    if (!PrivateFiles::readOrSetAside(path, kMaxImageBytes, &data))
         return {};
-    default:
-        return {};
-    }
     const QImage image = jr::decodeImage(data);
     if (image.isNull())
         QFile::remove(path); // a damaged entry would never heal otherwise

@@ -159,6 +159,14 @@ void TestPrivateStorage::onlyRegularFilesAreRead()
     const qint64 bound = kind == QLatin1String("large") ? 7 : 8;
     QCOMPARE(int(jr::PrivateFiles::readRegular(path, bound, &data)), status);
     QCOMPARE(data, status == int(ReadStatus::Ok) ? QByteArray("12345678") : QByteArray());
+
+    // The app's own readers also move what they cannot read out of the way.
+    const bool planted = status == int(ReadStatus::NotRegular) || status == int(ReadStatus::TooLarge);
+    QCOMPARE(jr::PrivateFiles::readOrSetAside(path, bound, &data), status == int(ReadStatus::Ok));
+    QCOMPARE(data, status == int(ReadStatus::Ok) ? QByteArray("12345678") : QByteArray());
+    const QString aside = path + QStringLiteral(".unreadable");
+    QCOMPARE(QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(), planted);
+    QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), status == int(ReadStatus::Ok));
 }
 
 void TestPrivateStorage::writesNeverGoThroughALink_data()
