@@ -22,6 +22,8 @@
 #include "tests/support/TestIsolation.h"
 #include "tests/video_screens/VideoScreenRig.h"
 
+#include <memory>
+
 #include <QLabel>
 #include <QScopeGuard>
 #include <QVideoFrame>
@@ -142,7 +144,11 @@ private:
         VideoPicture *picture = nullptr;
         std::function<void()> tick;
         std::function<QString()> image;
+        std::shared_ptr<void> scriptedBackendBack; // the scripted backend returns with the last copy
     };
+    // The three players of the real-engine tests, as rows of a "kind" column.
+    static void addRealEngineKinds();
+    // Qt Multimedia on its GStreamer backend, as the app plays (no sound server here).
     RealPlayer openOnRealEngine(const QString &kind);
     JRVideoPlayerController *openClass(const QString &courseId, const QString &packetId);
     JRVideoPlayerController *openLesson(const QString &localFile = QString());
@@ -1387,24 +1393,7 @@ void TstVideoScreens::timesReadOnTheirBars()
     QVERIFY(paintedContrast(offline->durationLabel(), black) >= 4.5);
 }
 
-TstVideoScreens::RealPlayer TstVideoScreens::openOnRealEngine(const QString &kind)
-{
-    RealPlayer out;
-    if (kind == QLatin1String("offline")) {
-        auto *offline = JRVideoPlayerOffLineController::create(kClip, QStringLiteral("第1讲"), [] {});
-        m_stage->nav->pushViewController(offline, false);
-        out = {offline, offline->player(), offline->footerView(), offline->playbackButton(), offline->durationSlider(),
-               offline->pictureView(), [offline] { offline->timerHandler(); }, [offline] { return offline->playbackButtonImage(); }};
-        return out;
-    }
-    JRVideoPlayerController *screen = kind == QLatin1String("open class") ? openClass(QStringLiteral("101"), QStringLiteral("1"))
-                                                                          : openLesson(kClip);
-    out = {screen, screen->player(), screen->footerView(), screen->playbackButton(), screen->durationSlider(),
-           screen->pictureView(), [screen] { screen->timerHandler(); }, [screen] { return screen->playbackButtonImage(); }};
-    return out;
-}
-
-void TstVideoScreens::endShowsPlayUntilTheUserActs_data()
+void TstVideoScreens::addRealEngineKinds()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("open class, streamed") << QStringLiteral("open class");
@@ -1412,14 +1401,37 @@ void TstVideoScreens::endShowsPlayUntilTheUserActs_data()
     QTest::newRow("offline player") << QStringLiteral("offline");
 }
 
+TstVideoScreens::RealPlayer TstVideoScreens::openOnRealEngine(const QString &kind)
+{
+    jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
+    RealPlayer out;
+    out.scriptedBackendBack = std::shared_ptr<void>(nullptr, [](void *) {
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
+    });
+    if (kind == QLatin1String("offline")) {
+        auto *offline = JRVideoPlayerOffLineController::create(kClip, QStringLiteral("第1讲"), [] {});
+        m_stage->nav->pushViewController(offline, false);
+        out = {offline, offline->player(), offline->footerView(), offline->playbackButton(), offline->durationSlider(),
+               offline->pictureView(), [offline] { offline->timerHandler(); }, [offline] { return offline->playbackButtonImage(); },
+               out.scriptedBackendBack};
+        return out;
+    }
+    JRVideoPlayerController *screen = kind == QLatin1String("open class") ? openClass(QStringLiteral("101"), QStringLiteral("1"))
+                                                                          : openLesson(kClip);
+    out = {screen, screen->player(), screen->footerView(), screen->playbackButton(), screen->durationSlider(),
+           screen->pictureView(), [screen] { screen->timerHandler(); }, [screen] { return screen->playbackButtonImage(); },
+           out.scriptedBackendBack};
+    return out;
+}
+
+void TstVideoScreens::endShowsPlayUntilTheUserActs_data()
+{
+    addRealEngineKinds();
+}
+
 void TstVideoScreens::endShowsPlayUntilTheUserActs()
 {
     QFETCH(QString, kind);
-    // Qt Multimedia on its GStreamer backend, as the app plays (no sound server here).
-    jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
-    auto restore = qScopeGuard([] {
-        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
-    });
     const RealPlayer p = openOnRealEngine(kind);
     QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(p.player->duration() > 10, 15000);
@@ -1447,19 +1459,12 @@ void TstVideoScreens::endShowsPlayUntilTheUserActs()
 
 void TstVideoScreens::pausedSeekShowsItsFrame_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("open class, streamed") << QStringLiteral("open class");
-    QTest::newRow("lesson, downloaded") << QStringLiteral("lesson");
-    QTest::newRow("offline player") << QStringLiteral("offline");
+    addRealEngineKinds();
 }
 
 void TstVideoScreens::pausedSeekShowsItsFrame()
 {
     QFETCH(QString, kind);
-    jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
-    auto restore = qScopeGuard([] {
-        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
-    });
     const RealPlayer p = openOnRealEngine(kind);
     qint64 frameMs = -1;
     QObject frames;  // the frames are followed only while this test runs
