@@ -12,6 +12,21 @@
 #include <QLabel>
 #include <QtTest/QtTest>
 
+namespace {
+// A window of the given size with a stack over an empty screen.
+struct Stage {
+    jr::Window window;
+    jr::NavigationController *nav = new jr::NavigationController(new jr::ViewController);
+
+    explicit Stage(const QSize &size)
+    {
+        window.setRootViewController(nav);
+        window.resize(size);
+        window.show();
+    }
+};
+} // namespace
+
 class TestWebMissing : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -26,13 +41,9 @@ private Q_SLOTS:
     void pageSaysWhyItIsEmpty()
     {
         QFETCH(QSize, size);
-        jr::Window window;
-        auto *root = new jr::ViewController;
-        auto *nav = new jr::NavigationController(root);
-        window.setRootViewController(nav);
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Stage stage(size);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        jr::NavigationController *nav = stage.nav;
         JRWebController *page = JRWebController::withBundlePage(QString::fromUtf8("用户协议"), QStringLiteral("agree"));
         nav->pushViewController(page, false);
         QTRY_COMPARE(nav->topViewController(), page);
@@ -63,13 +74,9 @@ private Q_SLOTS:
     void articleSaysWhyItsBodyIsEmpty()
     {
         QFETCH(QSize, size);
-        jr::Window window;
-        auto *root = new jr::ViewController;
-        auto *nav = new jr::NavigationController(root);
-        window.setRootViewController(nav);
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Stage stage(size);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        jr::NavigationController *nav = stage.nav;
         auto item = std::make_shared<ConsultingItem>();
         item->setInfoId(QStringLiteral("3"));
         item->setContent(QStringLiteral("<p>正文</p>"));
