@@ -15,6 +15,7 @@
 #include "news/screens/JRCommentToolBar.h"
 #include "news/screens/JRCommentsController.h"
 #include "tests/account_screens/ScreenFixture.h"
+#include "tests/support/TypeText.h"
 #include "tests/video_core/ScriptedBackend.h"
 #include "ui/views/JRTextView.h"
 #include "video/core/VideoCloudPlayerController.h"
@@ -38,19 +39,6 @@ jr::ProgressHUD *blockingHUD(QWidget *window)
             return hud;
     }
     return nullptr;
-}
-
-void typeText(QWidget *field, const QString &text)
-{
-    for (const QChar ch : text) {
-        if (ch.unicode() < 128) {
-            QTest::keyClicks(field, QString(ch));
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(ch));
-            QCoreApplication::sendEvent(field, &commit);
-        }
-    }
 }
 
 } // namespace
@@ -277,7 +265,7 @@ class TestHudBackKeys : public QObject {
         QTest::mouseClick(screen->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
         [&] { QTRY_VERIFY(screen->toolBar()->textView()->hasFocus()); }();
         const QString text = QString::fromUtf8("回复慢也要发出去%1").arg(++m_serial);
-        typeText(screen->toolBar()->textView(), text);
+        jr::test::typeText(screen->toolBar()->textView(), text);
         return {screen, QStringLiteral("SubInfoComment"), QString::fromUtf8("正在发表"),
                 [screen] { QTest::mouseClick(screen->toolBar()->upSendButton(), Qt::LeftButton); },
                 [this, item, text] {

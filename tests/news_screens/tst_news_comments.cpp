@@ -18,6 +18,7 @@
 #include "ui/views/JRTextView.h"
 
 #include "tests/support/TestIsolation.h"
+#include "tests/support/TypeText.h"
 
 #include <QAbstractButton>
 #include <QInputMethodEvent>
@@ -116,22 +117,9 @@ private:
         QTest::mouseClick(c->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
         QVERIFY(c->toolBar()->isExpanded());
         QTRY_VERIFY(c->toolBar()->textView()->hasFocus());
-        typeText(c->toolBar()->textView(), text);
+        jr::test::typeText(c->toolBar()->textView(), text);
     }
 
-    // Latin letters as key presses; Chinese as an input method commits it.
-    static void typeText(QWidget *field, const QString &text)
-    {
-        for (const QChar ch : text) {
-            if (ch.unicode() < 128) {
-                QTest::keyClicks(field, QString(ch));
-            } else {
-                QInputMethodEvent commit;
-                commit.setCommitString(QString(ch));
-                QCoreApplication::sendEvent(field, &commit);
-            }
-        }
-    }
 
     static void login(bool in)
     {
