@@ -36,6 +36,24 @@ qint64 lockHolder()
 
 // An archive whose one value is a text format holding lists `depth` deep: Qt's
 // own reader of a text format has no depth bound.
+// The window state the app saved at its last quit: its magic number and the normal
+// geometry, read in the layout of QWidget::saveGeometry.
+struct SavedGeometry {
+    quint32 magic = 0;
+    QRect normal;
+};
+
+SavedGeometry savedWindowGeometry()
+{
+    QSettings defaults(jr::UserDefaults::standard().fileName(), QSettings::IniFormat);
+    QDataStream state(defaults.value(QStringLiteral("windowGeometry")).toByteArray());
+    SavedGeometry saved;
+    quint16 major = 0, minor = 0;
+    QRect frame;
+    state >> saved.magic >> major >> minor >> frame >> saved.normal;
+    return saved;
+}
+
 QByteArray craftedArchive(int depth)
 {
     QByteArray payload;
@@ -254,14 +272,9 @@ void TestAppProcesses::signalsQuitCleanly()
     QVERIFY(!QFileInfo::exists(jr::SingleInstance::lockFilePath()));
 
     // Saved by the quit: the normal geometry in the window's saved state is 500 x 700.
-    QSettings defaults(jr::UserDefaults::standard().fileName(), QSettings::IniFormat);
-    QDataStream state(defaults.value(QStringLiteral("windowGeometry")).toByteArray());
-    quint32 magic = 0;
-    quint16 major = 0, minor = 0;
-    QRect frame, normal;
-    state >> magic >> major >> minor >> frame >> normal;
-    QCOMPARE(magic, quint32(0x1D9D0CB));
-    QCOMPARE(normal.size(), QSize(500, 700));
+    const SavedGeometry saved = savedWindowGeometry();
+    QCOMPARE(saved.magic, quint32(0x1D9D0CB));
+    QCOMPARE(saved.normal.size(), QSize(500, 700));
 }
 
 // The first start on a screen smaller than the default window: the window fits the
@@ -296,13 +309,9 @@ void TestAppProcesses::firstStartFitsASmallScreen()
     // Closed by the quit, the window saves its place.
     QCOMPARE(::kill(pid_t(p->processId()), SIGTERM), 0);
     QVERIFY(p->waitForFinished(20000));
-    QSettings defaults(defaultsFile, QSettings::IniFormat);
-    QDataStream state(defaults.value(QStringLiteral("windowGeometry")).toByteArray());
-    quint32 magic = 0;
-    quint16 major = 0, minor = 0;
-    QRect frame, normal;
-    state >> magic >> major >> minor >> frame >> normal;
-    QCOMPARE(magic, quint32(0x1D9D0CB));
+    const SavedGeometry saved = savedWindowGeometry();
+    QCOMPARE(saved.magic, quint32(0x1D9D0CB));
+    const QRect normal = saved.normal;
     // Not larger than the screen (a frame of the window system's may still lie beside it).
     QVERIFY2(normal.width() <= 320 && normal.height() <= 480 && QRect(0, 0, 320, 480).intersects(normal),
              qPrintable(QStringLiteral("%1,%2 %3x%4").arg(normal.x()).arg(normal.y()).arg(normal.width()).arg(normal.height())));
