@@ -34,6 +34,19 @@ public:
     }
 };
 
+// The lessons screen (or, with history, the learning-history one) of a class of
+// package 1 of organisation JR0001.
+JRCoursewareController *lessonsScreen(const QString &classId, bool history)
+{
+    auto manager = std::make_shared<JRCourseManger>();
+    manager->setClassId(classId);
+    manager->setPackageId(QStringLiteral("1"));
+    manager->setOrgCode(QStringLiteral("JR0001"));
+    JRCoursewareController *screen = history ? new JRHistoryLearnController : new JRCoursewareController;
+    screen->setCourseManger(manager);
+    return screen;
+}
+
 } // namespace
 
 class TstCourseware : public QObject {
@@ -68,12 +81,7 @@ private Q_SLOTS:
         QFETCH(int, rows);
         clearToasts();
         m_opened.clear();
-        auto manager = std::make_shared<JRCourseManger>();
-        manager->setClassId(QStringLiteral("11"));
-        manager->setPackageId(QStringLiteral("1"));
-        manager->setOrgCode(QStringLiteral("JR0001"));
-        JRCoursewareController *screen = history ? new JRHistoryLearnController : new JRCoursewareController;
-        screen->setCourseManger(manager);
+        JRCoursewareController *screen = lessonsScreen(QStringLiteral("11"), history);
         auto *root = new jr::ViewController;
         Stage stage(root);
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
@@ -148,12 +156,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, history);
         QFETCH(int, width);
-        auto manager = std::make_shared<JRCourseManger>();
-        manager->setClassId(QStringLiteral("11"));
-        manager->setPackageId(QStringLiteral("1"));
-        manager->setOrgCode(QStringLiteral("JR0001"));
-        JRCoursewareController *screen = history ? new JRHistoryLearnController : new JRCoursewareController;
-        screen->setCourseManger(manager);
+        JRCoursewareController *screen = lessonsScreen(QStringLiteral("11"), history);
         Stage stage(new jr::ViewController);
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
         stage.nav->pushViewController(screen, false);
@@ -188,12 +191,7 @@ private Q_SLOTS:
     {
         clearToasts();
         QVERIFY(m_server->setFault(QStringLiteral("GetCourseByClassId"), TestServer::FaultServerError));
-        auto manager = std::make_shared<JRCourseManger>();
-        manager->setClassId(QStringLiteral("12"));
-        manager->setPackageId(QStringLiteral("1"));
-        manager->setOrgCode(QStringLiteral("JR0001"));
-        auto *screen = new JRCoursewareController;
-        screen->setCourseManger(manager);
+        JRCoursewareController *screen = lessonsScreen(QStringLiteral("12"), false);
         Stage stage(screen);
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
         QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QString::fromUtf8("获取课件列表失败！")}, 15000);
