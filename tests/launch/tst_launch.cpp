@@ -18,6 +18,7 @@
 #include "platform/widgets/ImageLoader.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/TextFaces.h"
 #include "ui/core/JRStringCipher.h"
 #include "ui/core/Util.h"
 #include "ui/widgets/JRDrawing.h"
@@ -27,13 +28,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
-#include <QGlyphRun>
 #include <QNetworkInformation>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextLayout>
 #include <QThread>
 
 #include <atomic>
@@ -63,19 +62,6 @@ extern "C" int fsync(int fd)
 }
 
 namespace {
-
-// The family of each run of glyphs the font gives the text.
-QStringList facesOf(const QString &text, const QFont &font)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    QStringList faces;
-    for (const QGlyphRun &run : layout.glyphRuns())
-        faces << run.rawFont().familyName();
-    return faces;
-}
 
 bool mapped(const char *library)
 {
@@ -473,10 +459,10 @@ private Q_SLOTS:
     {
         const QString latinBefore = QFontInfo(QApplication::font()).family();
         installAppFontFallback();
-        const QStringList appFaces = facesOf(QStringLiteral("资讯"), jr::appFont(15));
+        const QStringList appFaces = jr::test::facesOf(QStringLiteral("资讯"), jr::appFont(15));
         QCOMPARE(appFaces.size(), 1);
-        QCOMPARE(facesOf(QStringLiteral("资讯"), QApplication::font()), appFaces);
-        QCOMPARE(facesOf(QStringLiteral("Ab"), QApplication::font()), QStringList{latinBefore});
+        QCOMPARE(jr::test::facesOf(QStringLiteral("资讯"), QApplication::font()), appFaces);
+        QCOMPARE(jr::test::facesOf(QStringLiteral("Ab"), QApplication::font()), QStringList{latinBefore});
     }
 
 private:

@@ -1,28 +1,105 @@
 // Small widget helpers: tap recogniser, snapshots, shared images, drawer visual
-// states and the share-view bar images.
+// states, the share-view bar images and the font family lists.
 #include "platform/widgets/DrawerController.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
 #include "platform/widgets/Window.h"
 #include "tests/support/TestIsolation.h"
+#include "tests/support/TextFaces.h"
 #include "ui/widgets/JRBaseController.h"
 #include "ui/widgets/JRDrawerVisualStateManager.h"
+#include "ui/widgets/JRDrawing.h"
 #include "ui/widgets/JRImageCut.h"
 #include "ui/widgets/JRImagesRepository.h"
 #include "ui/widgets/JRShareViewDelegate.h"
 #include "ui/widgets/JRTapGesture.h"
 #include "ui/widgets/JRUINavigationBar.h"
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QtTest>
 
 using Orientation = JRShareViewDelegate::Orientation;
 Q_DECLARE_METATYPE(Orientation)
 
+namespace {
+
+// "@1", "@2": the first and second family this machine has; other names are none it has.
+QStringList withInstalled(const QStringList &names)
+{
+    const QStringList installed = QFontDatabase::families();
+    QStringList out;
+    for (const QString &name : names)
+        out << (name == QLatin1String("@1") ? installed.value(0) : name == QLatin1String("@2") ? installed.value(1) : name);
+    return out;
+}
+
+} // namespace
+
 class TestWidgetHelpers : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void installedFamilies_data()
+    {
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("kept");
+        const QString none1 = QStringLiteral("No Such Family 1");
+        const QString none2 = QStringLiteral("No Such Family 2");
+        QTest::newRow("missing first") << QStringList{none1, "@1"} << QStringList{"@1"};
+        QTest::newRow("missing between, order kept") << QStringList{"@2", none1, "@1", none2}
+                                                     << QStringList{"@2", "@1"};
+        QTest::newRow("none installed: all kept") << QStringList{none1, none2} << QStringList{none1, none2};
+        QTest::newRow("all installed") << QStringList{"@1", "@2"} << QStringList{"@1", "@2"};
+        QTest::newRow("empty") << QStringList{} << QStringList{};
+    }
+
+    void installedFamilies()
+    {
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, kept);
+        QVERIFY2(QFontDatabase::families().size() >= 2, "the test needs two installed families");
+        QCOMPARE(jr::installedFamilies(withInstalled(asked)), withInstalled(kept));
+        // Asked again (answered from memory) and in another letter case: Qt matches either.
+        QCOMPARE(jr::installedFamilies(withInstalled(asked)), withInstalled(kept));
+        QStringList upper = withInstalled(asked);
+        for (QString &name : upper)
+            name = name.toUpper();
+        QStringList upperKept = withInstalled(kept);
+        for (QString &name : upperKept)
+            name = name.toUpper();
+        QCOMPARE(jr::installedFamilies(upper), upperKept);
+    }
+
+    // Dropping the families this machine lacks changes no face: Latin, Chinese and
+    // digits are drawn as the whole list has them drawn, regular and bold.
+    void installedFamiliesKeepTheFaces_data()
+    {
+        QTest::addColumn<QStringList>("families");
+        QTest::addColumn<bool>("bold");
+        const QStringList app{"MicrosoftYaHei", "Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei"};
+        const QStringList tab{"Helvetica", "Liberation Sans", "Noto Sans CJK SC"};
+        QTest::newRow("app face") << app << false;
+        QTest::newRow("app face, bold") << app << true;
+        QTest::newRow("tab titles") << tab << true;
+        QTest::newRow("default then the app's")
+            << (QStringList{QFontInfo(QFont()).family()} + app) << false;
+    }
+
+    void installedFamiliesKeepTheFaces()
+    {
+        QFETCH(QStringList, families);
+        QFETCH(bool, bold);
+        QFont whole;
+        whole.setFamilies(families);
+        whole.setPixelSize(15);
+        whole.setBold(bold);
+        QFont kept = whole;
+        kept.setFamilies(jr::installedFamilies(families));
+        for (const QString &text : {QStringLiteral("资讯 2025-12-10"), QStringLiteral("Ab 公开课"), QStringLiteral("我的习题")})
+            QCOMPARE(jr::test::facesOf(text, kept), jr::test::facesOf(text, whole));
+    }
+
     void tapRecognisers()
     {
         QWidget view;

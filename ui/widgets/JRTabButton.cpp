@@ -1,6 +1,7 @@
 #include "ui/widgets/JRTabButton.h"
 
 #include "platform/widgets/ImageNamed.h"
+#include "ui/widgets/JRDrawing.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -19,7 +20,9 @@ QFont JRTabButton::effectiveTitleFont() const
     if (hasTabTitleFont)
         return tabTitleFont;
     QFont f;
-    f.setFamilies({QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC")});
+    static const QStringList preferred{QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"),
+                                       QStringLiteral("Noto Sans CJK SC")};
+    f.setFamilies(jr::installedFamilies(preferred));
     f.setBold(true);
     f.setPixelSize(12);
     return f;
