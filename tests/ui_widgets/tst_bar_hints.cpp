@@ -16,6 +16,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tip");
         QTest::newRow("person icon") << QStringLiteral("个人中心_a") << QStringLiteral("个人中心");
         QTest::newRow("2x picture") << QStringLiteral("分享@2x_a") << QStringLiteral("分享");
+        QTest::newRow("file name") << QStringLiteral("分享_ina@3x.png") << QStringLiteral("分享");
+        QTest::newRow("every mark") << QStringLiteral("返回@2x_h@3x.png") << QStringLiteral("返回");
+        QTest::newRow("underscore in the name") << QStringLiteral("下载_列表_n") << QStringLiteral("下载_列表");
         QTest::newRow("latin picture name") << QStringLiteral("return") << QString();
     }
 

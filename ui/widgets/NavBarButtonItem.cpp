@@ -8,7 +8,6 @@
 #include "platform/widgets/ViewTag.h"
 
 #include <QLabel>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -21,6 +20,27 @@ const char *backgroundName(int type, bool selected)
         return selected ? "back_bar_button_s" : "back_bar_button";
     return nullptr;
 }
+
+// "分享@2x_a.png" -> "分享": the picture's name without its density, state and file
+// marks, cut from the end (a pattern compiled on every bar button cost the first screen).
+QString spokenImageName(QString name)
+{
+    const auto chop = [&name](QLatin1StringView tail) {
+        if (!name.endsWith(tail))
+            return false;
+        name.chop(tail.size());
+        return true;
+    };
+    chop(QLatin1StringView(".png"));
+    chop(QLatin1StringView("@2x")) || chop(QLatin1StringView("@3x"));
+    for (const char *state : {"_a", "_ina", "_h", "_n", "_s"}) {
+        if (chop(QLatin1StringView(state)))
+            break;
+    }
+    chop(QLatin1StringView("@2x")) || chop(QLatin1StringView("@3x"));
+    return name;
+}
+
 } // namespace
 
 QFont NavBarButtonItem::defaultFont()
@@ -90,8 +110,7 @@ void NavBarButtonItem::setImage(const QString &imageName)
         m_button->setImage(img, s);
     // An icon alone says nothing to a pointer or a screen reader; the picture's
     // Chinese name ("个人中心_a") does.
-    QString name = imageName;
-    name.remove(QRegularExpression(QStringLiteral("(@[23]x)?(_(a|ina|h|n|s))?(@[23]x)?(\\.png)?$")));
+    const QString name = spokenImageName(imageName);
     const bool chinese = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
     if (chinese && m_button->toolTip().isEmpty()) {
         m_button->setToolTip(name);
