@@ -1,5 +1,7 @@
 // Launch of the real jrapp to its first painted news list with rows, against a
-// bare Qt window started the same way in the same run, with where each launch went
+// bare Qt window started the same way in the same run (and, to show what the
+// Chinese text of that screen costs by itself, a window drawing only that text),
+// with where each launch went
 // (the moments both programs mark on the way, the app's processor time and page
 // faults); idle memory (RSS, PSS) of both, and of the app with its engine processes
 // after the first article opens. Runs the stand-in server itself; "xcb" cases need
@@ -67,46 +69,57 @@ void BM_LaunchToPaintedList(benchmark::State &state)
         }
         warm.waitForFinished(10000);
     }
-    double bareTotal = 0, appTotal = 0;
-    Breakdown bareMoments, appMoments, appUsage;
+    double bareTotal = 0, textTotal = 0, appTotal = 0;
+    Breakdown bareMoments, textMoments, appMoments, appUsage;
     for (auto _ : state) {
-        double bare = 0, app = 0, bareStart = 0, appStart = 0;
-        QByteArray bareOut, appOut;
+        double bare = 0, text = 0, app = 0, bareStart = 0, textStart = 0, appStart = 0;
+        QByteArray bareOut, textOut, appOut;
         QProcess b;
         const bool bareOk = g_profile->startUntil(b, QStringLiteral(BARE_BIN), {}, platform, QStringLiteral("exit"),
                                                   "list-painted", &bare, &bareOut, &bareStart);
         b.waitForFinished(10000);
+        QProcess t;
+        const bool textOk = g_profile->startUntil(t, QStringLiteral(TEXT_BIN), {}, platform, QStringLiteral("exit"),
+                                                  "list-painted", &text, &textOut, &textStart);
+        t.waitForFinished(10000);
         QProcess a;
         const bool appOk = g_profile->startUntil(a, jrbench::appBinary(JRAPP_BIN), g_profile->appArgs(), platform,
                                                  QStringLiteral("exit"), "list-painted", &app, &appOut, &appStart);
         a.waitForFinished(10000);
-        if (!bareOk || !appOk) {
+        if (!bareOk || !textOk || !appOk) {
             jrbench::fail(state, "a program never painted");
             return;
         }
         bareTotal += bare;
+        textTotal += text;
         appTotal += app;
         const auto bareReport = jrbench::LaunchReport::parse(bareOut, bareStart);
+        const auto textReport = jrbench::LaunchReport::parse(textOut, textStart);
         const auto appReport = jrbench::LaunchReport::parse(appOut, appStart);
         bareMoments.add(bareReport.moments);
+        textMoments.add(textReport.moments);
         appMoments.add(appReport.moments);
         appUsage.add(appReport.usage);
         ++bareMoments.runs;
+        ++textMoments.runs;
         ++appMoments.runs;
         ++appUsage.runs;
         state.SetIterationTime(app);
     }
     const double n = double(state.iterations());
     jrbench::reportAgainst(state, "bare_ms", 1000 * bareTotal / n, "jrapp_ms", 1000 * appTotal / n);
+    // The share of the gap no app work can close: the same screen's text drawn alone.
+    jrbench::reportAgainst(state, "bare_ms", 1000 * bareTotal / n, "text_only_ms", 1000 * textTotal / n,
+                           "text_only_ratio");
     // The process image loaded and linked, before any code of the program ran.
     state.counters["bare_main_ms"] = bareMoments.mean("main");
     state.counters["jrapp_main_ms"] = appMoments.mean("main");
     state.SetLabel(platform.toStdString());
     // The breakdown goes beside the table: ms from the start to each moment.
-    std::fprintf(stderr, "launch to the painted list, %s, ms since the start:\n  bare:  %s\n  jrapp: %s\n"
-                 "  jrapp processor (ms) and page faults: %s\n",
-                 platform.toStdString().c_str(), bareMoments.text().c_str(), appMoments.text().c_str(),
-                 appUsage.text().c_str());
+    std::fprintf(stderr, "launch to the painted list, %s, ms since the start:\n  bare:  %s\n  text only: %s\n"
+                 "  jrapp: %s\n  jrapp processor (ms) and page faults: %s\n",
+                 platform.toStdString().c_str(), bareMoments.text().c_str(), textMoments.text().c_str(),
+                 appMoments.text().c_str(), appUsage.text().c_str());
 }
 BENCHMARK(BM_LaunchToPaintedList)->Arg(0)->Arg(1)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,102 @@
+// The first screen's text and nothing else: the navigation title, the carousel's
+// caption, five news rows (title, two lines of summary, views and date) and the
+// five tab titles, in the faces and sizes the app draws them with, on one plain
+// widget. Beside the bare window it says what the Chinese text alone costs a
+// start (font set-up, shaping, glyphs), which no work of the app's can take away.
+// Speaks the bare window's probe protocol ("launch-moments", "list-painted").
+#include "bench/launch/AnchorProbe.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+
+// The app's lists, less the families this machine lacks (as the app asks for them).
+QStringList installed(const QStringList &families)
+{
+    const QStringList all = QFontDatabase::families();
+    QStringList kept;
+    for (const QString &family : families) {
+        if (all.contains(family, Qt::CaseInsensitive))
+            kept << family;
+    }
+    return kept.isEmpty() ? families : kept;
+}
+
+QFont face(const QStringList &families, int pixelSize, bool bold)
+{
+    QFont f;
+    f.setFamilies(installed(families));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+const QStringList kAppFamilies{QStringLiteral("MicrosoftYaHei"), QStringLiteral("Microsoft YaHei"),
+                               QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")};
+
+class FirstScreenText : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        const int w = width();
+        p.setFont(face(kAppFamilies, 20, false));
+        p.drawText(QRect(0, 0, w, 44), Qt::AlignCenter, QString::fromUtf8("资讯"));
+        p.setFont(QApplication::font());
+        p.drawText(QRect(10, 224, w - 80, 30), Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(QString::fromUtf8("权威解读：信用风险缓释对基金从业资格考生的影响"),
+                                              Qt::ElideRight, w - 80));
+        static const char *const rows[][2] = {
+            {"权威解读：信用风险缓释对基金从业资格考生的影响", "法律法规部分条文较多，建议结合思维导图进行系统梳理。"},
+            {"初级会计专业技术资格模拟题精选——会计基础专项", "从近三年的考试情况来看，案例分析题的分值有所提高，计算类题目明显增多。"},
+            {"2026年中级经济师成绩查询入口开通", "对于计算题，考生应熟练掌握公式的适用条件，避免机械套用。"},
+            {"2026年银行业专业人员职业资格考试报名通知", "复习时应注意区分易混淆的概念，例如核心一级资本与其他一级资本的构成。"},
+            {"证券从业资格考试大纲解读：私募基金部分", "对于计算题，考生应熟练掌握公式的适用条件，避免机械套用。"},
+        };
+        const QFont title = face(kAppFamilies, 15, false);
+        const QFont small = face(kAppFamilies, 12, false);
+        int y = 258;
+        for (const auto &row : rows) {
+            p.setFont(title);
+            p.drawText(QRect(96, y, w - 117, 20), 0,
+                       p.fontMetrics().elidedText(QString::fromUtf8(row[0]), Qt::ElideRight, w - 117));
+            p.setFont(small);
+            p.drawText(QRect(96, y + 20, w - 117, 40), Qt::TextWordWrap, QString::fromUtf8(row[1]));
+            p.drawText(QRect(110, y + 58, w - 131, 16), 0, QStringLiteral("1626"));
+            p.drawText(QRect(96, y + 58, w - 117, 16), Qt::AlignRight, QStringLiteral("2025-12-10 09:00:00"));
+            y += 82;
+        }
+        p.setFont(face({QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC")},
+                       12, true));
+        const QStringList tabs{QString::fromUtf8("资讯"), QString::fromUtf8("公开课"), QString::fromUtf8("在线学习"),
+                               QString::fromUtf8("发现"), QString::fromUtf8("我的习题")};
+        const int tabW = w / int(tabs.size());
+        for (int i = 0; i < tabs.size(); ++i)
+            p.drawText(QRect(i * tabW, height() - 22, tabW, 20), Qt::AlignHCenter,
+                       p.fontMetrics().elidedText(tabs.at(i), Qt::ElideMiddle, tabW));
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    anchor::g_main = anchor::monotonicMs();
+    QApplication app(argc, argv);
+    anchor::g_application = anchor::monotonicMs();
+    // The app's default font: the family the default resolves to, then the app's Chinese faces.
+    QFont font = QApplication::font();
+    font.setFamilies(QStringList{QFontInfo(font).family()} + installed(kAppFamilies));
+    QApplication::setFont(font);
+    FirstScreenText window;
+    window.resize(375, 667);
+    anchor::FirstPaint watch;
+    window.installEventFilter(&watch);
+    window.show();
+    return app.exec();
+}
