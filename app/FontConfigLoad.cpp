@@ -2,6 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <system_error>
 #include <thread>
 
@@ -16,6 +19,22 @@ struct Load {
     }
 };
 Load g_load;
+
+// The scheduler tends to queue a new thread on its creator's processor, where it
+// waits out the main thread's time slice (0.5-2 ms measured) and then takes turns
+// with it (the main thread then waited up to 7 ms for its processor): the load
+// goes to the other processors, to really run beside.
+void keepOffThisProcessor(std::thread &thread)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int here = sched_getcpu();
+    if (here < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(here, &allowed)
+        || CPU_COUNT(&allowed) < 2)
+        return;
+    CPU_CLR(here, &allowed);
+    pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
+}
 } // namespace
 
 void startFontConfigLoad()
@@ -24,6 +43,7 @@ void startFontConfigLoad()
         return;
     try {
         g_load.thread = std::thread([] { FcInit(); });
+        keepOffThisProcessor(g_load.thread);
     } catch (const std::system_error &) {
         // No thread to spare: Qt loads it where it first needs it, as it would anyway.
     }
