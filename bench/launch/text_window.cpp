@@ -6,37 +6,26 @@
 // Speaks the bare window's probe protocol ("launch-moments", "list-painted").
 #include "bench/launch/AnchorProbe.h"
 
+#include "ui/widgets/JRDrawing.h"
+
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPainter>
 #include <QWidget>
 
 namespace {
 
-// The app's lists, less the families this machine lacks (as the app asks for them).
-QStringList installed(const QStringList &families)
+// The tab titles' default face ("Helvetica-Bold" 12), as the tab button asks for it.
+QFont tabTitleFont()
 {
-    const QStringList all = QFontDatabase::families();
-    QStringList kept;
-    for (const QString &family : families) {
-        if (all.contains(family, Qt::CaseInsensitive))
-            kept << family;
-    }
-    return kept.isEmpty() ? families : kept;
-}
-
-QFont face(const QStringList &families, int pixelSize, bool bold)
-{
+    static const QStringList preferred{QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"),
+                                       QStringLiteral("Noto Sans CJK SC")};
     QFont f;
-    f.setFamilies(installed(families));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
+    f.setFamilies(jr::installedFamilies(preferred));
+    f.setBold(true);
+    f.setPixelSize(12);
     return f;
 }
-
-const QStringList kAppFamilies{QStringLiteral("MicrosoftYaHei"), QStringLiteral("Microsoft YaHei"),
-                               QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")};
 
 class FirstScreenText : public QWidget {
 protected:
@@ -45,7 +34,7 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
         const int w = width();
-        p.setFont(face(kAppFamilies, 20, false));
+        p.setFont(jr::appFont(20));
         p.drawText(QRect(0, 0, w, 44), Qt::AlignCenter, QString::fromUtf8("资讯"));
         p.setFont(QApplication::font());
         p.drawText(QRect(10, 224, w - 80, 30), Qt::AlignVCenter,
@@ -58,8 +47,8 @@ protected:
             {"2026年银行业专业人员职业资格考试报名通知", "复习时应注意区分易混淆的概念，例如核心一级资本与其他一级资本的构成。"},
             {"证券从业资格考试大纲解读：私募基金部分", "对于计算题，考生应熟练掌握公式的适用条件，避免机械套用。"},
         };
-        const QFont title = face(kAppFamilies, 15, false);
-        const QFont small = face(kAppFamilies, 12, false);
+        const QFont title = jr::appFont(15);
+        const QFont small = jr::appFont(12);
         int y = 258;
         for (const auto &row : rows) {
             p.setFont(title);
@@ -71,8 +60,7 @@ protected:
             p.drawText(QRect(96, y + 58, w - 117, 16), Qt::AlignRight, QStringLiteral("2025-12-10 09:00:00"));
             y += 82;
         }
-        p.setFont(face({QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC")},
-                       12, true));
+        p.setFont(tabTitleFont());
         const QStringList tabs{QString::fromUtf8("资讯"), QString::fromUtf8("公开课"), QString::fromUtf8("在线学习"),
                                QString::fromUtf8("发现"), QString::fromUtf8("我的习题")};
         const int tabW = w / int(tabs.size());
@@ -91,7 +79,7 @@ int main(int argc, char **argv)
     anchor::g_application = anchor::monotonicMs();
     // The app's default font: the family the default resolves to, then the app's Chinese faces.
     QFont font = QApplication::font();
-    font.setFamilies(QStringList{QFontInfo(font).family()} + installed(kAppFamilies));
+    font.setFamilies(QStringList{QFontInfo(font).family()} + jr::appFont(12).families());
     QApplication::setFont(font);
     FirstScreenText window;
     window.resize(375, 667);
