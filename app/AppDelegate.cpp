@@ -383,10 +383,13 @@ void AppDelegate::applicationDidBecomeActive(jr::Application *)
     stopCountingLoop();
     if (m_consultingController)
         m_consultingController->addTimer();
-    jr::Dispatch::globalAsync([] { JRVersion::sharedInstance().updateCheck(); });
-    const JRCenterInfo &user = JRCenterInfo::sharedInstance();
-    if (user.isLogin() && m_profileRefresh)
-        m_profileRefresh(user.UserId());
+    // Their requests, like the launch's own, wait for the first frame.
+    jr::afterFirstFrame(this, [this] {
+        jr::Dispatch::globalAsync([] { JRVersion::sharedInstance().updateCheck(); });
+        const JRCenterInfo &user = JRCenterInfo::sharedInstance();
+        if (user.isLogin() && m_profileRefresh)
+            m_profileRefresh(user.UserId());
+    });
     runActivityScript(QStringLiteral("playMusic();"));
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/QuitSignals.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/ImageNamed.h"
 #include "ui/views/JREmptyStateViews.h"
 #include "ui/widgets/JRDrawing.h"
 
@@ -168,6 +169,21 @@ void installAppFontFallback()
     QApplication::setFont(font);
 }
 
+QStringList firstScreenPictures()
+{
+    return {
+        // The bars: the back button's two states, the bar buttons' backgrounds, the
+        // button that opens the drawer (我的).
+        QStringLiteral("back_a"), QStringLiteral("back_ina"), QStringLiteral("bar_button_item"),
+        QStringLiteral("bar_button_item_s"), QString::fromUtf8("个人中心_a"),
+        // The news rows: the thumbnail's stand-in and the read-count icon (drawn when missing).
+        QStringLiteral("consulting_a"), QStringLiteral("pingluncount_a"),
+        // The tab bar: the selected tab's background and the five icons.
+        QStringLiteral("bg_ina"), QStringLiteral("zx_ina"), QStringLiteral("gkk_a"), QStringLiteral("learnClass_a"),
+        QString::fromUtf8("发现_a"), QStringLiteral("exercises_a"),
+    };
+}
+
 int runApplication(int argc, char **argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -212,6 +228,7 @@ int runApplication(int argc, char **argv)
     jr::holdUntilFirstFrame();
     CircleView::installAsPullIndicator();
     jr::Application *app = jr::Application::shared();
+    jr::preloadImagesNamed(firstScreenPictures());
     // The first font asked for: everything above ran beside the font configuration's load.
     finishFontConfigLoad();
     installAppFontFallback();

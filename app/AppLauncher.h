@@ -32,6 +32,11 @@ bool installQtTranslations();
 // family stays first, so Latin text looks as before.
 void installAppFontFallback();
 
+// The names of the pictures the news tab's first screen draws (its bars, tab
+// buttons and rows): read while the font configuration is still loading, they are
+// off the way to the first paint.
+QStringList firstScreenPictures();
+
 // Runs work once the window has finished its first paint (or, should it never
 // paint, after a while): what no one sees on the first screen waits for it.
 void runAfterFirstPaint(QWidget *window, std::function<void()> work);

@@ -42,6 +42,8 @@ QImage load(const QString &name)
     return {};
 }
 
+int g_lookups = 0;
+
 } // namespace
 
 QImage imageNamed(const QString &name)
@@ -52,9 +54,21 @@ QImage imageNamed(const QString &name)
     auto it = cache.constFind(name);
     if (it != cache.constEnd())
         return *it;
+    ++g_lookups;
     const QImage image = load(name);
     cache.insert(name, image);
     return image;
+}
+
+void preloadImagesNamed(const QStringList &names)
+{
+    for (const QString &name : names)
+        imageNamed(name);
+}
+
+int imageLookups()
+{
+    return g_lookups;
 }
 
 QPixmap pixmapNamed(const QString &name)

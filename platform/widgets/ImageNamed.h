@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace jr {
 
@@ -12,5 +13,13 @@ namespace jr {
 // A null image when none exists. Results are cached.
 QImage imageNamed(const QString &name);
 QPixmap pixmapNamed(const QString &name);
+
+// Reads the named pictures into that cache now, at a moment the main thread would
+// otherwise spend waiting; a name without a picture is remembered as such.
+void preloadImagesNamed(const QStringList &names);
+
+// How many names have been looked up in the resources so far (a cached name is not
+// looked up again): what a launch read on its own after its preload.
+int imageLookups();
 
 } // namespace jr

@@ -11,6 +11,7 @@
 #include "tests/news_screens/NewsScreenTestSupport.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QSet>
 #include "tests/course_screens/CourseScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
@@ -300,11 +301,13 @@ private Q_SLOTS:
         QCOMPARE(list->listModel()->rowCount(), 14);
 
         // Another category, then back: the fourteen rows stay, also at the end of the list.
+        // (A list that is gone may leave its address to the next one: compared only while it lives.)
+        const QPointer<JROpenClassMenuController> first = list;
         tab->categoryCurrentRow(1);
         QTRY_COMPARE_WITH_TIMEOUT(tab->menuController()->listModel()->rowCount(), 10, 15000);
         tab->categoryCurrentRow(0);
         JROpenClassMenuController *again = tab->menuController();
-        QVERIFY(again != list);
+        QVERIFY(!first || again != first);
         QCOMPARE(again->listModel()->rowCount(), 14);
         const QString before = m_server->lastRequest(QStringLiteral("GetPublicCourseList")).query;
         QTest::qWait(50);

@@ -1,9 +1,10 @@
 // The launch loads what the first screen uses and no more: a picture is read without
 // Qt's plugin sweep; the cipher's library comes with its first use; the
 // network-information backend, the first requests, the push registration and the
-// offline banner wait for the first frame; the real program, once its news list has
-// painted with rows and it has settled, maps none of what only other screens need;
-// Chinese in the default font and in the app's font is one face.
+// offline banner wait for the first frame, whose pictures were read before it; the
+// real program, once its news list has painted with rows and it has settled, maps
+// none of what only other screens need; Chinese in the default font and in the
+// app's font is one face.
 #include "app/AppDelegate.h"
 #include "app/AppLauncher.h"
 #include "net/AFWebServiceClient.h"
@@ -16,6 +17,7 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/ImageDecode.h"
 #include "platform/widgets/ImageLoader.h"
+#include "platform/widgets/ImageNamed.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/TextFaces.h"
@@ -251,10 +253,14 @@ private Q_SLOTS:
         QVERIFY(!mapped("/libgio-2.0.so"));
     }
 
-    // Until its first frame, a launch asks the stand-in for nothing, binds no push
-    // channel and makes no offline banner; all of it follows the frame.
+    // Until its first frame, a launch asks the stand-in for nothing (the activation's
+    // version check included), binds no push channel and makes no offline banner;
+    // all of it follows the frame. The pictures its first screen draws were all read
+    // before it began.
     void launchWaitsForItsFirstFrameToAsk()
     {
+        jr::preloadImagesNamed(firstScreenPictures());
+        const int lookups = jr::imageLookups();
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0")); // every call carries it
         AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
         JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
@@ -265,14 +271,17 @@ private Q_SLOTS:
         delegate.didFinishLaunchingWithOptions({});
         QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
         QTest::qWait(300);
+        QCOMPARE(jr::imageLookups(), lookups);
         QVERIFY(!m_server->lastRequest(QStringLiteral("GetInfoListAboutFocus")).valid);
         QVERIFY(!m_server->lastRequest(QStringLiteral("GetInfomationList")).valid);
+        QVERIFY(!m_server->lastRequest(QStringLiteral("ExistsNewVersion")).valid);
         QVERIFY(!JRNetworkBanner::current());
         QVERIFY(!jr::PushKit::shared().isBound());
 
         jr::firstFrameShown();
         QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("GetInfoListAboutFocus")).valid, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("GetInfomationList")).valid, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("ExistsNewVersion")).valid, 15000);
         QVERIFY(JRNetworkBanner::current());
         QTRY_VERIFY(jr::PushKit::shared().isBound());
         jr::Application::shared()->setDelegate(nullptr);
