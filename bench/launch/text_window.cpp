@@ -16,6 +16,8 @@
 namespace {
 
 // The tab titles' default face ("Helvetica-Bold" 12), as the tab button asks for it.
+// Written out rather than taken from the tab button: its object brings the picture
+// decoders and Qt Network into this window's start, which would flatter the anchor.
 QFont tabTitleFont()
 {
     static const QStringList preferred{QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"),
