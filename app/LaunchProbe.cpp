@@ -4,6 +4,7 @@
 #include "news/screens/JRConsultingController.h"
 #include "news/screens/JRConsultingDetailController.h"
 #include "news/screens/JRConsultingCell.h"
+#include "platform/core/NetworkAccess.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -28,6 +29,7 @@ struct Moment {
 Moment g_moments[40];
 int g_momentCount = 0;
 bool g_painted = false;
+bool g_networkAtPaint = false;
 
 double monotonicMs()
 {
@@ -43,10 +45,11 @@ void sayMoments()
         std::fprintf(stdout, " %s=%.3f", g_moments[i].name, g_moments[i].ms);
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
-    std::fprintf(stdout, "\nlaunch-usage user_ms=%.1f sys_ms=%.1f minflt=%ld majflt=%ld nvcsw=%ld nivcsw=%ld\n",
+    std::fprintf(stdout,
+                 "\nlaunch-usage user_ms=%.1f sys_ms=%.1f minflt=%ld majflt=%ld nvcsw=%ld nivcsw=%ld network_at_paint=%d\n",
                  double(use.ru_utime.tv_sec) * 1e3 + double(use.ru_utime.tv_usec) / 1e3,
                  double(use.ru_stime.tv_sec) * 1e3 + double(use.ru_stime.tv_usec) / 1e3, use.ru_minflt, use.ru_majflt,
-                 use.ru_nvcsw, use.ru_nivcsw);
+                 use.ru_nvcsw, use.ru_nivcsw, int(g_networkAtPaint));
 }
 
 void say(const char *line)
@@ -69,6 +72,7 @@ public:
         if (!m_done && event->type() == QEvent::Paint && m_list->model() && m_list->model()->rowCount() > 1) {
             m_done = true;
             markLaunch("paint");
+            g_networkAtPaint = jr::NetworkAccess::isLoaded();
             QTimer::singleShot(0, this, [this] {
                 markLaunch("painted");
                 g_painted = true;

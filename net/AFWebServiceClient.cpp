@@ -12,10 +12,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
-#include <QMetaEnum>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QReadWriteLock>
 #include <QThread>
 #include <QTimer>
@@ -156,19 +152,17 @@ std::optional<QString> resolve(const WebParam &param, const WebMethod &method, c
 // How far the network thread may read ahead of the main thread.
 constexpr qint64 kReadAheadBytes = 256 * 1024;
 
-WebServiceResult finishedReply(QNetworkReply *reply, const QByteArray &body)
+WebServiceResult finishedReply(jr::HttpReply *reply, const QByteArray &body)
 {
     using E = WebServiceError;
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    const QNetworkReply::NetworkError err = reply->error();
+    const int status = reply->statusCode();
+    const int err = reply->error();
     if (status > 0 && (status < 200 || status > 299))
         return E::make(E::HttpStatus, QStringLiteral("HTTP status %1").arg(status), status);
-    if (err != QNetworkReply::NoError) {
-        // The error name only: Qt's error text carries the URL, and so the query values.
-        const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(err);
-        const QString detail = QString::fromLatin1(name ? name : "UnknownNetworkError");
-        const bool timeout = err == QNetworkReply::TimeoutError || err == QNetworkReply::OperationCanceledError;
+    if (err != jr::HttpReply::NoError) {
+        // The error name only: the error text carries the URL, and so the query values.
+        const QString detail = QString::fromLatin1(reply->errorName());
+        const bool timeout = err == jr::HttpReply::TimeoutError || err == jr::HttpReply::OperationCanceledError;
         return E::make(timeout ? E::Timeout : E::Transport, detail, status);
     }
     return jr::classifyWebServiceReply(status, reply->rawHeader("Content-Type"), body);
@@ -310,16 +304,15 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
     const int deadline = deadlineMs();
     const qint64 maxBytes = maxReplyBytes();
     auto start = [request = std::move(request), completion = std::move(completion), timeout, deadline, maxBytes] {
-        QNetworkRequest netRequest(request.url);
-        netRequest.setTransferTimeout(timeout);
-        QNetworkAccessManager *nam = jr::NetworkAccess::shared();
-        QNetworkReply *reply = nullptr;
+        jr::HttpRequest netRequest(request.url);
+        netRequest.transferTimeoutMs = timeout;
+        jr::HttpReply *reply = nullptr;
         if (request.method->verb == jr::WebVerb::Get) {
-            reply = nam->get(netRequest);
+            reply = jr::NetworkAccess::get(netRequest);
         } else {
-            netRequest.setHeader(QNetworkRequest::ContentTypeHeader,
+            netRequest.setHeader(QByteArrayLiteral("Content-Type"),
                                  QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-            reply = nam->post(netRequest, request.body);
+            reply = jr::NetworkAccess::post(netRequest, request.body);
         }
         // The transfer time-out restarts on every byte; a peer dribbling its reply
         // would hold the request for ever without a deadline of its own.
@@ -346,17 +339,17 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
                 reply->abort();
             }
         };
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [tooLarge](qint64 received, qint64 total) {
+        QObject::connect(reply, &jr::HttpReply::downloadProgress, reply, [tooLarge](qint64 received, qint64 total) {
             tooLarge(qMax(received, total));
         });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cut, body, tooLarge] {
+        QObject::connect(reply, &jr::HttpReply::readyRead, reply, [reply, cut, body, tooLarge] {
             if (*cut != Cut::None)
                 return;
             body->append(reply->readAll());
             tooLarge(body->size());
         });
         const bool coursePlay = request.method->name == QLatin1String("CoursePlay");
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion, coursePlay, cut, body] {
+        QObject::connect(reply, &jr::HttpReply::finished, reply, [reply, completion, coursePlay, cut, body] {
             reply->deleteLater();
             using E = WebServiceError;
             const WebServiceResult result = *cut == Cut::Deadline ? WebServiceResult(E::make(E::Timeout, QStringLiteral("RequestDeadline")))

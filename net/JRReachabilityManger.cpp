@@ -1,15 +1,18 @@
 #include "net/JRReachabilityManger.h"
 
 #include "platform/core/FirstFrame.h"
+#include "platform/core/NetworkModule.h"
 #include "platform/core/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QNetworkInformation>
-#include <QNetworkInterface>
 #include <QThread>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 #ifdef Q_OS_LINUX
 #include <QSocketNotifier>
@@ -24,21 +27,40 @@ namespace {
 // -1: not forced.
 std::atomic<int> g_forced{-1};
 
+bool usableAddress(const sockaddr *address)
+{
+    if (!address)
+        return false;
+    if (address->sa_family == AF_INET) {
+        const quint32 ip = ntohl(reinterpret_cast<const sockaddr_in *>(address)->sin_addr.s_addr);
+        const bool loopback = (ip >> 24) == 127;
+        const bool linkLocal = (ip >> 16) == 0xA9FE; // 169.254/16
+        return ip != 0 && !loopback && !linkLocal;
+    }
+    if (address->sa_family == AF_INET6) {
+        const in6_addr &ip = reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr;
+        return !IN6_IS_ADDR_UNSPECIFIED(&ip) && !IN6_IS_ADDR_LOOPBACK(&ip) && !IN6_IS_ADDR_LINKLOCAL(&ip)
+               && !IN6_IS_ADDR_V4MAPPED(&ip);
+    }
+    return false;
+}
+
+// An interface that is up and running, not the loopback, with an address beyond
+// its own link.
 JRReachabilityManger::NetworkStatus statusFromInterfaces()
 {
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : interfaces) {
-        const auto flags = iface.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
-            || (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
-            const QHostAddress ip = entry.ip();
-            if (!ip.isNull() && !ip.isLoopback() && !ip.isLinkLocal())
-                return JRReachabilityManger::ReachableViaWiFi; // wired and wireless alike
-        }
+    ifaddrs *list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return JRReachabilityManger::NotReachable;
+    bool found = false;
+    for (const ifaddrs *entry = list; entry && !found; entry = entry->ifa_next) {
+        const unsigned flags = entry->ifa_flags;
+        if ((flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK))
+            found = usableAddress(entry->ifa_addr);
     }
-    return JRReachabilityManger::NotReachable;
+    ::freeifaddrs(list);
+    return found ? JRReachabilityManger::ReachableViaWiFi // wired and wireless alike
+                 : JRReachabilityManger::NotReachable;
 }
 
 // Polling interval when no QNetworkInformation backend tells us about changes.
@@ -79,7 +101,7 @@ void JRReachabilityManger::startNotifier()
 {
     if (jr::isFirstFrameHeld()) {
         // Until the first frame is out, the interfaces answer every test.
-        m_backend = QStringLiteral("QNetworkInterface");
+        m_backend = QStringLiteral("interfaces");
         m_lastPosted = currentReachabilityStatus();
         m_assumed = true;
         jr::afterFirstFrame(this, [this] { startWatching(); });
@@ -96,25 +118,19 @@ void JRReachabilityManger::startWatching()
     const NetworkStatus assumed = m_lastPosted;
     const bool onMain =
         QThread::currentThread() == (QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
-#ifdef Q_OS_LINUX
     // NetworkManager's backend where NetworkManager runs (it tells a cellular link).
     // Without it the backend left, GLib's monitor, only repeats the kernel's news of
     // links and addresses, and brings GIO with its D-Bus client and threads (3.5 MB):
     // that news is watched directly instead. (Loading a backend loads every one.)
-    const bool informed = onMain && QFileInfo::exists(QStringLiteral("/run/NetworkManager"))
-                          && QNetworkInformation::loadBackendByName(u"networkmanager");
-#else
-    const bool informed = onMain && QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-#endif
+    // The network module comes in for it only where it is there to ask.
+    JRNetworkModule *module = onMain && QFileInfo::exists(QStringLiteral("/run/NetworkManager")) ? jr::networkModule() : nullptr;
+    const bool informed = module && module->watchNetworkInformation(QStringLiteral("networkmanager"), this, [this] { postChange(); });
     if (informed) {
-        QNetworkInformation *info = QNetworkInformation::instance();
-        m_backend = QStringLiteral("QNetworkInformation:") + info->backendName();
-        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { postChange(); });
-        connect(info, &QNetworkInformation::transportMediumChanged, this, [this] { postChange(); });
+        m_backend = QStringLiteral("QNetworkInformation:") + module->networkInformationBackend();
     } else if (watchNetlink()) {
         m_backend = QStringLiteral("netlink");
     } else {
-        m_backend = QStringLiteral("QNetworkInterface");
+        m_backend = QStringLiteral("interfaces");
         m_pollTimer = new QTimer(this);
         m_pollTimer->setInterval(kPollMs);
         connect(m_pollTimer, &QTimer::timeout, this, [this] {
@@ -170,16 +186,15 @@ JRReachabilityManger::NetworkStatus JRReachabilityManger::currentReachabilitySta
     const int forced = g_forced.load();
     if (forced >= 0)
         return NetworkStatus(forced);
-    if (QNetworkInformation *info = QNetworkInformation::instance()) {
-        switch (info->reachability()) {
-        case QNetworkInformation::Reachability::Disconnected:
+    if (JRNetworkModule *module = jr::loadedNetworkModule()) {
+        switch (module->networkInformationState()) {
+        case 0:
             return NotReachable;
-        case QNetworkInformation::Reachability::Local:
-        case QNetworkInformation::Reachability::Site:
-        case QNetworkInformation::Reachability::Online:
-            return info->transportMedium() == QNetworkInformation::TransportMedium::Cellular ? ReachableViaWWAN
-                                                                                             : ReachableViaWiFi;
-        case QNetworkInformation::Reachability::Unknown:
+        case 1:
+            return ReachableViaWiFi;
+        case 2:
+            return ReachableViaWWAN;
+        default:
             break;
         }
     }

@@ -65,7 +65,7 @@ public:
     // Test hook: pins the answer of every test (nullopt: the real network again).
     static void setForcedStatusForTesting(std::optional<NetworkStatus> status);
     // Which way changes are told: "QNetworkInformation:<backend>", "netlink" (the
-    // interfaces read again on the kernel's news) or "QNetworkInterface" (polled).
+    // interfaces read again on the kernel's news) or "interfaces" (polled).
     QString backendName() const { return m_backend; }
 
 private:

@@ -28,8 +28,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -101,11 +99,11 @@ double processCpuSeconds()
 
 QJsonObject control(const QByteArray &verb, const QString &path)
 {
-    QNetworkRequest request(QUrl(standIn().url(path)));
-    request.setRawHeader("X-Control-Token", standIn().server.token);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    QNetworkReply *reply = verb == "POST" ? jr::NetworkAccess::shared()->post(request, QByteArray())
-                                          : jr::NetworkAccess::shared()->get(request);
+    jr::HttpRequest request(QUrl(standIn().url(path)));
+    request.setHeader("X-Control-Token", standIn().server.token);
+    request.setHeader("Content-Type", QByteArrayLiteral("application/x-www-form-urlencoded"));
+    jr::HttpReply *reply = verb == "POST" ? jr::NetworkAccess::post(request, QByteArray())
+                                          : jr::NetworkAccess::get(request);
     waitFor([reply] { return reply->isFinished(); }, 30000);
     const QJsonObject out = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();

@@ -10,9 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -501,15 +498,15 @@ void VideoCloudDownloader::stopReply()
     m_heldBack = false;
     if (!m_reply)
         return;
-    QNetworkReply *reply = m_reply;
+    jr::HttpReply *reply = m_reply;
     m_reply = nullptr;
     reply->disconnect(this);
     // An error status (a refused range) is still being settled by the network layer
     // while its head is read: the reply ends when it has done so.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply->statusCode();
     if (status >= 400 && !reply->isFinished()) {
-        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-        QTimer::singleShot(5000, reply, &QNetworkReply::abort);
+        connect(reply, &jr::HttpReply::finished, reply, &QObject::deleteLater);
+        QTimer::singleShot(5000, reply, &jr::HttpReply::abort);
         return;
     }
     reply->abort();
@@ -583,21 +580,20 @@ void VideoCloudDownloader::begin()
     m_offset = m_received;
     m_total = -1;
     m_headerChecked = false;
-    QNetworkRequest request(mediaUrl(m_videoId));
+    jr::HttpRequest request(mediaUrl(m_videoId));
     // Compressed transfer would make byte offsets meaningless.
-    request.setRawHeader("Accept-Encoding", "identity");
+    request.setHeader("Accept-Encoding", "identity");
     if (m_offset > 0)
-        request.setRawHeader("Range", jr::download::rangeRequest(m_offset));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setHeader("Range", jr::download::rangeRequest(m_offset));
     keepHeapForTransfers();
-    m_reply = jr::NetworkAccess::shared()->get(request);
+    m_reply = jr::NetworkAccess::get(request);
     // Bounded: while the disk is behind, the network waits instead of piling up in
     // memory. Every hand-over between the threads costs a round of events on both, so
     // this is not small either; larger still, the network layer starts copying.
     m_reply->setReadBufferSize(kReplyBufferBytes);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &VideoCloudDownloader::onMetaData);
-    connect(m_reply, &QNetworkReply::readyRead, this, &VideoCloudDownloader::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &VideoCloudDownloader::onFinished);
+    connect(m_reply, &jr::HttpReply::metaDataChanged, this, &VideoCloudDownloader::onMetaData);
+    connect(m_reply, &jr::HttpReply::readyRead, this, &VideoCloudDownloader::onReadyRead);
+    connect(m_reply, &jr::HttpReply::finished, this, &VideoCloudDownloader::onFinished);
     armStallTimer();
 }
 
@@ -622,15 +618,12 @@ void VideoCloudDownloader::onMetaData()
     if (m_headerChecked || !m_reply)
         return;
     armStallTimer();
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = m_reply->statusCode();
     if (status == 0 || (status >= 300 && status < 400))
         return; // not yet known, or a redirect on its way
     m_headerChecked = true;
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    bool lengthOk = false;
-    const qint64 contentLength = length.isValid() ? length.toLongLong(&lengthOk) : -1;
     const jr::download::ReplyVerdict verdict =
-        jr::download::judgeReply(status, m_reply->rawHeader("Content-Range"), lengthOk ? contentLength : -1,
+        jr::download::judgeReply(status, m_reply->rawHeader("Content-Range"), m_reply->contentLength(),
                                  m_offset, m_knownTotal);
     using V = jr::download::ReplyVerdict;
     switch (verdict.action) {
@@ -690,7 +683,7 @@ void VideoCloudDownloader::onReadyRead()
     if (!m_reply)
         return;
     armStallTimer();
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = m_reply->statusCode();
     if (status != 200 && status != 206) {
         m_reply->readAll(); // an error body, not video bytes
     } else {
@@ -789,14 +782,14 @@ void VideoCloudDownloader::onFinished()
     }
     if (m_heldBack)
         return;
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = m_reply->error();
-    QNetworkReply *reply = m_reply;
+    const int status = m_reply->statusCode();
+    const int error = m_reply->error();
+    jr::HttpReply *reply = m_reply;
     m_reply = nullptr;
     reply->disconnect(this);
     reply->deleteLater();
 
-    if (error != QNetworkReply::NoError) {
+    if (error != jr::HttpReply::NoError) {
         failWith(status >= 400 ? JRDownloadError::BadReply : JRDownloadError::Network);
         return;
     }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include <QNetworkReply>
+#include "platform/core/NetworkAccess.h"
 
 // Why a download stopped. Network troubles leave the bytes on disk for a later resume;
 // storage troubles (a full disk, a folder that refuses the write) need the user first.
@@ -113,7 +113,7 @@ private:
     FinishHandler m_finish;
     FailHandler m_fail;
     std::function<void(qint64)> m_totalHandler;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<jr::HttpReply> m_reply;
     std::shared_ptr<JRPartWriter> m_writer;
     qint64 m_offset = 0;   // bytes on disk when the request went out
     qint64 m_received = 0; // bytes on disk when last looked at

@@ -4,9 +4,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QMetaEnum>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QSemaphore>
 #include <QThread>
@@ -17,33 +14,33 @@ SoapService::SoapService(const QString &postUrl_, const QString &soapAction_)
 {
 }
 
-QNetworkRequest SoapService::creatRequest(const QString &) const
+jr::HttpRequest SoapService::creatRequest(const QString &) const
 {
-    QNetworkRequest request(QUrl(postUrl, QUrl::TolerantMode));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout((timeout > 0 ? timeout : 30) * 1000);
+    jr::HttpRequest request(QUrl(postUrl, QUrl::TolerantMode));
+    request.alwaysNetwork = true;
+    request.transferTimeoutMs = (timeout > 0 ? timeout : 30) * 1000;
     if (!soapAction.isEmpty())
-        request.setRawHeader("SOAPAction", soapAction.toUtf8());
-    request.setRawHeader("Content-Type",
-                         contentType.isEmpty() ? QByteArrayLiteral("text/xml;charset=UTF-8") : contentType.toUtf8());
-    request.setRawHeader("User-Agent",
-                         userAgent.isEmpty() ? QByteArrayLiteral("IOS App (power by tavisor)") : userAgent.toUtf8());
+        request.setHeader("SOAPAction", soapAction.toUtf8());
+    request.setHeader("Content-Type",
+                      contentType.isEmpty() ? QByteArrayLiteral("text/xml;charset=UTF-8") : contentType.toUtf8());
+    request.setHeader("User-Agent",
+                      userAgent.isEmpty() ? QByteArrayLiteral("IOS App (power by tavisor)") : userAgent.toUtf8());
     if (!acceptEncoding.isEmpty())
-        request.setRawHeader("Accept-Encoding", acceptEncoding.toUtf8());
+        request.setHeader("Accept-Encoding", acceptEncoding.toUtf8());
     return request;
 }
 
-QNetworkReply *SoapService::start(const QString &envelope) const
+jr::HttpReply *SoapService::start(const QString &envelope) const
 {
-    return jr::NetworkAccess::shared()->post(creatRequest(envelope), envelope.toUtf8());
+    return jr::NetworkAccess::post(creatRequest(envelope), envelope.toUtf8());
 }
 
 namespace {
 
-ResponseData readResponse(QNetworkReply *reply)
+ResponseData readResponse(jr::HttpReply *reply)
 {
     ResponseData out;
-    out.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.statusCode = reply->statusCode();
     out.content = QString::fromUtf8(reply->readAll());
     return out;
 }
@@ -60,9 +57,9 @@ ResponseData SoapService::postSync(const QString &envelope) const
     if (!QCoreApplication::instance())
         return {};
     if (onMainThread()) {
-        QNetworkReply *reply = start(envelope);
+        jr::HttpReply *reply = start(envelope);
         QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply, &jr::HttpReply::finished, &loop, &QEventLoop::quit);
         if (!reply->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         const ResponseData out = readResponse(reply);
@@ -74,8 +71,8 @@ ResponseData SoapService::postSync(const QString &envelope) const
     auto done = std::make_shared<QSemaphore>();
     const SoapService copy = *this;
     QMetaObject::invokeMethod(QCoreApplication::instance(), [copy, envelope, result, done] {
-        QNetworkReply *reply = copy.start(envelope);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, result, done] {
+        jr::HttpReply *reply = copy.start(envelope);
+        QObject::connect(reply, &jr::HttpReply::finished, reply, [reply, result, done] {
             *result = readResponse(reply);
             reply->deleteLater();
             done->release();
@@ -92,15 +89,14 @@ void SoapService::postAsync(const QString &envelope, Success onSuccess, Failure 
 {
     const SoapService copy = *this;
     auto begin = [copy, envelope, onSuccess, onFailure] {
-        QNetworkReply *reply = copy.start(envelope);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, onSuccess, onFailure] {
+        jr::HttpReply *reply = copy.start(envelope);
+        QObject::connect(reply, &jr::HttpReply::finished, reply, [reply, onSuccess, onFailure] {
             reply->deleteLater();
-            if (reply->error() == QNetworkReply::NoError) {
+            if (reply->error() == jr::HttpReply::NoError) {
                 if (onSuccess)
                     onSuccess(QString::fromUtf8(reply->readAll()));
             } else if (onFailure) {
-                const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
-                onFailure(QString::fromLatin1(name ? name : "UnknownNetworkError"));
+                onFailure(QString::fromLatin1(reply->errorName()));
             }
         });
     };

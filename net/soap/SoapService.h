@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/core/NetworkAccess.h"
+
 #include <QByteArray>
-#include <QNetworkRequest>
 #include <QString>
 #include <functional>
-
-class QNetworkReply;
 
 // The result of a synchronous post.
 struct ResponseData {
@@ -36,7 +35,7 @@ public:
     Failure failure;
 
     // The request for an envelope; its body is the envelope's UTF-8 bytes.
-    QNetworkRequest creatRequest(const QString &envelope) const;
+    jr::HttpRequest creatRequest(const QString &envelope) const;
 
     // Blocks the calling thread until the reply or the time-out. On the main
     // thread it waits in a local event loop; elsewhere the main thread sends it.
@@ -45,5 +44,5 @@ public:
     void postAsync(const QString &envelope, Success success, Failure falure) const;
 
 private:
-    QNetworkReply *start(const QString &envelope) const;
+    jr::HttpReply *start(const QString &envelope) const;
 };

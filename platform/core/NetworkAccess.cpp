@@ -1,21 +1,120 @@
 #include "platform/core/NetworkAccess.h"
 
+#include "platform/core/LateModule.h"
+#include "platform/core/NetworkModule.h"
+
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QPointer>
 #include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 namespace jr {
 
-QNetworkAccessManager *NetworkAccess::shared()
+void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
 {
-    static QPointer<QNetworkAccessManager> manager;
-    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    for (auto &header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            header.second = value;
+            return;
+        }
     }
-    return manager;
+    headers.append({name, value});
+}
+
+QByteArray HttpRequest::header(const QByteArray &name) const
+{
+    for (const auto &header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return {};
+}
+
+namespace {
+
+std::atomic<JRNetworkModule *> g_loaded{nullptr};
+
+LateModule<JRNetworkModule> &late()
+{
+    static LateModule<JRNetworkModule> module(JR_NETWORK_MODULE_FILE, "JR_NETWORK_MODULE");
+    return module;
+}
+
+// What a request gets when the module cannot be loaded: it fails, later, like a
+// request that found no network.
+class UnsentReply final : public HttpReply {
+public:
+    explicit UnsentReply(QString why)
+        : m_why(std::move(why))
+    {
+        QTimer::singleShot(0, this, [this] { abort(); });
+    }
+    int statusCode() const override { return 0; }
+    qint64 contentLength() const override { return -1; }
+    QByteArray rawHeader(const QByteArray &) const override { return {}; }
+    int error() const override { return UnknownNetworkError; }
+    QByteArray errorName() const override { return QByteArrayLiteral("NetworkModuleUnavailable"); }
+    QString errorString() const override { return m_why; }
+    bool isFinished() const override { return m_finished; }
+    qint64 bytesAvailable() const override { return 0; }
+    QByteArray readAll() override { return {}; }
+    QByteArray read(qint64) override { return {}; }
+    qint64 read(char *, qint64) override { return -1; }
+    void setReadBufferSize(qint64) override {}
+    void abort() override
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        Q_EMIT finished();
+    }
+
+private:
+    QString m_why;
+    bool m_finished = false;
+};
+
+HttpReply *send(const QByteArray &verb, const HttpRequest &request, const QByteArray &body)
+{
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (JRNetworkModule *module = networkModule())
+        return module->send(verb, request, body);
+    return new UnsentReply(networkModuleError());
+}
+
+} // namespace
+
+JRNetworkModule *networkModule()
+{
+    JRNetworkModule *module = late().get();
+    g_loaded.store(module);
+    return module;
+}
+
+JRNetworkModule *loadedNetworkModule()
+{
+    return g_loaded.load();
+}
+
+QString networkModuleError()
+{
+    return late().error();
+}
+
+HttpReply *NetworkAccess::get(const HttpRequest &request)
+{
+    return send(QByteArrayLiteral("GET"), request, {});
+}
+
+HttpReply *NetworkAccess::post(const HttpRequest &request, const QByteArray &body)
+{
+    return send(QByteArrayLiteral("POST"), request, body);
+}
+
+bool NetworkAccess::isLoaded()
+{
+    return g_loaded.load() != nullptr;
 }
 
 } // namespace jr

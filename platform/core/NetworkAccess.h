@@ -1,15 +1,81 @@
 #pragma once
 
-class QNetworkAccessManager;
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
 
 namespace jr {
 
-// The process's one QNetworkAccessManager, owned by the main thread. The web-service
-// client and the image loader both go through it, so connection reuse and proxy
-// settings are shared.
+// One HTTP request as the app's callers describe it.
+struct HttpRequest {
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers; // sent as given ("Content-Type" included)
+    int transferTimeoutMs = 0;                     // no byte for this long ends it; 0: none
+    bool alwaysNetwork = false;                    // never answered from a cache
+
+    HttpRequest() = default;
+    explicit HttpRequest(const QUrl &address)
+        : url(address)
+    {
+    }
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    QByteArray header(const QByteArray &name) const;
+};
+
+// A request on its way. Deleting it (deleteLater, as a finished reply is) aborts
+// what is left of the transfer. Main thread.
+class HttpReply : public QObject {
+    Q_OBJECT
+public:
+    // The errors callers tell apart; error() gives others by their own number.
+    enum : int { NoError = 0, TimeoutError = 4, OperationCanceledError = 5, UnknownNetworkError = 99 };
+
+    using QObject::QObject;
+
+    // The HTTP status, 0 while none came.
+    virtual int statusCode() const = 0;
+    // The declared length, -1 when absent or unreadable.
+    virtual qint64 contentLength() const = 0;
+    virtual QByteArray rawHeader(const QByteArray &name) const = 0;
+    virtual int error() const = 0;
+    // The error's name ("NoError", "TimeoutError", ...): unlike errorString() it
+    // never carries the URL and so the query's values.
+    virtual QByteArray errorName() const = 0;
+    virtual QString errorString() const = 0;
+    virtual bool isFinished() const = 0;
+
+    virtual qint64 bytesAvailable() const = 0;
+    virtual QByteArray readAll() = 0;
+    virtual QByteArray read(qint64 maxSize) = 0;
+    virtual qint64 read(char *data, qint64 maxSize) = 0;
+    // How far the network thread may read ahead of the caller; 0: unbounded.
+    virtual void setReadBufferSize(qint64 size) = 0;
+
+public Q_SLOTS:
+    // Ends the transfer at once; finished() is emitted before this returns.
+    virtual void abort() = 0;
+
+Q_SIGNALS:
+    void metaDataChanged();
+    void readyRead();
+    void downloadProgress(qint64 received, qint64 total);
+    void finished();
+};
+
+// The process's one HTTP client, owned by the main thread: the web services, the
+// pictures, the downloads and the store all go through it, so connections and
+// proxy settings are shared. It lives in a module the program does not link
+// (Qt Network and its Kerberos and proxy libraries cost a start that shows cached
+// rows nothing), loaded on the first request. Redirects are followed unless they
+// lead from https to http.
 class NetworkAccess {
 public:
-    static QNetworkAccessManager *shared();
+    static HttpReply *get(const HttpRequest &request);
+    static HttpReply *post(const HttpRequest &request, const QByteArray &body);
+    // Whether the module is in (it is loaded by the first request).
+    static bool isLoaded();
 };
 
 } // namespace jr

@@ -10,16 +10,20 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace jr {
@@ -74,6 +78,83 @@ FolderLock lockFolder(const QString &path, int *held)
     return FolderLock::Taken;
 }
 
+// Where the socket lies: a bare name goes in the temporary folder.
+QByteArray socketPath()
+{
+    const QString name = SingleInstance::serverName();
+    return QFile::encodeName(name.startsWith(QLatin1Char('/')) ? name : QDir::tempPath() + QLatin1Char('/') + name);
+}
+
+bool fillAddress(const QByteArray &path, sockaddr_un *address)
+{
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address->sun_path)
+        return false;
+    memcpy(address->sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+int msLeft(const QElapsedTimer &clock, int totalMs)
+{
+    return int(qMax<qint64>(0, totalMs - clock.elapsed()));
+}
+
+// Waits for `events` on fd; false on time-out or error.
+bool waitFor(int fd, short events, int timeoutMs)
+{
+    pollfd p{fd, events, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, timeoutMs);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0;
+    }
+}
+
+// A connected, non-blocking socket to a listener at path, or -1. A listener
+// whose queue is full is tried again until the time is up.
+int connectTo(const QByteArray &path, int timeoutMs)
+{
+    sockaddr_un address;
+    if (!fillAddress(path, &address))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return -1;
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+            return fd;
+        const int error = errno;
+        ::close(fd);
+        if ((error != EAGAIN && error != EINTR) || msLeft(clock, timeoutMs) == 0)
+            return -1;
+        QThread::msleep(quint64(qMin(10, msLeft(clock, timeoutMs))));
+    }
+}
+
+bool sendAll(int fd, const QByteArray &data, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && waitFor(fd, POLLOUT, msLeft(clock, timeoutMs)))
+            continue;
+        return false;
+    }
+    return true;
+}
+
 QByteArray encodeRequest(const SingleInstance::Request &request)
 {
     QJsonObject message;
@@ -94,8 +175,7 @@ SingleInstance::~SingleInstance()
 {
     // The socket goes before the lock: a start that takes the folder must not find
     // this one still listening.
-    delete m_server;
-    m_server = nullptr;
+    closeServer();
     if (m_lockFd >= 0) {
         ::unlink(QFile::encodeName(m_lockPath).constData());
         ::close(m_lockFd);
@@ -205,32 +285,35 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &arguments, int wa
 
 SingleInstance::HandOver SingleInstance::handOver(const QByteArray &message, int connectMs, int answerMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(connectMs))
+    const int fd = connectTo(socketPath(), connectMs);
+    if (fd < 0)
         return HandOver::NoListener;
-    socket.write(message);
-    if (!socket.waitForBytesWritten(answerMs))
+    const auto done = qScopeGuard([fd] { ::close(fd); });
+    if (!sendAll(fd, message, answerMs))
         return HandOver::Unanswered;
-    // The running instance answers once it has the message.
+    // The running instance answers once it has the message, then says which server
+    // it keeps on the line after the answer.
     QElapsedTimer clock;
     clock.start();
-    while (socket.bytesAvailable() < 1) {
-        const int left = int(answerMs - clock.elapsed());
-        if (left <= 0 || !socket.waitForReadyRead(left))
-            return HandOver::Unanswered;
+    QByteArray answer;
+    while (!answer.contains('\n') && answer.size() <= kMaxAddress) {
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            answer.append(buffer, n);
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN || !waitFor(fd, POLLIN, msLeft(clock, answerMs)))
+            break;
     }
-    char ack = 0;
-    socket.getChar(&ack);
-    if (ack != kAck)
+    if (answer.isEmpty() || answer.at(0) != kAck)
         return HandOver::Unanswered;
-    // The running instance says which server it keeps, on the line after the answer.
-    QByteArray line = socket.readAll();
-    while (!line.contains('\n') && clock.elapsed() < answerMs && socket.waitForReadyRead(int(answerMs - clock.elapsed())))
-        line += socket.readAll();
-    line += socket.readAll();
+    const QByteArray line = answer.mid(1);
     m_runningServer = QString::fromUtf8(line.left(line.indexOf('\n')).left(kMaxAddress)).trimmed();
-    socket.disconnectFromServer();
     return HandOver::Taken;
 }
 
@@ -241,37 +324,75 @@ bool SingleInstance::tryForwardToRunning(const QStringList &arguments, int timeo
 
 void SingleInstance::listen()
 {
-    if (m_server)
+    if (m_serverFd >= 0)
         return;
-    const QString name = serverName();
-    {
-        // Never take over a socket somebody still answers on. (With access
-        // options Qt binds elsewhere and renames over the name, so listen()
-        // itself would not notice.)
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(200)) {
-            probe.abort();
-            return;
-        }
+    const QByteArray path = socketPath();
+    // Never take over a socket somebody still answers on.
+    if (const int probe = connectTo(path, 200); probe >= 0) {
+        ::close(probe);
+        return;
     }
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name)) {
-        // A crash leaves the socket file behind.
-        QLocalServer::removeServer(name);
-        if (!server->listen(name)) {
-            delete server;
-            return;
-        }
+    sockaddr_un address;
+    if (!fillAddress(path, &address))
+        return;
+    // Bound in a private folder and renamed into place, so the socket is never
+    // open to other users, not even for a moment; what lies there (a crash's
+    // socket, or anything planted) is replaced.
+    const QString folder = QFileInfo(QFile::decodeName(path)).absolutePath();
+    QByteArray staging = QFile::encodeName(folder) + "/.jrapp-XXXXXX";
+    if (!::mkdtemp(staging.data()))
+        return;
+    const QByteArray bound = staging + "/s";
+    sockaddr_un boundAddress;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    bool ok = fd >= 0 && fillAddress(bound, &boundAddress)
+              && ::bind(fd, reinterpret_cast<sockaddr *>(&boundAddress), sizeof boundAddress) == 0
+              && ::chmod(bound.constData(), 0600) == 0 && ::listen(fd, 50) == 0;
+    if (ok && ::rename(bound.constData(), path.constData()) != 0) {
+        PrivateFiles::setAside(QFile::decodeName(path));
+        ok = ::rename(bound.constData(), path.constData()) == 0;
     }
-    m_server = server;
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    ::unlink(bound.constData());
+    ::rmdir(staging.constData());
+    if (!ok) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    struct stat named {};
+    if (::stat(path.constData(), &named) == 0) {
+        m_socketDevice = quint64(named.st_dev);
+        m_socketInode = quint64(named.st_ino);
+    }
+    m_serverFd = fd;
+    m_socketPath = path;
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::onNewConnection);
+}
+
+void SingleInstance::closeServer()
+{
+    for (auto &[fd, connection] : m_connections) {
+        delete connection.notifier;
+        ::close(fd);
+    }
+    m_connections.clear();
+    if (m_serverFd < 0)
+        return;
+    delete m_notifier;
+    m_notifier = nullptr;
+    // The name goes only while it is still this socket's: a later start may own it.
+    struct stat named {};
+    if (::lstat(m_socketPath.constData(), &named) == 0 && quint64(named.st_ino) == m_socketInode
+        && quint64(named.st_dev) == m_socketDevice)
+        ::unlink(m_socketPath.constData());
+    ::close(m_serverFd);
+    m_serverFd = -1;
 }
 
 bool SingleInstance::isListening() const
 {
-    return m_server && m_server->isListening();
+    return m_serverFd >= 0;
 }
 
 void SingleInstance::handleArguments(const QStringList &arguments)
@@ -281,23 +402,62 @@ void SingleInstance::handleArguments(const QStringList &arguments)
 
 void SingleInstance::onNewConnection()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kMaxMessage)
-                    socket->abort();
-                return;
-            }
-            const QByteArray line = socket->readLine(kMaxMessage);
-            socket->putChar(kAck);
-            socket->write(m_serverAddress.toUtf8().left(kMaxAddress) + '\n');
-            socket->flush();
-            socket->disconnectFromServer();
-            dispatchMessage(line);
-            Q_EMIT activationRequested();
-        });
+    for (;;) {
+        const int fd = ::accept4(m_serverFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        m_connections[fd].notifier = notifier;
+        connect(notifier, &QSocketNotifier::activated, this, [this, fd] { onReadable(fd); });
     }
+}
+
+void SingleInstance::onReadable(int fd)
+{
+    const auto it = m_connections.find(fd);
+    if (it == m_connections.end())
+        return;
+    QByteArray &received = it->second.received;
+    for (;;) {
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            received.append(buffer, n);
+            if (received.contains('\n') || received.size() > kMaxMessage)
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return; // the rest of the line later
+        closeConnection(fd); // gone before its line ended
+        return;
+    }
+    const qsizetype end = received.indexOf('\n');
+    if (end < 0 || end >= kMaxMessage) {
+        closeConnection(fd); // not ours
+        return;
+    }
+    const QByteArray line = received.left(end + 1);
+    sendAll(fd, QByteArray(1, kAck) + m_serverAddress.toUtf8().left(kMaxAddress) + '\n', 1000);
+    closeConnection(fd);
+    dispatchMessage(line);
+    Q_EMIT activationRequested();
+}
+
+void SingleInstance::closeConnection(int fd)
+{
+    const auto it = m_connections.find(fd);
+    if (it == m_connections.end())
+        return;
+    it->second.notifier->setEnabled(false);
+    it->second.notifier->deleteLater();
+    m_connections.erase(it);
+    ::close(fd);
 }
 
 void SingleInstance::dispatchMessage(const QByteArray &message)

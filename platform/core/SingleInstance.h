@@ -5,9 +5,10 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace jr {
 
@@ -73,9 +74,21 @@ private:
     enum class HandOver { Taken, NoListener, Unanswered };
     HandOver handOver(const QByteArray &message, int connectMs, int answerMs);
     void onNewConnection();
+    void onReadable(int fd);
+    void closeConnection(int fd);
+    void closeServer();
     void dispatchMessage(const QByteArray &message);
 
-    QLocalServer *m_server = nullptr;
+    // The local socket, on plain sockets: Qt's own would bring Qt Network into the start.
+    int m_serverFd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QByteArray m_socketPath;
+    quint64 m_socketDevice = 0, m_socketInode = 0; // the name's file, as bound
+    struct Connection {
+        QSocketNotifier *notifier = nullptr;
+        QByteArray received;
+    };
+    std::map<int, Connection> m_connections;
     QString m_serverAddress;
     QString m_runningServer;
     int m_lockFd = -1;  // the data folder's lock, held while open (see claim())

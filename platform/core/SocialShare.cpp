@@ -8,8 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrlQuery>
@@ -31,15 +29,15 @@ QByteArray formBody(const QList<QPair<QString, QString>> &fields)
 // One POST to the platform service; done(status, json) on the main thread.
 void postForm(const QUrl &url, const QByteArray &body, std::function<void(int, const QJsonObject &)> done)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(15000);
-    QNetworkReply *reply = NetworkAccess::shared()->post(request, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+    HttpRequest request(url);
+    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.transferTimeoutMs = 15000;
+    HttpReply *reply = NetworkAccess::post(request, body);
+    QObject::connect(reply, &HttpReply::finished, reply, [reply, done = std::move(done)] {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const int status = reply->statusCode();
         const QJsonObject json = QJsonDocument::fromJson(reply->readAll()).object();
-        done(reply->error() == QNetworkReply::NoError ? status : (status ? status : -1), json);
+        done(reply->error() == HttpReply::NoError ? status : (status ? status : -1), json);
     });
 }
 

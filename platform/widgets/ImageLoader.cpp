@@ -14,9 +14,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -172,23 +169,23 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
 
 void ImageLoader::download(const QUrl &url)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply *reply = NetworkAccess::shared()->get(request);
+    HttpRequest request(url);
+    request.alwaysNetwork = true;
+    HttpReply *reply = NetworkAccess::get(request);
     ++m_downloadsStarted;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+    connect(reply, &HttpReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxImageBytes)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] { finished(reply, url); });
+    connect(reply, &HttpReply::finished, this, [this, reply, url] { finished(reply, url); });
 }
 
-void ImageLoader::finished(QNetworkReply *reply, const QUrl &url)
+void ImageLoader::finished(HttpReply *reply, const QUrl &url)
 {
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
-        qCDebug(lcImages) << "image download failed" << url.host() << status << reply->error();
+    const int status = reply->statusCode();
+    if (reply->error() != HttpReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
+        qCDebug(lcImages) << "image download failed" << url.host() << status << reply->errorName();
         deliver(url, QImage());
         return;
     }

@@ -11,13 +11,14 @@
 
 class QAbstractButton;
 class QLabel;
-class QNetworkReply;
 
 namespace jr {
 
+class HttpReply;
+
 // Images by URL for labels and buttons: memory cache, then a disk cache under
 // QStandardPaths::CacheLocation/images, then one download per URL in flight
-// (through jr::NetworkAccess::shared()). The placeholder (an image name) shows
+// (through jr::NetworkAccess). The placeholder (an image name) shows
 // until the image arrives; a failed download keeps it.
 class ImageLoader : public QObject {
     Q_OBJECT
@@ -47,7 +48,7 @@ private:
     QString diskPath(const QUrl &url) const;
     void fetch(const QUrl &url, QObject *context, Completion done);
     void download(const QUrl &url);
-    void finished(QNetworkReply *reply, const QUrl &url);
+    void finished(jr::HttpReply *reply, const QUrl &url);
     void deliver(const QUrl &url, const QImage &image);
     QImage memoryImage(const QUrl &url);
 

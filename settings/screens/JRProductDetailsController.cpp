@@ -13,8 +13,6 @@
 #include "settings/screens/JRTableView.h"
 
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -207,22 +205,22 @@ void JRProductDetailsWebController::viewDidLoad()
     // The animation covers the page from the start; the load's end, good or bad, removes it.
     JRLoadingManager::sharedInstance()->showWebLoadingOnView(this);
     m_loading = true;
-    QNetworkRequest request(m_address);
-    request.setTransferTimeout(30000);
-    QNetworkReply *reply = jr::NetworkAccess::shared()->get(request);
+    jr::HttpRequest request(m_address);
+    request.transferTimeoutMs = 30000;
+    jr::HttpReply *reply = jr::NetworkAccess::get(request);
     QPointer<JRProductDetailsWebController> self(this);
     // A reply that grows past the bound is cut off rather than read whole.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+    connect(reply, &jr::HttpReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxDocumentBytes)
             reply->abort();
     });
     connect(this, &QObject::destroyed, reply, [reply] { reply->abort(); });
-    connect(reply, &QNetworkReply::finished, this, [self, reply] {
+    connect(reply, &jr::HttpReply::finished, this, [self, reply] {
         reply->deleteLater();
         if (!self)
             return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
+        const int status = reply->statusCode();
+        if (reply->error() != jr::HttpReply::NoError || (status != 0 && status != 200)) {
             self->finish(false, QString::fromUtf8("商品详情未能载入，请检查网络后重试"));
             return;
         }

@@ -30,7 +30,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
-#include <QNetworkInformation>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -232,15 +231,14 @@ private Q_SLOTS:
     {
         jr::holdUntilFirstFrame();
         JRReachabilityManger *manager = JRReachabilityManger::sharedInstance();
-        QVERIFY(!QNetworkInformation::instance());
-        QCOMPARE(manager->backendName(), QStringLiteral("QNetworkInterface"));
+        QCOMPARE(manager->backendName(), QStringLiteral("interfaces"));
 
         QWidget window;
         window.resize(375, 667);
         runAfterFirstPaint(&window, [] { jr::firstFrameShown(); });
         QTest::qWait(100);
         QVERIFY(jr::isFirstFrameHeld());
-        QVERIFY(!QNetworkInformation::instance());
+        QCOMPARE(manager->backendName(), QStringLiteral("interfaces"));
 
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -460,6 +458,38 @@ private Q_SLOTS:
         QVERIFY(usage.value(1).startsWith("user_ms="));
         QVERIFY(usage.value(2).startsWith("sys_ms="));
         QVERIFY(usage.value(3).startsWith("minflt="));
+        // The rows come from the disk: the network is not waited for.
+        QCOMPARE(usage.value(7), QByteArray("network_at_paint=0"));
+    }
+
+    // The program does not link the network: Qt Network, its Kerberos and proxy
+    // libraries and the module holding them come in with the first request.
+    void startLinksNoNetwork_data()
+    {
+        QTest::addColumn<QByteArray>("library");
+        QTest::newRow("Qt Network") << QByteArray("libQt6Network.so");
+        QTest::newRow("Kerberos") << QByteArray("libkrb5.so");
+        QTest::newRow("proxy settings") << QByteArray("libproxy.so");
+        QTest::newRow("network module") << QByteArray("libjrnetwork");
+    }
+
+    void startLinksNoNetwork()
+    {
+        QFETCH(QByteArray, library);
+        if (m_linked.isEmpty()) {
+            // The loader lists what the program's start maps, and runs nothing.
+            QProcess app;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+            app.setProcessEnvironment(env);
+            app.start(QStringLiteral(JRAPP_BIN));
+            QVERIFY(app.waitForFinished(30000));
+            m_linked = app.readAllStandardOutput();
+        }
+        QVERIFY(m_linked.contains("libQt6Widgets.so"));
+        QVERIFY2(!m_linked.contains(library), library.constData());
+        // Settled, the app has asked the stand-in through the module.
+        QVERIFY(settledAppMaps().contains("libjrnetwork"));
     }
 
     // The default font's Chinese falls back to the face of the app's font; Latin
@@ -477,6 +507,8 @@ private Q_SLOTS:
 private:
     // The maps of the real program once its list painted with rows and its start-up
     // work (archived rows, pictures, the first replies) has had time to finish.
+    QByteArray m_linked;
+
     QByteArray settledAppMaps()
     {
         if (!m_maps.isEmpty())

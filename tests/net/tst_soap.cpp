@@ -94,23 +94,24 @@ private Q_SLOTS:
     void requestDefaults()
     {
         const SoapService plain("http://127.0.0.1:1/Demo.asmx", "urn:GetUser");
-        QNetworkRequest r = plain.creatRequest("<x/>");
-        QCOMPARE(r.rawHeader("SOAPAction"), QByteArray("urn:GetUser"));
-        QCOMPARE(r.rawHeader("Content-Type"), QByteArray("text/xml;charset=UTF-8"));
-        QCOMPARE(r.rawHeader("User-Agent"), QByteArray("IOS App (power by tavisor)"));
-        QVERIFY(!r.hasRawHeader("Accept-Encoding"));
-        QCOMPARE(r.transferTimeout(), 30000);
+        jr::HttpRequest r = plain.creatRequest("<x/>");
+        QCOMPARE(r.header("SOAPAction"), QByteArray("urn:GetUser"));
+        QCOMPARE(r.header("Content-Type"), QByteArray("text/xml;charset=UTF-8"));
+        QCOMPARE(r.header("User-Agent"), QByteArray("IOS App (power by tavisor)"));
+        QVERIFY(r.header("Accept-Encoding").isNull());
+        QCOMPARE(r.transferTimeoutMs, 30000);
+        QVERIFY(r.alwaysNetwork);
 
         SoapService custom("http://127.0.0.1:1/a b/Demo.asmx", QString());
         custom.timeout = 5;
         custom.acceptEncoding = "gzip";
         custom.userAgent = "jr";
         r = custom.creatRequest("<x/>");
-        QVERIFY(!r.hasRawHeader("SOAPAction"));
-        QCOMPARE(r.rawHeader("Accept-Encoding"), QByteArray("gzip"));
-        QCOMPARE(r.rawHeader("User-Agent"), QByteArray("jr"));
-        QCOMPARE(r.transferTimeout(), 5000);
-        QCOMPARE(r.url().toEncoded(), QByteArray("http://127.0.0.1:1/a%20b/Demo.asmx"));
+        QVERIFY(r.header("SOAPAction").isNull());
+        QCOMPARE(r.header("Accept-Encoding"), QByteArray("gzip"));
+        QCOMPARE(r.header("User-Agent"), QByteArray("jr"));
+        QCOMPARE(r.transferTimeoutMs, 5000);
+        QCOMPARE(r.url.toEncoded(), QByteArray("http://127.0.0.1:1/a%20b/Demo.asmx"));
     }
 
     // An envelope posted to a web method of the stand-in reaches it intact, both ways.

@@ -7,9 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -43,15 +40,13 @@ void VideoPlayInfoService::start()
     query.addQueryItem(QStringLiteral("userid"), m_account.userId);
     query.addQueryItem(QStringLiteral("videoid"), m_videoId);
     url.setQuery(query);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(0);
-    QNetworkReply *reply = NetworkAccess::shared()->get(request);
+    HttpReply *reply = NetworkAccess::get(HttpRequest(url));
     m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    connect(reply, &HttpReply::finished, this, [this, reply] { finished(reply); });
     // Capped like the web services' replies: a runaway reply is cut, not read.
     const qint64 maxBytes = AFWebServiceClient::sharedClient()->maxReplyBytes();
     if (maxBytes > 0) {
-        connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, maxBytes](qint64 received, qint64 total) {
+        connect(reply, &HttpReply::downloadProgress, this, [this, reply, maxBytes](qint64 received, qint64 total) {
             if (reply == m_reply && (received > maxBytes || total > maxBytes))
                 fail(QStringLiteral("ReplyTooLarge"));
         });
@@ -63,7 +58,7 @@ void VideoPlayInfoService::start()
 void VideoPlayInfoService::cancel()
 {
     m_timer->stop();
-    if (QNetworkReply *reply = m_reply.data()) {
+    if (HttpReply *reply = m_reply.data()) {
         m_reply = nullptr;
         reply->disconnect(this);
         reply->abort();
@@ -78,14 +73,14 @@ void VideoPlayInfoService::fail(const QString &reason)
         m_failure(reason);
 }
 
-void VideoPlayInfoService::finished(QNetworkReply *reply)
+void VideoPlayInfoService::finished(HttpReply *reply)
 {
     if (reply != m_reply)
         return;
     m_timer->stop();
     m_reply = nullptr;
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->error() != HttpReply::NoError) {
         if (m_failure)
             m_failure(reply->errorString());
         return;

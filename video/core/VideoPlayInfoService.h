@@ -10,7 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include <QNetworkReply>
+#include "platform/core/NetworkAccess.h"
+
 class QTimer;
 
 namespace jr::video {
@@ -51,7 +52,7 @@ public:
     static QUrl chosenPlayUrl(const QVariantMap &info);
 
 private:
-    void finished(QNetworkReply *reply);
+    void finished(jr::HttpReply *reply);
     void fail(const QString &reason);
 
     VideoCloudAccount m_account;
@@ -59,7 +60,7 @@ private:
     double m_timeoutSeconds = 10.0;
     FailureCallback m_failure;
     PlayInfoCallback m_playInfo;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<jr::HttpReply> m_reply;
     QTimer *m_timer = nullptr;
 };
 
