@@ -231,7 +231,9 @@ int runApplication(int argc, char **argv)
     jr::preloadImagesNamed(firstScreenPictures());
     // The first font asked for: everything above ran beside the font configuration's load.
     finishFontConfigLoad();
-    installAppFontFallback();
+    // The first screen's texts all name the app's face; the default font's fallback
+    // (whose lookup makes a font engine of its own) is for the screens after it.
+    jr::afterFirstFrame(app, installAppFontFallback);
     markLaunch("fonts");
     AppDelegate delegate;
     app->setDelegate(&delegate);

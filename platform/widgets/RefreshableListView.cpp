@@ -45,7 +45,8 @@ public:
     // Where the drawn arc would be, beside the text.
     void placeIndicator()
     {
-        if (!m_indicator)
+        // Measured when seen: hidden, the text's font is not even looked up.
+        if (!m_indicator || !isVisible())
             return;
         const int textW = QFontMetrics(font()).horizontalAdvance(m_text);
         const int spinner = 18;
@@ -86,6 +87,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *) override { placeIndicator(); }
+    void showEvent(QShowEvent *) override { placeIndicator(); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);

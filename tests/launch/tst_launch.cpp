@@ -462,6 +462,49 @@ private Q_SLOTS:
         QCOMPARE(usage.value(7), QByteArray("network_at_paint=0"));
     }
 
+    // Until its first screen has painted (its rows from the disk), the app looks up
+    // no face but its own: a text in the default font would cost a search through
+    // every installed family and font engines of other faces on the way to the first
+    // frame. The lookups are traced by a library preloaded into the program.
+    void firstScreenLooksUpTheAppsFaceAlone()
+    {
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.terminate();
+            QVERIFY(m_app.waitForFinished(10000));
+        }
+        QList<QByteArray> lookups;
+        double painted = 0;
+        // The first start fills the news cache; the second shows its rows at once.
+        for (int start = 0; start < 2; ++start) {
+            QProcess app;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("JR_LAUNCH_PROBE"), QStringLiteral("exit"));
+            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FC_TRACE_LIB));
+            app.setProcessEnvironment(env);
+            app.start(QStringLiteral(JRAPP_BIN), {QStringLiteral("--server"), m_server->baseUrl()});
+            QVERIFY(app.waitForFinished(30000));
+            const QByteArray out = app.readAllStandardOutput();
+            QVERIFY(out.contains("list-painted"));
+            for (const QByteArray &field : out.left(out.indexOf('\n')).split(' ')) {
+                if (field.startsWith("painted="))
+                    painted = field.mid(8).toDouble();
+            }
+            lookups = app.readAllStandardError().split('\n');
+        }
+        QVERIFY(painted > 0);
+        const QString appFace = jr::appFont(12).families().value(0);
+        int before = 0;
+        for (const QByteArray &line : std::as_const(lookups)) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() < 2 || !fields.at(0).startsWith("fc-") || fields.at(1).toDouble() > painted)
+                continue;
+            ++before;
+            QCOMPARE(fields.at(0), QByteArray("fc-match"));
+            QCOMPARE(QString::fromUtf8(line.mid(fields.at(0).size() + fields.at(1).size() + 2)), appFace);
+        }
+        QVERIFY(before > 0); // the trace works: the first screen has text
+    }
+
     // The program does not link the network: Qt Network, its Kerberos and proxy
     // libraries and the module holding them come in with the first request.
     void startLinksNoNetwork_data()

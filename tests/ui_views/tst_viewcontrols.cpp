@@ -493,6 +493,12 @@ void TestViewControls::circleViewIsThePullIndicator()
     }
     QVERIFY2(qAbs(circle->progress() - progress) < 1e-6, qPrintable(QString::number(circle->progress())));
     QVERIFY(!circle->isAnimating());
+    // Shown by the pull, the indicator stands left of the centred text, mid-height.
+    QWidget *header = circle->parentWidget();
+    QVERIFY(header->isVisible());
+    QVERIFY2(circle->x() > 0 && circle->geometry().right() < header->width() / 2,
+             qPrintable(QStringLiteral("%1 %2").arg(circle->x()).arg(header->width())));
+    QVERIFY(qAbs(circle->geometry().center().y() - header->height() / 2) <= 1);
 
     list.stopAnimating();
     list.triggerPullToRefresh();

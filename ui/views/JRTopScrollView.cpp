@@ -4,6 +4,7 @@
 #include "platform/widgets/PageControl.h"
 #include "ui/views/JRElidedLabel.h"
 #include "ui/views/JRScrollPane.h"
+#include "ui/widgets/JRDrawing.h"
 
 #include <QtMath>
 #include <QEvent>
@@ -53,9 +54,7 @@ void JRTopScrollView::initialization()
     QPalette lpal = m_desLabel->palette();
     lpal.setColor(QPalette::WindowText, Qt::white);
     m_desLabel->setPalette(lpal);
-    QFont font = m_desLabel->font();
-    font.setPixelSize(16);
-    m_desLabel->setFont(font);
+    m_desLabel->setFont(jr::appFont(16));
 
     m_pageControl = new jr::PageControl(m_footerView);
     m_pageControl->setPageIndicatorTintColor(QColor::fromRgbF(0.5f, 0.5f, 0.5f));
