@@ -9,6 +9,7 @@
 #include <QSysInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -149,6 +150,12 @@ void TestSingleInstance::takesOverStaleSocket()
     SingleInstance first;
     first.listen();
     QVERIFY(first.isListening());
+    // The socket that replaced it answers its owner alone.
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(name).constData(), &st), 0);
+    QVERIFY(S_ISSOCK(st.st_mode));
+    QCOMPARE(st.st_mode & 0077, 0u);
+    QCOMPARE(st.st_uid, ::getuid());
     // A second listener must not steal a live socket.
     SingleInstance second;
     second.listen();
