@@ -9,7 +9,6 @@
 #include "ui/widgets/JRDrawing.h"
 
 #include <QApplication>
-#include <QFontInfo>
 #include <QPainter>
 #include <QWidget>
 
@@ -17,7 +16,8 @@ namespace {
 
 // The tab titles' default face ("Helvetica-Bold" 12), as the tab button asks for it.
 // Written out rather than taken from the tab button: its object brings the picture
-// decoders and Qt Network into this window's start, which would flatter the anchor.
+// decoders and the platform library into this window's start, which would flatter
+// the anchor.
 QFont tabTitleFont()
 {
     static const QStringList preferred{QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"),
@@ -38,7 +38,7 @@ protected:
         const int w = width();
         p.setFont(jr::appFont(20));
         p.drawText(QRect(0, 0, w, 44), Qt::AlignCenter, QString::fromUtf8("资讯"));
-        p.setFont(QApplication::font());
+        p.setFont(jr::appFont(16));
         p.drawText(QRect(10, 224, w - 80, 30), Qt::AlignVCenter,
                    p.fontMetrics().elidedText(QString::fromUtf8("权威解读：信用风险缓释对基金从业资格考生的影响"),
                                               Qt::ElideRight, w - 80));
@@ -79,10 +79,7 @@ int main(int argc, char **argv)
     anchor::g_main = anchor::monotonicMs();
     QApplication app(argc, argv);
     anchor::g_application = anchor::monotonicMs();
-    // The app's default font: the family the default resolves to, then the app's Chinese faces.
-    QFont font = QApplication::font();
-    font.setFamilies(QStringList{QFontInfo(font).family()} + jr::appFont(12).families());
-    QApplication::setFont(font);
+    // Like the app's first screen, no text here is in the default font.
     FirstScreenText window;
     window.resize(375, 667);
     anchor::FirstPaint watch;
