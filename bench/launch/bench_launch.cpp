@@ -121,7 +121,9 @@ void BM_LaunchToPaintedList(benchmark::State &state)
                  platform.toStdString().c_str(), bareMoments.text().c_str(), textMoments.text().c_str(),
                  appMoments.text().c_str(), appUsage.text().c_str());
 }
-BENCHMARK(BM_LaunchToPaintedList)->Arg(0)->Arg(1)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+// Fifteen rounds: with seven, one slow or fast start of a 17 ms anchor moved the ratio
+// by a tenth on a busy machine.
+BENCHMARK(BM_LaunchToPaintedList)->Arg(0)->Arg(1)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 struct Memory {
     double rssKiB = 0;
