@@ -423,18 +423,7 @@ private Q_SLOTS:
     // than the one before, then the process's processor time and page faults.
     void probeSaysWhereTheLaunchWent()
     {
-        QProcess app;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("JR_LAUNCH_PROBE"), QStringLiteral("exit"));
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.terminate();
-            QVERIFY(m_app.waitForFinished(10000));
-        }
-        app.start(QStringLiteral(JRAPP_BIN), {QStringLiteral("--server"), m_server->baseUrl()});
-        QVERIFY(app.waitForFinished(30000));
-        const QList<QByteArray> lines = app.readAllStandardOutput().split('\n');
+        const QList<QByteArray> lines = launchToPaintedList().split('\n');
         QCOMPARE(lines.value(2), QByteArray("list-painted"));
 
         const QList<QByteArray> moments = lines.value(0).split(' ');
@@ -468,29 +457,19 @@ private Q_SLOTS:
     // frame. The lookups are traced by a library preloaded into the program.
     void firstScreenLooksUpTheAppsFaceAlone()
     {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.terminate();
-            QVERIFY(m_app.waitForFinished(10000));
-        }
-        QList<QByteArray> lookups;
+        QByteArray traced;
         double painted = 0;
         // The first start fills the news cache; the second shows its rows at once.
         for (int start = 0; start < 2; ++start) {
-            QProcess app;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("JR_LAUNCH_PROBE"), QStringLiteral("exit"));
-            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FC_TRACE_LIB));
-            app.setProcessEnvironment(env);
-            app.start(QStringLiteral(JRAPP_BIN), {QStringLiteral("--server"), m_server->baseUrl()});
-            QVERIFY(app.waitForFinished(30000));
-            const QByteArray out = app.readAllStandardOutput();
+            const QByteArray out = launchToPaintedList({{QStringLiteral("LD_PRELOAD"), QStringLiteral(FC_TRACE_LIB)}},
+                                                       &traced);
             QVERIFY(out.contains("list-painted"));
             for (const QByteArray &field : out.left(out.indexOf('\n')).split(' ')) {
                 if (field.startsWith("painted="))
                     painted = field.mid(8).toDouble();
             }
-            lookups = app.readAllStandardError().split('\n');
         }
+        const QList<QByteArray> lookups = traced.split('\n');
         QVERIFY(painted > 0);
         const QString appFace = jr::appFont(12).families().value(0);
         int before = 0;
@@ -548,10 +527,38 @@ private Q_SLOTS:
     }
 
 private:
-    // The maps of the real program once its list painted with rows and its start-up
-    // work (archived rows, pictures, the first replies) has had time to finish.
+    // One start of the real program against the stand-in, with the probe quitting once
+    // its list painted with rows (a settled app still running is stopped first): what
+    // it printed, its errors in *errors (else passed through). Empty when it never ended.
+    QByteArray launchToPaintedList(const QList<QPair<QString, QString>> &environment = {},
+                                   QByteArray *errors = nullptr)
+    {
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.terminate();
+            if (!m_app.waitForFinished(10000))
+                return {};
+        }
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("JR_LAUNCH_PROBE"), QStringLiteral("exit"));
+        for (const auto &[name, value] : environment)
+            env.insert(name, value);
+        app.setProcessEnvironment(env);
+        if (!errors)
+            app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(JRAPP_BIN), {QStringLiteral("--server"), m_server->baseUrl()});
+        if (!app.waitForFinished(30000))
+            return {};
+        if (errors)
+            *errors = app.readAllStandardError();
+        return app.readAllStandardOutput();
+    }
+
+    // What the program's start maps, as the loader lists it (see startLinksNoNetwork).
     QByteArray m_linked;
 
+    // The maps of the real program once its list painted with rows and its start-up
+    // work (archived rows, pictures, the first replies) has had time to finish.
     QByteArray settledAppMaps()
     {
         if (!m_maps.isEmpty())
