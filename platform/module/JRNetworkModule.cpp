@@ -80,7 +80,6 @@ public:
             netRequest.setTransferTimeout(request.transferTimeoutMs);
         if (request.alwaysNetwork)
             netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         QNetworkAccessManager *nam = manager();
         QNetworkReply *reply = verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest);
         return new NetworkReply(reply);
