@@ -79,16 +79,25 @@ int UserAnswerJson::secondsOfExhausted(const QString &text)
     const QStringList parts = text.split(u':');
     if (parts.size() < 3)
         return 0;
-    auto lead = [](const QString &p) {
-        const QString t = p.trimmed();
-        int i = 0;
-        if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
-            ++i;
-        while (i < t.size() && t[i].isDigit())
-            ++i;
-        return t.left(i).toInt();
-    };
-    return lead(parts[0]) * 3600 + lead(parts[1]) * 60 + lead(parts[2]);
+    // In 64 bits: from 596524 hours on, the seconds no longer fit an int and came out
+    // negative. A part past the bound is refused before it can overflow even those.
+    constexpr qint64 kScale[] = {3600, 60, 1};
+    qint64 total = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString t = parts[i].trimmed();
+        qsizetype end = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
+        const qsizetype digitsFrom = end;
+        while (end < t.size() && t[end] >= u'0' && t[end] <= u'9')
+            ++end;
+        if (end == digitsFrom)
+            continue;
+        bool ok = false;
+        const qint64 value = t.left(end).toLongLong(&ok);
+        if (!ok || value < 0 || value > kMaxExhaustedSeconds)
+            return 0;
+        total += value * kScale[i];
+    }
+    return total <= kMaxExhaustedSeconds ? int(total) : 0;
 }
 
 UserAnswerJsonPtr UserAnswerJson::initwithAllTopic(const QList<QuestionsPtr> &allTopics, qint32 exhausted,

@@ -39,8 +39,11 @@ public:
 
     // "%02d:%02d:%02d" of hours, minutes and seconds.
     static QString exhaustedText(qint64 seconds);
-    // Seconds of an "h:m:s" text; 0 when it has fewer than three parts.
+    // Seconds of an "h:m:s" text; 0 when it has fewer than three parts, or when it says
+    // a negative time or one longer than kMaxExhaustedSeconds.
     static int secondsOfExhausted(const QString &text);
+    // No run of a paper lasts a year (366 days): a longer time is damage.
+    static constexpr qint64 kMaxExhaustedSeconds = 366 * 24 * 3600;
 
     QString PaperId;
     QString StartTestDate;

@@ -295,6 +295,14 @@ void TestExamModels::secondsOfExhausted_data()
     QTest::newRow("two parts") << QStringLiteral("05:30") << 0;
     QTest::newRow("leading digits") << QStringLiteral("1x:2:3s") << 3723;
     QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("100 hours") << QStringLiteral("100:00:00") << 360000;
+    // A time no paper takes is refused, never turned negative or wrapped.
+    QTest::newRow("596524 hours") << QStringLiteral("596524:00:00") << 0;
+    QTest::newRow("a year") << QStringLiteral("8784:00:00") << 31622400;
+    QTest::newRow("past a year") << QStringLiteral("8784:00:01") << 0;
+    QTest::newRow("seconds past a year") << QStringLiteral("0:0:2147483647") << 0;
+    QTest::newRow("hours past 64 bits") << QStringLiteral("99999999999999999999:00:00") << 0;
+    QTest::newRow("negative") << QStringLiteral("-1:00:00") << 0;
 }
 
 void TestExamModels::secondsOfExhausted()
