@@ -14,6 +14,8 @@ namespace jr::PrivateFiles {
 namespace {
 constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerDir = kOwnerFile | QFileDevice::ExeOwner;
+// Copies of one file set aside, the latest included.
+constexpr int kKeptAside = 3;
 }
 
 bool makeDir(const QString &dir)
@@ -236,7 +238,19 @@ bool setAside(const QString &path)
 {
     if (!present(path))
         return true;
+    // Each copy set aside is kept, the latest as "<file>.unreadable" and the ones before
+    // it as ".unreadable.1", ".2" (the oldest goes), so a second damaged file in a row
+    // does not wipe out the first.
     const QString aside = path + QStringLiteral(".unreadable");
+    const auto older = [&aside](int n) -> QString { return aside + QLatin1Char('.') + QString::number(n); };
+    removeEntry(older(kKeptAside - 1));
+    for (int n = kKeptAside - 1; n > 0; --n) {
+        const QString from = n == 1 ? aside : older(n - 1);
+        if (!present(from))
+            continue;
+        removeEntry(older(n));
+        ::rename(QFile::encodeName(from).constData(), QFile::encodeName(older(n)).constData());
+    }
     removeEntry(aside);
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
         qWarning("jrapp: %s could not be used and was set aside as %s", qPrintable(QDir::toNativeSeparators(path)),

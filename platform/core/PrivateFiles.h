@@ -44,10 +44,10 @@ bool writeRegular(const QString &path, const QByteArray &data);
 // not a regular file of at most maxBytes is set aside first. True when path is then
 // free or such a file.
 bool setAsideUnlessRegular(const QString &path, qint64 maxBytes);
-// Moves an unreadable file out of the way (path + ".unreadable", replacing an older
-// one), so the next start does not trip over it and it can still be looked at;
-// removes it when it cannot be moved, and says so on standard error. False when it is
-// still there.
+// Moves an unreadable file out of the way (path + ".unreadable"; the two copies set
+// aside before it move on to ".unreadable.1" and ".unreadable.2"), so the next start
+// does not trip over it and it can still be looked at; removes it when it cannot be
+// moved, and says so on standard error. False when it is still there.
 bool setAside(const QString &path);
 
 } // namespace PrivateFiles

@@ -158,6 +158,7 @@ private Q_SLOTS:
     void craftedRowIsSetAside();
     void unreadableCacheIsSetAsideAndStartedAfresh_data();
     void unreadableCacheIsSetAsideAndStartedAfresh();
+    void twoDamagedCachesInARowAreBothKept();
     void oversizedBlobIsSetAsideUnread();
     void writerFollowsACacheFoundDamaged();
     void connectionsOpeningAFreshCacheTogether();
@@ -559,6 +560,35 @@ void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh()
     Cache::close();
     QFile::remove(elsewhere);
     QFile::remove(path + QStringLiteral(".unreadable"));
+}
+
+// The cache found damaged at one start and again at a later one: the copy set aside
+// the first time is still there beside the second.
+void TestExamCache::twoDamagedCachesInARowAreBothKept()
+{
+    Cache::close();
+    const QString path = Cache::databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray damage[] = {QByteArray(64 * 1024, 'A'), QByteArray(64 * 1024, 'B')};
+    for (const QByteArray &bytes : damage) {
+        Cache::close();
+        QFile::remove(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        Cache::addStatusWithAllTopics(topicsOfPaper(4), kProduct, kType, kPaper, paperItem(kPaper, QStringLiteral("0")), 30);
+        QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 4);
+    }
+    Cache::close();
+    const auto contentOf = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QCOMPARE(contentOf(path + QStringLiteral(".unreadable")), damage[1]);
+    QCOMPARE(contentOf(path + QStringLiteral(".unreadable.1")), damage[0]);
+    QFile::remove(path + QStringLiteral(".unreadable"));
+    QFile::remove(path + QStringLiteral(".unreadable.1"));
 }
 
 // A 200 MB blob in a row is never loaded: reading the run takes far less memory than

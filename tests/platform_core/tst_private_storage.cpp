@@ -84,6 +84,7 @@ private Q_SLOTS:
     void ownWritersReplaceWhatWasPlanted();
     void readersSetAsideWhatWasPlanted_data();
     void readersSetAsideWhatWasPlanted();
+    void eachCopySetAsideIsKept();
 };
 
 namespace {
@@ -462,6 +463,41 @@ void TestPrivateStorage::readersSetAsideWhatWasPlanted()
     QCOMPARE(jr::AppConfig::value(QStringLiteral("server/baseUrl"), QStringLiteral("built-in")).toString(),
              QStringLiteral("built-in"));
     jr::AppConfig::overridePath(QString());
+}
+
+// Damaged twice in a row, a file keeps both damaged copies to be looked at; the
+// copies are bounded, so a file damaged at every start does not fill the disk.
+void TestPrivateStorage::eachCopySetAsideIsKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cache.archive"));
+    const auto put = [&](const QByteArray &content) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    const auto contentOf = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    put("first");
+    QVERIFY(jr::PrivateFiles::setAside(path));
+    put("second");
+    QVERIFY(jr::PrivateFiles::setAside(path));
+    QCOMPARE(contentOf(path + QStringLiteral(".unreadable")), QByteArray("second"));
+    QCOMPARE(contentOf(path + QStringLiteral(".unreadable.1")), QByteArray("first"));
+
+    QVERIFY(QDir().mkpath(path + QStringLiteral("/inner")));
+    QVERIFY(jr::PrivateFiles::setAside(path));
+    put("fourth");
+    QVERIFY(jr::PrivateFiles::setAside(path));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(contentOf(path + QStringLiteral(".unreadable")), QByteArray("fourth"));
+    QVERIFY(QFileInfo(path + QStringLiteral(".unreadable.1/inner")).isDir());
+    QCOMPARE(contentOf(path + QStringLiteral(".unreadable.2")), QByteArray("second"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({QStringLiteral("cache.archive.unreadable"), QStringLiteral("cache.archive.unreadable.1"),
+                          QStringLiteral("cache.archive.unreadable.2")}));
 }
 
 JR_TEST_MAIN(TestPrivateStorage)
