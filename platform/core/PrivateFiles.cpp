@@ -20,8 +20,29 @@ constexpr int kKeptAside = 3;
 
 bool makeDir(const QString &dir)
 {
-    if (dir.isEmpty() || !QDir().mkpath(dir))
+    if (dir.isEmpty())
         return false;
+    // Every level made here is owner-only from its first moment: a parent made by the
+    // umask would list what is inside to anyone, or under umask 000 let anyone in.
+    // Levels that were there already are left as they are.
+    QStringList missing;
+    struct stat st {};
+    for (QString level = QDir::cleanPath(QDir(dir).absolutePath());
+         ::lstat(QFile::encodeName(level).constData(), &st) != 0; level = QFileInfo(level).path()) {
+        if (errno != ENOENT || missing.contains(level))
+            return false;
+        missing.prepend(level);
+    }
+    for (const QString &level : std::as_const(missing)) {
+        const QByteArray native = QFile::encodeName(level);
+        // chmod too: a umask may take even the owner's bits.
+        if (::mkdir(native.constData(), 0700) == 0) {
+            if (::chmod(native.constData(), 0700) != 0)
+                return false;
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
     return QFile::setPermissions(dir, kOwnerDir);
 }
 

@@ -9,7 +9,8 @@ namespace jr {
 // The user's profile, caches and logs are theirs alone: folders 0700, files 0600.
 namespace PrivateFiles {
 
-// Creates dir (and parents) and closes the last level to other users.
+// Creates dir (and parents, each owner-only when made here) and closes the last level
+// to other users.
 bool makeDir(const QString &dir);
 // Creates path empty when missing, and closes it to other users either way. False for
 // anything there that is not a regular file (a link is never followed).

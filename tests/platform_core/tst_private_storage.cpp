@@ -85,6 +85,7 @@ private Q_SLOTS:
     void readersSetAsideWhatWasPlanted_data();
     void readersSetAsideWhatWasPlanted();
     void eachCopySetAsideIsKept();
+    void foldersMadeAreOwnerOnly();
 };
 
 namespace {
@@ -498,6 +499,28 @@ void TestPrivateStorage::eachCopySetAsideIsKept()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList({QStringLiteral("cache.archive.unreadable"), QStringLiteral("cache.archive.unreadable.1"),
                           QStringLiteral("cache.archive.unreadable.2")}));
+}
+
+// Folders made for the user's files are theirs alone at every level made, whatever
+// the umask; a level that was there keeps its mode.
+void TestPrivateStorage::foldersMadeAreOwnerOnly()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString leaf = dir.filePath(QStringLiteral("new/nested/leaf"));
+    const mode_t previous = ::umask(0);
+    const bool made = jr::PrivateFiles::makeDir(leaf);
+    ::umask(previous);
+    QVERIFY(made);
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(modeOf(dir.filePath(QStringLiteral("new"))), 0700);
+    QCOMPARE(modeOf(dir.filePath(QStringLiteral("new/nested"))), 0700);
+    QCOMPARE(modeOf(leaf), 0700);
+    QCOMPARE(modeOf(dir.path()), 0705);
 }
 
 JR_TEST_MAIN(TestPrivateStorage)

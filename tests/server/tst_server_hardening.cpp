@@ -693,7 +693,8 @@ void TestServerHardening::dataIsOwnerOnly()
 {
     QFETCH(int, mask);
     QTemporaryDir root;
-    const QString data = root.filePath(QStringLiteral("server-data"));
+    // A new nested path: the folders made above the data are no one else's either.
+    const QString data = root.filePath(QStringLiteral("new/nested/server-data"));
     const mode_t previous = ::umask(mode_t(mask));
     TestServer server(data);
     ::umask(previous);
@@ -711,6 +712,8 @@ void TestServerHardening::dataIsOwnerOnly()
         struct stat st {};
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     };
+    QCOMPARE(modeOf(root.filePath(QStringLiteral("new"))), 0700);
+    QCOMPARE(modeOf(root.filePath(QStringLiteral("new/nested"))), 0700);
     QCOMPARE(modeOf(data), 0700);
     QCOMPARE(modeOf(data + QStringLiteral("/avatars")), 0700);
     QCOMPARE(modeOf(data + QStringLiteral("/jrserver.sqlite")), 0600);
