@@ -205,6 +205,9 @@ int runApplication(int argc, char **argv)
     // One process per data folder: a second start hands its push or URL (or
     // just itself) to the running app and leaves, before touching any file.
     jr::SingleInstance instance;
+    const auto dataFolder = [] {
+        return QDir::toNativeSeparators(QFileInfo(jr::SingleInstance::lockFilePath()).absolutePath());
+    };
     switch (instance.claim(args.forwarded)) {
     case jr::SingleInstance::Claim::Primary:
         // Told to later starts, which are answered once the event loop runs.
@@ -215,8 +218,11 @@ int runApplication(int argc, char **argv)
         noteServerKept(args.serverUrl, instance.runningServerAddress());
         return 0;
     case jr::SingleInstance::Claim::Busy:
-        std::fprintf(stderr, "jrapp: %s is in use by another jrapp that does not answer\n",
-                     qPrintable(QDir::toNativeSeparators(QFileInfo(jr::SingleInstance::lockFilePath()).absolutePath())));
+        std::fprintf(stderr, "jrapp: %s is in use by another jrapp that does not answer\n", qPrintable(dataFolder()));
+        return 1;
+    case jr::SingleInstance::Claim::Unreachable:
+        std::fprintf(stderr, "jrapp: %s is in use by another jrapp that cannot be reached (%s); nothing was handed to it\n",
+                     qPrintable(dataFolder()), qPrintable(instance.unreachableReason()));
         return 1;
     }
 

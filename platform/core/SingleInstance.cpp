@@ -10,11 +10,14 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
+
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -46,6 +49,17 @@ void clearNonLock(const QString &path)
         PrivateFiles::setAside(path);
 }
 
+// The holder's lines in its lock; `socketLine` is added once it has tried to listen.
+void writeLock(int fd, const QByteArray &socketLine)
+{
+    QByteArray who = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                     + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+    if (!socketLine.isEmpty())
+        who += socketLine + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, who.constData(), size_t(who.size()), 0) != who.size())
+        qWarning("jrapp: cannot write the data folder's lock");
+}
+
 // The data folder's lock: an flock on "jrapp.lock", which the kernel lets go of
 // however its holder ends, so no lock is ever stale. The file names the holder's
 // pid first, as a QLockFile does, and is not flushed to disk: the flush stalled
@@ -69,30 +83,159 @@ FolderLock lockFolder(const QString &path, int *held)
         ::close(fd);
         return FolderLock::Held;
     }
-    const QByteArray who = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-                           + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
-                           + '\n';
-    if (::ftruncate(fd, 0) != 0 || ::write(fd, who.constData(), size_t(who.size())) != who.size())
-        qWarning("jrapp: cannot write %s", file.constData());
+    writeLock(fd, {});
     *held = fd;
     return FolderLock::Taken;
 }
 
-// Where the socket lies: a bare name goes in the temporary folder.
-QByteArray socketPath()
+// The lock file's last line, once the holder has tried to listen: where its socket
+// is, or that it has none. A later start goes there, whichever folder it would pick.
+constexpr char kSocketLine[] = "socket ";
+constexpr char kNoSocketLine[] = "no socket";
+constexpr qint64 kMaxLockBytes = 64 * 1024;
+
+// A socket said to be listening and not there for this long is gone, not restarting:
+// a holder quitting lets go of the lock well within it.
+constexpr int kGoneSocketMs = 2000;
+
+// An open folder the socket lies in: a real folder (never reached through a final
+// link), this user's, and closed to everyone else. Everything inside it is reached
+// through the descriptor, so the folder checked is the folder used.
+class SocketFolder {
+public:
+    SocketFolder() = default;
+    SocketFolder(const QString &path, bool tighten) : m_path(QFile::encodeName(path))
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st {};
+        // A folder the app made is tightened when found open; one it did not make
+        // (the runtime folder) is only judged.
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+            && ((st.st_mode & 077) == 0 || (tighten && ::fchmod(fd, 0700) == 0)))
+            m_fd = fd;
+        else
+            ::close(fd);
+    }
+    SocketFolder(SocketFolder &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+        , m_path(std::move(other.m_path))
+    {
+    }
+    SocketFolder &operator=(SocketFolder &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        std::swap(m_path, other.m_path);
+        return *this;
+    }
+    ~SocketFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool isUsable() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    const QByteArray &path() const { return m_path; }
+    // The descriptor, now the caller's to close.
+    int release() { return std::exchange(m_fd, -1); }
+    QByteArray filePath(const QByteArray &name) const { return m_path + '/' + name; }
+
+    // The address of `name` inside: through the descriptor (/proc/self/fd/N/name),
+    // which fits a socket address whatever the folder's path length; the plain path
+    // where /proc is missing and the path fits.
+    bool address(const QByteArray &name, sockaddr_un *out) const
+    {
+        if (m_fd < 0)
+            return false;
+        const QByteArray viaFd = "/proc/self/fd/" + QByteArray::number(m_fd);
+        struct stat st {};
+        return fill(::stat(viaFd.constData(), &st) == 0 ? viaFd + '/' + name : filePath(name), out);
+    }
+
+private:
+    static bool fill(const QByteArray &path, sockaddr_un *out)
+    {
+        *out = {};
+        out->sun_family = AF_UNIX;
+        if (path.isEmpty() || size_t(path.size()) >= sizeof out->sun_path)
+            return false;
+        memcpy(out->sun_path, path.constData(), size_t(path.size()));
+        return true;
+    }
+
+    int m_fd = -1;
+    QByteArray m_path;
+};
+
+QString appName()
 {
-    const QString name = SingleInstance::serverName();
-    return QFile::encodeName(name.startsWith(QLatin1Char('/')) ? name : QDir::tempPath() + QLatin1Char('/') + name);
+    const QString app = QCoreApplication::applicationName();
+    return app.isEmpty() ? QStringLiteral("jrapp") : app;
 }
 
-bool fillAddress(const QByteArray &path, sockaddr_un *address)
+// The socket's file name: the per-user folders tell profiles (and isolated tests) apart.
+QByteArray socketFileName()
 {
-    *address = {};
-    address->sun_family = AF_UNIX;
-    if (path.isEmpty() || size_t(path.size()) >= sizeof address->sun_path)
-        return false;
-    memcpy(address->sun_path, path.constData(), size_t(path.size()));
-    return true;
+    const QString identity = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QLatin1Char('|')
+                             + QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('|')
+                             + QDir::homePath();
+    return QFile::encodeName(appName()) + '-'
+           + QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha1).toHex().left(16) + ".sock";
+}
+
+// Where this start puts its socket: the private runtime folder; without one (su, some
+// remote logins), a folder of the user's own in the temporary folder; and should
+// somebody else have made that one first, the data folder.
+SocketFolder socketFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime)) {
+        SocketFolder folder(runtime, false);
+        if (folder.isUsable())
+            return folder;
+    }
+    const QString own = QDir::tempPath() + QLatin1Char('/') + appName() + QLatin1Char('-') + QString::number(::geteuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    SocketFolder folder(own, true);
+    if (folder.isUsable())
+        return folder;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    PrivateFiles::makeDir(data);
+    return SocketFolder(data, true);
+}
+
+// Whoever is at the other end of a local socket is this user, or is not spoken to.
+bool peerIsOwn(int fd)
+{
+    ucred peer {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer
+           && peer.uid == ::geteuid();
+}
+
+// What the lock's holder says of its socket.
+struct HolderSocket {
+    enum State { Unsaid, None, At } state = Unsaid;
+    QString path;
+};
+
+HolderSocket holderSocket()
+{
+    HolderSocket holder;
+    QByteArray text;
+    if (PrivateFiles::readRegular(SingleInstance::lockFilePath(), kMaxLockBytes, &text) != PrivateFiles::ReadStatus::Ok)
+        return holder;
+    const QByteArray line = text.split('\n').value(3);
+    if (line == kNoSocketLine) {
+        holder.state = HolderSocket::None;
+    } else if (line.startsWith(kSocketLine)) {
+        holder.path = QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(qsizetype(strlen(kSocketLine)))));
+        if (QDir::isAbsolutePath(holder.path))
+            holder.state = HolderSocket::At;
+    }
+    return holder;
 }
 
 int msLeft(const QElapsedTimer &clock, int totalMs)
@@ -114,10 +257,10 @@ bool waitFor(int fd, short events, int timeoutMs)
 
 // A connected, non-blocking socket to a listener at path, or -1. A listener
 // whose queue is full is tried again until the time is up.
-int connectTo(const QByteArray &path, int timeoutMs)
+int connectTo(const SocketFolder &folder, const QByteArray &name, int timeoutMs)
 {
     sockaddr_un address;
-    if (!fillAddress(path, &address))
+    if (!folder.address(name, &address))
         return -1;
     QElapsedTimer clock;
     clock.start();
@@ -184,25 +327,8 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::serverName()
 {
-    // The per-user folders tell users (and isolated test profiles) apart.
-    const QString identity = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QLatin1Char('|')
-                             + QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('|')
-                             + QDir::homePath();
-    const QString hash = QString::fromLatin1(
-        QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
-    QString app = QCoreApplication::applicationName();
-    if (app.isEmpty())
-        app = QStringLiteral("jrapp");
-    const QString name = app + QLatin1Char('-') + hash;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    // A socket in the private runtime folder is out of other users' reach; the
-    // path must fit the socket address (108 bytes).
-    if (!runtime.isEmpty() && QDir(runtime).exists()) {
-        const QString path = QDir(runtime).filePath(name + QStringLiteral(".sock"));
-        if (path.toUtf8().size() < 100)
-            return path;
-    }
-    return name;
+    const SocketFolder folder = socketFolder();
+    return folder.isUsable() ? QFile::decodeName(folder.filePath(socketFileName())) : QString();
 }
 
 SingleInstance::Request SingleInstance::parseArguments(const QStringList &arguments)
@@ -255,12 +381,14 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &arguments, int wa
     const QByteArray message = encodeRequest(parseArguments(arguments));
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer silent; // since the socket the holder named stopped answering
     for (;;) {
         clearNonLock(path);
         const FolderLock lock = lockFolder(path, &m_lockFd);
         if (lock == FolderLock::Taken) {
             m_lockPath = path;
             listen();
+            writeLock(m_lockFd, isListening() ? kSocketLine + m_socketPath.toPercentEncoding("/") : QByteArray(kNoSocketLine));
             return Claim::Primary;
         }
         if (lock == FolderLock::Unusable) {
@@ -275,20 +403,69 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &arguments, int wa
         const int left = int(waitMs - clock.elapsed());
         if (left <= 0)
             return Claim::Busy;
+        const HolderSocket holder = holderSocket();
+        if (holder.state == HolderSocket::None) {
+            m_unreachable = QStringLiteral("it has no socket");
+            return Claim::Unreachable;
+        }
         // The holder answers once its event loop runs; until then the request
         // waits on the connection rather than being sent twice.
-        if (handOver(message, qMin(left, 250), left) == HandOver::Taken)
+        switch (handOver(message, qMin(left, 250), left)) {
+        case HandOver::Taken:
             return Claim::HandedOver;
+        case HandOver::Refused:
+            return Claim::Unreachable;
+        case HandOver::NoListener:
+            // Still starting when it has not named its socket yet; named and silent,
+            // the socket was taken away (a cleaner of the temporary folder) and no
+            // waiting brings it back.
+            if (holder.state != HolderSocket::At)
+                break;
+            if (!silent.isValid())
+                silent.start();
+            if (silent.elapsed() >= kGoneSocketMs) {
+                m_unreachable = QStringLiteral("its socket %1 is gone").arg(QDir::toNativeSeparators(holder.path));
+                return Claim::Unreachable;
+            }
+            break;
+        case HandOver::Unanswered:
+            silent.invalidate();
+            break;
+        }
         QThread::msleep(quint64(qBound(0, int(waitMs - clock.elapsed()), 50)));
     }
 }
 
 SingleInstance::HandOver SingleInstance::handOver(const QByteArray &message, int connectMs, int answerMs)
 {
-    const int fd = connectTo(socketPath(), connectMs);
+    // The socket the running start named in its lock, else the one this start would
+    // use; either way in a folder that is this user's alone.
+    const HolderSocket holder = holderSocket();
+    SocketFolder folder;
+    QByteArray name;
+    if (holder.state == HolderSocket::At) {
+        const QFileInfo named(holder.path);
+        folder = SocketFolder(named.path(), false);
+        name = QFile::encodeName(named.fileName());
+        if (!folder.isUsable()) {
+            m_unreachable = QStringLiteral("its socket %1 lies in a folder open to others")
+                                .arg(QDir::toNativeSeparators(holder.path));
+            return HandOver::Refused;
+        }
+    } else {
+        folder = socketFolder();
+        name = socketFileName();
+    }
+    const int fd = connectTo(folder, name, connectMs);
     if (fd < 0)
         return HandOver::NoListener;
     const auto done = qScopeGuard([fd] { ::close(fd); });
+    // Never a word to another user's program: the request may carry tokens.
+    if (!peerIsOwn(fd)) {
+        m_unreachable = QStringLiteral("another user's program answers at %1")
+                            .arg(QDir::toNativeSeparators(QFile::decodeName(folder.filePath(name))));
+        return HandOver::Refused;
+    }
     if (!sendAll(fd, message, answerMs))
         return HandOver::Unanswered;
     // The running instance answers once it has the message, then says which server
@@ -326,46 +503,53 @@ void SingleInstance::listen()
 {
     if (m_serverFd >= 0)
         return;
-    const QByteArray path = socketPath();
-    // Never take over a socket somebody still answers on.
-    if (const int probe = connectTo(path, 200); probe >= 0) {
+    SocketFolder folder = socketFolder();
+    if (!folder.isUsable()) {
+        m_unreachable = QStringLiteral("there is no folder of this user's alone for its socket");
+        qWarning("jrapp: later starts cannot reach this one: %s", qPrintable(m_unreachable));
+        return;
+    }
+    const QByteArray name = socketFileName();
+    // Never take over a socket that one of this user's starts still answers on; another
+    // user's listener there is no start of the app, and is replaced.
+    if (const int probe = connectTo(folder, name, 200); probe >= 0) {
+        const bool own = peerIsOwn(probe);
         ::close(probe);
-        return;
+        if (own)
+            return;
     }
+    // Bound under a passing name and renamed into place, so the name never leads to a
+    // socket not yet listening; whatever lies there (a crash's socket, or anything
+    // planted) is replaced.
+    const QByteArray staging = '.' + name + '.' + QByteArray::number(QCoreApplication::applicationPid()) + '.'
+                               + QByteArray::number(QRandomGenerator::global()->generate(), 16);
     sockaddr_un address;
-    if (!fillAddress(path, &address))
-        return;
-    // Bound in a private folder and renamed into place, so the socket is never
-    // open to other users, not even for a moment; what lies there (a crash's
-    // socket, or anything planted) is replaced.
-    const QString folder = QFileInfo(QFile::decodeName(path)).absolutePath();
-    QByteArray staging = QFile::encodeName(folder) + "/.jrapp-XXXXXX";
-    if (!::mkdtemp(staging.data()))
-        return;
-    const QByteArray bound = staging + "/s";
-    sockaddr_un boundAddress;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    bool ok = fd >= 0 && fillAddress(bound, &boundAddress)
-              && ::bind(fd, reinterpret_cast<sockaddr *>(&boundAddress), sizeof boundAddress) == 0
-              && ::chmod(bound.constData(), 0600) == 0 && ::listen(fd, 50) == 0;
-    if (ok && ::rename(bound.constData(), path.constData()) != 0) {
-        PrivateFiles::setAside(QFile::decodeName(path));
-        ok = ::rename(bound.constData(), path.constData()) == 0;
+    bool ok = fd >= 0 && folder.address(staging, &address)
+              && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+              && ::fchmodat(folder.fd(), staging.constData(), 0600, 0) == 0 && ::listen(fd, 50) == 0;
+    if (ok && ::renameat(folder.fd(), staging.constData(), folder.fd(), name.constData()) != 0) {
+        PrivateFiles::setAside(QFile::decodeName(folder.filePath(name)));
+        ok = ::renameat(folder.fd(), staging.constData(), folder.fd(), name.constData()) == 0;
     }
-    ::unlink(bound.constData());
-    ::rmdir(staging.constData());
     if (!ok) {
+        ::unlinkat(folder.fd(), staging.constData(), 0);
         if (fd >= 0)
             ::close(fd);
+        m_unreachable = QStringLiteral("no socket could be made in %1")
+                            .arg(QDir::toNativeSeparators(QFile::decodeName(folder.path())));
+        qWarning("jrapp: later starts cannot reach this one: %s", qPrintable(m_unreachable));
         return;
     }
     struct stat named {};
-    if (::stat(path.constData(), &named) == 0) {
+    if (::fstatat(folder.fd(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0) {
         m_socketDevice = quint64(named.st_dev);
         m_socketInode = quint64(named.st_ino);
     }
     m_serverFd = fd;
-    m_socketPath = path;
+    m_socketName = name;
+    m_socketPath = folder.filePath(name);
+    m_folderFd = folder.release();
     m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::onNewConnection);
 }
@@ -383,9 +567,11 @@ void SingleInstance::closeServer()
     m_notifier = nullptr;
     // The name goes only while it is still this socket's: a later start may own it.
     struct stat named {};
-    if (::lstat(m_socketPath.constData(), &named) == 0 && quint64(named.st_ino) == m_socketInode
-        && quint64(named.st_dev) == m_socketDevice)
-        ::unlink(m_socketPath.constData());
+    if (::fstatat(m_folderFd, m_socketName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && quint64(named.st_ino) == m_socketInode && quint64(named.st_dev) == m_socketDevice)
+        ::unlinkat(m_folderFd, m_socketName.constData(), 0);
+    ::close(m_folderFd);
+    m_folderFd = -1;
     ::close(m_serverFd);
     m_serverFd = -1;
 }
@@ -408,6 +594,11 @@ void SingleInstance::onNewConnection()
             if (errno == EINTR)
                 continue;
             return;
+        }
+        // Only the user's own starts are heard: nothing another user sends reaches the app.
+        if (!peerIsOwn(fd)) {
+            ::close(fd);
+            continue;
         }
         auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         m_connections[fd].notifier = notifier;

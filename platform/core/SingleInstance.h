@@ -19,8 +19,10 @@ namespace jr {
 // processes resuming the same downloads would corrupt them, so a second start
 // never runs beside the first: while the holder does not answer (still
 // starting, or busy) it waits, and takes the folder itself if the holder dies.
-// The socket name is derived from the per-user folders, so separate HOME/XDG
-// profiles (tests) never meet.
+// The request may carry tokens: the socket lies in a folder that is the user's
+// alone, both ends check that the other is the same user, and a start that cannot
+// reach the holder says so at once. The socket name is derived from the per-user
+// folders, so separate HOME/XDG profiles (tests) never meet.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +43,7 @@ public:
         Primary,    // this process holds the data folder and listens
         HandedOver, // the running instance took the request: exit
         Busy,       // the holder did not answer within the wait: exit, never run beside it
+        Unreachable, // the holder runs but cannot be reached (unreachableReason()): exit
     };
     // Takes the data folder for this process, or hands the request to the
     // process that has it, waiting up to waitMs for it to answer.
@@ -51,13 +54,19 @@ public:
 
     // True when a running instance took the request (the caller should then exit).
     bool tryForwardToRunning(const QStringList &arguments, int timeoutMs = 1000);
-    // Starts the local server (removing a stale socket left by a crash).
+    // Starts the local server (replacing a stale socket left by a crash, or another
+    // user's); says on standard error when it cannot.
     void listen();
     bool isListening() const;
     // Emits the signals for a start that carries a payload or URL itself.
     void handleArguments(const QStringList &arguments);
 
+    // The path of the socket this start would listen on; empty when there is no
+    // folder of the user's alone to put it in.
     static QString serverName();
+    // Why the holder cannot be reached (Claim::Unreachable), or why this process
+    // cannot be (when listen() failed).
+    QString unreachableReason() const { return m_unreachable; }
 
     // The web-service address this process uses, told to a later start that hands over.
     void setServerAddress(const QString &address) { m_serverAddress = address; }
@@ -71,7 +80,7 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
-    enum class HandOver { Taken, NoListener, Unanswered };
+    enum class HandOver { Taken, NoListener, Unanswered, Refused };
     HandOver handOver(const QByteArray &message, int connectMs, int answerMs);
     void onNewConnection();
     void onReadable(int fd);
@@ -82,6 +91,8 @@ private:
     // The local socket, on plain sockets: Qt's own would bring Qt Network into the start.
     int m_serverFd = -1;
     QSocketNotifier *m_notifier = nullptr;
+    int m_folderFd = -1; // the socket's folder, held open: the name goes through it
+    QByteArray m_socketName;
     QByteArray m_socketPath;
     quint64 m_socketDevice = 0, m_socketInode = 0; // the name's file, as bound
     struct Connection {
@@ -91,6 +102,7 @@ private:
     std::map<int, Connection> m_connections;
     QString m_serverAddress;
     QString m_runningServer;
+    QString m_unreachable;
     int m_lockFd = -1;  // the data folder's lock, held while open (see claim())
     QString m_lockPath;
 };
