@@ -2,10 +2,12 @@
 
 #include <httplib.h>
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QString>
 
 #include <chrono>
@@ -25,6 +27,12 @@ struct MediaFile {
     long long stallAfter = -1;
     std::string pastEnd;       // "echo", "lie" or empty (see the header)
     std::string rangeReply;    // "none", "early", "always" or empty
+    std::string validator;     // "etag", "date", "none" or empty (both)
+    long long modified = -1;   // Last-Modified, seconds since 1970; -1: none
+};
+
+struct RequestLog {
+    QJsonArray starts, ifRange, status;
 };
 
 // The start log is for the tests: bounded, so requests for ever new ids cannot grow it.
@@ -34,7 +42,7 @@ constexpr qsizetype kStartsPerId = 1024;
 struct MediaState {
     std::mutex mutex;
     QHash<QString, MediaFile> files;
-    QHash<QString, QJsonArray> starts;
+    QHash<QString, RequestLog> logs;
     QStringList startOrder; // ids by their first request, the oldest forgotten first
 };
 
@@ -64,7 +72,45 @@ void json(httplib::Response &res, const QJsonObject &o)
     res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json");
 }
 
+// What a reply of this file says of its version.
+MediaValidator validatorOf(const MediaFile &file, unsigned seed, long long size)
+{
+    MediaValidator v;
+    if (file.validator.empty() || file.validator == "etag")
+        v.eTag = QStringLiteral("\"%1-%2\"").arg(seed, 8, 16, QLatin1Char('0')).arg(size).toStdString();
+    if ((file.validator.empty() || file.validator == "date") && file.modified >= 0)
+        v.lastModified = httpDate(file.modified);
+    return v;
+}
+
 } // namespace
+
+std::string httpDate(long long secondsSinceEpoch)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC);
+    return QLocale::c().toString(at, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toStdString();
+}
+
+void setValidatorHeaders(httplib::Response &res, const MediaValidator &validator)
+{
+    if (!validator.eTag.empty())
+        res.set_header("ETag", validator.eTag);
+    if (!validator.lastModified.empty())
+        res.set_header("Last-Modified", validator.lastModified);
+    res.set_header("Date", httpDate(QDateTime::currentSecsSinceEpoch()));
+}
+
+bool ifRangeHolds(const httplib::Request &req, const MediaValidator &validator)
+{
+    if (!req.has_header("If-Range"))
+        return true;
+    const QByteArray given = QByteArray::fromStdString(req.get_header_value("If-Range")).trimmed();
+    // A weak tag never matches; a date must be the very one the file has.
+    if (given.startsWith('"'))
+        return !validator.eTag.empty() && given == QByteArray::fromStdString(validator.eTag);
+    return !given.startsWith("W/") && !validator.lastModified.empty()
+           && given == QByteArray::fromStdString(validator.lastModified);
+}
 
 unsigned mediaSeed(const char *videoId, int version)
 {
@@ -103,24 +149,40 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
             file = s.files.value(id);
         }
         const long long size = file.size >= 0 ? file.size : defaultSize(id);
+        const bool asked = !req.ranges.empty();
         long long start = 0;
-        if (!req.ranges.empty())
+        if (asked)
             start = req.ranges.front().first < 0 ? 0 : req.ranges.front().first;
-        {
+        const unsigned seed = mediaSeed(req.matches[1].str().c_str(), file.version);
+        const MediaValidator validator = validatorOf(file, seed, size);
+        const bool rangeHolds = ifRangeHolds(req, validator);
+        const auto log = [&](int status) {
             MediaState &s = state();
             std::lock_guard lock(s.mutex);
-            if (!s.starts.contains(id)) {
+            if (!s.logs.contains(id)) {
                 s.startOrder.append(id);
                 while (s.startOrder.size() > kLoggedIds)
-                    s.starts.remove(s.startOrder.takeFirst());
+                    s.logs.remove(s.startOrder.takeFirst());
             }
-            QJsonArray &log = s.starts[id];
-            if (log.size() >= kStartsPerId)
-                log.removeFirst();
-            log.append(req.ranges.empty() ? -1 : double(start));
+            RequestLog &entry = s.logs[id];
+            if (entry.starts.size() >= kStartsPerId) {
+                entry.starts.removeFirst();
+                entry.ifRange.removeFirst();
+                entry.status.removeFirst();
+            }
+            entry.starts.append(asked ? double(start) : -1);
+            entry.ifRange.append(QString::fromStdString(req.get_header_value("If-Range")));
+            entry.status.append(status);
+        };
+        setValidatorHeaders(res, validator);
+        // Another version than the one asked about: the whole file, as 200.
+        if (!rangeHolds) {
+            log(200);
+            const_cast<httplib::Request &>(req).ranges.clear();
         }
         if (!req.ranges.empty() && start >= size) {
             if (file.pastEnd == "lie") {
+                log(206);
                 // The library would answer the range itself: the reply is made here whole.
                 const_cast<httplib::Request &>(req).ranges.clear();
                 res.status = 206;
@@ -129,6 +191,7 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
                 res.set_content(std::string(), "video/mp4");
                 return;
             }
+            log(416);
             res.status = 416;
             const QString range = file.pastEnd == "echo"
                                       ? QStringLiteral("bytes %1-%2/%3").arg(start).arg(size - 1).arg(size)
@@ -146,7 +209,8 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
                 res.set_header("Content-Range",
                                QStringLiteral("bytes %1-%2/%3").arg(base).arg(size - 1).arg(size).toStdString());
         }
-        const unsigned seed = mediaSeed(req.matches[1].str().c_str(), file.version);
+        if (rangeHolds)
+            log(res.status == 206 || !req.ranges.empty() ? 206 : 200);
         res.set_content_provider(
             size_t(size - base), "video/mp4",
             [seed, file, base](size_t from, size_t length, httplib::DataSink &sink) {
@@ -205,13 +269,16 @@ void registerDownloadMediaRoutes(httplib::Server &http, std::function<bool(const
             f.stallAfter = numberParam(req, "stallAfter", -1);
             f.pastEnd = req.get_param_value("pastEnd");
             f.rangeReply = req.get_param_value("rangeReply");
+            f.validator = req.get_param_value("validator");
+            f.modified = numberParam(req, "modified", QDateTime::currentSecsSinceEpoch());
             s.files.insert(id, f);
             json(res, {{"ok", true}});
         } else if (what == "log") {
-            json(res, {{"starts", s.starts.value(id)}});
+            const RequestLog entry = s.logs.value(id);
+            json(res, {{"starts", entry.starts}, {"ifRange", entry.ifRange}, {"status", entry.status}});
         } else {
             s.files.clear();
-            s.starts.clear();
+            s.logs.clear();
             s.startOrder.clear();
             json(res, {{"ok", true}});
         }

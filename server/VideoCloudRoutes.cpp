@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "server/DownloadMedia.h"
 #include "server/LongClip.h"
 #include "server/ServerDb.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -36,8 +39,13 @@ struct Served {
     qint64 bytes = 0;
     QJsonArray starts;
 };
+// A long lesson and what tells its version: made from which clip, how, and when.
+struct MadeClip {
+    std::shared_ptr<const LongClip> clip;
+    MediaValidator validator;
+};
 std::mutex g_mediaMutex;
-QHash<QString, std::shared_ptr<const LongClip>> g_longClips;
+QHash<QString, MadeClip> g_longClips;
 QHash<QString, Served> g_served;
 
 bool knownVideo(const QString &videoId)
@@ -61,6 +69,11 @@ QString hostBase(const httplib::Request &req)
 {
     const std::string host = req.get_header_value("Host");
     return QStringLiteral("http://") + QString::fromStdString(host.empty() ? "127.0.0.1" : host);
+}
+
+std::string contentTag(const QByteArray &bytes)
+{
+    return '"' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex(0).left(20).toStdString() + '"';
 }
 
 void playInfo(const httplib::Request &req, httplib::Response &res)
@@ -102,9 +115,12 @@ void media(const httplib::Request &req, httplib::Response &res)
 {
     const QString videoId = QString::fromStdString(req.matches[1].str());
     std::shared_ptr<const LongClip> longClip;
+    MediaValidator validator;
     {
         std::lock_guard<std::mutex> lock(g_mediaMutex);
-        longClip = g_longClips.value(videoId);
+        const MadeClip made = g_longClips.value(videoId);
+        longClip = made.clip;
+        validator = made.validator;
         Served &served = g_served[videoId];
         ++served.requests;
         served.starts.append(req.ranges.empty() ? -1.0 : double(qMax<qint64>(0, req.ranges.front().first)));
@@ -120,7 +136,13 @@ void media(const httplib::Request &req, httplib::Response &res)
             res.status = 500;
             return;
         }
+        // A clip of the program's own: its bytes are its version, and it has no date.
+        validator.eTag = contentTag(*clip);
     }
+    setValidatorHeaders(res, validator);
+    // A Range for another version of the file: the whole file, as 200.
+    if (!ifRangeHolds(req, validator))
+        const_cast<httplib::Request &>(req).ranges.clear();
     const qint64 size = longClip ? longClip->size() : clip->size();
     // A range wholly past the end is refused: the library would answer it 206 with a
     // start past the end and a length that wrapped round.
@@ -192,8 +214,13 @@ void registerVideoCloudRoutes(httplib::Server &http, std::function<bool(const ht
             res.status = 400;
             return;
         }
+        // What it is made of names its version; when, its date.
+        MadeClip lesson{clip, {}};
+        lesson.validator.eTag = contentTag(QByteArray::number(seconds) + '/' + QByteArray::number(clip->size()) + '/'
+                                           + clipFor(videoId));
+        lesson.validator.lastModified = httpDate(QDateTime::currentSecsSinceEpoch());
         std::lock_guard<std::mutex> lock(g_mediaMutex);
-        g_longClips.insert(videoId, clip);
+        g_longClips.insert(videoId, lesson);
         g_served.remove(videoId);
         QJsonObject made;
         made.insert(QStringLiteral("size"), double(clip->size()));

@@ -12,7 +12,9 @@ namespace jr::server {
 // The stand-in of the video cloud beside the web services:
 //   /videocloud/playinfo?userid=U&videoid=V   JSON play information of a video the
 //        database holds (open classes and lessons); an unknown id gets a failure status
-//   /videocloud/media/<videoid>/<quality>.webm   the clip itself, with Range requests
+//   /videocloud/media/<videoid>/<quality>.webm   the clip itself, with Range and If-Range
+//                                             requests, an ETag of its version and, for a
+//                                             long one, Last-Modified: when it was made
 //   POST /videocloud/__control/delay?ms=N     holds every later play-information reply N ms
 //   /videocloud/__control/count               {"playinfo": requests so far}
 //   POST /videocloud/__control/long?video=V&seconds=S[&bytes=N]   V's media becomes a

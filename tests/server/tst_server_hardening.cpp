@@ -149,6 +149,8 @@ private Q_SLOTS:
     void rangesAreCheckedFirst();
     void cloudMediaRangesPastTheEnd_data();
     void cloudMediaRangesPastTheEnd();
+    void mediaAnswersIfRange_data();
+    void mediaAnswersIfRange();
     void repliesAreNeverBrotli_data();
     void repliesAreNeverBrotli();
     void loginBrakeOutlivesAFloodOfNames();
@@ -481,6 +483,23 @@ void TestServerHardening::cloudMediaRangesPastTheEnd_data()
     QTest::newRow("a suffix") << QByteArray("bytes=-10") << 206;
 }
 
+// The media path of the first open class's clip on the video cloud, or empty.
+static QByteArray cloudClipPath(const OwnServer &s)
+{
+    QString videoId;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("clips"));
+        db.setDatabaseName(s.dir.filePath(QStringLiteral("jrserver.sqlite")));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT video_id FROM open_classes ORDER BY id LIMIT 1")) && q.next())
+                videoId = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("clips"));
+    return videoId.isEmpty() ? QByteArray() : "/videocloud/media/" + videoId.toUtf8() + "/20.webm";
+}
+
 // A download resuming past the end of a clip must learn that nothing is left.
 void TestServerHardening::cloudMediaRangesPastTheEnd()
 {
@@ -488,17 +507,8 @@ void TestServerHardening::cloudMediaRangesPastTheEnd()
     QFETCH(int, status);
     OwnServer s;
     QVERIFY(s.start());
-    QString videoId;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("clips"));
-        db.setDatabaseName(s.dir.filePath(QStringLiteral("jrserver.sqlite")));
-        QVERIFY(db.open());
-        QSqlQuery q(QStringLiteral("SELECT video_id FROM open_classes ORDER BY id LIMIT 1"), db);
-        QVERIFY(q.next());
-        videoId = q.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("clips"));
-    const QByteArray path = "/videocloud/media/" + videoId.toUtf8() + "/20.webm";
+    const QByteArray path = cloudClipPath(s);
+    QVERIFY(!path.isEmpty());
     QByteArray whole;
     QCOMPARE(s.raw("GET " + path + " HTTP/1.1\r\n" + s.hostLine() + "\r\n", &whole), 200);
     QVERIFY(whole.size() > 1000);
@@ -511,6 +521,57 @@ void TestServerHardening::cloudMediaRangesPastTheEnd()
         QVERIFY2(head.contains(QByteArray("Content-Range: bytes */" + size + "\r\n")), head.constData());
     else
         QVERIFY2(head.contains(QByteArray("/" + size + "\r\n")), head.constData());
+}
+
+void TestServerHardening::mediaAnswersIfRange_data()
+{
+    QTest::addColumn<QByteArray>("path");    // "cloud": a clip of the video cloud
+    QTest::addColumn<QByteArray>("ifRange"); // "tag": the ETag of the file's plain reply
+    QTest::addColumn<int>("status");
+    for (const QByteArray &path : {QByteArray("/media/v1"), QByteArray("cloud")}) {
+        QTest::newRow(QByteArray(path + ", its own tag").constData()) << path << QByteArray("tag") << 206;
+        QTest::newRow(QByteArray(path + ", another tag").constData()) << path << QByteArray("\"0123-4\"") << 200;
+        QTest::newRow(QByteArray(path + ", its own tag, weak").constData()) << path << QByteArray("W/tag") << 200;
+        QTest::newRow(QByteArray(path + ", a date").constData()) << path << QByteArray("Tue, 14 Nov 2023 22:13:20 GMT") << 200;
+    }
+    QTest::newRow("its Last-Modified") << QByteArray("/media/dated") << QByteArray("Tue, 14 Nov 2023 22:13:20 GMT")
+                                       << 206;
+    QTest::newRow("a second later") << QByteArray("/media/dated") << QByteArray("Tue, 14 Nov 2023 22:13:21 GMT") << 200;
+}
+
+// As a media server: a resume for another version of the file than the one on the
+// server gets the whole file, never a part of the new one.
+void TestServerHardening::mediaAnswersIfRange()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, ifRange);
+    QFETCH(int, status);
+    OwnServer s;
+    QVERIFY(s.start());
+    if (path == "cloud")
+        path = cloudClipPath(s);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(s.raw("POST /__media/set?video=dated&size=4096&modified=1700000000 HTTP/1.1\r\n" + s.hostLine()
+                   + s.tokenLine() + "Content-Length: 0\r\n\r\n"),
+             200);
+    QByteArray whole, head;
+    QCOMPARE(s.raw("GET " + path + " HTTP/1.1\r\n" + s.hostLine() + "\r\n", &whole, &head), 200);
+    const auto field = [&head](const QByteArray &name) {
+        const qsizetype at = head.indexOf(QByteArray("\r\n" + name + ": "));
+        return at < 0 ? QByteArray() : head.mid(at + name.size() + 4, head.indexOf("\r\n", at + 2) - at - name.size() - 4);
+    };
+    const QByteArray tag = field("ETag");
+    QVERIFY2(tag.startsWith('"') && tag.endsWith('"'), head.constData());
+    QVERIFY(!field("Date").isEmpty());
+    if (path == "/media/dated")
+        QCOMPARE(field("Last-Modified"), QByteArray("Tue, 14 Nov 2023 22:13:20 GMT"));
+    ifRange.replace("tag", tag);
+    QByteArray part;
+    QCOMPARE(s.raw("GET " + path + " HTTP/1.1\r\n" + s.hostLine() + "Range: bytes=100-199\r\nIf-Range: " + ifRange
+                       + "\r\n\r\n",
+                   &part, &head),
+             status);
+    QCOMPARE(part, status == 206 ? whole.mid(100, 100) : whole);
 }
 
 void TestServerHardening::repliesAreNeverBrotli_data()
