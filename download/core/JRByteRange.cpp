@@ -1,5 +1,8 @@
 #include "download/core/JRByteRange.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 namespace jr::download {
 
 namespace {
@@ -157,6 +160,56 @@ ReplyVerdict judgeReply(int status, QByteArrayView contentRange, qint64 contentL
     default:
         return v;
     }
+}
+
+namespace {
+
+// The date form HTTP servers send ("Sun, 06 Nov 1994 08:49:37 GMT"); invalid otherwise.
+QDateTime httpDate(QByteArrayView text)
+{
+    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(text.trimmed()),
+                                           QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    at.setTimeSpec(Qt::UTC);
+    return at;
+}
+
+// A quoted tag of visible characters: anything else is never sent back.
+bool isStrongTag(QByteArrayView tag)
+{
+    if (tag.size() < 2 || tag.size() > 256 || tag.front() != '"' || tag.back() != '"')
+        return false;
+    for (qsizetype i = 1; i + 1 < tag.size(); ++i) {
+        const uchar c = uchar(tag.at(i));
+        if (c < 0x21 || c == '"' || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FileVersion versionOfReply(QByteArrayView eTag, QByteArrayView lastModified, QByteArrayView date, qint64 length)
+{
+    FileVersion v;
+    v.length = length;
+    if (isStrongTag(eTag.trimmed()))
+        v.eTag = eTag.trimmed().toByteArray();
+    const QDateTime modified = httpDate(lastModified);
+    const QDateTime sent = httpDate(date);
+    if (modified.isValid() && sent.isValid() && modified.secsTo(sent) >= 1)
+        v.lastModified = lastModified.trimmed().toByteArray();
+    return v;
+}
+
+FileVersion keptVersion(QByteArrayView eTag, QByteArrayView lastModified, qint64 length)
+{
+    FileVersion v;
+    v.length = length > 0 ? length : -1;
+    if (isStrongTag(eTag))
+        v.eTag = eTag.toByteArray();
+    if (httpDate(lastModified).isValid())
+        v.lastModified = lastModified.toByteArray();
+    return v;
 }
 
 } // namespace jr::download

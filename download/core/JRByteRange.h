@@ -43,4 +43,23 @@ struct ReplyVerdict {
 ReplyVerdict judgeReply(int status, QByteArrayView contentRange, qint64 contentLength, qint64 offset,
                         qint64 knownTotal);
 
+// One version of the file on the server, as its replies name it, so bytes on disk are
+// continued only from the version they came from (If-Range).
+struct FileVersion {
+    QByteArray eTag;         // a strong tag, quotes included
+    QByteArray lastModified; // an HTTP date, strong: at least a second before its reply's Date
+    qint64 length = -1;      // -1: not told
+    bool hasValidator() const { return !eTag.isEmpty() || !lastModified.isEmpty(); }
+    // What If-Range carries: the tag, else the date (never both).
+    QByteArray ifRange() const { return eTag.isEmpty() ? lastModified : eTag; }
+    bool operator==(const FileVersion &) const = default;
+};
+
+// The version a reply names, from its headers. A weak tag names no version byte for
+// byte, nor does a date the reply's own Date does not show a second old (the file may
+// have changed twice within that second): those are left out.
+FileVersion versionOfReply(QByteArrayView eTag, QByteArrayView lastModified, QByteArrayView date, qint64 length);
+// A version as it was kept: a part that is not well formed (a damaged store) is dropped.
+FileVersion keptVersion(QByteArrayView eTag, QByteArrayView lastModified, qint64 length);
+
 } // namespace jr::download

@@ -97,6 +97,13 @@ QSqlDatabase boxDb()
                          "publishDate text)");
 }
 
+QSqlDatabase versionDb()
+{
+    return storeDatabase(QStringLiteral("jr.download.version"),
+                         "create table if not exists t_courseFileVersion (courseId text primary key, eTag text, "
+                         "lastModified text, fileLength bigint)");
+}
+
 QSqlDatabase videoDb()
 {
     return storeDatabase(QStringLiteral("jr.download.video"),
@@ -339,6 +346,7 @@ void JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourse
         QFile::remove(model->filePath() + QStringLiteral(".part"));
     }
     run(courseDb(), QStringLiteral("delete from t_course where courseId = ?"), {text(model->courseId())});
+    JRDownloadFileVersionCacheTool::removeFileVersionWithCourseId(model->courseId());
 }
 
 QStringList JRDownloadCourseCacheTool::courseIdsWithFileName(const QString &fileName)
@@ -493,6 +501,34 @@ QList<JRDownloadCourseBoxModelPtr> JRDownloadCourseBoxCacheTool::getAllDownloadM
     while (q.next())
         out.append(boxFromRow(q));
     return out;
+}
+
+// ---- file versions
+
+jr::download::FileVersion JRDownloadFileVersionCacheTool::fileVersionWithCourseId(const QString &courseId)
+{
+    QSqlQuery q = run(versionDb(), QStringLiteral("select eTag, lastModified, fileLength from t_courseFileVersion "
+                                                  "where courseId = ?"),
+                      {text(courseId)});
+    if (!q.next())
+        return {};
+    // Sent back in a header: what is damaged is dropped.
+    return jr::download::keptVersion(q.value(0).toString().toLatin1(), q.value(1).toString().toLatin1(),
+                                     q.value(2).toLongLong());
+}
+
+void JRDownloadFileVersionCacheTool::setFileVersion(const QString &courseId, const jr::download::FileVersion &version)
+{
+    run(versionDb(),
+        QStringLiteral("insert or replace into t_courseFileVersion (courseId, eTag, lastModified, fileLength) "
+                       "values (?, ?, ?, ?)"),
+        {text(courseId), QString::fromLatin1(version.eTag), QString::fromLatin1(version.lastModified),
+         version.length});
+}
+
+void JRDownloadFileVersionCacheTool::removeFileVersionWithCourseId(const QString &courseId)
+{
+    run(versionDb(), QStringLiteral("delete from t_courseFileVersion where courseId = ?"), {text(courseId)});
 }
 
 // ---- video-download store

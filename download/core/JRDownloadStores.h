@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/core/JRByteRange.h"
 #include "download/core/JRDownloadModels.h"
 
 #include <QList>
@@ -69,6 +70,18 @@ public:
     static void removeAll();
     // The user's boxes in insertion order; empty when there are none.
     static QList<JRDownloadCourseBoxModelPtr> getAllDownloadManagerModels();
+};
+
+// t_courseFileVersion: per lesson, the version of the file on the server (validator and
+// length, as its reply named it) that the bytes of its unfinished download came from,
+// so a resume continues only that version. A table of its own, which older builds of
+// the app never open; the course row's columns stay as they were.
+class JRDownloadFileVersionCacheTool {
+public:
+    // Empty (no validator, length -1) when none is kept.
+    static jr::download::FileVersion fileVersionWithCourseId(const QString &courseId);
+    static void setFileVersion(const QString &courseId, const jr::download::FileVersion &version);
+    static void removeFileVersionWithCourseId(const QString &courseId);
 };
 
 // t_videoDownloads: a plain per-lesson list of downloaded videos.

@@ -575,16 +575,24 @@ void VideoCloudDownloader::begin()
         return;
     }
     // More on disk than the lesson had: not bytes of this file.
-    if (m_knownTotal > 0 && m_received > m_knownTotal && m_writer->truncate())
+    if (m_known.length > 0 && m_received > m_known.length && m_writer->truncate())
         m_received = 0;
     m_offset = m_received;
     m_total = -1;
     m_headerChecked = false;
+    m_sentIfRange.clear();
     jr::HttpRequest request(mediaUrl(m_videoId));
     // Compressed transfer would make byte offsets meaningless.
     request.setHeader("Accept-Encoding", "identity");
-    if (m_offset > 0)
+    if (m_offset > 0) {
         request.setHeader("Range", jr::download::rangeRequest(m_offset));
+        // Only the version the bytes on disk came from may continue them: the server
+        // sends another one whole.
+        if (m_known.hasValidator()) {
+            m_sentIfRange = m_known.ifRange();
+            request.setHeader("If-Range", m_sentIfRange);
+        }
+    }
     keepHeapForTransfers();
     m_reply = jr::NetworkAccess::get(request);
     // Bounded: while the disk is behind, the network waits instead of piling up in
@@ -624,10 +632,14 @@ void VideoCloudDownloader::onMetaData()
     m_headerChecked = true;
     const jr::download::ReplyVerdict verdict =
         jr::download::judgeReply(status, m_reply->rawHeader("Content-Range"), m_reply->contentLength(),
-                                 m_offset, m_knownTotal);
+                                 m_offset, m_known.length);
     using V = jr::download::ReplyVerdict;
     switch (verdict.action) {
     case V::Append:
+        if (!acceptVersion(false, verdict.total)) {
+            startOver();
+            return;
+        }
         m_total = verdict.total;
         break;
     case V::WholeFile:
@@ -637,6 +649,7 @@ void VideoCloudDownloader::onMetaData()
         }
         m_offset = m_received = 0;
         m_total = verdict.total;
+        acceptVersion(true, verdict.total);
         break;
     case V::Complete:
         stopReply();
@@ -655,6 +668,35 @@ void VideoCloudDownloader::onMetaData()
         m_totalHandler(m_total);
 }
 
+bool VideoCloudDownloader::acceptVersion(bool wholeFile, qint64 length)
+{
+    using jr::download::FileVersion;
+    const FileVersion said = jr::download::versionOfReply(m_reply->rawHeader("ETag"), m_reply->rawHeader("Last-Modified"),
+                                                          m_reply->rawHeader("Date"), length);
+    FileVersion next = said;
+    if (!wholeFile) {
+        // Bytes of another version than the one asked for: a server that let If-Range pass.
+        if (!m_known.eTag.isEmpty() && !said.eTag.isEmpty() && said.eTag != m_known.eTag)
+            return false;
+        if (m_known.eTag.isEmpty() && !m_known.lastModified.isEmpty() && !said.lastModified.isEmpty()
+            && said.lastModified != m_known.lastModified)
+            return false;
+        // The version of the bytes on disk stays; a name the server gives it now is kept.
+        if (m_known.hasValidator()) {
+            next.eTag = m_known.eTag;
+            next.lastModified = m_known.lastModified;
+        }
+        if (next.length <= 0)
+            next.length = m_known.length;
+    }
+    if (wholeFile || next != m_known) {
+        m_known = next;
+        if (m_versionHandler)
+            m_versionHandler(m_known);
+    }
+    return true;
+}
+
 void VideoCloudDownloader::startOver()
 {
     // Once per start: a server that answers a plain request no better is not asked again.
@@ -664,7 +706,7 @@ void VideoCloudDownloader::startOver()
     }
     m_startedOver = true;
     stopReply();
-    m_knownTotal = -1;
+    m_known = {};
     // Nothing of this reply reached the writer, so the file can be emptied now.
     if (!m_writer->truncate()) {
         failWith(JRDownloadError::WriteRefused);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "download/core/JRByteRange.h"
 #include "platform/core/NetworkAccess.h"
 
 // Why a download stopped. Network troubles leave the bytes on disk for a later resume;
@@ -33,8 +34,9 @@ class JRPartWriter;
 // Bytes go to "<destination>.part", renamed to the destination once the last byte is
 // there; a new start continues the .part file with a Range request, so nothing already
 // on disk is fetched again, also after the app was killed. Bytes are appended only
-// where the reply says they belong and only to the file they came from (same length as
-// when last seen); otherwise the lesson starts over from its first byte, once per start.
+// where the reply says they belong and only to the file they came from: the version
+// the server named when they came (asked for with If-Range), else one of the same
+// length; otherwise the lesson starts over from its first byte, once per start.
 // Handlers run on the main thread; counts are 64-bit and count bytes on disk.
 //
 // The disk writes happen on worker threads: a write can wait for the disk for long
@@ -57,7 +59,15 @@ public:
     void setTotalHandler(std::function<void(qint64 total)> handler) { m_totalHandler = std::move(handler); }
     // The file's length when it was last seen (<= 0: not known): bytes on disk are
     // only continued while the server still has a file of that length.
-    void setKnownTotal(qint64 total) { m_knownTotal = total; }
+    void setKnownTotal(qint64 total) { m_known.length = total; }
+    // The version of the file the bytes on disk came from, as the server named it.
+    void setKnownVersion(const jr::download::FileVersion &version) { m_known = version; }
+    // Told when the bytes on disk come from a version other than the one known: a new
+    // file from its first byte, or a first name for the version being continued.
+    void setVersionHandler(std::function<void(const jr::download::FileVersion &)> handler)
+    {
+        m_versionHandler = std::move(handler);
+    }
 
     // Returns at once; the transfer goes on in the event loop.
     void start();
@@ -92,6 +102,7 @@ private:
     void startOver();
     void begin();
     void onMetaData();
+    bool acceptVersion(bool wholeFile, qint64 length);
     void onReadyRead();
     void onFinished();
     bool openPart();
@@ -113,12 +124,14 @@ private:
     FinishHandler m_finish;
     FailHandler m_fail;
     std::function<void(qint64)> m_totalHandler;
+    std::function<void(const jr::download::FileVersion &)> m_versionHandler;
     QPointer<jr::HttpReply> m_reply;
     std::shared_ptr<JRPartWriter> m_writer;
     qint64 m_offset = 0;   // bytes on disk when the request went out
     qint64 m_received = 0; // bytes on disk when last looked at
     qint64 m_total = -1;
-    qint64 m_knownTotal = -1;
+    jr::download::FileVersion m_known; // of the bytes on disk
+    QByteArray m_sentIfRange;
     bool m_headerChecked = false;
     bool m_finishPending = false;
     bool m_waitingForWriter = false;

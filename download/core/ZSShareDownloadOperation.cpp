@@ -95,6 +95,13 @@ qint64 bytesOnDisk(const JRDownloadCourseModelPtr &model)
     return ZSShareDownloadOperation::bytesOnDisk(model);
 }
 
+// A whole file is on disk: nothing of it is retried or resumed any more.
+void finished(const QString &key)
+{
+    cancelRetry(key);
+    JRDownloadFileVersionCacheTool::removeFileVersionWithCourseId(key);
+}
+
 // One file per lesson: a lesson already on the device keeps the file its row names,
 // and one whose name another lesson's row also holds (names once ran title and id
 // together) moves to a name of its own before it writes a byte.
@@ -118,13 +125,27 @@ void settleFileName(const JRDownloadCourseModelPtr &model, const JRDownloadCours
     }
 }
 
-VideoCloudDownloader *makeDownloader(const JRDownloadCourseModelPtr &model, qint64 knownTotal)
+// What the server said of the file the lesson's bytes on disk came from. Bytes of an
+// older build have only the size it stored, and that only when it is more than is on
+// disk: a failed transfer once stored the bytes it had as the size.
+jr::download::FileVersion versionOnDisk(const JRDownloadCourseModelPtr &model, qint64 storedTotal)
+{
+    jr::download::FileVersion version = JRDownloadFileVersionCacheTool::fileVersionWithCourseId(model->courseId());
+    if (version.length <= 0 && !version.hasValidator() && storedTotal > bytesOnDisk(model))
+        version.length = storedTotal;
+    return version;
+}
+
+VideoCloudDownloader *makeDownloader(const JRDownloadCourseModelPtr &model, qint64 storedTotal)
 {
     auto *downloader = new VideoCloudDownloader(ZSShareDownloadOperation::accountUserId(), model->videoId(),
                                                 ZSShareDownloadOperation::accountApiKey(), model->filePath());
     stopReasons().remove(model->courseId());
-    // The bytes on disk continue only the file they came from.
-    downloader->setKnownTotal(knownTotal);
+    // The bytes on disk continue only the file they came from, also after a kill.
+    downloader->setKnownVersion(versionOnDisk(model, storedTotal));
+    downloader->setVersionHandler([id = model->courseId()](const jr::download::FileVersion &version) {
+        JRDownloadFileVersionCacheTool::setFileVersion(id, version);
+    });
     // The size is stored as soon as it is known: after a kill the row still tells how
     // far the lesson got.
     downloader->setTotalHandler([model](qint64 total) {
@@ -170,7 +191,7 @@ void installHandlers(VideoCloudDownloader *downloader, const JRDownloadCourseMod
         afterFailure(model, error);
     });
     downloader->setFinishHandler([finish = std::move(finish), key, model] {
-        cancelRetry(key);
+        finished(key);
         unregister(key);
         ZSShareDownloadOperation::downloadNextWithPreviousDownloadDetailModel(model);
         if (finish)
@@ -187,7 +208,7 @@ void startByItself(const JRDownloadCourseModelPtr &next)
     VideoCloudDownloader *downloader = makeDownloader(next, next->documentByte());
     downloader->setProgressHandler([next](float, qint64 received, qint64) { next->setDownloadedByte(received); });
     downloader->setFinishHandler([next, key] {
-        cancelRetry(key);
+        finished(key);
         next->setDownloadState(JRDownloadCourseModel::Finished);
         JRDownloadCourseCacheTool::updateDownloadDetailModel(next);
         unregister(key);
@@ -305,8 +326,7 @@ void ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(const JRDo
         return;
     cancelRetry(key);
     settleFileName(model, stored);
-    VideoCloudDownloader *downloader =
-        makeDownloader(model, model->documentByte() > 0 ? model->documentByte() : stored ? stored->documentByte() : 0);
+    VideoCloudDownloader *downloader = makeDownloader(model, stored ? stored->documentByte() : model->documentByte());
     installHandlers(downloader, model, std::move(progress), std::move(finish), std::move(fail));
     model->setDownloadState(JRDownloadCourseModel::Downloading);
     downloadTasks().insert(key, downloader);

@@ -124,6 +124,11 @@ class TestDownloadQueue : public QObject {
         out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
     }
+    // Per request: "starts", "ifRange" (what it carried, "" for none) and "status".
+    QJsonObject mediaLog(const QString &video)
+    {
+        return QJsonDocument::fromJson(m_server->get(QStringLiteral("/__media/log?video=%1").arg(video)).body).object();
+    }
     QString starts(const QString &video)
     {
         QStringList out;
@@ -309,22 +314,38 @@ private Q_SLOTS:
     }
 
     // The lesson changed on the server between two runs: nothing of the old file is kept.
+    // A server that names its versions answers the resume with the new file whole; one
+    // that does not is known changed by its length alone.
     void aChangedFileStartsOverFromItsFirstByte_data()
     {
         QTest::addColumn<qint64>("before");
         QTest::addColumn<qint64>("after");
-        QTest::newRow("grew") << qint64(10 * 1024 * 1024) << qint64(15 * 1024 * 1024 + 7);
-        QTest::newRow("shrank") << qint64(10 * 1024 * 1024) << qint64(8 * 1024 * 1024 + 3);
-        QTest::newRow("shorter than what is on disk") << qint64(10 * 1024 * 1024) << qint64(1024 * 1024 + 1);
+        QTest::addColumn<QString>("validator"); // what the server sends: "" ETag and Last-Modified
+        QTest::addColumn<QString>("ifRange");   // what the resume must carry; "tag": the ETag of the first reply
+        const qint64 ten = 10 * 1024 * 1024;
+        QTest::newRow("grew, no validator") << ten << qint64(15 * 1024 * 1024 + 7) << QStringLiteral("none") << QString();
+        QTest::newRow("shrank, no validator") << ten << qint64(8 * 1024 * 1024 + 3) << QStringLiteral("none") << QString();
+        QTest::newRow("shorter than what is on disk, no validator")
+            << ten << qint64(1024 * 1024 + 1) << QStringLiteral("none") << QString();
+        QTest::newRow("grew, ETag") << ten << qint64(15 * 1024 * 1024 + 7) << QString() << QStringLiteral("tag");
+        QTest::newRow("same length, ETag") << qint64(3145728) << qint64(3145728) << QString() << QStringLiteral("tag");
+        QTest::newRow("same length, Last-Modified only")
+            << qint64(3145728) << qint64(3145728) << QStringLiteral("date")
+            << QStringLiteral("Tue, 14 Nov 2023 22:13:20 GMT");
     }
     void aChangedFileStartsOverFromItsFirstByte()
     {
         QFETCH(qint64, before);
         QFETCH(qint64, after);
+        QFETCH(QString, validator);
+        QFETCH(QString, ifRange);
         Waits waits;
         waits.install();
-        const qint64 cut = 4 * 1024 * 1024;
-        media(QStringLiteral("video=changed&size=%1&dropAfter=%2").arg(before).arg(cut));
+        const qint64 cut = before > 4 * 1024 * 1024 ? 4 * 1024 * 1024 : 2359296;
+        media(QStringLiteral("video=changed&size=%1&dropAfter=%2&validator=%3&modified=1700000000")
+                  .arg(before)
+                  .arg(cut)
+                  .arg(validator));
         auto model = lesson(QStringLiteral("51"), QStringLiteral("CH"));
         model->courseItem()->setCCVideoId(QStringLiteral("changed"));
         JRDownloadCourseCacheTool::addDownloadDetailModel(model);
@@ -345,17 +366,32 @@ private Q_SLOTS:
         };
         start();
         QVERIFY(QTest::qWaitFor([&] { return failures == 1; }, 30000));
+        // The network layer may lose its last read (up to 2 MB) with the connection.
         const qint64 kept = QFileInfo(model->filePath() + QStringLiteral(".part")).size();
-        QVERIFY2(kept > 1024 * 1024, qPrintable(QString::number(kept)));
+        QVERIFY2(kept > cut - 2 * 1024 * 1024 && kept <= cut, qPrintable(QString::number(kept)));
         // The file's size was stored as soon as the server told it.
         QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51"))->documentByte(), before);
 
-        media(QStringLiteral("video=changed&size=%1&version=2").arg(after));
+        media(QStringLiteral("video=changed&size=%1&version=2&validator=%2&modified=1700000600").arg(after).arg(validator));
         start(); // the user's next start
         QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 60000));
         QVERIFY(readAll(model->filePath()) == expectedBytes(QStringLiteral("changed"), 0, after, 2));
-        QCOMPARE(askedStarts(QStringLiteral("changed")), (QList<qint64>{-1, kept, -1}));
         QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51"))->documentByte(), after);
+        const QJsonObject log = mediaLog(QStringLiteral("changed"));
+        const QJsonArray asked = log.value(QStringLiteral("ifRange")).toArray();
+        if (ifRange.isEmpty()) {
+            QCOMPARE(askedStarts(QStringLiteral("changed")), (QList<qint64>{-1, kept, -1}));
+            QCOMPARE(asked.at(1).toString(), QString());
+            return;
+        }
+        // Asked once, for the old version's rest: given the new file whole.
+        QCOMPARE(askedStarts(QStringLiteral("changed")), (QList<qint64>{-1, kept}));
+        QCOMPARE(log.value(QStringLiteral("status")).toArray().last().toInt(), 200);
+        const QString sent = asked.last().toString();
+        if (ifRange == QLatin1String("tag"))
+            QVERIFY2(sent.startsWith(QLatin1Char('"')) && sent.endsWith(QLatin1Char('"')), qPrintable(sent));
+        else
+            QCOMPARE(sent, ifRange);
     }
 
     // More on disk than the lesson has, however the server says so.

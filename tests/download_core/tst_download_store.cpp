@@ -389,6 +389,47 @@ private Q_SLOTS:
         }
     }
 
+    // What a resume sends back in If-Range comes from the file: a row someone damaged
+    // or wrote by hand sends nothing that is not a well-formed validator.
+    void keptVersionsAreSentOnlyWellFormed_data()
+    {
+        QTest::addColumn<QString>("eTag");
+        QTest::addColumn<QString>("lastModified");
+        QTest::addColumn<QByteArray>("ifRange");
+        QTest::newRow("a tag") << QStringLiteral("\"5f1e-300000\"") << QString() << QByteArray("\"5f1e-300000\"");
+        QTest::newRow("a date") << QString() << QStringLiteral("Tue, 14 Nov 2023 22:13:20 GMT")
+                                << QByteArray("Tue, 14 Nov 2023 22:13:20 GMT");
+        QTest::newRow("both: the tag") << QStringLiteral("\"a\"") << QStringLiteral("Tue, 14 Nov 2023 22:13:20 GMT")
+                                       << QByteArray("\"a\"");
+        QTest::newRow("a header slipped into the tag")
+            << QStringLiteral("\"a\"\r\nX-Other: 1") << QString() << QByteArray();
+        QTest::newRow("an unquoted tag") << QStringLiteral("5f1e") << QString() << QByteArray();
+        QTest::newRow("a weak tag") << QStringLiteral("W/\"a\"") << QString() << QByteArray();
+        QTest::newRow("not a date") << QString() << QStringLiteral("yesterday\r\nX-Other: 1") << QByteArray();
+    }
+    void keptVersionsAreSentOnlyWellFormed()
+    {
+        QFETCH(QString, eTag);
+        QFETCH(QString, lastModified);
+        QFETCH(QByteArray, ifRange);
+        JRDownloadFileVersionCacheTool::setFileVersion(QStringLiteral("7"), {});
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+            db.setDatabaseName(jrDownloadDatabasePath());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.prepare(QStringLiteral("update t_courseFileVersion set eTag = ?, lastModified = ?, "
+                                             "fileLength = 3145728 where courseId = '7'")));
+            q.addBindValue(eTag);
+            q.addBindValue(lastModified);
+            QVERIFY(q.exec());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+        const jr::download::FileVersion kept = JRDownloadFileVersionCacheTool::fileVersionWithCourseId(QStringLiteral("7"));
+        QCOMPARE(kept.ifRange(), ifRange);
+        QCOMPARE(kept.length, 3145728);
+    }
+
     void videoDownloadStore()
     {
         QVERIFY(!JRVideoDownloadManagerTool::videoDownloadModelWithCourseId(QStringLiteral("1")));
