@@ -887,8 +887,11 @@ void VideoCloudDownloader::reportProgress()
         m_received = m_writer->written();
     if (!m_progress)
         return;
-    const float fraction = m_total > 0 ? float(double(m_received) / double(m_total)) : 0.0f;
-    m_progress(fraction, m_received, m_total > 0 ? m_total : m_received);
+    // Before a reply tells it (or after a failure) the length is the one last known,
+    // else 0: never what happens to be on disk.
+    const qint64 total = m_total > 0 ? m_total : qMax<qint64>(m_known.length, 0);
+    const float fraction = total > 0 ? float(double(m_received) / double(total)) : 0.0f;
+    m_progress(fraction, m_received, total);
 }
 
 void VideoCloudDownloader::failWith(JRDownloadError::Kind kind)

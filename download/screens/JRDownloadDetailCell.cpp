@@ -179,11 +179,18 @@ void JRDownloadDetailCell::attachHandlers()
         model,
         [self, model](float fraction, qint64 received, qint64 total) {
             model->setDownloadedByte(received);
-            model->setDocumentByte(total);
+            // Only the server tells the lesson's size: a report without one (a failure
+            // before any reply) leaves the size as it was.
+            if (total > 0)
+                model->setDocumentByte(total);
             if (!self || self->m_model != model)
                 return;
+            const qint64 size = model->documentByte();
+            if (total <= 0)
+                fraction = size > 0 ? float(double(received) / double(size)) : 0.0f;
             self->m_progressView->setValue(qRound(fraction * 1000));
-            self->setProgressShown(true, progressStringWithTotalBytes(total, received));
+            self->setProgressShown(size > 0, size > 0 ? progressStringWithTotalBytes(size, received)
+                                                      : receivedString(received));
             self->updateAccessibleTexts();
         },
         [self, model] {
@@ -283,7 +290,7 @@ void JRDownloadDetailCell::showState()
         if (n->documentByte() != 0)
             setProgressShown(true, progressStringWithTotalBytes(n->documentByte(), n->downloadedByte()));
         else if (n->downloadedByte() != 0)
-            setProgressShown(false, progressStringWithTotalBytes(n->downloadedByte(), n->downloadedByte()).section(u'/', 0, 0));
+            setProgressShown(false, receivedString(n->downloadedByte()));
         else
             setProgressShown(false, QString());
         break;
@@ -402,6 +409,12 @@ void JRDownloadDetailCell::runDeferredStep(QPointer<JRDownloadDetailCell> self, 
         else
             JRDownloadDetailController::rowActedWithoutScreen(classId, 2);
     }
+}
+
+QString JRDownloadDetailCell::receivedString(qint64 received)
+{
+    // The size is not known yet: the bytes alone.
+    return progressStringWithTotalBytes(received, received).section(u'/', 0, 0);
 }
 
 QString JRDownloadDetailCell::stringForNumber(float number, const QString &units)

@@ -57,6 +57,7 @@ public:
 
     static QString progressStringWithTotalBytes(qint64 total, qint64 totalBytesRead);
     static QString stringForNumber(float number, const QString &units);
+    static QString receivedString(qint64 received);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

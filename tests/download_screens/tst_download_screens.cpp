@@ -16,6 +16,7 @@
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRHUDManager.h"
 
+#include "server/DownloadMedia.h"
 #include "tests/download_screens/DownloadRecords.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
@@ -86,6 +87,20 @@ struct Waits {
             fire();
     }
 };
+
+// Whether the file holds exactly the stand-in's bytes of that video.
+bool isMediaFile(const QString &path, const QString &videoId, qint64 size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() != size)
+        return false;
+    const QByteArray bytes = f.readAll();
+    const unsigned seed = jr::server::mediaSeed(videoId.toUtf8().constData());
+    for (qint64 i = 0; i < size; ++i)
+        if (uchar(bytes.at(i)) != jr::server::mediaByte(seed, i))
+            return false;
+    return true;
+}
 
 bool aToastSays(const QString &text)
 {
@@ -636,9 +651,17 @@ private Q_SLOTS:
                  (QJsonArray{-1, double(cuts[0])}));
     }
 
-    // The server goes away under five running lessons and comes back.
+    // The server goes away under five running lessons and comes back: at once, or
+    // after refusing the tries of a 20-30 s cut (the waits of 10 s and 20 s end in it).
+    void aServerThatGoesAwayLeavesRowsPausedThatGoOnByThemselves_data()
+    {
+        QTest::addColumn<int>("triesDuringTheCut");
+        QTest::newRow("back before the first try") << 0;
+        QTest::newRow("two tries refused") << 2;
+    }
     void aServerThatGoesAwayLeavesRowsPausedThatGoOnByThemselves()
     {
+        QFETCH(int, triesDuringTheCut);
         Waits waits;
         addBox(QStringLiteral("G1"), 5);
         const qint64 size = 4 * 1048576;
@@ -679,6 +702,22 @@ private Q_SLOTS:
                      1048576);
         }
 
+        // Each try finds nobody: the rows and the records keep the lessons' size.
+        for (int tried = 1; tried <= triesDuringTheCut; ++tried) {
+            waits.fireAll();
+            QTRY_COMPARE_WITH_TIMEOUT(waits.delays.size(), 5 * (tried + 1), 15000);
+            QTRY_VERIFY(rowsRead(QStringLiteral("1.00MB/4.00MB")));
+            for (int i = 0; i < 5; ++i) {
+                JRDownloadDetailCell *cell = detail->cellAt(i);
+                QTRY_COMPARE(cell->accessibleDescription(), QStringLiteral("已暂停 1.00MB/4.00MB，") + why);
+                QCOMPARE(cell->progressView()->value(), 250);
+                const auto stored =
+                    JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("g%1").arg(i + 1));
+                QCOMPARE(stored->documentByte(), size);
+                QCOMPARE(stored->downloadedByte(), 1048576);
+            }
+        }
+
         // Back at its address: at their time the lessons go on from their bytes.
         QVERIFY(m_server->restartOnSamePort());
         for (int i = 1; i <= 5; ++i)
@@ -688,9 +727,14 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(storedState(QStringLiteral("g%1").arg(i)), 3, 30000);
         QTRY_VERIFY(detail->cellAt(4) && detail->cellAt(4)->downloadBtnImageName() == QStringLiteral("下载完成48px"));
         QCOMPARE(detail->cellAt(0)->reason(), QString());
-        const auto starts = m_server->get(QStringLiteral("/__media/log?video=vidg3")).body;
-        QCOMPARE(QJsonDocument::fromJson(starts).object().value(QStringLiteral("starts")).toArray(),
-                 (QJsonArray{1048576}));
+        // Each asked once, from its bytes on disk: nothing fetched twice, nothing lost.
+        for (int i = 1; i <= 5; ++i) {
+            const QString video = QStringLiteral("vidg%1").arg(i);
+            const auto starts = m_server->get(QStringLiteral("/__media/log?video=") + video).body;
+            QCOMPARE(QJsonDocument::fromJson(starts).object().value(QStringLiteral("starts")).toArray(),
+                     (QJsonArray{1048576}));
+            QVERIFY(isMediaFile(jrDownloadedLessonFile(QStringLiteral("g%1").arg(i)), video, size));
+        }
     }
 
     // One lesson deleted with the mouse: a right-click on its row.
