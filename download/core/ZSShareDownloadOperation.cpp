@@ -282,6 +282,20 @@ qint64 ZSShareDownloadOperation::bytesOnDisk(const JRDownloadCourseModelPtr &mod
     return ::lstat(part.constData(), &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
 }
 
+bool ZSShareDownloadOperation::finishedMeanwhile(const JRDownloadCourseModelPtr &model)
+{
+    if (!model)
+        return false;
+    const JRDownloadCourseModelPtr stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(model->courseId());
+    if (!stored || stored->downloadState() != JRDownloadCourseModel::Finished)
+        return false;
+    model->setDownloadState(JRDownloadCourseModel::Finished);
+    model->setDocumentByte(stored->documentByte());
+    model->setDownloadedByte(stored->downloadedByte());
+    model->setFilePath(stored->storedFilePath());
+    return true;
+}
+
 QHash<QString, QPointer<QObject>> &ZSShareDownloadOperation::downloadTasks()
 {
     static QHash<QString, QPointer<QObject>> tasks;

@@ -74,6 +74,11 @@ public:
     // While any download runs, the machine is kept from sleeping.
     static bool keepsMachineAwake();
 
+    // Whether the stored record says the lesson is finished (the queue may finish it
+    // while a screen holds an older copy): the record then takes the stored state and
+    // counts. A state written from the older copy would mark it unfinished again.
+    static bool finishedMeanwhile(const JRDownloadCourseModelPtr &model);
+
     // What a later start of the lesson continues from: the size of its .part file itself
     // (never of what a link there points at), 0 without one.
     static qint64 bytesOnDisk(const JRDownloadCourseModelPtr &model);

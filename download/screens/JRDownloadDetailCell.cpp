@@ -377,6 +377,15 @@ void JRDownloadDetailCell::runDeferredStep(QPointer<JRDownloadDetailCell> self, 
     JRDownloadDetailCell *row = self && self->m_model == model ? self.data() : nullptr;
     if (self)
         self->m_actionPending = false;
+    // The state is written from the stored record: the queue may have finished the
+    // lesson during the notice.
+    if (ZSShareDownloadOperation::finishedMeanwhile(model)) {
+        if (row)
+            row->showState();
+        if (delegate)
+            delegate->downloadDetailCellDidDownloadComplete(self);
+        return;
+    }
     const int state = model->downloadState();
     const QString classId = model->classId();
     if (state == 0 || state == 2) {

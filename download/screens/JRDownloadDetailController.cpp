@@ -326,7 +326,8 @@ void JRDownloadDetailController::pauseAllBtnClick()
             }
         } else {
             for (const auto &m : held) {
-                if (m->downloadState() == JRDownloadCourseModel::Finished
+                // From the stored record: the queue may have finished it during the notice.
+                if (ZSShareDownloadOperation::finishedMeanwhile(m) || m->downloadState() == JRDownloadCourseModel::Finished
                     || ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
                     continue;
                 // Failures are stored even if no row shows this lesson.

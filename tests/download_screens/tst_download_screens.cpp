@@ -574,6 +574,50 @@ private Q_SLOTS:
         QCOMPARE(jr::UserDefaults::standard().boolForKey(QStringLiteral("L1")), flag);
     }
 
+    // The queue finishes a lesson while a start's notice still shows on a screen that
+    // was left: the step that follows writes nothing over the finished lesson.
+    void aLessonFinishedDuringTheNoticeStaysFinished_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("start a row") << QStringLiteral("row") << QStringLiteral("正在下载...");
+        QTest::newRow("continue all") << QStringLiteral("all") << QStringLiteral("正在全部下载...");
+    }
+    void aLessonFinishedDuringTheNoticeStaysFinished()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, notice);
+        addBox(QStringLiteral("F1"), 2);
+        QList<JRDownloadCourseModelPtr> lessons;
+        for (const char *id : {"f1", "f2"}) {
+            setMedia(QStringLiteral("vid%1").arg(QLatin1String(id)), 64 * 1024);
+            auto m = record(QString::fromLatin1(id), QStringLiteral("F1"), 0);
+            JRDownloadCourseCacheTool::addDownloadDetailModel(m);
+            lessons << m;
+        }
+        auto *detail = openDetail(QStringLiteral("F1"));
+        if (action == QLatin1String("row"))
+            QTest::mouseClick(detail->cellAt(1)->downloadBtn(), Qt::LeftButton);
+        else
+            QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), notice);
+        // Timers fire in the order they end: this one after the notice's step.
+        bool stepDone = false;
+        QTimer::singleShot(6000, Qt::PreciseTimer, [&stepDone] { stepDone = true; });
+        m_nav->popViewControllerAnimated(false);
+        QTRY_VERIFY(!m_nav->findChild<JRDownloadDetailController *>());
+        // Meanwhile the first lesson is started elsewhere; once it is done the queue
+        // takes the second by itself, and finishes it too.
+        ZSShareDownloadOperation::addStoredDownloadTask(record(QStringLiteral("f1"), QStringLiteral("F1"), 0));
+        QTRY_COMPARE_WITH_TIMEOUT(storedState(QStringLiteral("f2")), 3, 10000);
+        QCOMPARE(storedState(QStringLiteral("f1")), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(stepDone, 15000);
+        QCOMPARE(storedState(QStringLiteral("f1")), 3);
+        QCOMPARE(storedState(QStringLiteral("f2")), 3);
+        QVERIFY(!jrDownloadedLessonFile(QStringLiteral("f2")).isEmpty());
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+    }
+
     void waitingLessonsSayTheyWait()
     {
         // Seven lessons, continue all: five run, two wait in line for a slot.
