@@ -193,9 +193,11 @@ void JRDownloadDetailController::followQueue()
         if (stored && stored->downloadState() == JRDownloadCourseModel::Downloading)
             m->setDownloadState(JRDownloadCourseModel::Downloading);
     }
-    // Once nothing of the box runs (the last lesson finished or failed), pausing all
-    // means nothing: offer continuing, as opening the box then would. Not during a
-    // notice, whose step reads the flag the user tapped.
+    // The bar follows the queue. Once nothing of the box runs (the last lesson finished
+    // or failed), pausing all means nothing: continuing is offered, as opening the box
+    // then would. When the queue starts lessons again by itself (a retry, the next in
+    // line), pausing them is offered, and kept for the box's next opening. Not during
+    // a notice, whose step reads the flag the user tapped.
     const bool anyRunning = std::any_of(m_models.begin(), m_models.end(), [](const JRDownloadCourseModelPtr &m) {
         return ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId());
     });
@@ -203,6 +205,8 @@ void JRDownloadDetailController::followQueue()
         m_downloadBtnState = 1;
         if (m_headerView)
             m_headerView->setDownloadBtnState(1);
+    } else if (anyRunning && m_downloadBtnState != 0 && !m_allPending) {
+        storeFlag(0);
     }
     reloadData();
 }

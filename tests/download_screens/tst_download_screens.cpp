@@ -493,6 +493,45 @@ private Q_SLOTS:
         QCOMPARE(detail->cellAt(0)->downloadBtn()->accessibleName(), QStringLiteral("已下载"));
     }
 
+    // A dropped connection stops the box's lessons, and their tries start them again:
+    // the bar offers what fits the queue each time.
+    void theBarFollowsTheRetries()
+    {
+        Waits waits;
+        addBox(QStringLiteral("BR"), 2);
+        for (const char *id : {"r1", "r2"}) {
+            setMedia(QStringLiteral("vid%1").arg(QLatin1String(id)), 1024 * 1024, 256 * 1024);
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record(QString::fromLatin1(id), QStringLiteral("BR"), 0));
+        }
+        auto *detail = openDetail(QStringLiteral("BR"));
+        QPushButton *bar = detail->headerView()->pauseAllBtn();
+        QTest::mouseClick(bar, Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("正在全部下载..."));
+        // Dropped: nothing runs, continuing is offered.
+        QTRY_COMPARE_WITH_TIMEOUT(waits.delays.size(), 2, 15000);
+        QTRY_COMPARE(detail->headerView()->pauseAllImageName(), QStringLiteral("btn_downloadsound_continue_n"));
+        QCOMPARE(bar->accessibleName(), QStringLiteral("全部开始"));
+        // Once the failure notice is gone, as it is long before the first try.
+        QTRY_COMPARE(detail->cellAt(1)->accessibleDescription().section(QLatin1Char(' '), 0, 0), QStringLiteral("已暂停"));
+        QTRY_COMPARE(storedState(QStringLiteral("r1")), 2);
+        QTRY_COMPARE(storedState(QStringLiteral("r2")), 2);
+
+        // The tries start both again, and the server now holds them.
+        for (const char *id : {"r1", "r2"})
+            setMedia(QStringLiteral("vid%1").arg(QLatin1String(id)), 1024 * 1024, -1, 512 * 1024);
+        waits.fireAll();
+        QTRY_COMPARE(ZSShareDownloadOperation::downloadTaskCount(), 2);
+        QTRY_COMPARE(detail->headerView()->pauseAllImageName(), QStringLiteral("btn_downloadsound_pause_n"));
+        QCOMPARE(bar->accessibleName(), QStringLiteral("全部暂停"));
+        QTRY_COMPARE(detail->cellAt(1)->downloadBtnImageName(), QStringLiteral("startLoad"));
+        // And what it offers is what it does.
+        QTest::mouseClick(bar, Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("正在全部暂停..."));
+        QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::downloadTaskCount(), 0, 6000);
+        QCOMPARE(storedState(QStringLiteral("r1")), 2);
+        QCOMPARE(storedState(QStringLiteral("r2")), 2);
+    }
+
     void aFailureAfterTheScreenWasLeftIsStored()
     {
         addBox(QStringLiteral("B7"), 1);
