@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -280,6 +282,25 @@ qint64 ZSShareDownloadOperation::bytesOnDisk(const JRDownloadCourseModelPtr &mod
     struct stat st {};
     const QByteArray part = QFile::encodeName(model->filePath() + QStringLiteral(".part"));
     return ::lstat(part.constData(), &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+}
+
+void ZSShareDownloadOperation::settleInterruptedRun(const QList<JRDownloadCourseModelPtr> &records)
+{
+    // Only a run cut off leaves a lesson stored as downloading that nothing runs.
+    const auto cutOff = [](const JRDownloadCourseModelPtr &m) {
+        return m->downloadState() == JRDownloadCourseModel::Downloading && !isDownloaddingWithCourseId(m->courseId());
+    };
+    if (std::none_of(records.begin(), records.end(), cutOff))
+        return;
+    for (const JRDownloadCourseModelPtr &m : records) {
+        const bool waited = m->downloadState() == JRDownloadCourseModel::NotDownloaded
+                            && !isDownloaddingWithCourseId(m->courseId()) && !isWaitingForSlot(m);
+        if (!cutOff(m) && !waited)
+            continue;
+        m->setDownloadState(JRDownloadCourseModel::Paused);
+        m->setDownloadedByte(bytesOnDisk(m));
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
+    }
 }
 
 bool ZSShareDownloadOperation::finishedMeanwhile(const JRDownloadCourseModelPtr &model)

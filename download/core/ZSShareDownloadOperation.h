@@ -74,6 +74,12 @@ public:
     // While any download runs, the machine is kept from sleeping.
     static bool keepsMachineAwake();
 
+    // The records of a box as the app left them when it was killed: lessons stored as
+    // downloading that nothing runs are stored paused with their bytes on disk, and the
+    // lessons that waited in line behind them are stored paused too, so they stay
+    // chosen and continue-all takes them all up again. Records are changed in place.
+    static void settleInterruptedRun(const QList<JRDownloadCourseModelPtr> &records);
+
     // Whether the stored record says the lesson is finished (the queue may finish it
     // while a screen holds an older copy): the record then takes the stored state and
     // counts. A state written from the older copy would mark it unfinished again.

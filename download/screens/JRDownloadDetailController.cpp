@@ -82,6 +82,8 @@ QList<JRDownloadCourseModelPtr> &JRDownloadDetailController::downloadDetailModel
         m_models = m_box ? JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(m_box->classId)
                          : QList<JRDownloadCourseModelPtr>();
         m_modelsLoaded = true;
+        // After a kill the box's run comes back paused, the lessons that waited included.
+        ZSShareDownloadOperation::settleInterruptedRun(m_models);
     }
     return m_models;
 }
@@ -337,6 +339,19 @@ void JRDownloadDetailController::pauseAllBtnClick()
                 // Failures are stored even if no row shows this lesson.
                 ZSShareDownloadOperation::addStoredDownloadTask(m);
                 JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
+            }
+            // Those beyond the limit wait in line behind the box's running lessons (the
+            // queue's next step takes them, paused or not): they say so.
+            const auto runs = [](const JRDownloadCourseModelPtr &m) {
+                return ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId());
+            };
+            if (std::any_of(held.begin(), held.end(), runs)) {
+                for (const auto &m : held) {
+                    if (m->downloadState() != JRDownloadCourseModel::Paused || runs(m))
+                        continue;
+                    m->setDownloadState(JRDownloadCourseModel::NotDownloaded);
+                    JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
+                }
             }
         }
         const int flipped = flag == 0 ? 1 : 0;

@@ -734,6 +734,64 @@ private Q_SLOTS:
                  (QJsonArray{-1, double(cuts[0])}));
     }
 
+    // The app killed with five lessons running and three waiting in line: after the
+    // restart all eight read paused, and continuing all takes them up again, five
+    // running and three waiting.
+    void aKilledRunKeepsItsWaitingLessonsChosen()
+    {
+        addBox(QStringLiteral("K2"), 8);
+        const qint64 size = 3 * 1048576;
+        for (int i = 0; i < 8; ++i) {
+            setMedia(QStringLiteral("vidq%1").arg(i), size, -1, 1887437);
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("q%1").arg(i), QStringLiteral("K2"), 0));
+        }
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/download_queue_child"));
+        child.setArguments({QCoreApplication::applicationName(), m_server->baseUrl(), QStringLiteral("1001"),
+                            QStringLiteral("K2")});
+        child.start();
+        QVERIFY(child.waitForStarted());
+        const auto onDisk = [](int i) {
+            return QFileInfo(record(QStringLiteral("q%1").arg(i), QStringLiteral("K2"), 0)->filePath()
+                             + QStringLiteral(".part"))
+                .size();
+        };
+        QVERIFY(QTest::qWaitFor([&] {
+            for (int i = 0; i < 5; ++i)
+                if (onDisk(i) != 1887437)
+                    return false;
+            return true;
+        }, 30000));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(storedState(QStringLiteral("q0")), 1);
+        QCOMPARE(storedState(QStringLiteral("q5")), 0);
+
+        auto *detail = openDetail(QStringLiteral("K2"));
+        for (int i = 0; i < 8; ++i) {
+            JRDownloadDetailCell *cell = detail->cellAt(i);
+            QCOMPARE(cell->downloadBtnImageName(), QStringLiteral("stopLoad"));
+            QCOMPARE(cell->accessibleDescription(), i < 5 ? QStringLiteral("已暂停 1.80MB/3.00MB") : QStringLiteral("已暂停"));
+        }
+        // And stored so: a later opening, or an older build, reads them the same.
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(storedState(QStringLiteral("q%1").arg(i)), 2);
+        QCOMPARE(detail->headerView()->pauseAllBtn()->accessibleName(), QStringLiteral("全部开始"));
+
+        QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("正在全部下载..."));
+        QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::downloadTaskCount(), 5, 6000);
+        for (int i = 0; i < 8; ++i) {
+            JRDownloadDetailCell *cell = detail->cellAt(i);
+            if (i < 5) {
+                QTRY_COMPARE(cell->accessibleDescription().section(QLatin1Char(' '), 0, 0), QStringLiteral("下载中"));
+                continue;
+            }
+            QTRY_COMPARE(cell->accessibleDescription(), QStringLiteral("等待下载"));
+            QCOMPARE(storedState(QStringLiteral("q%1").arg(i)), 0);
+        }
+    }
+
     // The server goes away under five running lessons and comes back: at once, or
     // after refusing the tries of a 20-30 s cut (the waits of 10 s and 20 s end in it).
     void aServerThatGoesAwayLeavesRowsPausedThatGoOnByThemselves_data()
