@@ -147,6 +147,42 @@ class TestDownloadScreens : public QObject {
                  200);
     }
 
+    // Starts every lesson of the box in a process of its own, as the app hands them to
+    // the queue, and kills it (SIGKILL: nothing of it runs after) once the first
+    // lessons hold the given bytes on disk.
+    void killRunHalfway(const QString &classId, const QList<qint64> &held)
+    {
+        const auto records = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(classId);
+        QVERIFY(records.size() >= held.size());
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/download_queue_child"));
+        child.setArguments({QCoreApplication::applicationName(), m_server->baseUrl(),
+                            JRCenterInfo::sharedInstance().UserId(), classId});
+        child.start();
+        QVERIFY(child.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] {
+            for (int i = 0; i < held.size(); ++i)
+                if (ZSShareDownloadOperation::bytesOnDisk(records[i]) != held[i])
+                    return false;
+            return true;
+        }, 30000));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+    }
+
+    // A start or pause from a row's button ("row") or from the bar ("all"), then back
+    // while its notice still shows: the screen and its rows go.
+    void actAndLeave(JRDownloadDetailController *detail, const QString &action, int row, const QString &notice)
+    {
+        if (action == QLatin1String("row"))
+            QTest::mouseClick(detail->cellAt(row)->downloadBtn(), Qt::LeftButton);
+        else
+            QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), notice);
+        m_nav->popViewControllerAnimated(false);
+        QTRY_VERIFY(!m_nav->findChild<JRDownloadDetailController *>());
+    }
+
     JRDownloadDetailController *openDetail(const QString &classId)
     {
         auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(classId);
@@ -589,15 +625,7 @@ private Q_SLOTS:
             }
             jr::UserDefaults::standard().setBool(QStringLiteral("L1"), false);
         }
-        auto *detail = openDetail(QStringLiteral("L1"));
-        if (action == QLatin1String("row"))
-            QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
-        else
-            QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
-        QTRY_COMPARE(hudText(), notice);
-        // Back, while the notice still shows: the screen and its rows go.
-        m_nav->popViewControllerAnimated(false);
-        QTRY_VERIFY(!m_nav->findChild<JRDownloadDetailController *>());
+        actAndLeave(openDetail(QStringLiteral("L1")), action, 0, notice);
         QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("91")), running, 6000);
         QTRY_COMPARE(storedState(QStringLiteral("91")), stored);
         if (action == QLatin1String("all")) {
@@ -627,24 +655,14 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(QString, notice);
         addBox(QStringLiteral("F1"), 2);
-        QList<JRDownloadCourseModelPtr> lessons;
         for (const char *id : {"f1", "f2"}) {
             setMedia(QStringLiteral("vid%1").arg(QLatin1String(id)), 64 * 1024);
-            auto m = record(QString::fromLatin1(id), QStringLiteral("F1"), 0);
-            JRDownloadCourseCacheTool::addDownloadDetailModel(m);
-            lessons << m;
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record(QString::fromLatin1(id), QStringLiteral("F1"), 0));
         }
-        auto *detail = openDetail(QStringLiteral("F1"));
-        if (action == QLatin1String("row"))
-            QTest::mouseClick(detail->cellAt(1)->downloadBtn(), Qt::LeftButton);
-        else
-            QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
-        QTRY_COMPARE(hudText(), notice);
+        actAndLeave(openDetail(QStringLiteral("F1")), action, 1, notice);
         // Timers fire in the order they end: this one after the notice's step.
         bool stepDone = false;
         QTimer::singleShot(6000, Qt::PreciseTimer, [&stepDone] { stepDone = true; });
-        m_nav->popViewControllerAnimated(false);
-        QTRY_VERIFY(!m_nav->findChild<JRDownloadDetailController *>());
         // Meanwhile the first lesson is started elsewhere; once it is done the queue
         // takes the second by itself, and finishes it too.
         ZSShareDownloadOperation::addStoredDownloadTask(record(QStringLiteral("f1"), QStringLiteral("F1"), 0));
@@ -697,21 +715,7 @@ private Q_SLOTS:
             setMedia(QStringLiteral("vidk%1").arg(i), size, -1, cuts[i]);
             JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("k%1").arg(i), QStringLiteral("K1"), 0));
         }
-        QProcess child;
-        child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/download_queue_child"));
-        child.setArguments({QCoreApplication::applicationName(), m_server->baseUrl(), QStringLiteral("1001"),
-                            QStringLiteral("K1")});
-        child.start();
-        QVERIFY(child.waitForStarted());
-        const auto onDisk = [](int i) {
-            return QFileInfo(record(QStringLiteral("k%1").arg(i), QStringLiteral("K1"), 0)->filePath()
-                             + QStringLiteral(".part"))
-                .size();
-        };
-        QVERIFY(QTest::qWaitFor([&] { return onDisk(0) == cuts[0] && onDisk(1) == cuts[1] && onDisk(2) == cuts[2]; },
-                                30000));
-        child.kill(); // SIGKILL: nothing of it runs after
-        QVERIFY(child.waitForFinished());
+        killRunHalfway(QStringLiteral("K1"), cuts);
         QCOMPARE(storedState(QStringLiteral("k0")), 1);
 
         auto *detail = openDetail(QStringLiteral("K1"));
@@ -745,25 +749,7 @@ private Q_SLOTS:
             setMedia(QStringLiteral("vidq%1").arg(i), size, -1, 1887437);
             JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("q%1").arg(i), QStringLiteral("K2"), 0));
         }
-        QProcess child;
-        child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/download_queue_child"));
-        child.setArguments({QCoreApplication::applicationName(), m_server->baseUrl(), QStringLiteral("1001"),
-                            QStringLiteral("K2")});
-        child.start();
-        QVERIFY(child.waitForStarted());
-        const auto onDisk = [](int i) {
-            return QFileInfo(record(QStringLiteral("q%1").arg(i), QStringLiteral("K2"), 0)->filePath()
-                             + QStringLiteral(".part"))
-                .size();
-        };
-        QVERIFY(QTest::qWaitFor([&] {
-            for (int i = 0; i < 5; ++i)
-                if (onDisk(i) != 1887437)
-                    return false;
-            return true;
-        }, 30000));
-        child.kill();
-        QVERIFY(child.waitForFinished());
+        killRunHalfway(QStringLiteral("K2"), QList<qint64>(5, 1887437));
         QCOMPARE(storedState(QStringLiteral("q0")), 1);
         QCOMPARE(storedState(QStringLiteral("q5")), 0);
 
