@@ -548,7 +548,7 @@ private Q_SLOTS:
         QTRY_COMPARE(detail->headerView()->pauseAllImageName(), QStringLiteral("btn_downloadsound_continue_n"));
         QCOMPARE(bar->accessibleName(), QStringLiteral("全部开始"));
         // Once the failure notice is gone, as it is long before the first try.
-        QTRY_COMPARE(detail->cellAt(1)->accessibleDescription().section(QLatin1Char(' '), 0, 0), QStringLiteral("已暂停"));
+        QTRY_VERIFY(detail->cellAt(1)->accessibleDescription().startsWith(QStringLiteral("已暂停")));
         QTRY_COMPARE(storedState(QStringLiteral("r1")), 2);
         QTRY_COMPARE(storedState(QStringLiteral("r2")), 2);
 
