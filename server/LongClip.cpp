@@ -96,7 +96,7 @@ QByteArray raw(const QByteArray &b, const Element &e) { return b.mid(e.start, e.
 
 } // namespace
 
-std::shared_ptr<const LongClip> LongClip::make(const QByteArray &clip, qint64 seconds, qint64 bytes)
+std::shared_ptr<const LongClip> LongClip::make(const QByteArray &clip, qint64 seconds, qint64 bytes, int version)
 {
     Element ebml, segment;
     if (!readElement(clip, 0, clip.size(), &ebml) || !readElement(clip, ebml.end(), clip.size(), &segment)
@@ -181,7 +181,7 @@ std::shared_ptr<const LongClip> LongClip::make(const QByteArray &clip, qint64 se
     for (int i = 0; i < bodies.size(); ++i) {
         QByteArray body = element(kClusterTime, uint8Bytes(0)) + bodies.at(i);
         if (pad >= 0)
-            body += element(kVoid, QByteArray(pad, '\0'));
+            body += element(kVoid, QByteArray(pad, char(version)));
         offsets << out->m_period.size();
         out->m_timeFields << int(out->m_period.size() + 12 + 9);
         out->m_period += element(kCluster, body);

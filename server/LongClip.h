@@ -13,8 +13,9 @@ namespace jr::server {
 // when asked, so a lesson of hundreds of MB costs no disk.
 class LongClip {
 public:
-    // Null when the clip cannot be read. `bytes` 0 adds no padding.
-    static std::shared_ptr<const LongClip> make(const QByteArray &clip, qint64 seconds, qint64 bytes);
+    // Null when the clip cannot be read. `bytes` 0 adds no padding. Another `version`
+    // fills the padding with other bytes: the same length, another file.
+    static std::shared_ptr<const LongClip> make(const QByteArray &clip, qint64 seconds, qint64 bytes, int version = 0);
 
     qint64 size() const { return m_size; }
     qint64 durationMs() const { return m_durationMs; }

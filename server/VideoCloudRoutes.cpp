@@ -200,6 +200,7 @@ void registerVideoCloudRoutes(httplib::Server &http, std::function<bool(const ht
         const QString videoId = QString::fromStdString(req.get_param_value("video"));
         const qint64 seconds = QString::fromStdString(req.get_param_value("seconds")).toLongLong();
         const qint64 bytes = QString::fromStdString(req.get_param_value("bytes")).toLongLong();
+        const int version = QString::fromStdString(req.get_param_value("version")).toInt() & 0xff;
         if (seconds <= 0) {
             // Back to the plain clip.
             std::lock_guard<std::mutex> lock(g_mediaMutex);
@@ -209,7 +210,7 @@ void registerVideoCloudRoutes(httplib::Server &http, std::function<bool(const ht
             return;
         }
         auto clip = LongClip::make(clipFor(videoId), qBound(qint64(1), seconds, qint64(24 * 3600)),
-                                   qBound(qint64(0), bytes, qint64(4) << 30));
+                                   qBound(qint64(0), bytes, qint64(4) << 30), version);
         if (videoId.isEmpty() || !clip) {
             res.status = 400;
             return;
@@ -217,7 +218,7 @@ void registerVideoCloudRoutes(httplib::Server &http, std::function<bool(const ht
         // What it is made of names its version; when, its date.
         MadeClip lesson{clip, {}};
         lesson.validator.eTag = contentTag(QByteArray::number(seconds) + '/' + QByteArray::number(clip->size()) + '/'
-                                           + clipFor(videoId));
+                                           + QByteArray::number(version) + '/' + clipFor(videoId));
         lesson.validator.lastModified = httpDate(QDateTime::currentSecsSinceEpoch());
         std::lock_guard<std::mutex> lock(g_mediaMutex);
         g_longClips.insert(videoId, lesson);

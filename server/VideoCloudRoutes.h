@@ -17,10 +17,11 @@ namespace jr::server {
 //                                             long one, Last-Modified: when it was made
 //   POST /videocloud/__control/delay?ms=N     holds every later play-information reply N ms
 //   /videocloud/__control/count               {"playinfo": requests so far}
-//   POST /videocloud/__control/long?video=V&seconds=S[&bytes=N]   V's media becomes a
-//                                             lesson of about S seconds and N bytes, made
-//                                             from its clip on request: {"size","durationMs"};
-//                                             seconds=0 gives V its plain clip again
+//   POST /videocloud/__control/long?video=V&seconds=S[&bytes=N][&version=K]   V's media
+//                                             becomes a lesson of about S seconds and N bytes,
+//                                             made from its clip on request: {"size","durationMs"};
+//                                             version K (0-255) pads it with other bytes, the
+//                                             same length; seconds=0 gives V its plain clip again
 //   /videocloud/__control/served?video=V      {"requests","bytes","starts"}: what was sent
 //                                             of V's media (starts: each request's first
 //                                             byte, -1 without a Range)

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void cloudMediaRangesPastTheEnd();
     void mediaAnswersIfRange_data();
     void mediaAnswersIfRange();
+    void aLongLessonChangedToTheSameLength();
     void repliesAreNeverBrotli_data();
     void repliesAreNeverBrotli();
     void loginBrakeOutlivesAFloodOfNames();
@@ -572,6 +573,36 @@ void TestServerHardening::mediaAnswersIfRange()
                    &part, &head),
              status);
     QCOMPARE(part, status == 206 ? whole.mid(100, 100) : whole);
+}
+
+// A lesson the video cloud makes again as another version, of the same length: a
+// resume of the old one gets the new file whole.
+void TestServerHardening::aLongLessonChangedToTheSameLength()
+{
+    OwnServer s;
+    QVERIFY(s.start());
+    const QByteArray path = cloudClipPath(s);
+    QVERIFY(!path.isEmpty());
+    const QByteArray video = path.split('/').value(3);
+    const auto make = [&](int version) {
+        return s.raw("POST /videocloud/__control/long?video=" + video + "&seconds=60&bytes=3145728&version="
+                     + QByteArray::number(version) + " HTTP/1.1\r\n" + s.hostLine() + s.tokenLine()
+                     + "Content-Length: 0\r\n\r\n");
+    };
+    QCOMPARE(make(0), 200);
+    QByteArray before, head;
+    QCOMPARE(s.raw("GET " + path + " HTTP/1.1\r\n" + s.hostLine() + "\r\n", &before, &head), 200);
+    const qsizetype at = head.indexOf("\r\nETag: ");
+    QVERIFY2(at >= 0, head.constData());
+    const QByteArray tag = head.mid(at + 8, head.indexOf("\r\n", at + 2) - at - 8);
+    QCOMPARE(make(1), 200);
+    QByteArray after;
+    QCOMPARE(s.raw("GET " + path + " HTTP/1.1\r\n" + s.hostLine() + "Range: bytes=1048576-\r\nIf-Range: " + tag
+                       + "\r\n\r\n",
+                   &after),
+             200);
+    QCOMPARE(after.size(), before.size());
+    QVERIFY(after != before);
 }
 
 void TestServerHardening::repliesAreNeverBrotli_data()
