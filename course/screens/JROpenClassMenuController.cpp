@@ -5,15 +5,14 @@
 #include "course/screens/CourseHooks.h"
 #include "net/JRReachabilityManger.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/TabBarController.h"
 #include "ui/core/JRColor.h"
+#include "ui/views/JREmptyStateViews.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRHUDManager.h"
-#include "ui/widgets/JRTapGesture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -382,29 +381,17 @@ void JROpenClassMenuController::showFailure(const QString &reason)
         return;
     }
     if (!m_failureView) {
-        auto *view = new QLabel(m_openClassList);
-        view->setObjectName(QStringLiteral("openClassLoadFailure"));
-        view->setAlignment(Qt::AlignCenter);
-        view->setWordWrap(true);
-        view->setCursor(Qt::PointingHandCursor);
-        view->setStyleSheet(QStringLiteral("color: #808080; font-size: 15px; background: transparent;"));
         QPointer<JROpenClassMenuController> self(this);
-        auto retry = [self] {
+        m_failureView = JRLoadFailure::make(m_openClassList, QStringLiteral("openClassLoadFailure"), this, [self] {
             if (!self)
                 return;
             self->hideFailure();
             self->m_currentPage = 1;
             self->m_openClassList->triggerPullToRefresh();
-        };
-        addTapGestureOnTarget(view, this, retry);
-        jr::a11y::setPressHandler(view, retry);
-        m_failureView = view;
+        });
     }
-    m_failureView->setText(reason + QString::fromUtf8("\n点击重新加载"));
-    m_failureView->setAccessibleName(m_failureView->text());
     placeFailure();
-    m_failureView->show();
-    m_failureView->raise();
+    JRLoadFailure::showReason(m_failureView, reason);
 }
 
 void JROpenClassMenuController::placeFailure()

@@ -12,7 +12,6 @@
 #include "ui/views/JREmptyStateViews.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRHUDManager.h"
-#include "ui/widgets/JRTapGesture.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
 #include <QClipboard>
@@ -184,26 +183,16 @@ void JRCommentsController::showLoadFailure(const QString &message)
     }
     JRNoDataShow::noCommentWithCount(1, m_tableView); // takes a stale "no comments" away
     if (!m_failureView) {
-        auto *view = new QLabel(m_tableView);
-        view->setObjectName(QStringLiteral("commentLoadFailure"));
-        view->setAlignment(Qt::AlignCenter);
-        view->setWordWrap(true);
-        view->setCursor(Qt::PointingHandCursor);
-        view->setStyleSheet(QStringLiteral("color: #808080; font-size: 15px;"));
         QPointer<JRCommentsController> self(this);
-        addTapGestureOnTarget(view, this, [self] {
+        m_failureView = JRLoadFailure::make(m_tableView, QStringLiteral("commentLoadFailure"), this, [self] {
             if (!self)
                 return;
             self->showLoadFailure(QString());
             self->m_tableView->triggerPullToRefresh();
         });
-        m_failureView = view;
     }
-    m_failureView->setText(message + QStringLiteral("\n点击重新加载"));
-    m_failureView->setAccessibleName(m_failureView->text());
     m_failureView->setGeometry(m_tableView->rect().adjusted(20, 0, -20, 0));
-    m_failureView->show();
-    m_failureView->raise();
+    JRLoadFailure::showReason(m_failureView, message);
 }
 
 void JRCommentsController::infiniteScrolling()

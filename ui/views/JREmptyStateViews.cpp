@@ -2,8 +2,10 @@
 
 #include "platform/widgets/RefreshableListView.h"
 
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/ViewTag.h"
+#include "ui/widgets/JRTapGesture.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -114,6 +116,33 @@ void JRNoDataShow::noCommentWithCount(int count, QWidget *listView)
     new CentreKeeper(picture, listView);
     picture->show();
     picture->raise();
+}
+
+// --- JRLoadFailure ---
+
+QLabel *JRLoadFailure::make(QWidget *list, const QString &objectName, QObject *context, std::function<void()> retry)
+{
+    auto *view = new QLabel(list);
+    view->setObjectName(objectName);
+    view->setAlignment(Qt::AlignCenter);
+    view->setWordWrap(true);
+    view->setCursor(Qt::PointingHandCursor);
+    view->setStyleSheet(QStringLiteral("color: #808080; font-size: 15px; background: transparent;"));
+    addTapGestureOnTarget(view, context, retry);
+    jr::a11y::setPressHandler(view, [context = QPointer<QObject>(context), retry] {
+        if (context && retry)
+            retry();
+    });
+    view->hide();
+    return view;
+}
+
+void JRLoadFailure::showReason(QLabel *view, const QString &reason)
+{
+    view->setText(reason + QString::fromUtf8("\n点击重新加载"));
+    view->setAccessibleName(view->text());
+    view->show();
+    view->raise();
 }
 
 // --- CircleView ---

@@ -21,6 +21,15 @@ public:
     static QLabel *pictureIn(QWidget *listView);
 };
 
+// Why a list could not be loaded, over the list in place of its rows: the reason
+// and "点击重新加载" in grey wrapping text. A tap, or a screen reader's press, runs
+// `retry` while `context` lives. The caller places it and takes it away.
+namespace JRLoadFailure {
+QLabel *make(QWidget *list, const QString &objectName, QObject *context, std::function<void()> retry);
+// Shows the label with the reason, above the list's other children.
+void showReason(QLabel *view, const QString &reason);
+} // namespace JRLoadFailure
+
 // A grey progress arc that can spin; the pull indicator of refreshable lists.
 class CircleView : public QWidget {
     Q_OBJECT
