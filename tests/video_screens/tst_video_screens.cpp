@@ -115,7 +115,10 @@ private Q_SLOTS:
     void pictureFollowsWindow_data();
     void pictureFollowsWindow();
     void fullScreenTakesTheScreenAndWheelShowsVolume();
-    void sliderClickGoesThere();
+    void sliderReleasePlaysFromThere_data();
+    void sliderReleasePlaysFromThere();
+    void pausedSliderReleasePlaysOnRealEngine_data();
+    void pausedSliderReleasePlaysOnRealEngine();
     void commentListSpinner();
     void commentRowsHoldTheirText_data();
     void commentRowsHoldTheirText();
@@ -150,7 +153,14 @@ private:
     static void addRealEngineKinds();
     // Qt Multimedia on its GStreamer backend, as the app plays (no sound server here).
     RealPlayer openOnRealEngine(const QString &kind);
+    // Waits for the clip to play with its length known, as each real-engine test starts.
+    static bool startedPlaying(const RealPlayer &p)
+    {
+        return QTest::qWaitFor([&p] { return p.player->playbackState() == 1 && p.player->duration() > 10; }, 15000);
+    }
     JRVideoPlayerController *openClass(const QString &courseId, const QString &packetId);
+    // Presses the slider's track at one share of its width, drags to another and lets go.
+    static void dragSlider(QSlider *slider, double fromShare, double toShare);
     JRVideoPlayerController *openLesson(const QString &localFile = QString());
 
     std::unique_ptr<jr::test::TestServer> m_server;
@@ -951,15 +961,115 @@ void TstVideoScreens::fullScreenTakesTheScreenAndWheelShowsVolume()
     QTRY_VERIFY(!screen->volumeView()->isVisible());
 }
 
-void TstVideoScreens::sliderClickGoesThere()
+void TstVideoScreens::dragSlider(QSlider *slider, double fromShare, double toShare)
 {
-    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
-    QTRY_COMPARE(screen->durationLabel()->text(), QStringLiteral("/00:02:00"));
-    QSlider *slider = screen->durationSlider();
-    // A click at 90% of the track: the lesson goes on from about 1:48, still playing.
-    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 9 / 10, slider->height() / 2));
+    const int y = slider->height() / 2;
+    const QPoint from(int(slider->width() * fromShare), y);
+    const QPoint to(int(slider->width() * toShare), y);
+    QTest::mousePress(slider, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 6; ++i) {
+        const QPointF at = QPointF(from) + QPointF(to - from) * (i / 6.0);
+        QMouseEvent move(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+}
+
+void TstVideoScreens::sliderReleasePlaysFromThere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<bool>("drag");
+    for (const char *kind : {"open class", "offline"}) {
+        for (const bool paused : {false, true}) {
+            for (const bool drag : {false, true}) {
+                QTest::addRow("%s, %s, %s", kind, paused ? "paused" : "playing", drag ? "drag" : "click")
+                    << QString::fromLatin1(kind) << paused << drag;
+            }
+        }
+    }
+}
+
+void TstVideoScreens::sliderReleasePlaysFromThere()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, paused);
+    QFETCH(bool, drag);
+    QWidget *screen = nullptr;
+    QSlider *slider = nullptr;
+    jr::video::VideoCloudPlayerController *player = nullptr;
+    std::function<QString()> image;
+    if (kind == QLatin1String("offline")) {
+        auto *offline = JRVideoPlayerOffLineController::create(kClip, QStringLiteral("第1讲"), [] {});
+        m_stage->nav->pushViewController(offline, false);
+        QTRY_COMPARE(offline->durationLabel()->text(), QStringLiteral(" / 00:02:00"));
+        screen = offline;
+        slider = offline->durationSlider();
+        player = offline->player();
+        image = [offline] { return offline->playbackButtonImage(); };
+    } else {
+        JRVideoPlayerController *open = openClass(QStringLiteral("101"), QStringLiteral("1"));
+        QTRY_COMPARE(open->durationLabel()->text(), QStringLiteral("/00:02:00"));
+        screen = open;
+        slider = open->durationSlider();
+        player = open->player();
+        image = [open] { return open->playbackButtonImage(); };
+    }
+    QTRY_COMPARE(player->playbackState(), 1);
+    // At 00:04, stopped there by the user or not.
+    g_backend->setPositionMs(4000);
+    if (paused) {
+        QTest::keyClick(screen, Qt::Key_Space);
+        QCOMPARE(player->playbackState(), 2);
+        QCOMPARE(image(), QStringLiteral("Play_a"));
+    }
+    QVERIFY(slider->isVisible());
+    if (drag)
+        dragSlider(slider, 0.3, 0.9);
+    else
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 9 / 10, slider->height() / 2));
+    // 90% of the track: the lesson plays on from about 1:48.
     QVERIFY2(qAbs(g_backend->positionMs() - 108000) < 6000, qPrintable(QString::number(g_backend->positionMs())));
-    QCOMPARE(screen->player()->playbackState(), 1);
+    QCOMPARE(player->playbackState(), 1);
+    QCOMPARE(image(), QStringLiteral("Pause_a"));
+}
+
+void TstVideoScreens::pausedSliderReleasePlaysOnRealEngine_data()
+{
+    addRealEngineKinds();
+}
+
+void TstVideoScreens::pausedSliderReleasePlaysOnRealEngine()
+{
+    QFETCH(QString, kind);
+    const RealPlayer p = openOnRealEngine(kind);
+    QVERIFY(startedPlaying(p));
+    QApplication::setActiveWindow(&m_stage->window);
+    p.screen->setFocus();
+    // The controls in sight, as the user brings them with a click on the playing picture.
+    auto *streaming = qobject_cast<JRVideoPlayerController *>(p.screen);
+    QWidget *overlay = streaming ? streaming->overlayView() : static_cast<JRVideoPlayerOffLineController *>(p.screen)->overlayView();
+    if (!p.footer->isVisible())
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center());
+    QTRY_VERIFY(p.footer->isVisible());
+
+    // Paused at 00:04 by the user, then a drag of the slider to the middle of the clip.
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 0.5, 10000);
+    p.player->setCurrentPlaybackTime(4.0);
+    QTest::keyClick(p.screen, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 2, 10000);
+    p.tick();
+    QVERIFY(p.slider->isVisible());
+    dragSlider(p.slider, 0.2, 0.5);
+    const double target = double(p.slider->value()) / p.slider->maximum() * p.player->duration();
+    QVERIFY2(target > 3 && target < p.player->duration() - 3, qPrintable(QString::number(target)));
+
+    // Letting go plays from there: ❚❚ on the button, and the clip moves on.
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 10000);
+    QCOMPARE(p.image(), QStringLiteral("Pause_a"));
+    QTRY_VERIFY2_WITH_TIMEOUT(p.player->currentPlaybackTime() > target + 1.5,
+                              qPrintable(QString::number(p.player->currentPlaybackTime())), 15000);
+    QCOMPARE(p.player->playbackState(), 1);
 }
 
 void TstVideoScreens::commentListSpinner()
@@ -1433,8 +1543,7 @@ void TstVideoScreens::endShowsPlayUntilTheUserActs()
 {
     QFETCH(QString, kind);
     const RealPlayer p = openOnRealEngine(kind);
-    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(p.player->duration() > 10, 15000);
+    QVERIFY(startedPlaying(p));
     QSignalSpy finished(p.player, &jr::video::VideoCloudPlayerController::playbackDidFinish);
     for (int round = 1; round <= 2; ++round) {
         p.player->setCurrentPlaybackTime(p.player->duration() - 1.0);
@@ -1470,8 +1579,7 @@ void TstVideoScreens::pausedSeekShowsItsFrame()
     QObject frames;  // the frames are followed only while this test runs
     connect(p.picture->videoSink(), &QVideoSink::videoFrameChanged, &frames,
             [&frameMs](const QVideoFrame &frame) { frameMs = frame.startTime() / 1000; });
-    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(p.player->duration() > 10, 15000);
+    QVERIFY(startedPlaying(p));
     QApplication::setActiveWindow(&m_stage->window);
     p.screen->setFocus();
 

@@ -149,7 +149,6 @@ void PictureDrag::end()
 void PictureDrag::bindProgressSlider(QSlider *slider, VideoCloudPlayerController *player, QLabel *elapsed,
                                      std::function<void()> released)
 {
-    auto pausedBySlider = std::make_shared<bool>(false);
     // A screen reader reads the position as times, not as the slider's steps.
     auto describe = [slider] {
         slider->setAccessibleDescription(QString::fromUtf8("已播放 %1，共 %2")
@@ -160,20 +159,18 @@ void PictureDrag::bindProgressSlider(QSlider *slider, VideoCloudPlayerController
     QObject::connect(slider, &QSlider::valueChanged, slider, describe);
     QObject::connect(slider, &QSlider::rangeChanged, slider, describe);
     QObject::connect(slider, &QSlider::sliderMoved, slider, [=](int value) {
-        if (player->playbackState() == VideoCloudPlayerController::Playing) {
-            *pausedBySlider = true;
+        if (player->playbackState() == VideoCloudPlayerController::Playing)
             player->pause();
-        }
         player->setCurrentPlaybackTime(double(value) / kSliderScale);
         if (elapsed)
             elapsed->setText(fmt(double(value) / kSliderScale));
     });
+    // Letting go of the slider plays from there, whatever had paused the player: the
+    // user chose a place to watch.
     QObject::connect(slider, &QSlider::sliderReleased, slider, [=] {
         player->setCurrentPlaybackTime(double(slider->value()) / kSliderScale);
-        if (*pausedBySlider) {
-            *pausedBySlider = false;
+        if (player->playbackState() != VideoCloudPlayerController::Playing)
             player->play();
-        }
         if (released)
             released();
     });

@@ -43,7 +43,7 @@ public:
     double sliderSeconds() const;
     void setSliderSeconds(double seconds);
 
-    // The progress slider: dragging it pauses what plays and lets go of that pause on release.
+    // The progress slider: dragging it pauses what plays; letting go plays from the slider's place.
     static void bindProgressSlider(QSlider *slider, jr::video::VideoCloudPlayerController *player, QLabel *elapsed,
                                    std::function<void()> released = {});
     // Arrows seek 10 s and change the volume; false when the key is none of them.
