@@ -199,4 +199,13 @@ bool commentTooLong(const QString &cleaned)
     return cleaned.size() > kMaxCommentChars && QStringView(cleaned).toUcs4().size() > kMaxCommentChars;
 }
 
+QString missingKey(const Params &params, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        if (!params.has(QLatin1String(key)))
+            return QLatin1String(key);
+    }
+    return QString();
+}
+
 } // namespace jr::server

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <initializer_list>
+
 namespace jr::server {
 
 // The services' file names, as clients address them.
@@ -75,5 +77,11 @@ QString cleanComment(const QString &text);
 inline constexpr int kMaxCommentChars = 500;
 bool commentTooLong(const QString &cleaned);
 inline QString commentTooLongMessage() { return QString::fromUtf8("评论内容不能超过500字"); }
+
+// The first of `keys` the request does not carry. A client leaves out every pair
+// from a missing value on, so a request that names no class is refused, not read
+// as a class without comments.
+QString missingKey(const Params &params, std::initializer_list<const char *> keys);
+inline QString missingKeyMessage(const QString &key) { return QString::fromUtf8("缺少参数：") + key; }
 
 } // namespace jr::server

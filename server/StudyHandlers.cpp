@@ -163,6 +163,8 @@ QJsonObject courseCertification(Context &c)
 
 QJsonObject courseCommentList(Context &c)
 {
+    if (const QString key = missingKey(c.params, {"packageId", "courseId"}); !key.isEmpty())
+        return reply::fail(missingKeyMessage(key));
     const Page page = pageOf(c.params, QStringLiteral("pageIndex"), QStringLiteral("pageSize"));
     const QString stamp = listStamp(c.params, QStringLiteral("time"));
     const QString course = c.params.value(QStringLiteral("courseId")).trimmed();
@@ -204,6 +206,8 @@ QJsonObject subCourseComment(Context &c)
     UserRow u;
     if (!userById(c.db, c.params.value(QStringLiteral("userId")), &u))
         return reply::fail(msg("请先登录"));
+    if (const QString key = missingKey(c.params, {"packageId", "courseId"}); !key.isEmpty())
+        return reply::fail(missingKeyMessage(key));
     const QString course = c.params.value(QStringLiteral("courseId")).trimmed();
     const QString package = c.params.value(QStringLiteral("packageId")).trimmed();
     if (!classExists(c, course, package))

@@ -304,6 +304,22 @@ private Q_SLOTS:
             JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(QStringLiteral("1"), QStringLiteral("1"),
                                                                       QStringLiteral("1101"), QString(500, QChar(u'满')), c);
         })));
+
+        // An open class named without its category (opened from a push): both requests
+        // end where the category goes, and the stand-in refuses them by name.
+        JRLearnningOnlineCommentsManger pushed;
+        const Result unnamed = run([&](Completion c) {
+            pushed.getInfoCommentListOfCourseId(QStringLiteral("101"), QString(), 1, 10, c);
+        });
+        QCOMPARE(errorText(unnamed), QString::fromUtf8("缺少参数：packageId"));
+        QCOMPARE(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).query, QString());
+        QCOMPARE(pushed.numbersOfInfoCount(), 0u);
+        const Result unnamedPost = run([&](Completion c) {
+            JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(QStringLiteral("1"), QString(), QStringLiteral("101"),
+                                                                      text, c);
+        });
+        QCOMPARE(errorText(unnamedPost), QString::fromUtf8("缺少参数：packageId"));
+        QCOMPARE(m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).query, QStringLiteral("userId=1"));
     }
 
     void boughtPackages()

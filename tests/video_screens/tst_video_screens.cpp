@@ -98,6 +98,7 @@ private Q_SLOTS:
     void openClassBuildsOnceAndAsksOncePerShowing();
     void networkRule_data();
     void networkRule();
+    void pushOpenedClassCommentsStopAtTheMissingCategory();
     void commentPagingCountsOnlyPagesRead();
     void postingRefusesBlankAndSendsEveryParameter();
     void loggedOutPostDetoursThroughLogin();
@@ -326,29 +327,49 @@ void TstVideoScreens::networkRule()
     QCOMPARE(playInfoRequests(*m_server), before + 1);
 }
 
+void TstVideoScreens::pushOpenedClassCommentsStopAtTheMissingCategory()
+{
+    // Opened from a push: no category. Its place is the first of the list's pairs,
+    // so the list goes out with nothing, and the post with the user alone.
+    JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+    JRCenterInfo::sharedInstance().setIsLogin(true);
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QString());
+    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    QVERIFY(reloaded.wait(5000));
+    const auto req = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList"));
+    QVERIFY(req.valid);
+    QCOMPARE(req.query, QString());
+    // The stand-in's refusal takes the place of the empty-comments picture.
+    auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
+    QVERIFY(list);
+    QLabel *failure = list->loadFailureView();
+    QVERIFY(failure);
+    QTRY_VERIFY(failure->isVisible());
+    QCOMPARE(failure->text(), QStringLiteral("缺少参数：packageId\n点击重新加载"));
+    QCOMPARE(failure->accessibleName(), failure->text());
+    QVERIFY(!JRNoDataShow::pictureIn(list->tableView()));
+    // A tap asks again, and the same answer comes back.
+    QSignalSpy again(screen, &JRVideoPlayerController::commentsReloaded);
+    QTest::mouseClick(failure, Qt::LeftButton);
+    QVERIFY(again.wait(5000));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).query, QString());
+    QTRY_VERIFY(list->loadFailureView() && list->loadFailureView()->isVisible());
+
+    // The post: the box shows the stand-in's text and keeps what was typed.
+    screen->openClassToolBarDidClickCommentButton(nullptr);
+    JRLearnCommentView *box = screen->commentView();
+    QTRY_VERIFY(box->isVisible());
+    box->textView()->setText(QStringLiteral("推送来的课也能评论吗"));
+    QTest::mouseClick(box->headerView()->sendBtn(), Qt::LeftButton);
+    QTRY_COMPARE(newstest::hudText(), QStringLiteral("缺少参数：packageId"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).query, QStringLiteral("userId=1"));
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->textView()->text(), QStringLiteral("推送来的课也能评论吗"));
+}
+
 void TstVideoScreens::commentPagingCountsOnlyPagesRead()
 {
-    // Opened from a push: no category. The comment list still goes out with every
-    // parameter, the package id empty.
-    {
-        JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QString());
-        QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
-        screen->slideSwitchView()->setSelectedIndex(1, false, true);
-        QVERIFY(reloaded.wait(5000));
-        const auto req = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList"));
-        QVERIFY(req.valid);
-        QCOMPARE(queryValue(req, QStringLiteral("courseId")), QStringLiteral("101"));
-        QVERIFY(QUrlQuery(req.query).hasQueryItem(QStringLiteral("packageId")));
-        QCOMPARE(queryValue(req, QStringLiteral("packageId")), QString());
-        QCOMPARE(queryValue(req, QStringLiteral("pageIndex")), QStringLiteral("1"));
-        QCOMPARE(queryValue(req, QStringLiteral("pageSize")), QStringLiteral("10"));
-        // The empty-comments picture shows while there is none.
-        auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
-        QVERIFY(list);
-        QVERIFY(JRNoDataShow::pictureIn(list->tableView()));
-        m_stage->nav->popViewControllerAnimated(false);
-    }
-
     // A class of its category with eleven comments: two pages.
     const QString subject = dbValue(*m_server, QStringLiteral("SELECT subject_id FROM open_classes WHERE id = 102")).toString();
     int posted = 0;
@@ -374,23 +395,31 @@ void TstVideoScreens::commentPagingCountsOnlyPagesRead()
     QTest::qWait(100);
     QCOMPARE(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).query, asked);
 
-    // A failed page is not a page read: the next try asks for it again.
+    // A failed page is not a page read: the next try asks for it again. The comments
+    // held stay, and the reason comes as a toast over them.
     m_server->setFault(QStringLiteral("GetInfoCourseCommentList"), QString::fromLatin1(jr::test::TestServer::FaultServerError));
     QSignalSpy reloadedAgain(screen, &JRVideoPlayerController::commentsReloaded);
     screen->infiniteScrolling();
     QTRY_COMPARE(reloadedAgain.count(), 1);
     QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")), QStringLiteral("pageIndex")), QStringLiteral("2"));
     QCOMPARE(screen->currentPage(), 2u);
+    QTRY_COMPARE(newstest::toasts(), QStringList{QStringLiteral("服务器出错了（500），请稍后重试")});
+    QCOMPARE(list->tableView()->model()->rowCount(), 10);
+    QVERIFY(!list->loadFailureView() || !list->loadFailureView()->isVisible());
+    newstest::clearToasts();
     m_server->clearFaults();
     screen->infiniteScrolling();
     QTRY_COMPARE(reloadedAgain.count(), 2);
     QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")), QStringLiteral("pageIndex")), QStringLiteral("2"));
     QCOMPARE(screen->currentPage(), 3u);
     QCOMPARE(list->tableView()->model()->rowCount(), 11);
-    // Past the last page: "没有更多数据！" without a request, and not a page read.
+    // Past the last page: "没有更多数据！" without a request, and not a page read;
+    // the end of the list is no failure to tell.
     screen->infiniteScrolling();
     QTRY_COMPARE(reloadedAgain.count(), 3);
     QCOMPARE(screen->currentPage(), 3u);
+    QTest::qWait(100);
+    QCOMPARE(newstest::toasts(), QStringList());
     QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")), QStringLiteral("pageIndex")), QStringLiteral("2"));
     // A pull reads page 1 again.
     screen->triggerPullToRefresh();

@@ -6,6 +6,7 @@
 #include "ui/views/JREmptyStateViews.h"
 #include "ui/widgets/JRActivityIndicator.h"
 
+#include <QLabel>
 #include <QResizeEvent>
 
 JRLearnningOnlineCommentsView::JRLearnningOnlineCommentsView(QWidget *parent)
@@ -43,7 +44,33 @@ void JRLearnningOnlineCommentsView::reloadData()
         m_tableView->setModel(m_model);
     }
     m_model->reloadData();
-    JRNoDataShow::noCommentWithCount(manager ? int(manager->numbersOfInfoCount()) : 0, m_tableView);
+    const int count = manager ? int(manager->numbersOfInfoCount()) : 0;
+    if (count > 0)
+        showLoadFailure(QString());
+    // "No comments" only while nothing says the comments could not be read.
+    const bool failed = m_failureView && !m_failureView->isHidden();
+    JRNoDataShow::noCommentWithCount(failed ? 1 : count, m_tableView);
+}
+
+void JRLearnningOnlineCommentsView::showLoadFailure(const QString &reason)
+{
+    if (reason.isEmpty()) {
+        if (m_failureView)
+            m_failureView->hide();
+        return;
+    }
+    if (!m_failureView) {
+        QPointer<JRLearnningOnlineCommentsView> self(this);
+        m_failureView = JRLoadFailure::make(m_tableView, QStringLiteral("commentLoadFailure"), this, [self] {
+            if (!self)
+                return;
+            self->showLoadFailure(QString());
+            self->m_tableView->triggerPullToRefresh();
+        });
+    }
+    JRNoDataShow::noCommentWithCount(1, m_tableView);
+    m_failureView->setGeometry(m_tableView->rect().adjusted(20, 0, -20, 0));
+    JRLoadFailure::showReason(m_failureView, reason);
 }
 
 JRActivityIndicator *JRLearnningOnlineCommentsView::activityIndicatorView()
@@ -76,6 +103,8 @@ void JRLearnningOnlineCommentsView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_tableView->setGeometry(rect());
+    if (m_failureView)
+        m_failureView->setGeometry(m_tableView->rect().adjusted(20, 0, -20, 0));
     if (m_activityIndicatorView)
         m_activityIndicatorView->move((width() - 20) / 2, (height() - 20) / 2);
 }

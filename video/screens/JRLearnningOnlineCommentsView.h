@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,6 +33,11 @@ public:
     void setDataSource(JRLearnningOnlineCommentsViewDataSource *dataSource);
     jr::RefreshableListView *tableView() const { return m_tableView; }
     void reloadData();
+    // Why the comments could not be read, in the page's middle in place of the
+    // no-comments picture, until rows arrive; an empty reason takes it away. A tap
+    // on it pulls the list again.
+    void showLoadFailure(const QString &reason);
+    QLabel *loadFailureView() const { return m_failureView; }
     // A small spinner in the middle of the page (made on first use, hidden when stopped).
     void startLoading();
     void stopLoading();
@@ -45,4 +51,5 @@ private:
     jr::RefreshableListView *m_tableView;
     QPointer<JRCommentListModel> m_model;
     JRActivityIndicator *m_activityIndicatorView = nullptr;
+    QPointer<QLabel> m_failureView;
 };

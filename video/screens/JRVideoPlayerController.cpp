@@ -795,7 +795,7 @@ JRLearnningOnlineCommentsView *JRVideoPlayerController::commentsPage() const
     return i >= 0 && i < m_viewsArray.size() ? qobject_cast<JRLearnningOnlineCommentsView *>(m_viewsArray.at(i).data()) : nullptr;
 }
 
-void JRVideoPlayerController::requestComments(quint32 page, std::function<void(bool)> done)
+void JRVideoPlayerController::requestComments(quint32 page)
 {
     if (!m_commentsManager)
         return;
@@ -807,19 +807,37 @@ void JRVideoPlayerController::requestComments(quint32 page, std::function<void(b
         courseId = m_courseId;
         packageId = m_openClassPacketId;
     }
-    // A class opened from a push has no category: its comments go with an empty one.
-    if (courseId.isNull())
-        courseId = QString(QLatin1String(""));
-    if (packageId.isNull())
-        packageId = QString(QLatin1String(""));
+    // A class opened from a push has no category: the request ends before it, and
+    // the server's answer shows like any refusal.
     QPointer<JRVideoPlayerController> self(this);
-    m_commentsManager->getInfoCommentListOfCourseId(courseId, packageId, page, 10, [self, done](const jr::course::Result &r) {
-        if (!self)
-            return;
-        // Only a page that arrived counts as read: a failure or the end of the list
-        // asks for the same page next time.
-        done(jr::course::isSuccess(r));
+    m_commentsManager->getInfoCommentListOfCourseId(courseId, packageId, page, 10, [self](const jr::course::Result &r) {
+        if (self)
+            self->commentsArrived(r);
     });
+}
+
+void JRVideoPlayerController::commentsArrived(const jr::course::Result &r)
+{
+    // The page on screen now, whichever build of the tabs asked.
+    JRLearnningOnlineCommentsView *list = commentsPage();
+    if (list)
+        list->tableView()->stopAnimating();
+    // Only a page that arrived counts as read: a failure or the end of the list
+    // asks for the same page next time.
+    const bool ok = jr::course::isSuccess(r);
+    if (ok)
+        m_currentPage += 1;
+    if (list)
+        list->reloadData();
+    // The end of the list is no failure, and an answer overtaken by a newer one no news.
+    if (!ok && !jr::course::isIgnored(r) && jr::course::errorText(r) != jr::course::kNoMoreDataText) {
+        const QString reason = jr::course::failureReason(r, QStringLiteral("获取评论列表失败！"));
+        if (list && m_commentsManager->numbersOfInfoCount() == 0)
+            list->showLoadFailure(reason);
+        else
+            JRHUDManager::totastOnView(this, reason);
+    }
+    Q_EMIT commentsReloaded();
 }
 
 void JRVideoPlayerController::slideSwitchViewSelectedIndex(JRSlideSwitchView *, int index)
@@ -835,14 +853,7 @@ void JRVideoPlayerController::slideSwitchViewSelectedIndex(JRSlideSwitchView *, 
         return;
     }
     m_currentPage = 1;
-    QPointer<JRLearnningOnlineCommentsView> l(list);
-    requestComments(m_currentPage, [this, l](bool advanced) {
-        if (advanced)
-            m_currentPage += 1;
-        if (l)
-            l->reloadData();
-        Q_EMIT commentsReloaded();
-    });
+    requestComments(m_currentPage);
 }
 
 JRCommentManger *JRVideoPlayerController::commentsManagerOf(JRLearnningOnlineCommentsView *)
@@ -853,32 +864,14 @@ JRCommentManger *JRVideoPlayerController::commentsManagerOf(JRLearnningOnlineCom
 void JRVideoPlayerController::triggerPullToRefresh()
 {
     m_currentPage = 1;
-    QPointer<JRLearnningOnlineCommentsView> l(commentsPage());
-    requestComments(m_currentPage, [this, l](bool advanced) {
-        if (l)
-            l->tableView()->stopAnimating();
-        if (advanced)
-            m_currentPage += 1;
-        if (l)
-            l->reloadData();
-        Q_EMIT commentsReloaded();
-    });
+    requestComments(m_currentPage);
 }
 
 void JRVideoPlayerController::infiniteScrolling()
 {
     if (commentTabIndex() < 0)
         return;
-    QPointer<JRLearnningOnlineCommentsView> l(commentsPage());
-    requestComments(m_currentPage, [this, l](bool advanced) {
-        if (advanced)
-            m_currentPage += 1;
-        if (l) {
-            l->tableView()->stopAnimating();
-            l->reloadData();
-        }
-        Q_EMIT commentsReloaded();
-    });
+    requestComments(m_currentPage);
 }
 
 void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString &courseID)
@@ -1010,10 +1003,8 @@ void JRVideoPlayerController::learnCommentView(JRLearnCommentView *, const QStri
     } else {
         return;
     }
-    if (packageId.isNull())
-        packageId = QString(QLatin1String(""));
-    if (courseId.isNull())
-        courseId = QString(QLatin1String(""));
+    // A class opened from a push has no category: the request ends before it, and
+    // the server's answer shows like any refusal.
     QPointer<JRVideoPlayerController> self(this);
     JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(
         JRCenterInfo::sharedInstance().UserId(), packageId, courseId, text,

@@ -187,7 +187,8 @@ private:
     void moviePlayerPlaybackStateDidChange();
     void playStreamInsteadOfFile();
     bool controlsHaveFocus() const;
-    void requestComments(quint32 page, std::function<void(bool advanced)> done);
+    void requestComments(quint32 page);
+    void commentsArrived(const jr::course::Result &r);
     JRLearnningOnlineCommentsView *commentsPage() const;
     int commentTabIndex() const;
     void setFullScreen(bool on);
