@@ -10,6 +10,7 @@
 #include "settings/screens/JRMoreController.h"
 #include "ui/core/JRColor.h"
 #include "ui/core/ObjectChannel.h"
+#include "ui/views/JRElidedLabel.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRDrawing.h"
 #include "ui/widgets/JRUINavigationBar.h"
@@ -25,9 +26,12 @@
 using namespace jr::answering;
 
 namespace {
-QLabel *cellLabel(QWidget *parent, const QString &text, int size, const QColor &colour, int lines)
+// `l` (a new plain label when none is given) in a row's look.
+QLabel *cellLabel(QWidget *parent, const QString &text, int size, const QColor &colour, int lines, QLabel *l = nullptr)
 {
-    auto *l = new QLabel(text, parent);
+    if (!l)
+        l = new QLabel(parent);
+    l->setText(text);
     l->setFont(jr::appFont(size));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colour);
@@ -53,8 +57,10 @@ JRDailyExercisesCell::JRDailyExercisesCell(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     markPressableRow(this);
+    // 30 points hold one line of the 15-point face: a name too long for it ends
+    // with "…" rather than showing a second line cut through.
     contentLabel = cellLabel(this, QString::fromUtf8("会议基础知识会议基础知识会议基础识会议基础"), 15,
-                             colorWithHexString(QStringLiteral("1f1f1f")), 2);
+                             colorWithHexString(QStringLiteral("1f1f1f")), 1, new JRElidedLabel(this));
     markOfTotalQuestions = cellImage(this, QStringLiteral("userName_a"));
     numberOfTotalQuestions = cellLabel(this, QStringLiteral("8"), 12, Qt::lightGray, 1);
     markOfErrorQuestions = cellImage(this, QStringLiteral("vip"));
@@ -71,7 +77,7 @@ void JRDailyExercisesCell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int w = width();
-    contentLabel->setGeometry(14, 10, w - 50, 36);
+    contentLabel->setGeometry(14, 10, w - 50, 30);
     markOfTotalQuestions->setGeometry(19, 50, 19, 19);
     numberOfTotalQuestions->setGeometry(43, 50, 19, 19);
     markOfErrorQuestions->setGeometry(62, 50, 19, 19);
@@ -83,9 +89,9 @@ void JRDailyExercisesCell::resizeEvent(QResizeEvent *event)
 void JRDailyExercisesCell::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // Rows stand on the list's background with no line between them.
     if (hasFocus())
         p.fillRect(rect(), colorWithHexString(QStringLiteral("#ededed")));
-    p.fillRect(QRect(14, height() - 1, width() - 28, 1), colorWithHexString(QStringLiteral("eeeeee")));
 }
 
 void JRDailyExercisesCell::mouseReleaseEvent(QMouseEvent *e)

@@ -24,6 +24,7 @@
 #include "exam/core/JRExaminationCacheTool.h"
 #include "exam/core/JRPaperProduct.h"
 #include "exam/screens/JRPaperHandOver.h"
+#include "ui/views/JRElidedLabel.h"
 #include "ui/views/JRFormField.h"
 
 #include <QLabel>
@@ -1110,6 +1111,45 @@ private Q_SLOTS:
         QCOMPARE(header.wrongLabel1->palette().color(QPalette::WindowText), colorWithHexString("989898"));
         header.setDelegate(nullptr);
         QCOMPARE(header.wrongLabel1->palette().color(QPalette::WindowText), colorWithHexString("9f0810"));
+    }
+
+    void dailyRowsStandWithoutLines_data() { questionPagesReadInACentredColumn_data(); }
+    // The rows lie on the list's background with no line between them; the name
+    // sits in 14, 10, W - 50, 30 and ends with "…" where it does not fit, never cut.
+    void dailyRowsStandWithoutLines()
+    {
+        QFETCH(QSize, size);
+        f.window->resize(size);
+        QTRY_COMPARE(f.window->size(), size);
+        auto *list = new JRDailyExerciseViewController;
+        f.push(list);
+        JRDailyExercisesCell *cell = list->cells().value(1);
+        QVERIFY(cell);
+        QTRY_VERIFY(cell->isVisible() && cell->height() == 86);
+        const int w = cell->width();
+        QVERIFY2(w > size.width() - 30, qPrintable(QString::number(w)));
+        QCOMPARE(cell->contentLabel->geometry(), QRect(14, 10, w - 50, 30));
+
+        const QImage shot = f.window->grab(QRect(cell->mapTo(f.window, QPoint(0, 0)), cell->size())).toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        for (const int x : {20, w / 2, w - 20}) {
+            const QColor bottom = shot.pixelColor(int(x * dpr), int((cell->height() - 1) * dpr));
+            QVERIFY2(bottom != QColor(0xee, 0xee, 0xee), qPrintable(QStringLiteral("x %1").arg(x)));
+            QCOMPARE(bottom, shot.pixelColor(int(x * dpr), int((cell->height() - 6) * dpr)));
+        }
+
+        auto *name = qobject_cast<JRElidedLabel *>(cell->contentLabel);
+        QVERIFY(name);
+        QCOMPARE(name->text(), QString::fromUtf8("会议基础知识会议基础知识会议基础识会议基础"));
+        QVERIFY(name->fontMetrics().height() <= 30);
+        const QString shown = name->shownText();
+        QVERIFY2(name->fontMetrics().horizontalAdvance(shown) <= name->width(), qPrintable(shown));
+        if (shown != name->text())
+            QVERIFY2(shown.endsWith(QString::fromUtf8("…")), qPrintable(shown));
+        if (size.width() == 1280)
+            QCOMPARE(shown, name->text());
+        if (size.width() == 320)
+            QVERIFY(shown != name->text());
     }
 
     void dailyExerciseRunsTheSamplePaper()
