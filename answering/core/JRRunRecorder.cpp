@@ -1,6 +1,7 @@
 #include "answering/core/JRRunRecorder.h"
 
 #include "answering/core/JRQuestionTestManger.h"
+#include "exam/core/JRAnswerSheet.h"
 #include "exam/core/JRExamUser.h"
 #include "exam/core/JRExaminationCacheTool.h"
 
@@ -16,7 +17,10 @@ int secondsSoFar(const RunKey &key, JRQuestionTestManger &run)
         const QString paperId = key.paperItem ? key.paperItem->PaperId : QString();
         const QVariantMap stored = JRExaminationCacheTool::FinishTestDateWithProductId(key.productId, key.productType,
                                                                                        paperId, JRExamUser::userId());
-        run.setStoredExhausted(stored.value(QStringLiteral("Exhausted")).toInt());
+        // A stored time no run takes is damage: it counts as none rather than
+        // overflow the sum below.
+        const qint64 seconds = stored.value(QStringLiteral("Exhausted")).toLongLong();
+        run.setStoredExhausted(seconds >= 0 && seconds <= UserAnswerJson::kMaxExhaustedSeconds ? int(seconds) : 0);
     }
     return run.storedExhausted() + run.UsedExhausted();
 }

@@ -293,6 +293,47 @@ private Q_SLOTS:
         QVERIFY2(second >= first + 50 && second < first + 60, qPrintable(QString::number(second)));
     }
 
+    // A damaged cache row with a time close to the int's end: the visit's seconds
+    // used to overflow it into a negative time, which was stored and uploaded.
+    void aDamagedStoredTimeCountsAsNone_data()
+    {
+        QTest::addColumn<qint32>("stored");
+        QTest::newRow("near the int's end") << qint32(2147483600);
+        QTest::newRow("negative") << qint32(-5000);
+    }
+    void aDamagedStoredTimeCountsAsNone()
+    {
+        QFETCH(qint32, stored);
+        PaperMix mix;
+        mix.single = 2;
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(mix, item);
+        QVERIFY(exercise);
+        const TopicList topics = exercise->allTopics();
+        exercise->leftButtonClicked();
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QTRY_VERIFY(f.nav->topViewController() != exercise);
+        JRExaminationCacheTool::addStatusWithAllTopics(topics, kProduct, kType, QStringLiteral("77"), item, stored);
+        QCOMPARE(storedSeconds(), int(stored));
+
+        JRPaperHandOver h;
+        h.road = JRPaperHandOver::Road::Resume;
+        h.navigation = f.nav;
+        h.paperItem = item;
+        h.allTopics = storedTopics();
+        h.productId = kProduct;
+        h.productType = kType;
+        JRPaperHandOverHooks::open(h);
+        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
+        auto *again = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+        again->questionTestManger()->setStartTestTime(QDateTime::currentDateTime().addSecs(-50));
+        again->leftButtonClicked();
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
+        QTRY_VERIFY(f.nav->topViewController() != again);
+        const int seconds = storedSeconds();
+        QVERIFY2(seconds >= 50 && seconds < 60, qPrintable(QString::number(seconds)));
+    }
+
     void resumeOpensOnTheFirstOpenQuestion_data()
     {
         QTest::addColumn<QSize>("size");
