@@ -156,9 +156,9 @@ QWidget *resultImageView(bool success)
 
 bool hasNetWork() { return JRReachabilityManger::sharedInstance()->hasNetWork(); }
 
-void showProgressHUD(jr::ViewController *screen, const QString &text)
+HUDHandle showProgressHUD(jr::ViewController *screen, const QString &text)
 {
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(screen), nullptr, 0, text, QString());
+    return JRHUDManager::sharedInstance()->progressHUDOnView(hudView(screen), nullptr, 0, text, QString());
 }
 
 void showErrorHUD(jr::ViewController *screen, const QString &text)
@@ -166,14 +166,14 @@ void showErrorHUD(jr::ViewController *screen, const QString &text)
     JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(screen), text, [] {});
 }
 
-void showTextHUD(const QString &text, HUDBlock block)
+void showTextHUD(const HUDHandle &hud, const QString &text, HUDBlock block)
 {
-    JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, nullptr, 4, text, QString(), std::move(block));
+    JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, 1.0, nullptr, 4, text, QString(), std::move(block));
 }
 
-void showResultHUD(bool success, const QString &text, HUDBlock block)
+void showResultHUD(const HUDHandle &hud, bool success, const QString &text, HUDBlock block)
 {
-    JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, resultImageView(success), 3, text, QString(),
+    JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, 1.0, resultImageView(success), 3, text, QString(),
                                                        std::move(block));
 }
 
@@ -192,25 +192,25 @@ bool codeReady(jr::ViewController *screen, JRFormField *codeField, const QString
     return true;
 }
 
-void showPhoneCodeFailure(jr::ViewController *screen, const jr::WebServiceResult &r)
+void showPhoneCodeFailure(const HUDHandle &hud, jr::ViewController *screen, const jr::WebServiceResult &r)
 {
     QPointer<jr::ViewController> self(screen);
     const QString serverText = r.ok() ? r.reply().errorMsg() : QString();
-    showTextHUD(r.displayMessage(QString::fromUtf8("获取验证码失败")), [self, serverText] {
+    showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")), [self, serverText] {
         if (self && serverText == QString::fromUtf8("手机号已被注册") && self->navigationController())
             self->navigationController()->popViewControllerAnimated(true);
     });
 }
 
-jr::WebServiceCompletion bindReply(void (JRCenterInfo::*store)(const QString &), const QString &value,
-                                   std::function<void()> leave)
+jr::WebServiceCompletion bindReply(const HUDHandle &hud, void (JRCenterInfo::*store)(const QString &),
+                                   const QString &value, std::function<void()> leave)
 {
-    return [store, value, leave = std::move(leave)](const jr::WebServiceResult &r) {
+    return [hud, store, value, leave = std::move(leave)](const jr::WebServiceResult &r) {
         if (requestFailed(r)) {
-            showTextHUD(QString::fromUtf8("修改失败"));
+            showTextHUD(hud, QString::fromUtf8("修改失败"));
             return;
         }
-        showTextHUD(QString::fromUtf8("修改成功"), [store, value, leave] {
+        showTextHUD(hud, QString::fromUtf8("修改成功"), [store, value, leave] {
             JRCenterInfo &user = JRCenterInfo::sharedInstance();
             (user.*store)(value);
             user.saveUserInfo();

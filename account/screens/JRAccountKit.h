@@ -14,6 +14,7 @@ class QWidget;
 class JRFormTextField;
 #include "net/WebServiceReply.h"
 #include "ui/views/JRFormField.h"
+#include "ui/widgets/JRHUDManager.h"
 
 #include <functional>
 #include <initializer_list>
@@ -51,13 +52,14 @@ QWidget *resultImageView(bool success);
 bool hasNetWork();
 
 // The HUD steps of the account screens: a progress HUD over the screen's HUD view,
-// an error over it, and the end of the running HUD with a text alone (mode 4) or
-// with the success or error image (mode 3).
+// an error over it, and the end of that progress HUD (through its handle) with a
+// text alone (mode 4) or with the success or error image (mode 3).
 using HUDBlock = std::function<void()>;
-void showProgressHUD(jr::ViewController *screen, const QString &text);
+using HUDHandle = JRHUDManager::Handle;
+HUDHandle showProgressHUD(jr::ViewController *screen, const QString &text);
 void showErrorHUD(jr::ViewController *screen, const QString &text);
-void showTextHUD(const QString &text, HUDBlock block = [] {});
-void showResultHUD(bool success, const QString &text, HUDBlock block = [] {});
+void showTextHUD(const HUDHandle &hud, const QString &text, HUDBlock block = [] {});
+void showResultHUD(const HUDHandle &hud, bool success, const QString &text, HUDBlock block = [] {});
 
 // No answer, or an answer with result "0".
 bool requestFailed(const jr::WebServiceResult &r);
@@ -68,12 +70,12 @@ bool codeReady(jr::ViewController *screen, JRFormField *codeField, const QString
 
 // A failed request for an SMS code to a new number: the server's text, else
 // "获取验证码失败"; when the server says the number is taken, the screen goes back.
-void showPhoneCodeFailure(jr::ViewController *screen, const jr::WebServiceResult &r);
+void showPhoneCodeFailure(const HUDHandle &hud, jr::ViewController *screen, const jr::WebServiceResult &r);
 
 // The reply to binding a new phone number or e-mail address: "修改失败", or
 // "修改成功" and then the value stored in the user through `store` and `leave` run.
-jr::WebServiceCompletion bindReply(void (JRCenterInfo::*store)(const QString &), const QString &value,
-                                   std::function<void()> leave);
+jr::WebServiceCompletion bindReply(const HUDHandle &hud, void (JRCenterInfo::*store)(const QString &),
+                                   const QString &value, std::function<void()> leave);
 
 // Logs the user in with the record the server sent: the password and the record are
 // stored off the UI thread, then `done` runs on it.

@@ -124,21 +124,21 @@ void JRCaptchaEntryScreen::stopTimer()
 }
 
 void JRCaptchaEntryScreen::requestValueCode(const QString &progressText, const QString &value, SendCall send,
-                                            std::function<void(const jr::WebServiceResult &)> onFailure)
+                                            std::function<void(const HUDHandle &, const jr::WebServiceResult &)> onFailure)
 {
     startTimer();
-    showProgressHUD(this, progressText);
+    const HUDHandle hud = showProgressHUD(this, progressText);
     QPointer<JRCaptchaEntryScreen> self(this);
-    (AFWebServiceClient::sharedClient()->*send)(value, [self, onFailure](const jr::WebServiceResult &r) {
+    (AFWebServiceClient::sharedClient()->*send)(value, [self, hud, onFailure](const jr::WebServiceResult &r) {
         if (!self)
             return;
         if (requestFailed(r)) {
             self->stopTimer();
-            onFailure(r);
+            onFailure(hud, r);
             return;
         }
         self->m_resendBtn->setEnabled(false);
-        showTextHUD(QString::fromUtf8("获取验证成功"));
+        showTextHUD(hud, QString::fromUtf8("获取验证成功"));
     });
 }
 
@@ -147,7 +147,7 @@ void JRCaptchaEntryScreen::bindValue(const QString &noNetworkText, const QString
 {
     if (!codeReady(this, m_captchaFieldView, noNetworkText))
         return;
-    showProgressHUD(this, QString::fromUtf8("正在修改"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在修改"));
     QPointer<JRCaptchaEntryScreen> self(this);
     auto leave = [self] {
         if (self && self->navigationController())
@@ -156,7 +156,7 @@ void JRCaptchaEntryScreen::bindValue(const QString &noNetworkText, const QString
     // The reply is taken even when the page is gone: the user keeps the new value.
     (AFWebServiceClient::sharedClient()->*bind)(JRCenterInfo::sharedInstance().UserId(), value,
                                                 m_captchaFieldView->textField()->text(),
-                                                bindReply(store, value, leave));
+                                                bindReply(hud, store, value, leave));
 }
 
 // ---- registration ------------------------------------------------------------
@@ -180,18 +180,18 @@ void JRCaptchaViewController::viewDidLoad()
 void JRCaptchaViewController::getCode()
 {
     m_resendBtn->setEnabled(false);
-    showProgressHUD(this, QString::fromUtf8("获取验证码"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("获取验证码"));
     QPointer<JRCaptchaViewController> self(this);
-    AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(m_phoneStr, [self](const jr::WebServiceResult &r) {
+    AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(m_phoneStr, [self, hud](const jr::WebServiceResult &r) {
         if (!self)
             return;
         if (requestFailed(r)) {
             self->m_resendBtn->setEnabled(true);
-            showPhoneCodeFailure(self, r);
+            showPhoneCodeFailure(hud, self, r);
             return;
         }
         self->startTimer();
-        showTextHUD(QString::fromUtf8("获取验证成功"));
+        showTextHUD(hud, QString::fromUtf8("获取验证成功"));
     });
 }
 
@@ -239,19 +239,19 @@ void JRFCaptchaController::viewDidLoad()
 
 void JRFCaptchaController::getCode()
 {
-    showProgressHUD(this, QString::fromUtf8("正在获取验证码"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在获取验证码"));
     m_resendBtn->setEnabled(false);
     QPointer<JRFCaptchaController> self(this);
-    AFWebServiceClient::sharedClient()->smsSendWithUsername(m_userName, [self](const jr::WebServiceResult &r) {
+    AFWebServiceClient::sharedClient()->smsSendWithUsername(m_userName, [self, hud](const jr::WebServiceResult &r) {
         if (!self)
             return;
         if (requestFailed(r)) {
             self->m_resendBtn->setEnabled(true);
-            showTextHUD(r.displayMessage(QString::fromUtf8("获取验证码失败")));
+            showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")));
             return;
         }
         self->startTimer();
-        showTextHUD(QString::fromUtf8("获取验证成功"));
+        showTextHUD(hud, QString::fromUtf8("获取验证成功"));
     });
 }
 
@@ -291,9 +291,9 @@ void JRPhoneCaptchaController::setPhoneStr(const QString &phone)
 void JRPhoneCaptchaController::getCode()
 {
     requestValueCode(QString::fromUtf8("获取验证码"), m_phoneStr, &AFWebServiceClient::smsSendWithPhoneNumber,
-                     [this](const jr::WebServiceResult &r) {
+                     [this](const HUDHandle &hud, const jr::WebServiceResult &r) {
                          m_timerLable->clear();
-                         showPhoneCodeFailure(this, r);
+                         showPhoneCodeFailure(hud, this, r);
                      });
 }
 
@@ -319,7 +319,9 @@ void JREmailCaptchaController::getCode()
 {
     // On a failure the label keeps the last second it showed.
     requestValueCode(QString::fromUtf8("获取邮箱验证码"), m_emailStr, &AFWebServiceClient::mailSendWithEmail,
-                     [](const jr::WebServiceResult &) { showTextHUD(QString::fromUtf8("获取验证码失败")); });
+                     [](const HUDHandle &hud, const jr::WebServiceResult &) {
+                         showTextHUD(hud, QString::fromUtf8("获取验证码失败"));
+                     });
 }
 
 void JREmailCaptchaController::submitCode()

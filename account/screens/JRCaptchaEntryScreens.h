@@ -8,6 +8,7 @@
 #include "net/AFWebServiceClient.h"
 #include "ui/core/GCDTimer.h"
 #include "ui/views/JRFormField.h"
+#include "ui/widgets/JRHUDManager.h"
 #include <QLabel>
 #include <QPushButton>
 
@@ -56,7 +57,7 @@ protected:
     // "重新发送" off and shows "获取验证成功".
     using SendCall = void (AFWebServiceClient::*)(const QString &, AFWebServiceClient::WebServiceCompletion);
     void requestValueCode(const QString &progressText, const QString &value, SendCall send,
-                          std::function<void(const jr::WebServiceResult &)> onFailure);
+                          std::function<void(const JRHUDManager::Handle &, const jr::WebServiceResult &)> onFailure);
     // Binding `value` with the typed code to the user (the network and the code
     // checked first); a success stores the value through `store` and returns to the
     // first screen.

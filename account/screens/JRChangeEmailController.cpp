@@ -29,7 +29,9 @@ void JRChangeEmailController::getCodeWithEmail()
     requestCode(!m_currentEmailNum.isNull() && m_currentEmailNum == email, QString::fromUtf8("此邮箱为当前邮箱！"),
                 &PXStringValidate::validateEmail, QString::fromUtf8("获取邮箱验证码"),
                 &AFWebServiceClient::mailSendWithEmail,
-                [](const jr::WebServiceResult &) { showTextHUD(QString::fromUtf8("获取验证码失败")); });
+                [](const HUDHandle &hud, const jr::WebServiceResult &) {
+                    showTextHUD(hud, QString::fromUtf8("获取验证码失败"));
+                });
 }
 
 void JRChangeEmailController::submitCode()

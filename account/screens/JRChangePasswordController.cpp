@@ -72,11 +72,11 @@ void JRChangePasswordController::changePassword()
         m_repeat->showAlert(QString::fromUtf8("两次新密码不一致！"));
         return;
     }
-    showProgressHUD(this, QString::fromUtf8("正在修改"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在修改"));
     m_submit->setEnabled(false);
     QPointer<JRChangePasswordController> self(this);
     AFWebServiceClient::sharedClient()->changePasswordWithUserID(
-        JRCenterInfo::sharedInstance().UserId(), oldText, newText, [self, newText](const jr::WebServiceResult &r) {
+        JRCenterInfo::sharedInstance().UserId(), oldText, newText, [self, hud, newText](const jr::WebServiceResult &r) {
             const auto keepNewPassword = [newText] {
                 JRCenterInfo &user = JRCenterInfo::sharedInstance();
                 user.setPassWord(newText);
@@ -90,10 +90,10 @@ void JRChangePasswordController::changePassword()
             }
             self->m_submit->setEnabled(true);
             if (requestFailed(r)) {
-                showTextHUD(r.displayMessage(QString::fromUtf8("修改失败")));
+                showTextHUD(hud, r.displayMessage(QString::fromUtf8("修改失败")));
                 return;
             }
-            showTextHUD(QString::fromUtf8("修改成功"), [self, keepNewPassword] {
+            showTextHUD(hud, QString::fromUtf8("修改成功"), [self, keepNewPassword] {
                 keepNewPassword();
                 if (self && self->navigationController())
                     self->navigationController()->popViewControllerAnimated(true);

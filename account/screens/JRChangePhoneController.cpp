@@ -33,7 +33,7 @@ void JRChangePhoneController::getCodeWithPhoneNumber()
     requestCode(isSamePhone(m_currentPhone, inputField()->textField()->text()), QString::fromUtf8("此号码为当前号码！"),
                 &PXStringValidate::validatePhoneNumber, QString::fromUtf8("获取验证码"),
                 &AFWebServiceClient::smsSendWithPhoneNumber,
-                [this](const jr::WebServiceResult &r) { showPhoneCodeFailure(this, r); });
+                [this](const HUDHandle &hud, const jr::WebServiceResult &r) { showPhoneCodeFailure(hud, this, r); });
 }
 
 void JRChangePhoneController::submitCode()

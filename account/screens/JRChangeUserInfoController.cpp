@@ -67,7 +67,7 @@ void JRChangeUserInfoController::enforceLimit()
 
 void JRChangeUserInfoController::saveInfo()
 {
-    showProgressHUD(this, QString::fromUtf8("正在保存"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在保存"));
     JRCenterInfo &user = JRCenterInfo::sharedInstance();
     const QString key = m_state == 0 ? QStringLiteral("NickName") : QStringLiteral("Name");
     const QString value = m_contentView->textField()->text();
@@ -76,15 +76,15 @@ void JRChangeUserInfoController::saveInfo()
     m_saveButton->setEnabled(false);
     QPointer<JRChangeUserInfoController> self(this);
     AFWebServiceClient::sharedClient()->updateUserInfoWithUserId(
-        user.UserId(), info, [self, key, value](const jr::WebServiceResult &r) {
+        user.UserId(), info, [self, hud, key, value](const jr::WebServiceResult &r) {
             if (!self)
                 return;
             self->m_saveButton->setEnabled(true);
             if (requestFailed(r)) {
-                showTextHUD(QString::fromUtf8("修改失败"));
+                showTextHUD(hud, QString::fromUtf8("修改失败"));
                 return;
             }
-            showTextHUD(QString::fromUtf8("修改成功"), [self, key, value] {
+            showTextHUD(hud, QString::fromUtf8("修改成功"), [self, key, value] {
                 JRCenterInfo &u = JRCenterInfo::sharedInstance();
                 u.setText(key, value);
                 u.saveUserInfo();

@@ -60,7 +60,7 @@ void JRCodeScreen::registerCodeSuccess()
 
 void JRCodeScreen::requestCode(bool isCurrent, const QString &currentText, Validator validate,
                                const QString &progressText, SendCall send,
-                               std::function<void(const jr::WebServiceResult &)> onFailure)
+                               std::function<void(const HUDHandle &, const jr::WebServiceResult &)> onFailure)
 {
     if (isCurrent) {
         showErrorHUD(this, currentText);
@@ -75,18 +75,18 @@ void JRCodeScreen::requestCode(bool isCurrent, const QString &currentText, Valid
         inputField()->showAlert(*m);
         return;
     }
-    showProgressHUD(this, progressText);
+    const HUDHandle hud = showProgressHUD(this, progressText);
     machine()->beginRequest();
     QPointer<JRCodeScreen> self(this);
-    (AFWebServiceClient::sharedClient()->*send)(value, [self, onFailure](const jr::WebServiceResult &r) {
+    (AFWebServiceClient::sharedClient()->*send)(value, [self, hud, onFailure](const jr::WebServiceResult &r) {
         if (!self)
             return;
         self->machine()->endRequest();
         if (requestFailed(r)) {
-            onFailure(r);
+            onFailure(hud, r);
             return;
         }
-        showTextHUD(QString::fromUtf8("获取验证成功"), [self] {
+        showTextHUD(hud, QString::fromUtf8("获取验证成功"), [self] {
             if (self)
                 self->machine()->startCountdown();
         });
@@ -98,12 +98,12 @@ void JRCodeScreen::bindTypedValue(const QString &noNetworkText, BindCall bind,
 {
     if (!codeReady(this, codeField(), noNetworkText))
         return;
-    showProgressHUD(this, QString::fromUtf8("正在修改"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在修改"));
     machine()->beginRequest();
     const QString value = inputField()->textField()->text();
     const QString code = codeField()->textField()->text();
     QPointer<JRCodeScreen> self(this);
-    auto reply = bindReply(store, value, [self] {
+    auto reply = bindReply(hud, store, value, [self] {
         if (self && self->navigationController())
             self->navigationController()->popViewControllerAnimated(true);
     });

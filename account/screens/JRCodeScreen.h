@@ -8,6 +8,7 @@
 #include "account/screens/JRCodeButtonMachine.h"
 #include "net/AFWebServiceClient.h"
 #include "ui/views/JRFormField.h"
+#include "ui/widgets/JRHUDManager.h"
 #include <QPushButton>
 
 class JRCenterInfo;
@@ -45,7 +46,7 @@ protected:
     // the value's form. The button is busy until the reply; a failure goes to
     // onFailure, a success shows "获取验证成功" and then starts the countdown.
     void requestCode(bool isCurrent, const QString &currentText, Validator validate, const QString &progressText,
-                     SendCall send, std::function<void(const jr::WebServiceResult &)> onFailure);
+                     SendCall send, std::function<void(const JRHUDManager::Handle &, const jr::WebServiceResult &)> onFailure);
     // Binding the typed value with the typed code to the user; a success stores the
     // value through `store` and goes back one screen.
     void bindTypedValue(const QString &noNetworkText, BindCall bind, void (JRCenterInfo::*store)(const QString &));

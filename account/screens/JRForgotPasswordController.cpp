@@ -40,17 +40,17 @@ void JRForgotPasswordController::getCodeWithUserName()
         return;
     }
     machine()->beginRequest();
-    showProgressHUD(this, QString::fromUtf8("正在获取验证码"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在获取验证码"));
     QPointer<JRForgotPasswordController> self(this);
-    AFWebServiceClient::sharedClient()->smsSendWithMobile(phone, [self](const jr::WebServiceResult &r) {
+    AFWebServiceClient::sharedClient()->smsSendWithMobile(phone, [self, hud](const jr::WebServiceResult &r) {
         if (!self)
             return;
         self->machine()->endRequest();
         if (requestFailed(r)) {
-            showResultHUD(false, r.displayMessage(QString::fromUtf8("获取验证码失败")));
+            showResultHUD(hud, false, r.displayMessage(QString::fromUtf8("获取验证码失败")));
             return;
         }
-        showResultHUD(true, QString::fromUtf8("获取成功"), [self] {
+        showResultHUD(hud, true, QString::fromUtf8("获取成功"), [self] {
             if (self)
                 self->machine()->startCountdown();
         });
@@ -123,19 +123,19 @@ void JRFixPasswordController::changePassword()
     }
     if (!passwordsValid({m_oldPasswordTextField, m_newPasswordTextField}))
         return;
-    showProgressHUD(this, QString::fromUtf8("正在修改"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在修改"));
     m_submit->setEnabled(false);
     QPointer<JRFixPasswordController> self(this);
     AFWebServiceClient::sharedClient()->changePasswordWithMobilePhone(
-        m_userName, m_captchaCode, second, [self](const jr::WebServiceResult &r) {
+        m_userName, m_captchaCode, second, [self, hud](const jr::WebServiceResult &r) {
             if (!self)
                 return;
             self->m_submit->setEnabled(true);
             if (requestFailed(r)) {
-                showTextHUD(r.displayMessage(QString::fromUtf8("修改失败")));
+                showTextHUD(hud, r.displayMessage(QString::fromUtf8("修改失败")));
                 return;
             }
-            showResultHUD(true, QString::fromUtf8("修改成功"), [self] {
+            showResultHUD(hud, true, QString::fromUtf8("修改成功"), [self] {
                 if (!self)
                     return;
                 auto *nav = self->navigationController();

@@ -168,11 +168,6 @@ void JRLoginController::textChange()
     alert->show();
 }
 
-void JRLoginController::showFailure(const QString &text)
-{
-    showResultHUD(false, text);
-}
-
 void JRLoginController::loginRequest()
 {
     if (!m_userNameFieldView)
@@ -191,43 +186,36 @@ void JRLoginController::loginRequest()
         m_passwordFieldView->showAlert(QString::fromUtf8("密码不为空"));
         return;
     }
-    showProgressHUD(this, QString::fromUtf8("正在登录"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在登录"));
     QPointer<JRLoginController> self(this);
     AFWebServiceClient::sharedClient()->validateUserWithUserName(
-        userName, password, [self, password](const jr::WebServiceResult &r) {
+        userName, password, [self, hud, password](const jr::WebServiceResult &r) {
             if (!self)
                 return;
             if (!r.ok()) {
                 // No answer is a network matter, not a wrong password.
-                self->showFailure(QString::fromUtf8(kNetworkFailure));
+                showResultHUD(hud, false, QString::fromUtf8(kNetworkFailure));
                 return;
             }
             const QString result = r.reply().result();
             if (result == QLatin1String("0")) {
-                self->showFailure(QString::fromUtf8("登录名或者密码错误！"));
+                showResultHUD(hud, false, QString::fromUtf8("登录名或者密码错误！"));
                 return;
             }
             const QJsonArray data = r.reply().data();
             if (result != QLatin1String("1") || data.isEmpty() || !data.first().isObject()
                 || data.first().toObject().value(QStringLiteral("UserId")).toVariant().toString().isEmpty()) {
                 // A success without a user record logs nobody in.
-                self->showFailure(QString::fromUtf8("登录异常，稍后重试"));
+                showResultHUD(hud, false, QString::fromUtf8("登录异常，稍后重试"));
                 return;
             }
-            storeLogin(password, data.first().toObject(), [self] {
-                if (self)
-                    self->loginSucceeded();
+            storeLogin(password, data.first().toObject(), [self, hud] {
+                showResultHUD(hud, true, QString::fromUtf8("登录成功"), [self] {
+                    if (self)
+                        self->returnAfterLogin();
+                });
             });
         });
-}
-
-void JRLoginController::loginSucceeded()
-{
-    QPointer<JRLoginController> self(this);
-    showResultHUD(true, QString::fromUtf8("登录成功"), [self] {
-        if (self)
-            self->returnAfterLogin();
-    });
 }
 
 void JRLoginController::returnAfterLogin()

@@ -47,9 +47,7 @@ protected:
     void layoutSubviews() override;
 
 private:
-    void loginSucceeded();
     void returnAfterLogin();
-    void showFailure(const QString &text);
 
     int m_controllerTag = 3;
     QPointer<QWidget> m_loginScrollView;

@@ -394,14 +394,14 @@ void JRPersonalCenterController::didFinishPickingImage(const QImage &image)
     m_photoData.clear();
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    showProgressHUD(this, QString::fromUtf8("正在修改头像"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在修改头像"));
     QPointer<JRPersonalCenterController> self(this);
-    JRUserManger::upUserHeadImage(m_photoData, [self](const QString &address, const std::optional<jr::WebServiceError> &) {
+    JRUserManger::upUserHeadImage(m_photoData, [self, hud](const QString &address, const std::optional<jr::WebServiceError> &) {
         if (address.isEmpty()) {
-            showResultHUD(false, QString::fromUtf8("修改头像失败"));
+            showResultHUD(hud, false, QString::fromUtf8("修改头像失败"));
             return;
         }
-        showResultHUD(true, QString::fromUtf8("修改头像成功"), [address] {
+        showResultHUD(hud, true, QString::fromUtf8("修改头像成功"), [address] {
             JRCenterInfo &user = JRCenterInfo::sharedInstance();
             user.setAvatar(address);
             user.saveUserInfo();

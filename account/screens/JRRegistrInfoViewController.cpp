@@ -111,12 +111,12 @@ void JRRegistrInfoViewController::registered()
     JRCenterInfo &user = JRCenterInfo::sharedInstance();
     user.setIsLogin(false);
     user.saveUserInfo();
-    showProgressHUD(this, QString::fromUtf8("正在注册"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在注册"));
     m_registrBtn->setEnabled(false);
     QPointer<JRRegistrInfoViewController> self(this);
     AFWebServiceClient::sharedClient()->createUserWithUserName(
         userName, password, email, m_phoneNumber, QStringLiteral(""), m_code,
-        [self, password](const jr::WebServiceResult &r) {
+        [self, hud, password](const jr::WebServiceResult &r) {
             if (!self)
                 return;
             self->m_registrBtn->setEnabled(true);
@@ -125,25 +125,18 @@ void JRRegistrInfoViewController::registered()
             if (!accepted || data.isEmpty() || !data.first().isObject()) {
                 // Without a user record there is nobody to log in.
                 const QString fallback = QString::fromUtf8(accepted ? "注册异常，请稍后登录" : "注册失败");
-                showResultHUD(false, r.displayMessage(fallback));
+                showResultHUD(hud, false, r.displayMessage(fallback));
                 return;
             }
-            storeLogin(password, data.first().toObject(), [self] {
-                if (self)
-                    self->registrationSucceeded();
+            storeLogin(password, data.first().toObject(), [self, hud] {
+                showResultHUD(hud, true, QString::fromUtf8("注册成功"), [self] {
+                    if (!self)
+                        return;
+                    if (jr::TabBarController *tabs = JRAppContext::tabBarController())
+                        tabs->setSelectedIndex(2);
+                    if (auto *nav = self->navigationController())
+                        nav->popToRootViewControllerAnimated(true);
+                });
             });
         });
-}
-
-void JRRegistrInfoViewController::registrationSucceeded()
-{
-    QPointer<JRRegistrInfoViewController> self(this);
-    showResultHUD(true, QString::fromUtf8("注册成功"), [self] {
-        if (!self)
-            return;
-        if (jr::TabBarController *tabs = JRAppContext::tabBarController())
-            tabs->setSelectedIndex(2);
-        if (auto *nav = self->navigationController())
-            nav->popToRootViewControllerAnimated(true);
-    });
 }

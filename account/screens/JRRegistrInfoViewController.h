@@ -33,8 +33,6 @@ protected:
     void layoutSubviews() override;
 
 private:
-    void registrationSucceeded();
-
     QString m_phoneNumber;
     QString m_code;
     QPointer<QWidget> m_scrollView;

@@ -111,20 +111,20 @@ void JRRegistrViewController::registerCode()
 
 void JRRegistrViewController::getRegistrCaptchaCode()
 {
-    showProgressHUD(this, QString::fromUtf8("获取验证码"));
+    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("获取验证码"));
     m_machine->beginRequest();
     QPointer<JRRegistrViewController> self(this);
     AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(
-        m_phoneFieldView->textField()->text(), [self](const jr::WebServiceResult &r) {
+        m_phoneFieldView->textField()->text(), [self, hud](const jr::WebServiceResult &r) {
             if (!self)
                 return;
             self->m_machine->endRequest();
             if (requestFailed(r)) {
-                showTextHUD(r.displayMessage(QString::fromUtf8("获取验证码失败")));
+                showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")));
                 return;
             }
             self->m_machine->startCountdown();
-            showTextHUD(QString::fromUtf8("获取验证成功"));
+            showTextHUD(hud, QString::fromUtf8("获取验证成功"));
         });
 }
 

@@ -171,14 +171,14 @@ void JRErrorAnalysisViewController::reload(int n, bool retry)
     if (!bookLoader())
         return;
     QPointer<JRErrorAnalysisViewController> self = this;
+    JRHUDManager::Handle hud;
     if (retry && navigationController())
-        JRHUDManager::sharedInstance()->progressHUDOnView(navigationController(), nullptr, 0,
-                                                          QString::fromUtf8("正在加载.."), QString());
-    bookLoader()(n, m_currentCategoryIndex, [self, retry](const TopicList &loaded, int count, bool ok) {
+        hud = JRHUDManager::sharedInstance()->progressHUDOnView(navigationController(), nullptr, 0,
+                                                                QString::fromUtf8("正在加载.."), QString());
+    bookLoader()(n, m_currentCategoryIndex, [self, retry, hud](const TopicList &loaded, int count, bool ok) {
         if (!self)
             return;
-        if (retry)
-            JRHUDManager::sharedInstance()->progressHUDDismiss();
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         if (ok) {
             self->applyReload(loaded, count);
             return;

@@ -656,23 +656,24 @@ void JRLearnClassViewController::didSelectItem(int section, int row)
         if (row >= 0 && row < classes.size())
             cls = classes.at(row);
     }
-    JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("正在加载.."), QString());
+    const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("正在加载.."),
+                                                                      QString());
     QPointer<JRLearnClassViewController> self(this);
-    QTimer::singleShot(200, this, [self, package, cls] {
+    QTimer::singleShot(200, this, [self, package, cls, hud] {
         if (self)
-            self->openCard(package, cls);
+            self->openCard(package, cls, hud);
     });
 }
 
 void JRLearnClassViewController::openCard(const JRLearningClassItemPtr &package,
-                                          const JRLearningClassCourseInfoItemPtr &cls)
+                                          const JRLearningClassCourseInfoItemPtr &cls, const JRHUDManager::Handle &hud)
 {
     if (!package) {
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         return;
     }
     if (!cls) {
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         JRHUDManager::totastOnView(this, kNoClassText);
         return;
     }
@@ -684,8 +685,8 @@ void JRLearnClassViewController::openCard(const JRLearningClassItemPtr &package,
     manager->setClassImageUrl(cls->classImageUrl());
     setEnabled(false);
     QPointer<JRLearnClassViewController> self(this);
-    manager->getCourseListsWithReturnBlock([self, manager](const jr::course::Result &result) {
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+    manager->getCourseListsWithReturnBlock([self, manager, hud](const jr::course::Result &result) {
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         if (!self)
             return;
         self->setEnabled(true);

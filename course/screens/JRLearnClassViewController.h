@@ -2,6 +2,7 @@
 
 #include "course/core/JRLearningModels.h"
 #include "platform/widgets/ViewController.h"
+#include "ui/widgets/JRHUDManager.h"
 
 #include <QAbstractButton>
 #include <QPersistentModelIndex>
@@ -151,7 +152,8 @@ private:
     void buildRows(const Metrics &metrics);
     void layoutGrid();
     void placeMessage();
-    void openCard(const JRLearningClassItemPtr &package, const JRLearningClassCourseInfoItemPtr &cls);
+    void openCard(const JRLearningClassItemPtr &package, const JRLearningClassCourseInfoItemPtr &cls,
+                  const JRHUDManager::Handle &hud);
     bool isOnScreen() const;
     void networkChanged(bool reachable);
 

@@ -227,12 +227,13 @@ void JRExamController::loadData()
         return;
     }
     m_noBuyLabel->hide();
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0, QStringLiteral("正在加载.."), QString());
+    const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0,
+                                                                      QStringLiteral("正在加载.."), QString());
     QPointer<JRExamController> weak(this);
-    store().GetPaperProductByUserId(JRExamUser::userId(), [weak](const Result &r) {
+    store().GetPaperProductByUserId(JRExamUser::userId(), [weak, hud](const Result &r) {
         if (!weak || isIgnored(r))
             return;
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         if (store().categoryListData().isEmpty()) {
             weak->m_noBuyLabel->show();
             weak->reloadTable();
@@ -502,14 +503,15 @@ void JRExamController::btnSelect(int index)
     m_clearFlag = false;
     rightNavBtn();
     m_currentCategoryIndex = index;
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0, QStringLiteral("正在加载.."), QString());
+    const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0,
+                                                                      QStringLiteral("正在加载.."), QString());
     m_examTableView->setShowsInfiniteScrolling(true);
     m_emptyLabel->hide();
     const bool mode = m_outLineMode;
     QPointer<JRExamController> weak(this);
-    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, mode](const Result &r) {
+    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, mode, hud](const Result &r) {
         if (weak && !isIgnored(r))
-            weak->switchCompletion(mode);
+            weak->switchCompletion(mode, hud);
     });
     m_examCellItems.clear();
     store().paperItemShowFlags().clear();
@@ -518,17 +520,17 @@ void JRExamController::btnSelect(int index)
 
 // ---- modes and user ---------------------------------------------------------
 
-void JRExamController::switchCompletion(bool finalOutLine)
+void JRExamController::switchCompletion(bool finalOutLine, const JRHUDManager::Handle &hud)
 {
     QList<JRPaperCategoryPtr> &list = store().categoryListData();
     const int i = m_currentCategoryIndex;
     if (i < list.size() && store().countOfCategoryListDataByIndex(i) > 0) {
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
     } else {
         auto *icon = new QLabel;
         icon->setPixmap(jr::pixmapNamed(QStringLiteral("ProgressHUD.bundle/error-black.png")));
-        JRHUDManager::sharedInstance()->progressHUDDismiss(true, 1.0, icon, 3, QStringLiteral("暂无数据..."), QString(),
-                                                           [] {});
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, 1.0, icon, 3, QStringLiteral("暂无数据..."),
+                                                           QString(), [] {});
         m_emptyLabel->show();
         m_examTableView->setShowsInfiniteScrolling(false);
     }
@@ -539,15 +541,15 @@ void JRExamController::switchCompletion(bool finalOutLine)
 
 void JRExamController::switchMode(bool toOffline)
 {
-    JRHUDManager::sharedInstance()->progressHUDOnView(
+    const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(
         hudView(), nullptr, 0, toOffline ? QStringLiteral("正在切换离线状态..") : QStringLiteral("正在切换在线状态.."),
         QString());
     m_examTableView->setShowsInfiniteScrolling(true);
     m_emptyLabel->hide();
     QPointer<JRExamController> weak(this);
-    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, toOffline](const Result &r) {
+    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, toOffline, hud](const Result &r) {
         if (weak && !isIgnored(r))
-            weak->switchCompletion(toOffline);
+            weak->switchCompletion(toOffline, hud);
     });
     m_examCellItems.clear();
     store().paperItemShowFlags().clear();
@@ -644,12 +646,13 @@ void JRExamController::loadPaperJsonData(const PaperItemPtr &paper)
         JRReachabilityManger::sharedInstance()->checkNetworkStatus();
         return;
     }
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0, QStringLiteral("正在加载.."), QString());
+    const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0,
+                                                                      QStringLiteral("正在加载.."), QString());
     const quint64 epoch = ++m_fetchEpoch;
     QPointer<JRExamController> weak(this);
     AFWebServiceClient::sharedClient()->getQuestionListByPaperId(
         paper->PaperId, JRExamUser::userId(), paper->PaperInstanceId,
-        [weak, epoch, paper](const jr::WebServiceResult &result) {
+        [weak, epoch, paper, hud](const jr::WebServiceResult &result) {
             // A later tap (or a user change) has taken over.
             if (!weak || epoch != weak->m_fetchEpoch)
                 return;
@@ -662,7 +665,7 @@ void JRExamController::loadPaperJsonData(const PaperItemPtr &paper)
                 JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(weak, QStringLiteral("获取失败"), [] {});
                 return;
             }
-            JRHUDManager::sharedInstance()->progressHUDDismiss();
+            JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
             weak->removeNetworkView();
             if (!weak->m_userAnswerJson) {
                 const QList<JRPaperCategoryPtr> &list = store().categoriesInMemory();
@@ -725,9 +728,10 @@ void JRExamController::JumpToErrorViewController()
         openErrorBook(index, false);
         return;
     }
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0, QStringLiteral("正在加载.."), QString());
+    const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0,
+                                                                      QStringLiteral("正在加载.."), QString());
     QPointer<JRExamController> weak(this);
-    store().refreshMyErrorQuestionListByUserId(JRExamUser::userId(), index, [weak, index](const Result &r) {
+    store().refreshMyErrorQuestionListByUserId(JRExamUser::userId(), index, [weak, index, hud](const Result &r) {
         if (!weak || isIgnored(r))
             return;
         if (!isSuccess(r)) {
@@ -737,7 +741,7 @@ void JRExamController::JumpToErrorViewController()
                 weak, text.isEmpty() ? QStringLiteral("获取失败") : text, [] {});
             return;
         }
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         weak->openErrorBook(index, true);
     });
 }

@@ -4,6 +4,7 @@
 #include "exam/core/JRExamCellItem.h"
 #include "exam/core/JRPaperModels.h"
 #include "settings/screens/JRTabRootController.h"
+#include "ui/widgets/JRHUDManager.h"
 
 #include <QHash>
 #include <QList>
@@ -85,7 +86,7 @@ protected:
 
 private:
     void reloadTable();
-    void switchCompletion(bool finalOutLine);
+    void switchCompletion(bool finalOutLine, const JRHUDManager::Handle &hud);
     void switchMode(bool toOffline);
     JRExamCellItemPtr rowItem(const PaperItemPtr &paper);
     void openCachedOrFetch(int row);

@@ -327,10 +327,11 @@ void JRConsultingDetailController::requestData()
         m_toolBar->raise();
         return;
     }
-    JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("正在加载.."), QString());
+    const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("正在加载.."),
+                                                                      QString());
     QPointer<JRConsultingDetailController> self(this);
-    m_manager->getInfoByItem(m_item, QStringLiteral("1"), [self](const Result &r) {
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+    m_manager->getInfoByItem(m_item, QStringLiteral("1"), [self, hud](const Result &r) {
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         if (!self)
             return;
         if (isSuccess(r)) {
@@ -359,10 +360,11 @@ void JRConsultingDetailController::requestPushData()
         return;
     }
     QWidget *hudView = navigationController() ? static_cast<QWidget *>(navigationController()) : this;
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView, nullptr, 0, QString::fromUtf8("正在加载.."), QString());
+    const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(hudView, nullptr, 0,
+                                                                      QString::fromUtf8("正在加载.."), QString());
     QPointer<JRConsultingDetailController> self(this);
-    m_manager->getPushInfoItem(m_item, [self](const Result &r) {
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+    m_manager->getPushInfoItem(m_item, [self, hud](const Result &r) {
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         if (!self)
             return;
         if (isSuccess(r)) {

@@ -166,14 +166,17 @@ void JRFeedBackController::didClickSendButton()
         JRHUDManager::totastOnView(this, *message);
         return;
     }
-    JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("发送中..."), QString());
+    const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("发送中..."),
+                                                                      QString());
     QPointer<JRFeedBackController> self(this);
+    // The outcome is told even when this screen was left meanwhile (as a toast then):
+    // the feedback reached the server or it did not.
     JRSettingManger::insertSuggestWithLinkType(
-        QStringLiteral("2"), email, user.UserId(), text, [self](const std::optional<QVariantMap> &error) {
-            jr::Dispatch::mainAsync([self, error] {
-                auto *hud = JRHUDManager::sharedInstance();
+        QStringLiteral("2"), email, user.UserId(), text, [self, hud](const std::optional<QVariantMap> &error) {
+            jr::Dispatch::mainAsync([self, hud, error] {
+                auto *manager = JRHUDManager::sharedInstance();
                 if (!error) {
-                    hud->progressHUDDismiss(true, 1.0, nullptr, 4, QString::fromUtf8("发送成功"), QString(), [self] {
+                    manager->progressHUDDismiss(hud, true, 1.0, nullptr, 4, QString::fromUtf8("发送成功"), QString(), [self] {
                         if (self && self->navigationController())
                             self->navigationController()->popToRootViewControllerAnimated(true);
                     });
@@ -182,7 +185,7 @@ void JRFeedBackController::didClickSendButton()
                 const QVariant value = error->value(QStringLiteral("error"));
                 const QString title = value.typeId() == QMetaType::QString ? value.toString()
                                                                            : QString::fromUtf8("意见反馈失败！");
-                hud->progressHUDDismiss(true, 1.0, nullptr, 4, title, QString(), {});
+                manager->progressHUDDismiss(hud, true, 1.0, nullptr, 4, title, QString(), {});
             });
         });
 }

@@ -147,13 +147,13 @@ void JRShareAuthController::authSwitchChangeHandler(QPushButton *button)
     }
     // The platform may be slow or out of reach: say that it is being asked, and how
     // it ended when it did not bind (a silent row reads as a button that does nothing).
-    JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, kAuthorizingText, QString());
+    const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, kAuthorizingText, QString());
     QPointer<QPushButton> pressed(button);
     button->setEnabled(false);
     QPointer<JRShareAuthController> self(this);
     kit.getUserInfo(type, JRShare::sharedInstance().authOptions(),
-                    [self, row, pressed](bool ok, const jr::ShareUser &user, const QString &error) {
-                        JRHUDManager::sharedInstance()->progressHUDDismiss();
+                    [self, row, pressed, hud](bool ok, const jr::ShareUser &user, const QString &error) {
+                        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
                         if (pressed)
                             pressed->setEnabled(true);
                         if (!self)

@@ -73,7 +73,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         JRHUDManager *hud = JRHUDManager::sharedInstance();
 
-        hud->progressHUDOnView(&window, nullptr, jr::ProgressHUD::Indeterminate, QStringLiteral("正在登录"), {});
+        const auto login = hud->progressHUDOnView(&window, nullptr, jr::ProgressHUD::Indeterminate,
+                                                  QStringLiteral("正在登录"), {});
         QTRY_VERIFY(hud->progressHUD() && hud->progressHUD()->isVisible());
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(hud->progressHUD());
         QCOMPARE(iface->role(), QAccessible::AlertMessage);
@@ -81,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(alerted(QStringLiteral("正在登录")));
 
         // The same HUD turning into the result is heard again.
-        hud->progressHUDDismiss(true, 0.2, nullptr, jr::ProgressHUD::Text, QStringLiteral("登录成功"), {}, {});
+        hud->progressHUDDismiss(login, true, 0.2, nullptr, jr::ProgressHUD::Text, QStringLiteral("登录成功"), {}, {});
         QTRY_VERIFY(alerted(QStringLiteral("登录成功")));
 
         hud->showHUDOnViewErrorTitle(&window, QStringLiteral("登录名或者密码错误！"), {});
@@ -90,7 +91,6 @@ private Q_SLOTS:
         JRHUDManager::totastOnView(&window, QStringLiteral("发表评论成功！"));
         QTRY_VERIFY(alerted(QStringLiteral("发表评论成功！")));
         JRHUDManager::dismissTotast();
-        hud->progressHUDDismiss();
     }
 
     void listRowsAreNamedAndPressed_data()

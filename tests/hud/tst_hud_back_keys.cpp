@@ -448,12 +448,12 @@ private Q_SLOTS:
         auto *top = new jr::ViewController;
         f.push(top);
         JRHUDManager *hud = JRHUDManager::sharedInstance();
-        hud->progressHUDOnView(f.nav, nullptr, 0, QString::fromUtf8("正在登录"), QString());
+        const auto login = hud->progressHUDOnView(f.nav, nullptr, 0, QString::fromUtf8("正在登录"), QString());
         QTRY_VERIFY(blockingHUD(f.window));
         auto stepRan = std::make_shared<bool>(false);
         QPointer<jr::ViewController> topGuard(top);
         QPointer<jr::NavigationController> nav(f.nav);
-        hud->progressHUDDismiss(true, 0.2, nullptr, 4, QString::fromUtf8("登录成功"), QString(), [=] {
+        hud->progressHUDDismiss(login, true, 0.2, nullptr, 4, QString::fromUtf8("登录成功"), QString(), [=] {
             *stepRan = true;
             if (topGuard && nav)
                 nav->popViewControllerAnimated(false);
@@ -473,7 +473,8 @@ private Q_SLOTS:
     {
         QPointer<jr::ViewController> top = new jr::ViewController;
         f.push(top);
-        JRHUDManager::sharedInstance()->progressHUDOnView(f.nav, nullptr, 0, QString::fromUtf8("正在发表"), QString());
+        const auto posting =
+            JRHUDManager::sharedInstance()->progressHUDOnView(f.nav, nullptr, 0, QString::fromUtf8("正在发表"), QString());
         QTRY_VERIFY(blockingHUD(f.window));
         jr::ProgressHUD *hud = blockingHUD(f.window);
         // Moves go to the window, as a finger's stay with it while screens slide.
@@ -487,7 +488,7 @@ private Q_SLOTS:
         QVERIFY(top);
         QCOMPARE(f.nav->topViewController(), top.data());
         QVERIFY(!f.nav->isAnimating());
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        JRHUDManager::sharedInstance()->progressHUDDismiss(posting);
         QTRY_VERIFY(!blockingHUD(f.window));
     }
 };

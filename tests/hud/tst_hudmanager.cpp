@@ -63,6 +63,10 @@ private Q_SLOTS:
     void successWithOwnDelay();
     void olderStepNeverHidesNewerHUD_data();
     void olderStepNeverHidesNewerHUD();
+    void handleEndsOnlyItsOwnHUD_data();
+    void handleEndsOnlyItsOwnHUD();
+    void resultWhoseHUDIsGoneIsToasted_data();
+    void resultWhoseHUDIsGoneIsToasted();
     void showFromWorkerThread();
 
     void toastOnKeyWindow_data();
@@ -115,13 +119,14 @@ void TestHUDManager::noViewShowsNothing()
 {
     BlockProbe probe;
     QPointer<QLabel> custom = new QLabel;
-    hm()->progressHUDOnView(nullptr, custom, 3, QStringLiteral("正在登录"), QString());
+    const auto none = hm()->progressHUDOnView(nullptr, custom, 3, QStringLiteral("正在登录"), QString());
     hm()->progressHUDOnView(nullptr, nullptr, 0, QStringLiteral("a"), QString(), probe.block());
     hm()->showHUDOnView(nullptr, QStringLiteral("b"), probe.block());
     hm()->showHUDOnView(nullptr, QStringLiteral("c"), 0.1, probe.block());
     hm()->showHUDOnViewErrorTitle(nullptr, QStringLiteral("d"), probe.block());
-    // No current HUD: the dismissal does nothing either.
-    hm()->progressHUDDismiss(true, 0.1, nullptr, 4, QStringLiteral("e"), QString(), probe.block());
+    // No HUD was made: its dismissal does nothing either, nor does an empty handle's.
+    hm()->progressHUDDismiss(none, true, 0.1, nullptr, 4, QStringLiteral("e"), QString(), probe.block());
+    hm()->progressHUDDismiss({}, true, 0.1, nullptr, 4, QStringLiteral("f"), QString(), probe.block());
 
     QTest::qWait(1700);
     QCOMPARE(*probe.runs, 0);
@@ -182,7 +187,7 @@ void TestHUDManager::dismissRunsBlockAfterResultDelay()
     QFETCH(double, delay);
     QFETCH(bool, image);
     QFETCH(bool, visibleWhenBlockRuns);
-    hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在登录"), QString());
+    const auto login = hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在登录"), QString());
     QPointer<ProgressHUD> hud = hm()->progressHUD();
     QTRY_VERIFY(hud->isVisible());
 
@@ -194,7 +199,7 @@ void TestHUDManager::dismissRunsBlockAfterResultDelay()
         icon->setPixmap(pm);
     }
     BlockProbe probe;
-    hm()->progressHUDDismiss(true, delay, icon, image ? 3 : 4, QStringLiteral("登录成功"), QString(),
+    hm()->progressHUDDismiss(login, true, delay, icon, image ? 3 : 4, QStringLiteral("登录成功"), QString(),
                              probe.block());
     QCOMPARE(hud->mode(), image ? 3 : 4);
     QCOMPARE(hud->labelText(), QStringLiteral("登录成功"));
@@ -253,7 +258,7 @@ void TestHUDManager::olderStepNeverHidesNewerHUD()
     }
 
     // A new request starts while the older result is still pending.
-    hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在加载.."), QString());
+    const auto loading = hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在加载.."), QString());
     QPointer<ProgressHUD> newer = hm()->progressHUD();
     QTRY_VERIFY(newer->isVisible());
 
@@ -265,24 +270,111 @@ void TestHUDManager::olderStepNeverHidesNewerHUD()
     QVERIFY(newer->isShowing());
     QCOMPARE(newer->labelText(), QStringLiteral("正在加载.."));
 
-    hm()->progressHUDDismiss();
+    hm()->progressHUDDismiss(loading);
     QTRY_VERIFY(newer.isNull());
     QCOMPARE(hm()->progressHUD(), nullptr);
+}
+
+void TestHUDManager::handleEndsOnlyItsOwnHUD_data()
+{
+    QTest::addColumn<bool>("result");
+    QTest::newRow("dismissed") << false;
+    QTest::newRow("turned into a result") << true;
+}
+
+// A reply landing after another request raised its HUD ends nothing of that HUD.
+void TestHUDManager::handleEndsOnlyItsOwnHUD()
+{
+    QFETCH(bool, result);
+    const auto article = hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在加载.."), QString());
+    QTRY_VERIFY(article.isUp() && hm()->progressHUD()->isVisible());
+    const auto login = hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在登录"), QString());
+    QPointer<ProgressHUD> loginHUD = hm()->progressHUD();
+    QVERIFY(login.isUp());
+    QVERIFY(!article.isUp());
+    QTRY_VERIFY(loginHUD->isVisible());
+
+    BlockProbe probe;
+    if (result)
+        hm()->progressHUDDismiss(article, true, 1.0, nullptr, 4, QStringLiteral("加载完成"), QString(), probe.block());
+    else
+        hm()->progressHUDDismiss(article);
+    QTest::qWait(400); // longer than a fade
+    QVERIFY(loginHUD);
+    QCOMPARE(hm()->progressHUD(), loginHUD.data());
+    QVERIFY(loginHUD->isShowing());
+    QCOMPARE(loginHUD->labelText(), QStringLiteral("正在登录"));
+    QCOMPARE(loginHUD->mode(), 0);
+    if (result) {
+        // The article's outcome is told beside it, and its next step still runs.
+        const QList<ProgressHUD *> toasts = toastsOn(m_window.get());
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first()->detailsLabelText(), QStringLiteral("加载完成"));
+        QTRY_VERIFY_WITH_TIMEOUT(*probe.runs == 1, 2500);
+        QVERIFY2(*probe.firstAt >= 1450 && *probe.firstAt < 1900, qPrintable(QString::number(*probe.firstAt)));
+    }
+    QVERIFY(loginHUD->isShowing());
+
+    hm()->progressHUDDismiss(login);
+    QTRY_VERIFY(loginHUD.isNull());
+    QVERIFY(!login.isUp());
+    JRHUDManager::dismissTotast();
+}
+
+void TestHUDManager::resultWhoseHUDIsGoneIsToasted_data()
+{
+    QTest::addColumn<bool>("screenDeleted");
+    QTest::newRow("its screen was closed") << true;
+    QTest::newRow("its screen is out of sight") << false;
+}
+
+// The screen that laid the HUD went before the reply: the outcome reaches the user
+// anyway, and the step after it runs.
+void TestHUDManager::resultWhoseHUDIsGoneIsToasted()
+{
+    QFETCH(bool, screenDeleted);
+    QPointer<QWidget> screen = new QWidget(m_view);
+    screen->setGeometry(m_view->rect());
+    screen->show();
+    const auto sending = hm()->progressHUDOnView(screen, nullptr, 0, QStringLiteral("发送中..."), QString());
+    QPointer<ProgressHUD> hud = hm()->progressHUD();
+    QTRY_VERIFY(hud->isVisible());
+    if (screenDeleted)
+        delete screen;
+    else
+        screen->hide();
+
+    BlockProbe probe;
+    QPointer<QLabel> icon = new QLabel;
+    hm()->progressHUDDismiss(sending, true, 1.0, icon, 3, QStringLiteral("发送成功"), QString(), probe.block());
+    QVERIFY(icon.isNull()); // not shown anywhere, not leaked
+    const QList<ProgressHUD *> toasts = toastsOn(m_window.get());
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first()->detailsLabelText(), QStringLiteral("发送成功"));
+    // Nothing stays behind for the screen's return.
+    QTRY_VERIFY(hud.isNull() || !hud->isVisibleTo(screen));
+    QCOMPARE(hm()->progressHUD(), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(*probe.runs == 1, 2500);
+    QVERIFY2(*probe.firstAt >= 1450 && *probe.firstAt < 1900, qPrintable(QString::number(*probe.firstAt)));
+    delete screen;
+    JRHUDManager::dismissTotast();
 }
 
 void TestHUDManager::showFromWorkerThread()
 {
     QPointer<QWidget> view = m_view;
-    std::unique_ptr<QThread> worker(QThread::create([view] {
-        JRHUDManager::sharedInstance()->progressHUDOnView(view, nullptr, 0, QStringLiteral("正在修改头像"),
-                                                          QString());
+    JRHUDManager::Handle avatar;
+    std::unique_ptr<QThread> worker(QThread::create([view, &avatar] {
+        avatar = JRHUDManager::sharedInstance()->progressHUDOnView(view, nullptr, 0, QStringLiteral("正在修改头像"),
+                                                                   QString());
     }));
     worker->start();
     QVERIFY(worker->wait(2000));
     QTRY_VERIFY(hm()->progressHUD() && hm()->progressHUD()->isVisible());
     QCOMPARE(hm()->progressHUD()->thread(), QThread::currentThread());
     QCOMPARE(hm()->progressHUD()->parentWidget(), m_view);
-    hm()->progressHUDDismiss();
+    QVERIFY(avatar.isUp());
+    hm()->progressHUDDismiss(avatar);
     QTRY_COMPARE(hm()->progressHUD(), nullptr);
 }
 

@@ -152,16 +152,39 @@ void JRHUDManager::showOnNextTurn(ProgressHUD *hud)
     }, Qt::QueuedConnection);
 }
 
-void JRHUDManager::progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
-                                     const QString &detailTitle)
+struct JRHUDManager::Handle::State {
+    QPointer<ProgressHUD> hud;
+    bool made = false;  // a HUD was laid for it
+    bool ended = false; // its request is over: a showing still queued lays nothing
+};
+
+bool JRHUDManager::Handle::isUp() const
+{
+    return m_state && m_state->hud && m_state->hud == sharedInstance()->progressHUD();
+}
+
+JRHUDManager::Handle JRHUDManager::progressHUDOnView(QWidget *view, QWidget *customView, int mode,
+                                                     const QString &title, const QString &detailTitle)
+{
+    Handle handle;
+    handle.m_state = std::make_shared<Handle::State>();
+    raiseWaitingHUD(handle, view, customView, mode, title, detailTitle);
+    return handle;
+}
+
+void JRHUDManager::raiseWaitingHUD(const Handle &handle, QWidget *view, QWidget *customView, int mode,
+                                   const QString &title, const QString &detailTitle)
 {
     QPointer<QWidget> v(view), cv(customView);
-    JR_ON_MAIN_THREAD(if (v) progressHUDOnView(v, cv, mode, title, detailTitle))
-    if (!view) {
+    JR_ON_MAIN_THREAD(raiseWaitingHUD(handle, v, cv, mode, title, detailTitle))
+    if (!view || handle.m_state->ended) {
         dropOrphan(customView);
         return;
     }
-    showOnNextTurn(createHUD(view, customView, mode, title, detailTitle));
+    ProgressHUD *hud = createHUD(view, customView, mode, title, detailTitle);
+    handle.m_state->hud = hud;
+    handle.m_state->made = true;
+    showOnNextTurn(hud);
 }
 
 void JRHUDManager::progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
@@ -206,14 +229,31 @@ void JRHUDManager::showHUDOnViewErrorTitle(QWidget *view, const QString &errorTi
     scheduleResultStep(hud, kResultDelay, std::move(block));
 }
 
-void JRHUDManager::progressHUDDismiss(bool animated, double afterDelay, QWidget *customView, int mode,
-                                      const QString &title, const QString &detailTitle, HUDBlock block)
+void JRHUDManager::progressHUDDismiss(const Handle &handle, bool animated, double afterDelay, QWidget *customView,
+                                      int mode, const QString &title, const QString &detailTitle, HUDBlock block)
 {
     QPointer<QWidget> cv(customView);
-    JR_ON_MAIN_THREAD(progressHUDDismiss(animated, afterDelay, cv, mode, title, detailTitle, block))
-    ProgressHUD *hud = m_progressHUD;
-    if (!hud) {
+    JR_ON_MAIN_THREAD(progressHUDDismiss(handle, animated, afterDelay, cv, mode, title, detailTitle, block))
+    const auto &state = handle.m_state;
+    if (!state || !state->made) {
         dropOrphan(customView);
+        return;
+    }
+    state->ended = true;
+    ProgressHUD *hud = handle.isUp() ? state->hud.data() : nullptr;
+    QPointer<QWidget> host = hud ? hud->parentWidget() : nullptr;
+    if (!host || !host->isVisible()) {
+        // Its HUD went with the screen that was left, or another request's took its
+        // place: the outcome is told where the user is now, and the step after it runs.
+        dropOrphan(customView);
+        if (hud)
+            hud->hide(false);
+        if (const QString text = title.isEmpty() ? detailTitle : title; !text.isEmpty())
+            totastWithMessage(text, kToastDelay);
+        QTimer::singleShot(toMs(kResultDelay), this, [block = std::move(block)] {
+            if (block)
+                block();
+        });
         return;
     }
     hud->setCustomView(customView);
@@ -224,7 +264,6 @@ void JRHUDManager::progressHUDDismiss(bool animated, double afterDelay, QWidget 
     // The block follows the reply by 1.5 s whatever the display time. The result may
     // have faded by then; the way back stays held until the block has run, as it
     // often leaves the screen itself.
-    QPointer<QWidget> host = hud->parentWidget();
     jr::NavigationController::holdBack(host);
     QTimer::singleShot(toMs(kResultDelay), this, [host, block = std::move(block)] {
         jr::NavigationController::releaseBack(host);
@@ -233,11 +272,14 @@ void JRHUDManager::progressHUDDismiss(bool animated, double afterDelay, QWidget 
     });
 }
 
-void JRHUDManager::progressHUDDismiss()
+void JRHUDManager::progressHUDDismiss(const Handle &handle)
 {
-    JR_ON_MAIN_THREAD(progressHUDDismiss())
-    if (m_progressHUD)
-        m_progressHUD->hide(true);
+    JR_ON_MAIN_THREAD(progressHUDDismiss(handle))
+    if (!handle.m_state)
+        return;
+    handle.m_state->ended = true;
+    if (handle.isUp())
+        handle.m_state->hud->hide(true);
 }
 
 void JRHUDManager::hudWasHidden(ProgressHUD *hud)

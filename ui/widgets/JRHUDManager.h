@@ -7,16 +7,34 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The one service through which screens show progress, results and short messages:
 // at most one HUD over a caller's view, and toasts on the key window.
 //
 // A delayed hide or block belongs to the HUD that scheduled it: when a newer HUD has
 // replaced it in the meantime, the newer one stays up (the block still runs on time).
+// In the same way a request's HUD is ended through the handle its showing returned,
+// never as "whatever HUD is up": a reply landing late cannot take down the HUD of
+// another screen's request.
 class JRHUDManager : public QObject {
     Q_OBJECT
 public:
     using HUDBlock = std::function<void()>;
+
+    // The HUD one progressHUDOnView raised. Copies name the same HUD; an empty handle
+    // names none.
+    class Handle {
+    public:
+        Handle() = default;
+        // Its HUD is the manager's current one (shown, or about to be).
+        bool isUp() const;
+
+    private:
+        friend class JRHUDManager;
+        struct State;
+        std::shared_ptr<State> m_state;
+    };
 
     static constexpr int kToastTag = 3001;
     static constexpr int kAlertTag = 3002;
@@ -30,9 +48,9 @@ public:
     // The current HUD; null before the first and once it has finished hiding.
     jr::ProgressHUD *progressHUD() const { return m_progressHUD.data(); }
 
-    // Shown on the next turn of the event loop; stays until dismissed.
-    void progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
-                           const QString &detailTitle);
+    // Shown on the next turn of the event loop; stays until dismissed through the handle.
+    Handle progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
+                             const QString &detailTitle);
     // Shown at once; hidden 1.5 s later, then block runs.
     void progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
                            const QString &detailTitle, HUDBlock block);
@@ -44,12 +62,15 @@ public:
     // Error text (mode 4), shown on the next turn of the event loop; hidden 1.5 s later, then block.
     void showHUDOnViewErrorTitle(QWidget *view, const QString &errorTitle, HUDBlock block);
 
-    // Turns the current HUD into a result, hides it after afterDelay seconds and runs
-    // block 1.5 s after the call. Without a current HUD nothing happens.
-    void progressHUDDismiss(bool animated, double afterDelay, QWidget *customView, int mode,
+    // Turns the handle's HUD into a result, hides it after afterDelay seconds and runs
+    // block 1.5 s after the call. When that HUD is no longer up where the user is (its
+    // screen was left, or another request's HUD took its place) the result is told as a
+    // toast instead and the block still runs: the request's outcome is not lost with
+    // its HUD. A handle that never had a HUD does nothing, and block never runs.
+    void progressHUDDismiss(const Handle &hud, bool animated, double afterDelay, QWidget *customView, int mode,
                             const QString &title, const QString &detailTitle, HUDBlock block);
-    // Hides the current HUD, animated.
-    void progressHUDDismiss();
+    // Hides the handle's HUD, animated, if it is still up; any other HUD stays.
+    void progressHUDDismiss(const Handle &hud);
 
     // A HUD finished hiding: forget it (and remove it) when it is the current one.
     void hudWasHidden(jr::ProgressHUD *hud);
@@ -77,6 +98,8 @@ private:
     JRHUDManager();
     jr::ProgressHUD *createHUD(QWidget *view, QWidget *customView, int mode, const QString &title,
                                const QString &detailTitle);
+    void raiseWaitingHUD(const Handle &handle, QWidget *view, QWidget *customView, int mode, const QString &title,
+                         const QString &detailTitle);
     void scheduleResultStep(jr::ProgressHUD *hud, double delaySeconds, HUDBlock block);
     void showOnNextTurn(jr::ProgressHUD *hud);
     void watchWindow(QWidget *window);

@@ -178,7 +178,7 @@ void JRVideoPlayerController::viewDidAppear(bool animated)
     JRBaseController::viewDidAppear(animated);
     // The loading HUD of a request still on its way stays.
     if (!m_waitingForDetails)
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        JRHUDManager::sharedInstance()->progressHUDDismiss(m_hud);
     observeReachability();
     setFocus(Qt::OtherFocusReason);
     if (m_covered) {
@@ -197,7 +197,7 @@ void JRVideoPlayerController::viewDidAppear(bool animated)
 
 void JRVideoPlayerController::viewWillDisappear(bool animated)
 {
-    JRHUDManager::sharedInstance()->progressHUDDismiss();
+    JRHUDManager::sharedInstance()->progressHUDDismiss(m_hud);
     JRBaseController::viewWillDisappear(animated);
     auto *nav = navigationController();
     const bool stillStacked = nav && nav->viewControllers().contains(this);
@@ -301,7 +301,7 @@ void JRVideoPlayerController::reachabilityChanged(int status)
                                             if (!self)
                                                 return;
                                             if (index == 0) {
-                                                JRHUDManager::sharedInstance()->progressHUDDismiss();
+                                                JRHUDManager::sharedInstance()->progressHUDDismiss(self->m_hud);
                                                 auto *nav = self->navigationController();
                                                 self->leftButtonClicked();
                                                 if (nav)
@@ -339,7 +339,7 @@ void JRVideoPlayerController::getPlayInfosWithCourseId(const QString &courseId)
         return;
     }
     QWidget *hudView = navigationController() ? static_cast<QWidget *>(navigationController()) : this;
-    JRHUDManager::sharedInstance()->progressHUDOnView(hudView, nullptr, 0, QStringLiteral("正在加载.."), QString());
+    m_hud = JRHUDManager::sharedInstance()->progressHUDOnView(hudView, nullptr, 0, QStringLiteral("正在加载.."), QString());
     m_waitingForDetails = true;
     showStatus(QStringLiteral("正在加载..."));
     QPointer<JRVideoPlayerController> self(this);
@@ -426,7 +426,7 @@ void JRVideoPlayerController::showDetails(const std::shared_ptr<JROpenClassCours
         JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(this, QStringLiteral("获取失败"), [] {});
         showStatus(QStringLiteral("获取失败"));
     } else {
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        JRHUDManager::sharedInstance()->progressHUDDismiss(m_hud);
         removeNetworkView();
     }
     m_isCanRotate = true;
@@ -975,7 +975,7 @@ void JRVideoPlayerController::learnCommentView(JRLearnCommentView *, const QStri
 {
     auto *hud = JRHUDManager::sharedInstance();
     QWidget *hudView = navigationController() ? static_cast<QWidget *>(navigationController()) : this;
-    hud->progressHUDOnView(hudView, nullptr, 0, QStringLiteral("正在发表"), QString());
+    m_hud = hud->progressHUDOnView(hudView, nullptr, 0, QStringLiteral("正在发表"), QString());
     if (text.isNull() || jr::video::isBlankCommentText(text)) {
         hud->showHUDOnViewErrorTitle(this, QStringLiteral("请输入评论"), [] {});
         return;
@@ -1061,7 +1061,7 @@ void JRVideoPlayerController::setupSubviews()
     m_headerView = jr::video::makePlayerBar(m_overlayView, QStringLiteral("videoHeader"), 51);
     m_backButton = jr::video::makePlayerBackButton(m_headerView);
     connect(m_backButton, &QPushButton::clicked, this, [this] {
-        JRHUDManager::sharedInstance()->progressHUDDismiss();
+        JRHUDManager::sharedInstance()->progressHUDDismiss(m_hud);
         leftButtonClicked();
     });
     m_headerView->hide();

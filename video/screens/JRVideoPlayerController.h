@@ -5,6 +5,7 @@
 #include "course/core/JROpenClassModels.h"
 #include "ui/views/JRSlideSwitchView.h"
 #include "ui/widgets/JRBaseController.h"
+#include "ui/widgets/JRHUDManager.h"
 #include "video/core/VideoCloudPlayerController.h"
 #include "video/screens/JRLearnCommentView.h"
 #include "video/screens/JROpenClassDetailView.h"
@@ -225,6 +226,7 @@ private:
     QPointer<JRLearnCommentView> m_commentView;
     QPointer<QWidget> m_downloadView;
     bool m_observingReachability = false;
+    JRHUDManager::Handle m_hud; // of this screen's request (the details, a comment)
     bool m_waitingForDetails = false;
     bool m_detailsFailed = false;
     bool m_contentHidden = false;  // made while the details are on their way, not shown yet
