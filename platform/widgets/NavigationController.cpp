@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace jr {
 
 namespace {
@@ -23,6 +25,22 @@ namespace {
 void watchBackButton();
 
 constexpr const char *kBackHolds = "_jr_backHolds";
+
+// Every host held now, to find those inside a stack's top screen.
+QList<QPointer<QWidget>> &heldHosts()
+{
+    static QList<QPointer<QWidget>> hosts;
+    return hosts;
+}
+
+// A spinner or a progress: the HUD waits on a request (a result or a notice does not).
+bool waitsOnARequest(const ProgressHUD *hud)
+{
+    const int mode = hud->mode();
+    return hud->isVisible() && hud->isUserInteractionEnabled()
+        && (mode == ProgressHUD::Indeterminate || mode == ProgressHUD::Determinate
+            || mode == ProgressHUD::AnnularDeterminate);
+}
 
 constexpr qreal kUnderlapParallax = 0.3; // the screen below moves at this share of the top's speed
 constexpr int kShadowWidth = 10;
@@ -483,19 +501,37 @@ bool NavigationController::isHeldByHUD() const
                 return true;
         }
     }
-    return false;
+    // A request's HUD laid on the top screen itself, or on a view inside it, holds the
+    // way back too: its screen would be left under it, and its reply land on nothing.
+    const ViewController *top = topViewController();
+    if (!top)
+        return false;
+    for (const QPointer<QWidget> &host : heldHosts()) {
+        if (host && host->isVisible() && (host == top || top->isAncestorOf(host)))
+            return true;
+    }
+    const QList<ProgressHUD *> huds = top->findChildren<ProgressHUD *>();
+    return std::any_of(huds.begin(), huds.end(), waitsOnARequest);
 }
 
 void NavigationController::holdBack(QWidget *host)
 {
-    if (host)
-        host->setProperty(kBackHolds, host->property(kBackHolds).toInt() + 1);
+    if (!host)
+        return;
+    const int holds = host->property(kBackHolds).toInt() + 1;
+    host->setProperty(kBackHolds, holds);
+    if (holds == 1)
+        heldHosts().append(host);
 }
 
 void NavigationController::releaseBack(QWidget *host)
 {
-    if (host)
-        host->setProperty(kBackHolds, qMax(0, host->property(kBackHolds).toInt() - 1));
+    if (!host)
+        return;
+    const int holds = qMax(0, host->property(kBackHolds).toInt() - 1);
+    host->setProperty(kBackHolds, holds);
+    if (holds == 0)
+        heldHosts().removeIf([host](const QPointer<QWidget> &held) { return !held || held == host; });
 }
 
 bool NavigationController::goBack()

@@ -51,7 +51,8 @@ public:
 
     // A HUD that takes input over this stack (laid on it or on what holds it) hides
     // the way back from a touch. The keys and the drag wait for it as well: a screen
-    // left under its request would never see the reply, and the HUD would stay.
+    // left under its request would never see the reply, and the HUD would stay. So
+    // does a request's spinner laid on the top screen itself or inside it.
     bool isHeldByHUD() const;
     // Holds every stack on host or inside it as a HUD would, until released (a result
     // that has faded while the step after it, often leaving, is still to come).

@@ -1,4 +1,5 @@
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/NavigationController.h"
 #include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/ViewTag.h"
 #include "platform/widgets/Window.h"
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void handleEndsOnlyItsOwnHUD();
     void resultWhoseHUDIsGoneIsToasted_data();
     void resultWhoseHUDIsGoneIsToasted();
+    void backKeysWaitForTheTopScreensRequest_data();
+    void backKeysWaitForTheTopScreensRequest();
     void showFromWorkerThread();
 
     void toastOnKeyWindow_data();
@@ -358,6 +361,74 @@ void TestHUDManager::resultWhoseHUDIsGoneIsToasted()
     QVERIFY2(*probe.firstAt >= 1450 && *probe.firstAt < 1900, qPrintable(QString::number(*probe.firstAt)));
     delete screen;
     JRHUDManager::dismissTotast();
+}
+
+void TestHUDManager::backKeysWaitForTheTopScreensRequest_data()
+{
+    QTest::addColumn<QString>("laid");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("spinner on the screen") << "screen" << true;
+    QTest::newRow("spinner on a view inside it") << "inside" << true;
+    QTest::newRow("result still to run its step") << "result" << true;
+    QTest::newRow("notice on the screen") << "notice" << false;
+    QTest::newRow("spinner of the screen below") << "below" << false;
+}
+
+// Where a screen lays its request's HUD on itself, Escape waits for the reply as it
+// does under a HUD over the whole stack; a notice or another screen's HUD holds nothing.
+void TestHUDManager::backKeysWaitForTheTopScreensRequest()
+{
+    QFETCH(QString, laid);
+    QFETCH(bool, waits);
+    m_window.reset();
+    jr::Window window;
+    window.resize(375, 667);
+    auto *root = new jr::ViewController;
+    auto *nav = new jr::NavigationController(root);
+    window.setRootViewController(nav);
+    auto *below = new jr::ViewController;
+    nav->pushViewController(below, false);
+    auto *top = new jr::ViewController;
+    auto *inside = new QWidget(top);
+    inside->setGeometry(0, 100, 375, 300);
+    nav->pushViewController(top, false);
+    window.makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(nav->topViewController(), top);
+    QTRY_VERIFY(!nav->isAnimating());
+
+    JRHUDManager::Handle request;
+    if (laid == QLatin1String("screen") || laid == QLatin1String("result"))
+        request = hm()->progressHUDOnView(top, nullptr, 0, QStringLiteral("发送中..."), QString());
+    else if (laid == QLatin1String("inside"))
+        request = hm()->progressHUDOnView(inside, nullptr, 0, QStringLiteral("正在加载.."), QString());
+    else if (laid == QLatin1String("below"))
+        request = hm()->progressHUDOnView(below, nullptr, 0, QStringLiteral("正在加载.."), QString());
+    else
+        hm()->showHUDOnView(top, QStringLiteral("已暂停"), 3.0, {});
+    QTRY_VERIFY(hm()->progressHUD() && hm()->progressHUD()->isShowing());
+    auto stepRan = std::make_shared<bool>(false);
+    if (laid == QLatin1String("result")) {
+        hm()->progressHUDDismiss(request, true, 0.2, nullptr, 4, QStringLiteral("发送成功"), QString(),
+                                 [stepRan] { *stepRan = true; });
+        QTRY_VERIFY(!hm()->progressHUD()); // faded; its step is still to come
+    }
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_Left, Qt::AltModifier);
+    if (waits) {
+        QCOMPARE(nav->topViewController(), top);
+        QVERIFY(!nav->isAnimating());
+        if (laid == QLatin1String("result"))
+            QTRY_VERIFY_WITH_TIMEOUT(*stepRan, 2500);
+        else
+            hm()->progressHUDDismiss(request);
+        QTRY_VERIFY(!nav->isHeldByHUD());
+        QTest::keyClick(&window, Qt::Key_Escape);
+    }
+    QTRY_COMPARE(nav->topViewController(), below);
+    hm()->progressHUDDismiss(request);
+    QTRY_COMPARE(hm()->progressHUD(), nullptr);
 }
 
 void TestHUDManager::showFromWorkerThread()
