@@ -12,9 +12,11 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace jr::server {
@@ -24,6 +26,7 @@ namespace {
 std::mutex g_mutex;
 bool g_deny = false;
 QString g_nickname; // empty: a nickname made from the platform
+int g_delayMs = 0;  // how long an authorisation takes to answer
 
 void ensureTables(Db &db)
 {
@@ -93,11 +96,15 @@ void registerSettingsRoutes(httplib::Server &http, std::function<bool(const http
         const QString appKey = field(req, "app_key").trimmed();
         bool deny;
         QString nickname;
+        int delayMs;
         {
             std::lock_guard lock(g_mutex);
             deny = g_deny;
             nickname = g_nickname;
+            delayMs = g_delayMs;
         }
+        if (delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         if (deny || appKey.isEmpty()) {
             sendJson(res, 403, QJsonObject{{"error", QString::fromUtf8("用户取消了授权")}});
             return;
@@ -190,7 +197,8 @@ void registerSettingsRoutes(httplib::Server &http, std::function<bool(const http
         std::lock_guard lock(g_mutex);
         g_deny = field(req, "deny") == QLatin1String("1");
         g_nickname = field(req, "nickname");
-        sendJson(res, 200, QJsonObject{{"deny", g_deny}, {"nickname", g_nickname}});
+        g_delayMs = qBound(0, field(req, "delay").toInt(), 60000);
+        sendJson(res, 200, QJsonObject{{"deny", g_deny}, {"nickname", g_nickname}, {"delay", g_delayMs}});
     });
 }
 

@@ -13,7 +13,8 @@ namespace jr::server {
 // - the social platforms the app shares to: POST /sns/<platform>/authorize grants a
 //   token (and a nickname) for an app key, POST /sns/<platform>/post records a post
 //   made with a token; the tests' GET /sns/posts lists the records and their
-//   POST /sns/control [deny=1&nickname=N] sets how the next authorisations answer.
+//   POST /sns/control [deny=1&nickname=N&delay=ms] sets how the next authorisations
+//   answer (and how late, up to 60 s).
 //   The tests' calls answer only what `controlAllowed` lets through (the control
 //   token, a local host, no foreign origin); an authorisation only what `localCaller`
 //   lets through (a local host, no foreign origin), so a web page cannot mint tokens;
