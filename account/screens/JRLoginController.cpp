@@ -188,10 +188,10 @@ void JRLoginController::loginRequest()
     }
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在登录"));
     QPointer<JRLoginController> self(this);
+    // Taken whether or not this screen is still there: the server may have accepted
+    // the password, and the user is logged in then.
     AFWebServiceClient::sharedClient()->validateUserWithUserName(
         userName, password, [self, hud, password](const jr::WebServiceResult &r) {
-            if (!self)
-                return;
             if (!r.ok()) {
                 // No answer is a network matter, not a wrong password.
                 showResultHUD(hud, false, QString::fromUtf8(kNetworkFailure));

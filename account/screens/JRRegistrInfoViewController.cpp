@@ -114,12 +114,13 @@ void JRRegistrInfoViewController::registered()
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在注册"));
     m_registrBtn->setEnabled(false);
     QPointer<JRRegistrInfoViewController> self(this);
+    // Taken whether or not this screen is still there: an account the server made is
+    // logged in.
     AFWebServiceClient::sharedClient()->createUserWithUserName(
         userName, password, email, m_phoneNumber, QStringLiteral(""), m_code,
         [self, hud, password](const jr::WebServiceResult &r) {
-            if (!self)
-                return;
-            self->m_registrBtn->setEnabled(true);
+            if (self)
+                self->m_registrBtn->setEnabled(true);
             const QJsonArray data = r.ok() ? r.reply().data() : QJsonArray();
             const bool accepted = !requestFailed(r);
             if (!accepted || data.isEmpty() || !data.first().isObject()) {

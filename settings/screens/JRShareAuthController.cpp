@@ -156,6 +156,10 @@ void JRShareAuthController::authSwitchChangeHandler(QPushButton *button)
                         JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
                         if (pressed)
                             pressed->setEnabled(true);
+                        // Said also when the screen was left meanwhile; a binding made then is
+                        // kept by the kit, and the next opening names it.
+                        if (!ok)
+                            JRHUDManager::totastOnView(self, error.isEmpty() ? kAuthorizeFailedText : error);
                         if (!self)
                             return;
                         if (ok && row < self->m_shareTypeArray.size()) {
@@ -163,8 +167,6 @@ void JRShareAuthController::authSwitchChangeHandler(QPushButton *button)
                             JRShareAuthList::write(self->m_shareTypeArray);
                         }
                         self->reloadData();
-                        if (!ok)
-                            JRHUDManager::totastOnView(self, error.isEmpty() ? kAuthorizeFailedText : error);
                     });
 }
 

@@ -15,6 +15,7 @@
 #include "news/screens/JRCommentToolBar.h"
 #include "news/screens/JRCommentsController.h"
 #include "tests/account_screens/ScreenFixture.h"
+#include "tests/hud/HudTestSupport.h"
 #include "tests/support/TypeText.h"
 #include "tests/video_core/ScriptedBackend.h"
 #include "ui/views/JRTextView.h"
@@ -26,22 +27,9 @@
 #include <QInputMethodEvent>
 #include <QPushButton>
 
+using jr::test::blockingHUD;
 using jr::test::ScreenFixture;
 using jr::test::TestServer;
-
-namespace {
-
-// A HUD that takes clicks, laid anywhere in the window.
-jr::ProgressHUD *blockingHUD(QWidget *window)
-{
-    for (auto *hud : window->findChildren<jr::ProgressHUD *>()) {
-        if (hud->isVisible() && hud->isUserInteractionEnabled())
-            return hud;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 class TestHudBackKeys : public QObject {
     Q_OBJECT
@@ -328,12 +316,7 @@ class TestHudBackKeys : public QObject {
         return classComment();
     }
 
-    // Where a key goes: whatever has the focus, else the window.
-    QWidget *keyTarget() const
-    {
-        QWidget *focus = QApplication::focusWidget();
-        return focus && focus->window() == f.window ? focus : static_cast<QWidget *>(f.window);
-    }
+    QWidget *keyTarget() const { return jr::test::keyTarget(f.window); }
 
 private Q_SLOTS:
     void initTestCase()

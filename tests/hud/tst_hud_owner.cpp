@@ -1,0 +1,383 @@
+// A request's HUD is its own, on the screens that lay it on themselves rather than
+// over the stack, with the reply held back by the stand-in: the back keys wait under
+// it, a reply landing late ends that HUD and leaves alone the one another screen's
+// request has raised since, and a screen left before its reply (where it can be
+// left) still has the reply's outcome told and kept.
+#include "account/screens/JRLoginController.h"
+#include "account/screens/JRRegistrInfoViewController.h"
+#include "course/core/JRLearningManger.h"
+#include "course/screens/CourseHooks.h"
+#include "course/screens/JRLearnClassViewController.h"
+#include "course/screens/JRLearnOnlineController.h"
+#include "news/core/ConsultingItem.h"
+#include "news/core/ConsultingManger.h"
+#include "news/screens/JRConsultingDetailController.h"
+#include "platform/widgets/TabBarButton.h"
+#include "settings/core/JRShareAuthList.h"
+#include "settings/screens/JRAboutController.h"
+#include "settings/screens/JRFeedBackController.h"
+#include "settings/screens/JRShareAuthController.h"
+#include "tests/course_screens/CourseScreenTestSupport.h"
+#include "tests/hud/HudTestSupport.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "ui/views/JRTextView.h"
+#include "ui/widgets/JRBarButton.h"
+
+#include <QApplication>
+#include <QLabel>
+
+using jr::test::blockingHUD;
+using jr::test::keyTarget;
+using jr::test::ScreenFixture;
+using jr::test::TestServer;
+using settingstest::Fixture;
+using settingstest::hudText;
+using settingstest::toasts;
+
+namespace {
+
+// Long enough for a loaded machine to do all that comes before the reply.
+constexpr int kHeldMs = 4000;
+
+} // namespace
+
+class TestHudOwner : public QObject {
+    Q_OBJECT
+    Fixture f;
+    int m_serial = 0;
+    QList<JRVideoOpenRequest> m_opened;
+
+    static JRCenterInfo &user() { return JRCenterInfo::sharedInstance(); }
+
+    // Escape, Alt+Left and the mouse's back button, each through the window, while the
+    // reply is out: the screen stays.
+    static void backKeysWait(jr::NavigationController *nav, jr::ViewController *screen)
+    {
+        QWidget *window = nav->window();
+        QTest::keyClick(keyTarget(window), Qt::Key_Escape);
+        QCOMPARE(nav->topViewController(), screen);
+        QTest::keyClick(keyTarget(window), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(nav->topViewController(), screen);
+        QTest::mouseClick(screen, Qt::BackButton, {}, screen->rect().center());
+        QCOMPARE(nav->topViewController(), screen);
+        QVERIFY(!nav->isAnimating());
+    }
+
+    // What another screen's request lays meanwhile (an article a push opens, the login
+    // of a comment bar, another tab's load).
+    static JRHUDManager::Handle otherRequest(QWidget *host)
+    {
+        return JRHUDManager::sharedInstance()->progressHUDOnView(host, nullptr, 0, QString::fromUtf8("正在登录"), {});
+    }
+
+    // The other request's HUD is still up, shown and saying what it said.
+    static void otherRequestStillUp(const JRHUDManager::Handle &other)
+    {
+        QVERIFY(other.isUp());
+        QCOMPARE(hudText(), QString::fromUtf8("正在登录"));
+        QVERIFY(JRHUDManager::sharedInstance()->progressHUD()->isShowing());
+    }
+
+    // A new phone number with the code the stand-in sent to it.
+    QPair<QString, QString> newPhone()
+    {
+        const QString phone = QStringLiteral("139%1").arg(44400000 + ++m_serial);
+        std::optional<bool> sent;
+        AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(
+            phone, [&](const jr::WebServiceResult &r) { sent = r.ok(); });
+        if (!QTest::qWaitFor([&] { return sent.has_value(); }, 10000) || !*sent)
+            return {};
+        return {phone, f.server->latestCode(phone)};
+    }
+
+    // The demo account's login, or a new account for the phone, filled in on top of the
+    // stack: the screen and the button that sends it (none without a code).
+    std::pair<jr::ViewController *, QAbstractButton *> accountForm(bool login, const QPair<QString, QString> &phoneCode)
+    {
+        if (login) {
+            auto *screen = new JRLoginController;
+            screen->setControllerTag(3);
+            f.push(screen);
+            f.type(screen->userNameFieldView(), QStringLiteral("demo"));
+            f.type(screen->passwordFieldView(), QStringLiteral("demo2026"));
+            return {screen, screen->loginButton()};
+        }
+        const auto &[phone, code] = phoneCode;
+        if (code.isEmpty())
+            return {};
+        auto *screen = new JRRegistrInfoViewController;
+        f.push(screen);
+        screen->updatePhoneNumber(phone, code);
+        const QString name = QStringLiteral("owner%1").arg(m_serial);
+        f.type(screen->userNameFieldView(), name);
+        f.type(screen->passwordFieldView(), QStringLiteral("pass1234"));
+        f.type(screen->repeatpasswordFieldView(), QStringLiteral("pass1234"));
+        f.type(screen->emailFieldView(), name + QStringLiteral("@example.com"));
+        return {screen, screen->registrBtn()};
+    }
+
+    static void loginOrRegistration()
+    {
+        QTest::addColumn<bool>("login");
+        QTest::newRow("login") << true;
+        QTest::newRow("registration") << false;
+    }
+
+    // Article 7, its body still to fetch, on top of the stack.
+    JRConsultingDetailController *pushArticle(ConsultingManger *manager, const ConsultingItemPtr &item, int comeFromType)
+    {
+        item->setInfoId(QStringLiteral("7"));
+        auto *article = new JRConsultingDetailController;
+        article->setConsultingItem(item);
+        article->setConsultingManger(manager);
+        article->setComeFromType(comeFromType);
+        f.push(article);
+        return article;
+    }
+
+    static QString sendingMethod(bool login) { return login ? QStringLiteral("ValidateUser") : QStringLiteral("CreateUser"); }
+    static QString waitingText(bool login) { return QString::fromUtf8(login ? "正在登录" : "正在注册"); }
+    static QString doneText(bool login) { return QString::fromUtf8(login ? "登录成功" : "注册成功"); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The article's body is not what is looked at here: no web engine to load.
+        qputenv("JR_WEB_MODULE", QByteArray("/nonexistent/libjrweb.so"));
+        f.setUp();
+        jr::course::setOpenVideoHook([this](jr::NavigationController *, const JRVideoOpenRequest &r) { m_opened << r; });
+    }
+
+    void init()
+    {
+        user().setRememberPass(false);
+        user().logout();
+        m_opened.clear();
+        f.buildTree();
+        QApplication::setActiveWindow(f.window);
+        JRHUDManager::dismissTotast();
+    }
+
+    void cleanup()
+    {
+        f.server->clearFaults();
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "").status, 200);
+        f.tearDownTree();
+        QTRY_COMPARE(JRHUDManager::sharedInstance()->progressHUD(), nullptr);
+    }
+
+    // The article lays its spinner on the page from the list and over the stack for a
+    // push; either way the keys wait and the reply ends only that spinner.
+    void articleWaitsAndEndsOnlyItsHUD_data()
+    {
+        QTest::addColumn<int>("comeFromType");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("from the list") << 0 << "GetInfo";
+        QTest::newRow("from a push") << 1 << "GetPushInfo";
+    }
+    void articleWaitsAndEndsOnlyItsHUD()
+    {
+        QFETCH(int, comeFromType);
+        QFETCH(QString, method);
+        QVERIFY(f.server->setFault(method, QString::fromLatin1(TestServer::FaultDelay), kHeldMs));
+        ConsultingManger manager;
+        auto item = std::make_shared<ConsultingItem>();
+        auto *article = pushArticle(&manager, item, comeFromType);
+        QTRY_COMPARE(hudText(), QString::fromUtf8("正在加载.."));
+        QTRY_VERIFY(blockingHUD(f.window));
+        backKeysWait(f.nav, article);
+
+        QVERIFY2(item->Content().isEmpty(), "the reply came before the other request");
+        const auto other = otherRequest(f.nav);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->lastRequest(method).valid && !item->Content().isEmpty(), kHeldMs + 8000);
+        QTest::qWait(300); // longer than a fade
+        otherRequestStillUp(other);
+        JRHUDManager::sharedInstance()->progressHUDDismiss(other);
+        QTRY_VERIFY(!blockingHUD(f.window));
+        QTest::keyClick(keyTarget(f.window), Qt::Key_Escape);
+        QTRY_COMPARE(f.nav->topViewController(), f.root);
+    }
+
+    // "发送中..." lies on the form; the bar's back button stays in reach and leaves.
+    // The feedback still reaches the server and its outcome is told where the user is.
+    void feedbackLeftUnderItsHUDStillTellsTheOutcome_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("sent") << QString::fromLatin1(TestServer::FaultDelay) << QString::fromUtf8("发送成功");
+        QTest::newRow("failed") << QString::fromLatin1(TestServer::FaultServerError) << QString::fromUtf8("意见反馈失败！");
+    }
+    void feedbackLeftUnderItsHUDStillTellsTheOutcome()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, outcome);
+        Fixture::logIn(QStringLiteral("7"));
+        QVERIFY(f.server->setFault(QStringLiteral("InsertSuggest"), fault, kHeldMs));
+        auto *about = new JRAboutController;
+        f.push(about);
+        auto *feedback = new JRFeedBackController;
+        f.push(feedback);
+        const QString text = QString::fromUtf8("慢也要送到%1").arg(++m_serial);
+        settingstest::typeText(feedback->textView(), text);
+        settingstest::typeText(feedback->emailTextField()->textField(), QStringLiteral("wang@example.cn"));
+        QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QString::fromUtf8("发送中..."));
+        QTRY_VERIFY(blockingHUD(f.window));
+        backKeysWait(f.nav, feedback);
+
+        QPointer<JRFeedBackController> left(feedback);
+        QTest::mouseClick(feedback->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.nav->topViewController(), about);
+        QTRY_VERIFY(left.isNull());
+        const auto other = otherRequest(f.nav);
+
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(outcome), kHeldMs + 8000);
+        if (fault == QLatin1String(TestServer::FaultDelay)) {
+            const QString sent = newstest::formValue(f.server->lastRequest(QStringLiteral("InsertSuggest")),
+                                                     QStringLiteral("suggestContent"));
+            QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(sent.toLatin1())), text);
+        }
+        otherRequestStillUp(other);
+        // Where the user went is where the user stays.
+        QTest::qWait(1700);
+        QCOMPARE(f.nav->topViewController(), about);
+        JRHUDManager::sharedInstance()->progressHUDDismiss(other);
+    }
+
+    // "正在授权..." on the binding list: the keys wait, the back button leaves; a
+    // binding the platform grants then is the kit's, and the next opening names it.
+    void bindingLeftUnderItsHUDKeepsTheBinding()
+    {
+        auto &kit = jr::SocialShare::shared();
+        kit.cancelAuth(jr::SocialShare::TencentWeibo);
+        QFile::remove(JRShareAuthList::cacheFilePath());
+        const QString nickname = QString::fromUtf8("慢慢授权%1").arg(++m_serial);
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "delay=" + QByteArray::number(kHeldMs)
+                                    + "&nickname=" + nickname.toUtf8().toPercentEncoding()).status,
+                 200);
+        auto *binding = new JRShareAuthController;
+        f.push(binding);
+        QCOMPARE(binding->cell(0)->button()->text(), QString::fromUtf8("绑定"));
+        QTest::mouseClick(binding->cell(0)->button(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QString::fromUtf8("正在授权..."));
+        QTRY_VERIFY(blockingHUD(f.window));
+        backKeysWait(f.nav, binding);
+
+        QTest::mouseClick(binding->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.nav->topViewController(), f.root);
+        const auto other = otherRequest(f.nav);
+        QTRY_VERIFY_WITH_TIMEOUT(kit.hasAuthorized(jr::SocialShare::TencentWeibo), kHeldMs + 8000);
+        QTest::qWait(300);
+        otherRequestStillUp(other);
+        JRHUDManager::sharedInstance()->progressHUDDismiss(other);
+
+        auto *again = new JRShareAuthController;
+        f.push(again);
+        QCOMPARE(again->cell(0)->contentLable()->text(), nickname);
+        QCOMPARE(again->cell(0)->button()->text(), QString::fromUtf8("解绑"));
+        kit.cancelAuth(jr::SocialShare::TencentWeibo);
+    }
+
+    // The class grid lays "正在加载.." on itself, inside its tab: another tab stays in
+    // reach, and the lesson list landing late leaves that tab's request HUD alone.
+    void classGridEndsOnlyItsHUD()
+    {
+        f.tearDownTree();
+        user().setUserId(QStringLiteral("1"));
+        user().setUserName(QStringLiteral("demo"));
+        user().setIsLogin(true);
+        JRLearningManger::sharedInstance().clearLearnningInfoData();
+        auto *tab = new JRLearnOnlineController;
+        coursetest::TabStage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY(tab->gridController());
+        JRLearnClassViewController *grid = tab->gridController();
+        QTRY_VERIFY_WITH_TIMEOUT(JRLearningManger::sharedInstance().learnningInfoCount() > 0 && grid->cardAt(0, 0), 15000);
+        QTRY_VERIFY(!JRHUDManager::sharedInstance()->progressHUD());
+        QVERIFY(f.server->setFault(QStringLiteral("GetCourseByClassId"), QString::fromLatin1(TestServer::FaultDelay),
+                                   kHeldMs));
+        JRLearnMenuCell *card = grid->cardAt(0, 0);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QTRY_COMPARE(hudText(), QString::fromUtf8("正在加载.."));
+        QTRY_VERIFY(blockingHUD(&stage.window));
+
+        QTest::mouseClick(stage.tabs->tabButton(1), Qt::LeftButton);
+        QTRY_COMPARE(stage.tabs->selectedIndex(), 1);
+        QVERIFY(!grid->isVisible());
+        auto *otherStack = qobject_cast<jr::NavigationController *>(stage.tabs->viewControllers().value(1));
+        QVERIFY(otherStack);
+        const auto other = otherRequest(otherStack);
+        // The lessons came: the tap still opens the class the user chose.
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, kHeldMs + 8000);
+        QTest::qWait(300);
+        otherRequestStillUp(other);
+        JRHUDManager::sharedInstance()->progressHUDDismiss(other);
+        QTRY_VERIFY(!blockingHUD(&stage.window));
+    }
+
+    // An article waits for its reply when a login (or a new account) is sent over it;
+    // the article's reply lands first. The login's HUD stays, the keys keep waiting
+    // under it, and the login's own reply logs the user in.
+    void loginOverAWaitingArticleKeepsItsHUD_data() { loginOrRegistration(); }
+    void loginOverAWaitingArticleKeepsItsHUD()
+    {
+        QFETCH(bool, login);
+        const auto phoneCode = login ? QPair<QString, QString>() : newPhone();
+        QVERIFY(f.server->setFault(QStringLiteral("GetInfo"), QString::fromLatin1(TestServer::FaultDelay), kHeldMs));
+        ConsultingManger manager;
+        auto item = std::make_shared<ConsultingItem>();
+        auto *article = pushArticle(&manager, item, 0);
+        QTRY_COMPARE(hudText(), QString::fromUtf8("正在加载.."));
+
+        // A screen comes over the article as a push or its comment bar would bring it.
+        const auto [top, send] = accountForm(login, phoneCode);
+        QVERIFY(send);
+        const QString waiting = waitingText(login);
+        QVERIFY(f.server->setFault(sendingMethod(login), QString::fromLatin1(TestServer::FaultDelay), 2 * kHeldMs));
+        ScreenFixture::tap(send);
+        QTRY_COMPARE(hudText(), waiting);
+        QVERIFY2(item->Content().isEmpty(), "the article's reply came before the login was sent");
+
+        // The article's reply lands: the login's HUD is not the article's to end.
+        QTRY_VERIFY_WITH_TIMEOUT(!item->Content().isEmpty(), kHeldMs + 8000);
+        QTest::qWait(300);
+        QCOMPARE(hudText(), waiting);
+        QVERIFY(blockingHUD(f.window));
+        backKeysWait(f.nav, top);
+
+        QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 2 * kHeldMs + 8000);
+        QTRY_COMPARE(hudText(), doneText(login));
+        if (login) {
+            QCOMPARE(user().UserName(), QStringLiteral("demo"));
+            // Back over the article it was opened from.
+            QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), article, 5000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(f.tabs->selectedIndex(), 2, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), f.root, 5000);
+        }
+    }
+
+    // However the login's screen went away under its request, an account the server
+    // accepted is logged in when the reply lands.
+    void loginWhoseScreenWentStillLogsIn_data() { loginOrRegistration(); }
+    void loginWhoseScreenWentStillLogsIn()
+    {
+        QFETCH(bool, login);
+        const auto [form, send] = accountForm(login, login ? QPair<QString, QString>() : newPhone());
+        QVERIFY(send);
+        QPointer<jr::ViewController> top(form);
+        QVERIFY(f.server->setFault(sendingMethod(login), QString::fromLatin1(TestServer::FaultDelay), kHeldMs));
+        ScreenFixture::tap(send);
+        QTRY_COMPARE(hudText(), waitingText(login));
+        f.nav->popToRootViewControllerAnimated(false);
+        QTRY_VERIFY(top.isNull());
+
+        QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), kHeldMs + 8000);
+        QVERIFY(!user().UserId().isEmpty());
+        QTRY_COMPARE(hudText(), doneText(login));
+        QCOMPARE(f.nav->topViewController(), f.root);
+    }
+};
+
+JR_TEST_GUI_MAIN(TestHudOwner)
+#include "tst_hud_owner.moc"
