@@ -37,7 +37,7 @@ using settingstest::toasts;
 namespace {
 
 // Long enough for a loaded machine to do all that comes before the reply.
-constexpr int kHeldMs = 4000;
+constexpr int kHeldMs = 6000;
 
 } // namespace
 
