@@ -101,6 +101,23 @@ class TestAnsweringScreens : public QObject {
     Q_OBJECT
     ScreenFixture f;
 
+    // Opens the stored run of the paper again, as its row does: the exercise that
+    // comes on top, or null when none comes.
+    JRMainExerciseViewController *resume(const PaperItemPtr &item, const TopicList &topics)
+    {
+        JRPaperHandOver h;
+        h.road = JRPaperHandOver::Road::Resume;
+        h.navigation = f.nav;
+        h.paperItem = item;
+        h.allTopics = topics;
+        h.productId = kProduct;
+        h.productType = kType;
+        JRPaperHandOverHooks::open(h);
+        const auto top = [this] { return qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()); };
+        QTest::qWaitFor([&top] { return top() != nullptr; }, 10000);
+        return top();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -273,16 +290,8 @@ private Q_SLOTS:
         QCOMPARE(item->IsAnswer, QStringLiteral("0"));
 
         // Resume: the stored choices come back and the pager opens on the first open question.
-        JRPaperHandOver h;
-        h.road = JRPaperHandOver::Road::Resume;
-        h.navigation = f.nav;
-        h.paperItem = item;
-        h.allTopics = stored;
-        h.productId = kProduct;
-        h.productType = kType;
-        JRPaperHandOverHooks::open(h);
-        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
-        auto *again = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+        auto *again = resume(item, stored);
+        QVERIFY(again);
         QCOMPARE(again->topicView()->currentShowIndex(), 2);
         QCOMPARE(chosen(again->allTopics()[0]), QStringLiteral("A"));
         again->questionTestManger()->setStartTestTime(QDateTime::currentDateTime().addSecs(-50));
@@ -316,16 +325,8 @@ private Q_SLOTS:
         JRExaminationCacheTool::addStatusWithAllTopics(topics, kProduct, kType, QStringLiteral("77"), item, stored);
         QCOMPARE(storedSeconds(), int(stored));
 
-        JRPaperHandOver h;
-        h.road = JRPaperHandOver::Road::Resume;
-        h.navigation = f.nav;
-        h.paperItem = item;
-        h.allTopics = storedTopics();
-        h.productId = kProduct;
-        h.productType = kType;
-        JRPaperHandOverHooks::open(h);
-        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
-        auto *again = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+        auto *again = resume(item, storedTopics());
+        QVERIFY(again);
         again->questionTestManger()->setStartTestTime(QDateTime::currentDateTime().addSecs(-50));
         again->leftButtonClicked();
         jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
@@ -375,17 +376,9 @@ private Q_SLOTS:
         jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
         QTRY_VERIFY(f.nav->topViewController() != exercise);
 
-        JRPaperHandOver h;
-        h.road = JRPaperHandOver::Road::Resume;
-        h.navigation = f.nav;
-        h.paperItem = item;
-        h.allTopics = storedTopics();
-        h.productId = kProduct;
-        h.productType = kType;
-        JRPaperHandOverHooks::open(h);
-        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
+        auto *again = resume(item, storedTopics());
+        QVERIFY(again);
         QTRY_VERIFY(!f.nav->isAnimating());
-        auto *again = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
         MainTopicView *resumed = again->topicView();
         QCOMPARE(resumed->width(), size.width());
         QCOMPARE(resumed->currentShowIndex(), answered + 1);
@@ -706,17 +699,9 @@ private Q_SLOTS:
             QCOMPARE(chosen(stored[i]), QString());
         QVERIFY(storedSeconds() >= 1);
 
-        JRPaperHandOver h;
-        h.road = JRPaperHandOver::Road::Resume;
-        h.navigation = f.nav;
-        h.paperItem = paperItem();
-        h.allTopics = stored;
-        h.productId = kProduct;
-        h.productType = kType;
-        JRPaperHandOverHooks::open(h);
-        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
+        auto *again = resume(paperItem(), stored);
+        QVERIFY(again);
         QTRY_VERIFY(!f.nav->isAnimating());
-        auto *again = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
         int firstOpen = 0;
         while (firstOpen < 6 && !chosen(stored[firstOpen]).isEmpty())
             ++firstOpen;
