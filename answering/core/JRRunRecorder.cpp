@@ -1,7 +1,6 @@
 #include "answering/core/JRRunRecorder.h"
 
 #include "answering/core/JRQuestionTestManger.h"
-#include "exam/core/JRAnswerSheet.h"
 #include "exam/core/JRExamUser.h"
 #include "exam/core/JRExaminationCacheTool.h"
 
@@ -17,10 +16,8 @@ int secondsSoFar(const RunKey &key, JRQuestionTestManger &run)
         const QString paperId = key.paperItem ? key.paperItem->PaperId : QString();
         const QVariantMap stored = JRExaminationCacheTool::FinishTestDateWithProductId(key.productId, key.productType,
                                                                                        paperId, JRExamUser::userId());
-        // A stored time no run takes is damage: it counts as none rather than
-        // overflow the sum below.
-        const qint64 seconds = stored.value(QStringLiteral("Exhausted")).toLongLong();
-        run.setStoredExhausted(seconds >= 0 && seconds <= UserAnswerJson::kMaxExhaustedSeconds ? int(seconds) : 0);
+        // The cache reads a damaged time as none, so the sum below cannot overflow.
+        run.setStoredExhausted(stored.value(QStringLiteral("Exhausted")).toInt());
     }
     return run.storedExhausted() + run.UsedExhausted();
 }

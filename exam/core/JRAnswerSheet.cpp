@@ -97,7 +97,7 @@ int UserAnswerJson::secondsOfExhausted(const QString &text)
             return 0;
         total += value * kScale[i];
     }
-    return total <= kMaxExhaustedSeconds ? int(total) : 0;
+    return plausibleSeconds(total);
 }
 
 UserAnswerJsonPtr UserAnswerJson::initwithAllTopic(const QList<QuestionsPtr> &allTopics, qint32 exhausted,

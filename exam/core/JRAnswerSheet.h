@@ -40,10 +40,16 @@ public:
     // "%02d:%02d:%02d" of hours, minutes and seconds.
     static QString exhaustedText(qint64 seconds);
     // Seconds of an "h:m:s" text; 0 when it has fewer than three parts, or when it says
-    // a negative time or one longer than kMaxExhaustedSeconds.
+    // a time no run takes (see plausibleSeconds).
     static int secondsOfExhausted(const QString &text);
     // No run of a paper lasts a year (366 days): a longer time is damage.
     static constexpr qint64 kMaxExhaustedSeconds = 366 * 24 * 3600;
+    // `seconds` when a run can have taken them; 0 for a negative time or one past
+    // kMaxExhaustedSeconds, which only damage gives.
+    static int plausibleSeconds(qint64 seconds)
+    {
+        return seconds >= 0 && seconds <= kMaxExhaustedSeconds ? int(seconds) : 0;
+    }
 
     QString PaperId;
     QString StartTestDate;

@@ -526,7 +526,9 @@ QVariantMap JRExaminationCacheTool::FinishTestDateWithProductId(const QString &P
     for (const Row &r : selectRows({userId, PaperId, ProductId, ProductType})) {
         out.insert(QStringLiteral("FinishTestDate"), r.finishTestDate.isNull() ? QString(QStringLiteral(""))
                                                                               : r.finishTestDate.toString());
-        out.insert(QStringLiteral("Exhausted"), r.exhausted.isNull() ? 0 : r.exhausted.toInt());
+        // A time no run takes (a damaged row, or one an older build wrote overflowed)
+        // reads as none: it is then neither shown, added to, nor sent on.
+        out.insert(QStringLiteral("Exhausted"), UserAnswerJson::plausibleSeconds(r.exhausted.toLongLong()));
     }
     return out;
 }

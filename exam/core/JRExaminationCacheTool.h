@@ -61,7 +61,8 @@ public:
     static QList<QuestionsPtr> errorQuestionsWithProductId(const QString &ProductId, const QString &ProductType,
                                                            const QString &PaperId, const QString &userId);
     // {"FinishTestDate": text, "Exhausted": seconds}; empty when there is no row.
-    // A row without a date answers "" for it.
+    // A row without a date answers "" for it; a time no run takes (negative, or past
+    // a year) answers 0.
     static QVariantMap FinishTestDateWithProductId(const QString &ProductId, const QString &ProductType,
                                                    const QString &PaperId, const QString &userId);
     // True when the statement ran (also when no row matched).

@@ -32,6 +32,8 @@
 #include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <csignal>
 
 using namespace jr::answering;
@@ -89,6 +91,23 @@ int storedSeconds()
     return JRExaminationCacheTool::FinishTestDateWithProductId(kProduct, kType, QStringLiteral("77"), kUser)
         .value(QStringLiteral("Exhausted"))
         .toInt();
+}
+
+// The time as the row holds it, not as the cache reads it.
+qint64 rowSeconds()
+{
+    qint64 seconds = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(JRExaminationCacheTool::databasePath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select Exhausted from t_examinationCache where PaperId = '77'")) && q.next())
+                seconds = q.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return seconds;
 }
 
 TopicList storedTopics()
@@ -323,7 +342,7 @@ private Q_SLOTS:
         jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
         QTRY_VERIFY(f.nav->topViewController() != exercise);
         JRExaminationCacheTool::addStatusWithAllTopics(topics, kProduct, kType, QStringLiteral("77"), item, stored);
-        QCOMPARE(storedSeconds(), int(stored));
+        QCOMPARE(rowSeconds(), qint64(stored));
 
         auto *again = resume(item, storedTopics());
         QVERIFY(again);

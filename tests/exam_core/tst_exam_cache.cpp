@@ -3,6 +3,7 @@
 
 #include "exam/core/JRExamCellItem.h"
 #include "exam/core/JRExaminationCacheTool.h"
+#include "exam/core/JRPaperOpening.h"
 #include "exam/core/JRQuestionArchive.h"
 #include "exam/core/JRRunScore.h"
 #include "net/AFWebServiceClient.h"
@@ -21,6 +22,7 @@
 #include <QRect>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QUrlQuery>
 #include <QtTest/QtTest>
 
 using namespace examtest;
@@ -115,7 +117,7 @@ int asideRows()
     return n;
 }
 
-void setColumn(const QString &paper, const QString &column, const QByteArray &blob)
+void setColumn(const QString &paper, const QString &column, const QVariant &value)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("craft"));
@@ -123,7 +125,7 @@ void setColumn(const QString &paper, const QString &column, const QByteArray &bl
         QVERIFY(db.open());
         QSqlQuery q(db);
         QVERIFY(q.prepare(QStringLiteral("update t_examinationCache set %1 = ? where PaperId = ?").arg(column)));
-        q.addBindValue(blob);
+        q.addBindValue(value);
         q.addBindValue(paper);
         QVERIFY(q.exec());
         QCOMPARE(q.numRowsAffected(), 1);
@@ -152,6 +154,8 @@ private Q_SLOTS:
     void reconciliation_data();
     void reconciliation();
     void acceptedUploadStopsFurtherUploads();
+    void aTimeNoRunTakesReadsAsNone_data();
+    void aTimeNoRunTakesReadsAsNone();
     void refusedUploadChangesNothing();
     void oneUploadInFlight();
     void craftedRowIsSetAside_data();
@@ -415,6 +419,42 @@ void TestExamCache::acceptedUploadStopsFurtherUploads()
     item.setPaperItem(paperItem(kPaper, QStringLiteral("1"), accepted));
     QCOMPARE(int(item.lastAction), int(JRExamCellItem::Action::None));
     QCOMPARE(serverSubmissions(*m_server), before + 1);
+}
+
+void TestExamCache::aTimeNoRunTakesReadsAsNone_data()
+{
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("100 hours") << qint64(360000) << 360000 << QStringLiteral("100:00:00");
+    // What an older build stored for "596524:00:00" from the server.
+    QTest::newRow("overflowed negative") << qint64(-2147480896) << 0 << QStringLiteral("00:00:00");
+    QTest::newRow("a second past a year") << qint64(31622401) << 0 << QStringLiteral("00:00:00");
+    QTest::newRow("past 32 bits") << qint64(5000000000) << 0 << QStringLiteral("00:00:00");
+}
+
+// A finished run whose stored time no run takes: the result screen's road, the
+// resume and the upload all read it as none, never as a negative or wrapped time.
+void TestExamCache::aTimeNoRunTakesReadsAsNone()
+{
+    QFETCH(qint64, stored);
+    QFETCH(int, seconds);
+    QFETCH(QString, sent);
+    saveFinished(topicsOfPaper(5), QStringLiteral("2026-01-02 03:04:05"));
+    setColumn(kPaper, QStringLiteral("Exhausted"), stored);
+    Cache::close();
+
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").value("Exhausted").toInt(), seconds);
+    const PaperItemPtr listed = paperItem(kPaper, QStringLiteral("0"));
+    QCOMPARE(JRPaperOpening::cachedRoad(kProduct, kType, *listed, "1").exhausted, seconds);
+
+    Cache::submitPaperWithProductId(kProduct, kType, kPaper, "1", listed);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, kPaper, "1"), 10000);
+    const auto request = m_server->lastRequest(QStringLiteral("SubmitPaper"));
+    QVERIFY(request.valid);
+    const QString sheet = QUrlQuery(QString::fromUtf8(request.body).replace(QLatin1Char('+'), QLatin1Char(' ')))
+                              .queryItemValue(QStringLiteral("yourAnswerString"), QUrl::FullyDecoded);
+    QCOMPARE(QJsonDocument::fromJson(sheet.toUtf8()).object().value("Exhausted").toString(), sent);
 }
 
 void TestExamCache::refusedUploadChangesNothing()
