@@ -580,7 +580,6 @@ void VideoCloudDownloader::begin()
     m_offset = m_received;
     m_total = -1;
     m_headerChecked = false;
-    m_sentIfRange.clear();
     jr::HttpRequest request(mediaUrl(m_videoId));
     // Compressed transfer would make byte offsets meaningless.
     request.setHeader("Accept-Encoding", "identity");
@@ -588,10 +587,8 @@ void VideoCloudDownloader::begin()
         request.setHeader("Range", jr::download::rangeRequest(m_offset));
         // Only the version the bytes on disk came from may continue them: the server
         // sends another one whole.
-        if (m_known.hasValidator()) {
-            m_sentIfRange = m_known.ifRange();
-            request.setHeader("If-Range", m_sentIfRange);
-        }
+        if (m_known.hasValidator())
+            request.setHeader("If-Range", m_known.ifRange());
     }
     keepHeapForTransfers();
     m_reply = jr::NetworkAccess::get(request);

@@ -131,7 +131,6 @@ private:
     qint64 m_received = 0; // bytes on disk when last looked at
     qint64 m_total = -1;
     jr::download::FileVersion m_known; // of the bytes on disk
-    QByteArray m_sentIfRange;
     bool m_headerChecked = false;
     bool m_finishPending = false;
     bool m_waitingForWriter = false;
