@@ -448,6 +448,11 @@ SingleInstance::HandOver SingleInstance::handOver(const QByteArray &message, int
         folder = SocketFolder(named.path(), false);
         name = QFile::encodeName(named.fileName());
         if (!folder.isUsable()) {
+            // Its folder taken away with it (a cleaner of the temporary folder): the
+            // socket is gone, as when it is taken away alone.
+            struct stat st {};
+            if (::lstat(QFile::encodeName(named.path()).constData(), &st) != 0 && errno == ENOENT)
+                return HandOver::NoListener;
             m_unreachable = QStringLiteral("its socket %1 lies in a folder open to others")
                                 .arg(QDir::toNativeSeparators(holder.path));
             return HandOver::Refused;

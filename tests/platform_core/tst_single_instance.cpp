@@ -281,6 +281,7 @@ private Q_SLOTS:
     void anotherUsersListenerInTheRuntimeFolder_data();
     void anotherUsersListenerInTheRuntimeFolder();
     void anotherUsersStartIsNotHeard();
+    void aRunningAppWithoutItsSocketIsSaidAtOnce_data();
     void aRunningAppWithoutItsSocketIsSaidAtOnce();
 };
 
@@ -840,15 +841,31 @@ void TestSingleInstance::anotherUsersStartIsNotHeard()
     QCOMPARE(activateSpy.size(), 0);
 }
 
-// The running app's socket taken away (a cleaner of the temporary folder): a later
-// start says so within seconds instead of waiting out its 30 s and losing its push
-// silently.
+void TestSingleInstance::aRunningAppWithoutItsSocketIsSaidAtOnce_data()
+{
+    QTest::addColumn<bool>("withItsFolder");
+    QTest::newRow("the socket alone") << false;
+    QTest::newRow("its folder in the temporary folder") << true;
+}
+
+// The running app's socket taken away (a cleaner of the temporary folder), alone or
+// with the folder of the user's own it lay in: a later start says so within seconds
+// instead of waiting out its 30 s and losing its push silently.
 void TestSingleInstance::aRunningAppWithoutItsSocketIsSaidAtOnce()
 {
+    QFETCH(bool, withItsFolder);
+    Environment env;
+    if (withItsFolder) {
+        env.set("XDG_RUNTIME_DIR", QString());
+        env.set("TMPDIR", folderOfLength(jr::test::IsolatedEnvironment::root() + QStringLiteral("/tmp"), 0));
+    }
     SingleInstance first;
     QCOMPARE(first.claim({QStringLiteral("jrapp")}), SingleInstance::Claim::Primary);
     const QString name = SingleInstance::serverName();
-    QVERIFY(QFile::remove(name));
+    if (withItsFolder)
+        QVERIFY(QDir(QFileInfo(name).path()).removeRecursively());
+    else
+        QVERIFY(QFile::remove(name));
     QElapsedTimer clock;
     clock.start();
     QString reason;
@@ -856,7 +873,7 @@ void TestSingleInstance::aRunningAppWithoutItsSocketIsSaidAtOnce()
                              &reason),
              SingleInstance::Claim::Unreachable);
     QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(reason.contains(name), qPrintable(reason));
+    QCOMPARE(reason, QStringLiteral("its socket %1 is gone").arg(name));
 }
 
 JR_TEST_MAIN(TestSingleInstance)
