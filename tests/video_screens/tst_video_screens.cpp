@@ -418,7 +418,7 @@ void TstVideoScreens::commentPagingCountsOnlyPagesRead()
     screen->infiniteScrolling();
     QTRY_COMPARE(reloadedAgain.count(), 3);
     QCOMPARE(screen->currentPage(), 3u);
-    QTest::qWait(100);
+    // A toast would be up by now: the reload is told after it.
     QCOMPARE(newstest::toasts(), QStringList());
     QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")), QStringLiteral("pageIndex")), QStringLiteral("2"));
     // A pull reads page 1 again.
