@@ -99,6 +99,8 @@ private Q_SLOTS:
     void networkRule_data();
     void networkRule();
     void pushOpenedClassCommentsStopAtTheMissingCategory();
+    void commentsReadAfterAFailureTakeItAway_data();
+    void commentsReadAfterAFailureTakeItAway();
     void commentPagingCountsOnlyPagesRead();
     void postingRefusesBlankAndSendsEveryParameter();
     void loggedOutPostDetoursThroughLogin();
@@ -366,6 +368,42 @@ void TstVideoScreens::pushOpenedClassCommentsStopAtTheMissingCategory()
     QCOMPARE(m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).query, QStringLiteral("userId=1"));
     QVERIFY(box->isVisible());
     QCOMPARE(box->textView()->text(), QStringLiteral("推送来的课也能评论吗"));
+}
+
+void TstVideoScreens::commentsReadAfterAFailureTakeItAway_data()
+{
+    QTest::addColumn<bool>("pulled");
+    QTest::newRow("the tab chosen again") << false;
+    QTest::newRow("a pull") << true;
+}
+
+// A class without comments whose first load failed: once a later load reads its
+// (no) comments, the failure goes and the no-comments picture shows.
+void TstVideoScreens::commentsReadAfterAFailureTakeItAway()
+{
+    QFETCH(bool, pulled);
+    QCOMPARE(dbValue(*m_server, QStringLiteral("SELECT COUNT(*) FROM course_comments WHERE course_id = '110'")).toInt(), 0);
+    m_server->setFault(QStringLiteral("GetInfoCourseCommentList"), QString::fromLatin1(jr::test::TestServer::FaultServerError));
+    JRVideoPlayerController *screen = openClass(QStringLiteral("110"), QStringLiteral("1"));
+    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    QVERIFY(reloaded.wait(5000));
+    auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
+    QVERIFY(list);
+    QTRY_VERIFY(list->loadFailureView() && list->loadFailureView()->isVisible());
+    QCOMPARE(list->loadFailureView()->text(), QStringLiteral("服务器出错了（500），请稍后重试\n点击重新加载"));
+
+    m_server->clearFaults();
+    if (pulled) {
+        screen->triggerPullToRefresh();
+    } else {
+        screen->slideSwitchView()->setSelectedIndex(0, false, true);
+        screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    }
+    QTRY_COMPARE(reloaded.count(), 2);
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(list->loadFailureView()->isHidden());
+    QVERIFY(JRNoDataShow::pictureIn(list->tableView()));
 }
 
 void TstVideoScreens::commentPagingCountsOnlyPagesRead()

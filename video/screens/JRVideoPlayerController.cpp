@@ -827,8 +827,12 @@ void JRVideoPlayerController::commentsArrived(const jr::course::Result &r)
     const bool ok = jr::course::isSuccess(r);
     if (ok)
         m_currentPage += 1;
-    if (list)
+    if (list) {
+        // Read, if only as none: a failure said before is over.
+        if (ok)
+            list->showLoadFailure(QString());
         list->reloadData();
+    }
     // The end of the list is no failure, and an answer overtaken by a newer one no news.
     if (!ok && !jr::course::isIgnored(r) && jr::course::errorText(r) != jr::course::kNoMoreDataText) {
         const QString reason = jr::course::failureReason(r, QStringLiteral("获取评论列表失败！"));
