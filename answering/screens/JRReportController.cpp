@@ -176,9 +176,9 @@ void JRErrorAnalysisViewController::reload(int n, bool retry)
         hud = JRHUDManager::sharedInstance()->progressHUDOnView(navigationController(), nullptr, 0,
                                                                 QString::fromUtf8("正在加载.."), QString());
     bookLoader()(n, m_currentCategoryIndex, [self, retry, hud](const TopicList &loaded, int count, bool ok) {
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         if (!self)
             return;
-        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         if (ok) {
             self->applyReload(loaded, count);
             return;

@@ -653,9 +653,11 @@ void JRExamController::loadPaperJsonData(const PaperItemPtr &paper)
     AFWebServiceClient::sharedClient()->getQuestionListByPaperId(
         paper->PaperId, JRExamUser::userId(), paper->PaperInstanceId,
         [weak, epoch, paper, hud](const jr::WebServiceResult &result) {
-            // A later tap (or a user change) has taken over.
-            if (!weak || epoch != weak->m_fetchEpoch)
+            // A later tap (or a user change) has taken over; this fetch's HUD still goes.
+            if (!weak || epoch != weak->m_fetchEpoch) {
+                JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
                 return;
+            }
             const JRPaperOpening::Fetched fetched = JRPaperOpening::readReply(result);
             if (result.ok() && result.reply().result() != QLatin1String("0")) {
                 weak->m_paperJson = fetched.paperJson;

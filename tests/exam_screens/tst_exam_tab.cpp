@@ -61,6 +61,7 @@ private Q_SLOTS:
     void paperAnsweredOnTheServerIsRebuilt();
     void pagingToTheEndShowsOneToast();
     void userChangeEmptiesRowsBadgesAndMenu();
+    void userChangeUnderAPaperFetchTakesItsHUDDown();
     void offlineTabListsCachedPapers();
     void offlineWithoutCatalogueShowsNetworkView();
     void exerciseMenuHandsOver();
@@ -270,6 +271,29 @@ void TestExamTab::userChangeEmptiesRowsBadgesAndMenu()
         const auto item = m_tab->listModel()->itemAtRow(0);
         return item && item->ProductId == QLatin1String("2");
     }, 15000));
+}
+
+// A user change while a paper is fetched makes its reply stale; the fetch's HUD,
+// laid over the whole stack, must still go with that reply or nothing can be
+// pressed again.
+void TestExamTab::userChangeUnderAPaperFetchTakesItsHUDDown()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    const QString method = QStringLiteral("GetQuestionListByPaperId");
+    // A paper no other case has run, so that the tap asks the server.
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, 8);
+    QVERIFY(paper && paper->IsAnswer != QLatin1String("1"));
+    Cache::deleteWithProductId(QStringLiteral("1"), QStringLiteral("1"), paper->PaperId, QStringLiteral("1"));
+    QVERIFY(m_server->setFault(method, QLatin1String(TestServer::FaultDelay), 1500));
+    clickRow(m_tab->examTableView(), 8);
+    QTRY_VERIFY(m_window->findChild<jr::ProgressHUD *>() && m_window->findChild<jr::ProgressHUD *>()->isVisible());
+    jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(method).valid, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<jr::ProgressHUD *>()
+                                 || !m_window->findChild<jr::ProgressHUD *>()->isVisible(), 15000);
+    QVERIFY(m_handed.isEmpty());
+    QVERIFY(m_server->clearFaults());
 }
 
 void TestExamTab::offlineTabListsCachedPapers()
