@@ -406,6 +406,7 @@ void TestViewControls::noCommentPictureIsOurOwn()
     const QPixmap named = jr::pixmapNamed(QStringLiteral("空评论"));
     QVERIFY(!named.isNull());
     QCOMPARE(picture->pixmap().toImage(), named.toImage());
+    QCOMPARE(picture->accessibleName(), QString::fromUtf8("暂无评论"));
     QCOMPARE(picture->geometry().center(), list.rect().center()); // in the list, not 64 lower
     QTRY_COMPARE(list.findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
 

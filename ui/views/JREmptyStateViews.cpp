@@ -110,6 +110,8 @@ void JRNoDataShow::noCommentWithCount(int count, QWidget *listView)
     auto *picture = new QLabel(listView);
     picture->setObjectName(QString::fromLatin1(kNoDataPictureName));
     picture->setPixmap(image);
+    // The words are drawn in the picture; a screen reader gets them here.
+    picture->setAccessibleName(QString::fromUtf8("暂无评论"));
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     picture->setAttribute(Qt::WA_TranslucentBackground);
     picture->resize(image.deviceIndependentSize().toSize());
