@@ -14,9 +14,7 @@
 #include <QJsonDocument>
 #include <QReadWriteLock>
 #include <QThread>
-#include <QTimer>
 
-#include <memory>
 
 using jr::WebEncoding;
 using jr::WebMethod;
@@ -149,19 +147,21 @@ std::optional<QString> resolve(const WebParam &param, const WebMethod &method, c
     return std::nullopt;
 }
 
-// How far the network thread may read ahead of the main thread.
-constexpr qint64 kReadAheadBytes = 256 * 1024;
-
 WebServiceResult finishedReply(jr::HttpReply *reply, const QByteArray &body)
 {
     using E = WebServiceError;
     const int status = reply->statusCode();
     const int err = reply->error();
+    // The error name only: the error text carries the URL, and so the query values.
+    const QString detail = QString::fromLatin1(reply->errorName());
+    // Cut by the client itself, whatever status had come.
+    if (err == jr::HttpReply::DeadlineError)
+        return E::make(E::Timeout, detail, status);
+    if (err == jr::HttpReply::TooLargeError)
+        return E::make(E::Transport, detail, status);
     if (status > 0 && (status < 200 || status > 299))
         return E::make(E::HttpStatus, QStringLiteral("HTTP status %1").arg(status), status);
     if (err != jr::HttpReply::NoError) {
-        // The error name only: the error text carries the URL, and so the query values.
-        const QString detail = QString::fromLatin1(reply->errorName());
         const bool timeout = err == jr::HttpReply::TimeoutError || err == jr::HttpReply::OperationCanceledError;
         return E::make(timeout ? E::Timeout : E::Transport, detail, status);
     }
@@ -306,6 +306,8 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
     auto start = [request = std::move(request), completion = std::move(completion), timeout, deadline, maxBytes] {
         jr::HttpRequest netRequest(request.url);
         netRequest.transferTimeoutMs = timeout;
+        netRequest.deadlineMs = deadline;
+        netRequest.maxReplyBytes = maxBytes;
         jr::HttpReply *reply = nullptr;
         if (request.method->verb == jr::WebVerb::Get) {
             reply = jr::NetworkAccess::get(netRequest);
@@ -314,47 +316,10 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
                                  QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
             reply = jr::NetworkAccess::post(netRequest, request.body);
         }
-        // The transfer time-out restarts on every byte; a peer dribbling its reply
-        // would hold the request for ever without a deadline of its own.
-        enum class Cut { None, Deadline, TooLarge };
-        auto cut = std::make_shared<Cut>(Cut::None);
-        if (deadline > 0) {
-            auto *timer = new QTimer(reply);
-            timer->setSingleShot(true);
-            QObject::connect(timer, &QTimer::timeout, reply, [reply, cut] {
-                *cut = Cut::Deadline;
-                reply->abort();
-            });
-            timer->start(deadline);
-        }
-        // The body is taken as it arrives, a bounded amount at a time: the network
-        // thread reads no further ahead than that, however busy this thread is, and
-        // a reply without a length (chunked, or ended by closing) is cut as it
-        // streams. A declared length is judged at once.
-        reply->setReadBufferSize(kReadAheadBytes);
-        auto body = std::make_shared<QByteArray>();
-        const auto tooLarge = [reply, cut, maxBytes](qint64 size) {
-            if (*cut == Cut::None && maxBytes > 0 && size > maxBytes) {
-                *cut = Cut::TooLarge;
-                reply->abort();
-            }
-        };
-        QObject::connect(reply, &jr::HttpReply::downloadProgress, reply, [tooLarge](qint64 received, qint64 total) {
-            tooLarge(qMax(received, total));
-        });
-        QObject::connect(reply, &jr::HttpReply::readyRead, reply, [reply, cut, body, tooLarge] {
-            if (*cut != Cut::None)
-                return;
-            body->append(reply->readAll());
-            tooLarge(body->size());
-        });
         const bool coursePlay = request.method->name == QLatin1String("CoursePlay");
-        QObject::connect(reply, &jr::HttpReply::finished, reply, [reply, completion, coursePlay, cut, body] {
+        QObject::connect(reply, &jr::HttpReply::finished, reply, [reply, completion, coursePlay] {
             reply->deleteLater();
-            using E = WebServiceError;
-            const WebServiceResult result = *cut == Cut::Deadline ? WebServiceResult(E::make(E::Timeout, QStringLiteral("RequestDeadline")))
-                                            : *cut == Cut::TooLarge ? WebServiceResult(E::make(E::Transport, QStringLiteral("ReplyTooLarge")))
-                                                                    : finishedReply(reply, *body + reply->readAll());
+            const WebServiceResult result = finishedReply(reply, reply->readAll());
             if (coursePlay && !result.ok())
                 qDebug().noquote() << QStringLiteral("Error CoursePlay:%1").arg(result.error().toString());
             completion(result);

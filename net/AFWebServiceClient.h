@@ -61,8 +61,8 @@ public:
     // a request past it completes with Timeout. Default 90 s.
     void setDeadlineMs(int ms);
     int deadlineMs() const;
-    // Replies larger than this are refused unread (Transport, "ReplyTooLarge").
-    // Default 16 MB, far past the largest real reply.
+    // Replies larger than this are cut as they stream, whatever the verb
+    // (Transport, "ReplyTooLarge"). Default 16 MB, far past the largest real reply.
     void setMaxReplyBytes(qint64 bytes);
     qint64 maxReplyBytes() const;
 

@@ -13,6 +13,11 @@ struct HttpRequest {
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers; // sent as given ("Content-Type" included)
     int transferTimeoutMs = 0;                     // no byte for this long ends it; 0: none
+    int deadlineMs = 0;                            // the whole request, however steadily bytes come; 0: none
+    // More than this, come or announced, ends the reply in TooLargeError; 0: no bound.
+    // A bounded reply is taken in as it streams, a little at a time, whenever its
+    // reader reads: what waits for it never outgrows the bound.
+    qint64 maxReplyBytes = 0;
     bool alwaysNetwork = false;                    // never answered from a cache
 
     HttpRequest() = default;
@@ -29,8 +34,16 @@ struct HttpRequest {
 class HttpReply : public QObject {
     Q_OBJECT
 public:
-    // The errors callers tell apart; error() gives others by their own number.
-    enum : int { NoError = 0, TimeoutError = 4, OperationCanceledError = 5, UnknownNetworkError = 99 };
+    // The errors callers tell apart; error() gives others by their own number. Past
+    // Qt's numbers, the app's own ends of a request.
+    enum : int {
+        NoError = 0,
+        TimeoutError = 4,
+        OperationCanceledError = 5,
+        UnknownNetworkError = 99,
+        DeadlineError = 1001,          // the request's deadline passed ("RequestDeadline")
+        TooLargeError = 1002,          // past the request's maxReplyBytes ("ReplyTooLarge")
+    };
 
     using QObject::QObject;
 

@@ -9,6 +9,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
+
+#include <cstring>
+#include <utility>
 
 #include <atomic>
 
@@ -18,17 +22,52 @@ static_assert(int(jr::HttpReply::NoError) == int(QNetworkReply::NoError));
 static_assert(int(jr::HttpReply::TimeoutError) == int(QNetworkReply::TimeoutError));
 static_assert(int(jr::HttpReply::OperationCanceledError) == int(QNetworkReply::OperationCanceledError));
 static_assert(int(jr::HttpReply::UnknownNetworkError) == int(QNetworkReply::UnknownNetworkError));
+static_assert(int(jr::HttpReply::DeadlineError) > int(QNetworkReply::UnknownServerError));
+
+// How far Qt's network thread may read ahead of a bounded reply's own buffer.
+constexpr qint64 kBoundedReadAhead = 256 * 1024;
 
 class NetworkReply final : public jr::HttpReply {
 public:
-    explicit NetworkReply(QNetworkReply *reply)
-        : m_reply(reply)
+    NetworkReply(QNetworkReply *reply, const jr::HttpRequest &request)
+        : m_reply(reply), m_bound(request.maxReplyBytes)
     {
         reply->setParent(this);
         connect(reply, &QNetworkReply::metaDataChanged, this, &HttpReply::metaDataChanged);
-        connect(reply, &QNetworkReply::readyRead, this, &HttpReply::readyRead);
-        connect(reply, &QNetworkReply::downloadProgress, this, &HttpReply::downloadProgress);
-        connect(reply, &QNetworkReply::finished, this, &HttpReply::finished);
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            // A declared length past the bound is judged before its bytes come.
+            if (m_bound > 0 && total > m_bound)
+                cut(TooLargeError);
+            else
+                Q_EMIT downloadProgress(received, total);
+        });
+        if (m_bound > 0) {
+            // Taken in here as it comes, so the network thread reads no further ahead than
+            // this, however long the reader waits: a reply that never ends is cut as it
+            // streams instead of piling up (gigabytes a minute from a fast peer).
+            setReadBufferSize(kBoundedReadAhead);
+            connect(reply, &QNetworkReply::readyRead, this, [this] {
+                if (takeIn())
+                    Q_EMIT readyRead();
+            });
+        } else {
+            connect(reply, &QNetworkReply::readyRead, this, &HttpReply::readyRead);
+        }
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            if (m_deadline)
+                m_deadline->stop();
+            if (!m_cut && m_bound > 0)
+                takeIn();
+            Q_EMIT finished();
+        });
+        if (request.deadlineMs > 0) {
+            // The transfer time-out starts again with every byte: a peer dribbling its
+            // reply would hold the request for ever without a deadline of its own.
+            m_deadline = new QTimer(this);
+            m_deadline->setSingleShot(true);
+            connect(m_deadline, &QTimer::timeout, this, [this] { cut(DeadlineError); });
+            m_deadline->start(request.deadlineMs);
+        }
     }
     ~NetworkReply() override
     {
@@ -46,23 +85,86 @@ public:
         return ok && value >= 0 ? value : -1;
     }
     QByteArray rawHeader(const QByteArray &name) const override { return m_reply->rawHeader(name); }
-    int error() const override { return int(m_reply->error()); }
+    int error() const override { return m_cut ? m_cut : int(m_reply->error()); }
     QByteArray errorName() const override
     {
+        if (m_cut == DeadlineError)
+            return QByteArrayLiteral("RequestDeadline");
+        if (m_cut == TooLargeError)
+            return QByteArrayLiteral("ReplyTooLarge");
         const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_reply->error());
         return name ? QByteArray(name) : QByteArrayLiteral("UnknownNetworkError");
     }
-    QString errorString() const override { return m_reply->errorString(); }
+    QString errorString() const override { return m_cut ? QString::fromLatin1(errorName()) : m_reply->errorString(); }
     bool isFinished() const override { return m_reply->isFinished(); }
-    qint64 bytesAvailable() const override { return m_reply->bytesAvailable(); }
-    QByteArray readAll() override { return m_reply->readAll(); }
-    QByteArray read(qint64 maxSize) override { return m_reply->read(maxSize); }
-    qint64 read(char *data, qint64 maxSize) override { return m_reply->read(data, maxSize); }
-    void setReadBufferSize(qint64 size) override { m_reply->setReadBufferSize(size); }
+    qint64 bytesAvailable() const override { return m_body.size() + m_reply->bytesAvailable(); }
+    // An aborted reply is closed: nothing more to read, and no warning for trying.
+    QByteArray readAll() override
+    {
+        const QByteArray more = m_reply->isOpen() ? m_reply->readAll() : QByteArray();
+        if (m_bound <= 0)
+            return more;
+        m_body += more;
+        return std::exchange(m_body, {});
+    }
+    QByteArray read(qint64 maxSize) override
+    {
+        if (m_bound <= 0)
+            return m_reply->isOpen() ? m_reply->read(maxSize) : QByteArray();
+        QByteArray out(qMax<qint64>(0, qMin(maxSize, bytesAvailable())), Qt::Uninitialized);
+        out.truncate(qMax<qint64>(0, read(out.data(), out.size())));
+        return out;
+    }
+    qint64 read(char *data, qint64 maxSize) override
+    {
+        if (!m_reply->isOpen() && m_body.isEmpty())
+            return -1;
+        if (m_bound <= 0)
+            return m_reply->read(data, maxSize);
+        const qint64 held = qMin<qint64>(maxSize, m_body.size());
+        std::memcpy(data, m_body.constData(), size_t(held));
+        m_body.remove(0, held);
+        const qint64 more = held < maxSize && m_reply->isOpen() ? m_reply->read(data + held, maxSize - held) : 0;
+        return held + qMax<qint64>(0, more);
+    }
+    void setReadBufferSize(qint64 size) override
+    {
+        m_reply->setReadBufferSize(size);
+        // Qt hands the size to its network thread only once the request has started,
+        // and a request with a body (a POST) starts one turn of the event loop after
+        // it is made: given before that, the size would be lost and the reply read
+        // unbounded. Given again after the start, it holds.
+        QMetaObject::invokeMethod(m_reply, [reply = m_reply, size] { reply->setReadBufferSize(size); },
+                                  Qt::QueuedConnection);
+    }
     void abort() override { m_reply->abort(); }
 
 private:
+    // What came so far joins the body; false when that passed the bound and cut the reply.
+    bool takeIn()
+    {
+        if (m_reply->isOpen())
+            m_body += m_reply->readAll();
+        if (m_body.size() <= m_bound)
+            return true;
+        cut(TooLargeError);
+        return false;
+    }
+    void cut(int why)
+    {
+        if (m_cut)
+            return;
+        m_cut = why;
+        m_body = QByteArray();
+        if (!m_reply->isFinished())
+            m_reply->abort();
+    }
+
     QNetworkReply *m_reply;
+    qint64 m_bound;
+    QByteArray m_body; // a bounded reply's bytes not read yet
+    QTimer *m_deadline = nullptr;
+    int m_cut = 0;
 };
 
 class JRNetworkAccessModule : public QObject, public JRNetworkModule {
@@ -82,7 +184,7 @@ public:
             netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         QNetworkAccessManager *nam = manager();
         QNetworkReply *reply = verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest);
-        return new NetworkReply(reply);
+        return new NetworkReply(reply, request);
     }
 
     bool watchNetworkInformation(const QString &backend, QObject *context, std::function<void()> changed) override

@@ -87,14 +87,27 @@ private Q_SLOTS:
     }
 
     // A chunked reply declares no length and never ends: it is cut as it streams,
-    // near the cap, and memory stays far below what came over the wire (2 GB).
+    // near the cap, and memory stays far below what came over the wire (2 GB),
+    // whatever the verb (the version check at every start is a POST).
+    void endlessChunkedReplyIsCut_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("GET") << "GetInfomationList";
+        QTest::newRow("POST") << "ExistsNewVersion";
+    }
+
     void endlessChunkedReplyIsCut()
     {
+        QFETCH(QString, method);
         Client::sharedClient()->setMaxReplyBytes(1024 * 1024);
-        QVERIFY(m_server->setFault(QStringLiteral("GetInfomationList"), QStringLiteral("endless")));
+        QVERIFY(m_server->setFault(method, QStringLiteral("endless")));
         const qint64 before = memoryKb("VmRSS:");
         resetPeakMemory();
-        auto outcome = infoList();
+        auto outcome = std::make_shared<nettest::Outcome>();
+        if (method == QLatin1String("ExistsNewVersion"))
+            Client::sharedClient()->existsNewVersionWithVersionNum(QStringLiteral("2.3.1"), nettest::recorder(outcome));
+        else
+            Client::sharedClient()->getInfomationListWithPage("1", "10", "", nettest::recorder(outcome));
         QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 60000);
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, Kind::Transport);
