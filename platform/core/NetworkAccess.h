@@ -19,6 +19,10 @@ struct HttpRequest {
     // reader reads: what waits for it never outgrows the bound.
     qint64 maxReplyBytes = 0;
     bool alwaysNetwork = false;                    // never answered from a cache
+    // Pictures have connections of their own (six a host, like the others): a server
+    // that holds them open never keeps a web-service call queued behind them.
+    enum class Connections { Shared, Pictures };
+    Connections connections = Connections::Shared;
 
     HttpRequest() = default;
     explicit HttpRequest(const QUrl &address)

@@ -182,7 +182,8 @@ public:
             netRequest.setTransferTimeout(request.transferTimeoutMs);
         if (request.alwaysNetwork)
             netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        QNetworkAccessManager *nam = manager();
+        // Each manager keeps its own connections.
+        QNetworkAccessManager *nam = manager(request.connections == jr::HttpRequest::Connections::Pictures ? m_pictures : m_shared);
         QNetworkReply *reply = verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest);
         return new NetworkReply(reply, request);
     }
@@ -218,16 +219,17 @@ public:
     }
 
 private:
-    QNetworkAccessManager *manager()
+    static QNetworkAccessManager *manager(QPointer<QNetworkAccessManager> &slot)
     {
-        if (!m_manager) {
-            m_manager = new QNetworkAccessManager(QCoreApplication::instance());
-            m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        if (!slot) {
+            slot = new QNetworkAccessManager(QCoreApplication::instance());
+            slot->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
         }
-        return m_manager;
+        return slot;
     }
 
-    QPointer<QNetworkAccessManager> m_manager;
+    QPointer<QNetworkAccessManager> m_shared;
+    QPointer<QNetworkAccessManager> m_pictures;
     std::atomic<QNetworkInformation *> m_watched{nullptr};
     QString m_backend;
 };

@@ -167,16 +167,22 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
     });
 }
 
+void ImageLoader::setTimeouts(int transferMs, int deadlineMs)
+{
+    m_transferTimeoutMs = transferMs;
+    m_deadlineMs = deadlineMs;
+}
+
 void ImageLoader::download(const QUrl &url)
 {
     HttpRequest request(url);
     request.alwaysNetwork = true;
+    request.connections = HttpRequest::Connections::Pictures;
+    request.transferTimeoutMs = m_transferTimeoutMs;
+    request.deadlineMs = m_deadlineMs;
+    request.maxReplyBytes = kMaxImageBytes;
     HttpReply *reply = NetworkAccess::get(request);
     ++m_downloadsStarted;
-    connect(reply, &HttpReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxImageBytes)
-            reply->abort();
-    });
     connect(reply, &HttpReply::finished, this, [this, reply, url] { finished(reply, url); });
 }
 

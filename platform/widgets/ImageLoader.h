@@ -18,8 +18,9 @@ class HttpReply;
 
 // Images by URL for labels and buttons: memory cache, then a disk cache under
 // QStandardPaths::CacheLocation/images, then one download per URL in flight
-// (through jr::NetworkAccess). The placeholder (an image name) shows
-// until the image arrives; a failed download keeps it.
+// (through jr::NetworkAccess, on the pictures' own connections). The placeholder
+// (an image name) shows until the image arrives; a failed download keeps it, and so
+// does a picture that stops coming (transfer time-out) or never ends (deadline).
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +40,11 @@ public:
     void clearDiskCache();
     QString diskCacheDirectory() const;
     int downloadsStarted() const { return m_downloadsStarted; }
+    // No byte for transferMs, or the whole picture not there after deadlineMs, ends a
+    // download (0: no bound). Defaults 15 s and 60 s.
+    void setTimeouts(int transferMs, int deadlineMs);
+    int transferTimeoutMs() const { return m_transferTimeoutMs; }
+    int deadlineMs() const { return m_deadlineMs; }
 
 Q_SIGNALS:
     void imageLoaded(const QUrl &url, bool ok);
@@ -60,6 +66,8 @@ private:
     QCache<QUrl, QImage> m_memory;
     QHash<QUrl, QList<Waiter>> m_inFlight;
     int m_downloadsStarted = 0;
+    int m_transferTimeoutMs = 15000;
+    int m_deadlineMs = 60000;
 };
 
 } // namespace jr

@@ -9,11 +9,14 @@
 #include "news/screens/JRConsultingCell.h"
 #include "news/screens/JRConsultingController.h"
 
+#include "tests/support/HoldingRelay.h"
 #include "tests/support/TestIsolation.h"
 
+#include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/PageControl.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 
@@ -196,6 +199,40 @@ private Q_SLOTS:
         QTRY_VERIFY(idle(tab));
         QCOMPARE(queryValue(m_server->lastRequest("GetInfomationList"), "pageIndex"), QStringLiteral("3"));
         QCOMPARE(tab->listModel()->articleCount(), 30);
+    }
+
+    // The first screen's pictures (carousel and rows) come from a server that holds
+    // every one of them open. They take no connection the web services need: a login
+    // asked meanwhile reaches the stand-in and is answered.
+    void loginPassesPicturesHeldOpen()
+    {
+        jr::test::HoldingRelay relay(m_server->port(), "/images/");
+        QVERIFY(relay.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        const auto back = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
+        jr::ImageLoader *pictures = jr::ImageLoader::shared();
+        pictures->clearMemoryCache();
+        pictures->clearDiskCache();
+        // Held for as long as the test runs: the login must not wait for a picture to give up.
+        const int transfer = pictures->transferTimeoutMs();
+        const int deadline = pictures->deadlineMs();
+        pictures->setTimeouts(0, 0);
+        const auto timeouts = qScopeGuard([=] { pictures->setTimeouts(transfer, deadline); });
+
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        // Six a host is all the connections the client opens: every one holds a picture.
+        QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 6, 15000);
+
+        std::optional<jr::WebServiceResult> login;
+        AFWebServiceClient::sharedClient()->validateUserWithUserName(
+            QStringLiteral("demo"), QStringLiteral("demo2026"), [&](const jr::WebServiceResult &r) { login = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(login.has_value(), 15000);
+        QVERIFY2(login->ok(), qPrintable(login->ok() ? QString() : login->error().toString()));
+        QCOMPARE(login->reply().result(), QStringLiteral("1"));
+        QCOMPARE(m_server->lastRequest("ValidateUser").path, QStringLiteral("/UsersManagement.asmx/ValidateUser"));
+        QCOMPARE(relay.held(), 6);
     }
 
     void failures_data()

@@ -18,13 +18,17 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 using namespace jr;
 
 namespace {
 
-// Serves an 8x8 PNG at /a.png and 404 elsewhere, over a real loopback socket.
+// Serves an 8x8 PNG at /a.png and 404 elsewhere, over a real loopback socket; a
+// server that will not let a picture come: /held.png is never answered, /dribble.png
+// comes a byte every 200 ms.
 class TinyImageServer : public QTcpServer {
 public:
     TinyImageServer()
@@ -57,6 +61,20 @@ private:
         const QString path = QString::fromLatin1(pending.split(' ').value(1));
         m_pending.remove(socket);
         ++requests[path];
+        if (path == QLatin1String("/held.png"))
+            return;
+        if (path == QLatin1String("/dribble.png")) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(m_png.size())
+                          + "\r\n\r\n");
+            auto *drip = new QTimer(socket);
+            connect(drip, &QTimer::timeout, socket, [this, socket, drip, sent = qsizetype(0)]() mutable {
+                socket->write(m_png.mid(sent++, 1));
+                if (sent == m_png.size())
+                    drip->stop();
+            });
+            drip->start(200);
+            return;
+        }
         QByteArray reply;
         if (path == QLatin1String("/a.png")) {
             reply = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(m_png.size())
@@ -104,6 +122,8 @@ private Q_SLOTS:
 
     void oneDownloadPerUrlThenCaches();
     void failedDownloadKeepsPlaceholder();
+    void pictureThatNeverComesKeepsPlaceholder_data();
+    void pictureThatNeverComesKeepsPlaceholder();
     void reusedLabelKeepsItsLatestUrl();
     void buttonGetsIcon();
     void plantedCacheEntryIsSetAside_data();
@@ -209,6 +229,44 @@ void TestListsImages::failedDownloadKeepsPlaceholder()
     loader->setImageWithUrl(&label, url, "placeholder_a");
     QTRY_COMPARE(loaded.count(), 2);
     QCOMPARE(m_server.requests.value("/missing.png"), 2);
+}
+
+void TestListsImages::pictureThatNeverComesKeepsPlaceholder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("endsAfterMs"); // the time-out that ends it
+    QTest::newRow("held open: the transfer time-out") << "/held.png" << 1000;
+    QTest::newRow("a byte every 200 ms: the deadline") << "/dribble.png" << 3000;
+}
+
+// A picture server that holds the request, or lets the picture trickle, no longer
+// keeps the download (and its connection) for ever: it fails after the picture's
+// time-outs and the label keeps its placeholder.
+void TestListsImages::pictureThatNeverComesKeepsPlaceholder()
+{
+    QFETCH(QString, path);
+    QFETCH(int, endsAfterMs);
+    ImageLoader *loader = ImageLoader::shared();
+    const int transfer = loader->transferTimeoutMs();
+    const int deadline = loader->deadlineMs();
+    loader->setTimeouts(1000, 3000);
+    const auto restore = qScopeGuard([&] { loader->setTimeouts(transfer, deadline); });
+    const QUrl url = m_server.url(path);
+    QSignalSpy loaded(loader, &ImageLoader::imageLoaded);
+    QLabel label;
+    QElapsedTimer clock;
+    clock.start();
+    loader->setImageWithUrl(&label, url, "placeholder_a");
+    const auto ended = [&] {
+        return std::find_if(loaded.cbegin(), loaded.cend(), [&](const QList<QVariant> &args) {
+            return args.at(0).toUrl() == url;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended() != loaded.cend(), 30000);
+    QVERIFY2(clock.elapsed() >= endsAfterMs - 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(ended()->at(1).toBool(), false);
+    QVERIFY(!loader->isDownloading(url));
+    QCOMPARE(pixmapSize(label), QSize(4, 4));
 }
 
 void TestListsImages::reusedLabelKeepsItsLatestUrl()

@@ -1,0 +1,89 @@
+#include "tests/support/HoldingRelay.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace jr::test {
+
+HoldingRelay::HoldingRelay(quint16 standInPort, QByteArray heldPrefix)
+    : m_standInPort(standInPort), m_heldPrefix(std::move(heldPrefix))
+{
+    connect(this, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *client = nextPendingConnection())
+            take(client);
+    });
+}
+
+HoldingRelay::~HoldingRelay()
+{
+    for (const QPointer<QTcpSocket> &socket : std::as_const(m_held))
+        if (socket)
+            socket->abort();
+}
+
+bool HoldingRelay::start()
+{
+    return listen(QHostAddress::LocalHost);
+}
+
+QString HoldingRelay::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(serverPort());
+}
+
+int HoldingRelay::held() const
+{
+    int open = 0;
+    for (const QPointer<QTcpSocket> &socket : m_held)
+        open += socket && socket->state() == QAbstractSocket::ConnectedState;
+    return open;
+}
+
+void HoldingRelay::take(QTcpSocket *client)
+{
+    connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    auto *head = new QByteArray;
+    connect(client, &QObject::destroyed, this, [head] { delete head; });
+    connect(client, &QTcpSocket::readyRead, client, [this, client, head] {
+        *head += client->readAll();
+        const qsizetype end = head->indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        disconnect(client, &QTcpSocket::readyRead, client, nullptr);
+        const QByteArray path = head->left(head->indexOf("\r\n")).split(' ').value(1);
+        if (path.startsWith(m_heldPrefix)) {
+            // Read and dropped from here on: the client waits for an answer that never comes.
+            connect(client, &QTcpSocket::readyRead, client, [client] { client->readAll(); });
+            m_held.append(client);
+            ++m_heldInAll;
+            return;
+        }
+        pass(client, std::exchange(*head, {}));
+    });
+}
+
+void HoldingRelay::pass(QTcpSocket *client, QByteArray head)
+{
+    // The stand-in closes after its answer, which closes the client's connection too.
+    QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+    QByteArray rewritten;
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (line.toLower().startsWith("connection:"))
+            continue;
+        rewritten += line + "\r\n";
+    }
+    rewritten += "Connection: close\r\n\r\n" + head.mid(head.indexOf("\r\n\r\n") + 4);
+
+    auto *upstream = new QTcpSocket(client);
+    upstream->connectToHost(QHostAddress::LocalHost, m_standInPort);
+    upstream->write(rewritten); // kept until the connection is made
+    connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] { upstream->write(client->readAll()); });
+    connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+    connect(upstream, &QTcpSocket::disconnected, client, [client, upstream] {
+        client->write(upstream->readAll());
+        client->disconnectFromHost();
+    });
+}
+
+} // namespace jr::test

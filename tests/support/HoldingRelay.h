@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+namespace jr::test {
+
+// A peer on its own loopback port in front of the stand-in, for a server that holds
+// some requests open: a request whose path starts with `heldPrefix` is taken and never
+// answered, its connection left open; any other is passed to the stand-in and its
+// answer back, byte for byte. One request a connection (the answer ends it), so each
+// request is judged by itself whatever connection the client reuses. The stand-in
+// builds its addresses from the Host the client sent, so the pictures a reply names
+// come here too.
+class HoldingRelay : public QTcpServer {
+public:
+    HoldingRelay(quint16 standInPort, QByteArray heldPrefix);
+    ~HoldingRelay() override;
+
+    bool start();
+    // "http://127.0.0.1:PORT"
+    QString baseUrl() const;
+    // Requests held now (their connection still open).
+    int held() const;
+    // Requests held since the start.
+    int heldInAll() const { return m_heldInAll; }
+
+private:
+    void take(QTcpSocket *client);
+    void pass(QTcpSocket *client, QByteArray head);
+
+    quint16 m_standInPort;
+    QByteArray m_heldPrefix;
+    QList<QPointer<QTcpSocket>> m_held;
+    int m_heldInAll = 0;
+};
+
+} // namespace jr::test
