@@ -135,6 +135,12 @@ void ConsultingManger::getInfomationListPage(quint32 page, quint32 pageSize, Com
         });
 }
 
+void ConsultingManger::dropListRequests()
+{
+    ++m_listEpoch;
+    m_listLoading = false;
+}
+
 void ConsultingManger::getInfoListAboutFocusShowCount(quint32 count, Completion completeBlock)
 {
     if (count == 0)

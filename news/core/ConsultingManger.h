@@ -38,6 +38,9 @@ public:
     // dropped and their completions get an ignored result. A later page asked for
     // while a list request is on its way gets an ignored result at once.
     void getInfomationListPage(quint32 page, quint32 pageSize, jr::news::Completion completeBlock);
+    // Every list request still on its way is dropped: its reply changes nothing and
+    // its completion gets an ignored result. Nothing is sent.
+    void dropListRequests();
     // The carousel (0 asks for 4). Replaces InfoListAboutFocus; leaves the list's
     // page counts alone. A newer carousel request supersedes an older one.
     void getInfoListAboutFocusShowCount(quint32 count, jr::news::Completion completeBlock);

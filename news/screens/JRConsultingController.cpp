@@ -159,11 +159,19 @@ void JRConsultingController::reloadTable()
 
 void JRConsultingController::loadDataSource()
 {
+    // The list starts over: a page the reader scrolled to and that is still on its
+    // way adds no rows and raises no page number, or this reload would ask that page
+    // again in place of page 1 and show its rows twice. Scrolling waits for this
+    // reload's page.
+    const quint64 reload = ++m_reloads;
+    m_manager->dropListRequests();
+    m_pageInFlight = true;
     QPointer<JRConsultingController> self(this);
-    m_manager->getInfoListAboutFocusShowCount(kCarouselCount, [self](const Result &focus) {
-        if (!self || isIgnored(focus))
+    m_manager->getInfoListAboutFocusShowCount(kCarouselCount, [self, reload](const Result &focus) {
+        if (!self || isIgnored(focus) || reload != self->m_reloads)
             return;
         if (!isSuccess(focus)) {
+            self->m_pageInFlight = false;
             const QString message = displayText(focus, kArticleListFailedText);
             jr::Dispatch::mainAsync([self, message] {
                 if (!self)
@@ -178,11 +186,11 @@ void JRConsultingController::loadDataSource()
                 self->m_scrollView->reloadData();
         });
         self->m_tableView->setShowsInfiniteScrolling(true);
-        self->m_pageInFlight = true;
-        self->m_manager->getInfomationListPage(self->m_currentPage, kPageSize, [self](const Result &page) {
-            if (!self)
+        self->m_manager->getInfomationListPage(self->m_currentPage, kPageSize, [self, reload](const Result &page) {
+            if (!self || reload != self->m_reloads)
                 return;
             if (isIgnored(page)) {
+                self->m_pageInFlight = false;
                 if (!self->m_manager->isLoadingList())
                     self->m_tableView->stopAnimating();
                 return;
@@ -192,13 +200,7 @@ void JRConsultingController::loadDataSource()
                     self->m_tableView->stopAnimating();
             });
             if (isSuccess(page)) {
-                jr::Dispatch::mainAsync([self] {
-                    if (!self)
-                        return;
-                    ++self->m_currentPage;
-                    self->m_pageInFlight = false;
-                    self->reloadTable();
-                });
+                self->pageArrived(reload);
             } else {
                 self->m_pageInFlight = false;
                 self->m_tableView->setShowsInfiniteScrolling(false);
@@ -222,9 +224,11 @@ void JRConsultingController::infiniteScrolling()
         return;
     }
     m_pageInFlight = true;
+    const quint64 reload = m_reloads;
     QPointer<JRConsultingController> self(this);
-    m_manager->getInfomationListPage(m_currentPage, kPageSize, [self](const Result &page) {
-        if (!self)
+    m_manager->getInfomationListPage(m_currentPage, kPageSize, [self, reload](const Result &page) {
+        // A reload started meanwhile owns the list, its spinners and the page number.
+        if (!self || reload != self->m_reloads)
             return;
         if (isIgnored(page)) {
             if (!self->m_manager->isLoadingList())
@@ -233,13 +237,7 @@ void JRConsultingController::infiniteScrolling()
         }
         self->m_tableView->stopAnimating();
         if (isSuccess(page)) {
-            jr::Dispatch::mainAsync([self] {
-                if (!self)
-                    return;
-                ++self->m_currentPage;
-                self->m_pageInFlight = false;
-                self->reloadTable();
-            });
+            self->pageArrived(reload);
         } else {
             self->m_pageInFlight = false;
             const QString message = displayText(page, kArticleListFailedText);
@@ -248,6 +246,19 @@ void JRConsultingController::infiniteScrolling()
                     JRHUDManager::totastOnView(self, message);
             });
         }
+    });
+}
+
+void JRConsultingController::pageArrived(quint64 reload)
+{
+    QPointer<JRConsultingController> self(this);
+    jr::Dispatch::mainAsync([self, reload] {
+        // A reload may start between the reply and this turn: its page 1 counts, not this one.
+        if (!self || reload != self->m_reloads)
+            return;
+        ++self->m_currentPage;
+        self->m_pageInFlight = false;
+        self->reloadTable();
     });
 }
 

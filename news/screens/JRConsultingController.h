@@ -72,12 +72,17 @@ protected:
 
 private:
     void reloadTable();
+    // A page of this reload came: the page number rises and the rows show, later on
+    // the main thread, unless another reload has started by then.
+    void pageArrived(quint64 reload);
 
     ConsultingManger *m_manager;
     quint32 m_currentPage = 1;
     // A page is asked for and its rows not yet counted in m_currentPage: the manager
     // is free again as soon as the reply lands, before the page number is raised.
     bool m_pageInFlight = false;
+    // Counts the reloads (pulls): what a request began under an earlier one is stale.
+    quint64 m_reloads = 0;
     JRConsultingListView *m_tableView = nullptr;
     JRConsultingListModel *m_model = nullptr;
     JRConsultingCell *m_cell = nullptr;

@@ -61,6 +61,26 @@ private:
         QCoreApplication::sendEvent(vp, &wheel);
     }
 
+    // At the top of the list the wheel pulls, as a reader does on a touchpad.
+    static void wheelPull(JRConsultingController *tab)
+    {
+        tab->tableView()->verticalScrollBar()->setValue(0);
+        QWidget *vp = tab->tableView()->viewport();
+        for (int notch = 0; notch < 4; ++notch) {
+            QWheelEvent wheel(QPointF(100, 200), vp->mapToGlobal(QPointF(100, 200)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(vp, &wheel);
+        }
+    }
+
+    static QStringList shownIds(JRConsultingController *tab)
+    {
+        QStringList ids;
+        for (int i = 0; i < tab->listModel()->articleCount(); ++i)
+            ids << tab->listModel()->itemAtRow(tab->listModel()->rowOfArticle(i))->InfoId();
+        return ids;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -233,6 +253,42 @@ private Q_SLOTS:
         QCOMPARE(login->reply().result(), QStringLiteral("1"));
         QCOMPARE(m_server->lastRequest("ValidateUser").path, QStringLiteral("/UsersManagement.asmx/ValidateUser"));
         QCOMPARE(relay.held(), 6);
+    }
+
+    // The reader reaches the end (page 2 is asked), wheels back to the top and pulls;
+    // page 2 lands while the pull's carousel is still on its way. The pull then asks
+    // page 1, not page 2 again: the first ten rows, each once, and paging goes on
+    // from page 2.
+    void pullWhileAScrolledPageLoads()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(idle(tab));
+        const QStringList firstPage = shownIds(tab);
+
+        QVERIFY(m_server->setFault(QStringLiteral("GetInfomationList"), TestServer::FaultDelay, 500));
+        QVERIFY(m_server->setFault(QStringLiteral("GetInfoListAboutFocus"), TestServer::FaultDelay, 3000));
+        wheelToEnd(tab);
+        QTRY_COMPARE(queryValue(m_server->lastRequest("GetInfomationList"), "pageIndex"), QStringLiteral("2"));
+        wheelPull(tab);
+        QTRY_COMPARE(tab->tableView()->pullToRefreshState(), jr::RefreshableListView::Loading);
+
+        QTRY_COMPARE_WITH_TIMEOUT(queryValue(m_server->lastRequest("GetInfomationList"), "pageIndex"),
+                                  QStringLiteral("1"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(tab), 20000);
+        QCOMPARE(shownIds(tab), firstPage);
+        QCOMPARE(tab->consultingManger()->numbersOfInfoCount(), 10);
+        QCOMPARE(tab->currentPage(), 2u);
+
+        QVERIFY(m_server->clearFaults());
+        wheelToEnd(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->currentPage(), 3u, 10000);
+        QTRY_VERIFY(idle(tab));
+        QCOMPARE(queryValue(m_server->lastRequest("GetInfomationList"), "pageIndex"), QStringLiteral("2"));
+        const QStringList twoPages = shownIds(tab);
+        QCOMPARE(twoPages.size(), 20);
+        QCOMPARE(QSet<QString>(twoPages.cbegin(), twoPages.cend()).size(), 20);
     }
 
     void failures_data()
