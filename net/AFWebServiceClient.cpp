@@ -159,6 +159,8 @@ WebServiceResult finishedReply(jr::HttpReply *reply, const QByteArray &body)
         return E::make(E::Timeout, detail, status);
     if (err == jr::HttpReply::TooLargeError)
         return E::make(E::Transport, detail, status);
+    if (err == jr::HttpReply::ModuleMissingError)
+        return E::make(E::NetworkModuleMissing, detail);
     if (status > 0 && (status < 200 || status > 299))
         return E::make(E::HttpStatus, QStringLiteral("HTTP status %1").arg(status), status);
     if (err != jr::HttpReply::NoError) {

@@ -64,6 +64,8 @@ QString WebServiceError::defaultMessage(Kind kind, int httpStatus)
     case NotAnObject:
     case BadEnvelope:
         return QStringLiteral("服务器返回的数据有误，请稍后重试");
+    case NetworkModuleMissing:
+        return QStringLiteral("应用缺少联网的组件，请重新安装应用。");
     }
     return QStringLiteral("请求失败");
 }
@@ -72,7 +74,7 @@ QString WebServiceError::toString() const
 {
     static const char *const names[] = {"MissingValue", "Transport", "Timeout",
                                         "HttpStatus",   "UnexpectedContentType", "EmptyBody", "NotXml",
-                                        "NotJson",      "NotAnObject",  "BadEnvelope"};
+                                        "NotJson",      "NotAnObject",  "BadEnvelope", "NetworkModuleMissing"};
     const int i = int(kind);
     const QString name = (i >= 0 && i < int(std::size(names))) ? QString::fromLatin1(names[i]) : QStringLiteral("?");
     return detail.isEmpty() ? name : name + QStringLiteral(": ") + detail;
@@ -125,7 +127,7 @@ QString WebServiceResult::displayMessage(const QString &fallback) const
         const QString msg = m_reply.errorMsg();
         return msg.isEmpty() ? fallback : msg;
     }
-    return fallback.isEmpty() ? m_error->message : fallback;
+    return fallback.isEmpty() || m_error->kind == WebServiceError::NetworkModuleMissing ? m_error->message : fallback;
 }
 
 namespace {

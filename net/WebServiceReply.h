@@ -23,6 +23,7 @@ struct WebServiceError {
         NotJson,
         NotAnObject,
         BadEnvelope,           // no "Result" text, or an "ErrorMsg" that is not text
+        NetworkModuleMissing,  // the app's network part could not be loaded; nothing was sent
     };
 
     Kind kind = Transport;
@@ -76,8 +77,10 @@ public:
     const WebServiceReply &reply() const { return m_reply; }
     // Valid only when !ok().
     const WebServiceError &error() const { return *m_error; }
-    // The text a screen shows for a failed call or a refused request:
-    // the server's "ErrorMsg" when it sent one, else `fallback`, else the error's own message.
+    // The text a screen shows for a failed call or a refused request: the server's
+    // "ErrorMsg" when it sent one, else `fallback`, else the error's own message. A
+    // missing network part is said as it is whatever the fallback: the server is not
+    // at fault and retrying will not help.
     QString displayMessage(const QString &fallback = {}) const;
 
 private:

@@ -24,6 +24,9 @@ Result ignored()
 
 std::optional<Result> failureOf(const jr::WebServiceResult &result)
 {
+    // Said as text like a refusal's message: no screen passes it off as the server's failure.
+    if (!result.ok() && result.error().kind == jr::WebServiceError::NetworkModuleMissing)
+        return failure(result.error().message);
     if (!result.ok())
         return clientFailure(result.error());
     if (result.reply().result() == QLatin1String("0")) {

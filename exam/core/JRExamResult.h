@@ -35,7 +35,8 @@ Result clientFailure(const jr::WebServiceError &error);
 Result ignored();
 
 // Nothing when the reply counts as success ("Result" other than "0"); the failure to
-// hand back otherwise: the client's error, or the server's "ErrorMsg" on "Result" "0".
+// hand back otherwise: the client's error (as text when the app's network part is
+// missing), or the server's "ErrorMsg" on "Result" "0".
 std::optional<Result> failureOf(const jr::WebServiceResult &result);
 
 } // namespace jr::exam

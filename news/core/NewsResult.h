@@ -54,8 +54,9 @@ Result clientFailure(const jr::WebServiceError &error);
 Result ignored();
 
 // Nothing when the call succeeded: a reply whose "Result" is "1". Otherwise the
-// failure to hand back: the client's error; the server's "ErrorMsg" when "Result"
-// is "0" and a message came with it; `fixedText` for every other reply.
+// failure to hand back: the client's error (as text when the app's network part is
+// missing); the server's "ErrorMsg" when "Result" is "0" and a message came with
+// it; `fixedText` for every other reply.
 std::optional<Result> failureOf(const jr::WebServiceResult &result, const QString &fixedText);
 
 // The reply as plain maps and lists (JSON numbers become numbers, null invalid).

@@ -7,7 +7,7 @@
 namespace jr {
 
 QObject *loadLateModule(const QString &fileName, const char *overrideVariable, QString *error,
-                        QLibrary::LoadHints hints)
+                        QLibrary::LoadHints hints, QString *loadedPath)
 {
     QStringList candidates;
     const QString forced = overrideVariable ? qEnvironmentVariable(overrideVariable) : QString();
@@ -20,17 +20,21 @@ QObject *loadLateModule(const QString &fileName, const char *overrideVariable, Q
                    << dir + QStringLiteral("/../lib/jrapp/") + fileName;   // installed
     QStringList errors;
     for (const QString &path : std::as_const(candidates)) {
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path)) {
+            errors << path + QStringLiteral(": no such file");
             continue;
+        }
         QPluginLoader loader(path);
         loader.setLoadHints(hints);
-        if (QObject *root = loader.instance())
+        if (QObject *root = loader.instance()) {
+            if (loadedPath)
+                *loadedPath = path;
             return root;
+        }
         errors << path + QStringLiteral(": ") + loader.errorString();
     }
-    const QString why = errors.isEmpty() ? QStringLiteral("module %1 not found").arg(fileName) : errors.join(u'\n');
     if (error)
-        *error = why;
+        *error = errors.join(u'\n');
     return nullptr;
 }
 

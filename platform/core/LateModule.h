@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QLibrary>
+#include <QObject>
 #include <QString>
-
-class QObject;
 
 namespace jr {
 
@@ -13,9 +12,10 @@ namespace jr {
 // the program (every program of the build is in one folder), then installed in
 // ../lib/jrapp/; the environment variable `overrideVariable` names another file,
 // the only one then tried.
-// Main thread. Returns the plugin's root object, or nullptr with the reasons in *error.
+// Main thread. Returns the plugin's root object (and in *path the file it came from),
+// or nullptr with the reasons in *error.
 QObject *loadLateModule(const QString &fileName, const char *overrideVariable, QString *error,
-                        QLibrary::LoadHints hints = {});
+                        QLibrary::LoadHints hints = {}, QString *path = nullptr);
 
 // One module behind an interface, loaded once on the first get().
 template <typename Interface>
@@ -30,9 +30,13 @@ public:
     {
         if (!m_tried) {
             m_tried = true;
-            m_module = qobject_cast<Interface *>(loadLateModule(m_fileName, m_override, &m_error, m_hints));
-            if (!m_module && m_error.isEmpty())
-                m_error = m_fileName + QStringLiteral(": not the expected interface");
+            QString path;
+            QObject *root = loadLateModule(m_fileName, m_override, &m_error, m_hints, &path);
+            m_module = qobject_cast<Interface *>(root);
+            // Named as the file tried: the environment may have named another than m_fileName.
+            if (root && !m_module)
+                m_error = path + QStringLiteral(": not the module wanted (%1)")
+                                     .arg(QLatin1String(qobject_interface_iid<Interface *>()));
             if (!m_module)
                 qWarning("%s", qPrintable(m_error));
         }

@@ -41,8 +41,9 @@ LateModule<JRNetworkModule> &late()
     return module;
 }
 
-// What a request gets when the module cannot be loaded: it fails, later, like a
-// request that found no network.
+// What a request gets when the module cannot be loaded: it fails, later, in an error
+// of its own, so that screens can say the app lacks its network part rather than
+// blame the network or the server.
 class UnsentReply final : public HttpReply {
 public:
     explicit UnsentReply(QString why)
@@ -53,7 +54,7 @@ public:
     int statusCode() const override { return 0; }
     qint64 contentLength() const override { return -1; }
     QByteArray rawHeader(const QByteArray &) const override { return {}; }
-    int error() const override { return UnknownNetworkError; }
+    int error() const override { return ModuleMissingError; }
     QByteArray errorName() const override { return QByteArrayLiteral("NetworkModuleUnavailable"); }
     QString errorString() const override { return m_why; }
     bool isFinished() const override { return m_finished; }

@@ -47,6 +47,7 @@ public:
         UnknownNetworkError = 99,
         DeadlineError = 1001,          // the request's deadline passed ("RequestDeadline")
         TooLargeError = 1002,          // past the request's maxReplyBytes ("ReplyTooLarge")
+        ModuleMissingError = 1003,     // no network module: nothing was sent ("NetworkModuleUnavailable")
     };
 
     using QObject::QObject;

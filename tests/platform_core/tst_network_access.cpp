@@ -89,21 +89,31 @@ private Q_SLOTS:
         delete reply;
     }
 
-    // Without the module (a broken install) a request still ends, in an error that
-    // says why, instead of waiting for ever.
+    void missingModuleFailsTheRequest_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::newRow("no such file") << "/nonexistent/libjrnetwork.so";
+        QTest::newRow("another module") << JR_TEST_OTHER_MODULE;
+    }
+
+    // Without the module (a broken install, or JR_NETWORK_MODULE naming the wrong file)
+    // a request still ends, in an error of its own, instead of waiting for ever; the
+    // reason names the file tried.
     void missingModuleFailsTheRequest()
     {
+        QFETCH(QString, module);
         const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/net_missing_module_client");
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("JR_NETWORK_MODULE"), QStringLiteral("/nonexistent/libjrnetwork.so"));
+        env.insert(QStringLiteral("JR_NETWORK_MODULE"), module);
         process.setProcessEnvironment(env);
         process.start(client, {m_server->baseUrl() + QStringLiteral("/media/lesson-c")});
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitCode(), 0);
         const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
-        QCOMPARE(lines.value(0), QByteArray("finished 99 NetworkModuleUnavailable"));
-        QVERIFY2(lines.value(1).contains("libjrnetwork.so"), lines.value(1).constData());
+        QCOMPARE(lines.value(0), QByteArray("finished 1003 NetworkModuleUnavailable"));
+        const QByteArray named = module.toLocal8Bit() + ": ";
+        QVERIFY2(lines.value(1).startsWith(named), lines.value(1).constData());
     }
 
 private:

@@ -43,11 +43,12 @@ JRWebModule *module()
         return s.module;
     s.tried = true;
     g_previous = qInstallMessageHandler(quietLateStart);
-    QObject *root = jr::loadLateModule(QStringLiteral(JR_WEB_MODULE_FILE), "JR_WEB_MODULE", &s.error);
+    QString path;
+    QObject *root = jr::loadLateModule(QStringLiteral(JR_WEB_MODULE_FILE), "JR_WEB_MODULE", &s.error, {}, &path);
     qInstallMessageHandler(g_previous);
     s.module = qobject_cast<JRWebModule *>(root);
     if (root && !s.module)
-        s.error = QStringLiteral(JR_WEB_MODULE_FILE ": not a web module");
+        s.error = path + QStringLiteral(": not a web module");
     if (!s.module)
         qWarning("web pages unavailable: %s", qPrintable(s.error));
     return s.module;
