@@ -207,13 +207,10 @@ void JRProductDetailsWebController::viewDidLoad()
     m_loading = true;
     jr::HttpRequest request(m_address);
     request.transferTimeoutMs = 30000;
+    // A reply that grows past the bound is cut as it streams rather than read whole.
+    request.maxReplyBytes = kMaxDocumentBytes;
     jr::HttpReply *reply = jr::NetworkAccess::get(request);
     QPointer<JRProductDetailsWebController> self(this);
-    // A reply that grows past the bound is cut off rather than read whole.
-    connect(reply, &jr::HttpReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxDocumentBytes)
-            reply->abort();
-    });
     connect(this, &QObject::destroyed, reply, [reply] { reply->abort(); });
     connect(reply, &jr::HttpReply::finished, this, [self, reply] {
         reply->deleteLater();
@@ -224,9 +221,9 @@ void JRProductDetailsWebController::viewDidLoad()
             self->finish(false, QString::fromUtf8("商品详情未能载入，请检查网络后重试"));
             return;
         }
-        const QByteArray data = reply->read(kMaxDocumentBytes + 1);
+        const QByteArray data = reply->readAll();
         JRPdfModule *viewer = jr::pdf::module();
-        if (!viewer || data.size() > kMaxDocumentBytes) {
+        if (!viewer) {
             self->finish(false, QString::fromUtf8("无法显示商品详情文档"));
             return;
         }

@@ -40,17 +40,13 @@ void VideoPlayInfoService::start()
     query.addQueryItem(QStringLiteral("userid"), m_account.userId);
     query.addQueryItem(QStringLiteral("videoid"), m_videoId);
     url.setQuery(query);
-    HttpReply *reply = NetworkAccess::get(HttpRequest(url));
+    HttpRequest request(url);
+    // Bounded like the web services' replies: a runaway reply is cut as it streams
+    // and fails with "ReplyTooLarge".
+    request.maxReplyBytes = AFWebServiceClient::sharedClient()->maxReplyBytes();
+    HttpReply *reply = NetworkAccess::get(request);
     m_reply = reply;
     connect(reply, &HttpReply::finished, this, [this, reply] { finished(reply); });
-    // Capped like the web services' replies: a runaway reply is cut, not read.
-    const qint64 maxBytes = AFWebServiceClient::sharedClient()->maxReplyBytes();
-    if (maxBytes > 0) {
-        connect(reply, &HttpReply::downloadProgress, this, [this, reply, maxBytes](qint64 received, qint64 total) {
-            if (reply == m_reply && (received > maxBytes || total > maxBytes))
-                fail(QStringLiteral("ReplyTooLarge"));
-        });
-    }
     // The time-out holds for the whole request, however steadily bytes trickle in.
     m_timer->start(int(m_timeoutSeconds * 1000));
 }
