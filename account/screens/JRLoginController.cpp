@@ -193,8 +193,9 @@ void JRLoginController::loginRequest()
     AFWebServiceClient::sharedClient()->validateUserWithUserName(
         userName, password, [self, hud, password](const jr::WebServiceResult &r) {
             if (!r.ok()) {
-                // No answer is a network matter, not a wrong password.
-                showResultHUD(hud, false, QString::fromUtf8(kNetworkFailure));
+                // No answer is a network matter, not a wrong password (or the app's
+                // own, when its network part is missing).
+                showResultHUD(hud, false, r.displayMessage(QString::fromUtf8(kNetworkFailure)));
                 return;
             }
             const QString result = r.reply().result();

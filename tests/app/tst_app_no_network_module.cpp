@@ -1,0 +1,75 @@
+// The app of an install whose network module is missing: the first screen and the
+// login say that the app lacks its network part, where they would otherwise blame a
+// server that is down or the network. A process of its own: the module is looked
+// for once.
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRLoginController.h"
+#include "app/AppDelegate.h"
+#include "net/AFWebServiceClient.h"
+#include "net/JRReachabilityManger.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/widgets/TabBarButton.h"
+#include "ui/core/Util.h"
+#include "ui/views/JRFormField.h"
+
+#include "tests/news_screens/NewsScreenTestSupport.h"
+#include "tests/support/TestIsolation.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+class TestAppNoNetworkModule : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstScreenAndLoginSayThePartIsMissing()
+    {
+        jr::test::TestServer server;
+        QVERIFY(server.isRunning());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(server.baseUrl()));
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        jr::UserDefaults::standard().setBool(kUserFistLoginKey, true);
+        jr::Application::shared()->setApplicationStateForTesting(jr::Application::Active);
+        JRCenterInfo::sharedInstance().setIsLogin(false);
+        AppDelegate delegate;
+        jr::Application::shared()->setDelegate(&delegate);
+        QVERIFY(delegate.didFinishLaunchingWithOptions({}));
+        QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
+        const QString missing = QString::fromUtf8("应用缺少联网的组件，请重新安装应用。");
+
+        // The first pull of the news tab.
+        QTRY_COMPARE_WITH_TIMEOUT(newstest::toasts(), QStringList{missing}, 15000);
+
+        // A login.
+        QTest::mouseClick(delegate.tabBarController()->tabButton(4), Qt::LeftButton);
+        jr::NavigationController *outer = delegate.navigationController();
+        QTRY_VERIFY(qobject_cast<JRLoginController *>(outer->topViewController()));
+        auto *login = qobject_cast<JRLoginController *>(outer->topViewController());
+        QTRY_VERIFY(login->isVisible());
+        QApplication::setActiveWindow(delegate.window());
+        for (auto [field, text] : {std::pair{login->userNameFieldView(), "demo"}, std::pair{login->passwordFieldView(), "demo2026"}}) {
+            field->textField()->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(field->textField(), QString::fromLatin1(text));
+        }
+        QTest::keyClick(login->passwordFieldView()->textField(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(newstest::hudText(), missing, 5000);
+        QVERIFY(!JRCenterInfo::sharedInstance().isLogin());
+
+        // Nothing reached the server.
+        QVERIFY(!server.lastRequest(QStringLiteral("GetInfoListAboutFocus")).valid);
+        QVERIFY(!server.lastRequest(QStringLiteral("ValidateUser")).valid);
+        jr::Application::shared()->setDelegate(nullptr);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    jr::test::IsolatedEnvironment isolation;
+    // As if libjrnetwork.so had not been installed.
+    qputenv("JR_NETWORK_MODULE", QByteArrayLiteral("/nonexistent/libjrnetwork.so"));
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("jrapp-test"));
+    TestAppNoNetworkModule tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_app_no_network_module.moc"
