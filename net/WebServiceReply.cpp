@@ -65,7 +65,7 @@ QString WebServiceError::defaultMessage(Kind kind, int httpStatus)
     case BadEnvelope:
         return QStringLiteral("服务器返回的数据有误，请稍后重试");
     case NetworkModuleMissing:
-        return QStringLiteral("应用缺少联网的组件，请重新安装应用。");
+        return QStringLiteral("缺少联网组件，请重装应用");
     }
     return QStringLiteral("请求失败");
 }

@@ -34,7 +34,7 @@ private Q_SLOTS:
         jr::Application::shared()->setDelegate(&delegate);
         QVERIFY(delegate.didFinishLaunchingWithOptions({}));
         QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
-        const QString missing = QString::fromUtf8("应用缺少联网的组件，请重新安装应用。");
+        const QString missing = QString::fromUtf8("缺少联网组件，请重装应用");
 
         // The first pull of the news tab.
         QTRY_COMPARE_WITH_TIMEOUT(newstest::toasts(), QStringList{missing}, 15000);
