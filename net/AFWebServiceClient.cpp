@@ -15,7 +15,6 @@
 #include <QReadWriteLock>
 #include <QThread>
 
-
 using jr::WebEncoding;
 using jr::WebMethod;
 using jr::WebParam;

@@ -267,8 +267,9 @@ private Q_SLOTS:
         QTRY_VERIFY(idle(tab));
         const QStringList firstPage = shownIds(tab);
 
-        QVERIFY(m_server->setFault(QStringLiteral("GetInfomationList"), TestServer::FaultDelay, 500));
-        QVERIFY(m_server->setFault(QStringLiteral("GetInfoListAboutFocus"), TestServer::FaultDelay, 3000));
+        // Page 2 comes 1.5 s after it is asked, the pull's carousel 4.5 s after the pull.
+        QVERIFY(m_server->setFault(QStringLiteral("GetInfomationList"), TestServer::FaultDelay, 1500));
+        QVERIFY(m_server->setFault(QStringLiteral("GetInfoListAboutFocus"), TestServer::FaultDelay, 4500));
         wheelToEnd(tab);
         QTRY_COMPARE(queryValue(m_server->lastRequest("GetInfomationList"), "pageIndex"), QStringLiteral("2"));
         wheelPull(tab);
