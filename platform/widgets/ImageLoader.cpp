@@ -1,6 +1,7 @@
 #include "platform/widgets/ImageLoader.h"
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/FirstFrame.h"
 #include "platform/core/NetworkAccess.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/widgets/ImageDecode.h"
@@ -175,6 +176,12 @@ void ImageLoader::setTimeouts(int transferMs, int deadlineMs)
 
 void ImageLoader::download(const QUrl &url)
 {
+    // Asked before a launch's first frame (a carousel page turned while a slow start
+    // had not painted yet), the fetch waits for it like every other request.
+    if (isFirstFrameHeld()) {
+        afterFirstFrame(this, [this, url] { download(url); });
+        return;
+    }
     HttpRequest request(url);
     request.alwaysNetwork = true;
     request.connections = HttpRequest::Connections::Pictures;

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QProcess>
@@ -252,9 +253,9 @@ private Q_SLOTS:
     }
 
     // Until its first frame, a launch asks the stand-in for nothing (the activation's
-    // version check included), binds no push channel and makes no offline banner;
-    // all of it follows the frame. The pictures its first screen draws were all read
-    // before it began.
+    // version check and pictures included), binds no push channel and makes no
+    // offline banner; all of it follows the frame. The pictures its first screen
+    // draws were all read before it began.
     void launchWaitsForItsFirstFrameToAsk()
     {
         jr::preloadImagesNamed(firstScreenPictures());
@@ -275,6 +276,16 @@ private Q_SLOTS:
         QVERIFY(!m_server->lastRequest(QStringLiteral("ExistsNewVersion")).valid);
         QVERIFY(!JRNetworkBanner::current());
         QVERIFY(!jr::PushKit::shared().isBound());
+        // A picture with no copy on the disk (a carousel page turned before the frame,
+        // on a slow start) is fetched after the frame too.
+        jr::ImageLoader *loader = jr::ImageLoader::shared();
+        const int downloads = loader->downloadsStarted();
+        QImage picture;
+        loader->loadImage(QUrl(m_server->baseUrl() + QStringLiteral("/images/focus/2.png")), &delegate,
+                          [&picture](const QImage &image, const QUrl &) { picture = image; });
+        QTest::qWait(300);
+        QCOMPARE(loader->downloadsStarted(), downloads);
+        QVERIFY(picture.isNull());
 
         jr::firstFrameShown();
         QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("GetInfoListAboutFocus")).valid, 15000);
@@ -282,6 +293,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("ExistsNewVersion")).valid, 15000);
         QVERIFY(JRNetworkBanner::current());
         QTRY_VERIFY(jr::PushKit::shared().isBound());
+        QTRY_COMPARE_WITH_TIMEOUT(picture.size(), QSize(640, 300), 15000);
         jr::Application::shared()->setDelegate(nullptr);
         JRReachabilityManger::setForcedStatusForTesting(std::nullopt);
     }
