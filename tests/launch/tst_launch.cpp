@@ -587,11 +587,43 @@ private:
             out += m_app.readAllStandardOutput();
         if (!out.contains("list-painted"))
             return {};
-        QTest::qWait(2000);
-        QFile f(QStringLiteral("/proc/%1/maps").arg(m_app.processId()));
-        if (f.open(QIODevice::ReadOnly))
-            m_maps = f.readAll();
+        // Settled: its first requests have gone out (the network module is in), and
+        // its processor time has stood still for half a second since (replies, rows
+        // and pictures done); a loaded machine takes what it takes.
+        const qint64 pid = m_app.processId();
+        const auto maps = [pid] {
+            QFile f(QStringLiteral("/proc/%1/maps").arg(pid));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (!QTest::qWaitFor([&] { return maps().contains("libjrnetwork"); }, 30000))
+            return {};
+        qint64 ticks = -1;
+        QElapsedTimer still;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                const qint64 now = processorTicks(pid);
+                if (now != ticks) {
+                    ticks = now;
+                    still.start();
+                }
+                return still.elapsed() >= 500;
+            },
+            30000);
+        if (settled)
+            m_maps = maps();
         return m_maps;
+    }
+
+    // User and system processor time of a process, in clock ticks.
+    static qint64 processorTicks(qint64 pid)
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray stat = f.readAll();
+        // Counted from the state, after the name in parentheses: utime 11, stime 12.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.value(11).toLongLong() + fields.value(12).toLongLong();
     }
 
     std::unique_ptr<jr::test::TestServer> m_server;
