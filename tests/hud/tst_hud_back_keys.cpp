@@ -272,8 +272,10 @@ class TestHudBackKeys : public QObject {
         screen->setOpenClassPacketId(QStringLiteral("1"));
         QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
         f.push(screen);
+        // The push's own wait may already have seen it built: wait for the count, not
+        // for another emission.
         [&] {
-            QVERIFY(built.wait(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(built.count() > 0, 20000);
             QTRY_VERIFY_WITH_TIMEOUT(!blockingHUD(f.window), 5000);
         }();
         screen->openClassToolBarDidClickCommentButton(nullptr);
