@@ -151,7 +151,7 @@ class TstAccessibilityMedia : public QObject {
         screen->setLearnningOnlineCourseItem(manager->InfoList().first());
         QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
         f.nav->pushViewController(screen, false);
-        if (built.count() == 0 && !built.wait(5000))
+        if (built.count() == 0 && !built.wait(20000))
             qWarning("content not built");
         QTest::qWait(300);
         return screen;

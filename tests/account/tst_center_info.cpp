@@ -136,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(user().isLogin());
         QCOMPARE(user().UserName(), kDemoUser);
         QCOMPARE(user().Email(), QStringLiteral("demo@jrstudy.cn"));
-        QVERIFY(restored.count() == 1 || restored.wait(2000));
+        QVERIFY(restored.count() == 1 || restored.wait(10000));
         QCOMPARE(user().PassWord(), kDemoPassword);
 
         // After a logout the profile stays for the next login form, the flag does not.

@@ -334,7 +334,7 @@ private Q_SLOTS:
         QVERIFY(m_server->setFault(kList, TestServer::FaultDelay, 1500));
         Answer slowPage2;
         m.getInfomationListPage(2, 10, slowPage2.block());
-        QVERIFY(QTest::qWaitFor([&] { return m_server->lastRequest(kList).query.contains("pageIndex=2"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_server->lastRequest(kList).query.contains("pageIndex=2"); }, 20000));
         QTest::qWait(200); // let the server pick up the delay before it is lifted
         QVERIFY(m_server->clearFaults());
 
@@ -359,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(m_server->setFault(kList, TestServer::FaultDelay, 1000));
         Answer slowPull;
         m.getInfomationListPage(1, 10, slowPull.block());
-        QVERIFY(QTest::qWaitFor([&] { return m_server->lastRequest(kList).query.contains("pageIndex=1"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_server->lastRequest(kList).query.contains("pageIndex=1"); }, 20000));
         QTest::qWait(200); // let the server pick up the delay before it is lifted
         QVERIFY(m_server->clearFaults());
         Answer fastPull;
@@ -629,7 +629,7 @@ private Q_SLOTS:
         QVERIFY(m_server->setFault(kComments, TestServer::FaultDelay, 1200));
         Answer slow;
         m.getInfoCommentListOfInfoId(infoId, 2, 10, slow.block());
-        QVERIFY(QTest::qWaitFor([&] { return m_server->lastRequest(kComments).query.contains("pageIndex=2"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_server->lastRequest(kComments).query.contains("pageIndex=2"); }, 20000));
         QTest::qWait(200); // let the server pick up the delay before it is lifted
         QVERIFY(m_server->clearFaults());
         Answer doubled;

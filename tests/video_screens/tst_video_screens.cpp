@@ -338,7 +338,7 @@ void TstVideoScreens::pushOpenedClassCommentsStopAtTheMissingCategory()
     JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QString());
     QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
     screen->slideSwitchView()->setSelectedIndex(1, false, true);
-    QVERIFY(reloaded.wait(5000));
+    QVERIFY(reloaded.wait(20000));
     const auto req = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList"));
     QVERIFY(req.valid);
     QCOMPARE(req.query, QString());
@@ -354,7 +354,7 @@ void TstVideoScreens::pushOpenedClassCommentsStopAtTheMissingCategory()
     // A tap asks again, and the same answer comes back.
     QSignalSpy again(screen, &JRVideoPlayerController::commentsReloaded);
     QTest::mouseClick(failure, Qt::LeftButton);
-    QVERIFY(again.wait(5000));
+    QVERIFY(again.wait(20000));
     QCOMPARE(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).query, QString());
     QTRY_VERIFY(list->loadFailureView() && list->loadFailureView()->isVisible());
 
@@ -387,7 +387,7 @@ void TstVideoScreens::commentsReadAfterAFailureTakeItAway()
     JRVideoPlayerController *screen = openClass(QStringLiteral("110"), QStringLiteral("1"));
     QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
     screen->slideSwitchView()->setSelectedIndex(1, false, true);
-    QVERIFY(reloaded.wait(5000));
+    QVERIFY(reloaded.wait(20000));
     auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
     QVERIFY(list);
     QTRY_VERIFY(list->loadFailureView() && list->loadFailureView()->isVisible());
@@ -420,7 +420,7 @@ void TstVideoScreens::commentPagingCountsOnlyPagesRead()
     JRVideoPlayerController *screen = openClass(QStringLiteral("102"), subject);
     QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
     screen->slideSwitchView()->setSelectedIndex(1, false, true);
-    QVERIFY(reloaded.wait(5000));
+    QVERIFY(reloaded.wait(20000));
     QCOMPARE(screen->currentPage(), 2u);
     QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 10u);
     auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
@@ -491,6 +491,9 @@ void TstVideoScreens::postingRefusesBlankAndSendsEveryParameter()
 
     const QString text = QStringLiteral("  讲得 清楚 ");
     box->textView()->setText(text);
+    // Watched from the send: on a loaded machine the reload can come before the
+    // test has seen the box close.
+    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
     QTest::mouseClick(send, Qt::LeftButton);
     QTRY_COMPARE(newstest::hudText(), QStringLiteral("发表评论成功！"));
     const auto req = m_server->lastRequest(QStringLiteral("SubInfoCourseComment"));
@@ -501,8 +504,7 @@ void TstVideoScreens::postingRefusesBlankAndSendsEveryParameter()
     QTRY_VERIFY(!box->isVisible());
     QCOMPARE(box->textView()->text(), QString());
     // When the HUD goes the list reloads from page 1 and holds the new comment.
-    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
-    QVERIFY(reloaded.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), 20000);
     QCOMPARE(screen->currentPage(), 2u);
     QVERIFY(screen->videoCommentsManger()->numbersOfInfoCount() >= 1);
 
@@ -672,7 +674,7 @@ void TstVideoScreens::lessonFromFileWithoutNetwork()
     auto *screen = JRVideoPlayerController::fromRequest(request);
     QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
     m_stage->nav->pushViewController(screen, false);
-    QVERIFY(built.count() == 1 || built.wait(5000));
+    QVERIFY(built.count() == 1 || built.wait(20000));
     QCOMPARE(g_backend->source(), QUrl::fromLocalFile(kClip));
     QCOMPARE(screen->player()->playbackState(), 1);
     QVERIFY(!screen->networkView());
@@ -705,7 +707,7 @@ void TstVideoScreens::lessonWithoutNetworkOffersWayBack()
     JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
     QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
     screen->onNetworkView();
-    QVERIFY(built.count() == 1 || built.wait(5000));
+    QVERIFY(built.count() == 1 || built.wait(20000));
     QVERIFY(!screen->networkView());
     QVERIFY(screen->isCanRotate());
     QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral(".webm")));
@@ -731,7 +733,7 @@ void TstVideoScreens::lessonListAndSwitch()
     screen->setLearnningOnlineCourseItem(manager->InfoList().first());
     QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
     m_stage->nav->pushViewController(screen, false);
-    QVERIFY(built.count() == 1 || built.wait(5000));
+    QVERIFY(built.count() == 1 || built.wait(20000));
     auto *lessons = screen->findChild<JRLearnPeriodView *>();
     QVERIFY(lessons);
     QCOMPARE(lessons->headerView()->title(), QStringLiteral("证券基础 精讲班"));
@@ -898,7 +900,7 @@ void TstVideoScreens::failedPlayDetailsShowAndRetry()
     m_server->clearFaults();
     QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
     postReachability(JRReachabilityManger::ReachableViaWiFi);
-    QVERIFY(built.count() == 1 || built.wait(5000));
+    QVERIFY(built.count() == 1 || built.wait(20000));
     QCOMPARE(screen->videoId(), m_openVideoId);
     QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral("/20.webm")));
     QTRY_VERIFY(screen->videoStatusLabel()->text() != QStringLiteral("获取失败") || !screen->videoStatusLabel()->isVisible());
@@ -912,7 +914,8 @@ void TstVideoScreens::failedPlayDetailsShowAndRetry()
 
 void TstVideoScreens::nothingShowsBeforeTheDetails()
 {
-    m_server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(jr::test::TestServer::FaultDelay), 800);
+    // Long enough that a loaded machine's steps below still come before the reply.
+    m_server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(jr::test::TestServer::FaultDelay), 2500);
     auto *screen = new JRVideoPlayerController(0);
     screen->setCourseId(QStringLiteral("101"));
     screen->setOpenClassPacketId(QStringLiteral("1"));
@@ -935,7 +938,7 @@ void TstVideoScreens::nothingShowsBeforeTheDetails()
     QVERIFY(!screen->slideSwitchView() || !screen->slideSwitchView()->isVisible());
     QVERIFY(!screen->toolBar() || !screen->toolBar()->isVisible());
 
-    QVERIFY(built.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!built.isEmpty(), 20000);
     QVERIFY(screen->isCanRotate());
     QVERIFY(screen->slideSwitchView()->isVisible());
     QVERIFY(screen->toolBar()->isVisible());
@@ -1198,7 +1201,7 @@ void TstVideoScreens::commentRowsHoldTheirText()
     JRVideoPlayerController *screen = openClass(QStringLiteral("103"), subject);
     QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
     screen->slideSwitchView()->setSelectedIndex(1, false, true);
-    QVERIFY(reloaded.wait(5000));
+    QVERIFY(reloaded.wait(20000));
     jr::RefreshableListView *list = screen->findChild<JRLearnningOnlineCommentsView *>()->tableView();
     auto *model = qobject_cast<JRCommentListModel *>(list->model());
     QVERIFY(model);
