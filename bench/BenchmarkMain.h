@@ -8,10 +8,11 @@
 //
 // A measure reports its anchor with counters: the anchor's figure, its own, and
 // "ratio" (any counter with "ratio" in its name, e.g. "cpu_ratio",
-// "ratio_vs_curl"). reportAgainst() and PairedClock do that; fail() marks a
+// "ratio_vs_curl"). reportAgainst(), PairedClock and Rounds do that; fail() marks a
 // benchmark that could not run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -89,6 +90,76 @@ private:
     Clock::duration m_anchor{};
     long m_subjectRuns = 0;
     long m_anchorRuns = 0;
+};
+
+inline double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+}
+
+// What the contenders of a benchmark (the measure and its anchors) took in each round.
+// They take turns at going first: round r starts with contender r mod n, so that a
+// machine busy with other work, or warmed by the one before, weighs on all alike.
+// The report gives each one's min, median and max, and the ratios of the medians of
+// the per-round ratios, with their min and max.
+class Rounds {
+public:
+    explicit Rounds(int contenders) : m_samples(size_t(contenders)) {}
+
+    // One round: figure(i) measures contender i and returns its figure; a negative
+    // figure means it could not run, and the round fails (false).
+    template<typename Figure>
+    bool run(Figure &&figure)
+    {
+        const size_t n = m_samples.size();
+        std::vector<double> got(n, -1);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t which = (m_round + k) % n;
+            got[which] = figure(int(which));
+            if (got[which] < 0)
+                return false;
+        }
+        ++m_round;
+        for (size_t i = 0; i < n; ++i)
+            m_samples[i].push_back(got[i]);
+        return true;
+    }
+
+    const std::vector<double> &of(int contender) const { return m_samples.at(size_t(contender)); }
+    bool empty() const { return m_samples.empty() || m_samples.front().empty(); }
+
+    // "<name>_min", "<name>_med", "<name>_max" of one contender.
+    void reportSpread(benchmark::State &state, int contender, const std::string &name) const
+    {
+        const std::vector<double> &v = of(contender);
+        if (v.empty())
+            return;
+        state.counters[name + "_min"] = *std::min_element(v.begin(), v.end());
+        state.counters[name + "_med"] = median(v);
+        state.counters[name + "_max"] = *std::max_element(v.begin(), v.end());
+    }
+
+    // The subject over the anchor, round by round: the median as `name`, and
+    // "<name>_min", "<name>_max".
+    void reportRatio(benchmark::State &state, int subject, int anchor, const std::string &name = "ratio") const
+    {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < of(subject).size(); ++r)
+            ratios.push_back(ratioOf(of(subject)[r], of(anchor)[r]));
+        if (ratios.empty())
+            return;
+        state.counters[name] = median(ratios);
+        state.counters[name + "_min"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters[name + "_max"] = *std::max_element(ratios.begin(), ratios.end());
+    }
+
+private:
+    std::vector<std::vector<double>> m_samples;
+    size_t m_round = 0;
 };
 
 namespace detail {

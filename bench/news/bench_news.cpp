@@ -1,9 +1,13 @@
 // The news list at 10,000 rows: time per painted frame while scrolling, beside a
-// plain QListView of the same titles; a frame of the carousel's slide over real
-// banner pictures, beside plain labels showing the same pictures; and the time
-// from launching a process to its first painted list against a bare Qt window's
-// start, both launched by this same run.
+// plain QListView of the same rows (picture and texts, 82 high, so as many rows on
+// screen); filling the list, beside filling the plain one from the same records; a
+// frame of the carousel's slide over real banner pictures, beside plain labels
+// showing the same pictures; and the time from launching a process to its first
+// painted list, beside the same screen in plain Qt widgets, both launched by this
+// same run. Every measure and its anchor take turns at going first, round by round;
+// the counters give each one's min, median and max and the per-round ratios.
 #include "bench/GuiBenchmarkMain.h"
+#include "bench/PlainFirstScreen.h"
 #include "net/AFWebServiceClient.h"
 #include "news/core/ConsultingItem.h"
 #include "news/core/JRConsultingFileManger.h"
@@ -12,6 +16,7 @@
 #include "news/screens/JRConsultingController.h"
 #include "ui/views/JRScrollPane.h"
 #include "ui/views/JRTopScrollView.h"
+#include "platform/core/FirstFrame.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/Window.h"
 #include "ui/widgets/JRAppContext.h"
@@ -25,7 +30,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QStringListModel>
+#include <QStandardItemModel>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -70,6 +75,28 @@ QList<ConsultingItemPtr> articles(int count)
     return items;
 }
 
+// The texts as a plain program would read them from the server's records.
+QString decode(const QString &encoded)
+{
+    QString base64 = encoded;
+    base64.replace('_', '+').replace('*', '/').replace('%', '=');
+    return QString::fromUtf8(QByteArray::fromBase64(base64.toLatin1()));
+}
+
+QList<plainscreen::Row> plainRows(const QList<ConsultingItemPtr> &items)
+{
+    QList<plainscreen::Row> rows;
+    rows.reserve(items.size());
+    for (const ConsultingItemPtr &item : items)
+        rows << plainscreen::Row{decode(item->Title()), decode(item->Description()), item->Hits(), item->PubDate()};
+    return rows;
+}
+
+QString picture(int i)
+{
+    return QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i));
+}
+
 void makePictures()
 {
     static QTemporaryDir dir;
@@ -78,8 +105,18 @@ void makePictures()
     for (int i = 0; i < 16; ++i) {
         QImage image(200, 150, QImage::Format_RGB32);
         image.fill(palette[i % 7]);
-        image.save(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i)));
+        image.save(picture(i));
     }
+}
+
+// Microseconds that work took.
+template<typename Work>
+double micros(Work &&work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e3;
 }
 
 struct ListRig {
@@ -102,103 +139,110 @@ struct ListRig {
         view.show();
         QCoreApplication::processEvents();
     }
-    void paint() { frame.paint(&view); }
 };
 
-QStringList titleTexts()
-{
-    QStringList titles;
-    for (const ConsultingItemPtr &item : articles(kRows))
-        titles << item->Title();
-    return titles;
-}
-
-// The anchor: the same titles in a plain list view of the same size.
+// The anchor: the same rows in a plain list view of the same size, with the stock
+// delegate: each row's picture, title, summary, read count and date, 82 high under
+// a header row as high as the carousel, so both show as many rows and scroll as far.
 struct PlainListRig {
     QListView view;
-    QStringListModel model{titleTexts()};
+    QStandardItemModel model;
     jrbench::ViewportFrame frame;
 
     PlainListRig()
     {
-        view.setModel(&model);
-        view.setUniformItemSizes(true);
-        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        QList<QIcon> pictures;
+        for (int i = 0; i < 16; ++i)
+            pictures << QIcon(QPixmap::fromImage(QImage(picture(i)).scaled(plainscreen::kThumbnail)));
+        plainscreen::fillList(&view, &model, plainRows(articles(kRows)), pictures);
         view.resize(375, 603);
         view.show();
         QCoreApplication::processEvents();
     }
-    void paint() { frame.paint(&view); }
 };
 
+// One frame of a list scrolled to `value`: the events that follow the scroll (its
+// window's repaint, pictures that finished loading), then its viewport painted whole.
+void scrollFrame(QAbstractScrollArea *list, jrbench::ViewportFrame &frame, int value)
+{
+    list->verticalScrollBar()->setValue(value);
+    QCoreApplication::processEvents();
+    frame.paint(list);
+}
+
 // Steady scrolling (a third of a row, or three screens, per frame), wrapping at the
-// end; every frame is painted whole, pictures arriving as they load. Each side pays
-// for its own window's repaint after the scroll: the list's comes with the events
-// it processes, the plain list's is sent to it (left pending, it was painted within
-// the news list's events).
+// end; every frame is painted whole, pictures arriving as they load. Both lists
+// scroll to the same place each round and paint it the same way; "worst_ratio" sets
+// the slowest frame of each side against the other's.
 void BM_NewsListScrollFrame(benchmark::State &state)
 {
     ListRig rig;
     PlainListRig plain;
-    QScrollBar *bar = rig.view.verticalScrollBar();
-    QScrollBar *plainBar = plain.view.verticalScrollBar();
+    const int maximum = qMin(rig.view.verticalScrollBar()->maximum(), plain.view.verticalScrollBar()->maximum());
     const int step = int(state.range(0));
     int value = 0;
-    jrbench::PairedClock clock;
+    jrbench::Rounds rounds(2);
     for (auto _ : state) {
         value += step;
-        if (value >= bar->maximum())
+        if (value >= maximum)
             value = 0;
-        clock.subject([&] {
-            bar->setValue(value);
-            QCoreApplication::processEvents(); // pictures that finished loading
-            rig.paint();
-            rig.view.stopAnimating();
-        });
-        clock.anchor([&] {
-            plainBar->setValue(value % qMax(1, plainBar->maximum()));
-            // Its own window's repaint, as the news list's comes with its events.
-            QCoreApplication::sendPostedEvents(&plain.view, QEvent::UpdateRequest);
-            plain.paint();
+        rounds.run([&](int which) {
+            if (which == 1)
+                return micros([&] { scrollFrame(&plain.view, plain.frame, value); });
+            return micros([&] {
+                scrollFrame(&rig.view, rig.frame, value);
+                rig.view.stopAnimating();
+            });
         });
         benchmark::DoNotOptimize(rig.frame.constBits());
+        benchmark::DoNotOptimize(plain.frame.constBits());
     }
     state.counters["rows"] = kRows;
     state.counters["goal_ms"] = 16;
-    clock.report(state, "qlistview_us", "list_us");
+    rounds.reportSpread(state, 0, "list_us");
+    rounds.reportSpread(state, 1, "qlistview_us");
+    rounds.reportRatio(state, 0, 1);
+    const auto worst = [&](int which) { return *std::max_element(rounds.of(which).begin(), rounds.of(which).end()); };
+    if (!rounds.empty())
+        state.counters["worst_ratio"] = jrbench::ratioOf(worst(0), worst(1));
 }
 BENCHMARK(BM_NewsListScrollFrame)->Arg(27)->Arg(1800)->Unit(benchmark::kMillisecond);
 
-// Filling the model with 10,000 articles (decoding their texts) and laying them out once.
-// The anchor fills a plain list view with the titles, already decoded.
+// Filling the list with 10,000 articles (decoding their texts) and laying them out
+// once, beside filling the plain list from the same records (decoded the same way)
+// and laying it out.
 void BM_NewsListFill(benchmark::State &state)
 {
     const QList<ConsultingItemPtr> items = articles(kRows);
-    const QStringList titles = titleTexts();
-    jrbench::PairedClock clock;
+    jrbench::Rounds rounds(2);
     for (auto _ : state) {
-        clock.subject([&] {
-            JRConsultingListView view;
-            JRConsultingListModel model;
-            model.setHeaderHeight(JRConsultingController::kCarouselHeight);
-            view.setModel(&model);
-            view.setItemDelegate(new JRConsultingCell(&view));
-            view.resize(375, 603);
-            model.setItems(items);
-            view.doItemsLayout();
-            benchmark::DoNotOptimize(view.verticalScrollBar()->maximum());
-        });
-        clock.anchor([&] {
-            QListView view;
-            QStringListModel model;
-            view.setModel(&model);
-            view.resize(375, 603);
-            model.setStringList(titles);
-            view.doItemsLayout();
-            benchmark::DoNotOptimize(view.verticalScrollBar()->maximum());
+        rounds.run([&](int which) {
+            if (which == 0) {
+                return micros([&] {
+                    JRConsultingListView view;
+                    JRConsultingListModel model;
+                    model.setHeaderHeight(JRConsultingController::kCarouselHeight);
+                    view.setModel(&model);
+                    view.setItemDelegate(new JRConsultingCell(&view));
+                    view.resize(375, 603);
+                    model.setItems(items);
+                    view.doItemsLayout();
+                    benchmark::DoNotOptimize(view.verticalScrollBar()->maximum());
+                });
+            }
+            return micros([&] {
+                QListView view;
+                QStandardItemModel model;
+                view.resize(375, 603);
+                plainscreen::fillList(&view, &model, plainRows(items), {});
+                view.doItemsLayout();
+                benchmark::DoNotOptimize(view.verticalScrollBar()->maximum());
+            });
         });
     }
-    clock.report(state, "qlistview_us", "list_us");
+    rounds.reportSpread(state, 0, "list_us");
+    rounds.reportSpread(state, 1, "qlistview_us");
+    rounds.reportRatio(state, 0, 1);
 }
 BENCHMARK(BM_NewsListFill)->Unit(benchmark::kMillisecond);
 
@@ -264,32 +308,38 @@ void BM_CarouselSlide(benchmark::State &state)
     strip->setAutoFillBackground(true);
 
     QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-    jrbench::PairedClock clock;
+    jrbench::Rounds rounds(2);
     for (auto _ : state) {
-        clock.subject([&] {
-            for (int f = 1; f <= kFrames; ++f) {
-                row->rebaseContentOffset(QPointF(size.width() * (1.0 + qreal(f) / kFrames), 0));
-                carousel.render(&frame);
+        rounds.run([&](int which) {
+            if (which == 1) {
+                return micros([&] {
+                    for (int f = 1; f <= kFrames; ++f) {
+                        const int x = -size.width() * f / kFrames;
+                        pages[0]->move(x, 0);
+                        pages[1]->move(x + size.width(), 0);
+                        plain.render(&frame);
+                    }
+                });
             }
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        });
-        clock.anchor([&] {
-            for (int f = 1; f <= kFrames; ++f) {
-                const int x = -size.width() * f / kFrames;
-                pages[0]->move(x, 0);
-                pages[1]->move(x + size.width(), 0);
-                plain.render(&frame);
-            }
+            return micros([&] {
+                for (int f = 1; f <= kFrames; ++f) {
+                    row->rebaseContentOffset(QPointF(size.width() * (1.0 + qreal(f) / kFrames), 0));
+                    carousel.render(&frame);
+                }
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            });
         });
         benchmark::DoNotOptimize(frame.constBits());
     }
     state.counters["frames"] = kFrames;
-    clock.report(state, "plain_slide_us", "carousel_slide_us");
+    rounds.reportSpread(state, 0, "carousel_slide_us");
+    rounds.reportSpread(state, 1, "plain_slide_us");
+    rounds.reportRatio(state, 0, 1);
 }
 BENCHMARK(BM_CarouselSlide)->Unit(benchmark::kMillisecond);
 
 // A launch of a child process of this program until its first paint, in
-// seconds (0 when it never painted).
+// milliseconds (-1 when it never painted).
 double launchToFirstPaint(const QString &mode)
 {
     QProcess child;
@@ -302,32 +352,29 @@ double launchToFirstPaint(const QString &mode)
     bool painted = false;
     while (!painted && child.waitForReadyRead(20000))
         painted = child.readAll().contains("painted");
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double ms = clock.nsecsElapsed() / 1e6;
     child.waitForFinished(10000);
-    return painted ? seconds : 0;
+    return painted ? ms : -1;
 }
 
-// Each iteration launches a bare Qt window and the news tab in its window
-// showing the archived articles (the server address leads nowhere, as when
-// offline), one after the other, until each first paints.
+// Each round launches the news tab in its window showing the archived articles (the
+// server address leads nowhere, as when offline) and the same screen in plain Qt
+// widgets, in turns, each until its list first paints.
 void BM_LaunchToFirstPaint(benchmark::State &state)
 {
-    double bareTotal = 0, listTotal = 0;
+    jrbench::Rounds rounds(2);
     for (auto _ : state) {
-        const double bare = launchToFirstPaint(QStringLiteral("bare"));
-        const double list = launchToFirstPaint(QStringLiteral("list"));
-        if (bare <= 0 || list <= 0) {
+        if (!rounds.run([](int which) { return launchToFirstPaint(which == 0 ? QStringLiteral("list") : QStringLiteral("plain")); })) {
             jrbench::fail(state, "a child never painted");
             return;
         }
-        bareTotal += bare;
-        listTotal += list;
-        state.SetIterationTime(list);
+        state.SetIterationTime(rounds.of(0).back() / 1000);
     }
-    const double n = double(state.iterations());
-    jrbench::reportAgainst(state, "bare_ms", 1000 * bareTotal / n, "list_ms", 1000 * listTotal / n);
+    rounds.reportSpread(state, 0, "list_ms");
+    rounds.reportSpread(state, 1, "plain_ms");
+    rounds.reportRatio(state, 0, 1);
 }
-BENCHMARK(BM_LaunchToFirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToFirstPaint)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // Says "painted" once the watched widget has finished its first paint, then quits.
 class FirstPaint : public QObject {
@@ -353,15 +400,17 @@ private:
 int runChild(const QString &mode, int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-    if (mode == QLatin1String("bare")) {
-        QWidget window;
-        window.resize(375, 667);
-        FirstPaint watch(&window);
-        window.show();
+    if (mode == QLatin1String("plain")) {
+        const plainscreen::Screen screen =
+            plainscreen::make(plainRows(articles(10)), plainscreen::appPictures(QStringLiteral(JR_IMAGES_DIR), false));
+        FirstPaint watch(screen.list->viewport());
+        screen.window->show();
         return app.exec();
     }
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    // As in the app, the tab's first requests wait for its first frame.
+    jr::holdUntilFirstFrame();
     jr::Window window;
     auto *tab = new JRConsultingController;
     auto *nav = new jr::NavigationController(tab, &JRUINavigationBar::create);
