@@ -1,11 +1,12 @@
-// Launch of the real jrapp to its first painted news list with rows, against a
-// bare Qt window started the same way in the same run (and, to show what the
-// Chinese text of that screen costs by itself, a window drawing only that text),
-// with where each launch went
-// (the moments both programs mark on the way, the app's processor time and page
-// faults); idle memory (RSS, PSS) of both, and of the app with its engine processes
-// after the first article opens. Runs the stand-in server itself; "xcb" cases need
-// DISPLAY (e.g. Xvfb).
+// Launch of the real jrapp to its first painted news list with rows, against the
+// same first screen in plain Qt widgets (the anchor doing the same work) and a bare
+// Qt window, started the same way in the same run (and, to show what the Chinese
+// text of that screen costs by itself, a window drawing only that text), in turns
+// that rotate round by round, with each one's min, median and max and the per-round
+// ratios; and where each launch went (the moments the programs mark on the way, the
+// app's processor time and page faults); idle memory (RSS, PSS) of the app and the
+// bare window, and of the app with its engine processes after the first article
+// opens. Runs the stand-in server itself; "xcb" cases need DISPLAY (e.g. Xvfb).
 #include "bench/AppProcess.h"
 #include "bench/BenchmarkMain.h"
 
@@ -69,57 +70,55 @@ void BM_LaunchToPaintedList(benchmark::State &state)
         }
         warm.waitForFinished(10000);
     }
-    double bareTotal = 0, textTotal = 0, appTotal = 0;
-    Breakdown bareMoments, textMoments, appMoments, appUsage;
+    // The contenders, the app first: each round starts with the next one.
+    enum { App, Plain, Bare, Text, Count };
+    const QString programs[Count] = {jrbench::appBinary(JRAPP_BIN), QStringLiteral(PLAIN_BIN), QStringLiteral(BARE_BIN),
+                                     QStringLiteral(TEXT_BIN)};
+    Breakdown moments[Count], appUsage;
+    jrbench::Rounds rounds(Count);
     for (auto _ : state) {
-        double bare = 0, text = 0, app = 0, bareStart = 0, textStart = 0, appStart = 0;
-        QByteArray bareOut, textOut, appOut;
-        QProcess b;
-        const bool bareOk = g_profile->startUntil(b, QStringLiteral(BARE_BIN), {}, platform, QStringLiteral("exit"),
-                                                  "list-painted", &bare, &bareOut, &bareStart);
-        b.waitForFinished(10000);
-        QProcess t;
-        const bool textOk = g_profile->startUntil(t, QStringLiteral(TEXT_BIN), {}, platform, QStringLiteral("exit"),
-                                                  "list-painted", &text, &textOut, &textStart);
-        t.waitForFinished(10000);
-        QProcess a;
-        const bool appOk = g_profile->startUntil(a, jrbench::appBinary(JRAPP_BIN), g_profile->appArgs(), platform,
-                                                 QStringLiteral("exit"), "list-painted", &app, &appOut, &appStart);
-        a.waitForFinished(10000);
-        if (!bareOk || !textOk || !appOk) {
+        const bool ran = rounds.run([&](int which) {
+            double seconds = 0, startedMs = 0;
+            QByteArray out;
+            QProcess p;
+            const bool ok = g_profile->startUntil(p, programs[which], which == App ? g_profile->appArgs() : QStringList(),
+                                                  platform, QStringLiteral("exit"), "list-painted", &seconds, &out,
+                                                  &startedMs);
+            p.waitForFinished(10000);
+            if (!ok)
+                return -1.0;
+            const auto report = jrbench::LaunchReport::parse(out, startedMs);
+            moments[which].add(report.moments);
+            ++moments[which].runs;
+            if (which == App) {
+                appUsage.add(report.usage);
+                ++appUsage.runs;
+            }
+            return 1000 * seconds;
+        });
+        if (!ran) {
             jrbench::fail(state, "a program never painted");
             return;
         }
-        bareTotal += bare;
-        textTotal += text;
-        appTotal += app;
-        const auto bareReport = jrbench::LaunchReport::parse(bareOut, bareStart);
-        const auto textReport = jrbench::LaunchReport::parse(textOut, textStart);
-        const auto appReport = jrbench::LaunchReport::parse(appOut, appStart);
-        bareMoments.add(bareReport.moments);
-        textMoments.add(textReport.moments);
-        appMoments.add(appReport.moments);
-        appUsage.add(appReport.usage);
-        ++bareMoments.runs;
-        ++textMoments.runs;
-        ++appMoments.runs;
-        ++appUsage.runs;
-        state.SetIterationTime(app);
+        state.SetIterationTime(rounds.of(App).back() / 1000);
     }
-    const double n = double(state.iterations());
-    jrbench::reportAgainst(state, "bare_ms", 1000 * bareTotal / n, "jrapp_ms", 1000 * appTotal / n);
-    // The share of the gap no app work can close: the same screen's text drawn alone.
-    jrbench::reportAgainst(state, "bare_ms", 1000 * bareTotal / n, "text_only_ms", 1000 * textTotal / n,
-                           "text_only_ratio");
+    rounds.reportSpread(state, App, "jrapp_ms");
+    rounds.reportSpread(state, Plain, "plain_ms");
+    rounds.reportSpread(state, Bare, "bare_ms");
+    rounds.reportSpread(state, Text, "text_only_ms");
+    rounds.reportRatio(state, App, Plain);
+    rounds.reportRatio(state, App, Bare, "bare_ratio");
+    // The share of the gap to the bare window no app work can close: the same screen's text drawn alone.
+    rounds.reportRatio(state, Text, Bare, "text_only_ratio");
     // The process image loaded and linked, before any code of the program ran.
-    state.counters["bare_main_ms"] = bareMoments.mean("main");
-    state.counters["jrapp_main_ms"] = appMoments.mean("main");
+    state.counters["bare_main_ms"] = moments[Bare].mean("main");
+    state.counters["jrapp_main_ms"] = moments[App].mean("main");
     state.SetLabel(platform.toStdString());
     // The breakdown goes beside the table: ms from the start to each moment.
-    std::fprintf(stderr, "launch to the painted list, %s, ms since the start:\n  bare:  %s\n  text only: %s\n"
-                 "  jrapp: %s\n  jrapp processor (ms) and page faults: %s\n",
-                 platform.toStdString().c_str(), bareMoments.text().c_str(), textMoments.text().c_str(),
-                 appMoments.text().c_str(), appUsage.text().c_str());
+    std::fprintf(stderr, "launch to the painted list, %s, ms since the start (means):\n  bare:  %s\n  text only: %s\n"
+                 "  plain: %s\n  jrapp: %s\n  jrapp processor (ms) and page faults: %s\n",
+                 platform.toStdString().c_str(), moments[Bare].text().c_str(), moments[Text].text().c_str(),
+                 moments[Plain].text().c_str(), moments[App].text().c_str(), appUsage.text().c_str());
 }
 // Fifteen rounds: with seven, one slow or fast start of a 17 ms anchor moved the ratio
 // by a tenth on a busy machine.

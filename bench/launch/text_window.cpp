@@ -4,6 +4,7 @@
 // widget. Beside the bare window it says what the Chinese text alone costs a
 // start (font set-up, shaping, glyphs), which no work of the app's can take away.
 // Speaks the bare window's probe protocol ("launch-moments", "list-painted").
+#include "bench/PlainFirstScreen.h"
 #include "bench/launch/AnchorProbe.h"
 
 #include "ui/widgets/JRDrawing.h"
@@ -42,24 +43,16 @@ protected:
         p.drawText(QRect(10, 224, w - 80, 30), Qt::AlignVCenter,
                    p.fontMetrics().elidedText(QString::fromUtf8("权威解读：信用风险缓释对基金从业资格考生的影响"),
                                               Qt::ElideRight, w - 80));
-        static const char *const rows[][2] = {
-            {"权威解读：信用风险缓释对基金从业资格考生的影响", "法律法规部分条文较多，建议结合思维导图进行系统梳理。"},
-            {"初级会计专业技术资格模拟题精选——会计基础专项", "从近三年的考试情况来看，案例分析题的分值有所提高，计算类题目明显增多。"},
-            {"2026年中级经济师成绩查询入口开通", "对于计算题，考生应熟练掌握公式的适用条件，避免机械套用。"},
-            {"2026年银行业专业人员职业资格考试报名通知", "复习时应注意区分易混淆的概念，例如核心一级资本与其他一级资本的构成。"},
-            {"证券从业资格考试大纲解读：私募基金部分", "对于计算题，考生应熟练掌握公式的适用条件，避免机械套用。"},
-        };
         const QFont title = jr::appFont(15);
         const QFont small = jr::appFont(12);
         int y = 258;
-        for (const auto &row : rows) {
+        for (const plainscreen::Row &row : plainscreen::sampleRows()) {
             p.setFont(title);
-            p.drawText(QRect(96, y, w - 117, 20), 0,
-                       p.fontMetrics().elidedText(QString::fromUtf8(row[0]), Qt::ElideRight, w - 117));
+            p.drawText(QRect(96, y, w - 117, 20), 0, p.fontMetrics().elidedText(row.title, Qt::ElideRight, w - 117));
             p.setFont(small);
-            p.drawText(QRect(96, y + 20, w - 117, 40), Qt::TextWordWrap, QString::fromUtf8(row[1]));
-            p.drawText(QRect(110, y + 58, w - 131, 16), 0, QStringLiteral("1626"));
-            p.drawText(QRect(96, y + 58, w - 117, 16), Qt::AlignRight, QStringLiteral("2025-12-10 09:00:00"));
+            p.drawText(QRect(96, y + 20, w - 117, 40), Qt::TextWordWrap, row.summary);
+            p.drawText(QRect(110, y + 58, w - 131, 16), 0, row.hits);
+            p.drawText(QRect(96, y + 58, w - 117, 16), Qt::AlignRight, row.date);
             y += 82;
         }
         p.setFont(tabTitleFont());
