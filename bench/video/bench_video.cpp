@@ -1,16 +1,20 @@
 // The streaming video screen against the stand-in, each case beside its anchor: a
 // minimal QMediaPlayer + QVideoWidget program (bench_video_minimal) on the same
-// address, run in the same benchmark. Counters: the anchor, ours, and their ratio.
-//   OpenClassToFirstFrame   the screen made and pushed, to its first frame, against the
-//                           anchor's player and picture made, to its first frame on
-//                           the class's clip
-//                           (also beside the anchor with a bare QVideoSink, and
-//                           the first opening of each process, framework start included)
-//   SeekLongLessonTo90      a 500 MB, one-hour lesson: seek to 90% to the first frame
-//                           there, and the bytes the stand-in sent; the anchor opens
-//                           the same address (its own seek cannot land on a stream here)
-//   CpuWhilePlaying         processor while the screen plays, against the anchor's
-//   IdleCpuWhilePaused      processor while the screen's video is paused
+// address, the two taking turns at going first round by round. Counters: each one's
+// min, median and max, and the per-round ratios.
+//   OpenClassToFirstFrame       the screen made and pushed, to its first frame, against
+//                               the anchor's player and picture made, to its first
+//                               frame on the class's clip (also beside the anchor with
+//                               a bare QVideoSink); both with the framework started
+//   OpenClassToFirstFrameCold   the same as the first opening of a new process, the
+//                               framework's start included, against the anchor's; the
+//                               framework's plugin registry is made before, untimed,
+//                               so that neither pays for building it
+//   SeekLongLessonTo90          a 500 MB, one-hour lesson: seek to 90% to the first frame
+//                               there, and the bytes the stand-in sent; the anchor opens
+//                               the same address (its own seek cannot land on a stream here)
+//   CpuWhilePlaying             processor while the screen plays, against the anchor's
+//   IdleCpuWhilePaused          processor while the screen's video is paused
 // A case that cannot start what it measures fails the run (exit status 1).
 #include "bench/GuiBenchmarkMain.h"
 #include "bench/StandInProcess.h"
@@ -36,6 +40,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -48,16 +53,27 @@ void fail(benchmark::State &state, const char *why)
     state.SkipWithError(why);
 }
 
+// The stand-in this program started, or (in a child) its parent's, named by
+// JR_BENCH_PORT and JR_BENCH_TOKEN.
 struct StandIn {
     StandInProcess server;
+    int port = 0;
+    QByteArray token;
     bool ok = false;
     StandIn()
     {
-        ok = server.start(JR_SERVER_BIN_DEFAULT) && !server.token.isEmpty();
-        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port)));
+        if (qEnvironmentVariableIsSet("JR_BENCH_PORT")) {
+            port = qEnvironmentVariableIntValue("JR_BENCH_PORT");
+            token = qgetenv("JR_BENCH_TOKEN");
+        } else if (server.start(JR_SERVER_BIN_DEFAULT)) {
+            port = server.port;
+            token = server.token;
+        }
+        ok = port > 0 && !token.isEmpty();
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
         JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
     }
-    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server.port).arg(path); }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path); }
 };
 
 StandIn &standIn()
@@ -100,7 +116,7 @@ double processCpuSeconds()
 QJsonObject control(const QByteArray &verb, const QString &path)
 {
     jr::HttpRequest request(QUrl(standIn().url(path)));
-    request.setHeader("X-Control-Token", standIn().server.token);
+    request.setHeader("X-Control-Token", standIn().token);
     request.setHeader("Content-Type", QByteArrayLiteral("application/x-www-form-urlencoded"));
     jr::HttpReply *reply = verb == "POST" ? jr::NetworkAccess::post(request, QByteArray())
                                           : jr::NetworkAccess::get(request);
@@ -112,6 +128,8 @@ QJsonObject control(const QByteArray &verb, const QString &path)
 
 QString openClassVideoId()
 {
+    if (qEnvironmentVariableIsSet("JR_BENCH_VIDEO"))
+        return qEnvironmentVariable("JR_BENCH_VIDEO");
     QString id;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
@@ -128,12 +146,14 @@ QString openClassVideoId()
 
 QString mediaPath(const QString &videoId) { return QStringLiteral("/videocloud/media/%1/20.webm").arg(videoId); }
 
-// One run of the anchor; its "key=value" words.
-QMap<QString, double> minimal(const QStringList &args)
+// One run of a child program; its "key=value" words (none when it did not end).
+QMap<QString, double> child(const QString &program, const QStringList &args,
+                            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(JR_MINIMAL_PLAYER), args);
+    p.setProcessEnvironment(environment);
+    p.start(program, args);
     QMap<QString, double> out;
     if (!p.waitForFinished(90000))
         return out;
@@ -145,12 +165,22 @@ QMap<QString, double> minimal(const QStringList &args)
     return out;
 }
 
-double median(std::vector<double> v)
+// One run of the anchor.
+QMap<QString, double> minimal(const QStringList &args)
 {
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return child(QStringLiteral(JR_MINIMAL_PLAYER), args);
+}
+
+// One open of the class in a new process of this program (--cold-child), the media
+// framework starting within it: its open_ms.
+double oursCold(const QString &videoId)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("JR_BENCH_PORT"), QString::number(standIn().port));
+    env.insert(QStringLiteral("JR_BENCH_TOKEN"), QString::fromLatin1(standIn().token));
+    env.insert(QStringLiteral("JR_BENCH_VIDEO"), videoId);
+    return child(QCoreApplication::applicationFilePath(), {QStringLiteral("--cold-child")}, env)
+        .value(QStringLiteral("open_ms"), -1);
 }
 
 struct Stage {
@@ -181,6 +211,12 @@ bool firstFrameShown(JRVideoPlayerController *screen)
     return screen->pictureView() && screen->pictureView()->framesShown() > 0;
 }
 
+// Whether the screen shows its first frame within 20 s.
+bool waitForFirstFrame(JRVideoPlayerController *screen)
+{
+    return waitFor([&] { return firstFrameShown(screen); }, 20000);
+}
+
 // Milliseconds on clock when the first frame reached the picture (taken as it comes,
 // as the anchor takes its own, not at the next poll); -1 when none within 20 s.
 double firstFrameAt(JRVideoPlayerController *screen, const QElapsedTimer &clock)
@@ -189,117 +225,156 @@ double firstFrameAt(JRVideoPlayerController *screen, const QElapsedTimer &clock)
     QMetaObject::Connection seen;
     if (VideoPicture *view = screen->pictureView())
         seen = QObject::connect(view, &VideoPicture::firstFrame, view, [&] { at = clock.nsecsElapsed() / 1e6; });
-    const bool shown = waitFor([&] { return firstFrameShown(screen); }, 20000);
+    const bool shown = waitForFirstFrame(screen);
     QObject::disconnect(seen);
     if (!shown)
         return -1;
     return at >= 0 ? at : clock.nsecsElapsed() / 1e6;
 }
 
+// The screen pushed on a new stage until its first frame, in ms (-1: none in 20 s);
+// the stage goes afterwards.
+double openToFirstFrame()
+{
+    Stage stage;
+    QElapsedTimer clock;
+    clock.start();
+    const double ms = firstFrameAt(openClass(stage), clock);
+    stage.nav->popViewControllerAnimated(false);
+    idle(100);
+    return ms;
+}
+
 void BM_OpenClassToFirstFrame(benchmark::State &state)
 {
     if (!standIn().ok)
         return fail(state, "no stand-in");
-    const QString videoId = openClassVideoId();
-    std::vector<double> ours, anchor, anchorSink;
-    double oursCold = -1;
-    {
-        // The media framework's first start in this process: measured apart, beside
-        // the anchor's first start in its own. The app has asked the services for its
-        // first screen by then: so has this process.
-        control("GET", QStringLiteral("/videocloud/__control/served?video=%1").arg(videoId));
-        Stage stage;
-        QElapsedTimer clock;
-        clock.start();
-        oursCold = firstFrameAt(openClass(stage), clock);
-        if (oursCold < 0)
-            return fail(state, "no frame within 20 s");
-        stage.nav->popViewControllerAnimated(false);
-        idle(100);
-    }
-    const double anchorCold = minimal({QStringLiteral("open"), standIn().url(mediaPath(videoId)), QStringLiteral("--cold")})
-                                  .value(QStringLiteral("open_ms"), -1);
+    const QString url = standIn().url(mediaPath(openClassVideoId()));
+    // The media framework's first start in this process goes before the rounds, as
+    // the anchor's own happens before it measures.
+    if (openToFirstFrame() < 0)
+        return fail(state, "no frame within 20 s");
+    enum { Ours, Anchor, AnchorSink };
+    jrbench::Rounds rounds(3);
     for (auto _ : state) {
-        const auto a = minimal({QStringLiteral("open"), standIn().url(mediaPath(videoId))});
-        if (a.value(QStringLiteral("open_ms"), -1) < 0)
-            return fail(state, "the minimal player showed no frame");
-        anchor.push_back(a.value(QStringLiteral("open_ms")));
-        anchorSink.push_back(minimal({QStringLiteral("open"), standIn().url(mediaPath(videoId)), QStringLiteral("--sink")})
-                                 .value(QStringLiteral("open_ms"), -1));
-        Stage stage;
-        QElapsedTimer clock;
-        clock.start();
-        const double ms = firstFrameAt(openClass(stage), clock);
-        if (ms < 0)
-            return fail(state, "no frame within 20 s");
-        ours.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-        stage.nav->popViewControllerAnimated(false);
-        idle(100);
+        const bool ran = rounds.run([&](int which) {
+            if (which == Ours)
+                return openToFirstFrame();
+            QStringList args{QStringLiteral("open"), url};
+            if (which == AnchorSink)
+                args << QStringLiteral("--sink");
+            return minimal(args).value(QStringLiteral("open_ms"), -1);
+        });
+        if (!ran)
+            return fail(state, "no first frame within 20 s");
+        state.SetIterationTime(rounds.of(Ours).back() / 1000);
     }
-    state.counters["anchor_ms"] = median(anchor);
-    state.counters["anchor_sink_ms"] = median(anchorSink);  // a bare QVideoSink, no widget
-    state.counters["ours_ms"] = median(ours);
-    state.counters["ratio"] = median(ours) / median(anchor);
-    state.counters["ratio_sink"] = median(ours) / median(anchorSink);
-    state.counters["anchor_cold_ms"] = anchorCold;
-    state.counters["ours_cold_ms"] = oursCold;
-    state.counters["ratio_cold"] = oursCold / anchorCold;
+    rounds.reportSpread(state, Ours, "ours_ms");
+    rounds.reportSpread(state, Anchor, "anchor_ms");
+    rounds.reportSpread(state, AnchorSink, "anchor_sink_ms"); // a bare QVideoSink, no widget
+    rounds.reportRatio(state, Ours, Anchor);
+    rounds.reportRatio(state, Ours, AnchorSink, "ratio_sink");
 }
 BENCHMARK(BM_OpenClassToFirstFrame)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// Each round opens the class in a new process of this program and in a new anchor
+// process, each the first player of its process. One untimed anchor start before
+// makes the framework's registry of plugins (the first start on a machine builds
+// it): both then find it made, as every start after the first does.
+void BM_OpenClassToFirstFrameCold(benchmark::State &state)
+{
+    if (!standIn().ok)
+        return fail(state, "no stand-in");
+    const QString videoId = openClassVideoId();
+    const QString url = standIn().url(mediaPath(videoId));
+    if (minimal({QStringLiteral("open"), url, QStringLiteral("--cold")}).value(QStringLiteral("open_ms"), -1) < 0)
+        return fail(state, "the minimal player showed no frame");
+    enum { Ours, Anchor };
+    jrbench::Rounds rounds(2);
+    for (auto _ : state) {
+        const bool ran = rounds.run([&](int which) {
+            if (which == Ours)
+                return oursCold(videoId);
+            return minimal({QStringLiteral("open"), url, QStringLiteral("--cold")}).value(QStringLiteral("open_ms"), -1);
+        });
+        if (!ran)
+            return fail(state, "no first frame within 20 s");
+        state.SetIterationTime(rounds.of(Ours).back() / 1000);
+    }
+    rounds.reportSpread(state, Ours, "ours_cold_ms");
+    rounds.reportSpread(state, Anchor, "anchor_cold_ms");
+    rounds.reportRatio(state, Ours, Anchor, "ratio_cold");
+}
+BENCHMARK(BM_OpenClassToFirstFrameCold)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// The long lesson, asked of the stand-in anew for each run: -1 when it made none.
+qint64 longLessonTarget(const QString &videoId)
+{
+    const QJsonObject lesson =
+        control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=500000000").arg(videoId));
+    if (lesson.value(QStringLiteral("size")).toDouble() < 4.9e8)
+        return -1;
+    return qint64(lesson.value(QStringLiteral("durationMs")).toDouble()) * 9 / 10;
+}
 
 void BM_SeekLongLessonTo90(benchmark::State &state)
 {
     if (!standIn().ok)
         return fail(state, "no stand-in");
     const QString videoId = openClassVideoId();
-    std::vector<double> ours, anchorOpen, bytes;
+    std::vector<double> bytes;
     double anchorSeek = -1;
+    enum { Ours, Anchor };
+    jrbench::Rounds rounds(2);
     for (auto _ : state) {
-        const QJsonObject lesson = control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=500000000").arg(videoId));
-        const qint64 durationMs = qint64(lesson.value(QStringLiteral("durationMs")).toDouble());
-        if (lesson.value(QStringLiteral("size")).toDouble() < 4.9e8)
-            return fail(state, "the stand-in made no long lesson");
-        const qint64 target = durationMs * 9 / 10;
-        const auto a = minimal({QStringLiteral("seek"), standIn().url(mediaPath(videoId)), QString::number(target)});
-        if (a.value(QStringLiteral("open_ms"), -1) < 0)
-            return fail(state, "the minimal player showed no frame");
-        anchorOpen.push_back(a.value(QStringLiteral("open_ms")));
-        anchorSeek = a.value(QStringLiteral("seek_ms"), -1);
-
-        control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=500000000").arg(videoId));
-        Stage stage;
-        JRVideoPlayerController *screen = openClass(stage);
-        if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
-            return fail(state, "no frame within 20 s");
-        idle(1000);
-        QElapsedTimer clock;
-        double ms = -1;
-        QObject::connect(screen->pictureView()->videoSink(), &QVideoSink::videoFrameChanged, screen,
-                         [&](const QVideoFrame &f) {
-                             const qint64 at = f.startTime() / 1000;
-                             if (ms < 0 && at >= target - 2000 && at < target + 10000)
-                                 ms = clock.nsecsElapsed() / 1e6;
-                         });
-        clock.start();
-        screen->player()->setCurrentPlaybackTime(target / 1000.0);
-        if (!waitFor([&] { return ms >= 0; }, 20000))
-            return fail(state, "no frame at 90% within 20 s");
-        ours.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-        idle(500);
-        bytes.push_back(control("GET", QStringLiteral("/videocloud/__control/served?video=%1").arg(videoId))
-                            .value(QStringLiteral("bytes"))
-                            .toDouble());
-        stage.nav->popViewControllerAnimated(false);
-        idle(100);
+        const char *why = "the stand-in made no long lesson";
+        const bool ran = rounds.run([&](int which) -> double {
+            const qint64 target = longLessonTarget(videoId);
+            if (target < 0)
+                return -1;
+            if (which == Anchor) {
+                const auto a = minimal({QStringLiteral("seek"), standIn().url(mediaPath(videoId)), QString::number(target)});
+                why = "the minimal player showed no frame";
+                anchorSeek = a.value(QStringLiteral("seek_ms"), -1);
+                return a.value(QStringLiteral("open_ms"), -1);
+            }
+            Stage stage;
+            JRVideoPlayerController *screen = openClass(stage);
+            why = "no frame within 20 s";
+            if (!waitForFirstFrame(screen))
+                return -1;
+            idle(1000);
+            QElapsedTimer clock;
+            double ms = -1;
+            QObject::connect(screen->pictureView()->videoSink(), &QVideoSink::videoFrameChanged, screen,
+                             [&](const QVideoFrame &f) {
+                                 const qint64 at = f.startTime() / 1000;
+                                 if (ms < 0 && at >= target - 2000 && at < target + 10000)
+                                     ms = clock.nsecsElapsed() / 1e6;
+                             });
+            clock.start();
+            screen->player()->setCurrentPlaybackTime(target / 1000.0);
+            why = "no frame at 90% within 20 s";
+            if (!waitFor([&] { return ms >= 0; }, 20000))
+                return -1;
+            idle(500);
+            bytes.push_back(control("GET", QStringLiteral("/videocloud/__control/served?video=%1").arg(videoId))
+                                .value(QStringLiteral("bytes"))
+                                .toDouble());
+            stage.nav->popViewControllerAnimated(false);
+            idle(100);
+            return ms;
+        });
+        if (!ran)
+            return fail(state, why);
+        state.SetIterationTime(rounds.of(Ours).back() / 1000);
     }
     control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=0").arg(videoId));
-    state.counters["anchor_open_ms"] = median(anchorOpen);
-    state.counters["anchor_seek_ms"] = anchorSeek;  // -1: its seek never landed
-    state.counters["ours_seek_ms"] = median(ours);
-    state.counters["ratio"] = median(ours) / median(anchorOpen);
-    state.counters["fetched_MB"] = median(bytes) / 1e6;
+    rounds.reportSpread(state, Ours, "ours_seek_ms");
+    rounds.reportSpread(state, Anchor, "anchor_open_ms");
+    state.counters["anchor_seek_ms"] = anchorSeek; // -1: its seek never landed
+    rounds.reportRatio(state, Ours, Anchor);
+    state.counters["fetched_MB"] = jrbench::median(bytes) / 1e6;
 }
 BENCHMARK(BM_SeekLongLessonTo90)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -310,35 +385,42 @@ void BM_CpuWhilePlaying(benchmark::State &state)
     const QString videoId = openClassVideoId();
     control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=600").arg(videoId));
     constexpr double kSeconds = 10;
-    std::vector<double> ours, anchor;
+    enum { Ours, Anchor };
+    jrbench::Rounds rounds(2);
     for (auto _ : state) {
-        const auto a = minimal({QStringLiteral("cpu"), standIn().url(mediaPath(videoId)), QString::number(kSeconds),
-                                QStringLiteral("375x210")});
-        if (a.value(QStringLiteral("cpu_percent"), -1) < 0)
-            return fail(state, "the minimal player did not play");
-        anchor.push_back(a.value(QStringLiteral("cpu_percent")));
-        Stage stage;
-        JRVideoPlayerController *screen = openClass(stage);
-        if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
-            return fail(state, "no frame within 20 s");
-        idle(1500);
-        const int framesBefore = screen->pictureView()->framesShown();
-        const double c0 = processCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        idle(int(kSeconds * 1000));
-        const double percent = 100.0 * (processCpuSeconds() - c0) / (wall.nsecsElapsed() / 1e9);
-        if (screen->pictureView()->framesShown() - framesBefore < int(kSeconds * 10))
-            return fail(state, "the screen did not play on");
-        ours.push_back(percent);
-        state.SetIterationTime(wall.nsecsElapsed() / 1e9);
-        stage.nav->popViewControllerAnimated(false);
-        idle(100);
+        const char *why = "the minimal player did not play";
+        const bool ran = rounds.run([&](int which) -> double {
+            if (which == Anchor)
+                return minimal({QStringLiteral("cpu"), standIn().url(mediaPath(videoId)), QString::number(kSeconds),
+                                QStringLiteral("375x210")})
+                    .value(QStringLiteral("cpu_percent"), -1);
+            Stage stage;
+            JRVideoPlayerController *screen = openClass(stage);
+            why = "no frame within 20 s";
+            if (!waitForFirstFrame(screen))
+                return -1;
+            idle(1500);
+            const int framesBefore = screen->pictureView()->framesShown();
+            const double c0 = processCpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            idle(int(kSeconds * 1000));
+            const double percent = 100.0 * (processCpuSeconds() - c0) / (wall.nsecsElapsed() / 1e9);
+            why = "the screen did not play on";
+            if (screen->pictureView()->framesShown() - framesBefore < int(kSeconds * 10))
+                return -1;
+            stage.nav->popViewControllerAnimated(false);
+            idle(100);
+            return percent;
+        });
+        if (!ran)
+            return fail(state, why);
+        state.SetIterationTime(kSeconds);
     }
     control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=0").arg(videoId));
-    state.counters["anchor_cpu_percent"] = median(anchor);
-    state.counters["ours_cpu_percent"] = median(ours);
-    state.counters["ratio"] = median(ours) / median(anchor);
+    rounds.reportSpread(state, Ours, "ours_cpu_percent");
+    rounds.reportSpread(state, Anchor, "anchor_cpu_percent");
+    rounds.reportRatio(state, Ours, Anchor);
 }
 BENCHMARK(BM_CpuWhilePlaying)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -347,34 +429,59 @@ void BM_IdleCpuWhilePaused(benchmark::State &state)
     if (!standIn().ok)
         return fail(state, "no stand-in");
     const QString videoId = openClassVideoId();
-    const auto a = minimal({QStringLiteral("paused"), standIn().url(mediaPath(videoId)), QStringLiteral("6")});
-    if (a.value(QStringLiteral("cpu_percent"), -1) < 0)
-        return fail(state, "the minimal player did not pause on a frame");
     Stage stage;
     JRVideoPlayerController *screen = openClass(stage);
-    if (!waitFor([&] { return firstFrameShown(screen); }, 20000))
+    if (!waitForFirstFrame(screen))
         return fail(state, "no frame within 20 s");
     screen->player()->pause();
     waitFor([&] { return screen->player()->playbackState() == 2; }, 5000);
     idle(300);
-    double cpu = 0, wall = 0;
+    constexpr int kSeconds = 2;
+    enum { Ours, Anchor };
+    jrbench::Rounds rounds(2);
     for (auto _ : state) {
-        const double c0 = processCpuSeconds();
-        QElapsedTimer clock;
-        clock.start();
-        idle(2000);
-        cpu += processCpuSeconds() - c0;
-        wall += clock.nsecsElapsed() / 1e9;
+        const bool ran = rounds.run([&](int which) {
+            if (which == Anchor)
+                return minimal({QStringLiteral("paused"), standIn().url(mediaPath(videoId)), QString::number(kSeconds)})
+                    .value(QStringLiteral("cpu_percent"), -1);
+            const double c0 = processCpuSeconds();
+            QElapsedTimer clock;
+            clock.start();
+            idle(kSeconds * 1000);
+            return 100.0 * (processCpuSeconds() - c0) / (clock.nsecsElapsed() / 1e9);
+        });
+        if (!ran)
+            return fail(state, "the minimal player did not pause on a frame");
     }
-    jrbench::reportAgainst(state, "anchor_cpu_percent", a.value(QStringLiteral("cpu_percent")), "ours_cpu_percent",
-                           wall > 0 ? 100.0 * cpu / wall : 0.0);
+    rounds.reportSpread(state, Ours, "ours_cpu_percent");
+    rounds.reportSpread(state, Anchor, "anchor_cpu_percent");
+    rounds.reportRatio(state, Ours, Anchor);
 }
 BENCHMARK(BM_IdleCpuWhilePaused)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A new process's first open of the class, printed as "open_ms=N" (-1: no frame).
+int runColdChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (!standIn().ok)
+        return 1;
+    // The app has asked the services for its first screen by then: so has this process.
+    control("GET", QStringLiteral("/videocloud/__control/served?video=%1").arg(openClassVideoId()));
+    std::printf("open_ms=%.3f\n", openToFirstFrame());
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cold-child") == 0) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            return runColdChild(argc, argv);
+        }
+    }
     const int status = runGuiBenchmarks(argc, argv);
     return status != 0 ? status : (g_failed ? 1 : 0);
 }
