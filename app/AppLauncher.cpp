@@ -108,19 +108,23 @@ namespace {
 
 class FirstPaintWatch : public QObject {
 public:
-    FirstPaintWatch(QWidget *window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    FirstPaintWatch(QWidget *window, std::function<void()> work)
+        : QObject(window), m_window(window), m_work(std::move(work))
     {
-        window->installEventFilter(this);
-        // A window that is never painted (started hidden, minimised) still gets it done.
-        QTimer::singleShot(kLatestMs, this, [this] { finish(); });
+        // Any widget of the window: a page that covers it whole (the feature pages)
+        // leaves the window itself nothing to paint.
+        qApp->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { fallBack(); });
     }
 
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
         // After the paint this event starts: the second turn comes after whatever the
         // painted widgets queued for the frame's own end.
-        if (event->type() == QEvent::Paint && !m_painted) {
+        if (event->type() == QEvent::Paint && !m_painted && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
             m_painted = true;
+            qApp->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { finish(); }); });
         }
         return false;
@@ -128,6 +132,18 @@ public:
 
 private:
     static constexpr int kLatestMs = 3000;
+
+    // A window that is never painted (started hidden, minimised) still gets it done;
+    // one on its way to the screen is waited for, however long a loaded machine
+    // holds its paint back, so that nothing overtakes the first frame.
+    void fallBack()
+    {
+        if (!m_painted && m_window->isVisible() && !m_window->isMinimized()) {
+            QTimer::singleShot(kLatestMs, this, [this] { fallBack(); });
+            return;
+        }
+        finish();
+    }
 
     void finish()
     {
@@ -139,6 +155,7 @@ private:
         deleteLater();
     }
 
+    QWidget *m_window; // our parent
     std::function<void()> m_work;
     bool m_painted = false;
 };

@@ -102,6 +102,23 @@ QStringList imagePluginsMapped()
     return plugins;
 }
 
+// Swallows the paint events of a window's widgets, from the application on: a paint
+// a loaded machine has not come to yet.
+class PaintHold : public QObject {
+public:
+    explicit PaintHold(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~PaintHold() override { release(); }
+    void release() { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::Paint && watched->isWidgetType()
+               && static_cast<QWidget *>(watched)->window() == m_window;
+    }
+
+private:
+    QWidget *m_window;
+};
+
 } // namespace
 
 class TestLaunch : public QObject {
@@ -250,6 +267,52 @@ private Q_SLOTS:
                      || manager->backendName() == QStringLiteral("netlink"),
                  qPrintable(manager->backendName()));
         QVERIFY(!mapped("/libgio-2.0.so"));
+    }
+
+    // What waits for the window's first paint runs after it, however late a loaded
+    // machine brings it, also when a page covers the window whole (the feature pages
+    // of a first start); a window that is not to be painted (never shown, minimised)
+    // still gets the work done a few seconds on.
+    void firstPaintWorkWaitsForThePaint_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("shown, its paint held back") << QStringLiteral("late");
+        QTest::newRow("covered by a page, its paint held back") << QStringLiteral("covered");
+        QTest::newRow("never shown") << QStringLiteral("hidden");
+        QTest::newRow("shown minimised") << QStringLiteral("minimised");
+    }
+
+    void firstPaintWorkWaitsForThePaint()
+    {
+        QFETCH(QString, window);
+        QWidget w;
+        w.resize(375, 667);
+        bool ran = false;
+        runAfterFirstPaint(&w, [&ran] { ran = true; });
+        if (window == QLatin1String("hidden")) {
+            QTRY_VERIFY_WITH_TIMEOUT(ran, 15000);
+            return;
+        }
+        if (window == QLatin1String("minimised")) {
+            w.showMinimized();
+            QTRY_VERIFY_WITH_TIMEOUT(ran, 15000);
+            return;
+        }
+        QWidget *shown = &w;
+        if (window == QLatin1String("covered")) {
+            shown = new QWidget(&w);
+            shown->setAutoFillBackground(true);
+            shown->setAttribute(Qt::WA_OpaquePaintEvent);
+            shown->setGeometry(w.rect());
+        }
+        PaintHold hold(&w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(4000); // past the few seconds a window that is not painted gets
+        QVERIFY(!ran);
+        hold.release();
+        shown->update();
+        QTRY_VERIFY(ran);
     }
 
     // Until its first frame, a launch asks the stand-in for nothing (the activation's
