@@ -3,7 +3,6 @@
 #include "news/screens/NewsIcons.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QPainter>
 
 JRIconButton::JRIconButton(const QString &normal, const QString &highlighted, const QSize &iconSize, QWidget *parent)
@@ -46,17 +45,6 @@ bool JRIconButton::event(QEvent *e)
         setAccessibleName(m_spokenTip);
     }
     return QAbstractButton::event(e);
-}
-
-void JRIconButton::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (isEnabled())
-            click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void JRIconButton::paintEvent(QPaintEvent *)

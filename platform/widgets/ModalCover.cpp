@@ -2,7 +2,6 @@
 
 #include "platform/widgets/Window.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QEvent>
@@ -219,15 +218,11 @@ void ModalCover::keyPressEvent(QKeyEvent *event)
         break;
     }
     case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        // A focused button is the one meant; else the cover's default.
-        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
-        if (focused && isAncestorOf(focused))
-            focused->click();
-        else if (defaultButtonIndex() >= 0)
+    case Qt::Key_Enter:
+        // A focused button took it as a press; with none, the cover's default.
+        if (defaultButtonIndex() >= 0)
             clickButtonAtIndex(defaultButtonIndex());
         break;
-    }
     default:
         break;
     }

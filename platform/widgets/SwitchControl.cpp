@@ -1,6 +1,5 @@
 #include "platform/widgets/SwitchControl.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -38,15 +37,6 @@ void SwitchControl::nextCheckState()
     setOn(!isChecked(), true);
     if (m_handler)
         m_handler(isChecked());
-}
-
-void SwitchControl::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void SwitchControl::paintEvent(QPaintEvent *)

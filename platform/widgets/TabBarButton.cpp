@@ -2,7 +2,6 @@
 
 #include "platform/widgets/ImageNamed.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -24,17 +23,6 @@ void TabBarButton::setSelected(bool selected)
         return;
     m_selected = selected;
     update();
-}
-
-void TabBarButton::keyPressEvent(QKeyEvent *event)
-{
-    // Space is the button's own; Enter opens the tab as well.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 QSize TabBarButton::sizeHint() const

@@ -1,6 +1,7 @@
 #include "platform/widgets/Window.h"
 
 #include "platform/widgets/Application.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/ViewController.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ Window::Window(QWidget *parent)
     setBackgroundColor(m_background);
     resize(defaultSize());
     setMinimumSize(320, 480);
+    installButtonKeys(); // at the start already; this keeps it in every program with a window
 }
 
 Window::~Window() = default;

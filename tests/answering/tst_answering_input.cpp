@@ -1,6 +1,7 @@
 // Input on the answering screens lands where the user sees it: a choice on the
 // question whose option was pressed, also during a slide; Tab and the keys only on
-// what shows; the card's Escape closes the card.
+// what shows; the card's Escape closes the card; Return hands a paper in and
+// redoes it.
 #include "answering/core/JRTopicAccess.h"
 #include "answering/screens/AnswerSheetView.h"
 #include "answering/screens/JRAnswerSheetViewController.h"
@@ -11,6 +12,7 @@
 #include "answering/screens/MainTopicView.h"
 #include "answering/screens/OptionView.h"
 #include "answering/screens/TopicView.h"
+#include "answering/screens/ZSTestResultTwoViewController.h"
 #include "app/WireAnswering.h"
 #include "exam/screens/JRPaperHandOver.h"
 #include "tests/account_screens/ScreenFixture.h"
@@ -96,6 +98,12 @@ class TestAnsweringInput : public QObject {
         QWidget *target = QApplication::focusWidget();
         QVERIFY2(target, "nothing has the focus");
         QTest::keyClick(target, k);
+    }
+
+    // A key as the system sends it: to the window, which hands it to its focus.
+    void windowKey(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(f.window->windowHandle(), k, modifiers);
     }
 
     // The share of the pager's width that a page shows.
@@ -362,6 +370,62 @@ private Q_SLOTS:
         QTRY_COMPARE(pager->currentPage(), 3);
         QTRY_VERIFY(!pager->isAnimating());
         QCOMPARE(inner->currentShowIndex(), 2);
+    }
+
+    void returnHandsInAndRedoes_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char *card : {"last page", "modal card"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, Return").arg(QLatin1String(card))))
+                << QString::fromLatin1(card) << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::newRow(qPrintable(QStringLiteral("%1, keypad Enter").arg(QLatin1String(card))))
+                << QString::fromLatin1(card) << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        }
+    }
+    // "交卷" focused on the card and Return: the results; "重 做" focused and Return:
+    // the paper again, emptied.
+    void returnHandsInAndRedoes()
+    {
+        QFETCH(QString, card);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        PaperMix mix;
+        mix.single = 2;
+        auto *exercise = openPaper(mix, QSize(375, 667));
+        QVERIFY(exercise);
+        addChoice(exercise->allTopics()[0], topicAnswers(exercise->allTopics()[0])[1]);
+        QPushButton *submit = nullptr;
+        if (card == QLatin1String("modal card")) {
+            exercise->rightSideButtonClicked();
+            QTRY_VERIFY(JRModalPresenter::presentedStack());
+            auto *modal = qobject_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
+            QVERIFY(modal);
+            submit = modal->answerSheetView()->btnSubmit();
+        } else {
+            exercise->topicView()->setCurrentShowTopic(2);
+            QTRY_VERIFY(exercise->topicView()->answerSheetView());
+            submit = exercise->topicView()->answerSheetView()->btnSubmit();
+        }
+        QTRY_VERIFY(submit->isVisible());
+        submit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(submit->hasFocus());
+        windowKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        QTRY_VERIFY(!f.nav->isAnimating());
+        auto *result = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        QCOMPARE(result->title(), QString::fromUtf8("测试结果"));
+
+        QTRY_VERIFY(result->redoButton() && result->redoButton()->isVisible());
+        QCOMPARE(result->redoButton()->text(), QString::fromUtf8("重 做"));
+        result->redoButton()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(result->redoButton()->hasFocus());
+        windowKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()));
+        auto *again = static_cast<JRMainExerciseViewController *>(f.nav->topViewController());
+        QVERIFY(!f.nav->viewControllers().contains(result));
+        QVERIFY(chosenOptions(again->allTopics()[0]).isEmpty());
     }
 
     // Escape on the modal card does what its "取消" does: the card goes, the paper stays.

@@ -193,6 +193,28 @@ class TestDownloadScreens : public QObject {
         return detail;
     }
 
+    // A class of `count` lessons, "第1讲" on, ids `prefix`1 on, whose videos the
+    // stand-in serves (1 MB, stalling after its first 1000 bytes).
+    std::shared_ptr<JRCourseManger> classWithLessons(const QString &classId, const QString &className,
+                                                      const QString &prefix, int count)
+    {
+        auto manager = std::make_shared<JRCourseManger>();
+        manager->setClassId(classId);
+        manager->setClassName(className);
+        QList<JRCourseItemPtr> lessons;
+        for (int i = 1; i <= count; ++i) {
+            auto lesson = std::make_shared<JRCourseItem>();
+            lesson->setCourseId(prefix + QString::number(i));
+            lesson->setCourseName(QStringLiteral("第%1讲").arg(i));
+            lesson->setCCVideoId(QStringLiteral("cv") + prefix + QString::number(i));
+            lesson->setClassId(classId);
+            setMedia(lesson->CCVideoId(), 1024 * 1024, -1, 1000);
+            lessons << lesson;
+        }
+        manager->appendInfoListWithArray(lessons);
+        return manager;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -1107,23 +1129,52 @@ private Q_SLOTS:
         QCOMPARE(qRound(JRSpaceView::totalDiskSpaceInGB() * 10), qRound(double(volume.bytesTotal()) / (1 << 30) * 10));
     }
 
+    void chooserAnswersReturn_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    // "全选" and "确认缓存" focused and pressed with Return, sent to the window as the
+    // system sends it.
+    void chooserAnswersReturn()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const auto manager = classWithLessons(QStringLiteral("K1"), QStringLiteral("银行从业 键盘班"), QStringLiteral("k"), 3);
+        auto *video = new jr::ViewController;
+        m_nav->pushViewController(video, false);
+        QTest::qWait(0);
+        QApplication::setActiveWindow(m_nav.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+        JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, manager);
+        QVERIFY(panel);
+        QPushButton *selectAll = panel->bottomView()->seletedAllBtn();
+        QTRY_VERIFY(selectAll->isVisible());
+        const auto press = [&](QPushButton *button) {
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(button->hasFocus());
+            QTest::keyClick(m_nav->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        };
+        press(selectAll);
+        QCOMPARE(selectAll->text(), QStringLiteral("取消全选"));
+        for (int row = 0; row < 3; ++row)
+            QVERIFY(panel->cellAt(row)->isButtonSelected());
+        press(selectAll);
+        QCOMPARE(selectAll->text(), QStringLiteral("全选"));
+        QVERIFY(!panel->cellAt(0)->isButtonSelected());
+        press(selectAll);
+        press(panel->bottomView()->comfirmBtn());
+        QTRY_COMPARE(hudText(), QStringLiteral("3条加入了缓存列表"));
+        QCOMPARE(JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("K1"))->courseCount, 3);
+        QTRY_VERIFY(panel->isHidden());
+    }
+
     void chooserHandsLessonsOver()
     {
-        auto manager = std::make_shared<JRCourseManger>();
-        manager->setClassId(QStringLiteral("C1"));
-        manager->setClassName(QStringLiteral("基金从业资格 冲刺班"));
+        const auto manager = classWithLessons(QStringLiteral("C1"), QStringLiteral("基金从业资格 冲刺班"), QStringLiteral("0"), 6);
         manager->setClassImageUrl(QStringLiteral("http://127.0.0.1:1/c_ios@1x.jpg"));
-        QList<JRCourseItemPtr> lessons;
-        for (int i = 1; i <= 6; ++i) {
-            auto lesson = std::make_shared<JRCourseItem>();
-            lesson->setCourseId(QStringLiteral("0%1").arg(i));
-            lesson->setCourseName(QStringLiteral("第%1讲").arg(i));
-            lesson->setCCVideoId(QStringLiteral("cv%1").arg(i));
-            lesson->setClassId(QStringLiteral("C1"));
-            setMedia(QStringLiteral("cv%1").arg(i), 1024 * 1024, -1, 1000);
-            lessons << lesson;
-        }
-        manager->appendInfoListWithArray(lessons);
         auto *video = new jr::ViewController;
         m_nav->pushViewController(video, false);
         QTest::qWait(0);

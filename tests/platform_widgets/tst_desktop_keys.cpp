@@ -12,9 +12,12 @@
 #include "platform/widgets/Window.h"
 #include "tests/support/TestIsolation.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -128,6 +131,8 @@ private Q_SLOTS:
     void tabsFromTheKeyboard();
     void tabButtonsAreReachedByTab();
     void backPressesTheScreensOwnButton();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
     void alertAnswersKeys_data();
     void alertAnswersKeys();
     void alertHoldsTheWindowKeys_data();
@@ -331,6 +336,89 @@ void TestDesktopKeys::backPressesTheScreensOwnButton()
     QTest::keyClick(pushed->edit, Qt::Key_Escape);
     QCOMPARE(asked, 2);
     QCOMPARE(nav->viewControllers().size(), 2);
+}
+
+void TestDesktopKeys::returnPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char *kind : {"push", "tool", "painted", "check"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 Return").arg(QLatin1String(kind))))
+            << QString::fromLatin1(kind) << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow(qPrintable(QStringLiteral("%1 keypad Enter").arg(QLatin1String(kind))))
+            << QString::fromLatin1(kind) << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+}
+
+// Return and keypad Enter press whatever button has the focus, as Space does: once,
+// on the release; sent to the window, as the system sends them. The field, the list
+// and the text view beside it keep their own Return.
+void TestDesktopKeys::returnPressesTheFocusedButton()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Window window;
+    auto *screen = new Screen("root");
+    QAbstractButton *button = nullptr;
+    if (kind == QLatin1String("push")) {
+        button = new QPushButton(QStringLiteral("交卷"), screen);
+    } else if (kind == QLatin1String("tool")) {
+        button = new QToolButton(screen);
+        button->setText(QStringLiteral("全选"));
+    } else if (kind == QLatin1String("painted")) {
+        // A button that paints itself, as the bar and tab buttons do.
+        struct Painted : QAbstractButton {
+            using QAbstractButton::QAbstractButton;
+            void paintEvent(QPaintEvent *) override {}
+        };
+        button = new Painted(screen);
+        button->setAccessibleName(QStringLiteral("重 做"));
+    } else {
+        button = new QCheckBox(QStringLiteral("记住密码"), screen);
+    }
+    screen->layout()->addWidget(button);
+    auto *notes = new QTextEdit(screen);
+    screen->layout()->addWidget(notes);
+    window.setRootViewController(screen);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    int clicks = 0;
+    connect(button, &QAbstractButton::clicked, this, [&] { ++clicks; });
+    const auto send = [&](QTest::KeyAction action) {
+        QTest::keyEvent(action, window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    };
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+
+    send(QTest::Press);
+    QVERIFY(button->isDown());
+    QCOMPARE(clicks, 0);
+    send(QTest::Release);
+    QCOMPARE(clicks, 1);
+    QVERIFY(!button->isDown());
+    // A modified Return is some other command, not a press.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(clicks, 1);
+
+    QSignalSpy returned(screen->edit, &QLineEdit::returnPressed);
+    QSignalSpy activated(screen->list, &QAbstractItemView::activated);
+    screen->edit->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(screen->edit->hasFocus());
+    send(QTest::Click);
+    QCOMPARE(returned.size(), 1);
+    screen->list->setFocus(Qt::TabFocusReason);
+    send(QTest::Click);
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(activated.first().first().toModelIndex().row(), 1);
+    notes->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(notes, QStringLiteral("ab"));
+    send(QTest::Click);
+    QTest::keyClicks(notes, QStringLiteral("cd"));
+    QCOMPARE(notes->toPlainText(), QStringLiteral("ab\ncd"));
+    QCOMPARE(clicks, 1);
 }
 
 void TestDesktopKeys::alertAnswersKeys_data()

@@ -1,7 +1,6 @@
 #include "ui/widgets/JRBarButton.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 
 JRBarButton::JRBarButton(QWidget *parent) : QAbstractButton(parent)
@@ -12,16 +11,6 @@ JRBarButton::JRBarButton(QWidget *parent) : QAbstractButton(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover); // repaints on enter and leave
     m_titleColor[Normal] = Qt::white;
-}
-
-void JRBarButton::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void JRBarButton::setBackgroundImage(const QImage &image, State state) { m_background[state] = image; update(); }
