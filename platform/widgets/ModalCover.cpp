@@ -1,5 +1,6 @@
 #include "platform/widgets/ModalCover.h"
 
+#include "platform/widgets/FocusChain.h"
 #include "platform/widgets/Window.h"
 
 #include <QApplication>
@@ -13,28 +14,48 @@
 namespace jr {
 
 namespace {
-// A window's shortcuts (the tab keys, quitting) wait under a cover as its mouse does:
-// the key goes to the cover, which keeps it.
-class CoveredShortcuts : public QObject {
+// A covered window's keys go to the cover, as its mouse does: its shortcuts (the
+// tab keys, quitting) wait, and a key the window system still hands to the window
+// under a sheet of its own (the share sheet's) reaches the sheet, not the screen
+// beneath it.
+class CoveredKeys : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::ShortcutOverride)
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || !ModalCover::isCovered(widget->window()))
+        ModalCover *cover = widget ? ModalCover::coverOver(widget->window()) : nullptr;
+        if (!cover)
             return false;
-        event->accept();
+        if (type == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        // The key as it first arrives, at the window's focus; not as it climbs from
+        // the cover's own widgets to their parents, the window at last.
+        QWidget *focus = widget->window()->focusWidget();
+        if (cover == widget || cover->isAncestorOf(widget) || (focus && focus != widget))
+            return false;
+        QWidget *target = cover->window()->focusWidget();
+        if (!target || !cover->isAncestorOf(target))
+            target = cover;
+        if (cover->window() != widget->window())
+            cover->window()->activateWindow();
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QKeyEvent copy(type, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
+        QCoreApplication::sendEvent(target, &copy);
         return true;
     }
 };
 
-void guardShortcuts()
+void guardKeys()
 {
-    static QPointer<CoveredShortcuts> guard;
+    static QPointer<CoveredKeys> guard;
     if (!guard && qApp) {
-        guard = new CoveredShortcuts(qApp);
+        guard = new CoveredKeys(qApp);
         qApp->installEventFilter(guard);
     }
 }
@@ -83,13 +104,26 @@ QFrame *ModalCover::separator(QWidget *parent, Qt::Orientation orientation)
     return line;
 }
 
+ModalCover *ModalCover::coverOver(const QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    const QList<ModalCover *> &covers = visibleCovers();
+    for (auto it = covers.crbegin(); it != covers.crend(); ++it) {
+        ModalCover *cover = *it;
+        QWidget *host = cover->parentWidget();
+        if (!host || !cover->isVisible())
+            continue;
+        // Shown in the window itself, or in a window of its own standing over it.
+        if (host == window || (host->isWindow() && host->parentWidget() && host->parentWidget()->window() == window))
+            return cover;
+    }
+    return nullptr;
+}
+
 bool ModalCover::isCovered(const QWidget *window)
 {
-    for (ModalCover *cover : visibleCovers()) {
-        if (window && cover->parentWidget() == window && cover->isVisible())
-            return true;
-    }
-    return false;
+    return coverOver(window) != nullptr;
 }
 
 QWidget *ModalCover::defaultHost()
@@ -124,7 +158,7 @@ void ModalCover::showInView(QWidget *host)
         setParent(host);
         host->installEventFilter(this);
     }
-    guardShortcuts();
+    guardKeys();
     aboutToPresent();
     if (!m_showing) {
         QWidget *focus = QApplication::focusWidget();
@@ -232,18 +266,7 @@ void ModalCover::keyPressEvent(QKeyEvent *event)
 
 bool ModalCover::focusNextPrevChild(bool next)
 {
-    QList<QWidget *> stops;
-    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            stops << w;
-    }
-    if (stops.isEmpty())
-        return true;
-    const qsizetype at = stops.indexOf(QApplication::focusWidget());
-    const qsizetype n = stops.size();
-    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return focusNextPrevWithin(this, next);
 }
 
 } // namespace jr

@@ -52,8 +52,10 @@ public:
     // Where show() puts modal panels: the key window, else the active window, else
     // any visible top-level widget; nullptr when there is none.
     static QWidget *defaultHost();
-    // True while a cover is shown over window: its shortcuts wait, as its mouse does.
+    // True while a cover is shown over window: its keys go to the cover, as its mouse does.
     static bool isCovered(const QWidget *window);
+    // The newest cover shown over window (in it, or in a window of its own over it).
+    static ModalCover *coverOver(const QWidget *window);
 
 Q_SIGNALS:
     void clickedButtonAtIndex(int index);

@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 namespace jr {
@@ -140,8 +141,15 @@ ActionSheet *ShareSheet::show(QWidget *anchor, const SharePost &post, const QLis
     overlay->setAttribute(Qt::WA_DeleteOnClose);
     overlay->setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
     overlay->show();
-    QObject::connect(sheet, &ModalCover::dismissed, overlay, &QWidget::close);
+    QObject::connect(sheet, &ModalCover::dismissed, overlay, [overlay, window = QPointer<QWidget>(window)] {
+        overlay->close();
+        if (window)
+            window->activateWindow();
+    });
     sheet->showInView(overlay);
+    // The keys go to the sheet's window while it shows and back to the app's after:
+    // with no window manager to pass them on, the system would leave them nowhere.
+    overlay->activateWindow();
     return sheet;
 }
 

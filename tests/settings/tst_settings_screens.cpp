@@ -983,6 +983,75 @@ private Q_SLOTS:
         QTest::mouseClick(sheetButton(QString::fromUtf8("复制链接")), Qt::LeftButton);
         QTRY_VERIFY(toasts().contains(QString::fromUtf8("没有可复制的链接")));
     }
+
+    void shareSheetTakesItsKeys_data()
+    {
+        QTest::addColumn<bool>("toTheAppWindow");
+        // The system may leave the keyboard with the app's window (no window manager
+        // to hand it on) or give it to the sheet's own.
+        QTest::newRow("keys to the app's window") << true;
+        QTest::newRow("keys to the sheet's window") << false;
+    }
+    // Over an article the share sheet is modal to the keys as to the mouse: Tab goes
+    // round its buttons, Return takes the focused one, Escape closes it alone.
+    void shareSheetTakesItsKeys()
+    {
+        QFETCH(bool, toTheAppWindow);
+        auto article = ConsultingItem::initWithDict(QVariantMap{
+            {"InfoId", "12"}, {"Title", JRStringCipher::encodeText(QString::fromUtf8("基金从业考试新规"))}});
+        QVERIFY(article);
+        article->setShareLink(f.server->baseUrl() + QStringLiteral("/share/news/12"));
+        auto *page = new jr::ViewController;
+        auto *field = new QLineEdit(page);
+        f.nav->pushViewController(page, false);
+        QVERIFY(f.settle(2));
+        QApplication::setActiveWindow(f.window);
+        QVERIFY(QTest::qWaitForWindowActive(f.window));
+        field->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+        QGuiApplication::clipboard()->clear();
+
+        jr::ActionSheet *sheet = nullptr;
+        const auto open = [&] {
+            JRShare::shareContent(page, article.get());
+            QTRY_VERIFY(!jr::ActionSheet::visibleSheets().isEmpty());
+            sheet = jr::ActionSheet::visibleSheets().last();
+        };
+        const auto press = [&](Qt::Key key) {
+            QWindow *to = toTheAppWindow ? f.window->windowHandle() : sheet->window()->windowHandle();
+            QTest::keyClick(to, key);
+        };
+        const auto sheetFocus = [&]() -> QString {
+            auto *button = qobject_cast<QPushButton *>(sheet->window()->focusWidget());
+            return button && sheet->isAncestorOf(button) ? button->text() : QString();
+        };
+
+        open();
+        QStringList round;
+        for (int i = 0; i < 7; ++i) {
+            press(Qt::Key_Tab);
+            round << sheetFocus();
+        }
+        QCOMPARE(round, (QStringList{QString::fromUtf8("复制链接"), QString::fromUtf8("在浏览器中打开"),
+                                     QString::fromUtf8("发送邮件"), QString::fromUtf8("腾讯微博"),
+                                     QString::fromUtf8("微信好友"), QString::fromUtf8("取消"),
+                                     QString::fromUtf8("复制链接")}));
+        QVERIFY(sheet->isShowing());
+        press(Qt::Key_Return);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), article->shareLink());
+        QVERIFY(jr::ActionSheet::visibleSheets().isEmpty());
+        QCOMPARE(f.nav->topViewController(), page);
+
+        open();
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(jr::ActionSheet::visibleSheets().isEmpty());
+        QVERIFY(f.settle(2));
+        QCOMPARE(f.nav->topViewController(), page);
+        // The keys are the page's again: Escape now leaves it.
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Escape);
+        QVERIFY(f.settle(1));
+    }
 };
 
 JR_TEST_GUI_MAIN(TestSettingsScreens)

@@ -1,0 +1,25 @@
+#include "platform/widgets/FocusChain.h"
+
+#include <QList>
+#include <QWidget>
+
+namespace jr {
+
+bool focusNextPrevWithin(QWidget *scope, bool next)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w = scope->nextInFocusChain(); w && w != scope; w = w->nextInFocusChain()) {
+        if (scope->isAncestorOf(w) && w->isVisibleTo(scope) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    }
+    if (stops.isEmpty())
+        return true;
+    // The window's own focus: a sheet's window may be waiting for the system to activate it.
+    const qsizetype at = stops.indexOf(scope->window()->focusWidget());
+    const qsizetype n = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+} // namespace jr
