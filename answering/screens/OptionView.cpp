@@ -227,6 +227,10 @@ void OptionView::setOptions(const QList<OptionPtr> &options)
         row->show();
         m_rows.append(row);
     }
+    // A row first made for a longer question than the page showed before joins the
+    // window's Tab order at its end, after the bar: Tab goes down the rows as they read.
+    for (int i = 1; i < m_rows.size(); ++i)
+        QWidget::setTabOrder(m_rows[i - 1], m_rows[i]);
 }
 
 QList<OptionBtn *> OptionView::rows() const { return m_rows; }

@@ -1,7 +1,7 @@
 // Input on the answering screens lands where the user sees it: a choice on the
 // question whose option was pressed, also during a slide; Tab and the keys only on
-// what shows; the card's Escape closes the card; Return hands a paper in and
-// redoes it.
+// what shows, in reading order; the card's Escape closes the card; Return hands a
+// paper in and redoes it.
 #include "answering/core/JRTopicAccess.h"
 #include "answering/screens/AnswerSheetView.h"
 #include "answering/screens/JRAnswerSheetViewController.h"
@@ -104,6 +104,17 @@ class TestAnsweringInput : public QObject {
     void windowKey(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(f.window->windowHandle(), k, modifiers);
+    }
+
+    // The spoken names of the Tab stops from `start` on, round to where it began.
+    static QStringList tabNames(QWidget *start)
+    {
+        QStringList names;
+        for (QWidget *w : jr::test::tabWalk(start, 30)) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+            names << (iface ? iface->text(QAccessible::Name) : QString());
+        }
+        return names;
     }
 
     // The share of the pager's width that a page shows.
@@ -370,6 +381,60 @@ private Q_SLOTS:
         QTRY_COMPARE(pager->currentPage(), 3);
         QTRY_VERIFY(!pager->isAnimating());
         QCOMPARE(inner->currentShowIndex(), 2);
+    }
+
+    void tabFollowsTheReadingOrder_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("question"); // after two judgements: single, multiple, indefinite
+        QTest::addColumn<QString>("road");
+        for (const QSize &s : {QSize(320, 480), QSize(375, 667), QSize(1280, 900)}) {
+            const QString at = QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+            const std::initializer_list<std::pair<int, const char *>> kinds{{2, "single"}, {3, "multiple"}, {4, "indefinite"}};
+            for (const auto &[question, kind] : kinds) {
+                for (const char *road : {"card", "Right"})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 by %3").arg(at, QLatin1String(kind), QLatin1String(road))))
+                        << s << question << QString::fromLatin1(road);
+            }
+        }
+    }
+    // A four-option question on a page that showed a two-option judgement before: Tab
+    // goes down the bar, then the options in their order.
+    void tabFollowsTheReadingOrder()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, question);
+        QFETCH(QString, road);
+        PaperMix mix;
+        mix.judge = 2;
+        mix.single = 1;
+        mix.multi = 1;
+        mix.indefinite = 1;
+        auto *exercise = openPaper(mix, size);
+        QVERIFY(exercise);
+        MainTopicView *pager = exercise->topicView();
+        if (road == QLatin1String("card")) {
+            pager->setCurrentShowTopic(5);
+            QTRY_VERIFY(pager->answerSheetView() && pager->answerSheetView()->cells().size() == 5);
+            AnswerSheetViewCell *cell = pager->answerSheetView()->cells().at(question);
+            cell->setFocus(Qt::TabFocusReason);
+            windowKey(Qt::Key_Space);
+        } else {
+            pager->pageAt(0)->optionView()->rows().first()->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < question; ++i) {
+                windowKey(Qt::Key_Right);
+                QTRY_COMPARE(pager->currentPage(), i + 1);
+                QTRY_VERIFY(!pager->isAnimating());
+            }
+        }
+        QTRY_COMPARE(pager->currentPage(), question);
+        QTRY_VERIFY(!pager->isAnimating());
+        TopicView *page = pager->pageAt(question);
+        QVERIFY(page);
+        QCOMPARE(page->optionView()->rows().size(), 4);
+        const QStringList names = tabNames(page->optionView()->rows().first());
+        QCOMPARE(names, (QStringList{QStringLiteral("选项A"), QStringLiteral("选项B"), QStringLiteral("选项C"),
+                                     QStringLiteral("选项D"), QString::fromUtf8("返回"), QString::fromUtf8("答题卡")}));
     }
 
     void returnHandsInAndRedoes_data()
