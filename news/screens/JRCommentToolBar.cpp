@@ -18,12 +18,11 @@ namespace {
 
 const QColor kBarBlue(0x2e, 0x62, 0xb1);
 
-// The field look-alike of the collapsed bar. Space or Enter opens the comment bar
-// from the keys, as a tap does.
+// The field look-alike of the collapsed bar. Its tap, from the mouse or from Space
+// and Enter, opens the comment bar.
 class SendView : public QWidget {
 public:
-    SendView(QWidget *parent, QColor border, std::function<void()> open)
-        : QWidget(parent), m_border(border), m_open(std::move(open))
+    SendView(QWidget *parent, QColor border) : QWidget(parent), m_border(border)
     {
         setCursor(Qt::IBeamCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -31,17 +30,6 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-        if (mods == Qt::NoModifier
-            && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-            m_open();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -52,7 +40,6 @@ protected:
 
 private:
     QColor m_border;
-    std::function<void()> m_open;
 };
 
 } // namespace
@@ -70,8 +57,7 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     m_panel->setPalette(pal);
 
     // Collapsed form.
-    m_sendView = new SendView(m_panel, kind == ArticleBar ? QColor(0xcc, 0xcc, 0xcc) : QColor(0, 0, 0, 51),
-                              [this] { Q_EMIT expandRequested(); });
+    m_sendView = new SendView(m_panel, kind == ArticleBar ? QColor(0xcc, 0xcc, 0xcc) : QColor(0, 0, 0, 51));
     m_sendView->setObjectName(QStringLiteral("sendView"));
     m_pen = new QLabel(m_sendView);
     m_pen->setPixmap(jr::news::newsPixmap(QStringLiteral("write_a"), QSize(16, 18)));

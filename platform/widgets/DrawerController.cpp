@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "platform/widgets/EdgeShadow.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/PanGestureRouter.h"
 
@@ -424,6 +425,13 @@ void DrawerController::keyPressEvent(QKeyEvent *event)
         return;
     }
     ViewController::keyPressEvent(event);
+}
+
+bool DrawerController::focusNextPrevChild(bool next)
+{
+    if (ViewController *drawer = drawerViewController(m_openSide))
+        return focusNextPrevWithin(drawer, next);
+    return ViewController::focusNextPrevChild(next);
 }
 
 void DrawerController::settle()

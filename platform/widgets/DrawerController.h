@@ -116,6 +116,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // While a drawer is open Tab goes round it alone: the centre it covers (slid
+    // mostly off screen) is out of the keys' reach, as it is out of the mouse's.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class DrawerGestures;

@@ -76,6 +76,8 @@ void JRMoreController::viewDidLoad()
 
     m_table = new QWidget;
     m_tableView = makeTableView(this, m_table, false);
+    // Its stops are the avatar and the rows; it scrolls to the one focused.
+    m_tableView->setFocusPolicy(Qt::NoFocus);
 
     auto *header = new QWidget(m_table);
     header->setObjectName(QStringLiteral("moreHeader"));
@@ -92,6 +94,9 @@ void JRMoreController::viewDidLoad()
     m_avatar->setCursor(Qt::PointingHandCursor);
     m_avatar->setToolTip(QString::fromUtf8("登录或个人中心"));
     m_avatar->setAccessibleName(QString::fromUtf8("头像"));
+    // A Tab stop, so the personal centre (and logging out) is in the keys' reach;
+    // its tap answers Space and Enter.
+    m_avatar->setFocusPolicy(Qt::TabFocus);
     addTapGestureOnTarget(m_avatar, this, [this] { headerTapped(); });
     m_avatar->setAccessibleDescription(m_avatar->toolTip());
     jr::a11y::setPressHandler(m_avatar, [self = QPointer<JRMoreController>(this)] {

@@ -3,6 +3,7 @@
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRForgotPasswordController.h"
 #include "account/screens/JRLoginController.h"
+#include "account/screens/JRPersonalCenterController.h"
 #include "account/screens/JRRegistrViewController.h"
 #include "app/AppDelegate.h"
 #include "net/AFWebServiceClient.h"
@@ -20,6 +21,7 @@
 #include "settings/core/JRVersion.h"
 #include "tests/a11y/AppStage.h"
 #include "tests/support/AccessibleCheck.h"
+#include "tests/support/FocusWalk.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
@@ -127,6 +129,86 @@ private Q_SLOTS:
         QTRY_VERIFY(!tabs->isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(tabs->selectedIndex(), 3);
+    }
+
+    void drawerByKeyboard_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<int>("key");
+        for (const QSize &s : {QSize(320, 480), QSize(375, 667), QSize(1280, 900)}) {
+            const QString at = QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+            QTest::newRow(qPrintable(at + QStringLiteral(" logged in, Return"))) << s << true << int(Qt::Key_Return);
+            QTest::newRow(qPrintable(at + QStringLiteral(" logged in, Space"))) << s << true << int(Qt::Key_Space);
+            QTest::newRow(qPrintable(at + QStringLiteral(" guest, Return"))) << s << false << int(Qt::Key_Return);
+        }
+    }
+    // The open drawer holds Tab: its avatar and four rows, all on screen, round and
+    // round; the avatar opens the user centre (or the login) from the keys.
+    void drawerByKeyboard()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, loggedIn);
+        QFETCH(int, key);
+        if (loggedIn) {
+            JRCenterInfo &user = JRCenterInfo::sharedInstance();
+            user.setUserId(QStringLiteral("1"));
+            user.setUserName(QStringLiteral("demo"));
+            user.setIsLogin(true);
+        }
+        jr::Window *window = m_delegate->window();
+        window->resize(size);
+        QTRY_COMPARE(window->size(), size);
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const auto press = [window](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::keyClick(window->windowHandle(), Qt::Key(k), mods);
+        };
+        const auto focusName = [] {
+            QWidget *w = QApplication::focusWidget();
+            QAccessibleInterface *iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+            return iface ? iface->text(QAccessible::Name) : QString();
+        };
+        QAbstractButton *mine = nullptr;
+        for (auto *button : window->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name) == QString::fromUtf8("我的"))
+                mine = button;
+        }
+        QVERIFY(mine);
+        mine->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        jr::DrawerController *drawer = m_delegate->drawerController();
+        QTRY_COMPARE(drawer->openSide(), int(jr::DrawerController::SideRight));
+        QTRY_VERIFY(!drawer->isAnimating());
+
+        const QStringList ring{QString::fromUtf8("头像"), QString::fromUtf8("Wifi下观看"), QString::fromUtf8("推送"),
+                               QString::fromUtf8("微博绑定"), QString::fromUtf8("关于")};
+        QStringList reached;
+        QStringList offScreen;
+        for (int i = 0; i < 2 * ring.size(); ++i) {
+            press(Qt::Key_Tab);
+            QWidget *w = QApplication::focusWidget();
+            QVERIFY(w);
+            reached << focusName();
+            const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+            if (!jr::test::isOnScreen(w) || !window->rect().contains(inWindow))
+                offScreen << jr::test::describe(w);
+        }
+        QCOMPARE(reached, ring + ring);
+        QVERIFY2(offScreen.isEmpty(), qPrintable(offScreen.join(QLatin1String("; "))));
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusName(), QString::fromUtf8("微博绑定"));
+
+        while (focusName() != QString::fromUtf8("头像"))
+            press(Qt::Key_Tab);
+        press(key);
+        if (loggedIn) {
+            QTRY_VERIFY(qobject_cast<JRPersonalCenterController *>(outer()->topViewController()));
+            QTRY_VERIFY(!outer()->isAnimating());
+            QCOMPARE(outer()->topViewController()->title(), QString::fromUtf8("用户中心"));
+        } else {
+            QTRY_VERIFY(qobject_cast<JRLoginController *>(outer()->topViewController()));
+        }
     }
 
     void pushedScreensAreNamed_data()

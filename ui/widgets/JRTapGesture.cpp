@@ -1,5 +1,6 @@
 #include "ui/widgets/JRTapGesture.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTouchEvent>
@@ -26,6 +27,17 @@ bool JRTapGestureRecognizer::eventFilter(QObject *watched, QEvent *event)
     QPointF pos;
     bool press = false, release = false;
     switch (event->type()) {
+    case QEvent::KeyPress: {
+        // A view that takes the focus is tapped from the keys as a button is.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool tapKey = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const QWidget *v = view();
+        if (!tapKey || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !v || !v->hasFocus())
+            return false;
+        if (!key->isAutoRepeat())
+            recognise(QRectF(v->rect()).center());
+        return true;
+    }
     case QEvent::MouseButtonPress: {
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() != Qt::LeftButton)
@@ -64,16 +76,20 @@ bool JRTapGestureRecognizer::eventFilter(QObject *watched, QEvent *event)
         m_pressed = false;
         const QWidget *v = view();
         const bool inside = v && v->rect().contains(pos.toPoint());
-        if (inside && (pos - m_pressPos).manhattanLength() <= kSlop) {
-            m_location = pos;
-            QPointer<JRTapGestureRecognizer> self(this);
-            Q_EMIT tapped();
-            if (self && (m_target || !m_hasTarget) && m_action)
-                m_action(this);
-        }
+        if (inside && (pos - m_pressPos).manhattanLength() <= kSlop)
+            recognise(pos);
         return false;
     }
     return false;
+}
+
+void JRTapGestureRecognizer::recognise(QPointF at)
+{
+    m_location = at;
+    QPointer<JRTapGestureRecognizer> self(this);
+    Q_EMIT tapped();
+    if (self && (m_target || !m_hasTarget) && m_action)
+        m_action(this);
 }
 
 JRTapGestureRecognizer *addTapGestureOnTarget(QWidget *view, QObject *target,

@@ -8,7 +8,8 @@
 class QWidget;
 
 // A single-tap recogniser on a widget: one press and release inside it (mouse
-// or one-finger touch) without a drag in between runs the action.
+// or one-finger touch) without a drag in between runs the action. So do Space,
+// Return and keypad Enter while the widget has the focus.
 class JRTapGestureRecognizer : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +27,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void recognise(QPointF at);
+
     QPointer<QObject> m_target;
     bool m_hasTarget;
     std::function<void(JRTapGestureRecognizer *)> m_action;
