@@ -418,9 +418,9 @@ void DrawerController::stopAnimation()
 void DrawerController::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && m_openSide != SideNone) {
+        if (holdsKeys(drawerViewController(m_openSide)))
+            returnFocus();
         closeDrawerAnimated(true);
-        if (m_center)
-            m_center->setFocus(Qt::OtherFocusReason);
         event->accept();
         return;
     }
@@ -429,27 +429,49 @@ void DrawerController::keyPressEvent(QKeyEvent *event)
 
 bool DrawerController::focusNextPrevChild(bool next)
 {
-    if (ViewController *drawer = drawerViewController(m_openSide))
+    ViewController *drawer = drawerViewController(m_openSide);
+    if (drawer && drawer->isVisible())
         return focusNextPrevWithin(drawer, next);
     return ViewController::focusNextPrevChild(next);
+}
+
+bool DrawerController::holdsKeys(ViewController *drawer)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return !focus || (drawer && (drawer == focus || drawer->isAncestorOf(focus)));
+}
+
+void DrawerController::returnFocus()
+{
+    QWidget *back = std::exchange(m_focusBeforeOpen, nullptr);
+    if (back && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
+    else if (m_center)
+        m_center->setFocus(Qt::OtherFocusReason);
 }
 
 void DrawerController::settle()
 {
     const int before = m_openSide;
     if (m_offset == 0) {
+        const bool keysInDrawer = before != SideNone && holdsKeys(drawerViewController(before));
         if (m_visibleSide != SideNone)
             hideSide(m_visibleSide);
         m_visibleSide = SideNone;
         m_openSide = SideNone;
+        if (keysInDrawer)
+            returnFocus();
     } else {
         m_openSide = m_visibleSide;
         if (ViewController *drawer = drawerViewController(m_openSide)) {
             drawer->endAppearanceTransition();
-            // Keys go to the open drawer, so Escape closes it.
+            // Keys go to the open drawer, so Escape closes it; they come back where
+            // they were (the button that opened it) when it closes.
             QWidget *focus = QApplication::focusWidget();
-            if (before != m_openSide && (!focus || !drawer->isAncestorOf(focus)))
+            if (before != m_openSide && (!focus || !drawer->isAncestorOf(focus))) {
+                m_focusBeforeOpen = focus;
                 drawer->setFocus(Qt::OtherFocusReason);
+            }
         }
     }
     m_panSide = SideNone;

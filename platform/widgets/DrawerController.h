@@ -135,6 +135,8 @@ private:
     void reportVisualState();
     qreal clampOffset(qreal raw) const;
     bool tapIsOnNavigationBar(QPoint pos) const;
+    static bool holdsKeys(ViewController *drawer);
+    void returnFocus();
 
     QPointer<ViewController> m_center, m_left, m_right;
     QWidget *m_centerContainer = nullptr;
@@ -153,6 +155,7 @@ private:
     qreal m_offset = 0;
     QVariantAnimation *m_animation = nullptr;
     std::function<void(bool)> m_pendingDone;
+    QPointer<QWidget> m_focusBeforeOpen; // where the keys go back to once the drawer closes
     class DrawerGestures *m_gestures = nullptr;
     // pan state
     qreal m_panStartOffset = 0;

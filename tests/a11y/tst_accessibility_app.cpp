@@ -144,7 +144,8 @@ private Q_SLOTS:
         }
     }
     // The open drawer holds Tab: its avatar and four rows, all on screen, round and
-    // round; the avatar opens the user centre (or the login) from the keys.
+    // round; Escape hands the keys back to "我的"; the avatar opens the user centre
+    // (or the login) from the keys.
     void drawerByKeyboard()
     {
         QFETCH(QSize, size);
@@ -198,9 +199,15 @@ private Q_SLOTS:
         QVERIFY2(offScreen.isEmpty(), qPrintable(offScreen.join(QLatin1String("; "))));
         press(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focusName(), QString::fromUtf8("微博绑定"));
+        // Escape closes it and gives the keys back to the button that opened it.
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(drawer->openSide(), int(jr::DrawerController::SideNone));
+        QCOMPARE(QApplication::focusWidget(), mine);
 
-        while (focusName() != QString::fromUtf8("头像"))
-            press(Qt::Key_Tab);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(drawer->openSide(), int(jr::DrawerController::SideRight));
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), QString::fromUtf8("头像"));
         press(key);
         if (loggedIn) {
             QTRY_VERIFY(qobject_cast<JRPersonalCenterController *>(outer()->topViewController()));
