@@ -2,6 +2,7 @@
 #include "answering/screens/JRTextLabel.h"
 
 #include "answering/core/JRQuestionText.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/widgets/ImageNamed.h"
 #include "ui/core/JRColor.h"
 
@@ -227,10 +228,9 @@ void OptionView::setOptions(const QList<OptionPtr> &options)
         row->show();
         m_rows.append(row);
     }
-    // A row first made for a longer question than the page showed before joins the
-    // window's Tab order at its end, after the bar: Tab goes down the rows as they read.
-    for (int i = 1; i < m_rows.size(); ++i)
-        QWidget::setTabOrder(m_rows[i - 1], m_rows[i]);
+    // A row first made for a longer question than the page showed before would join
+    // the window's Tab order at its end, after the bar: Tab goes down the rows as they read.
+    jr::placeInTabOrder(this, QList<QWidget *>(m_rows.cbegin(), m_rows.cend()));
 }
 
 QList<OptionBtn *> OptionView::rows() const { return m_rows; }

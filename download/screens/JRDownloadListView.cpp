@@ -1,5 +1,7 @@
 #include "download/screens/JRDownloadListView.h"
 
+#include "platform/widgets/FocusChain.h"
+
 #include <QAbstractButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -14,6 +16,8 @@ JRDownloadListView::JRDownloadListView(QWidget *parent)
     setWidget(m_content);
     m_content->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    // The rows are the stops; the list scrolls to the one that has the focus.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void JRDownloadListView::setHeaderView(QWidget *header, int height)
@@ -56,6 +60,8 @@ void JRDownloadListView::reloadData()
     }
     while (m_rows.size() > count)
         m_rows.takeLast()->deleteLater();
+    // Tab goes down the rows where the list stands, not after a panel's buttons.
+    jr::placeInTabOrder(this, m_rows);
     layoutRows();
 }
 

@@ -22,4 +22,25 @@ bool focusNextPrevWithin(QWidget *scope, bool next)
     return true;
 }
 
+void placeInTabOrder(QWidget *anchor, const QList<QWidget *> &widgets)
+{
+    if (!anchor)
+        return;
+    // setTabOrder ignores a widget that takes no focus: start from the last stop
+    // before the anchor instead.
+    QWidget *previous = anchor;
+    while (previous->focusPolicy() == Qt::NoFocus) {
+        previous = previous->previousInFocusChain();
+        if (previous == anchor)
+            break;
+    }
+    for (QWidget *w : widgets) {
+        if (w->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous->focusPolicy() != Qt::NoFocus)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 } // namespace jr

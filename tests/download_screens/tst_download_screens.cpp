@@ -1129,16 +1129,17 @@ private Q_SLOTS:
         QCOMPARE(qRound(JRSpaceView::totalDiskSpaceInGB() * 10), qRound(double(volume.bytesTotal()) / (1 << 30) * 10));
     }
 
-    void chooserAnswersReturn_data()
+    void chooserFromTheKeys_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
         QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
     }
-    // "全选" and "确认缓存" focused and pressed with Return, sent to the window as the
+    // Tab goes down the panel as it reads (close, the lessons, "全选", "确认缓存");
+    // "全选" and "确认缓存" focused are pressed with Return, sent to the window as the
     // system sends it.
-    void chooserAnswersReturn()
+    void chooserFromTheKeys()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
@@ -1152,6 +1153,14 @@ private Q_SLOTS:
         QVERIFY(panel);
         QPushButton *selectAll = panel->bottomView()->seletedAllBtn();
         QTRY_VERIFY(selectAll->isVisible());
+        panel->headerView()->cancelBtn()->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < 6; ++i) {
+            stops << QApplication::focusWidget()->accessibleName();
+            QTest::keyClick(m_nav->windowHandle(), Qt::Key_Tab);
+        }
+        QCOMPARE(stops, (QStringList{QStringLiteral("关闭"), QStringLiteral("第1讲"), QStringLiteral("第2讲"),
+                                     QStringLiteral("第3讲"), QStringLiteral("全选"), QStringLiteral("确认缓存")}));
         const auto press = [&](QPushButton *button) {
             button->setFocus(Qt::TabFocusReason);
             QTRY_VERIFY(button->hasFocus());
