@@ -1,8 +1,11 @@
-// An open-class category of 5,000 classes: time per painted frame of its list while
-// scrolling (goal: under 16 ms), pictures read through file:// like any address,
-// beside a plain QListView of the same rows (name, date and picture) scrolled and
-// painted the same way in the same loop.
+// An open-class category of 5,000 classes and a learning centre of 300 packages: time
+// per painted frame of the class list and of the package grid while scrolling (goal:
+// under 16 ms), pictures read through file:// like any address, each beside a plain
+// QListView of the same rows (same texts and pictures, same row heights, same window)
+// scrolled and painted the same way in the same loop.
 #include "bench/GuiBenchmarkMain.h"
+#include "course/core/JRLearningManger.h"
+#include "course/screens/JRLearnClassViewController.h"
 #include "course/screens/JROpenClassMenuController.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/core/JRStringCipher.h"
@@ -15,6 +18,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
@@ -57,45 +61,74 @@ JROpenClassCourseItemPtr category()
     return item;
 }
 
-// The anchor: the same rows in a plain list with the stock delegate.
-struct PlainList {
+// A plain list in a window of the phone's size, `top` points under the window's top as
+// the tab holds its own list.
+struct PhoneWindow {
+    QWidget window;
+    QListView *view = new QListView(&window);
     QStandardItemModel model;
-    QListView view;
-    PlainList()
+    explicit PhoneWindow(int top)
     {
-        QList<QIcon> icons;
-        for (int i = 0; i < 24; ++i)
-            icons << QIcon(QPixmap::fromImage(QImage(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i))).scaled(120, 68)));
-        for (int i = 0; i < kClasses; ++i) {
-            auto *row = new QStandardItem(icons.at(i % 24),
-                                          QStringLiteral("银行从业：个人理财核心考点精讲（第%1讲）\n2026-%2-15")
-                                              .arg(i + 1)
-                                              .arg(1 + i % 12, 2, 10, QLatin1Char('0')));
-            model.appendRow(row);
-        }
-        view.setIconSize(QSize(120, 68));
-        view.setUniformItemSizes(true);
-        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        view.setModel(&model);
-        view.resize(375, 603);
-        view.show();
+        auto *box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, top, 0, 0);
+        box->addWidget(view);
+        window.resize(375, 603);
     }
 };
 
-// Scrolls a list one step (wrapping at the end) and paints its viewport whole.
-void scrollAndPaint(QAbstractScrollArea *list, jrbench::ViewportFrame &frame, int step, int &value)
+// The anchor: the same rows in a plain list with the stock delegate, as high as ours,
+// with the same picture size and the same texts (name, date, length).
+struct PlainList : PhoneWindow {
+    PlainList() : PhoneWindow(6)
+    {
+        QList<QIcon> icons;
+        for (int i = 0; i < 24; ++i)
+            icons << QIcon(QPixmap::fromImage(QImage(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i)))
+                                                  .scaled(145, 95, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+        for (int i = 0; i < kClasses; ++i) {
+            auto *row = new QStandardItem(icons.at(i % 24),
+                                          QStringLiteral("银行从业：个人理财核心考点精讲（第%1讲）\n2026-%2-15 | %3 分钟")
+                                              .arg(i + 1)
+                                              .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                              .arg(30 + 5 * (i % 6)));
+            row->setSizeHint(QSize(375, JROpenClassCell::kRowHeight));
+            model.appendRow(row);
+        }
+        view->setIconSize(QSize(145, 95));
+        view->setWordWrap(true);
+        view->setUniformItemSizes(true);
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setModel(&model);
+        window.show();
+    }
+};
+
+// One frame of a scrolled list as its window shows it: the list moved one step (wrapping
+// at the end), repainted whole through the window's backing store, then what arrived
+// meanwhile (pictures that finished loading). Both lists of a benchmark go through it, so
+// each repaints the same area on every frame, see-through rows or not.
+void scrollAndPaint(QAbstractScrollArea *list, int step, int &value)
 {
     QScrollBar *bar = list->verticalScrollBar();
     value += step;
     if (value >= bar->maximum())
         value = 0;
     bar->setValue(value);
-    QCoreApplication::processEvents(); // pictures that finished loading
-    frame.paint(list);
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
 }
 
-// Steady scrolling (a third of a row, or three screens, per frame), wrapping at the end;
-// every frame is painted whole.
+// Scrolls a list from top to bottom once, three screens a frame: what is prepared when a
+// row is first shown (its picture fitted to it, its texts laid out) is then in place, as
+// the anchor's pictures are, and the frames timed are those of steady scrolling.
+void scrollThroughOnce(QAbstractScrollArea *list)
+{
+    int value = 0;
+    for (int frame = 0; value != 0 || frame == 0; ++frame)
+        scrollAndPaint(list, list->viewport()->height() * 3, value);
+}
+
+// Steady scrolling (a third of a row, or three screens, per frame), wrapping at the end.
 void BM_OpenClassListScrollFrame(benchmark::State &state)
 {
     JROpenClassMenuController screen;
@@ -105,20 +138,18 @@ void BM_OpenClassListScrollFrame(benchmark::State &state)
     PlainList plain;
     QCoreApplication::processEvents();
     jr::RefreshableListView *list = screen.openClassList();
-    jrbench::ViewportFrame frame, plainFrame;
-    // The plain list's rows are lower (ours are 104 px): it scrolls by the same share of a row.
+    scrollThroughOnce(list);
+    list->stopAnimating();
+    scrollThroughOnce(plain.view);
     const int step = int(state.range(0));
-    const int plainStep = std::max(1, step * plain.view.sizeHintForRow(0) / 104);
     int value = 0, plainValue = 0;
     jrbench::PairedClock clock;
     for (auto _ : state) {
         clock.subject([&] {
-            scrollAndPaint(list, frame, step, value);
+            scrollAndPaint(list, step, value);
             list->stopAnimating();
         });
-        clock.anchor([&] { scrollAndPaint(&plain.view, plainFrame, plainStep, plainValue); });
-        benchmark::DoNotOptimize(frame.constBits());
-        benchmark::DoNotOptimize(plainFrame.constBits());
+        clock.anchor([&] { scrollAndPaint(plain.view, step, plainValue); });
     }
     clock.report(state, "plain_list_ms", "ours_ms");
     state.counters["plain_list_ms"] = clock.anchorMicros() / 1e3;
@@ -127,6 +158,119 @@ void BM_OpenClassListScrollFrame(benchmark::State &state)
     state.counters["goal_ms"] = 16;
 }
 BENCHMARK(BM_OpenClassListScrollFrame)->Arg(35)->Arg(1800)->Unit(benchmark::kMillisecond);
+
+constexpr int kPackages = 300;
+
+QString pictureAddress(int i)
+{
+    return QUrl::fromLocalFile(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i % 24))).toString();
+}
+
+// Packages of 0 to 6 classes each, as the centre's demo account has them.
+QList<JRLearningClassItemPtr> packages()
+{
+    QList<JRLearningClassItemPtr> out;
+    int picture = 0;
+    for (int p = 0; p < kPackages; ++p) {
+        auto package = std::make_shared<JRLearningClassItem>();
+        package->setProductId(QString::number(9000 + p));
+        package->setProductName(QStringLiteral("2026年银行从业资格全科通关班（第%1期）").arg(p + 1));
+        package->setValidateDate(QStringLiteral("2027-06-30"));
+        QVariantList classes;
+        for (int c = 0; c < p % 7; ++c)
+            classes << QVariantMap{{"ClassId", QString::number(p * 10 + c)},
+                                   {"ClassName", JRStringCipher::encodeText(QStringLiteral("个人理财核心考点精讲（%1）").arg(c + 1))},
+                                   {"Image", pictureAddress(picture++)}};
+        package->addlearningClassCoursesWithProductName(package->ProductName(), classes);
+        out << package;
+    }
+    return out;
+}
+
+// The anchor of the grid: a plain list of its lines, each as high as the grid's, a
+// package's name and date on its header line, a card line showing its classes' pictures
+// at their card sizes side by side with their names under them.
+struct PlainLines : PhoneWindow {
+    explicit PlainLines(JRLearnClassViewController &grid) : PhoneWindow(0)
+    {
+        QHash<QString, QImage> pictures;
+        const auto &all = JRLearningManger::sharedInstance().packages();
+        for (int s = 0; s < all.size(); ++s) {
+            const JRLearnOnlineHeaderView *header = grid.headerAt(s);
+            auto *title = new QStandardItem(all.at(s)->ProductName() + QStringLiteral("  有效期:") + all.at(s)->ValidateDate());
+            title->setSizeHint(QSize(grid.collectionView()->viewport()->width(), header ? header->height() + 10 : 40));
+            model.appendRow(title);
+            QList<JRLearnMenuCell *> line;
+            auto flush = [&] {
+                if (line.isEmpty())
+                    return;
+                const int height = line.first()->parentWidget()->height();
+                QPixmap strip(line.first()->parentWidget()->width(), line.first()->height());
+                strip.fill(view->palette().color(QPalette::Base));
+                QPainter p(&strip);
+                QStringList names;
+                for (JRLearnMenuCell *card : std::as_const(line)) {
+                    const QString address = card->item()->classImageUrl();
+                    if (!pictures.contains(address))
+                        pictures.insert(address, QImage(QUrl(address).toLocalFile()));
+                    p.drawImage(card->geometry(), pictures.value(address));
+                    names << card->item()->className();
+                }
+                p.end();
+                auto *row = new QStandardItem(QIcon(strip), names.join(QStringLiteral("  ")));
+                row->setSizeHint(QSize(strip.width(), height + view->fontMetrics().height()));
+                model.appendRow(row);
+                line.clear();
+            };
+            for (int r = 0; JRLearnMenuCell *card = grid.cardAt(s, r); ++r) {
+                if (!line.isEmpty() && card->parentWidget() != line.first()->parentWidget())
+                    flush();
+                line << card;
+            }
+            flush();
+        }
+        view->setViewMode(QListView::IconMode);
+        view->setFlow(QListView::TopToBottom);
+        view->setWrapping(false);
+        view->setMovement(QListView::Static);
+        view->setIconSize(QSize(grid.collectionView()->viewport()->width(), 100));
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setModel(&model);
+        window.show();
+    }
+};
+
+// The grid of the online-study tab, seeded with the packages, scrolled like the list.
+void BM_PackageGridScrollFrame(benchmark::State &state)
+{
+    JRLearningManger::sharedInstance().si1()->setDataSourceArray(packages());
+    JRLearnClassViewController grid;
+    grid.resize(375, 603);
+    grid.show();
+    QCoreApplication::processEvents();
+    if (!grid.cardAt(1, 0)) {
+        jrbench::fail(state, "the grid built no card");
+        return;
+    }
+    PlainLines plain(grid);
+    QCoreApplication::processEvents();
+    scrollThroughOnce(grid.collectionView());
+    scrollThroughOnce(plain.view);
+    const int step = int(state.range(0));
+    int value = 0, plainValue = 0;
+    jrbench::PairedClock clock;
+    for (auto _ : state) {
+        clock.subject([&] { scrollAndPaint(grid.collectionView(), step, value); });
+        clock.anchor([&] { scrollAndPaint(plain.view, step, plainValue); });
+    }
+    clock.report(state, "plain_list_ms", "ours_ms");
+    state.counters["plain_list_ms"] = clock.anchorMicros() / 1e3;
+    state.counters["ours_ms"] = clock.subjectMicros() / 1e3;
+    state.counters["rows"] = grid.collectionView()->model()->rowCount();
+    state.counters["goal_ms"] = 16;
+    JRLearningManger::sharedInstance().clearLearnningInfoData();
+}
+BENCHMARK(BM_PackageGridScrollFrame)->Arg(35)->Arg(1800)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
