@@ -80,14 +80,14 @@ void JRCourseSideList::resizeEvent(QResizeEvent *event)
 
 void JRCourseSideList::paintEvent(QPaintEvent *event)
 {
-    const QImage ground = m_background.isEmpty() ? QImage() : jr::imageNamed(m_background);
+    // Scaled once for the size: the rows over it scroll, and it is painted again under them.
+    const QPixmap ground = m_background.isEmpty() ? QPixmap() : jr::pixmapNamed(m_background, size(), devicePixelRatioF());
     if (ground.isNull()) {
         jr::ViewController::paintEvent(event);
         return;
     }
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(rect()), ground, QRectF(ground.rect()));
+    p.drawPixmap(0, 0, ground);
 }
 
 void JRCourseSideList::viewWillAppear(bool animated)

@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QtMath>
 
 #include <cmath>
 
@@ -152,7 +153,9 @@ void JRLearnMenuCell::setScale(qreal scale)
 void JRLearnMenuCell::updatCellWithCourseItem(const JRLearningClassCourseInfoItemPtr &item)
 {
     m_item = item;
-    m_picture = QPixmap();
+    m_picture = QImage();
+    m_fitted = QPixmap();
+    m_nameWidth = -1;
     m_placeholder = JRImagesRepository::sharedInstance().defaultLearnUtinImage(item ? item->imageUnit() : QString());
     const QString name = item ? item->className() : QString();
     setAccessibleName(name);
@@ -165,7 +168,8 @@ void JRLearnMenuCell::updatCellWithCourseItem(const JRLearningClassCourseInfoIte
             // A late picture never replaces the one of a newer class.
             if (!self || ticket != self->m_loadTicket || image.isNull())
                 return;
-            self->m_picture = QPixmap::fromImage(image);
+            self->m_picture = image;
+            self->m_fitted = QPixmap();
             self->update();
         });
     }
@@ -182,31 +186,38 @@ qreal JRLearnMenuCell::classInfolableHight() const
 void JRLearnMenuCell::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF r = rect();
-    p.setClipRect(r);
-    const QPixmap shown = !m_picture.isNull() ? m_picture : QPixmap::fromImage(m_placeholder);
-    if (!shown.isNull()) {
-        const QSizeF s = QSizeF(shown.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
-        p.drawPixmap(QRectF(r.center() - QPointF(s.width() / 2, s.height() / 2), s), shown, QRectF(shown.rect()));
-    } else {
-        p.fillRect(r, colorWithHexString(QStringLiteral("5b7fb8")));
+    const qreal dpr = devicePixelRatioF();
+    if (m_fittedSize != size() || (!m_fitted.isNull() && m_fitted.devicePixelRatio() != dpr))
+        m_fitted = QPixmap();
+    if (m_fitted.isNull()) {
+        m_fitted = jr::fittedPixmap(!m_picture.isNull() ? m_picture : m_placeholder, size(), dpr,
+                                    Qt::KeepAspectRatioByExpanding);
+        m_fittedSize = size();
     }
-    const qreal h = qMin(classInfolableHight(), r.height() - 5);
-    const QRectF band(0, r.height() - h - 5, r.width(), h + 5);
+    if (!m_fitted.isNull())
+        jr::drawPixmapInBands(p, QPointF(0, 0), m_fitted);
+    else
+        p.fillRect(r, colorWithHexString(QStringLiteral("5b7fb8")));
+    if (m_nameWidth != width()) {
+        m_nameHeight = classInfolableHight();
+        m_nameWidth = width();
+    }
+    const int h = qCeil(qMin(m_nameHeight, r.height() - 5));
+    const QRect band(0, height() - h - 5, width(), h + 5);
     // The band's picture, stretched to it: darker towards the bottom, so the name
     // reads on any class picture.
-    const QImage bandPicture = jr::imageNamed(QStringLiteral("lable"));
+    const QPixmap bandPicture = jr::pixmapNamed(QStringLiteral("lable"), band.size(), dpr);
     if (!bandPicture.isNull())
-        p.drawImage(band, bandPicture, QRectF(bandPicture.rect()));
+        p.drawPixmap(band.topLeft(), bandPicture);
     else
         p.fillRect(band, QColor(0, 0, 0, 102));
     p.setFont(yaHei(12));
     p.setPen(Qt::white);
     const QString name = m_item ? m_item->className() : QString();
     const QFontMetrics fm(yaHei(12));
-    p.drawText(band.adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               h >= r.height() - 5 ? fm.elidedText(name, Qt::ElideRight, int(band.width() * 3)) : name);
+    p.drawText(QRectF(band).adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               m_nameHeight >= r.height() - 5 ? fm.elidedText(name, Qt::ElideRight, int(band.width() * 3)) : name);
     if (hasFocus()) {
         p.setPen(QPen(Qt::white, 2, Qt::DotLine));
         p.drawRect(r.adjusted(1, 1, -1, -1));

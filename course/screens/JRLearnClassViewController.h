@@ -52,8 +52,14 @@ private:
     void setScale(qreal scale);
 
     JRLearningClassCourseInfoItemPtr m_item;
-    QPixmap m_picture;
+    QImage m_picture;
     QImage m_placeholder;
+    // What is painted: the picture (or placeholder) fitted to the card, made again when
+    // either changes size; a frame of a scrolled grid only copies it.
+    QPixmap m_fitted;
+    QSize m_fittedSize;
+    int m_nameWidth = -1; // the width m_nameHeight was measured at
+    qreal m_nameHeight = 0;
     quint64 m_loadTicket = 0;
     qreal m_scale = 1.0;
     bool m_lifted = false;

@@ -89,12 +89,16 @@ QVariant JROpenClassListModel::data(const QModelIndex &index, int role) const
 JROpenClassCell::JROpenClassCell(QAbstractItemView *view)
     : QStyledItemDelegate(view), m_view(view), m_pictures(400)
 {
-    m_placeholder = jr::pixmapNamed(QStringLiteral("pic-bj"));
-    m_timeIcon = jr::pixmapNamed(QString::fromUtf8("时间"));
-    m_hoursIcon = jr::pixmapNamed(QString::fromUtf8("时长"));
-    m_vip = jr::pixmapNamed(QStringLiteral("VIP_second"));
-    m_cardBack = jr::pixmapNamed(QStringLiteral("white-bj"));
 }
+
+namespace {
+// A picture of the card at the size it is drawn, so a frame copies it rather than scaling it.
+QPixmap cardPicture(const QString &name, const QRectF &frame, qreal dpr,
+                    Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio)
+{
+    return jr::pixmapNamed(name, frame.size().toSize(), dpr, mode);
+}
+} // namespace
 
 JROpenClassCell::Layout JROpenClassCell::layoutForWidth(qreal w)
 {
@@ -116,7 +120,7 @@ QSize JROpenClassCell::sizeHint(const QStyleOptionViewItem &option, const QModel
     return QSize(option.rect.width(), kRowHeight);
 }
 
-QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size) const
+QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr) const
 {
     if (!url.isValid() || url.isEmpty() || m_failed.contains(url))
         return {};
@@ -127,7 +131,7 @@ QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size) const
     m_pending.insert(url);
     ++m_requests;
     QPointer<JROpenClassCell> self(const_cast<JROpenClassCell *>(this));
-    jr::ImageLoader::shared()->loadImage(url, self, [self, size](const QImage &image, const QUrl &loaded) {
+    jr::ImageLoader::shared()->loadImage(url, self, [self, size, dpr](const QImage &image, const QUrl &loaded) {
         if (!self)
             return;
         self->m_pending.remove(loaded);
@@ -135,8 +139,7 @@ QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size) const
             self->m_failed.insert(loaded);
             return;
         }
-        self->m_pictures.insert(loaded, new QPixmap(QPixmap::fromImage(
-                                            image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
+        self->m_pictures.insert(loaded, new QPixmap(jr::fittedPixmap(image, size, dpr, Qt::KeepAspectRatioByExpanding)));
         if (self->m_view)
             self->m_view->viewport()->update();
     });
@@ -155,39 +158,38 @@ void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, con
     p->save();
     p->translate(r.left() + l.card.x(), r.top());
     const QRectF card(0, 0, cardWidth, 98);
-    if (!m_cardBack.isNull())
-        p->drawPixmap(card, m_cardBack, QRectF(m_cardBack.rect()));
+    const qreal dpr = p->device()->devicePixelRatio();
+    const QPixmap back = cardPicture(QStringLiteral("white-bj"), card, dpr);
+    if (!back.isNull())
+        jr::drawPixmapInBands(*p, card.topLeft(), back);
     else
         p->fillRect(card, Qt::white);
     if (option.state & QStyle::State_Selected)
         p->fillRect(card, QColor(0, 0, 0, 20));
 
-    const QPixmap pic = picture(QUrl(item->ImageUrl()), l.avatar.size().toSize());
-    const QPixmap &shown = pic.isNull() ? m_placeholder : pic;
-    if (!shown.isNull()) {
-        p->save();
-        p->setClipRect(l.avatar);
-        const QSizeF s = QSizeF(shown.size()).scaled(l.avatar.size(), Qt::KeepAspectRatioByExpanding);
-        p->drawPixmap(QRectF(l.avatar.center() - QPointF(s.width() / 2, s.height() / 2), s), shown,
-                      QRectF(shown.rect()));
-        p->restore();
-    } else {
+    QPixmap shown = picture(QUrl(item->ImageUrl()), l.avatar.size().toSize(), dpr);
+    if (shown.isNull())
+        shown = cardPicture(QStringLiteral("pic-bj"), l.avatar, dpr, Qt::KeepAspectRatioByExpanding);
+    if (!shown.isNull())
+        jr::drawPixmapInBands(*p, l.avatar.topLeft(), shown);
+    else
         p->fillRect(l.avatar, colorWithHexString(QStringLiteral("dddddd")));
-    }
 
     QFont small(QStringLiteral("MicrosoftYaHei"));
     small.setPixelSize(11);
     p->setFont(small);
     const QFontMetrics sfm(small);
-    if (!m_timeIcon.isNull())
-        p->drawPixmap(l.timeIcon, m_timeIcon, QRectF(m_timeIcon.rect()));
+    const QPixmap timeIcon = cardPicture(QString::fromUtf8("时间"), l.timeIcon, dpr);
+    if (!timeIcon.isNull())
+        p->drawPixmap(l.timeIcon.topLeft(), timeIcon);
     p->setPen(colorWithHexString(QStringLiteral("#990000")));
     p->drawText(l.time, Qt::AlignLeft | Qt::AlignVCenter, sfm.elidedText(item->PublishDate(), Qt::ElideRight, int(l.time.width())));
     QColor divider(Qt::black);
     divider.setAlphaF(0.5);
     p->fillRect(l.divider, divider);
-    if (!m_hoursIcon.isNull())
-        p->drawPixmap(l.hoursIcon, m_hoursIcon, QRectF(m_hoursIcon.rect()));
+    const QPixmap hoursIcon = cardPicture(QString::fromUtf8("时长"), l.hoursIcon, dpr);
+    if (!hoursIcon.isNull())
+        p->drawPixmap(l.hoursIcon.topLeft(), hoursIcon);
     p->setPen(colorWithHexString(QStringLiteral("#c6980b")));
     const QRectF hours(l.hours.x(), l.hours.y(), qMax(l.hours.width(), cardWidth - l.hours.x() - 4), l.hours.height());
     p->drawText(hours, Qt::AlignLeft | Qt::AlignVCenter,
@@ -212,8 +214,9 @@ void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, con
     p->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
 
     if (item->isMembersOnly()) {
-        if (!m_vip.isNull()) {
-            p->drawPixmap(l.vip, m_vip, QRectF(m_vip.rect()));
+        const QPixmap vip = cardPicture(QStringLiteral("VIP_second"), l.vip, dpr);
+        if (!vip.isNull()) {
+            p->drawPixmap(l.vip, vip, QRectF(vip.rect()));
         } else {
             p->setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
@@ -253,15 +256,15 @@ JROpenClassMenuController::~JROpenClassMenuController()
 
 void JROpenClassMenuController::paintEvent(QPaintEvent *event)
 {
-    // The list's ground picture under the rows, as large as the screen.
-    const QImage ground = jr::imageNamed(QStringLiteral("list-bj"));
+    // The list's ground picture under the rows, as large as the screen. The rows are
+    // see-through, so it is painted again on every scrolled frame: scaled once.
+    const QPixmap ground = jr::pixmapNamed(QStringLiteral("list-bj"), size(), devicePixelRatioF());
     if (ground.isNull()) {
         JRBaseController::paintEvent(event);
         return;
     }
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(rect()), ground, QRectF(ground.rect()));
+    p.drawPixmap(0, 0, ground);
 }
 
 void JROpenClassMenuController::viewDidLoad()

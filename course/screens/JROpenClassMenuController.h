@@ -56,9 +56,8 @@ public:
     int pictureRequests() const { return m_requests; }
 
 private:
-    QPixmap picture(const QUrl &url, const QSize &size) const;
+    QPixmap picture(const QUrl &url, const QSize &size, qreal dpr) const;
     QPointer<QAbstractItemView> m_view;
-    QPixmap m_placeholder, m_timeIcon, m_hoursIcon, m_vip, m_cardBack;
     mutable QCache<QUrl, QPixmap> m_pictures;
     mutable QSet<QUrl> m_pending, m_failed;
     mutable int m_requests = 0;

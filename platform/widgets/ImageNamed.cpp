@@ -2,9 +2,11 @@
 
 #include "platform/widgets/ImageDecode.h"
 
+#include <QCache>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPainter>
 
 namespace jr {
 
@@ -75,6 +77,47 @@ QPixmap pixmapNamed(const QString &name)
 {
     const QImage image = imageNamed(name);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+QPixmap fittedPixmap(const QImage &image, const QSize &size, qreal dpr, Qt::AspectRatioMode mode)
+{
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    if (image.isNull() || pixels.isEmpty())
+        return {};
+    QImage fitted = image.scaled(pixels, mode, Qt::SmoothTransformation);
+    if (fitted.size() != pixels) {
+        // Expanded past one side: its middle.
+        fitted = fitted.copy(QRect(QPoint((fitted.width() - pixels.width()) / 2, (fitted.height() - pixels.height()) / 2),
+                                   pixels));
+    }
+    QPixmap out = QPixmap::fromImage(std::move(fitted));
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+QPixmap pixmapNamed(const QString &name, const QSize &size, qreal dpr, Qt::AspectRatioMode mode)
+{
+    // Backgrounds as large as a window: a few megabytes.
+    static QCache<QString, QPixmap> cache(24 * 1024);
+    const QString key = QStringLiteral("%1|%2x%3|%4|%5").arg(name).arg(size.width()).arg(size.height()).arg(dpr).arg(int(mode));
+    if (const QPixmap *hit = cache.object(key))
+        return *hit;
+    QPixmap made = fittedPixmap(imageNamed(name), size, dpr, mode);
+    if (made.isNull())
+        return made;
+    const qsizetype kilobytes = qMax<qsizetype>(1, qsizetype(made.width()) * made.height() * 4 / 1024);
+    cache.insert(key, new QPixmap(made), kilobytes);
+    return made;
+}
+
+void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixmap)
+{
+    constexpr int kBand = 64;
+    const qreal dpr = pixmap.devicePixelRatio();
+    for (int y = 0; y < pixmap.height(); y += kBand) {
+        const int lines = qMin(kBand, pixmap.height() - y);
+        painter.drawPixmap(QPointF(at.x(), at.y() + y / dpr), pixmap, QRectF(0, y, pixmap.width(), lines));
+    }
 }
 
 } // namespace jr

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QPainter;
+
 namespace jr {
 
 // An image of the app's resources by name: ":/images/<name>", then
@@ -13,6 +15,22 @@ namespace jr {
 // A null image when none exists. Results are cached.
 QImage imageNamed(const QString &name);
 QPixmap pixmapNamed(const QString &name);
+
+// `image` made exactly `size` (in device-independent pixels) at `dpr`: stretched to it,
+// or (KeepAspectRatioByExpanding) filling it with its middle, smoothly scaled. What a
+// list paints on every frame should be such a picture, made once: a picture scaled as
+// it is painted costs a smooth scale of every pixel on every frame.
+QPixmap fittedPixmap(const QImage &image, const QSize &size, qreal dpr,
+                     Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
+// The named picture fitted so, made once per name, size and mode and kept.
+QPixmap pixmapNamed(const QString &name, const QSize &size, qreal dpr,
+                    Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
+
+// Draws `pixmap` unscaled, its top left at `at`, in bands of at most 64 lines of pixels.
+// Qt's raster engine hands the blending of a draw 96 lines high or more to its pooled
+// threads: for a picture the size of a card, waking them costs more than the blend, and
+// the painting thread waits on them (long, on a busy machine).
+void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixmap);
 
 // Reads the named pictures into that cache now, at a moment the main thread would
 // otherwise spend waiting; a name without a picture is remembered as such.

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void rowsKeepAReadableColumn_data();
     void rowsKeepAReadableColumn();
     void wideListSidesScrollAndPull();
+    void pictureDrawnInBandsIsThePicture_data();
+    void pictureDrawnInBandsIsThePicture();
 
 private:
     TinyImageServer m_server;
@@ -604,6 +607,48 @@ void TestListsImages::wideListSidesScrollAndPull()
     spin(4);
     QTest::qWait(300);
     QCOMPARE(refreshed, 1);
+}
+
+void TestListsImages::pictureDrawnInBandsIsThePicture_data()
+{
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("one band") << 1.0 << QSize(40, 30);
+    QTest::newRow("a card, 1x") << 1.0 << QSize(303, 98);
+    QTest::newRow("a card, 2x") << 2.0 << QSize(303, 98);
+    QTest::newRow("odd lines, 2x") << 2.0 << QSize(97, 101);
+}
+
+// A picture fitted to a size is exactly that size in pixels, and drawn in bands (to keep
+// Qt's raster engine from handing it to its threads) it is the same pixels as drawn whole.
+void TestListsImages::pictureDrawnInBandsIsThePicture()
+{
+    QFETCH(qreal, dpr);
+    QFETCH(QSize, size);
+    QImage source(157, 211, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, (x + y) % 256, 40 + (x * y) % 200));
+    const QPixmap fitted = fittedPixmap(source, size, dpr);
+    QCOMPARE(fitted.size(), (QSizeF(size) * dpr).toSize());
+    QCOMPARE(fitted.devicePixelRatio(), dpr);
+
+    auto canvas = [&] {
+        QImage image((QSizeF(size + QSize(20, 20)) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::white);
+        return image;
+    };
+    QImage whole = canvas(), banded = canvas();
+    {
+        QPainter p(&whole);
+        p.drawPixmap(QPointF(10, 10), fitted);
+    }
+    {
+        QPainter p(&banded);
+        drawPixmapInBands(p, QPointF(10, 10), fitted);
+    }
+    QCOMPARE(banded, whole);
 }
 
 JR_TEST_GUI_MAIN(TestListsImages)
