@@ -31,9 +31,6 @@ constexpr int kInset = 10;
 constexpr int kSpacing = 5;
 constexpr int kCardHeight = 100;
 constexpr int kLineSpacing = 8;
-// A wide grid gives every card at least this width, in the proportions of a half-width card.
-constexpr qreal kMinWideCard = 220;
-constexpr qreal kWideCardAspect = 145.0 / 100.0;
 // A toast that says why something failed stays long enough to be read.
 constexpr double kReasonToastDelay = 2.5;
 const QString kNoClassText = QString::fromUtf8("该系列还不存在课件班");
@@ -332,28 +329,17 @@ JRLearnClassViewController::~JRLearnClassViewController()
     jr::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-JRLearnClassViewController::Metrics JRLearnClassViewController::metricsForWidth(qreal gridWidth)
-{
-    Metrics m;
-    const qreal content = gridWidth - 2 * kInset;
-    if (content < 2 * kMinWideCard + kSpacing)
-        return m;
-    m.uniform = true;
-    m.columns = int((content + kSpacing) / (kMinWideCard + kSpacing));
-    const qreal cardWidth = std::floor((content - kSpacing * (m.columns - 1)) / m.columns);
-    m.card = QSizeF(cardWidth, std::round(cardWidth / kWideCardAspect));
-    return m;
-}
-
 QSizeF JRLearnClassViewController::cardSizeOfType(int sizeType, qreal gridWidth)
 {
     const qreal content = qMax<qreal>(0, gridWidth - 2 * kInset);
     const int perLine = sizeType == 2 ? 2 : sizeType == 3 ? 3 : 1;
     const qreal designed = sizeType == 2 ? 145 : sizeType == 3 ? 96.5 : 300;
-    // The designed widths for 300 points between the insets, grown or shrunk with the
-    // grid; a line of them never runs past the inset.
-    const qreal fits = (content - kSpacing * (perLine - 1)) / perLine;
-    return QSizeF(qMin(designed * content / 300.0, fits), kCardHeight);
+    // The line of the 300 points between a phone's insets, its spacing and the little
+    // it leaves at the end kept as they are, its cards taking the rest of a wider grid.
+    const qreal leftOver = 300 - designed * perLine - kSpacing * (perLine - 1);
+    const qreal width = qMax<qreal>(0, (content - kSpacing * (perLine - 1) - leftOver) / perLine);
+    // Past a phone's width a quarter of the line high, so a picture keeps about its proportions.
+    return QSizeF(width, qMax<qreal>(kCardHeight, std::round(content / 4)));
 }
 
 void JRLearnClassViewController::viewDidLoad()
@@ -362,8 +348,8 @@ void JRLearnClassViewController::viewDidLoad()
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     m_collectionView = new jr::RefreshableListView(this);
-    // The grid fills a wide window with more cards to a line, not a narrow column.
-    m_collectionView->setReadableWidth(0);
+    // A wide window shows the grid in the centred column of the app's other lists: its
+    // lines stay full, each package's date over the end of its cards.
     m_collectionView->setUniformItemSizes(false);
     m_collectionView->setModel(&m_rows);
     m_collectionView->setSelectionMode(QAbstractItemView::NoSelection);
@@ -504,11 +490,11 @@ bool JRLearnClassViewController::eventFilter(QObject *watched, QEvent *event)
 
 void JRLearnClassViewController::reloadGrid()
 {
-    m_builtColumns = -1;
+    m_built = false;
     layoutGrid();
 }
 
-void JRLearnClassViewController::buildRows(const Metrics &metrics)
+void JRLearnClassViewController::buildRows()
 {
     JRLearningManger &manager = JRLearningManger::sharedInstance();
     m_rows.clear();
@@ -516,7 +502,7 @@ void JRLearnClassViewController::buildRows(const Metrics &metrics)
     m_cards.clear();
     m_headers.clear();
     m_sectionHeaderRow.clear();
-    m_builtColumns = metrics.uniform ? metrics.columns : 0;
+    m_built = true;
     const auto &packages = manager.packages();
 
     auto addRow = [this]() {
@@ -545,7 +531,7 @@ void JRLearnClassViewController::buildRows(const Metrics &metrics)
         int r = 0;
         while (r < cardCount) {
             const int firstType = manager.sizeTypeOfIndexPath(s, r);
-            const int perLine = metrics.uniform ? metrics.columns : firstType == 3 ? 3 : firstType == 2 ? 2 : 1;
+            const int perLine = firstType == 3 ? 3 : firstType == 2 ? 2 : 1;
             Line line;
             line.index = addRow();
             line.host = new QWidget;
@@ -588,9 +574,8 @@ void JRLearnClassViewController::layoutGrid()
         return;
     const int width = m_collectionView->viewport()->width();
     m_laidOutWidth = width;
-    const Metrics metrics = metricsForWidth(width);
-    if ((metrics.uniform ? metrics.columns : 0) != m_builtColumns)
-        buildRows(metrics);
+    if (!m_built)
+        buildRows();
 
     for (const Line &line : std::as_const(m_lines)) {
         QStandardItem *item = m_rows.itemFromIndex(line.index);
@@ -608,7 +593,7 @@ void JRLearnClassViewController::layoutGrid()
                 JRLearnMenuCell *card = line.cards.at(k);
                 if (!card)
                     continue;
-                const QSizeF size = metrics.uniform ? metrics.card : cardSizeOfType(line.types.at(k), width);
+                const QSizeF size = cardSizeOfType(line.types.at(k), width);
                 card->setGeometry(QRectF(QPointF(x, 0), size).toRect());
                 x += size.width() + kSpacing;
                 cardHeight = qMax(cardHeight, card->height());

@@ -97,10 +97,10 @@ private:
 };
 
 // "我的课程": the bought packages, one section each, headed by name and validity,
-// with one card per class. On a phone-wide grid the cards are sized by the package's
-// class count (one, two or three to a line); on a wider one every card has one size
-// and a line holds as many as fit. A card opens the first lesson of its class that
-// has not expired (from its downloaded file when there is one).
+// with one card per class, sized by the package's class count (one, two or three to a
+// line, every line full). A wide window shows the grid in the centred column of the
+// app's other lists. A card opens the first lesson of its class that has not expired
+// (from its downloaded file when there is one).
 class JRLearnClassViewController : public jr::ViewController {
     Q_OBJECT
 public:
@@ -123,14 +123,8 @@ public:
     JRLearnMenuCell *cardAt(int section, int row) const;
     JRLearnOnlineHeaderView *headerAt(int section) const;
 
-    // How the cards of a grid `gridWidth` wide are laid out.
-    struct Metrics {
-        bool uniform = false; // one card size for every card, `columns` to a line
-        int columns = 0;
-        QSizeF card;          // the card of a uniform grid
-    };
-    static Metrics metricsForWidth(qreal gridWidth);
-    // Card size of a size type in a phone-wide grid `gridWidth` wide (300/145/96.5 x 100 at 320).
+    // Card size of a size type in a grid `gridWidth` wide: 300/145/96.5 x 100 at 320, the
+    // widths grown with the grid, the height with them past the phone's 100 points.
     static QSizeF cardSizeOfType(int sizeType, qreal gridWidth);
     // What a tap on a card does, 0.2 s after it.
     void didSelectItem(int section, int row);
@@ -155,7 +149,7 @@ private:
     };
 
     void reloadGrid();
-    void buildRows(const Metrics &metrics);
+    void buildRows();
     void layoutGrid();
     void placeMessage();
     void openCard(const JRLearningClassItemPtr &package, const JRLearningClassCourseInfoItemPtr &cls,
@@ -171,7 +165,7 @@ private:
     QList<QPointer<JRLearnOnlineHeaderView>> m_headers;
     QLabel *m_messageLable = nullptr;
     std::function<void()> m_refreshCategoryBlock;
-    int m_builtColumns = -1; // 0: sized by class count; n: a uniform grid of n columns
+    bool m_built = false; // the rows follow the packages the manager holds
     int m_laidOutWidth = -1;
     bool m_loading = false;
     quint64 m_loadSerial = 0; // a user change makes the load in flight someone else's

@@ -438,8 +438,8 @@ private Q_SLOTS:
     }
 
     // The grid is laid out for the width it has, also when the window changed while
-    // another tab was shown: phone widths keep the cards sized by class count, wide
-    // windows give every card one size and put more of them on a line.
+    // another tab was shown: cards sized by class count, every line full and ending under
+    // its package's date; a wide window shows it in a column in its middle.
     void gridIsLaidOutForItsWidth_data()
     {
         QTest::addColumn<QSize>("size");
@@ -459,8 +459,16 @@ private Q_SLOTS:
         JRLearnClassViewController *grid = gridAtSize(stage, tab, size, whileHidden);
         QVERIFY(grid);
         QWidget *viewport = grid->collectionView()->viewport();
-        QVERIFY(viewport->width() < size.width());
-        QVERIFY(viewport->width() > size.width() - 30);
+        const bool wide = size.width() >= 1280;
+        QTRY_VERIFY(viewport->width() < (wide ? 700 : size.width()));
+        if (wide) {
+            // A column in the middle of the window, as wide as the app's other lists.
+            const QRect column(viewport->mapTo(&stage.window, QPoint(0, 0)), viewport->size());
+            QVERIFY2(qAbs(column.center().x() - size.width() / 2) <= 8, qPrintable(QString::number(column.center().x())));
+            QVERIFY2(column.width() >= 600, qPrintable(QString::number(column.width())));
+        } else {
+            QVERIFY(viewport->width() > size.width() - 30);
+        }
 
         // Every card within the list, 10 from its sides.
         QTRY_VERIFY(inViewport(grid, grid->cardAt(0, 0)).right() < viewport->width());
@@ -471,27 +479,38 @@ private Q_SLOTS:
                                     .arg(r.right()).arg(viewport->width())));
         }
 
+        // The phone's proportions: 300, 145 and 96.5 wide for 300 between the insets; in a
+        // wide column the cards grow higher with them.
         const int five = 5, single = 4;
         JRLearnMenuCell *first = grid->cardAt(five, 0);
-        if (size.width() >= 1280) {
-            // One card size for the whole grid, never a stretched row.
-            const QSize cardSize = first->size();
-            for (JRLearnMenuCell *card : allCards(grid))
-                QCOMPARE(card->size(), cardSize);
-            QVERIFY2(cardSize.width() < 400, qPrintable(QString::number(cardSize.width())));
-            QCOMPARE(grid->cardAt(single, 0)->size(), cardSize);
-            // The five classes of a package share one line.
-            for (int r = 1; r < five; ++r)
-                QCOMPARE(inViewport(grid, grid->cardAt(five, r)).top(), inViewport(grid, first).top());
+        const qreal content = viewport->width() - 20;
+        QVERIFY(qAbs(grid->cardAt(single, 0)->width() - content) <= 1);
+        if (wide) {
+            QVERIFY2(first->height() > 100, qPrintable(QString::number(first->height())));
         } else {
-            // The phone's proportions: 300, 145 and 96.5 wide for 300 between the insets.
-            const qreal content = viewport->width() - 20;
-            QVERIFY(qAbs(grid->cardAt(single, 0)->width() - content) <= 1);
-            QVERIFY(qAbs(first->width() - 145.0 / 300 * content) <= 1);
+            QVERIFY(qAbs(first->width() - 145.0 / 300 * content) <= 1.5);
             QVERIFY(qAbs(grid->cardAt(five, 2)->width() - 96.5 / 300 * content) <= 1.5);
             QCOMPARE(first->height(), 100);
-            QCOMPARE(inViewport(grid, grid->cardAt(five, 1)).top(), inViewport(grid, first).top());
-            QVERIFY(inViewport(grid, grid->cardAt(five, 2)).top() > inViewport(grid, first).top());
+        }
+        grid->categoryCurrentRow(five);
+        QCOMPARE(inViewport(grid, grid->cardAt(five, 1)).top(), inViewport(grid, first).top());
+        QVERIFY(inViewport(grid, grid->cardAt(five, 2)).top() > inViewport(grid, first).top());
+
+        // Every line is full: its last card ends where its package's date ends, but for the
+        // phone's own 5 points (two half cards fill 295 of its 300).
+        for (int s = 0; s < 7; ++s) {
+            JRLearnOnlineHeaderView *header = grid->headerAt(s);
+            QLabel *date = header->validLable();
+            const int dateRight = date->mapTo(header, QPoint(date->width(), 0)).x();
+            for (int r = 0; JRLearnMenuCell *card = grid->cardAt(s, r); ++r) {
+                JRLearnMenuCell *next = grid->cardAt(s, r + 1);
+                if (next && next->parentWidget() == card->parentWidget())
+                    continue;
+                const int cardRight = card->geometry().right() + 1;
+                QVERIFY2(cardRight <= dateRight + 1 && cardRight >= dateRight - 5 - 1,
+                         qPrintable(QStringLiteral("%1: card ends at %2, date at %3").arg(card->accessibleName())
+                                        .arg(cardRight).arg(dateRight)));
+            }
         }
     }
 
