@@ -363,6 +363,8 @@ void JRLearnClassViewController::viewDidLoad()
     m_collectionView->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_collectionView->viewport()->setAutoFillBackground(false);
     m_collectionView->setAccessibleName(QString::fromUtf8("我的课程"));
+    // Every line of cards is a row of widgets: only those in view are placed and moved.
+    m_collectionView->setPlacesRowWidgetsInViewOnly(true);
     // The viewport's own size is the one the cards are laid out for: the screen's may
     // arrive before it, as when the window changed while another tab was shown.
     m_collectionView->viewport()->installEventFilter(this);

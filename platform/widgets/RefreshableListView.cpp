@@ -1,6 +1,7 @@
 #include "platform/widgets/RefreshableListView.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -8,6 +9,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -345,6 +347,90 @@ void RefreshableListView::updateGeometries()
     QListView::updateGeometries();
     // The scroll bar may have come or gone: the column keeps its width.
     updateMargins();
+    // The view has just placed and shown every row widget.
+    placeRowWidgets(true);
+}
+
+void RefreshableListView::setPlacesRowWidgetsInViewOnly(bool on)
+{
+    m_rowWidgetsInViewOnly = on;
+    if (!on) {
+        m_shownRowWidgets.clear();
+        updateGeometries();
+        return;
+    }
+    placeRowWidgets(true);
+    if (m_followsFocus)
+        return;
+    m_followsFocus = true;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        // A press focuses what is under the pointer: moving it would turn the click into a miss.
+        if (!m_rowWidgetsInViewOnly || !now || QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        QWidget *row = now;
+        while (row && row->parentWidget() != viewport())
+            row = row->parentWidget();
+        if (!row || !model())
+            return;
+        for (int r = 0, n = model()->rowCount(rootIndex()); r < n; ++r) {
+            const QModelIndex index = model()->index(r, modelColumn(), rootIndex());
+            if (indexWidget(index) == row) {
+                scrollTo(index, EnsureVisible);
+                return;
+            }
+        }
+    });
+}
+
+void RefreshableListView::placeRowWidgets(bool parkTheRest)
+{
+    if (!m_rowWidgetsInViewOnly || !model())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    auto rowIndex = [this](int r) { return model()->index(r, modelColumn(), rootIndex()); };
+    // The first row reaching into view: rows lie top to bottom.
+    int lo = 0, hi = rows;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (visualRect(rowIndex(mid)).bottom() < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    QList<QPointer<QWidget>> shown;
+    QSet<QWidget *> inView;
+    const int bottom = viewport()->height();
+    for (int r = lo; r < rows; ++r) {
+        const QModelIndex index = rowIndex(r);
+        const QRect at = visualRect(index);
+        if (at.top() >= bottom)
+            break;
+        if (QWidget *w = indexWidget(index)) {
+            if (w->geometry() != at)
+                w->setGeometry(at);
+            shown << w;
+            inView.insert(w);
+            m_rowWidgets.insert(w);
+        }
+    }
+    // A row out of view waits just above the rows, where nothing of it is painted; it
+    // stays shown, so the keys still reach its controls (and bring it into view).
+    auto park = [&inView](QWidget *w) {
+        if (w && !inView.contains(w) && w->y() != -w->height())
+            w->move(w->x(), -w->height());
+    };
+    if (parkTheRest) {
+        m_rowWidgets.clear();
+        for (int r = 0; r < rows; ++r) {
+            QWidget *w = indexWidget(rowIndex(r));
+            m_rowWidgets.insert(w);
+            park(w);
+        }
+    } else {
+        for (const QPointer<QWidget> &w : std::as_const(m_shownRowWidgets))
+            park(w);
+    }
+    m_shownRowWidgets = shown;
 }
 
 void RefreshableListView::doItemsLayout()
@@ -362,7 +448,20 @@ void RefreshableListView::resizeEvent(QResizeEvent *event)
 
 void RefreshableListView::scrollContentsBy(int dx, int dy)
 {
-    QListView::scrollContentsBy(dx, dy);
+    if (m_rowWidgetsInViewOnly && verticalScrollMode() == ScrollPerPixel) {
+        // What the view does for rows scrolled by pixels, but for the move of every child:
+        // the rows in view are placed, and the other children shown (a message over the
+        // rows, a pressed card's lift) move with them.
+        for (QObject *o : viewport()->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (w && !w->isWindow() && !w->isHidden() && !m_rowWidgets.contains(w))
+                w->move(w->pos() + QPoint(dx, dy));
+        }
+        placeRowWidgets(false);
+        viewport()->update();
+    } else {
+        QListView::scrollContentsBy(dx, dy);
+    }
     if (dy < 0)
         checkBottom();
 }

@@ -3,6 +3,7 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 class QElapsedTimer;
@@ -73,6 +74,12 @@ public:
     // The row under the mouse, shaded so the pointer shows what a click opens.
     QModelIndex hoveredIndex() const { return m_hovered; }
 
+    // Row widgets (setIndexWidget) placed on their rows only while these are in view, and
+    // a scroll moving only those: QWidget::scroll moves every child of the rows, seen or
+    // not, so a list of many rows of widgets would pay on every frame for all of them.
+    // A widget taking the focus out of view brings its row into view.
+    void setPlacesRowWidgetsInViewOnly(bool on);
+
 Q_SIGNALS:
     void pullToRefreshStateChanged(int state);
     void infiniteScrollingStateChanged(int state);
@@ -96,6 +103,7 @@ private:
     void updateMargins();
     void layoutIndicators();
     void checkBottom();
+    void placeRowWidgets(bool parkTheRest);
 
     std::function<void()> m_pullHandler;
     std::function<void()> m_infiniteHandler;
@@ -119,6 +127,10 @@ private:
     bool m_layingOut = false;
     RowMenuFiller m_rowMenu;
     QPointer<QMenu> m_openMenu;
+    bool m_rowWidgetsInViewOnly = false;
+    bool m_followsFocus = false;
+    QList<QPointer<QWidget>> m_shownRowWidgets;
+    QSet<const QObject *> m_rowWidgets; // every row widget, as of the last layout
 };
 
 } // namespace jr

@@ -151,8 +151,9 @@ private Q_SLOTS:
         QCOMPARE(header->validLable()->text(), QString::fromUtf8("有效期:2027-06-30"));
         QCOMPARE(header->accessibleName(), QString::fromUtf8("2026年银行从业资格全科通关班"));
 
-        // Five classes: two cards on one line, three on the next.
+        // Five classes: two cards on one line, three on the next (seen: brought into view).
         const int five = 5;
+        grid->categoryCurrentRow(five);
         QList<int> tops;
         for (int r = 0; r < five; ++r) {
             JRLearnMenuCell *card = grid->cardAt(five, r);
@@ -728,6 +729,38 @@ private Q_SLOTS:
         QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 7);
         QTRY_VERIFY(grid->cardAt(0, 0));
         QVERIFY(!grid->isMessageShown());
+    }
+
+    // Tab walks every card, package after package, and the card it reaches is seen whole:
+    // one below the rows in view brings its line into view.
+    void keysReachEveryCardInView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+    void keysReachEveryCardInView()
+    {
+        QFETCH(QSize, size);
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab, size);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        QApplication::setActiveWindow(&stage.window);
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        const QList<JRLearnMenuCell *> cards = allCards(grid);
+        QVERIFY(cards.size() > 10);
+        cards.first()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(cards.first()->hasFocus());
+        const QRect rows = grid->collectionView()->viewport()->rect();
+        for (int i = 1; i < cards.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cards.at(i)));
+            QVERIFY2(rows.contains(inViewport(grid, cards.at(i))),
+                     qPrintable(QStringLiteral("%1: %2 at %3 in %4").arg(i).arg(cards.at(i)->accessibleName())
+                                    .arg(inViewport(grid, cards.at(i)).y()).arg(rows.height())));
+        }
     }
 
     // A card tapped while the server cannot be reached says why it opened nothing.

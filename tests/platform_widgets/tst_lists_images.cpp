@@ -139,6 +139,7 @@ private Q_SLOTS:
     void rowsKeepAReadableColumn_data();
     void rowsKeepAReadableColumn();
     void wideListSidesScrollAndPull();
+    void rowWidgetsInViewFollowTheirRows();
     void pictureDrawnInBandsIsThePicture_data();
     void pictureDrawnInBandsIsThePicture();
 
@@ -607,6 +608,71 @@ void TestListsImages::wideListSidesScrollAndPull()
     spin(4);
     QTest::qWait(300);
     QCOMPARE(refreshed, 1);
+}
+
+// A list of many rows of widgets that places them only while in view: every row seen
+// has its widget on it, a scroll moves no widget of a row out of view (that is what made
+// such a list pay for all its rows on every frame), and what else lies on the rows (a
+// message) moves with them.
+void TestListsImages::rowWidgetsInViewFollowTheirRows()
+{
+    RefreshableListView view;
+    auto *model = new QStringListModel(rows(300), &view);
+    view.setModel(model);
+    view.resize(375, 603);
+    QList<QWidget *> widgets;
+    for (int r = 0; r < 300; ++r) {
+        auto *w = new QLabel(QStringLiteral("格 %1").arg(r));
+        view.setIndexWidget(model->index(r), w);
+        widgets << w;
+    }
+    view.setPlacesRowWidgetsInViewOnly(true);
+    auto *note = new QLabel(QStringLiteral("说明"), view.viewport());
+    note->setGeometry(10, 100, 80, 20);
+    note->show();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    QHash<QObject *, int> moves;
+    struct MoveCounter : QObject {
+        QHash<QObject *, int> *moves;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Move)
+                ++(*moves)[o];
+            return false;
+        }
+    } counter;
+    counter.moves = &moves;
+    for (QWidget *w : std::as_const(widgets))
+        w->installEventFilter(&counter);
+
+    const QRect rowsArea = view.viewport()->rect();
+    for (int step = 0; step < 6; ++step) {
+        moves.clear();
+        QSet<QWidget *> seenBefore;
+        for (int r = 0; r < 300; ++r)
+            if (view.visualRect(model->index(r)).intersects(rowsArea))
+                seenBefore.insert(widgets.at(r));
+        const QPoint notePos = note->pos();
+        const int before = view.verticalScrollBar()->value();
+        wheel(view.viewport(), -2);
+        const int moved = view.verticalScrollBar()->value() - before;
+        QVERIFY(moved > 0);
+        QCOMPARE(note->pos(), notePos - QPoint(0, moved));
+        for (int r = 0; r < 300; ++r) {
+            const QRect at = view.visualRect(model->index(r));
+            if (at.intersects(rowsArea)) {
+                QCOMPARE(widgets.at(r)->geometry(), at);
+                QVERIFY(widgets.at(r)->isVisible());
+            } else if (!seenBefore.contains(widgets.at(r))) {
+                QVERIFY2(!moves.contains(widgets.at(r)), qPrintable(QString::number(r)));
+            }
+            // Nothing of a row out of view shows on the rows.
+            if (!at.intersects(rowsArea))
+                QVERIFY(!widgets.at(r)->geometry().intersects(rowsArea));
+        }
+    }
 }
 
 void TestListsImages::pictureDrawnInBandsIsThePicture_data()
