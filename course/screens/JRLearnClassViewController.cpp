@@ -370,8 +370,9 @@ void JRLearnClassViewController::viewDidLoad()
     m_collectionView->viewport()->installEventFilter(this);
     box->addWidget(m_collectionView);
 
-    // Kept on the grid's viewport, hidden until a message shows.
-    m_messageLable = new QLabel(kNoNetworkText, m_collectionView->viewport());
+    // Over the grid's rows, hidden until a message shows. A child of the grid itself, not
+    // of its rows' viewport: assistive tools read a list's viewport as its rows alone.
+    m_messageLable = new QLabel(kNoNetworkText, m_collectionView);
     m_messageLable->hide();
     m_messageLable->setStyleSheet(QStringLiteral("color: #383838; background: transparent;"));
     auto *shadow = new QGraphicsDropShadowEffect(m_messageLable);
@@ -443,6 +444,14 @@ void JRLearnClassViewController::loadDataSource()
     });
 }
 
+void JRLearnClassViewController::reloadIfWanting()
+{
+    if (!m_collectionView || m_loading || !JRCenterInfo::sharedInstance().isLogin())
+        return;
+    if (m_retryWhenOnline || JRLearningManger::sharedInstance().learnningInfoCount() <= 0)
+        m_collectionView->triggerPullToRefresh();
+}
+
 void JRLearnClassViewController::networkChanged(bool reachable)
 {
     if (!reachable || m_checkingNetwork || !m_retryWhenOnline || m_loading || !m_collectionView || !isOnScreen())
@@ -469,9 +478,9 @@ void JRLearnClassViewController::placeMessage()
 {
     if (!m_messageLable)
         return;
-    QWidget *host = m_collectionView->viewport();
-    m_messageLable->move((host->width() - m_messageLable->width()) / 2,
-                         qMax(20, host->height() / 2 - 150 - m_messageLable->height() / 2));
+    const QRect rows = m_collectionView->viewport()->geometry();
+    m_messageLable->move(rows.x() + (rows.width() - m_messageLable->width()) / 2,
+                         rows.y() + qMax(20, rows.height() / 2 - 150 - m_messageLable->height() / 2));
 }
 
 bool JRLearnClassViewController::isMessageShown() const

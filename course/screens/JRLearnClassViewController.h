@@ -116,6 +116,9 @@ public:
     void categoryCurrentRow(int row);
     void userChange();
     void loadDataSource();
+    // The grid's page title tapped or turned to: a grid with no package, or whose last
+    // load did not reach the server, loads again.
+    void reloadIfWanting();
     void showMessageLable(const QString &text);
 
     // The card of class `row` of package `section` (the placeholder card of a package

@@ -130,9 +130,21 @@ QList<QWidget *> JRLearnOnlineController::slideSwitchViewRootScrollView(JRSlideS
 
 void JRLearnOnlineController::slideSwitchViewSelectedIndex(JRSlideSwitchView *, int index)
 {
+    const bool turned = m_page != index;
     m_page = index;
     // The download page has no menu drawer.
     jr::navitem::setLeftItemHidden(navigationItem(), index == 1);
+    // Back on the grid, as when the tab comes back: it loads again if it has nothing to show.
+    if (turned && index == 0)
+        if (JRLearnClassViewController *grid = gridController())
+            grid->reloadIfWanting();
+}
+
+void JRLearnOnlineController::slideSwitchViewReselectedIndex(JRSlideSwitchView *, int index)
+{
+    if (index == 0)
+        if (JRLearnClassViewController *grid = gridController())
+            grid->reloadIfWanting();
 }
 
 void JRLearnOnlineController::slideSwitchViewPanLeftEdge(JRSlideSwitchView *, Qt::GestureState state,

@@ -34,6 +34,7 @@ public:
     JRMenuList slideSwitchViewMenuData(JRSlideSwitchView *view) override;
     QList<QWidget *> slideSwitchViewRootScrollView(JRSlideSwitchView *view) override;
     void slideSwitchViewSelectedIndex(JRSlideSwitchView *view, int index) override;
+    void slideSwitchViewReselectedIndex(JRSlideSwitchView *view, int index) override;
     void slideSwitchViewPanLeftEdge(JRSlideSwitchView *view, Qt::GestureState state, QPointF translation) override;
     void slideSwitchViewPanRightEdge(JRSlideSwitchView *view, Qt::GestureState state, QPointF translation) override;
 

@@ -13,6 +13,9 @@
 #include "tests/news_screens/NewsScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
 
+#include "ui/views/JRScrollMenu.h"
+
+#include <QAccessible>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QSet>
@@ -75,6 +78,21 @@ class TstClassGrid : public QObject {
         return cards;
     }
 
+    // The names a screen reader finds under the window, walking its accessibility tree.
+    static QStringList spokenNames(QWidget *window)
+    {
+        QStringList names;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *iface, int depth) {
+            if (!iface || depth > 40 || iface->state().invisible)
+                return;
+            names << iface->text(QAccessible::Name);
+            for (int i = 0; i < iface->childCount(); ++i)
+                walk(iface->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(window), 0);
+        return names;
+    }
+
     static QRect inViewport(JRLearnClassViewController *grid, QWidget *w)
     {
         return QRect(w->mapTo(grid->collectionView()->viewport(), QPoint(0, 0)), w->size());
@@ -112,6 +130,8 @@ private Q_SLOTS:
 
     void init()
     {
+        if (!m_server->isRunning())
+            QVERIFY(m_server->restartOnSamePort());
         QVERIFY(m_server->clearFaults());
         AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
         JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
@@ -587,9 +607,12 @@ private Q_SLOTS:
         QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 0);
         QVERIFY(!grid->cardAt(0, 0));
         QVERIFY(grid->messageLable()->isVisible());
-        const QRect shown = grid->messageLable()->geometry();
-        QVERIFY(grid->collectionView()->viewport()->rect().contains(shown));
-        QVERIFY(qAbs(shown.center().x() - grid->collectionView()->viewport()->width() / 2) <= 1);
+        // Over the rows, in the middle of them.
+        QWidget *rows = grid->collectionView()->viewport();
+        const QRect shown(grid->messageLable()->mapToGlobal(QPoint(0, 0)), grid->messageLable()->size());
+        const QRect area(rows->mapToGlobal(QPoint(0, 0)), rows->size());
+        QVERIFY(area.contains(shown));
+        QVERIFY(qAbs(shown.center().x() - area.center().x()) <= 1);
     }
 
     // A card without its picture yet shows the drawn placeholder of its size, and the
@@ -729,6 +752,47 @@ private Q_SLOTS:
         QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 7);
         QTRY_VERIFY(grid->cardAt(0, 0));
         QVERIFY(!grid->isMessageShown());
+    }
+
+    // With the stand-in stopped the grid says so, in words a screen reader finds; once it
+    // is back, a tap on "我的课程" (its title, or turning back to it) loads the packages.
+    void offlineMessageIsReadAndTheTitleReloads_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("fromPage");
+        QTest::newRow("320x480, its own title") << QSize(320, 480) << 0;
+        QTest::newRow("375x667, its own title") << QSize(375, 667) << 0;
+        QTest::newRow("1280x900, its own title") << QSize(1280, 900) << 0;
+        QTest::newRow("375x667, back from 下载管理") << QSize(375, 667) << 1;
+    }
+    void offlineMessageIsReadAndTheTitleReloads()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, fromPage);
+        m_server->stop();
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab, size);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY(tab->gridController());
+        JRLearnClassViewController *grid = tab->gridController();
+        const QString message = QString::fromUtf8("亲，貌似没网哦~~");
+        QTRY_VERIFY_WITH_TIMEOUT(grid->isMessageShown(), 15000);
+        QCOMPARE(grid->messageLable()->text(), message);
+        QVERIFY(grid->messageLable()->isVisible());
+        QVERIFY2(spokenNames(&stage.window).contains(message), qPrintable(spokenNames(&stage.window).join(" | ")));
+
+        QVERIFY(m_server->restartOnSamePort());
+        JRScrollMenu *titles = tab->slideSwitchView()->scrollMenu();
+        QTRY_COMPARE(titles->menuButtons().size(), 2);
+        if (fromPage == 1) {
+            QTest::mouseClick(titles->menuButtons().at(1), Qt::LeftButton);
+            QTRY_COMPARE(tab->slideSwitchView()->selectIndex(), 1);
+        }
+        QCOMPARE(titles->menuButtons().at(0)->text(), QString::fromUtf8("我的课程"));
+        QTest::mouseClick(titles->menuButtons().at(0), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(JRLearningManger::sharedInstance().learnningInfoCount(), 7, 15000);
+        QTRY_VERIFY(grid->cardAt(0, 0) && !grid->isMessageShown());
+        QVERIFY(!spokenNames(&stage.window).contains(message));
     }
 
     // Tab walks every card, package after package, and the card it reaches is seen whole:

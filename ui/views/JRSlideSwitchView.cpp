@@ -246,6 +246,8 @@ void JRSlideSwitchView::menuSelectedIndex(int index)
             self->m_selectIndex = index;
             if (self->m_delegate)
                 self->m_delegate->slideSwitchViewSelectedIndex(self, index);
+        } else if (self->m_delegate) {
+            self->m_delegate->slideSwitchViewReselectedIndex(self, index);
         }
     });
 }

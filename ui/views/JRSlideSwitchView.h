@@ -26,6 +26,8 @@ class JRSlideSwitchViewDelegate {
 public:
     virtual ~JRSlideSwitchViewDelegate() = default;
     virtual void slideSwitchViewSelectedIndex(JRSlideSwitchView *view, int index) = 0;
+    // The title of the page already shown was tapped (a page that may load again).
+    virtual void slideSwitchViewReselectedIndex(JRSlideSwitchView *, int) {}
     // A drag that tries to go past the first / last page, on every step of the drag
     // (the owner hands it to its drawer, for instance).
     virtual void slideSwitchViewPanLeftEdge(JRSlideSwitchView *, Qt::GestureState, QPointF) {}
