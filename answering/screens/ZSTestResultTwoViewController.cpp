@@ -142,18 +142,14 @@ StatusDetailTopView::StatusDetailTopView(QWidget *parent) : QWidget(parent)
         return b;
     };
     m_btnRepost = tab(0);
-    m_btnRepost->setGeometry(0, 0, 160, kHeader);
     m_divider = new QLabel(this);
     static_cast<QLabel *>(m_divider)->setPixmap(jr::pixmapNamed(QStringLiteral("statusdetail_comment_top_rule")));
-    m_divider->setGeometry(160, 0, 1, kHeader);
     m_btnComment = tab(1);
-    m_btnComment->setGeometry(160, 0, 160, kHeader);
     m_indivator = new QWidget(this);
     m_indivator->setAutoFillBackground(true);
     QPalette bar = m_indivator->palette();
     bar.setColor(QPalette::Window, kOrange);
     m_indivator->setPalette(bar);
-    m_indivator->setGeometry(0, 45, 160, 5);
     m_selectedBtn = m_btnRepost;
     auto style = [](QPushButton *b, const QColor &c, bool selected) {
         b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;text-align:left;padding-left:15px;}")
@@ -162,6 +158,7 @@ StatusDetailTopView::StatusDetailTopView(QWidget *parent) : QWidget(parent)
     style(m_btnRepost, kOrange, true);
     style(m_btnComment, kBlue, false);
     resize(320, kHeader);
+    layoutTabs();
 }
 
 void StatusDetailTopView::resizeEvent(QResizeEvent *event)
@@ -169,6 +166,20 @@ void StatusDetailTopView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (height() != kHeader)
         resize(width(), kHeader);
+    layoutTabs();
+}
+
+// Two tabs sharing the header's width (160 points each on a phone), the bar as wide as
+// a tab, under the chosen one.
+void StatusDetailTopView::layoutTabs()
+{
+    const int half = width() / 2;
+    m_btnRepost->setGeometry(0, 0, half, kHeader);
+    m_divider->setGeometry(half, 0, 1, kHeader);
+    m_btnComment->setGeometry(half, 0, width() - half, kHeader);
+    if (m_barSlide)
+        m_barSlide->stop();
+    m_indivator->setGeometry(m_selectedBtn->x(), height() - 5, m_selectedBtn->width(), 5);
 }
 
 void StatusDetailTopView::setQuestionTestManger(const std::shared_ptr<JRQuestionTestManger> &run)
@@ -190,6 +201,7 @@ void StatusDetailTopView::btnClick(QPushButton *sender)
     auto *anim = new QPropertyAnimation(m_indivator, "pos", m_indivator);
     anim->setDuration(300);
     anim->setEndValue(QPoint(centreX - m_indivator->width() / 2, m_indivator->y()));
+    m_barSlide = anim;
     anim->start(QAbstractAnimation::DeleteWhenStopped);
     QPalette bar = m_indivator->palette();
     bar.setColor(QPalette::Window, centreX > width() / 2.0 ? kBlue : kOrange);
@@ -214,6 +226,13 @@ ZSDetailCell::ZSDetailCell(QWidget *parent) : QWidget(parent)
     m_testScoreView = new ZSTestScoreView(this);
     m_testScoreView->move(0, 16);
     resize(320, kCardRow);
+}
+
+void ZSDetailCell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The card is as wide as its row, so its ring stands in the row's middle.
+    m_testScoreView->resize(width(), m_testScoreView->height());
 }
 
 void ZSDetailCell::setQuestionTestManger(const std::shared_ptr<JRQuestionTestManger> &run)

@@ -11,6 +11,7 @@
 class JRQuestionTestManger;
 class QLabel;
 #include <QPushButton>
+class QPropertyAnimation;
 class QScrollArea;
 class ZSTestScoreView;
 
@@ -33,11 +34,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void layoutTabs();
+
     QPushButton *m_btnRepost = nullptr;
     QPushButton *m_btnComment = nullptr;
     QWidget *m_divider = nullptr;
     QWidget *m_indivator = nullptr;
     QPushButton *m_selectedBtn = nullptr;
+    QPointer<QPropertyAnimation> m_barSlide; // the bar on its way to the tab just chosen
     int m_type = 0;
 };
 
@@ -48,6 +52,9 @@ public:
     explicit ZSDetailCell(QWidget *parent = nullptr);
     void setQuestionTestManger(const std::shared_ptr<JRQuestionTestManger> &run);
     ZSTestScoreView *testScoreView() const { return m_testScoreView; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     std::shared_ptr<JRQuestionTestManger> m_run;

@@ -83,13 +83,7 @@ void ZSTestScoreProcessView::paintEvent(QPaintEvent *)
 
 ZSTestScoreView::ZSTestScoreView(QWidget *parent) : QWidget(parent)
 {
-    // 320 × 200 as laid out, plus the two lines below the ring.
-    const int w = 320, h = 200;
-    resize(w, 250);
-    const int side = h - 20;
-    const QRect square(w / 2 - side / 2, 0, side, side);
     m_ring = new ZSTestScoreProcessView(this);
-    m_ring->setGeometry(square);
     m_ring->setProgressTintColor(QColor(224, 80, 15));
     m_ring->setBackgroundTintColor(colorWithHexString(QStringLiteral("ffffff")));
     m_ring->setLineWidth(18);
@@ -100,9 +94,8 @@ ZSTestScoreView::ZSTestScoreView(QWidget *parent) : QWidget(parent)
     m_scoreLabel->setText(QStringLiteral("0"));
     m_scoreLabel->setAccessibleName(QString::fromUtf8("得分"));
     m_useTimeLabel = centredLabel(m_ring, QRect(20, 120, 140, 15), 14, Qt::lightGray);
-    m_totalScoreLabel = centredLabel(this, QRect(0, square.bottom() + 1 + 10, w, 30), 18, Qt::black);
+    m_totalScoreLabel = centredLabel(this, QRect(), 18, Qt::black);
     m_completeTimeBtn = new QPushButton(this);
-    m_completeTimeBtn->setGeometry(0, m_totalScoreLabel->geometry().bottom() + 1, w, 30);
     m_completeTimeBtn->setFlat(true);
     m_completeTimeBtn->setIcon(jr::pixmapNamed(QStringLiteral("hours")));
     m_completeTimeBtn->setFont(systemFont(14));
@@ -114,6 +107,27 @@ ZSTestScoreView::ZSTestScoreView(QWidget *parent) : QWidget(parent)
     m_timer = new QTimer(this);
     m_timer->setInterval(kStepMs);
     connect(m_timer, &QTimer::timeout, this, &ZSTestScoreView::showStep);
+    // 320 × 200 as laid out, plus the two lines below the ring.
+    resize(320, 250);
+    layoutCard();
+}
+
+void ZSTestScoreView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutCard();
+}
+
+// The ring in the middle of the card's width, the two lines under it across it: the
+// card follows the width of its row.
+void ZSTestScoreView::layoutCard()
+{
+    const int w = width(), h = 200;
+    const int side = h - 20;
+    const QRect square(w / 2 - side / 2, 0, side, side);
+    m_ring->setGeometry(square);
+    m_totalScoreLabel->setGeometry(0, square.bottom() + 1 + 10, w, 30);
+    m_completeTimeBtn->setGeometry(0, m_totalScoreLabel->geometry().bottom() + 1, w, 30);
 }
 
 void ZSTestScoreView::paintEvent(QPaintEvent *)

@@ -68,9 +68,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showStep();
+    void layoutCard();
 
     float m_score = 0;
     float m_totalScore = 0;

@@ -529,6 +529,31 @@ private Q_SLOTS:
         QVERIFY(card->totalScoreLabel()->fontMetrics().horizontalAdvance(card->totalScoreLabel()->text())
                 <= card->totalScoreLabel()->width());
         QVERIFY(card->completeTimeBtn()->sizeHint().width() <= card->completeTimeBtn()->width());
+        // The ring (180 points across) and the total stand in the column's middle; the two
+        // tabs share the column, the bar under the chosen one, orange under the wrong
+        // answers and blue under the right ones.
+        const int middle = left + width / 2;
+        const QRect ring = inScreen(card->testScoreProcessView());
+        QCOMPARE(ring.size(), QSize(180, 180));
+        QVERIFY2(qAbs(ring.center().x() - middle) <= 1, qPrintable(QString::number(ring.center().x())));
+        QVERIFY(qAbs(inScreen(card->totalScoreLabel()).center().x() - middle) <= 1);
+        StatusDetailTopView *tabs = result->chooseView();
+        const QRect wrongTab = inScreen(tabs->btnRepost()), rightTab = inScreen(tabs->btnComment());
+        QCOMPARE(wrongTab.left(), left);
+        QCOMPARE(rightTab.right(), left + width - 1);
+        QCOMPARE(wrongTab.right() + 1, rightTab.left());
+        QVERIFY(qAbs(wrongTab.width() - rightTab.width()) <= 1);
+        auto barUnder = [&](const QRect &tab, const QColor &colour) {
+            const QRect bar = inScreen(tabs->indivator());
+            return qAbs(bar.center().x() - tab.center().x()) <= 2 && bar.bottom() == wrongTab.bottom()
+                && tabs->indivator()->palette().color(QPalette::Window) == colour;
+        };
+        QVERIFY(barUnder(wrongTab, QColor(252, 110, 32)));
+        QTest::mouseClick(tabs->btnComment(), Qt::LeftButton);
+        QTRY_VERIFY(barUnder(rightTab, QColor(30, 75, 156)));
+        QTest::mouseClick(tabs->btnRepost(), Qt::LeftButton);
+        QTRY_VERIFY(barUnder(wrongTab, QColor(252, 110, 32)));
+        QTRY_COMPARE(result->rows().size(), 20);
 
         // Every question is left open, so all are wrong: row k is question k + 1.
         JRReportController *report = openRow(row, false);
