@@ -1001,6 +1001,20 @@ void TstVideoScreens::pictureFollowsWindow()
     QCOMPARE(screen->pictureView()->size(), QSize(window.width(), band));
     QCOMPARE(screen->slideSwitchView()->y(), band);
     QCOMPARE(screen->footerView()->geometry().bottom() + 1, band);
+
+    // The volume, shown as it changes, stands over the picture clear of the footer and ▶.
+    jr::video::AppVolume::shared().setVolume(0.5f);
+    QWheelEvent wheel(QPointF(200, 60), screen->overlayView()->mapToGlobal(QPointF(200, 60)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(screen->overlayView(), &wheel);
+    QVERIFY(screen->volumeSlider()->isVisible());
+    auto inPicture = [screen](QWidget *w) { return QRect(w->mapTo(screen->overlayView(), QPoint(0, 0)), w->size()); };
+    for (QWidget *volume : {screen->volumeView(), static_cast<QWidget *>(screen->volumeSlider())}) {
+        const QRect at = inPicture(volume);
+        QVERIFY2(at.height() >= 60 && at.top() >= 0, qPrintable(QStringLiteral("%1 high at %2").arg(at.height()).arg(at.top())));
+        QVERIFY2(!at.intersects(inPicture(screen->footerView())), qPrintable(QString::number(at.bottom())));
+        QVERIFY(!at.intersects(inPicture(screen->playbackButton())));
+    }
 }
 
 void TstVideoScreens::fullScreenTakesTheScreenAndWheelShowsVolume()

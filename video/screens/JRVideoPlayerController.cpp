@@ -1180,9 +1180,14 @@ void JRVideoPlayerController::setupLayout()
         m_currentPlaybackTimeLabel->setGeometry(m_durationLabel->x() - 80, m_durationLabel->y(), 80, 20);
         m_videoStatusLabel->setGeometry((w - 100) / 2, (band - 40) / 2, 100, 40);
         m_forwardView->setGeometry((w - 160) / 2, (band - 100) / 2, 160, 100);
-        const int volumeHeight = qMin(170, band - 40);
-        m_volumeView->setGeometry(16, (band - volumeHeight) / 2, 30, volumeHeight);
-        m_volumeSlider->setGeometry(16, m_volumeView->y() + 10, 30, volumeHeight - 20);
+        // Between the header (full screen has one) and the footer, 10 points clear of both,
+        // whether they show at the moment or not: in a phone's band the middle of the
+        // picture would put it over ▶.
+        const int top = (m_fullScreen ? m_headerView->geometry().bottom() + 1 : 0) + 10;
+        const int bottom = m_footerView->y() - 10;
+        const int volumeHeight = qMax(0, qMin(170, bottom - top));
+        m_volumeView->setGeometry(16, top + (bottom - top - volumeHeight) / 2, 30, volumeHeight);
+        m_volumeSlider->setGeometry(16, m_volumeView->y() + 10, 30, qMax(0, volumeHeight - 20));
     }
     if (m_toolBar) {
         m_toolBar->setGeometry(0, height() - kToolBarHeight, w, kToolBarHeight);
