@@ -3,9 +3,49 @@
 #include "platform/widgets/AlertView.h"
 #include "ui/core/JRColor.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QToolButton>
+
+namespace {
+
+// The validation indicator: a button only to carry its icon. Read as what it is, an
+// indicator named by the state of its field, with nothing to press.
+class FormIndicator : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+};
+
+// Its name is the state ("输入有误" ...); its description, what the field asks for.
+class FormIndicatorAccessible : public QAccessibleWidget {
+public:
+    explicit FormIndicatorAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Indicator) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            if (auto *field = qobject_cast<JRFormTextField *>(widget()->parentWidget()))
+                return field->textField()->placeholderText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focusable = false;
+        return s;
+    }
+    QStringList actionNames() const override { return {}; }
+};
+
+QAccessibleInterface *indicatorFactory(const QString &, QObject *object)
+{
+    if (auto *indicator = dynamic_cast<FormIndicator *>(object))
+        return new FormIndicatorAccessible(indicator);
+    return nullptr;
+}
+
+} // namespace
 
 JRFormTextField::JRFormTextField(QWidget *parent) : QWidget(parent)
 {
@@ -35,7 +75,13 @@ void JRFormTextField::setup()
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    m_indicator = new QToolButton(this);
+    // Asked before the widgets' own factory, which is installed when the application is.
+    static const bool installed = [] {
+        QAccessible::installFactory(indicatorFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    m_indicator = new FormIndicator(this);
     m_indicator->setAutoRaise(true);
     m_indicator->setFocusPolicy(Qt::NoFocus);
     m_indicator->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
