@@ -39,6 +39,7 @@ void JRConsultingController::viewDidLoad()
 
     m_tableView = new JRConsultingListView(this);
     m_tableView->setObjectName(QStringLiteral("consultingList"));
+    m_tableView->setAccessibleName(QString::fromUtf8("资讯列表"));
     m_tableView->setGeometry(rect());
     // A palette, not a style sheet: the carousel on the list keeps its own colours.
     QPalette listPalette = m_tableView->palette();

@@ -15,6 +15,7 @@
 #include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/PageControl.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -116,6 +117,11 @@ private Q_SLOTS:
         QCOMPARE(tab->scrollView()->desLabel()->text(),
                  jr::news::decodeServerText(tab->consultingManger()->getAboutFocusConsultingItemWithIndex(0)->Title()));
         QVERIFY(toasts().isEmpty());
+        // A screen reader reads the list by its name, and its rows by their titles.
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(tab->tableView());
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QString::fromUtf8("资讯列表"));
+        QCOMPARE(list->child(row.row())->text(QAccessible::Name), row.data(JRConsultingListModel::TitleRole).toString());
     }
 
     void dragDownReloadsFromPageOne()
