@@ -60,11 +60,13 @@ JRDownloadDetailCell::JRDownloadDetailCell(QWidget *parent)
         "QProgressBar{border:none;background:rgb(182,182,182);} QProgressBar::chunk{background:#2660AC;}"));
     m_progressView->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    // Read at a glance beside the title: 12 pixels, grey dark enough on the white row
+    // (5.7 : 1); at 8 pixels and half-transparent black it was a smudge.
     QFont small = font();
-    small.setPixelSize(8);
+    small.setPixelSize(12);
     m_progressLabel->setFont(small);
     m_progressLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_progressLabel->setStyleSheet(QStringLiteral("color: rgba(0,0,0,128);"));
+    m_progressLabel->setStyleSheet(QStringLiteral("color: #666666;"));
     m_progressLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     QFont reasonFont = font();

@@ -34,6 +34,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest/QtTest>
+#include <cmath>
 
 using jr::test::TestServer;
 using Status = JRReachabilityManger::NetworkStatus;
@@ -355,6 +356,45 @@ private Q_SLOTS:
         QCOMPARE(cell.accessibleDescription(), said);
         // The database keeps what it had until the record is stored again.
         QCOMPARE(storedState(QStringLiteral("5")), state);
+    }
+
+    // The size text reads at a glance on the white row: glyphs at least 12 pixels high in
+    // a grey of 4.5 : 1 or more against the white, whole, clear of the title and the button.
+    void sizeTextReadsOnItsRow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("320") << 320;
+        QTest::newRow("375") << 375;
+        QTest::newRow("1280") << 1280;
+    }
+    void sizeTextReadsOnItsRow()
+    {
+        QFETCH(int, width);
+        auto model = record(QStringLiteral("5"), QStringLiteral("B"), 2, Q_INT64_C(2999975936), Q_INT64_C(1720451072));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        JRDownloadDetailCell cell;
+        cell.resize(width, 60);
+        cell.setModel(model);
+        cell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cell));
+        QLabel *size = cell.progressLabel();
+        QCOMPARE(size->text(), QStringLiteral("1640.75MB/2861.00MB"));
+        QVERIFY2(size->font().pixelSize() >= 12, qPrintable(QString::number(size->font().pixelSize())));
+        QVERIFY(size->fontMetrics().horizontalAdvance(size->text()) <= size->width());
+        QVERIFY(!size->geometry().intersects(cell.downloadBtn()->geometry()));
+        QVERIFY(size->x() >= cell.titleLabel()->geometry().right());
+        // The darkest pixel of the drawn text, against the row's white.
+        const QImage shot = cell.grab(size->geometry()).toImage();
+        auto luminance = [](QColor c) {
+            auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        qreal darkest = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                darkest = qMin(darkest, luminance(shot.pixelColor(x, y)));
+        const qreal contrast = (1.0 + 0.05) / (darkest + 0.05);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 
     void startAndPauseFromARow()
