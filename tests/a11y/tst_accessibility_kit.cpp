@@ -225,9 +225,9 @@ private Q_SLOTS:
         QCOMPARE(data.opened, 1);
     }
 
-    // A form field's indicator is read as an indicator of its field, not a button to
-    // press, and says only what was checked: an empty field is never "valid", and an
-    // edit after a check makes it unchecked again.
+    // A form field's indicator is read as its field's state icon, not a button to press,
+    // and says only what was checked: an empty field is never "valid", and an edit after
+    // a check makes it unchecked again.
     void formFieldSaysItsState_data()
     {
         QTest::addColumn<QString>("steps");
@@ -261,7 +261,7 @@ private Q_SLOTS:
         }
         QAccessibleInterface *indicator = QAccessible::queryAccessibleInterface(field.leftIndicator());
         QCOMPARE(indicator->text(QAccessible::Name), spoken);
-        QCOMPARE(indicator->role(), QAccessible::Indicator);
+        QCOMPARE(indicator->role(), QAccessible::Graphic);
         QVERIFY(!indicator->actionInterface() || indicator->actionInterface()->actionNames().isEmpty());
         QVERIFY(!indicator->state().focusable);
         QCOMPARE(indicator->text(QAccessible::Description), QStringLiteral("请输入用户名/手机号/邮箱"));

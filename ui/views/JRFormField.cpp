@@ -11,17 +11,18 @@
 
 namespace {
 
-// The validation indicator: a button only to carry its icon. Read as what it is, an
-// indicator named by the state of its field, with nothing to press.
+// The validation indicator: a button only to carry its icon. Read as what it is, the
+// field's state icon, named by that state, with nothing to press.
 class FormIndicator : public QToolButton {
 public:
     using QToolButton::QToolButton;
 };
 
-// Its name is the state ("输入有误" ...); its description, what the field asks for.
+// Its name is the state ("输入有误" ...); its description, what the field asks for. An
+// image rather than QAccessible::Indicator, which the Linux bridge reads as "unknown".
 class FormIndicatorAccessible : public QAccessibleWidget {
 public:
-    explicit FormIndicatorAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Indicator) {}
+    explicit FormIndicatorAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Graphic) {}
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Description)

@@ -9,9 +9,9 @@
 class QToolButton;
 
 // The form text field: a line edit with a validation indicator (at its left edge, able
-// to carry an icon; read as an indicator, not a button), an optional separator line
-// along its bottom and an alert of its own that shows a validation message as its title
-// with one button "Ok" and gives the field the keyboard back when it closes.
+// to carry an icon; read as the field's state icon, not a button), an optional separator
+// line along its bottom and an alert of its own that shows a validation message as its
+// title with one button "Ok" and gives the field the keyboard back when it closes.
 class JRFormTextField : public QWidget {
     Q_OBJECT
 public:
