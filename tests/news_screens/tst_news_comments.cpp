@@ -225,14 +225,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("server error") << TestServer::FaultServerError << QString::fromUtf8("获取资讯评论列表失败！");
-        QTest::newRow("not a reply") << TestServer::FaultHtml << QString::fromUtf8("获取资讯评论列表失败！");
+        QTest::addColumn<int>("key"); // 0: a click
+        QTest::newRow("server error, click") << TestServer::FaultServerError << QString::fromUtf8("获取资讯评论列表失败！") << 0;
+        QTest::newRow("not a reply, Return") << TestServer::FaultHtml << QString::fromUtf8("获取资讯评论列表失败！") << int(Qt::Key_Return);
+        QTest::newRow("server error, Space") << TestServer::FaultServerError << QString::fromUtf8("获取资讯评论列表失败！") << int(Qt::Key_Space);
     }
 
     void pageFailures()
     {
         QFETCH(QString, fault);
         QFETCH(QString, toast);
+        QFETCH(int, key);
         const ConsultingItemPtr item = articleWith(3);
         QVERIFY(item);
         QVERIFY(m_server->setFault("GetInfoCommentList", fault));
@@ -247,9 +250,17 @@ private Q_SLOTS:
         QVERIFY(failure && failure->isVisible());
         QCOMPARE(failure->text(), toast + QStringLiteral("\n点击重新加载"));
         QVERIFY(failure->height() >= failure->heightForWidth(failure->width()));
-        // A tap asks for page 1 again and works.
+        // A tap, or its keys once Tab has reached it, asks for page 1
+        // again and works.
         QVERIFY(m_server->clearFaults());
-        QTest::mouseClick(failure, Qt::LeftButton);
+        if (key) {
+            for (int i = 0; i < 20 && QApplication::focusWidget() != failure; ++i)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : failure->window(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), failure);
+            QTest::keyClick(failure, Qt::Key(key));
+        } else {
+            QTest::mouseClick(failure, Qt::LeftButton);
+        }
         QTRY_VERIFY(!s.comments->loadFailureView());
         QTRY_VERIFY_WITH_TIMEOUT(s.comments->listModel()->rowCount() == 3 && idle(s.comments), 10000);
         QVERIFY(s.comments->tableView()->showsInfiniteScrolling());

@@ -18,6 +18,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QSet>
 #include <QtTest>
 
 namespace {
@@ -126,6 +128,52 @@ private Q_SLOTS:
             where = cover->findChild<QLabel *>(QStringLiteral("noNetworkText"))->geometry().center();
         QTest::mouseClick(cover, Qt::LeftButton, {}, where);
         QCOMPARE(m_screen->networkTaps, 1);
+    }
+
+    void coverTakesTheKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+
+    // What the cover hides leaves the Tab order, the cover is the stop in its place,
+    // and its keys press it as a tap does.
+    void coverTakesTheKeys()
+    {
+        QFETCH(int, key);
+        auto *second = new Screen;
+        m_nav->pushViewController(second, false);
+        QTRY_COMPARE(m_nav->topViewController(), second);
+        auto *hidden = new QPushButton(QStringLiteral("内容"), second);
+        hidden->show();
+        hidden->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), hidden);
+        second->detectionNetwork();
+        QWidget *cover = covers(second).first();
+        QTRY_COMPARE(QApplication::focusWidget(), cover);
+        QVERIFY(cover->focusPolicy() & Qt::TabFocus);
+        QWidget *back = second->backButton();
+        QVERIFY(back->focusPolicy() & Qt::TabFocus);
+        // Round and round the window both ways: the cover and the back button, never
+        // what lies under the cover.
+        QSet<QWidget *> seen;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, i % 2 ? Qt::ShiftModifier : Qt::NoModifier);
+            seen << QApplication::focusWidget();
+            QVERIFY(QApplication::focusWidget() != hidden);
+        }
+        QVERIFY(seen.contains(back));
+        // Focus put on what it hides comes to it.
+        hidden->setFocus();
+        QCOMPARE(QApplication::focusWidget(), cover);
+        QTest::keyClick(cover, Qt::Key(key));
+        QCOMPARE(second->networkTaps, 1);
+        // Gone, the screen's own stops are back.
+        second->removeNetworkView();
+        hidden->setFocus();
+        QCOMPARE(QApplication::focusWidget(), hidden);
     }
 
     // Put up while the window was small, the cover still fills the screen once the

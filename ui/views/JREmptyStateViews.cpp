@@ -3,6 +3,7 @@
 #include "platform/widgets/RefreshableListView.h"
 
 #include "platform/widgets/Accessibility.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/ViewTag.h"
 #include "ui/widgets/JRTapGesture.h"
@@ -130,6 +131,10 @@ QLabel *JRLoadFailure::make(QWidget *list, const QString &objectName, QObject *c
     view->setWordWrap(true);
     view->setCursor(Qt::PointingHandCursor);
     view->setStyleSheet(QStringLiteral("color: #808080; font-size: 15px; background: transparent;"));
+    // Pressed from the keys as by a tap (the tap takes Return and Space), in the
+    // list's place in the Tab order.
+    view->setFocusPolicy(Qt::StrongFocus);
+    jr::placeInTabOrder(list, {view});
     addTapGestureOnTarget(view, context, retry);
     jr::a11y::setPressHandler(view, [context = QPointer<QObject>(context), retry] {
         if (context && retry)

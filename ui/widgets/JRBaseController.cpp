@@ -18,6 +18,7 @@
 #include "ui/widgets/JRTapGesture.h"
 #include "ui/widgets/JRUINavigationBar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPalette>
@@ -79,6 +80,21 @@ public:
         screen->installEventFilter(this);
         setGeometry(screen->rect());
         layoutParts();
+
+        // The cover is the screen's one key stop: what it hides leaves the Tab order,
+        // and the keys that press it are its tap's.
+        setFocusPolicy(Qt::StrongFocus);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && isVisible() && hides(now))
+                setFocus(Qt::OtherFocusReason);
+        });
+    }
+
+    // Called once it is shown: keys that were on what it hides come to it.
+    void takeFocusFromScreen()
+    {
+        if (QWidget *focus = QApplication::focusWidget(); focus && hides(focus))
+            setFocus(Qt::OtherFocusReason);
     }
 
 protected:
@@ -88,9 +104,24 @@ protected:
             setGeometry(parentWidget()->rect());
         return QWidget::eventFilter(watched, event);
     }
+    // Tab passes over what the cover hides to the next stop of the window.
+    bool focusNextPrevChild(bool next) override
+    {
+        for (QWidget *w = this;;) {
+            w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+            if (!w || w == this)
+                return true;
+            if (hides(w) || w->window() != window() || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
     void resizeEvent(QResizeEvent *) override { layoutParts(); }
 
 private:
+    bool hides(const QWidget *w) const { return w != this && !isAncestorOf(w) && parentWidget()->isAncestorOf(w); }
+
     void layoutParts()
     {
         const int w = width();
@@ -201,6 +232,7 @@ void JRBaseController::detectionNetwork()
     });
     cover->show();
     cover->raise();
+    cover->takeFocusFromScreen();
 }
 
 void JRBaseController::onNetworkView() {}
