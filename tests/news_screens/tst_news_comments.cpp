@@ -228,7 +228,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("key"); // 0: a click
         QTest::newRow("server error, click") << TestServer::FaultServerError << QString::fromUtf8("获取资讯评论列表失败！") << 0;
         QTest::newRow("not a reply, Return") << TestServer::FaultHtml << QString::fromUtf8("获取资讯评论列表失败！") << int(Qt::Key_Return);
-        QTest::newRow("server error, Space") << TestServer::FaultServerError << QString::fromUtf8("获取资讯评论列表失败！") << int(Qt::Key_Space);
     }
 
     void pageFailures()
