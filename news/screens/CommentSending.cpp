@@ -35,9 +35,15 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
     }
     JRHUDManager *hud = JRHUDManager::sharedInstance();
     QWidget *hudView = nav ? static_cast<QWidget *>(nav) : static_cast<QWidget *>(screen);
-    hud->progressHUDOnView(hudView, nullptr, 0, QString::fromUtf8("正在发表"), QString());
+    const JRHUDManager::Handle sending = hud->progressHUDOnView(hudView, nullptr, 0, QString::fromUtf8("正在发表"), QString());
+    // The outcome takes the place of this HUD alone: another request's HUD raised
+    // meanwhile stays, and the outcome is told as a toast.
+    const auto tell = [sending](const QString &text) {
+        JRHUDManager::sharedInstance()->progressHUDDismiss(sending, true, JRHUDManager::kResultDelay, nullptr, 4, text,
+                                                           QString(), [] {});
+    };
     if (isBlankComment(text) || !item) {
-        hud->showHUDOnViewErrorTitle(screen, kCommentEmptyText, [] {});
+        tell(kCommentEmptyText);
         return;
     }
     bar->setPosting(true);
@@ -45,19 +51,16 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
     QPointer<JRCommentToolBar> barGuard(bar);
     ConsultingManger::SubInfoCommentFromUserID(
         JRCenterInfo::sharedInstance().UserId(), item->InfoId(), text,
-        [guard, barGuard, item, posted = std::move(posted)](const Result &result) {
+        [guard, barGuard, item, tell, posted = std::move(posted)](const Result &result) {
             if (barGuard)
                 barGuard->setPosting(false);
-            if (!guard)
-                return;
-            JRHUDManager *hud = JRHUDManager::sharedInstance();
             if (isSuccess(result)) {
                 item->setRemarkCount(QString::number(item->RemarkCount().toInt() + 1));
-                if (posted)
+                if (guard && posted)
                     posted();
-                hud->showHUDOnView(guard, QString::fromUtf8("发表评论成功！"), [] {});
+                tell(QString::fromUtf8("发表评论成功！"));
             } else {
-                hud->showHUDOnViewErrorTitle(guard, displayText(result, kCommentPostFailedText), [] {});
+                tell(displayText(result, kCommentPostFailedText));
             }
         });
 }

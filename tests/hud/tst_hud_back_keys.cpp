@@ -16,6 +16,7 @@
 #include "news/screens/JRCommentsController.h"
 #include "tests/account_screens/ScreenFixture.h"
 #include "tests/hud/HudTestSupport.h"
+#include "tests/news_screens/NewsScreenTestSupport.h"
 #include "tests/support/TypeText.h"
 #include "tests/video_core/ScriptedBackend.h"
 #include "ui/views/JRTextView.h"
@@ -397,6 +398,36 @@ private Q_SLOTS:
             QTest::keyClick(keyTarget(), Qt::Key_Left, Qt::AltModifier);
             QTRY_COMPARE(int(f.nav->viewControllers().size()), depth - 1);
         }
+    }
+
+    void commentOutcomeEndsOnlyItsHUD_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("article comment") << QStringLiteral("article comment");
+        QTest::newRow("class comment") << QStringLiteral("class comment");
+    }
+
+    // Another request lays its HUD while a comment is on its way (an article a push
+    // opens): the comment's outcome leaves that HUD up and is told as a toast.
+    void commentOutcomeEndsOnlyItsHUD()
+    {
+        QFETCH(QString, screen);
+        Case c = open(screen);
+        QVERIFY(c.screen);
+        QVERIFY(f.server->setFault(c.method, QString::fromLatin1(TestServer::FaultDelay), 2000));
+        c.send();
+        QTRY_COMPARE(ScreenFixture::hudText(), c.progress);
+        auto *hud = JRHUDManager::sharedInstance();
+        const JRHUDManager::Handle other = hud->progressHUDOnView(f.nav, nullptr, 0, QString::fromUtf8("正在加载.."), {});
+        QTRY_COMPARE(ScreenFixture::hudText(), QString::fromUtf8("正在加载.."));
+
+        QTRY_VERIFY_WITH_TIMEOUT(newstest::toasts().contains(QString::fromUtf8("发表评论成功！")), 20000);
+        c.outcome();
+        QVERIFY(other.isUp());
+        QCOMPARE(ScreenFixture::hudText(), QString::fromUtf8("正在加载.."));
+        QVERIFY(hud->progressHUD()->isShowing());
+        hud->progressHUDDismiss(other);
+        QTRY_VERIFY(!blockingHUD(f.window));
     }
 
     // The player takes its own back keys (its bar is hidden): they wait for its

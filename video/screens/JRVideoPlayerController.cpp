@@ -979,19 +979,29 @@ void JRVideoPlayerController::learnCommentView(JRLearnCommentView *, const QStri
 {
     auto *hud = JRHUDManager::sharedInstance();
     QWidget *hudView = navigationController() ? static_cast<QWidget *>(navigationController()) : this;
-    m_hud = hud->progressHUDOnView(hudView, nullptr, 0, QStringLiteral("正在发表"), QString());
+    const JRHUDManager::Handle sending = hud->progressHUDOnView(hudView, nullptr, 0, QStringLiteral("正在发表"), QString());
+    m_hud = sending;
+    // The outcome takes the place of this HUD alone: another request's HUD raised
+    // meanwhile stays, and the outcome is told as a toast.
+    const auto tell = [sending](const QString &text, std::function<void()> then) {
+        JRHUDManager::sharedInstance()->progressHUDDismiss(sending, true, JRHUDManager::kResultDelay, nullptr, 4, text,
+                                                           QString(), std::move(then));
+    };
     if (text.isNull() || jr::video::isBlankCommentText(text)) {
-        hud->showHUDOnViewErrorTitle(this, QStringLiteral("请输入评论"), [] {});
+        tell(QStringLiteral("请输入评论"), [] {});
         return;
     }
     QString packageId, courseId;
     if (m_type == 1) {
-        if (!m_lesson)
+        if (!m_lesson) {
+            hud->progressHUDDismiss(sending);
             return;
+        }
         packageId = m_lesson->PackageId();
         courseId = m_lesson->CourseId();
     } else if (m_type == 0) {
         if (!JRCenterInfo::sharedInstance().isLogin()) {
+            hud->progressHUDDismiss(sending);
             auto *login = new JRLoginController;
             m_player->pause();
             m_enterFlag = true;
@@ -1005,6 +1015,7 @@ void JRVideoPlayerController::learnCommentView(JRLearnCommentView *, const QStri
         packageId = m_openClassPacketId;
         courseId = m_courseId;
     } else {
+        hud->progressHUDDismiss(sending);
         return;
     }
     // A class opened from a push has no category: the request ends before it, and
@@ -1012,22 +1023,18 @@ void JRVideoPlayerController::learnCommentView(JRLearnCommentView *, const QStri
     QPointer<JRVideoPlayerController> self(this);
     JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(
         JRCenterInfo::sharedInstance().UserId(), packageId, courseId, text,
-        [self, success](const jr::course::Result &r) {
-            jr::Dispatch::mainAsync([self, success, r] {
-                auto *hud = JRHUDManager::sharedInstance();
+        [self, success, tell](const jr::course::Result &r) {
+            jr::Dispatch::mainAsync([self, success, tell, r] {
                 if (jr::course::isSuccess(r)) {
                     if (success)
                         success();
-                    if (!self)
-                        return;
-                    hud->showHUDOnView(self, QStringLiteral("发表评论成功！"), [self] {
+                    tell(QStringLiteral("发表评论成功！"), [self] {
                         if (self)
                             self->triggerPullToRefresh();
                     });
                     return;
                 }
-                if (self)
-                    hud->showHUDOnViewErrorTitle(self, jr::course::displayText(r, QStringLiteral("发表评论失败！")), [] {});
+                tell(jr::course::displayText(r, QStringLiteral("发表评论失败！")), [] {});
             });
         });
 }
