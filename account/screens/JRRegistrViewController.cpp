@@ -4,6 +4,7 @@
 #include "account/screens/JRCodeButtonMachine.h"
 #include "account/screens/JRRegistrInfoViewController.h"
 #include "net/AFWebServiceClient.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/NavigationController.h"
 #include "ui/core/JRColor.h"
 #include "ui/core/PXStringValidate.h"
@@ -14,6 +15,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -55,7 +57,15 @@ void JRRegistrViewController::viewDidLoad()
     m_promptlable->setStyleSheet(QStringLiteral("color: #63666b; background: transparent;"));
     m_promptlable->setText(QString::fromUtf8("      我已阅读并同意“用户协议”"));
     m_promptlable->setCursor(Qt::PointingHandCursor);
+    // A link to the agreement: a Tab stop pressed by Return or Space as by a tap, and
+    // read by its words without the spaces that make room for the tick.
+    m_promptlable->setFocusPolicy(Qt::StrongFocus);
+    m_promptlable->setAccessibleName(m_promptlable->text().trimmed());
     addTapGestureOnTarget(m_promptlable, this, [this] { userAgreement(); });
+    jr::a11y::setPressHandler(m_promptlable, [self = QPointer<JRRegistrViewController>(this)] {
+        if (self)
+            self->userAgreement();
+    }, QAccessible::Link);
 
     m_captchaBtn = addButton(this, JRCodeButtonMachine::requestTitle(), QStringLiteral("registr"));
     m_captchaBtn->setObjectName(QStringLiteral("captchaBtn"));

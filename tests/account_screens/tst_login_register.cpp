@@ -284,6 +284,17 @@ private Q_SLOTS:
         f.shot(f.nav->topViewController(), QStringLiteral("agreement"));
         f.nav->popViewControllerAnimated(false);
         QTRY_COMPARE(f.nav->topViewController(), step1);
+        // And by the keys: Tab reaches the line, read by its words, and Return opens it.
+        QLabel *agreement = step1->promptlable();
+        QCOMPARE(agreement->accessibleName(), QString::fromUtf8("我已阅读并同意“用户协议”"));
+        step1->phoneFieldView()->textField()->setFocus();
+        for (int i = 0; i < 6 && QApplication::focusWidget() != agreement; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), agreement);
+        QTest::keyClick(agreement, Qt::Key_Return);
+        QTRY_COMPARE(f.nav->topViewController()->title(), QString::fromUtf8("用户协议"));
+        f.nav->popViewControllerAnimated(false);
+        QTRY_COMPARE(f.nav->topViewController(), step1);
 
         const QString phone = QStringLiteral("13912345678");
         f.type(step1->phoneFieldView(), phone);
