@@ -10,6 +10,7 @@
 #include "account/screens/JRChangeUserInfoController.h"
 #include "download/core/ZSShareDownloadOperation.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ActionSheet.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/ImageLoader.h"
@@ -26,6 +27,7 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -100,6 +102,10 @@ JRUserInfoCell::JRUserInfoCell(const QString &title, const QString &iconName, in
     // The row is a button to the keys as to the mouse, named by its title.
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(title);
+    jr::a11y::setPressHandler(this, [self = QPointer<JRUserInfoCell>(this)] {
+        if (self)
+            Q_EMIT self->tapped();
+    });
 }
 
 void JRUserInfoCell::keyPressEvent(QKeyEvent *event)

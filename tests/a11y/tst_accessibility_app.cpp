@@ -213,6 +213,16 @@ private Q_SLOTS:
             QTRY_VERIFY(qobject_cast<JRPersonalCenterController *>(outer()->topViewController()));
             QTRY_VERIFY(!outer()->isAnimating());
             QCOMPARE(outer()->topViewController()->title(), QString::fromUtf8("用户中心"));
+            // Its rows are buttons to a screen reader, named by their titles.
+            const auto rows = outer()->topViewController()->findChildren<JRUserInfoCell *>();
+            QVERIFY(!rows.isEmpty());
+            for (JRUserInfoCell *row : rows) {
+                QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(row);
+                QCOMPARE(iface->role(), QAccessible::Button);
+                QVERIFY(!iface->text(QAccessible::Name).isEmpty());
+                QVERIFY(iface->actionInterface()
+                        && iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            }
         } else {
             QTRY_VERIFY(qobject_cast<JRLoginController *>(outer()->topViewController()));
         }
