@@ -175,6 +175,13 @@ void NavigationController::pushViewController(ViewController *controller, bool a
         return;
     finishRunningAnimation();
     ViewController *from = topViewController();
+    if (from) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && from->isAncestorOf(focus))
+            m_coveredFocus.insert(from, focus);
+        else
+            m_coveredFocus.remove(from);
+    }
     controller->setParentViewController(this);
     controller->setParent(this);
     controller->loadViewIfNeeded();
@@ -345,8 +352,18 @@ void NavigationController::finishRunningAnimation()
         if (!focus || focus->window() == window()) {
             if (!focus || !to->isAncestorOf(focus))
                 to->setFocus(Qt::OtherFocusReason);
+            // Back on a screen that did not place the keys itself: where they were.
+            const QPointer<QWidget> before = m_transition.push ? QPointer<QWidget>() : m_coveredFocus.take(to);
+            if (before && QApplication::focusWidget() == to && to->isAncestorOf(before) && before->isVisibleTo(to)
+                && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus))
+                before->setFocus(Qt::OtherFocusReason);
         }
     }
+    // Keys of screens gone from the stack go with them (compared as addresses alone).
+    const auto stacked = [this](const ViewController *c) {
+        return std::any_of(m_stack.cbegin(), m_stack.cend(), [c](const QPointer<ViewController> &p) { return p.data() == c; });
+    };
+    m_coveredFocus.removeIf([&](const auto &entry) { return !entry.value() || !stacked(entry.key()); });
     if (to && !m_transition.cancelled)
         Q_EMIT didShowViewController(to);
 }

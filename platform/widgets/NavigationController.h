@@ -3,6 +3,7 @@
 #include "platform/widgets/ViewController.h"
 
 #include <QList>
+#include <QHash>
 #include <QPointer>
 #include <functional>
 
@@ -104,6 +105,9 @@ private:
         bool cancelled = false; // a drag-back that was let go early
     } m_transition;
     bool m_inTransition = false;
+    // Where the keys were on a screen when another was pushed over it: they go back
+    // there when it shows again.
+    QHash<const ViewController *, QPointer<QWidget>> m_coveredFocus;
     class NavigationDragBack *m_dragBack = nullptr;
     QWidget *m_shadow = nullptr;
 };

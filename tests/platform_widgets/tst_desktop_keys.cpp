@@ -125,6 +125,8 @@ class TestDesktopKeys : public QObject {
 private Q_SLOTS:
     void backGoesBack_data();
     void backGoesBack();
+    void backReturnsTheKeysWhereTheyWere_data();
+    void backReturnsTheKeysWhereTheyWere();
     void backFromTheTabBar_data();
     void backFromTheTabBar();
     void tabsFromTheKeyboard_data();
@@ -201,6 +203,40 @@ void TestDesktopKeys::backGoesBack()
     send(root->edit);
     QVERIFY(settled(nav));
     QCOMPARE(nav->viewControllers(), QList<ViewController *>{root});
+}
+
+void TestDesktopKeys::backReturnsTheKeysWhereTheyWere_data()
+{
+    QTest::addColumn<bool>("animated");
+    QTest::newRow("at once") << false;
+    QTest::newRow("sliding") << true;
+}
+
+// The widget that had the keys when a screen was pushed over its own has them again
+// once the user comes back, two screens deep too.
+void TestDesktopKeys::backReturnsTheKeysWhereTheyWere()
+{
+    QFETCH(bool, animated);
+    Stack stack;
+    QVERIFY(stack.shown());
+    QApplication::setActiveWindow(&stack.window);
+    NavigationController *nav = stack.nav;
+    stack.root->list->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), stack.root->list);
+    auto *first = new Screen("first");
+    nav->pushViewController(first, animated);
+    QVERIFY(settled(nav));
+    first->page->setFocus(Qt::TabFocusReason);
+    nav->pushViewController(new Screen("second"), animated);
+    QVERIFY(settled(nav));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(settled(nav));
+    QCOMPARE(nav->topViewController(), first);
+    QCOMPARE(QApplication::focusWidget(), first->page);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    QVERIFY(settled(nav));
+    QCOMPARE(nav->topViewController(), stack.root);
+    QCOMPARE(QApplication::focusWidget(), stack.root->list);
 }
 
 void TestDesktopKeys::backFromTheTabBar_data()
