@@ -95,6 +95,8 @@ private Q_SLOTS:
     void realPlaybackFromStandIn();
     void realPlaybackOutlivesBusyMainThread();
     void realPlaybackStartsAgainAtTheEnd();
+    void realPlaybackFailsThenPlaysOnceTheServerIsBack_data();
+    void realPlaybackFailsThenPlaysOnceTheServerIsBack();
     void realSeekInLongStreamFetchesOnlyWhatPlays();
 
 private:
@@ -579,6 +581,45 @@ void TstVideoCore::realPlaybackStartsAgainAtTheEnd()
     QTRY_COMPARE_WITH_TIMEOUT(player.playbackState(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 0.3 && player.currentPlaybackTime() < 5.0, 10000);
     QCOMPARE(finished.count(), 1);
+    player.stop();
+}
+
+void TstVideoCore::realPlaybackFailsThenPlaysOnceTheServerIsBack_data()
+{
+    QTest::addColumn<bool>("playedToTheEnd");
+    QTest::newRow("never loaded") << false;
+    QTest::newRow("played to its end") << true;
+}
+
+// A lesson that could not be loaded shows it is not playing, and play, once its
+// server answers again, opens it anew and plays.
+void TstVideoCore::realPlaybackFailsThenPlaysOnceTheServerIsBack()
+{
+    QFETCH(bool, playedToTheEnd);
+    VideoCloudPlayerController player(account());
+    QSignalSpy finished(&player, &VideoCloudPlayerController::playbackDidFinish);
+    const QUrl url = mediaUrl(*m_server, knownVideoId(*m_server));
+    player.setContentURL(url);
+    if (playedToTheEnd) {
+        QSignalSpy duration(&player, &VideoCloudPlayerController::durationAvailable);
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(duration.count() == 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 0.3, 15000);
+        player.setCurrentPlaybackTime(player.duration() - 0.8);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+        QCOMPARE(finished.at(0).at(0).toInt(), 0);
+        finished.clear();
+    }
+    m_server->stop();
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+    QCOMPARE(finished.last().at(0).toInt(), 1);
+    QTRY_VERIFY(player.playbackState() != 1);
+
+    QVERIFY(m_server->restartOnSamePort());
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.playbackState(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 0.3, 15000);
     player.stop();
 }
 

@@ -36,15 +36,29 @@ MediaBackend::Status toStatus(QMediaPlayer::MediaStatus s)
 
 } // namespace
 
-QtMediaBackend::QtMediaBackend(QObject *parent) : MediaBackend(parent), m_player(new QMediaPlayer(this))
+QtMediaBackend::QtMediaBackend(QObject *parent) : MediaBackend(parent)
 {
     enableStreamSeeking();
     // Without a sound device an audio output fails the whole stream, and probing for
     // one blocks the main thread; the picture plays silent instead.
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
+    if (!QMediaDevices::audioOutputs().isEmpty())
         m_audio = new QAudioOutput(this);
-        m_player->setAudioOutput(m_audio);
+    makePlayer();
+}
+
+void QtMediaBackend::makePlayer()
+{
+    if (m_player) {
+        m_player->disconnect(this);
+        m_player->setVideoOutput(nullptr);
+        m_player->setAudioOutput(nullptr);
+        m_player->deleteLater();
     }
+    m_player = new QMediaPlayer(this);
+    if (m_audio)
+        m_player->setAudioOutput(m_audio);
+    if (m_videoOutput)
+        m_player->setVideoOutput(m_videoOutput);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
         if (!m_recovering)
             Q_EMIT stateChanged(toState(s));
@@ -77,7 +91,14 @@ void QtMediaBackend::streamFailed(const QString &text)
     const bool wasLoaded = m_player->duration() > 0;
     if (source.isEmpty() || !wasLoaded || m_recoveries >= 3) {
         m_recovering = false;
+        m_failed = !source.isEmpty();
+        m_failedAtMs = m_player->position();
         Q_EMIT errorOccurred(text);
+        // A failed player can still call itself playing, and the reopenings' own
+        // changes were kept quiet: it has stopped, and says so.
+        if (m_player->playbackState() != QMediaPlayer::StoppedState)
+            m_player->stop();
+        Q_EMIT stateChanged(State::Stopped);
         return;
     }
     ++m_recoveries;
@@ -98,12 +119,26 @@ void QtMediaBackend::setSource(const QUrl &url)
 {
     m_recovering = false;
     m_recoveries = 0;
+    m_failed = false;
     m_player->setSource(url);
 }
 QUrl QtMediaBackend::source() const { return m_player->source(); }
 
 void QtMediaBackend::play()
 {
+    if (m_failed) {
+        // A player whose stream failed for good keeps failing it, whatever it is
+        // given: a new one tries the server again, from where the stream stood.
+        m_failed = false;
+        m_recoveries = 0;
+        const QUrl source = m_player->source();
+        makePlayer();
+        m_player->setSource(source);
+        if (m_failedAtMs > 0)
+            m_player->setPosition(m_failedAtMs);
+        m_player->play();
+        return;
+    }
     // At the end a new start plays the lesson again from its beginning.
     if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
         m_player->setPosition(0);
@@ -131,6 +166,10 @@ void QtMediaBackend::setVolume(float volume)
         m_audio->setVolume(m_volume);
 }
 
-void QtMediaBackend::setVideoOutput(QObject *output) { m_player->setVideoOutput(output); }
+void QtMediaBackend::setVideoOutput(QObject *output)
+{
+    m_videoOutput = output;
+    m_player->setVideoOutput(output);
+}
 
 } // namespace jr::video

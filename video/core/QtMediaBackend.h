@@ -3,6 +3,8 @@
 // Built into the media module only: the program sees MediaBackend alone.
 #include "video/core/MediaBackend.h"
 
+#include <QPointer>
+
 class QMediaPlayer;
 class QAudioOutput;
 
@@ -42,14 +44,20 @@ public:
     bool hasAudioOutput() const { return m_audio != nullptr; }
 
 private:
+    // A new player in place of the current one, given the same outputs.
+    void makePlayer();
     void streamFailed(const QString &text);
 
-    QMediaPlayer *m_player;
+    QMediaPlayer *m_player = nullptr;
+    QPointer<QObject> m_videoOutput;
     QAudioOutput *m_audio = nullptr;
     float m_volume = 1.0f;
     // Opening the same source again after the framework dropped a playing stream.
     bool m_recovering = false;
     int m_recoveries = 0;
+    // The stream failed for good: the next play opens it anew, from where it was.
+    bool m_failed = false;
+    qint64 m_failedAtMs = 0;
 };
 
 } // namespace jr::video
