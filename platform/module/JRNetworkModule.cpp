@@ -65,6 +65,8 @@ public:
             // reply would hold the request for ever without a deadline of its own.
             m_deadline = new QTimer(this);
             m_deadline->setSingleShot(true);
+            // Never before its time: a coarse timer may fire 5 % early.
+            m_deadline->setTimerType(Qt::PreciseTimer);
             connect(m_deadline, &QTimer::timeout, this, [this] { cut(DeadlineError); });
             m_deadline->start(request.deadlineMs);
         }
