@@ -155,7 +155,13 @@ void QtMediaBackend::stop()
 MediaBackend::State QtMediaBackend::state() const { return toState(m_player->playbackState()); }
 MediaBackend::Status QtMediaBackend::status() const { return toStatus(m_player->mediaStatus()); }
 qint64 QtMediaBackend::positionMs() const { return m_player->position(); }
-void QtMediaBackend::setPositionMs(qint64 ms) { m_player->setPosition(ms); }
+void QtMediaBackend::setPositionMs(qint64 ms)
+{
+    // A failed stream opens again where the user last put it.
+    if (m_failed)
+        m_failedAtMs = ms;
+    m_player->setPosition(ms);
+}
 qint64 QtMediaBackend::durationMs() const { return m_player->duration(); }
 float QtMediaBackend::volume() const { return m_volume; }
 
