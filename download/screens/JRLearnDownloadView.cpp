@@ -94,6 +94,9 @@ void JRLearnDownloadCell::setModel(const JRLearnDownloadModelPtr &model)
     } else if (model->downloadState == 2) {
         m_buttonShown = false;
     }
+    // A lesson still to choose is read as a check box would be: checked when chosen.
+    setCheckable(m_buttonShown);
+    setChecked(m_buttonShown && m_buttonSelected);
     setAccessibleName(model->title);
     setAccessibleDescription(!m_buttonShown      ? QString::fromUtf8("已缓存")
                              : m_buttonSelected ? QString::fromUtf8("已选")

@@ -1206,13 +1206,31 @@ private Q_SLOTS:
             QTRY_VERIFY(button->hasFocus());
             QTest::keyClick(m_nav->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         };
+        // A screen reader hears each lesson's choice as a check box's state.
+        const auto checkedFor = [&](int row) {
+            const QAccessible::State state = QAccessible::queryAccessibleInterface(panel->cellAt(row))->state();
+            return state.checkable && state.checked;
+        };
         press(selectAll);
         QCOMPARE(selectAll->text(), QStringLiteral("取消全选"));
-        for (int row = 0; row < 3; ++row)
+        for (int row = 0; row < 3; ++row) {
             QVERIFY(panel->cellAt(row)->isButtonSelected());
+            QVERIFY(checkedFor(row));
+        }
         press(selectAll);
         QCOMPARE(selectAll->text(), QStringLiteral("全选"));
         QVERIFY(!panel->cellAt(0)->isButtonSelected());
+        QVERIFY(!checkedFor(0));
+        // Space on a lesson chooses it.
+        panel->cellAt(1)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(panel->cellAt(1)->hasFocus());
+        QTest::keyClick(m_nav->windowHandle(), Qt::Key_Space);
+        QVERIFY(panel->cellAt(1)->isButtonSelected());
+        QVERIFY(checkedFor(1));
+        QVERIFY(!checkedFor(0));
+        QTest::keyClick(m_nav->windowHandle(), Qt::Key_Space);
+        QVERIFY(!panel->cellAt(1)->isButtonSelected());
+        QVERIFY(!checkedFor(1));
         press(selectAll);
         press(panel->bottomView()->comfirmBtn());
         QTRY_COMPARE(hudText(), QStringLiteral("3条加入了缓存列表"));
