@@ -9,6 +9,7 @@
 #include "ui/views/JRImageButtons.h"
 #include "ui/widgets/JRHUDManager.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -302,6 +303,8 @@ void JRLearnDownloadView::open()
     m_open = false;
     fitToScreen(); // from below its screen, at the screen's size now
     m_open = true;
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus != this && !isAncestorOf(focus))
+        m_opener = focus;
     raise();
     show();
     setFocus();
@@ -311,6 +314,9 @@ void JRLearnDownloadView::open()
 void JRLearnDownloadView::cancelBtnClick()
 {
     m_open = false;
+    if (QWidget *focus = QApplication::focusWidget(); focus && (focus == this || isAncestorOf(focus)) && m_opener
+        && m_opener->isVisible() && m_opener->isEnabled())
+        m_opener->setFocus(Qt::OtherFocusReason);
     slideTo(m_restY, true);
 }
 

@@ -137,4 +137,6 @@ private:
     int m_restY;
     bool m_open = false;
     QPointer<QPropertyAnimation> m_slide;
+    // What had the keys when the panel opened (its screen's 下载): they go back there.
+    QPointer<QWidget> m_opener;
 };

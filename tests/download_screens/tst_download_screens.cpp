@@ -1189,6 +1189,11 @@ private Q_SLOTS:
         QTest::qWait(0);
         QApplication::setActiveWindow(m_nav.get());
         QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+        // The screen's own button that opens the panel has the keys.
+        auto *opener = new QPushButton(QStringLiteral("下载"), video);
+        opener->show();
+        opener->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(opener->hasFocus());
         JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, manager);
         QVERIFY(panel);
         QPushButton *selectAll = panel->bottomView()->seletedAllBtn();
@@ -1236,6 +1241,8 @@ private Q_SLOTS:
         QTRY_COMPARE(hudText(), QStringLiteral("3条加入了缓存列表"));
         QCOMPARE(JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("K1"))->courseCount, 3);
         QTRY_VERIFY(panel->isHidden());
+        // Closed, it gives the keys back to what opened it.
+        QCOMPARE(QApplication::focusWidget(), opener);
     }
 
     void chooserHandsLessonsOver()
