@@ -4,6 +4,7 @@
 #include "download/core/ZSShareDownloadOperation.h"
 #include "download/screens/JRDownloadListView.h"
 #include "download/screens/JRDownloadNetworkCheck.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/ImageNamed.h"
 #include "ui/views/JRImageButtons.h"
@@ -81,6 +82,11 @@ JRLearnDownloadCell::JRLearnDownloadCell(QWidget *parent)
     : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Read as a check box that is pressed, as a tap presses it.
+    jr::a11y::setPressHandler(this, [self = QPointer<JRLearnDownloadCell>(this)] {
+        if (self)
+            self->animateClick();
+    }, QAccessible::CheckBox);
 }
 
 void JRLearnDownloadCell::setModel(const JRLearnDownloadModelPtr &model)
@@ -95,7 +101,7 @@ void JRLearnDownloadCell::setModel(const JRLearnDownloadModelPtr &model)
     } else if (model->downloadState == 2) {
         m_buttonShown = false;
     }
-    // A lesson still to choose is read as a check box would be: checked when chosen.
+    // A lesson still to choose is checked when chosen.
     setCheckable(m_buttonShown);
     setChecked(m_buttonShown && m_buttonSelected);
     setAccessibleName(model->title);

@@ -3,6 +3,7 @@
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/ProgressHUD.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
@@ -289,6 +290,16 @@ public:
     QStringList actionNames() const override
     {
         return widget()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+    // A checkable button says whether it is checked, whatever role it is read with.
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (auto *button = qobject_cast<const QAbstractButton *>(widget()); button && button->isCheckable()) {
+            s.checkable = true;
+            s.checked = button->isChecked();
+        }
+        return s;
     }
     void doAction(const QString &name) override
     {
