@@ -219,6 +219,8 @@ bool peerIsOwn(int fd)
 struct HolderSocket {
     enum State { Unsaid, None, At } state = Unsaid;
     QString path;
+    // The socket it named, or empty.
+    QString named() const { return state == At ? path : QString(); }
 };
 
 HolderSocket holderSocket()
@@ -410,7 +412,7 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &arguments, int wa
         }
         // The holder answers once its event loop runs; until then the request
         // waits on the connection rather than being sent twice.
-        switch (handOver(message, qMin(left, 250), left)) {
+        switch (handOver(message, holder.named(), qMin(left, 250), left)) {
         case HandOver::Taken:
             return Claim::HandedOver;
         case HandOver::Refused:
@@ -436,15 +438,15 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &arguments, int wa
     }
 }
 
-SingleInstance::HandOver SingleInstance::handOver(const QByteArray &message, int connectMs, int answerMs)
+SingleInstance::HandOver SingleInstance::handOver(const QByteArray &message, const QString &namedSocket, int connectMs,
+                                                  int answerMs)
 {
     // The socket the running start named in its lock, else the one this start would
     // use; either way in a folder that is this user's alone.
-    const HolderSocket holder = holderSocket();
     SocketFolder folder;
     QByteArray name;
-    if (holder.state == HolderSocket::At) {
-        const QFileInfo named(holder.path);
+    if (!namedSocket.isEmpty()) {
+        const QFileInfo named(namedSocket);
         folder = SocketFolder(named.path(), false);
         name = QFile::encodeName(named.fileName());
         if (!folder.isUsable()) {
@@ -454,7 +456,7 @@ SingleInstance::HandOver SingleInstance::handOver(const QByteArray &message, int
             if (::lstat(QFile::encodeName(named.path()).constData(), &st) != 0 && errno == ENOENT)
                 return HandOver::NoListener;
             m_unreachable = QStringLiteral("its socket %1 lies in a folder open to others")
-                                .arg(QDir::toNativeSeparators(holder.path));
+                                .arg(QDir::toNativeSeparators(namedSocket));
             return HandOver::Refused;
         }
     } else {
@@ -501,7 +503,8 @@ SingleInstance::HandOver SingleInstance::handOver(const QByteArray &message, int
 
 bool SingleInstance::tryForwardToRunning(const QStringList &arguments, int timeoutMs)
 {
-    return handOver(encodeRequest(parseArguments(arguments)), timeoutMs, timeoutMs) == HandOver::Taken;
+    return handOver(encodeRequest(parseArguments(arguments)), holderSocket().named(), timeoutMs, timeoutMs)
+           == HandOver::Taken;
 }
 
 void SingleInstance::listen()

@@ -81,7 +81,9 @@ Q_SIGNALS:
 
 private:
     enum class HandOver { Taken, NoListener, Unanswered, Refused };
-    HandOver handOver(const QByteArray &message, int connectMs, int answerMs);
+    // To the socket the holder named in its lock (namedSocket), else to the one this
+    // start would listen on.
+    HandOver handOver(const QByteArray &message, const QString &namedSocket, int connectMs, int answerMs);
     void onNewConnection();
     void onReadable(int fd);
     void closeConnection(int fd);
