@@ -168,7 +168,7 @@ void showErrorHUD(jr::ViewController *screen, const QString &text)
 
 void showTextHUD(const HUDHandle &hud, const QString &text, HUDBlock block)
 {
-    JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, 1.0, nullptr, 4, text, QString(), std::move(block));
+    JRHUDManager::sharedInstance()->progressHUDDismissWithText(hud, text, std::move(block), 1.0);
 }
 
 void showResultHUD(const HUDHandle &hud, bool success, const QString &text, HUDBlock block)

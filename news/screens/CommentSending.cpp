@@ -35,15 +35,11 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
     }
     JRHUDManager *hud = JRHUDManager::sharedInstance();
     QWidget *hudView = nav ? static_cast<QWidget *>(nav) : static_cast<QWidget *>(screen);
-    const JRHUDManager::Handle sending = hud->progressHUDOnView(hudView, nullptr, 0, QString::fromUtf8("正在发表"), QString());
     // The outcome takes the place of this HUD alone: another request's HUD raised
     // meanwhile stays, and the outcome is told as a toast.
-    const auto tell = [sending](const QString &text) {
-        JRHUDManager::sharedInstance()->progressHUDDismiss(sending, true, JRHUDManager::kResultDelay, nullptr, 4, text,
-                                                           QString(), [] {});
-    };
+    const JRHUDManager::Handle sending = hud->progressHUDOnView(hudView, nullptr, 0, QString::fromUtf8("正在发表"), QString());
     if (isBlankComment(text) || !item) {
-        tell(kCommentEmptyText);
+        hud->progressHUDDismissWithText(sending, kCommentEmptyText);
         return;
     }
     bar->setPosting(true);
@@ -51,16 +47,17 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
     QPointer<JRCommentToolBar> barGuard(bar);
     ConsultingManger::SubInfoCommentFromUserID(
         JRCenterInfo::sharedInstance().UserId(), item->InfoId(), text,
-        [guard, barGuard, item, tell, posted = std::move(posted)](const Result &result) {
+        [guard, barGuard, item, sending, posted = std::move(posted)](const Result &result) {
             if (barGuard)
                 barGuard->setPosting(false);
             if (isSuccess(result)) {
                 item->setRemarkCount(QString::number(item->RemarkCount().toInt() + 1));
                 if (guard && posted)
                     posted();
-                tell(QString::fromUtf8("发表评论成功！"));
+                JRHUDManager::sharedInstance()->progressHUDDismissWithText(sending, QString::fromUtf8("发表评论成功！"));
             } else {
-                tell(displayText(result, kCommentPostFailedText));
+                JRHUDManager::sharedInstance()->progressHUDDismissWithText(sending,
+                                                                           displayText(result, kCommentPostFailedText));
             }
         });
 }

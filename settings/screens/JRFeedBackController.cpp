@@ -176,16 +176,16 @@ void JRFeedBackController::didClickSendButton()
             jr::Dispatch::mainAsync([self, hud, error] {
                 auto *manager = JRHUDManager::sharedInstance();
                 if (!error) {
-                    manager->progressHUDDismiss(hud, true, 1.0, nullptr, 4, QString::fromUtf8("发送成功"), QString(), [self] {
+                    manager->progressHUDDismissWithText(hud, QString::fromUtf8("发送成功"), [self] {
                         if (self && self->navigationController())
                             self->navigationController()->popToRootViewControllerAnimated(true);
-                    });
+                    }, 1.0);
                     return;
                 }
                 const QVariant value = error->value(QStringLiteral("error"));
                 const QString title = value.typeId() == QMetaType::QString ? value.toString()
                                                                            : QString::fromUtf8("意见反馈失败！");
-                manager->progressHUDDismiss(hud, true, 1.0, nullptr, 4, title, QString(), {});
+                manager->progressHUDDismissWithText(hud, title, {}, 1.0);
             });
         });
 }

@@ -272,6 +272,11 @@ void JRHUDManager::progressHUDDismiss(const Handle &handle, bool animated, doubl
     });
 }
 
+void JRHUDManager::progressHUDDismissWithText(const Handle &hud, const QString &text, HUDBlock block, double afterDelay)
+{
+    progressHUDDismiss(hud, true, afterDelay, nullptr, ProgressHUD::Text, text, QString(), std::move(block));
+}
+
 void JRHUDManager::progressHUDDismiss(const Handle &handle)
 {
     JR_ON_MAIN_THREAD(progressHUDDismiss(handle))

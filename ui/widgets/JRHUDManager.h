@@ -71,6 +71,10 @@ public:
                             const QString &title, const QString &detailTitle, HUDBlock block);
     // Hides the handle's HUD, animated, if it is still up; any other HUD stays.
     void progressHUDDismiss(const Handle &hud);
+    // The request's outcome in words alone (mode 4) in place of its HUD, hidden after
+    // afterDelay seconds: progressHUDDismiss above with a text.
+    void progressHUDDismissWithText(const Handle &hud, const QString &text, HUDBlock block = {},
+                                    double afterDelay = kResultDelay);
 
     // A HUD finished hiding: forget it (and remove it) when it is the current one.
     void hudWasHidden(jr::ProgressHUD *hud);

@@ -979,16 +979,12 @@ void JRVideoPlayerController::learnCommentView(JRLearnCommentView *, const QStri
 {
     auto *hud = JRHUDManager::sharedInstance();
     QWidget *hudView = navigationController() ? static_cast<QWidget *>(navigationController()) : this;
-    const JRHUDManager::Handle sending = hud->progressHUDOnView(hudView, nullptr, 0, QStringLiteral("正在发表"), QString());
-    m_hud = sending;
     // The outcome takes the place of this HUD alone: another request's HUD raised
     // meanwhile stays, and the outcome is told as a toast.
-    const auto tell = [sending](const QString &text, std::function<void()> then) {
-        JRHUDManager::sharedInstance()->progressHUDDismiss(sending, true, JRHUDManager::kResultDelay, nullptr, 4, text,
-                                                           QString(), std::move(then));
-    };
+    const JRHUDManager::Handle sending = hud->progressHUDOnView(hudView, nullptr, 0, QStringLiteral("正在发表"), QString());
+    m_hud = sending;
     if (text.isNull() || jr::video::isBlankCommentText(text)) {
-        tell(QStringLiteral("请输入评论"), [] {});
+        hud->progressHUDDismissWithText(sending, QStringLiteral("请输入评论"));
         return;
     }
     QString packageId, courseId;
@@ -1023,18 +1019,19 @@ void JRVideoPlayerController::learnCommentView(JRLearnCommentView *, const QStri
     QPointer<JRVideoPlayerController> self(this);
     JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(
         JRCenterInfo::sharedInstance().UserId(), packageId, courseId, text,
-        [self, success, tell](const jr::course::Result &r) {
-            jr::Dispatch::mainAsync([self, success, tell, r] {
+        [self, success, sending](const jr::course::Result &r) {
+            jr::Dispatch::mainAsync([self, success, sending, r] {
+                auto *hud = JRHUDManager::sharedInstance();
                 if (jr::course::isSuccess(r)) {
                     if (success)
                         success();
-                    tell(QStringLiteral("发表评论成功！"), [self] {
+                    hud->progressHUDDismissWithText(sending, QStringLiteral("发表评论成功！"), [self] {
                         if (self)
                             self->triggerPullToRefresh();
                     });
                     return;
                 }
-                tell(jr::course::displayText(r, QStringLiteral("发表评论失败！")), [] {});
+                hud->progressHUDDismissWithText(sending, jr::course::displayText(r, QStringLiteral("发表评论失败！")));
             });
         });
 }
