@@ -6,6 +6,7 @@
 #include "download/screens/JRDownloadNetworkCheck.h"
 #include "platform/widgets/Accessibility.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/widgets/ImageNamed.h"
 #include "ui/views/JRImageButtons.h"
 #include "ui/widgets/JRHUDManager.h"
@@ -309,7 +310,7 @@ void JRLearnDownloadView::open()
     m_open = false;
     fitToScreen(); // from below its screen, at the screen's size now
     m_open = true;
-    if (QWidget *focus = QApplication::focusWidget(); focus && focus != this && !isAncestorOf(focus))
+    if (QWidget *focus = jr::focusOutside(this))
         m_opener = focus;
     raise();
     show();
@@ -320,9 +321,9 @@ void JRLearnDownloadView::open()
 void JRLearnDownloadView::cancelBtnClick()
 {
     m_open = false;
-    if (QWidget *focus = QApplication::focusWidget(); focus && (focus == this || isAncestorOf(focus)) && m_opener
-        && m_opener->isVisible() && m_opener->isEnabled())
-        m_opener->setFocus(Qt::OtherFocusReason);
+    // Keys on the panel go back to what opened it.
+    if (QApplication::focusWidget() && !jr::focusOutside(this))
+        jr::giveFocusBack(m_opener);
     slideTo(m_restY, true);
 }
 

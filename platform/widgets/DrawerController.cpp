@@ -443,10 +443,7 @@ bool DrawerController::holdsKeys(ViewController *drawer)
 
 void DrawerController::returnFocus()
 {
-    QWidget *back = std::exchange(m_focusBeforeOpen, nullptr);
-    if (back && back->isVisible() && back->isEnabled())
-        back->setFocus(Qt::OtherFocusReason);
-    else if (m_center)
+    if (!giveFocusBack(std::exchange(m_focusBeforeOpen, nullptr)) && m_center)
         m_center->setFocus(Qt::OtherFocusReason);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/widgets/FocusChain.h"
 
+#include <QApplication>
 #include <QList>
 #include <QWidget>
 
@@ -19,6 +20,20 @@ bool focusNextPrevWithin(QWidget *scope, bool next)
     const qsizetype n = stops.size();
     const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
     stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+QWidget *focusOutside(const QWidget *taker)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && focus != taker && !taker->isAncestorOf(focus) ? focus : nullptr;
+}
+
+bool giveFocusBack(QWidget *widget)
+{
+    if (!widget || !widget->isVisible() || !widget->isEnabled())
+        return false;
+    widget->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

@@ -17,4 +17,11 @@ bool focusNextPrevWithin(QWidget *scope, bool next);
 // after the screen around them otherwise join the order at the window's end.
 void placeInTabOrder(QWidget *anchor, const QList<QWidget *> &widgets);
 
+// What has the keys now, when it lies outside `taker`: kept by a panel, a cover or a
+// drawer as it takes the keys, to give them back when it goes. Else nullptr.
+QWidget *focusOutside(const QWidget *taker);
+// Gives the keys back to `widget` when it can still take them (shown and enabled);
+// false when it cannot, and the caller places them itself.
+bool giveFocusBack(QWidget *widget);
+
 } // namespace jr

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <utility>
+
 namespace jr {
 
 namespace {
@@ -161,8 +163,7 @@ void ModalCover::showInView(QWidget *host)
     guardKeys();
     aboutToPresent();
     if (!m_showing) {
-        QWidget *focus = QApplication::focusWidget();
-        m_focusBefore = focus && !isAncestorOf(focus) ? focus : nullptr;
+        m_focusBefore = focusOutside(this);
         m_showing = true;
         visibleCovers().append(this);
     }
@@ -196,9 +197,7 @@ void ModalCover::close(bool completion, int index)
     m_showing = false;
     visibleCovers().removeAll(this);
     QWidget::setVisible(false);
-    if (m_focusBefore && m_focusBefore->isVisible())
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
-    m_focusBefore = nullptr;
+    giveFocusBack(std::exchange(m_focusBefore, nullptr));
 
     QPointer<ModalCover> self(this);
     if (completion) {

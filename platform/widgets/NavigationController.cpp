@@ -2,6 +2,7 @@
 
 #include "platform/widgets/DrawerController.h"
 #include "platform/widgets/EdgeShadow.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/widgets/ModalCover.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationItem.h"
@@ -354,9 +355,9 @@ void NavigationController::finishRunningAnimation()
                 to->setFocus(Qt::OtherFocusReason);
             // Back on a screen that did not place the keys itself: where they were.
             const QPointer<QWidget> before = m_transition.push ? QPointer<QWidget>() : m_coveredFocus.take(to);
-            if (before && QApplication::focusWidget() == to && to->isAncestorOf(before) && before->isVisibleTo(to)
-                && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus))
-                before->setFocus(Qt::OtherFocusReason);
+            if (before && QApplication::focusWidget() == to && to->isAncestorOf(before)
+                && (before->focusPolicy() & Qt::TabFocus))
+                giveFocusBack(before);
         }
     }
     // Keys of screens gone from the stack go with them (compared as addresses alone).
