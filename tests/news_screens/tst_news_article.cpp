@@ -10,6 +10,9 @@
 #include "news/screens/JRAspectImageView.h"
 #include "news/screens/JRCommentToolBar.h"
 #include "ui/views/JRTextView.h"
+#include "ui/views/JRFormField.h"
+#include "account/core/JRCenterInfo.h"
+#include "tests/support/TypeText.h"
 #include "news/screens/JRCommentsController.h"
 #include "news/screens/JRConsultingCell.h"
 #include "news/screens/JRConsultingController.h"
@@ -686,6 +689,44 @@ private Q_SLOTS:
         QTest::mouseClick(comments->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
         QTest::qWait(100);
         save(&stage.window, QStringLiteral("news-comments-bar.png"));
+    }
+
+    // The comment bar closes over a live page as a screen reader has it: the keys
+    // fall to the page, whose engine asks for its parts' accessible interfaces,
+    // with every factory of the app installed (a form field installs its own).
+    void commentBarClosesOverThePageWithAScreenReader_data()
+    {
+        QTest::addColumn<bool>("post");
+        QTest::newRow("关闭") << false;
+        QTest::newRow("发表") << true;
+    }
+    void commentBarClosesOverThePageWithAScreenReader()
+    {
+        QFETCH(bool, post);
+        JRFormTextField field;
+        QAccessible::setActive(true);
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+        JRCenterInfo::sharedInstance().setIsLogin(true);
+        const auto restore = qScopeGuard([] {
+            QAccessible::setActive(false);
+            JRCenterInfo::sharedInstance().setIsLogin(false);
+        });
+        ArticleStage article(QStringLiteral("6"), QString::fromUtf8("读屏"), QStringLiteral("<p>第一段</p>"));
+        JRConsultingDetailController *detail = article.detail;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
+        QApplication::setActiveWindow(&article.stage.window);
+        QTest::mouseClick(detail->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
+        QVERIFY(detail->toolBar()->isExpanded());
+        QTRY_VERIFY(detail->toolBar()->textView()->hasFocus());
+        if (post) {
+            jr::test::typeText(detail->toolBar()->textView(), QString::fromUtf8("好文"));
+            QTest::mouseClick(detail->toolBar()->upSendButton(), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论成功！"), 10000);
+        } else {
+            QTest::mouseClick(detail->toolBar()->xButton(), Qt::LeftButton);
+        }
+        QTRY_VERIFY(!detail->toolBar()->isExpanded());
+        QTRY_VERIFY(detail->webView()->focusProxy()->hasFocus());
     }
 
     void noNetworkCoversThePageUntilATapRetries()

@@ -9,14 +9,22 @@
 #include <QPainter>
 #include <QToolButton>
 
-namespace {
+namespace jr::formfield {
 
 // The validation indicator: a button only to carry its icon. Read as what it is, the
-// field's state icon, named by that state, with nothing to press.
-class FormIndicator : public QToolButton {
+// field's state icon, named by that state, with nothing to press. A class of its own
+// in the meta-object system, so that its factory knows it by name.
+class FormIndicator final : public QToolButton {
+    Q_OBJECT
 public:
     using QToolButton::QToolButton;
 };
+
+} // namespace jr::formfield
+
+namespace {
+
+using jr::formfield::FormIndicator;
 
 // Its name is the state ("输入有误" ...); its description, what the field asks for. An
 // image rather than QAccessible::Indicator, which the Linux bridge reads as "unknown".
@@ -39,11 +47,15 @@ public:
     QStringList actionNames() const override { return {}; }
 };
 
-QAccessibleInterface *indicatorFactory(const QString &, QObject *object)
+// Qt asks every factory about every object whose interface is first wanted, the web
+// engine's own among them: its view's parts are built without C++ type information, and
+// a dynamic_cast on one reads a null type and crashes. The class name Qt hands over
+// comes from the meta-object, which every QObject has, so it alone decides.
+QAccessibleInterface *indicatorFactory(const QString &className, QObject *object)
 {
-    if (auto *indicator = dynamic_cast<FormIndicator *>(object))
-        return new FormIndicatorAccessible(indicator);
-    return nullptr;
+    if (className != QLatin1String(FormIndicator::staticMetaObject.className()))
+        return nullptr;
+    return new FormIndicatorAccessible(static_cast<FormIndicator *>(object));
 }
 
 } // namespace
@@ -224,3 +236,5 @@ void JRFormField::paintSeparator(QPainter &)
 {
     // Never a bottom line, whatever drawsLine says.
 }
+
+#include "JRFormField.moc"
