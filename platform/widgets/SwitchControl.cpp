@@ -16,11 +16,22 @@ SwitchControl::SwitchControl(QWidget *parent) : QAbstractButton(parent)
         m_knob = v.toReal();
         update();
     });
+    // Every change but setOn's is the user's: a click or the keys go through
+    // nextCheckState, a screen reader's toggle straight to setChecked.
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (m_quiet)
+            return;
+        setOn(on, true);
+        if (m_handler)
+            m_handler(on);
+    });
 }
 
 void SwitchControl::setOn(bool on, bool animated)
 {
+    m_quiet = true;
     setChecked(on);
+    m_quiet = false;
     m_animation->stop();
     if (animated && isVisible()) {
         m_animation->setStartValue(m_knob);
@@ -30,13 +41,6 @@ void SwitchControl::setOn(bool on, bool animated)
         m_knob = on ? 1.0 : 0.0;
         update();
     }
-}
-
-void SwitchControl::nextCheckState()
-{
-    setOn(!isChecked(), true);
-    if (m_handler)
-        m_handler(isChecked());
 }
 
 void SwitchControl::paintEvent(QPaintEvent *)

@@ -10,7 +10,8 @@ class QVariantAnimation;
 namespace jr {
 
 // An on/off switch: a rounded track tinted when on and a white knob that slides
-// across. Space, Enter and a click toggle it; the change handler gets the new state.
+// across. Space, Enter, a click and a screen reader's toggle change it; the change
+// handler gets the new state. setOn changes it quietly.
 class SwitchControl : public QAbstractButton {
     Q_OBJECT
 public:
@@ -28,7 +29,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void nextCheckState() override;
 
 private:
     QColor m_onTint = QColor(0x29, 0x62, 0xa9);
@@ -36,6 +36,7 @@ private:
     qreal m_knob = 0; // 0 off .. 1 on
     QVariantAnimation *m_animation = nullptr;
     std::function<void(bool)> m_handler;
+    bool m_quiet = false; // setOn is changing it
 };
 
 } // namespace jr

@@ -33,6 +33,7 @@
 #include "ui/widgets/JRBarButton.h"
 #include "tests/support/FocusWalk.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -160,8 +161,20 @@ private Q_SLOTS:
         JRMoreController *again = showMore();
         QVERIFY(again);
         QVERIFY(!qobject_cast<jr::SwitchControl *>(again->row(row)->accessoryView())->isOn());
-        QTest::keyClick(qobject_cast<jr::SwitchControl *>(again->row(row)->accessoryView()), Qt::Key_Space);
+        auto *againSwitch = qobject_cast<jr::SwitchControl *>(again->row(row)->accessoryView());
+        QTest::keyClick(againSwitch, Qt::Key_Space);
         QCOMPARE(jr::UserDefaults::standard().boolForKey(key), true);
+
+        // A screen reader's toggle is the same change, stored as a click stores it.
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(againSwitch);
+        QVERIFY(spoken && spoken->actionInterface());
+        QVERIFY(spoken->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        spoken->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_VERIFY(!againSwitch->isOn());
+        QVERIFY(!spoken->state().checked);
+        QCOMPARE(jr::UserDefaults::standard().boolForKey(key), false);
+        user.reload();
+        QCOMPARE(user.flag(key), false);
         again->hide();
     }
 
