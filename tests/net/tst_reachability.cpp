@@ -5,6 +5,7 @@
 
 #include "tests/support/TestIsolation.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QLabel>
 
@@ -17,6 +18,23 @@ class TestReachability : public QObject {
     JRNetworkBanner *m_banner = nullptr;
 
     JRReachabilityManger *manager() { return JRReachabilityManger::sharedInstance(); }
+
+    // Whether a screen reader finds "网络不给力" on the window: a node of that name
+    // that is, with all that holds it, not invisible.
+    bool bannerTextShown() const
+    {
+        std::function<bool(QAccessibleInterface *)> find = [&](QAccessibleInterface *node) {
+            if (!node || node->state().invisible)
+                return false;
+            if (node->text(QAccessible::Name) == QString::fromUtf8("网络不给力"))
+                return true;
+            for (int i = 0; i < node->childCount(); ++i)
+                if (find(node->child(i)))
+                    return true;
+            return false;
+        };
+        return find(QAccessible::queryAccessibleInterface(m_window.get()));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -87,9 +105,11 @@ private Q_SLOTS:
         QCOMPARE(JRReachabilityManger::statusFromUserInfo(info), std::optional<Status>(Status(status)));
         QCOMPARE(manager()->lastKnownHasNetWork(), !bannerShows);
 
+        QVERIFY(!bannerTextShown());
         if (bannerShows) {
             QTRY_COMPARE_WITH_TIMEOUT(m_banner->bannerWidth(), 120.0, 1500);
             QVERIFY(m_banner->isVisible());
+            QVERIFY(bannerTextShown());
             const QRect g = m_banner->geometry();
             QCOMPARE(g.right() + 1, m_window->width());
             QCOMPARE(g.top() + g.height() / 2, m_window->height() / 2 - 20);
@@ -101,6 +121,8 @@ private Q_SLOTS:
             QTest::qWait(700);
             QCOMPARE(m_banner->bannerWidth(), 0.0);
         }
+        // Out of sight, it is out of a screen reader's hearing too.
+        QVERIFY(!bannerTextShown());
         QCOMPARE(calls, 1);
     }
 

@@ -87,6 +87,7 @@ JRNetworkBanner::JRNetworkBanner(QWidget *window)
     m_standTimer->setInterval(kSlideMs + kStandMs);
     connect(m_standTimer, &QTimer::timeout, this, [this] { animateTo(0); });
     m_animation->setDuration(kSlideMs);
+    setBannerWidth(0);
 
     if (window)
         window->installEventFilter(this);
@@ -148,6 +149,11 @@ void JRNetworkBanner::animateTo(qreal width)
 void JRNetworkBanner::setBannerWidth(qreal width)
 {
     m_width = width;
+    // The banner stays shown at width 0 (its hidden flag is the screens'); its text
+    // and icon go with the width, or a screen reader would read them out of sight.
+    const bool out = m_width > 0;
+    m_label->setVisible(out);
+    m_icon->setVisible(out);
     relayout();
 }
 
