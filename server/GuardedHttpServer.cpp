@@ -91,28 +91,14 @@ Clock::time_point bodyDeadline(Clock::time_point start, long long received, int 
     return std::min(byRate, start + std::chrono::seconds(capSeconds));
 }
 
-// A socket stream that first gives the bytes the waiting loop already read, then
-// reads the socket up to a deadline the connection loop sets per phase; in a body
-// the deadline moves with the bytes received.
-class DeadlineStream : public httplib::Stream {
+// The stream a worker reads a request from: the bytes the waiting loop collected,
+// and nothing after them. A worker never waits for the peer: what the library
+// would read past the request is not there (it ends as a closed peer would).
+class CollectedStream : public httplib::Stream {
 public:
     // Each chunk is let go once read, so a big body is not held twice while a handler takes it in.
-    DeadlineStream(int fd, std::deque<std::string> buffered) : m_fd(fd), m_chunks(std::move(buffered)) {}
+    CollectedStream(int fd, std::deque<std::string> collected) : m_fd(fd), m_chunks(std::move(collected)) {}
 
-    void setDeadline(Clock::time_point t)
-    {
-        m_deadline = t;
-        m_inBody = false;
-    }
-    void startBody(int bytesPerSecond, int capSeconds)
-    {
-        m_inBody = true;
-        m_bodyStart = Clock::now();
-        m_bodyBytes = 0;
-        m_rate = bytesPerSecond;
-        m_cap = capSeconds;
-    }
-    bool expired() const { return m_expired; }
     bool hasBuffered() const { return !m_chunks.empty(); }
     std::string leftover() const
     {
@@ -122,7 +108,7 @@ public:
         return rest.substr(std::min(m_pos, rest.size()));
     }
 
-    bool is_readable() const override { return hasBuffered() || waitFor(POLLIN, msUntil(deadline())); }
+    bool is_readable() const override { return hasBuffered(); }
     // Also false once the peer has gone, so a reply that waits for room stops.
     bool is_writable() const override
     {
@@ -140,23 +126,8 @@ public:
 
     ssize_t read(char *ptr, size_t size) override
     {
-        if (!hasBuffered()) {
-            // Checked first: a peer that keeps bytes coming must not outrun it.
-            const Clock::time_point until = deadline();
-            if (Clock::now() >= until || !waitFor(POLLIN, msUntil(until))) {
-                m_expired = Clock::now() >= until;
-                return -1;
-            }
-            char chunk[16 * 1024];
-            ssize_t n;
-            do {
-                n = ::recv(m_fd, chunk, sizeof(chunk), 0);
-            } while (n < 0 && errno == EINTR);
-            if (n <= 0)
-                return n;
-            m_chunks.emplace_back(chunk, size_t(n));
-            m_pos = 0;
-        }
+        if (!hasBuffered())
+            return 0;
         const std::string &front = m_chunks.front();
         const size_t n = std::min(size, front.size() - m_pos);
         std::memcpy(ptr, front.data() + m_pos, n);
@@ -165,8 +136,6 @@ public:
             m_chunks.pop_front();
             m_pos = 0;
         }
-        if (m_inBody)
-            m_bodyBytes += (long long)n;
         return ssize_t(n);
     }
 
@@ -200,31 +169,98 @@ public:
     socket_t socket() const override { return m_fd; }
 
 private:
-    Clock::time_point deadline() const
-    {
-        return m_inBody ? bodyDeadline(m_bodyStart, m_bodyBytes, m_rate, m_cap) : m_deadline;
-    }
-
-    bool waitFor(short events, int timeoutMs) const
-    {
-        pollfd p{m_fd, events, 0};
-        int r;
-        do {
-            r = ::poll(&p, 1, timeoutMs);
-        } while (r < 0 && errno == EINTR);
-        return r > 0 && !(p.revents & POLLNVAL);
-    }
-
     int m_fd;
     std::deque<std::string> m_chunks; // never an empty one
     size_t m_pos = 0;                 // read of the first
-    Clock::time_point m_deadline = Clock::now();
-    bool m_inBody = false;
-    Clock::time_point m_bodyStart;
-    long long m_bodyBytes = 0;
-    int m_rate = 1;
-    int m_cap = 1;
-    bool m_expired = false;
+};
+
+// Takes a chunked body apart as it comes: the data goes on, the sizes, extensions and
+// trailers are dropped. Every line is bounded, so a peer cannot make it keep a line.
+class ChunkedDecoder {
+public:
+    enum class State { Size, Extension, Data, DataEnd, Trailer, Done, Bad };
+
+    // Consumes bytes up to the end of the body (or the first fault); returns how many.
+    template <typename Out>
+    size_t feed(const char *p, size_t n, Out &&out)
+    {
+        size_t i = 0;
+        while (i < n && m_state != State::Done && m_state != State::Bad) {
+            const char c = p[i];
+            switch (m_state) {
+            case State::Size:
+                if (std::isxdigit(static_cast<unsigned char>(c))) {
+                    if (++m_digits > 15) {
+                        m_state = State::Bad;
+                        break;
+                    }
+                    m_left = m_left * 16 + unsigned(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+                    ++i;
+                } else if (m_digits > 0 && (c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+                    m_state = State::Extension;
+                } else {
+                    m_state = State::Bad;
+                }
+                break;
+            case State::Extension:
+                ++i;
+                if (c == '\n') {
+                    m_line = 0;
+                    m_state = m_left == 0 ? State::Trailer : State::Data;
+                } else if (++m_line > kMaxLine) {
+                    m_state = State::Bad;
+                }
+                break;
+            case State::Data: {
+                const size_t take = size_t(std::min<unsigned long long>(m_left, n - i));
+                out(p + i, take);
+                m_data += take;
+                m_left -= take;
+                i += take;
+                if (m_left == 0)
+                    m_state = State::DataEnd;
+                break;
+            }
+            case State::DataEnd:
+                ++i;
+                if (c == '\n') {
+                    m_digits = 0;
+                    m_line = 0;
+                    m_state = State::Size;
+                } else if (c != '\r' || m_line++ > 0) {
+                    m_state = State::Bad;
+                }
+                break;
+            case State::Trailer:
+                ++i;
+                if (c == '\n') {
+                    if (m_line == 0)
+                        m_state = State::Done;
+                    m_line = 0;
+                } else if (c != '\r') {
+                    ++m_line;
+                    if (++m_trailer > kMaxLine)
+                        m_state = State::Bad;
+                }
+                break;
+            case State::Done:
+            case State::Bad:
+                break;
+            }
+        }
+        return i;
+    }
+    State state() const { return m_state; }
+    unsigned long long dataBytes() const { return m_data; }
+
+private:
+    static constexpr size_t kMaxLine = 8 * 1024;
+    State m_state = State::Size;
+    int m_digits = 0;
+    unsigned long long m_left = 0;
+    unsigned long long m_data = 0;
+    size_t m_line = 0;
+    size_t m_trailer = 0;
 };
 
 void closeSocket(int fd)
@@ -235,12 +271,25 @@ void closeSocket(int fd)
 
 } // namespace
 
-// A connection the waiting loop holds: idle, collecting a head, or collecting a body.
+// A connection the waiting loop holds: idle, collecting a head, collecting a body (by
+// its length or in chunks), or taking in a body past the limit to refuse it after.
 struct GuardedHttpServer::Waiting {
-    enum Phase { Idle, Head, Body };
+    enum Phase { Idle, Head, Body, Chunked, Discard };
     int fd = -1;
-    std::deque<std::string> chunks; // as received, never an empty one
-    size_t size = 0;
+    // Idle and Head: the bytes as received. Then: the body collected so far.
+    std::deque<std::string> chunks; // never an empty one
+    size_t size = 0;                // of chunks
+    std::string head;               // the head to hand over, framing lines taken out, without its blank line
+    std::string tail;               // what came after the request: the next one, pipelined
+    Phase phase = Idle;
+    Clock::time_point since;
+    Clock::time_point deadline;
+    unsigned long long length = 0;   // Body: the body's length; Discard by length: what is still to come
+    unsigned long long received = 0; // after the head, as sent: what the body rate counts
+    bool chunked = false;            // Discard: the body comes in chunks
+    ChunkedDecoder decoder;
+    int refusal = 0; // the status a refused request is answered with
+
     // The first n bytes in one piece (a head is small).
     std::string front(size_t n) const
     {
@@ -254,18 +303,25 @@ struct GuardedHttpServer::Waiting {
     }
     void append(const char *data, size_t n)
     {
+        if (n == 0)
+            return;
         if (!chunks.empty() && chunks.back().size() < 64 * 1024)
             chunks.back().append(data, n);
         else
             chunks.emplace_back(data, n);
         size += n;
     }
-    Phase phase = Idle;
-    Clock::time_point since;
-    Clock::time_point deadline;
-    size_t need = 0;         // head and body together, in Body
-    size_t headEnd = 0;
-    bool bodyPending = false; // handed over before its body came
+    std::string takeAll()
+    {
+        std::string out;
+        out.reserve(size);
+        for (const std::string &chunk : chunks)
+            out += chunk;
+        chunks.clear();
+        size = 0;
+        return out;
+    }
+    size_t held() const { return size + head.size() + tail.size(); }
 };
 
 std::string GuardedHttpServer::withoutBrotli(const std::string &acceptEncoding)
@@ -481,17 +537,153 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
     long long bufferedBytes = 0;
     std::vector<pollfd> fds;
 
-    enum class Step { Keep, Dispatch, Drop };
-    // Moves a connection on by what it has sent so far.
-    const auto advance = [this](Waiting &w, Clock::time_point now) {
-        if (w.size == 0)
-            return Step::Keep;
-        if (w.phase == Waiting::Idle) {
+    enum class Step { Keep, Dispatch, Refuse };
+    const auto refusal = [](Waiting &w, int status) {
+        w.refusal = status;
+        return Step::Refuse;
+    };
+    const auto bodyTime = [this](Waiting &w) {
+        w.deadline = bodyDeadline(w.since, (long long)w.received, m_bodyRate.load(), m_bodySeconds.load());
+        return Step::Keep;
+    };
+    // A body past the limit is taken in and thrown away, then refused: a peer that
+    // reads no reply before it has sent all is told why, not cut off mid-way.
+    const auto discard = [&](Waiting &w, const char *data, size_t n) {
+        if (w.chunked) {
+            const size_t used = w.decoder.feed(data, n, [](const char *, size_t) {});
+            w.received += used;
+            if (w.decoder.state() == ChunkedDecoder::State::Bad)
+                return refusal(w, 400);
+            if (w.decoder.state() == ChunkedDecoder::State::Done)
+                return refusal(w, 413);
+        } else {
+            const auto used = std::min<unsigned long long>(w.length, n);
+            w.length -= used;
+            w.received += used;
+            if (w.length == 0)
+                return refusal(w, 413);
+        }
+        return bodyTime(w);
+    };
+    const auto toDiscard = [&](Waiting &w) {
+        w.chunks.clear();
+        w.size = 0;
+        w.head.clear();
+        w.phase = Waiting::Discard;
+    };
+    const auto body = [&](Waiting &w, const char *data, size_t n) {
+        const auto used = size_t(std::min<unsigned long long>(w.length - w.size, n));
+        w.append(data, used);
+        w.received += used;
+        if (w.size >= w.length) {
+            w.tail.append(data + used, n - used);
+            return Step::Dispatch;
+        }
+        return bodyTime(w);
+    };
+    const auto chunks = [&](Waiting &w, const char *data, size_t n) {
+        const size_t used = w.decoder.feed(data, n, [&w](const char *p, size_t k) { w.append(p, k); });
+        w.received += used;
+        if (w.decoder.state() == ChunkedDecoder::State::Bad)
+            return refusal(w, 400);
+        if (w.decoder.state() == ChunkedDecoder::State::Done) {
+            w.tail.append(data + used, n - used);
+            return Step::Dispatch;
+        }
+        if (w.size > payload_max_length_) {
+            w.chunked = true;
+            toDiscard(w);
+        }
+        return bodyTime(w);
+    };
+    // A whole head: its framing decides how the body is collected. What the worker gets
+    // is always framed by a length: a chunked body is joined, an unnamed one is empty.
+    const auto headDone = [&](Waiting &w, size_t end, Clock::time_point now) {
+        const std::string all = w.takeAll();
+        const std::string text = all.substr(0, end);
+        std::string head;
+        std::string lengthValue;
+        std::string codings;
+        bool lengthBad = false;
+        bool expectContinue = false;
+        size_t at = 0;
+        bool first = true;
+        while (at < text.size()) {
+            size_t next = text.find('\n', at);
+            if (next == std::string::npos)
+                next = text.size();
+            std::string line = text.substr(at, next - at);
+            at = next + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (first) {
+                head = line + "\r\n";
+                first = false;
+                continue;
+            }
+            if (line.empty())
+                continue;
+            // A folded line would join whatever header comes before it, a dropped one too.
+            if (line.front() == ' ' || line.front() == '\t')
+                return refusal(w, 400);
+            const size_t colon = line.find(':');
+            const std::string name = colon == std::string::npos ? std::string() : lower(trimmed(line.substr(0, colon)));
+            const std::string value = colon == std::string::npos ? std::string() : trimmed(line.substr(colon + 1));
+            if (name == "content-length") {
+                if (value.empty() || value.size() > 15 || value.find_first_not_of("0123456789") != std::string::npos
+                    || (!lengthValue.empty() && lengthValue != value))
+                    lengthBad = true;
+                lengthValue = value;
+            } else if (name == "transfer-encoding") {
+                codings += (codings.empty() ? "" : ",") + value;
+            } else if (name == "expect" && lower(value) == "100-continue") {
+                expectContinue = true;
+            } else {
+                head += line + "\r\n";
+            }
+        }
+        if (lengthBad || (!codings.empty() && !lengthValue.empty()))
+            return refusal(w, 400);
+        if (!codings.empty() && lower(trimmed(codings)) != "chunked")
+            return refusal(w, 501);
+        const unsigned long long length = lengthValue.empty() ? 0 : std::stoull(lengthValue);
+        if (codings.empty() && length > payload_max_length_ && expectContinue)
+            return refusal(w, 413); // the peer waits for a word before it sends
+        w.head = std::move(head);
+        w.since = now;
+        w.received = 0;
+        const char *rest = all.data() + end;
+        const size_t restSize = all.size() - end;
+        const auto sayContinue = [&w] {
+            static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            [[maybe_unused]] const ssize_t n = ::send(w.fd, kContinue, sizeof(kContinue) - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        };
+        if (!codings.empty()) {
+            w.phase = Waiting::Chunked;
+            if (expectContinue)
+                sayContinue();
+            return chunks(w, rest, restSize);
+        }
+        w.length = length;
+        if (length > payload_max_length_) {
+            toDiscard(w);
+            return discard(w, rest, restSize);
+        }
+        w.phase = Waiting::Body;
+        if (expectContinue && restSize < length)
+            sayContinue();
+        return body(w, rest, restSize);
+    };
+    // Moves a connection on by the bytes it has just sent.
+    const auto take = [&](Waiting &w, const char *data, size_t n, Clock::time_point now) {
+        switch (w.phase) {
+        case Waiting::Idle:
             w.phase = Waiting::Head;
             w.since = now;
             w.deadline = now + std::chrono::seconds(m_headSeconds.load());
-        }
-        if (w.phase == Waiting::Head) {
+            [[fallthrough]];
+        case Waiting::Head: {
+            w.append(data, n);
             const std::string head = w.front(kMaxHeadBytes + 4);
             const size_t crlf = head.find("\r\n\r\n");
             const size_t lf = head.find("\n\n");
@@ -500,62 +692,61 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
                 end = crlf + 4;
             else if (lf != std::string::npos)
                 end = lf + 2;
-            if (end == std::string::npos)
-                return w.size > kMaxHeadBytes ? Step::Dispatch : Step::Keep;
-            // Only when the request is whole is decided here; the library parses it.
-            long long length = 0;
-            int lengths = 0;
-            bool other = false; // a body the library must read itself
-            size_t line = head.find('\n') + 1;
-            while (line < end) {
-                const size_t next = head.find('\n', line);
-                const std::string header = head.substr(line, next - line);
-                line = next + 1;
-                const size_t colon = header.find(':');
-                if (colon == std::string::npos)
-                    continue;
-                const std::string name = lower(trimmed(header.substr(0, colon)));
-                const std::string value = trimmed(header.substr(colon + 1));
-                if (name == "content-length") {
-                    ++lengths;
-                    if (value.empty() || value.size() > 15 || value.find_first_not_of("0123456789") != std::string::npos)
-                        other = true;
-                    else
-                        length = std::stoll(value);
-                } else if (name == "transfer-encoding" || (name == "expect" && !value.empty())) {
-                    other = true;
-                }
-            }
-            if (other || lengths > 1 || size_t(length) > payload_max_length_) {
-                w.bodyPending = true;
-                return Step::Dispatch;
-            }
-            w.headEnd = end;
-            w.need = end + size_t(length);
-            if (w.size >= w.need)
-                return Step::Dispatch;
-            w.phase = Waiting::Body;
-            w.since = now;
+            if (end != std::string::npos)
+                return headDone(w, end, now);
+            // Past any head the library takes: it refuses it, from what is here.
+            return w.size > kMaxHeadBytes ? Step::Dispatch : Step::Keep;
         }
-        if (w.size >= w.need)
-            return Step::Dispatch;
-        w.deadline = bodyDeadline(w.since, (long long)(w.size - w.headEnd), m_bodyRate.load(), m_bodySeconds.load());
+        case Waiting::Body:
+            return body(w, data, n);
+        case Waiting::Chunked:
+            return chunks(w, data, n);
+        case Waiting::Discard:
+            return discard(w, data, n);
+        }
         return Step::Keep;
     };
-    const auto drop = [&](size_t i) {
-        bufferedBytes -= (long long)conns[i].size;
-        closeSocket(conns[i].fd);
-        conns[i] = std::move(conns.back());
+    const auto remove = [&](size_t i) {
+        bufferedBytes -= (long long)conns[i].held();
+        Waiting w = std::move(conns[i]);
+        if (i + 1 != conns.size())
+            conns[i] = std::move(conns.back());
         conns.pop_back();
+        return w;
+    };
+    const auto drop = [&](size_t i) { closeSocket(remove(i).fd); };
+    // Refused in the loop: the request never was whole, or never will be.
+    const auto refuse = [&](size_t i) {
+        const Waiting w = remove(i);
+        const char *reason = w.refusal == 413 ? "Payload Too Large" : w.refusal == 501 ? "Not Implemented" : "Bad Request";
+        const std::string reply = "HTTP/1.1 " + std::to_string(w.refusal) + ' ' + reason
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        [[maybe_unused]] const ssize_t n = ::send(w.fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        closeSocket(w.fd);
     };
     const auto dispatch = [&](size_t i) {
-        Waiting w = std::move(conns[i]);
-        conns[i] = std::move(conns.back());
-        conns.pop_back();
-        bufferedBytes -= (long long)w.size;
+        Waiting w = remove(i);
+        std::deque<std::string> request;
+        if (w.phase == Waiting::Head) {
+            request = std::move(w.chunks);
+        } else {
+            request.push_back(w.head + "Content-Length: " + std::to_string(w.size) + "\r\n\r\n");
+            for (std::string &chunk : w.chunks)
+                request.push_back(std::move(chunk));
+            if (!w.tail.empty())
+                request.push_back(std::move(w.tail));
+        }
         // An answer after a whole request cannot be cut short by the peer's pace.
-        pool.enqueue([this, fd = w.fd, chunks = std::make_shared<std::deque<std::string>>(std::move(w.chunks)),
-                      pending = w.bodyPending]() mutable { serveRequest(fd, std::move(*chunks), pending); });
+        pool.enqueue([this, fd = w.fd, collected = std::make_shared<std::deque<std::string>>(std::move(request))]() mutable {
+            serveRequest(fd, std::move(*collected));
+        });
+    };
+    const auto settle = [&](size_t i, Step step) {
+        if (step == Step::Dispatch)
+            dispatch(i);
+        else if (step == Step::Refuse)
+            refuse(i);
+        return step == Step::Keep;
     };
 
     while (!m_stopping) {
@@ -569,16 +760,17 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
             for (auto &[fd, rest] : returned) {
                 Waiting w;
                 w.fd = fd;
-                if (!rest.empty())
-                    w.append(rest.data(), rest.size());
                 w.since = now;
                 w.deadline = now + std::chrono::seconds(m_idleSeconds.load());
-                bufferedBytes += (long long)w.size;
                 conns.push_back(std::move(w));
+                if (rest.empty())
+                    continue;
                 // A pipelined request may already be whole.
-                const Step step = advance(conns.back(), now);
-                if (step == Step::Dispatch)
-                    dispatch(conns.size() - 1);
+                Waiting &back = conns.back();
+                const size_t before = back.held();
+                const Step step = take(back, rest.data(), rest.size(), now);
+                bufferedBytes += (long long)back.held() - (long long)before;
+                settle(conns.size() - 1, step);
             }
         }
 
@@ -613,17 +805,15 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
                     continue;
                 }
                 if (n > 0) {
-                    if (bufferedBytes + n > kMaxBufferedBytes) {
+                    if (w.phase != Waiting::Discard && bufferedBytes + n > kMaxBufferedBytes) {
                         drop(i);
                         continue;
                     }
-                    w.append(chunk, size_t(n));
-                    bufferedBytes += n;
-                    const Step step = advance(w, then);
-                    if (step == Step::Dispatch) {
-                        dispatch(i);
+                    const size_t before = w.held();
+                    const Step step = take(w, chunk, size_t(n), then);
+                    bufferedBytes += (long long)w.held() - (long long)before;
+                    if (!settle(i, step))
                         continue;
-                    }
                 }
             }
             if (then >= conns[i].deadline)
@@ -668,14 +858,13 @@ void GuardedHttpServer::pollLoop(httplib::ThreadPool &pool)
         closeSocket(w.fd);
 }
 
-void GuardedHttpServer::serveRequest(int fd, std::deque<std::string> buffered, bool bodyPending)
+void GuardedHttpServer::serveRequest(int fd, std::deque<std::string> collected)
 {
     if (m_stopping) {
         closeSocket(fd);
         return;
     }
-    DeadlineStream stream(fd, std::move(buffered));
-    stream.setDeadline(Clock::now() + std::chrono::seconds(m_headSeconds.load()));
+    CollectedStream stream(fd, std::move(collected));
     t_rangeRefused = false;
     bool closed = false;
     bool headRead = false;
@@ -695,15 +884,12 @@ void GuardedHttpServer::serveRequest(int fd, std::deque<std::string> buffered, b
             if (!accepted.empty())
                 req.headers.emplace("Accept-Encoding", accepted);
         }
-        if (bodyPending)
-            stream.startBody(m_bodyRate.load(), m_bodySeconds.load());
     });
     const bool refused = t_rangeRefused;
     t_rangeRefused = false;
-    // A head that did not parse (or came too slowly) ends the connection: what
-    // follows it is no request either. So does a refusal that left a body unread,
-    // and a body the library read itself, which it may have left part of.
-    if (!ok || closed || !headRead || stream.expired() || refused || bodyPending || m_stopping) {
+    // A head that did not parse ends the connection: what follows it is no request
+    // either. So does a refusal that left a body unread.
+    if (!ok || closed || !headRead || refused || m_stopping) {
         closeSocket(fd);
         return;
     }

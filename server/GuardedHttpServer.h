@@ -14,10 +14,13 @@ namespace jr::server {
 
 // The HTTP server with our own accept loop and connection handling around the
 // library's request parser. One thread waits on every connection: it collects a
-// request's head and (with a Content-Length) its body, and only a whole request
-// goes to a worker, which answers it and hands the connection back. So peers that
-// send slowly, dribble their body or sit idle between requests hold no worker;
-// they hold a buffer until their time runs out.
+// request's head and its body (by its length, or joined from its chunks), and only a
+// whole request goes to a worker, which answers it and hands the connection back. A
+// worker reads only what was collected, never the socket. So peers that send slowly,
+// dribble their body or sit idle between requests hold no worker; they hold a buffer
+// until their time runs out. A body past the library's payload limit is taken in and
+// thrown away by that thread, then answered 413; a length named twice, or a framing
+// the library does not speak, is refused at once.
 //
 // Before the library sees a request, a Range header of more than a few parts, or
 // of parts that overlap, is answered 416: the library builds a multi-part reply in
@@ -68,7 +71,7 @@ public:
 private:
     struct Waiting;
     void pollLoop(httplib::ThreadPool &pool);
-    void serveRequest(int fd, std::deque<std::string> buffered, bool bodyPending);
+    void serveRequest(int fd, std::deque<std::string> collected);
     void giveBack(int fd, std::string leftover);
 
     int m_threads;

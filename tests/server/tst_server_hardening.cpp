@@ -122,6 +122,63 @@ QByteArray noisyPng(int side)
     return png;
 }
 
+// Every reply on one connection, interim ones too, to a request written in pieces of
+// `piece` bytes (0: at once); read until `finals` final replies came or the peer closed.
+struct Exchange {
+    QList<int> statuses;
+    QList<QByteArray> bodies;
+};
+
+Exchange exchange(quint16 port, const QByteArray &request, int piece, int finals)
+{
+    Exchange out;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return out;
+    QByteArray buffer;
+    // A peer that asks whether to go on sends its body once told to.
+    const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
+    const qsizetype firstPart = request.contains("Expect: 100-continue") ? headEnd : request.size();
+    for (qsizetype at = 0; at < request.size();) {
+        if (at == firstPart) {
+            while (!buffer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+                buffer += socket.readAll();
+        }
+        const qsizetype end = at < firstPart ? firstPart : request.size();
+        const qsizetype n = piece > 0 ? qMin<qsizetype>(piece, end - at) : end - at;
+        socket.write(request.mid(at, n));
+        socket.waitForBytesWritten(5000);
+        at += n;
+        if (piece > 0)
+            QTest::qWait(5); // each piece its own read on the server's side
+    }
+    int finalsSeen = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (finalsSeen < finals && clock.elapsed() < 20000) {
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd >= 0) {
+            const QByteArray head = buffer.left(headEnd);
+            const qsizetype at = head.indexOf("Content-Length: ");
+            const qsizetype length = at < 0 ? 0 : head.mid(at + 16, head.indexOf('\r', at) - at - 16).toLongLong();
+            if (buffer.size() >= headEnd + 4 + length) {
+                const int status = head.startsWith("HTTP/1.1 ") ? head.mid(9, 3).toInt() : 0;
+                out.statuses << status;
+                out.bodies << buffer.mid(headEnd + 4, length);
+                buffer.remove(0, headEnd + 4 + length);
+                if (status >= 200 || status == 0)
+                    ++finalsSeen;
+                continue;
+            }
+        }
+        if (!socket.waitForReadyRead(5000) && socket.bytesAvailable() == 0)
+            break;
+        buffer += socket.readAll();
+    }
+    return out;
+}
+
 MethodReply login(TestServer &s, const QString &name, const QString &password)
 {
     return callMethod(s, kUsersService, "ValidateUser",
@@ -145,6 +202,10 @@ private Q_SLOTS:
     void failedLoginsAreSlowed();
     void slowPeersCannotHoldEveryWorker();
     void slowBodiesAndIdlePeersHoldNoWorker();
+    void unfinishedRequestsHoldNoWorker_data();
+    void unfinishedRequestsHoldNoWorker();
+    void everyFramingIsReadWhole_data();
+    void everyFramingIsReadWhole();
     void rangesAreCheckedFirst_data();
     void rangesAreCheckedFirst();
     void cloudMediaRangesPastTheEnd_data();
@@ -435,6 +496,137 @@ void TestServerHardening::slowBodiesAndIdlePeersHoldNoWorker()
     for (auto &peer : dribblers)
         QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 10000);
     dribble.stop();
+}
+
+// A body past the payload limit, a chunked body, a POST that names no length and a
+// head past its limit wait in the waiting loop, not on a worker: with two workers and
+// six such peers, a client is served at once while the slow ones are still there.
+void TestServerHardening::unfinishedRequestsHoldNoWorker_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("dribble"); // every 200 ms
+    QTest::addColumn<bool>("kept");          // the peer still connected once the client is served
+    const QByteArray post = "POST /UsersManagement.asmx/InsertSuggest HTTP/1.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n";
+    QTest::newRow("100 MB body") << post + "Content-Length: 104857600\r\n\r\n" << QByteArray("suggestContent=a") << true;
+    QTest::newRow("chunked body") << post + "Transfer-Encoding: chunked\r\n\r\n" << QByteArray("4\r\naaaa\r\n") << true;
+    QTest::newRow("chunked, 100-continue")
+        << post + "Transfer-Encoding: chunked\r\nExpect: 100-continue\r\n\r\n" << QByteArray("4\r\naaaa\r\n") << true;
+    QTest::newRow("POST without a length") << post + "\r\n" << QByteArray() << true;
+    QByteArray longHead = "GET /NewsAndInfosManagement.asmx/GetInfo?InfoId=3 HTTP/1.1\r\n";
+    for (int i = 0; longHead.size() < 24 * 1024; ++i)
+        longHead += "X-Line-" + QByteArray::number(i) + ": 1\r\n";
+    QTest::newRow("head past its limit") << longHead << QByteArray() << false;
+}
+
+void TestServerHardening::unfinishedRequestsHoldNoWorker()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, dribble);
+    QFETCH(bool, kept);
+    OwnServer s;
+    QVERIFY(s.start({QStringLiteral("--threads"), QStringLiteral("2")}));
+    // A body may come as slowly as it likes for a minute: only the waiting loop may hold it.
+    const QByteArray limits = "idle=60&body=60&bodyRate=1";
+    QCOMPARE(s.raw("POST /__control/limits HTTP/1.1\r\n" + s.hostLine() + s.tokenLine()
+                   + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                   + QByteArray::number(limits.size()) + "\r\n\r\n" + limits),
+             200);
+
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < 6; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, s.port);
+        QVERIFY(socket->waitForConnected(5000));
+        socket->write(head);
+        QVERIFY(socket->waitForBytesWritten(5000));
+        peers.push_back(std::move(socket));
+    }
+    QTimer trickle;
+    connect(&trickle, &QTimer::timeout, this, [&] {
+        for (auto &peer : peers)
+            if (peer->state() == QAbstractSocket::ConnectedState && !dribble.isEmpty())
+                peer->write(dribble);
+    });
+    trickle.start(200);
+
+    QNetworkAccessManager nam;
+    for (int i = 0; i < 3; ++i) {
+        QNetworkReply *reply = nam.get(QNetworkRequest(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/NewsAndInfosManagement.asmx/GetInfo?InfoId=3").arg(s.port))));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 8000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+    }
+    if (kept) {
+        for (auto &peer : peers)
+            QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+    }
+    trickle.stop();
+}
+
+// However a body is framed, the request reaches its handler whole or is refused at
+// once with the reason: chunks in any pieces, with extensions and trailers, a length
+// named twice, codings the server does not speak, bodies past the 16 MB limit.
+void TestServerHardening::everyFramingIsReadWhole_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<QString>("infoId"); // of the first final reply's article, if any
+
+    const QByteArray post = "POST /NewsAndInfosManagement.asmx/GetInfo HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n";
+    const QByteArray chunked = post + "Transfer-Encoding: chunked\r\n\r\n8\r\nInfoId=3\r\n0\r\n\r\n";
+    QTest::newRow("chunked") << chunked << 0 << QList<int>{200} << "3";
+    QTest::newRow("chunked, 3 bytes a read") << chunked << 3 << QList<int>{200} << "3";
+    QTest::newRow("chunked, extension and trailer")
+        << post + "Transfer-Encoding: Chunked\r\n\r\n3;part=1\r\nInf\r\n5\r\noId=3\r\n0\r\nX-Sum: 8\r\n\r\n" << 2
+        << QList<int>{200} << "3";
+    QTest::newRow("chunked, then another request")
+        << chunked + "GET /NewsAndInfosManagement.asmx/GetInfo?InfoId=4 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" << 0
+        << QList<int>{200, 200} << "3";
+    QTest::newRow("100-continue") << post + "Expect: 100-continue\r\nContent-Length: 8\r\n\r\nInfoId=3" << 0
+                                  << QList<int>{100, 200} << "3";
+    QTest::newRow("no length: an empty body") << post + "\r\n" << 0 << QList<int>{200} << "";
+    QTest::newRow("two lengths") << post + "Content-Length: 8\r\nContent-Length: 9\r\n\r\nInfoId=3" << 0
+                                 << QList<int>{400} << "";
+    QTest::newRow("a length that is no number") << post + "Content-Length: 8x\r\n\r\nInfoId=3" << 0
+                                                << QList<int>{400} << "";
+    QTest::newRow("length and chunks") << post + "Content-Length: 8\r\nTransfer-Encoding: chunked\r\n\r\n8\r\nInfoId=3\r\n0\r\n\r\n"
+                                       << 0 << QList<int>{400} << "";
+    QTest::newRow("gzip coding") << post + "Transfer-Encoding: gzip\r\n\r\nInfoId=3" << 0 << QList<int>{501} << "";
+    QTest::newRow("a chunk size that is no number") << post + "Transfer-Encoding: chunked\r\n\r\nzz\r\nInfoId=3\r\n0\r\n\r\n"
+                                                    << 0 << QList<int>{400} << "";
+
+    // Past the limit, by length or in chunks: the body is taken in and thrown away, then refused.
+    const QByteArray big(17 * 1024 * 1024, 'a');
+    QTest::newRow("17 MB by length") << post + "Content-Length: " + QByteArray::number(big.size()) + "\r\n\r\n" + big << 0
+                                     << QList<int>{413} << "";
+    QByteArray inChunks = post + "Transfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < big.size(); at += 1024 * 1024)
+        inChunks += QByteArray::number(1024 * 1024, 16) + "\r\n" + big.mid(at, 1024 * 1024) + "\r\n";
+    inChunks += "0\r\n\r\n";
+    QTest::newRow("17 MB in chunks") << inChunks << 0 << QList<int>{413} << "";
+}
+
+void TestServerHardening::everyFramingIsReadWhole()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, piece);
+    QFETCH(QList<int>, statuses);
+    QFETCH(QString, infoId);
+    QElapsedTimer clock;
+    clock.start();
+    const Exchange got = exchange(m_server->port(), request, piece, int(std::count_if(statuses.begin(), statuses.end(), [](int s) { return s >= 200; })));
+    QCOMPARE(got.statuses, statuses);
+    // None of them waits for more than it was sent.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    if (!infoId.isEmpty()) {
+        const MethodReply article = unwrap(TestServer::Reply{200, "text/xml", got.bodies.at(statuses.indexOf(200))});
+        QCOMPARE(article.result(), QStringLiteral("1"));
+        QCOMPARE(article.first().value(QStringLiteral("InfoId")).toString(), infoId);
+    }
 }
 
 void TestServerHardening::rangesAreCheckedFirst_data()
