@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+
+#include <utility>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +35,8 @@ constexpr size_t kReadChunk = 64 * 1024;
 
 // Set while a worker serves a request whose Range header was refused.
 thread_local bool t_rangeRefused = false;
+// Set while a worker serves a request that is to get no reply.
+thread_local bool t_hangUp = false;
 
 int msUntil(Clock::time_point t)
 {
@@ -141,6 +145,8 @@ public:
 
     ssize_t write(const char *ptr, size_t size) override
     {
+        if (t_hangUp)
+            return ssize_t(size);
         if (!is_writable())
             return -1;
         ssize_t n;
@@ -336,6 +342,11 @@ std::string GuardedHttpServer::withoutBrotli(const std::string &acceptEncoding)
         out += coding;
     }
     return out;
+}
+
+void GuardedHttpServer::hangUp()
+{
+    t_hangUp = true;
 }
 
 bool GuardedHttpServer::rangesAcceptable(const std::string &value)
@@ -866,6 +877,7 @@ void GuardedHttpServer::serveRequest(int fd, std::deque<std::string> collected)
     }
     CollectedStream stream(fd, std::move(collected));
     t_rangeRefused = false;
+    t_hangUp = false;
     bool closed = false;
     bool headRead = false;
     const bool ok = process_request(stream, false, closed, [&](httplib::Request &req) {
@@ -887,9 +899,10 @@ void GuardedHttpServer::serveRequest(int fd, std::deque<std::string> collected)
     });
     const bool refused = t_rangeRefused;
     t_rangeRefused = false;
+    const bool hungUp = std::exchange(t_hangUp, false);
     // A head that did not parse ends the connection: what follows it is no request
-    // either. So does a refusal that left a body unread.
-    if (!ok || closed || !headRead || refused || m_stopping) {
+    // either. So does a refusal that left a body unread, and a hang-up asked for.
+    if (!ok || closed || !headRead || refused || hungUp || m_stopping) {
         closeSocket(fd);
         return;
     }

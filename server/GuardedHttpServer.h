@@ -67,6 +67,9 @@ public:
     static bool rangesAcceptable(const std::string &value);
     // An Accept-Encoding value without brotli, which every reply is then sent without.
     static std::string withoutBrotli(const std::string &acceptEncoding);
+    // Called by a handler: the request it serves gets no reply at all, its connection
+    // closed before any byte (a peer that dies after doing the work).
+    static void hangUp();
 
 private:
     struct Waiting;

@@ -348,7 +348,9 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
     raw.contentType = qs(req.get_header_value("Content-Type"));
     {
         std::lock_guard lock(m_mutex);
+        raw.count = m_lastRequests.value(method).count + 1;
         m_lastRequests.insert(method, raw);
+        raw.count = m_lastRequests.value(service + u'/' + method).count + 1;
         m_lastRequests.insert(service + u'/' + method, raw);
     }
 
@@ -492,6 +494,10 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
         body = envelope(result);
     } else if (kind == QLatin1String("empty")) {
         body.clear();
+    } else if (kind == QLatin1String("hangUp")) {
+        // The method did its work; the peer goes before a byte of the reply.
+        GuardedHttpServer::hangUp();
+        return;
     } else {
         body = envelope(result);
     }
@@ -523,7 +529,8 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
                                       QStringLiteral("truncated"), QStringLiteral("noResult"),
                                       QStringLiteral("wrongTypes"), QStringLiteral("emptyData"), QStringLiteral("empty"),
                                       QStringLiteral("delay"), QStringLiteral("dribble"), QStringLiteral("huge"),
-                                      QStringLiteral("endless"), QStringLiteral("silentRefusal"), QStringLiteral("oddResult")};
+                                      QStringLiteral("endless"), QStringLiteral("silentRefusal"), QStringLiteral("oddResult"),
+                                      QStringLiteral("hangUp")};
     if (action == QLatin1String("fault")) {
         const QString method = params.value(QStringLiteral("method"));
         const QString kind = params.value(QStringLiteral("kind"));
@@ -551,6 +558,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
                        {"body", QString::fromUtf8(it->body)},
                        {"bodyBase64", QString::fromLatin1(it->body.toBase64())},
                        {"bodySize", double(it->bodySize)},
+                       {"count", it->count},
                        {"contentType", it->contentType}});
     } else if (action == QLatin1String("code")) {
         const QString key = params.value(QStringLiteral("key"));

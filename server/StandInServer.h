@@ -33,14 +33,16 @@ class GuardedHttpServer;
 // Calls that change something are POST only.
 //   POST /__control/fault  method=M&kind=K[&delay=ms]   M = "Method" or "Service.asmx/Method"
 //                                   K also "silentRefusal" ("0" without a message), "oddResult" ("2"),
-//                                   "endless" (a chunked reply without a length, 2 GB of letters)
+//                                   "endless" (a chunked reply without a length, 2 GB of letters),
+//                                   "hangUp" (the method runs, then the connection closes before any byte)
 //   POST /__control/clear           drops every fault
 //   POST /__control/version  num=V&isUpdate=True|False   what the version check announces
 //   POST /__control/limits  [codes=N&codeWindow=s&freeLogins=N&maxLoginWait=s&loginNames=N&madeUpNames=N
 //                            &head=s&body=s&idle=s&bodyRate=B]
 //                                   code/login brakes and connection bounds; "reset=1" forgets failed logins
-//   GET  /__control/last?method=M   {"found","verb","path","query","body","bodyBase64","bodySize","contentType"}
-//                                   (the body's first 128 KB; bodySize its whole length)
+//   GET  /__control/last?method=M   {"found","verb","path","query","body","bodyBase64","bodySize","contentType",
+//                                   "count"} (the body's first 128 KB; bodySize its whole length; count the
+//                                   requests the method received)
 //   GET  /__control/code?key=K      {"code"}: newest verification code of a phone, address or user name
 //   GET  /__control/methods         the registered web methods
 class StandInServer {
@@ -69,6 +71,7 @@ public:
         QString verb, path, query, contentType;
         QByteArray body; // its first 128 KB
         qint64 bodySize = 0;
+        int count = 0; // requests the method received so far
     };
 
 private:

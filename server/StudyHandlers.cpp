@@ -668,6 +668,19 @@ QJsonObject submitPaper(Context &c)
     const QString productType = c.params.value(QStringLiteral("productType"));
     double points = 0;
     Transaction tx(c.db);
+    // A run sent again whose first reply was lost (the same user, paper and sheet as the
+    // run last stored) is the one already here: it is neither stored nor booked twice.
+    {
+        Stmt last(c.db.handle(), "SELECT sheet, score, submitted FROM submissions WHERE user_id = ? AND paper_id = ? AND "
+                                 "product_id = ? AND product_type = ? ORDER BY id DESC LIMIT 1");
+        last.bindAll({user, p.id, productId, productType});
+        if (last.step() && QJsonDocument::fromJson(last.text(0).toUtf8()).object() == sheet) {
+            QJsonObject r = reply::ok(QJsonArray(), msg("提交成功"));
+            r.insert(QStringLiteral("SubmitPaperTime"), last.text(2));
+            r.insert(QStringLiteral("Score"), last.text(1));
+            return r;
+        }
+    }
     Stmt wrong(c.db.handle(),
                "INSERT INTO error_questions (user_id, product_id, product_type, question_id, selection, right_answer, "
                "error_date) VALUES (?,?,?,?,?,?,?) ON CONFLICT(user_id, product_id, product_type, question_id) DO UPDATE "

@@ -350,6 +350,32 @@ void TestServerFlows::submitPaperFillsErrorBook()
         }
     }
     QVERIFY(seen);
+
+    // The same run sent again (its reply was lost) is the run stored: its time comes
+    // back and its miss is booked once. Sent again after another run, it is a new run.
+    const auto send = [&](const QJsonObject &s) {
+        return callMethod(*m_server, kStudyService, "SubmitPaper",
+                          {{"userId", id}, {"paperId", "205"}, {"productId", "2"}, {"productType", "1"},
+                           {"yourAnswerString", jsonText(s)}}, true);
+    };
+    const auto timesMissed = [&] {
+        return callMethod(*m_server, kStudyService, "GetErrorQuestionList",
+                          {{"userId", id}, {"pageIndex", "1"}, {"pageSize", "20"}, {"time", ""}, {"ProductId", "2"},
+                           {"ProductType", "1"}})
+            .json.value("Data").toObject().value("InfoList").toArray().at(0).toObject().value("ErrorType").toInt();
+    };
+    QCOMPARE(timesMissed(), 1);
+    const MethodReply repeated = send(sheet);
+    QCOMPARE(repeated.result(), QStringLiteral("1"));
+    QCOMPARE(repeated.json.value("SubmitPaperTime").toString(), submit.json.value("SubmitPaperTime").toString());
+    QCOMPARE(repeated.json.value("Score").toString(), submit.json.value("Score").toString());
+    QCOMPARE(timesMissed(), 1);
+    QJsonObject other = sheet;
+    other.insert("Exhausted", "00:01:00");
+    QCOMPARE(send(other).result(), QStringLiteral("1"));
+    QCOMPARE(timesMissed(), 2);
+    QCOMPARE(send(sheet).result(), QStringLiteral("1"));
+    QCOMPARE(timesMissed(), 3);
 }
 
 void TestServerFlows::durableAcrossRestart()

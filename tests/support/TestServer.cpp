@@ -238,6 +238,7 @@ TestServer::Request TestServer::lastRequest(const QString &method)
     out.query = o.value(QStringLiteral("query")).toString();
     out.body = QByteArray::fromBase64(o.value(QStringLiteral("bodyBase64")).toString().toLatin1());
     out.contentType = o.value(QStringLiteral("contentType")).toString();
+    out.count = o.value(QStringLiteral("count")).toInt();
     return out;
 }
 

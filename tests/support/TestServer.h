@@ -26,6 +26,7 @@ public:
         QString query;        // raw query string, without '?'
         QByteArray body;      // raw body bytes
         QString contentType;  // request Content-Type header
+        int count = 0;        // requests the method received since the server started
         bool valid = false;   // false when the method has not been called yet
     };
 
@@ -39,6 +40,7 @@ public:
     static constexpr const char *FaultEmptyBody = "empty";           // 200, text/xml type, no body
     static constexpr const char *FaultEmptyData = "emptyData";       // "Result" "1" with an empty "Data"
     static constexpr const char *FaultDelay = "delay";               // normal reply after delayMs
+    static constexpr const char *FaultHangUp = "hangUp";             // the method runs, then the connection closes before any byte
     // Also understood, by name: "dribble" (the reply one byte per delayMs, 200 by
     // default), "huge" (the real reply padded with blanks to 64 MB) and "endless"
     // (chunked, no length: the reply's start, then letters up to 2 GB).
