@@ -3,6 +3,7 @@
 #include "platform/core/NetworkModule.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
@@ -169,6 +170,36 @@ private:
     int m_cut = 0;
 };
 
+// A request body Qt's HTTP layer cannot rewind, so a POST goes out once. When a
+// connection closes before any byte of the reply, the layer sends the request again
+// on a new one if it can rewind the body: right for a kept-alive connection the
+// server had already dropped, but the server may as well have acted on it and died
+// before answering (a hand-in stored twice). Such a POST fails instead; whoever
+// made it decides whether to send it again.
+class SentOnceBody final : public QIODevice {
+public:
+    explicit SentOnceBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(ReadOnly | Unbuffered); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_at >= m_bytes.size())
+            return -1;
+        const qint64 n = qMin(maxSize, m_bytes.size() - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
 class JRNetworkAccessModule : public QObject, public JRNetworkModule {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID JRNetworkModule_iid)
@@ -186,7 +217,14 @@ public:
             netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         // Each manager keeps its own connections.
         QNetworkAccessManager *nam = manager(request.connections == jr::HttpRequest::Connections::Pictures ? m_pictures : m_shared);
-        QNetworkReply *reply = verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest);
+        if (verb != "POST")
+            return new NetworkReply(nam->get(netRequest), request);
+        // Streamed as it is, with the length a whole body gets: the same bytes on the wire.
+        netRequest.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        netRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *upload = new SentOnceBody(body);
+        QNetworkReply *reply = nam->post(netRequest, upload);
+        upload->setParent(reply);
         return new NetworkReply(reply, request);
     }
 

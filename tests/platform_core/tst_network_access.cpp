@@ -5,7 +5,54 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+
+namespace {
+// A peer of the test's own that reads each request whole and then answers "ok", hangs
+// up before any byte of the reply, or hangs up as soon as the head is in.
+class PostPeer : public QTcpServer {
+public:
+    enum class Then { Answer, HangUp, HangUpAfterHead };
+    explicit PostPeer(Then then) : m_then(then)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                take(socket);
+        });
+    }
+    QList<QByteArray> heads;
+    QList<QByteArray> bodies;
+
+private:
+    void take(QTcpSocket *socket)
+    {
+        auto *buffer = new QByteArray;
+        connect(socket, &QObject::destroyed, this, [buffer] { delete buffer; });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0 || socket->property("done").toBool())
+                return;
+            const QByteArray head = buffer->left(end + 2).toLower();
+            const qsizetype at = head.indexOf("content-length:");
+            const qint64 length = at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+            if (m_then != Then::HangUpAfterHead && buffer->size() - end - 4 < length)
+                return;
+            socket->setProperty("done", true);
+            heads << head;
+            bodies << buffer->mid(end + 4);
+            if (m_then == Then::Answer)
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: text/plain\r\n\r\nok");
+            socket->disconnectFromHost();
+        });
+    }
+
+    Then m_then;
+};
+} // namespace
 
 class TestNetworkAccess : public QObject {
     Q_OBJECT
@@ -86,6 +133,55 @@ private Q_SLOTS:
         QVERIFY(finished.wait(20000));
         QCOMPARE(reply->statusCode(), 0);
         QCOMPARE(reply->errorName(), QByteArray("ConnectionRefusedError"));
+        delete reply;
+    }
+
+    void postIsSentOnce_data()
+    {
+        QTest::addColumn<int>("then");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("answered") << int(PostPeer::Then::Answer) << 3 * 1024 * 1024 << QByteArray("NoError");
+        QTest::newRow("hung up before any byte of the reply")
+            << int(PostPeer::Then::HangUp) << 64 * 1024 << QByteArray("ContentReSendError");
+        QTest::newRow("hung up while the body comes")
+            << int(PostPeer::Then::HangUpAfterHead) << 3 * 1024 * 1024 << QByteArray();
+    }
+
+    // A POST goes out once, whatever becomes of its connection: one the peer closed
+    // before a byte of the reply may well have been acted on. Its bytes are those of a
+    // whole body, its length declared, not sent in chunks.
+    void postIsSentOnce()
+    {
+        QFETCH(int, then);
+        QFETCH(int, size);
+        QFETCH(QByteArray, error);
+        PostPeer peer{PostPeer::Then(then)};
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        QByteArray body(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            body[i] = char('a' + (i * 7 + i / 5003) % 26);
+        jr::HttpRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/StudyAndTestManagement.asmx/SubmitPaper")
+                                         .arg(peer.serverPort())));
+        request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+        jr::HttpReply *reply = jr::NetworkAccess::post(request, body);
+        QSignalSpy finished(reply, &jr::HttpReply::finished);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(peer.heads.size(), 1);
+        const QByteArray head = peer.heads.first();
+        QVERIFY2(head.startsWith("post /studyandtestmanagement.asmx/submitpaper http/1.1\r\n"), head.constData());
+        const QByteArray length = "\r\ncontent-length: " + QByteArray::number(size) + "\r\n";
+        QVERIFY2(head.contains(length), head.constData());
+        QVERIFY2(head.contains("\r\ncontent-type: application/x-www-form-urlencoded\r\n"), head.constData());
+        QVERIFY2(!head.contains("transfer-encoding"), head.constData());
+        if (PostPeer::Then(then) != PostPeer::Then::HangUpAfterHead)
+            QVERIFY(peer.bodies.first() == body);
+        if (error.isEmpty())
+            QVERIFY(reply->error() != 0);
+        else
+            QCOMPARE(reply->errorName(), error);
+        if (PostPeer::Then(then) == PostPeer::Then::Answer)
+            QCOMPARE(reply->readAll(), QByteArray("ok"));
         delete reply;
     }
 
