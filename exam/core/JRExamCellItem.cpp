@@ -36,7 +36,11 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
     const QDateTime local = dateOf(cachedDate);
     const qint64 d = server.isValid() && local.isValid() ? local.secsTo(server) : 0;
     const bool serverAnswered = paper->IsAnswer == QLatin1String("1");
-    const bool serverLater = serverAnswered && d > 0;
+    // A record at the time the server gave this device's own last run names that run,
+    // not a later one made elsewhere: the run redone or handed in since stays.
+    const bool ownEarlierRun = cachedRun && !paper->AnswerDate.isEmpty()
+        && paper->AnswerDate == Cache::acceptedTimeWithProductId(ProductId, ProductType, paperId, user);
+    const bool serverLater = serverAnswered && d > 0 && !ownEarlierRun;
 
     auto remove = [&] {
         const bool ok = Cache::deleteWithProductId(ProductId, ProductType, paperId, user);
@@ -70,7 +74,7 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
         if (Cache::isUploadedWithProductId(ProductId, ProductType, paperId, user) && !paper->AnswerDate.isEmpty()
             && paper->AnswerDate == cachedDate)
             return;
-        if (!serverAnswered || d < 0 || paper->AnswerDate.isEmpty())
+        if (!serverAnswered || d < 0 || paper->AnswerDate.isEmpty() || ownEarlierRun)
             upload();
         return;
     }

@@ -10,7 +10,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QSet>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,10 +39,18 @@ struct Key {
     QString text() const { return userId + u'\x1f' + paperId + u'\x1f' + productId + u'\x1f' + productType; }
 };
 
-QSet<QString> &uploads()
+// An upload on its way: the saved state of the run it carries, and whether another
+// was asked for meanwhile (the paper record it is to mark when it goes).
+struct Upload {
+    QVariant revision;
+    bool again = false;
+    PaperItemPtr paperItem;
+};
+
+QHash<QString, Upload> &uploads()
 {
-    static QSet<QString> set;
-    return set;
+    static QHash<QString, Upload> uploads;
+    return uploads;
 }
 
 // A null QString binds as NULL, which matches nothing: keys are bound as text.
@@ -134,8 +142,15 @@ bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
         db.close();
         return false;
     }
-    // Whether the server accepted the row's run.
-    q.exec(QStringLiteral("alter table t_examinationCache add column Uploaded integer"));
+    // Whether the server accepted the row's run; which save of the run the row holds
+    // (a reply marks only the run it carried); the time the server gave this device's
+    // last accepted run of the paper (the server's record may name that run, which is
+    // then no later run made elsewhere). The table of set-aside rows follows, so rows
+    // keep going there.
+    for (const char *column : {"Uploaded integer", "Revision integer", "Accepted text"}) {
+        q.exec(QStringLiteral("alter table t_examinationCache add column ") + QLatin1String(column));
+        q.exec(QStringLiteral("alter table t_examinationCacheAside add column ") + QLatin1String(column));
+    }
     // Older files may hold several rows of one run (their topics came back doubled):
     // the newest row stays, then a unique index keeps it one row per run.
     beginWrite(db);
@@ -223,6 +238,7 @@ struct Row {
     QVariant exhausted;
     QVariant finishTestDate;
     bool uploaded = false;
+    QVariant revision;
 };
 
 void setRowAside(const Key &k, bool withBlobs = true);
@@ -273,7 +289,8 @@ QList<Row> selectRows(const Key &k)
     while (q.next()) {
         rows.append({q.value(QStringLiteral("paperItem")).toByteArray(), q.value(QStringLiteral("allTopics")).toByteArray(),
                      q.value(QStringLiteral("errorQuestions")).toByteArray(), q.value(QStringLiteral("Exhausted")),
-                     q.value(QStringLiteral("FinishTestDate")), q.value(QStringLiteral("Uploaded")).toInt() == 1});
+                     q.value(QStringLiteral("FinishTestDate")), q.value(QStringLiteral("Uploaded")).toInt() == 1,
+                     q.value(QStringLiteral("Revision"))});
     }
     return rows;
 }
@@ -416,8 +433,8 @@ void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<Questio
     const QVariant date = FinishTestDate.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(FinishTestDate);
     saveRun(database(), k,
             QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
-                           "FinishTestDate = ?,paperItem = ?, Uploaded = 0 where  PaperId = ? and userId = ? and "
-                           "ProductId = ? and ProductType = ?;"),
+                           "FinishTestDate = ?,paperItem = ?, Uploaded = 0, Revision = ifnull(Revision, 0) + 1 where  "
+                           "PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
             {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date});
 }
 
@@ -455,7 +472,8 @@ bool JRExaminationCacheTool::writeProgress(const JRProgressRecord &r)
     const Key k{r.userId, r.paperId, r.productId, r.productType};
     return saveRun(databaseAt(r.databasePath), k,
                    QStringLiteral("update  t_examinationCache set allTopics = ?,Exhausted = ?,FinishTestDate = ?, "
-                                  "Uploaded = 0 where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
+                                  "Uploaded = 0, Revision = ifnull(Revision, 0) + 1 where  PaperId = ? and userId = ? and "
+                                  "ProductId = ? and ProductType = ?;"),
                    {r.topicsBlob, r.exhausted, r.stamp},
                    {r.paperBlob, r.topicsBlob, QVariant(QMetaType::fromType<QByteArray>()), r.exhausted, r.stamp});
 }
@@ -483,7 +501,8 @@ void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, con
     beginWrite(db);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
-                             "paperItem = ? where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"));
+                             "paperItem = ?, Uploaded = 0, Revision = ifnull(Revision, 0) + 1 where  PaperId = ? and "
+                             "userId = ? and ProductId = ? and ProductType = ?;"));
     q.addBindValue(JRQuestionArchive::topicsBlob(topics));
     q.addBindValue(QVariant(QMetaType::fromType<QByteArray>()));
     q.addBindValue(QVariant(QMetaType::fromType<int>()));
@@ -572,41 +591,88 @@ bool JRExaminationCacheTool::isUploading(const QString &ProductId, const QString
     return uploads().contains(Key{userId, PaperId, ProductId, ProductType}.text());
 }
 
+QString JRExaminationCacheTool::acceptedTimeWithProductId(const QString &ProductId, const QString &ProductType,
+                                                          const QString &PaperId, const QString &userId)
+{
+    // The one column alone: the row's blobs are not needed for it.
+    const Key k{userId, PaperId, ProductId, ProductType};
+    QSqlDatabase db = database();
+    if (!k.valid() || !db.isOpen())
+        return QString();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select Accepted from t_examinationCache where userId = ? and PaperId = ? and ProductId = ? "
+                             "and ProductType = ? order by id"));
+    bindKey(q, k);
+    QString accepted;
+    if (q.exec()) {
+        while (q.next())
+            accepted = q.value(0).toString();
+    }
+    return accepted;
+}
+
 void JRExaminationCacheTool::submitPaperWithProductId(const QString &ProductId, const QString &ProductType,
                                                       const QString &PaperId, const QString &userId,
                                                       const PaperItemPtr &paperItem)
 {
     const Key k{userId, PaperId, ProductId, ProductType};
-    // A second send while the first is out would hand in the same run twice.
-    if (!k.valid() || uploads().contains(k.text()))
+    if (!k.valid())
         return;
+    // One upload of a paper at a time, so the server gets its runs in the order they
+    // were handed in. One asked for meanwhile goes when the reply is in, if the row
+    // then holds another run than the one sent.
+    if (const auto out = uploads().find(k.text()); out != uploads().end()) {
+        out->again = true;
+        out->paperItem = paperItem;
+        return;
+    }
+    const QList<Row> rows = selectRows(k);
+    if (rows.isEmpty())
+        return;
+    const QVariant revision = rows.last().revision;
     const QList<QuestionsPtr> topics = allTopicsWithProductId(ProductId, ProductType, PaperId, userId);
     const int seconds = FinishTestDateWithProductId(ProductId, ProductType, PaperId, userId)
                             .value(QStringLiteral("Exhausted"), 0)
                             .toInt();
     const QString text = UserAnswerJson::initwithAllTopic(topics, seconds, PaperId)->uploadText();
-    uploads().insert(k.text());
+    uploads().insert(k.text(), Upload{revision, false, paperItem});
     AFWebServiceClient::sharedClient()->submitPaperWithUserId(
-        JRExamUser::userId(), PaperId, ProductId, ProductType, text, [k, paperItem](const jr::WebServiceResult &result) {
-            uploads().remove(k.text());
-            if (!result.ok() || !result.reply().isSuccess())
-                return;
-            const QJsonValue time = result.reply().value(QStringLiteral("SubmitPaperTime"));
-            if (!time.isString())
-                return;
-            const QString submitted = time.toString();
+        JRExamUser::userId(), PaperId, ProductId, ProductType, text, [k, revision](const jr::WebServiceResult &result) {
+            const Upload done = uploads().take(k.text());
+            const QJsonValue time = result.ok() && result.reply().isSuccess()
+                                        ? result.reply().value(QStringLiteral("SubmitPaperTime"))
+                                        : QJsonValue();
+            bool marked = false;
             QSqlDatabase db = database();
-            if (!db.isOpen())
+            if (time.isString() && db.isOpen()) {
+                const QString submitted = time.toString();
+                // The reply belongs to the run it carried: a row redone or handed in again
+                // since keeps its own date and stays due; it only learns the server's time.
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = ?, Uploaded = 1 where  "
+                                         "PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and "
+                                         "Revision is ?;"));
+                q.addBindValue(submitted);
+                bindKeyForUpdate(q, k);
+                q.addBindValue(revision);
+                marked = q.exec() && q.numRowsAffected() > 0;
+                if (marked && done.paperItem)
+                    done.paperItem->AnswerDate = submitted;
+                q.prepare(QStringLiteral("update  t_examinationCache set Accepted = ? where  PaperId = ? and userId = ? "
+                                         "and ProductId = ? and ProductType = ?;"));
+                q.addBindValue(submitted);
+                bindKeyForUpdate(q, k);
+                q.exec();
+            }
+            if (!done.again)
                 return;
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = ?, Uploaded = 1 where  PaperId = ? and "
-                                     "userId = ? and ProductId = ? and ProductType = ?;"));
-            q.addBindValue(submitted);
-            q.addBindValue(keyText(k.paperId));
-            q.addBindValue(keyText(k.userId));
-            q.addBindValue(keyText(k.productId));
-            q.addBindValue(keyText(k.productType));
-            if (q.exec() && paperItem)
-                paperItem->AnswerDate = submitted;
+            // Asked again while this one was out: the run now stored goes, once it is a
+            // finished one the server has not got.
+            const QList<Row> now = selectRows(k);
+            if (now.isEmpty() || now.last().uploaded || now.last().revision == revision)
+                return;
+            const PaperItemPtr stored = paperItemOfRow(k, now.last().paperItem);
+            if (stored && stored->IsAnswer == QLatin1String("1"))
+                submitPaperWithProductId(k.productId, k.productType, k.paperId, k.userId, done.paperItem);
         });
 }

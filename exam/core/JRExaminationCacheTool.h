@@ -68,9 +68,11 @@ public:
     // True when the statement ran (also when no row matched).
     static bool deleteWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                     const QString &userId);
-    // Sends the stored run with SubmitPaper. When the server accepts it, the row's
-    // date and the given paper record's AnswerDate become its "SubmitPaperTime".
-    // At most one upload per run is on its way: a call while one is out sends nothing.
+    // Sends the stored run with SubmitPaper. When the server accepts it and the row
+    // still holds that run, the row's date and the given paper record's AnswerDate
+    // become its "SubmitPaperTime". One upload per paper is on its way at a time: a
+    // call while one is out sends, once the reply is in, the run then stored if it is
+    // another finished one.
     static void submitPaperWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                          const QString &userId, const PaperItemPtr &paperItem);
     // The stored paper record, or one with every field empty when there is no row.
@@ -80,6 +82,10 @@ public:
     // True when the server accepted the stored run's upload and nothing was saved since.
     static bool isUploadedWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                         const QString &userId);
+    // The "SubmitPaperTime" of this device's last run of the paper the server
+    // accepted, "" when none: a server record at that time names no run made elsewhere.
+    static QString acceptedTimeWithProductId(const QString &ProductId, const QString &ProductType,
+                                             const QString &PaperId, const QString &userId);
     // True while an upload of that run is on its way.
     static bool isUploading(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                             const QString &userId);

@@ -76,6 +76,86 @@ int serverSubmissions(const TestServer &server)
     return n;
 }
 
+// One value the stand-in's database answers to `sql`.
+QVariant serverValue(const TestServer &server, const QString &sql, const QVariantList &binds = {})
+{
+    QVariant out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("serverValue"));
+        db.setDatabaseName(QDir(server.dataDir()).filePath(QStringLiteral("jrserver.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant &b : binds)
+                q.addBindValue(b);
+            if (q.exec() && q.next())
+                out = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("serverValue"));
+    return out;
+}
+
+int runsOnServer(const TestServer &server, const QString &paper)
+{
+    return serverValue(server, QStringLiteral("select count(*) from submissions where user_id = 1 and paper_id = ?"),
+                       {paper.toLongLong()})
+        .toInt();
+}
+
+// The newest run of the paper the stand-in holds: its time and its sheet.
+QString lastRunOnServer(const TestServer &server, const QString &paper, const char *column)
+{
+    return serverValue(server,
+                       QStringLiteral("select %1 from submissions where user_id = 1 and paper_id = ? order by id desc "
+                                      "limit 1")
+                           .arg(QLatin1String(column)),
+                       {paper.toLongLong()})
+        .toString();
+}
+
+// The fixture paper's run with its judgement question (the first laid out) answered `code`.
+QList<QuestionsPtr> runAnswering(const QString &code)
+{
+    QList<QuestionsPtr> topics = topicsOfPaper(5);
+    choose(*topics.at(0), code);
+    return topics;
+}
+
+QString judgementSent(const QString &sheet)
+{
+    return QJsonDocument::fromJson(sheet.toUtf8())
+        .object()
+        .value(QStringLiteral("JudgeAnswers"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("YourAnswer"))
+        .toString();
+}
+
+// A paper of the stand-in, fetched as the app does, with "A" chosen everywhere but in
+// case questions.
+QList<QuestionsPtr> standInRunAnsweringA(const QString &paper)
+{
+    bool done = false;
+    JRPaperOpening::Fetched fetched;
+    AFWebServiceClient::sharedClient()->getQuestionListByPaperId(paper, QStringLiteral("1"), QString(),
+                                                                 [&](const jr::WebServiceResult &r) {
+                                                                     fetched = JRPaperOpening::readReply(r);
+                                                                     done = true;
+                                                                 });
+    if (!QTest::qWaitFor([&] { return done; }, 15000) || !fetched.ok)
+        return {};
+    QList<QuestionsPtr> topics = fetched.paperJson->layOutTopics();
+    for (const auto &t : topics) {
+        if (!t->isCase())
+            choose(*t, "A");
+    }
+    return topics;
+}
+
 // An exam-cache blob whose value is a list in a list ... `depth` levels deep.
 QByteArray deepBlob(int depth)
 {
@@ -158,6 +238,10 @@ private Q_SLOTS:
     void aTimeNoRunTakesReadsAsNone();
     void refusedUploadChangesNothing();
     void oneUploadInFlight();
+    void redoHandedInDuringAnUploadFollowsIt_data();
+    void redoHandedInDuringAnUploadFollowsIt();
+    void lostReplyStoresTheRunOnce_data();
+    void lostReplyStoresTheRunOnce();
     void craftedRowIsSetAside_data();
     void craftedRowIsSetAside();
     void unreadableCacheIsSetAsideAndStartedAfresh_data();
@@ -487,6 +571,161 @@ void TestExamCache::oneUploadInFlight()
     QTRY_VERIFY_WITH_TIMEOUT(!listed->AnswerDate.isEmpty(), 10000);
     QVERIFY(m_server->clearFaults());
     QCOMPARE(serverSubmissions(*m_server), before + 1);
+}
+
+void TestExamCache::redoHandedInDuringAnUploadFollowsIt_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("story");
+    QTest::newRow("handed in again while the first is out") << "105" << "handedIn";
+    QTest::newRow("its own send fails, then the list is reloaded") << "106" << "ownSendFails";
+    QTest::newRow("the redo still under way when the first is accepted") << "107" << "underWay";
+}
+
+// Run A handed in and on its way (held by the server); 重 做, and run B. Each reaches
+// the server, B after A, and the row ends as B's, marked with B's time.
+void TestExamCache::redoHandedInDuringAnUploadFollowsIt()
+{
+    QFETCH(QString, paper);
+    QFETCH(QString, story);
+    auto shown = [&](const PaperItemPtr &listed) {
+        auto item = std::make_unique<JRExamCellItem>();
+        item->ProductId = kProduct;
+        item->ProductType = kType;
+        item->setPaperItem(listed);
+        return item;
+    };
+    const auto uploading = [&] { return Cache::isUploading(kProduct, kType, paper, "1"); };
+    const auto cached = [&] { return !Cache::allTopicsWithProductId(kProduct, kType, paper, "1").isEmpty(); };
+
+    saveFinished(runAnswering("A"), QDateTime::currentDateTime().addSecs(-60).toString(kDate), paper);
+    const int before = runsOnServer(*m_server, paper);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), TestServer::FaultDelay, 2000));
+    // The list's record of a paper handed in here: answered, no time from the server yet.
+    const PaperItemPtr listed = paperItem(paper, QStringLiteral("1"));
+    QCOMPARE(int(shown(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    QVERIFY(uploading());
+
+    Cache::reAnswerWithProductId(kProduct, kType, paper);
+    if (story != QLatin1String("underWay")) {
+        saveFinished(runAnswering("B"), QDateTime::currentDateTime().toString(kDate), paper);
+        const auto again = shown(listed); // the tab shown again
+        QCOMPARE(again->socre, QStringLiteral("已答"));
+        QCOMPARE(int(again->lastAction), int(JRExamCellItem::Action::Upload));
+    }
+    if (story == QLatin1String("ownSendFails")) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1, 15000);
+        QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), TestServer::FaultServerError));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 20000);
+    QVERIFY(m_server->clearFaults());
+
+    PaperItemPtr marked = listed;
+    const QString timeOfA = lastRunOnServer(*m_server, paper, "submitted");
+    if (story != QLatin1String("handedIn")) {
+        QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+        QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("A"));
+    }
+    if (story == QLatin1String("underWay")) {
+        // The reloaded list names A: the redo under way is no later run from elsewhere.
+        marked = paperItem(paper, QStringLiteral("1"), timeOfA);
+        const auto reloaded = shown(marked);
+        QCOMPARE(reloaded->socre, QStringLiteral("正在答"));
+        QCOMPARE(int(reloaded->lastAction), int(JRExamCellItem::Action::None));
+        QVERIFY(cached());
+        saveFinished(runAnswering("B"), QDateTime::currentDateTime().toString(kDate), paper);
+        QCOMPARE(int(shown(marked)->lastAction), int(JRExamCellItem::Action::Upload));
+    } else if (story == QLatin1String("ownSendFails")) {
+        // The reloaded list names A, which the server stored after B was handed in: B
+        // stays, and goes.
+        QVERIFY(!Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+        marked = paperItem(paper, QStringLiteral("1"), timeOfA);
+        QVERIFY(QDateTime::fromString(timeOfA, kDate)
+                > QDateTime::fromString(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1")
+                                            .value("FinishTestDate")
+                                            .toString(),
+                                        kDate));
+        const auto reloaded = shown(marked);
+        QCOMPARE(reloaded->socre, QStringLiteral("已答"));
+        QCOMPARE(int(reloaded->lastAction), int(JRExamCellItem::Action::Upload));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 15000);
+    QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("B"));
+    QCOMPARE(judgementSent(serverValue(*m_server,
+                                       QStringLiteral("select sheet from submissions where user_id = 1 and paper_id = ? "
+                                                      "order by id desc limit 1 offset 1"),
+                                       {paper.toLongLong()})
+                               .toString()),
+             QStringLiteral("A"));
+    const QString timeOfB = lastRunOnServer(*m_server, paper, "submitted");
+    QCOMPARE(marked->AnswerDate, timeOfB);
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(), timeOfB);
+    QVERIFY(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+    QCOMPARE(judgementSent(UserAnswerJson::initwithAllTopic(Cache::allTopicsWithProductId(kProduct, kType, paper, "1"),
+                                                            0, paper)
+                               ->uploadText()),
+             QStringLiteral("B"));
+
+    // The list reloaded names B: nothing more goes.
+    const auto settled = shown(paperItem(paper, QStringLiteral("1"), timeOfB));
+    QCOMPARE(int(settled->lastAction), int(JRExamCellItem::Action::None));
+    QVERIFY(cached());
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + (story == "ownSendFails" ? 3 : 2));
+}
+
+void TestExamCache::lostReplyStoresTheRunOnce_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("reply cut in half") << "108" << TestServer::FaultTruncatedJson;
+    QTest::newRow("connection closed before any byte") << "109" << TestServer::FaultHangUp;
+}
+
+// The server stores a run and its reply never arrives: each showing of the tab sends
+// the run once, the server keeps it once and books each wrong answer once, and the
+// first reply that arrives marks the run with the time it was stored at.
+void TestExamCache::lostReplyStoresTheRunOnce()
+{
+    QFETCH(QString, paper);
+    QFETCH(QString, fault);
+    const QList<QuestionsPtr> topics = standInRunAnsweringA(paper);
+    QCOMPARE(topics.size(), 25);
+    saveFinished(topics, QDateTime::currentDateTime().addSecs(-60).toString(kDate), paper);
+    QVERIFY(!JRRunScore::of(topics).errorQuestions.isEmpty());
+    const int before = runsOnServer(*m_server, paper);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    const QString booked = QStringLiteral("from error_questions where user_id = 1 and question_id in (select id from "
+                                          "questions where paper_id = ?)");
+
+    QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), fault));
+    const PaperItemPtr listed = paperItem(paper, QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) {
+        JRExamCellItem item;
+        item.ProductId = kProduct;
+        item.ProductType = kType;
+        item.setPaperItem(listed);
+        QCOMPARE(int(item.lastAction), int(JRExamCellItem::Action::Upload));
+        QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+        QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + i + 1);
+    }
+    QVERIFY(m_server->clearFaults());
+    QCOMPARE(listed->AnswerDate, QString());
+    QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+    const QString stored = lastRunOnServer(*m_server, paper, "submitted");
+    QVERIFY(serverValue(*m_server, QStringLiteral("select count(*) ") + booked, {paper.toLongLong()}).toInt() > 0);
+    QCOMPARE(serverValue(*m_server, QStringLiteral("select max(times) ") + booked, {paper.toLongLong()}).toInt(), 1);
+
+    JRExamCellItem item;
+    item.ProductId = kProduct;
+    item.ProductType = kType;
+    item.setPaperItem(listed);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    QCOMPARE(listed->AnswerDate, stored);
+    QVERIFY(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+    QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+    QCOMPARE(serverValue(*m_server, QStringLiteral("select max(times) ") + booked, {paper.toLongLong()}).toInt(), 1);
 }
 
 JR_TEST_MAIN(TestExamCache)
