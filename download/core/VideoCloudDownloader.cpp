@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -448,7 +449,7 @@ bool VideoCloudDownloader::openPart()
     // the open. A folder in the way is refused (the caller tells the user).
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         struct stat st {};
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
             break;
@@ -466,6 +467,13 @@ bool VideoCloudDownloader::openPart()
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st {};
     const qint64 size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+    // The end of what is on disk, for the resume to compare with the server's bytes.
+    m_overlap.clear();
+    if (size > kResumeOverlapBytes) {
+        QByteArray tail(kResumeOverlapBytes, Qt::Uninitialized);
+        if (::pread(fd, tail.data(), size_t(tail.size()), size - tail.size()) == ssize_t(tail.size()))
+            m_overlap = tail;
+    }
     m_writer = std::make_shared<JRPartWriter>(fd, size);
     m_received = size;
     QPointer<VideoCloudDownloader> self(this);
@@ -577,14 +585,21 @@ void VideoCloudDownloader::begin()
     // More on disk than the lesson had: not bytes of this file.
     if (m_known.length > 0 && m_received > m_known.length && m_writer->truncate())
         m_received = 0;
+    // Too little on disk to compare with the server's bytes: fetched again whole.
+    if (m_received > 0 && m_overlap.isEmpty() && m_writer->truncate())
+        m_received = 0;
+    if (m_received == 0)
+        m_overlap.clear();
     m_offset = m_received;
+    m_overlapSeen = 0;
+    m_versionPending = false;
     m_total = -1;
     m_headerChecked = false;
     jr::HttpRequest request(mediaUrl(m_videoId));
     // Compressed transfer would make byte offsets meaningless.
     request.setHeader("Accept-Encoding", "identity");
     if (m_offset > 0) {
-        request.setHeader("Range", jr::download::rangeRequest(m_offset));
+        request.setHeader("Range", jr::download::rangeRequest(m_offset - m_overlap.size()));
         // Only the version the bytes on disk came from may continue them: the server
         // sends another one whole.
         if (m_known.hasValidator())
@@ -629,11 +644,12 @@ void VideoCloudDownloader::onMetaData()
     m_headerChecked = true;
     const jr::download::ReplyVerdict verdict =
         jr::download::judgeReply(status, m_reply->rawHeader("Content-Range"), m_reply->contentLength(),
-                                 m_offset, m_known.length);
+                                 m_offset - m_overlap.size(), m_known.length);
     using V = jr::download::ReplyVerdict;
     switch (verdict.action) {
     case V::Append:
-        if (!acceptVersion(false, verdict.total)) {
+        // A file that ends before the bytes on disk do is another file.
+        if ((verdict.total >= 0 && verdict.total < m_offset) || !acceptVersion(false, verdict.total)) {
             startOver();
             return;
         }
@@ -645,10 +661,17 @@ void VideoCloudDownloader::onMetaData()
             return;
         }
         m_offset = m_received = 0;
+        m_overlap.clear();
         m_total = verdict.total;
         acceptVersion(true, verdict.total);
         break;
     case V::Complete:
+        // Asked from before the end of what is on disk: a file that ends there is
+        // shorter than the bytes on disk.
+        if (!m_overlap.isEmpty()) {
+            startOver();
+            return;
+        }
         stopReply();
         m_received = m_writer->written();
         m_total = verdict.total;
@@ -661,8 +684,9 @@ void VideoCloudDownloader::onMetaData()
         failWith(JRDownloadError::BadReply);
         return;
     }
-    if (m_total > 0 && m_totalHandler)
-        m_totalHandler(m_total);
+    // A resume's version and length stand once its first bytes are those on disk.
+    if (m_overlap.isEmpty())
+        settleVersion();
 }
 
 bool VideoCloudDownloader::acceptVersion(bool wholeFile, qint64 length)
@@ -686,11 +710,40 @@ bool VideoCloudDownloader::acceptVersion(bool wholeFile, qint64 length)
         if (next.length <= 0)
             next.length = m_known.length;
     }
-    if (wholeFile || next != m_known) {
-        m_known = next;
+    m_versionPending = wholeFile || next != m_known;
+    m_replyVersion = next;
+    return true;
+}
+
+void VideoCloudDownloader::settleVersion()
+{
+    if (m_versionPending) {
+        m_versionPending = false;
+        m_known = m_replyVersion;
         if (m_versionHandler)
             m_versionHandler(m_known);
     }
+    if (m_total > 0 && m_totalHandler)
+        m_totalHandler(m_total);
+}
+
+bool VideoCloudDownloader::checkOverlap()
+{
+    while (m_overlapSeen < m_overlap.size()) {
+        char bytes[4096];
+        const qint64 got = m_reply->read(bytes, qMin<qint64>(sizeof bytes, m_overlap.size() - m_overlapSeen));
+        if (got <= 0)
+            return true; // the rest is still on its way
+        if (std::memcmp(bytes, m_overlap.constData() + m_overlapSeen, size_t(got)) != 0) {
+            // The server's file changed since these bytes came, whatever it says.
+            startOver();
+            return false;
+        }
+        m_overlapSeen += got;
+    }
+    m_overlap.clear();
+    m_overlapSeen = 0;
+    settleVersion();
     return true;
 }
 
@@ -725,7 +778,11 @@ void VideoCloudDownloader::onReadyRead()
     const int status = m_reply->statusCode();
     if (status != 200 && status != 206) {
         m_reply->readAll(); // an error body, not video bytes
-    } else {
+    } else if (!m_overlap.isEmpty() && !checkOverlap()) {
+        return; // started over
+    }
+    // The overlap's bytes are compared, not written: they are on disk already.
+    if ((status == 200 || status == 206) && m_overlap.isEmpty()) {
         // One chunk per turn of the event loop: five downloads arriving at full speed,
         // each copy into fresh memory, would otherwise hold the screen for tens of ms.
         qint64 slice = 0;
@@ -830,6 +887,11 @@ void VideoCloudDownloader::onFinished()
 
     if (error != jr::HttpReply::NoError) {
         failWith(status >= 400 ? JRDownloadError::BadReply : JRDownloadError::Network);
+        return;
+    }
+    // Ended within the bytes already on disk: not the file they came from.
+    if (!m_overlap.isEmpty()) {
+        startOver();
         return;
     }
     // The bytes are all handed over; whether they make the whole file is known once

@@ -32,11 +32,13 @@ class JRPartWriter;
 
 // Our downloader of one lesson video from the media address of the video service.
 // Bytes go to "<destination>.part", renamed to the destination once the last byte is
-// there; a new start continues the .part file with a Range request, so nothing already
+// there; a new start continues the .part file with a Range request, so little already
 // on disk is fetched again, also after the app was killed. Bytes are appended only
 // where the reply says they belong and only to the file they came from: the version
-// the server named when they came (asked for with If-Range), else one of the same
-// length; otherwise the lesson starts over from its first byte, once per start.
+// the server named when they came (asked for with If-Range), of the same length, and
+// whose last bytes before the resume point are those on disk (the request starts a
+// few KB early to compare them: a server may name no version, or a weak one, or let
+// If-Range pass); otherwise the lesson starts over from its first byte, once per start.
 // Handlers run on the main thread; counts are 64-bit and count bytes on disk.
 //
 // The disk writes happen on worker threads: a write can wait for the disk for long
@@ -97,12 +99,18 @@ public:
     static inline const char *const kNetworkMessage = "网络出错，请检查时候开启网络";
     static inline const char *const kBadReplyMessage = "服务器返回的视频数据有误，下载已暂停";
 
+    // A resume asks for this much of what is on disk again and compares it; a .part
+    // no longer than this is fetched again whole.
+    static constexpr qint64 kResumeOverlapBytes = 8 << 10;
+
 private:
     void run();
     void startOver();
     void begin();
     void onMetaData();
     bool acceptVersion(bool wholeFile, qint64 length);
+    void settleVersion();
+    bool checkOverlap();
     void onReadyRead();
     void onFinished();
     bool openPart();
@@ -128,6 +136,10 @@ private:
     QPointer<jr::HttpReply> m_reply;
     std::shared_ptr<JRPartWriter> m_writer;
     qint64 m_offset = 0;   // bytes on disk when the request went out
+    QByteArray m_overlap;  // the last bytes on disk, asked for again to be compared
+    qint64 m_overlapSeen = 0; // of them, how many the reply has matched so far
+    jr::download::FileVersion m_replyVersion; // what the reply names, kept once the overlap matched
+    bool m_versionPending = false;
     qint64 m_received = 0; // bytes on disk when last looked at
     qint64 m_total = -1;
     jr::download::FileVersion m_known; // of the bytes on disk

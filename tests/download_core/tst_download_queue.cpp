@@ -6,6 +6,7 @@
 #include "download/core/ZSShareDownloadOperation.h"
 #include "server/DownloadMedia.h"
 
+#include "tests/support/LyingMediaServer.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -25,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using jr::test::LyingMediaServer;
 using jr::test::TestServer;
 
 namespace {
@@ -37,6 +40,16 @@ QByteArray expectedBytes(const QString &videoId, qint64 from, qint64 to, int ver
     out.resize(to - from);
     for (qint64 i = from; i < to; ++i)
         out[i - from] = char(jr::server::mediaByte(seed, i));
+    return out;
+}
+
+// Bytes no two versions share: another version differs in every few bytes.
+QByteArray versionBytes(int version, qint64 size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    QRandomGenerator gen(quint32(0x5eed + version));
+    for (qint64 i = 0; i < size; ++i)
+        out[i] = char(gen.bounded(256));
     return out;
 }
 
@@ -136,10 +149,12 @@ class TestDownloadQueue : public QObject {
             out << QString::number(s);
         return out.join(QLatin1Char(','));
     }
-    // A resume asked only for what was missing: the whole file once, then from `offset`.
-    // A request the network layer repeated by itself may show twice; no other start may.
-    static bool resumedFrom(const QList<qint64> &starts, qint64 offset)
+    // A resume asked only for what was missing, and the 8 KB before it that it compares
+    // with what is on disk: the whole file once, then from 8 KB before `onDisk`. A
+    // request the network layer repeated by itself may show twice; no other start may.
+    static bool resumedFrom(const QList<qint64> &starts, qint64 onDisk)
     {
+        const qint64 offset = onDisk - 8192;
         if (starts.size() < 2 || starts.first() != -1 || starts.last() != offset)
             return false;
         return std::all_of(starts.begin(), starts.end(), [offset](qint64 s) { return s == -1 || s == offset; });
@@ -308,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(o.wait());
         QCOMPARE(o.failed, 0);
         QCOMPARE(o.lastReceived, size);
-        QCOMPARE(rangeStarts(QStringLiteral("full")), QList<qint64>{size}); // nothing fetched again
+        QCOMPARE(rangeStarts(QStringLiteral("full")), QList<qint64>{size - 8192}); // only the last 8 KB, compared
         QVERIFY(!QFile::exists(d.partPath()));
         QVERIFY(readAll(dest(QStringLiteral("f.pcm"))) == expectedBytes(QStringLiteral("full"), 0, size));
     }
@@ -380,18 +395,141 @@ private Q_SLOTS:
         const QJsonObject log = mediaLog(QStringLiteral("changed"));
         const QJsonArray asked = log.value(QStringLiteral("ifRange")).toArray();
         if (ifRange.isEmpty()) {
-            QCOMPARE(askedStarts(QStringLiteral("changed")), (QList<qint64>{-1, kept, -1}));
+            QCOMPARE(askedStarts(QStringLiteral("changed")), (QList<qint64>{-1, kept - 8192, -1}));
             QCOMPARE(asked.at(1).toString(), QString());
             return;
         }
         // Asked once, for the old version's rest: given the new file whole.
-        QCOMPARE(askedStarts(QStringLiteral("changed")), (QList<qint64>{-1, kept}));
+        QCOMPARE(askedStarts(QStringLiteral("changed")), (QList<qint64>{-1, kept - 8192}));
         QCOMPARE(log.value(QStringLiteral("status")).toArray().last().toInt(), 200);
         const QString sent = asked.last().toString();
         if (ifRange == QLatin1String("tag"))
             QVERIFY2(sent.startsWith(QLatin1Char('"')) && sent.endsWith(QLatin1Char('"')), qPrintable(sent));
         else
             QCOMPARE(sent, ifRange);
+    }
+
+    // However a server names its file's versions (a weak ETag, a Last-Modified without
+    // Date, or a strong ETag whose If-Range it ignores, answering the range without
+    // naming anything), a resume never puts the bytes of two versions in one file: the
+    // lesson is cut partway, the server's file stays or changes to other bytes of the
+    // same length, and the next start ends with exactly the server's file.
+    void aResumeNeverSplicesTwoVersions_data()
+    {
+        QTest::addColumn<int>("naming");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("sendsIfRange"); // with the first reply's ETag
+        using N = LyingMediaServer::Naming;
+        const struct {
+            const char *name;
+            N naming;
+            bool ifRange;
+        } kinds[] = {{"strong ETag", N::StrongETag, true},
+                     {"weak ETag", N::WeakETag, false},
+                     {"Last-Modified without Date", N::LastModifiedOnly, false},
+                     {"If-Range ignored, 206 naming nothing", N::IgnoresIfRange, true}};
+        for (const auto &kind : kinds) {
+            QTest::addRow("%s, changed", kind.name) << int(kind.naming) << true << kind.ifRange;
+            QTest::addRow("%s, unchanged", kind.name) << int(kind.naming) << false << kind.ifRange;
+        }
+    }
+    void aResumeNeverSplicesTwoVersions()
+    {
+        QFETCH(int, naming);
+        QFETCH(bool, changed);
+        QFETCH(bool, sendsIfRange);
+        const auto kind = LyingMediaServer::Naming(naming);
+        LyingMediaServer lying;
+        QVERIFY(lying.start());
+        VideoCloudDownloader::setMediaBaseUrl(QUrl(lying.baseUrl()));
+        const auto back = qScopeGuard([this] { VideoCloudDownloader::setMediaBaseUrl(QUrl(m_server->baseUrl())); });
+        Waits waits;
+        waits.install();
+        const qint64 size = 6 * 1024 * 1024 + 13;
+        const qint64 cut = 4 * 1024 * 1024;
+        lying.setFile("lying", versionBytes(0, size), 0, kind, cut);
+        auto model = lesson(QStringLiteral("57"), QStringLiteral("LY"));
+        model->courseItem()->setCCVideoId(QStringLiteral("lying"));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        int failures = 0, finished = 0;
+        const auto start = [&] {
+            ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+                model, [](float, qint64, qint64) {},
+                [&] {
+                    ++finished;
+                    model->setDownloadState(3);
+                    JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+                },
+                [&](const JRDownloadError &e) {
+                    ++failures;
+                    ZSShareDownloadOperation::storeFailure(model, e, false);
+                });
+            JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+        };
+        start();
+        QVERIFY(QTest::qWaitFor([&] { return failures == 1; }, 30000));
+        const qint64 kept = QFileInfo(model->filePath() + QStringLiteral(".part")).size();
+        QVERIFY2(kept > cut - 2 * 1024 * 1024 && kept <= cut, qPrintable(QString::number(kept)));
+
+        const QByteArray now = versionBytes(changed ? 1 : 0, size);
+        lying.setFile("lying", now, changed ? 1 : 0, kind);
+        start(); // the user's next start
+        QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 60000));
+        QVERIFY(readAll(model->filePath()) == now);
+        QVERIFY(!QFile::exists(model->filePath() + QStringLiteral(".part")));
+        const auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("57"));
+        QCOMPARE(stored->downloadState(), 3);
+        QCOMPARE(stored->documentByte(), size);
+
+        // The resume asks from 8 KB before the end of what is on disk and compares
+        // those bytes; a file that changed is fetched whole (at once where If-Range
+        // holds, else after the bytes compared differ), one that did not goes on.
+        const QList<LyingMediaServer::Request> asked = lying.requests("lying");
+        QList<qint64> starts;
+        for (const auto &r : asked)
+            starts << r.rangeStart;
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        const bool wholeAtOnce = changed && kind == LyingMediaServer::Naming::StrongETag;
+        if (!changed || wholeAtOnce)
+            QCOMPARE(starts, (QList<qint64>{-1, kept - 8192}));
+        else
+            QCOMPARE(starts, (QList<qint64>{-1, kept - 8192, -1}));
+        const auto resume = std::find_if(asked.begin(), asked.end(), [](const auto &r) { return r.rangeStart > 0; });
+        QCOMPARE(resume->ifRange, sendsIfRange ? QByteArray("\"v0\"") : QByteArray());
+        QCOMPARE(resume->status, wholeAtOnce ? 200 : 206);
+    }
+
+    // Bytes on disk with nothing kept of where they came from (another build, another
+    // file put there) are continued only when their last bytes are the server's.
+    void aPartOfOtherBytesIsNotContinued_data()
+    {
+        QTest::addColumn<bool>("sameBytes");
+        QTest::newRow("other bytes") << false;
+        QTest::newRow("the server's bytes") << true;
+    }
+    void aPartOfOtherBytesIsNotContinued()
+    {
+        QFETCH(bool, sameBytes);
+        LyingMediaServer lying;
+        QVERIFY(lying.start());
+        VideoCloudDownloader::setMediaBaseUrl(QUrl(lying.baseUrl()));
+        const auto back = qScopeGuard([this] { VideoCloudDownloader::setMediaBaseUrl(QUrl(m_server->baseUrl())); });
+        const qint64 size = 3 * 1024 * 1024 + 1;
+        const qint64 onDisk = 1024 * 1024 + 77;
+        const QByteArray file = versionBytes(3, size);
+        lying.setFile("planted", file, 3, LyingMediaServer::Naming::StrongETag);
+        writeFile(dest(QStringLiteral("p.pcm.part")), sameBytes ? file.left(onDisk) : versionBytes(4, onDisk));
+        VideoCloudDownloader d(QString(), QStringLiteral("planted"), QString(), dest(QStringLiteral("p.pcm")));
+        Outcome o;
+        o.attach(d);
+        d.start();
+        QVERIFY(o.wait());
+        QCOMPARE(o.failed, 0);
+        QVERIFY(readAll(dest(QStringLiteral("p.pcm"))) == file);
+        QList<qint64> starts;
+        for (const auto &r : lying.requests("planted"))
+            starts << r.rangeStart;
+        QCOMPARE(starts, sameBytes ? (QList<qint64>{onDisk - 8192}) : (QList<qint64>{onDisk - 8192, -1}));
     }
 
     // More on disk than the lesson has, however the server says so.
@@ -428,7 +566,7 @@ private Q_SLOTS:
             QCOMPARE(o.failed, 0);
             QVERIFY(readAll(dest(QStringLiteral("long.pcm"))) == expectedBytes(QStringLiteral("long"), 0, size));
             QCOMPARE(rangeStarts(QStringLiteral("long")).mid(asked),
-                     sizeKnown ? QList<qint64>{-1} : (QList<qint64>{onDisk, -1}));
+                     sizeKnown ? QList<qint64>{-1} : (QList<qint64>{onDisk - 8192, -1}));
         }
     }
 
@@ -472,8 +610,9 @@ private Q_SLOTS:
         JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
         QVERIFY(QTest::qWaitFor([&] { return finished + failures.size() > 0; }, 30000));
         ZSShareDownloadOperation::setFailureNotifier(nullptr);
-        // Asked once from the bytes on disk, then once for the whole file: no more.
-        QCOMPARE(askedStarts(QStringLiteral("vid55")), (QList<qint64>{onDisk, -1}));
+        // Asked once from the bytes on disk (8 KB before their end), then once for the
+        // whole file: no more.
+        QCOMPARE(askedStarts(QStringLiteral("vid55")), (QList<qint64>{onDisk - 8192, -1}));
         if (finishes) {
             QCOMPARE(finished, 1);
             QVERIFY(readAll(model->filePath()) == expectedBytes(QStringLiteral("vid55"), 0, size));

@@ -790,14 +790,14 @@ private Q_SLOTS:
             QCOMPARE(cell->progressLabel()->text(), texts[i]);
             QCOMPARE(cell->accessibleDescription(), QStringLiteral("已暂停 ") + texts[i]);
         }
-        // ▶ goes on from the bytes on disk.
+        // ▶ goes on from the bytes on disk (asking again for their last 8 KB, to compare).
         setMedia(QStringLiteral("vidk0"), size);
         QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
         QTRY_COMPARE(hudText(), QStringLiteral("正在下载..."));
         QTRY_COMPARE_WITH_TIMEOUT(storedState(QStringLiteral("k0")), 3, 30000);
         const auto starts = m_server->get(QStringLiteral("/__media/log?video=vidk0")).body;
         QCOMPARE(QJsonDocument::fromJson(starts).object().value(QStringLiteral("starts")).toArray(),
-                 (QJsonArray{-1, double(cuts[0])}));
+                 (QJsonArray{-1, double(cuts[0] - 8192)}));
     }
 
     // The app killed with five lessons running and three waiting in line: after the
@@ -916,12 +916,13 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(storedState(QStringLiteral("g%1").arg(i)), 3, 30000);
         QTRY_VERIFY(detail->cellAt(4) && detail->cellAt(4)->downloadBtnImageName() == QStringLiteral("下载完成48px"));
         QCOMPARE(detail->cellAt(0)->reason(), QString());
-        // Each asked once, from its bytes on disk: nothing fetched twice, nothing lost.
+        // Each asked once, from its bytes on disk (their last 8 KB again, compared):
+        // nothing lost, next to nothing fetched twice.
         for (int i = 1; i <= 5; ++i) {
             const QString video = QStringLiteral("vidg%1").arg(i);
             const auto starts = m_server->get(QStringLiteral("/__media/log?video=") + video).body;
             QCOMPARE(QJsonDocument::fromJson(starts).object().value(QStringLiteral("starts")).toArray(),
-                     (QJsonArray{1048576}));
+                     (QJsonArray{1048576 - 8192}));
             QVERIFY(isMediaFile(jrDownloadedLessonFile(QStringLiteral("g%1").arg(i)), video, size));
         }
     }

@@ -1,0 +1,164 @@
+#include "tests/support/LyingMediaServer.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QLocale>
+#include <QTcpSocket>
+
+namespace jr::test {
+
+namespace {
+
+QByteArray httpDate(const QDateTime &at)
+{
+    return QLocale::c().toString(at.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
+QByteArray lastModifiedOf(int version)
+{
+    return httpDate(QDateTime::fromSecsSinceEpoch(1700000000 + 600LL * version, Qt::UTC));
+}
+
+QByteArray header(const QList<QByteArray> &lines, QByteArrayView name)
+{
+    for (const QByteArray &line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+LyingMediaServer::LyingMediaServer()
+{
+    connect(this, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *client = nextPendingConnection())
+            take(client);
+    });
+}
+
+LyingMediaServer::~LyingMediaServer() = default;
+
+bool LyingMediaServer::start()
+{
+    return listen(QHostAddress::LocalHost);
+}
+
+QString LyingMediaServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(serverPort());
+}
+
+void LyingMediaServer::setFile(const QByteArray &videoId, const QByteArray &bytes, int version, Naming naming,
+                               qint64 dropAfter)
+{
+    m_files.insert(videoId, File{bytes, version, naming, dropAfter});
+}
+
+void LyingMediaServer::take(QTcpSocket *client)
+{
+    connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    auto *head = new QByteArray;
+    connect(client, &QObject::destroyed, this, [head] { delete head; });
+    connect(client, &QTcpSocket::readyRead, client, [this, client, head] {
+        *head += client->readAll();
+        const qsizetype end = head->indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        disconnect(client, &QTcpSocket::readyRead, client, nullptr);
+        answer(client, head->left(end));
+    });
+}
+
+void LyingMediaServer::answer(QTcpSocket *client, const QByteArray &head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const QByteArray path = lines.value(0).split(' ').value(1);
+    const QByteArray videoId = path.startsWith("/media/") ? path.mid(7) : QByteArray();
+    Request request;
+    const QByteArray range = header(lines, "Range");
+    if (range.startsWith("bytes=") && range.endsWith('-'))
+        request.rangeStart = range.mid(6, range.size() - 7).toLongLong();
+    request.ifRange = header(lines, "If-Range");
+
+    QByteArray reply;
+    const auto it = m_files.constFind(videoId);
+    if (it == m_files.constEnd()) {
+        request.status = 404;
+        reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        m_log[videoId].append(request);
+        client->write(reply);
+        client->disconnectFromHost();
+        return;
+    }
+    const File &file = *it;
+    const qint64 length = file.bytes.size();
+    const QByteArray tag = "\"v" + QByteArray::number(file.version) + '"';
+    const QByteArray modified = lastModifiedOf(file.version);
+
+    bool rangeHolds = request.rangeStart >= 0;
+    if (rangeHolds && !request.ifRange.isEmpty()) {
+        switch (file.naming) {
+        case Naming::StrongETag:
+            rangeHolds = request.ifRange == tag || request.ifRange == modified;
+            break;
+        case Naming::WeakETag:
+            rangeHolds = false;
+            break;
+        case Naming::LastModifiedOnly:
+            rangeHolds = request.ifRange == modified;
+            break;
+        case Naming::IgnoresIfRange:
+            break;
+        }
+    }
+
+    qint64 from = 0;
+    QByteArray names;
+    if (rangeHolds && request.rangeStart >= length) {
+        request.status = 416;
+        reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(length)
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        m_log[videoId].append(request);
+        client->write(reply);
+        client->disconnectFromHost();
+        return;
+    }
+    if (rangeHolds) {
+        from = request.rangeStart;
+        request.status = 206;
+        reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + '-'
+            + QByteArray::number(length - 1) + '/' + QByteArray::number(length) + "\r\n";
+    } else {
+        request.status = 200;
+        reply = "HTTP/1.1 200 OK\r\n";
+    }
+    switch (file.naming) {
+    case Naming::StrongETag:
+        names = "ETag: " + tag + "\r\nLast-Modified: " + modified + "\r\nDate: "
+            + httpDate(QDateTime::currentDateTimeUtc()) + "\r\n";
+        break;
+    case Naming::WeakETag:
+        names = "ETag: W/" + tag + "\r\n";
+        break;
+    case Naming::LastModifiedOnly:
+        names = "Last-Modified: " + modified + "\r\n";
+        break;
+    case Naming::IgnoresIfRange:
+        if (request.status == 200)
+            names = "ETag: " + tag + "\r\nDate: " + httpDate(QDateTime::currentDateTimeUtc()) + "\r\n";
+        break;
+    }
+    reply += names + "Accept-Ranges: bytes\r\nContent-Type: video/webm\r\nContent-Length: "
+        + QByteArray::number(length - from) + "\r\nConnection: close\r\n\r\n";
+    m_log[videoId].append(request);
+    const qint64 to = file.dropAfter >= 0 ? qBound(from, file.dropAfter, length) : length;
+    client->write(reply);
+    client->write(file.bytes.constData() + from, to - from);
+    // Short of its Content-Length when dropped: the client sees the connection cut.
+    client->disconnectFromHost();
+}
+
+} // namespace jr::test

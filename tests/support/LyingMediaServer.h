@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+namespace jr::test {
+
+// A media server of the test's own on a loopback port, for the ways real servers name
+// the versions of their files poorly, or not at all, or let If-Range pass. It serves
+// the bytes a test gives at /media/<video id>: "Range: bytes=N-" is answered 206 with
+// Content-Range (416 "bytes */L" from the end on), anything else 200 with the whole
+// file; one request a connection.
+class LyingMediaServer : public QTcpServer {
+public:
+    enum class Naming {
+        StrongETag,       // ETag "v<n>", Last-Modified and Date; If-Range honoured
+        WeakETag,         // only W/"v<n>": If-Range can never name it, so a range with one gets 200
+        LastModifiedOnly, // Last-Modified without Date; If-Range honoured by that date
+        IgnoresIfRange,   // 200 with ETag "v<n>" and Date; a range 206 whatever If-Range says, naming nothing
+    };
+    struct Request {
+        qint64 rangeStart = -1; // -1: no Range
+        QByteArray ifRange;     // empty: none sent
+        int status = 0;
+    };
+
+    LyingMediaServer();
+    ~LyingMediaServer() override;
+
+    bool start();
+    // "http://127.0.0.1:PORT"
+    QString baseUrl() const;
+    // The file at /media/<videoId> from now on: `version` numbers its ETag and dates
+    // its Last-Modified (ten minutes a version); once `dropAfter` bytes of the file
+    // are sent the connection closes (-1: never).
+    void setFile(const QByteArray &videoId, const QByteArray &bytes, int version, Naming naming,
+                 qint64 dropAfter = -1);
+    QList<Request> requests(const QByteArray &videoId) const { return m_log.value(videoId); }
+
+private:
+    struct File {
+        QByteArray bytes;
+        int version = 0;
+        Naming naming = Naming::StrongETag;
+        qint64 dropAfter = -1;
+    };
+    void take(QTcpSocket *client);
+    void answer(QTcpSocket *client, const QByteArray &head);
+
+    QHash<QByteArray, File> m_files;
+    QHash<QByteArray, QList<Request>> m_log;
+};
+
+} // namespace jr::test
