@@ -21,6 +21,8 @@ void wireDownloads()
         return QUrl(base + QStringLiteral("/videocloud/media/")
                     + QString::fromLatin1(QUrl::toPercentEncoding(videoId)) + QStringLiteral("/20.webm"));
     });
+    // Download records that could not be read are said to be gone wherever the user is.
+    JRDownloadManagerController::tellWhenRecordsAreSetAside();
     // A download that fails with no screen to show it still tells the user.
     ZSShareDownloadOperation::setFailureNotifier(
         [](const QString &message) { JRHUDManager::totastOnView(nullptr, message, JRHUDManager::kResultDelay); });

@@ -5,16 +5,21 @@
 #include "account/core/JRCenterInfo.h"
 #include "download/core/ZSShareDownloadOperation.h"
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
 
 #include <initializer_list>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -25,8 +30,6 @@ QString jrDownloadDatabasePath()
 
 namespace {
 
-// Each store keeps its own connection on the file, opened and prepared on first use.
-// A different data folder (a test, another run) opens the store again there.
 // The file's identity: a file deleted or replaced under an open connection would
 // swallow every later write, so the store opens the file anew.
 quint64 fileIdentity(const QString &path)
@@ -37,24 +40,136 @@ quint64 fileIdentity(const QString &path)
     return (quint64(st.st_dev) << 40) ^ quint64(st.st_ino);
 }
 
+struct Opened {
+    QString path;
+    quint64 identity = 0;
+};
+// The stores' connections by name, and the file each opened.
+QHash<QString, Opened> &openedStores()
+{
+    static QHash<QString, Opened> opened;
+    return opened;
+}
+
+void closeConnection(const QString &connection)
+{
+    if (!QSqlDatabase::contains(connection))
+        return;
+    QSqlDatabase::database(connection, false).close();
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// Told once (on the main thread) that the database was set aside.
+struct SetAsideNotice {
+    std::function<void()> show;
+    bool pending = false;
+};
+SetAsideNotice &setAsideNotice()
+{
+    static SetAsideNotice notice;
+    return notice;
+}
+
+void tellOfSetAside()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            SetAsideNotice &n = setAsideNotice();
+            if (n.show)
+                n.show();
+            else
+                n.pending = true;
+        },
+        Qt::QueuedConnection);
+}
+
+// Nothing there, or a regular file: a link, a FIFO or a folder is not the app's.
+bool isPlainFile(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+const QString kDatabaseSidecars[] = {QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+void closeAllStores()
+{
+    const QStringList connections = openedStores().keys();
+    for (const QString &connection : connections)
+        closeConnection(connection);
+    openedStores().clear();
+}
+
+// The file goes aside with what SQLite keeps beside it, every store's connection
+// closed first, so the stores start a fresh database and the user is told.
+void setDatabaseAside(const QString &path)
+{
+    closeAllStores();
+    qWarning() << "downloads: an unreadable download database was set aside; a fresh one is started";
+    for (const QString &suffix : kDatabaseSidecars)
+        jr::PrivateFiles::setAside(path + suffix);
+    jr::PrivateFiles::setAside(path);
+    tellOfSetAside();
+}
+
+// SQLite's own word for a file that is no database, or a damaged one.
+bool isDamage(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("26") || code == QLatin1String("11");
+}
+
+// Opens the file and makes the store's table; *damaged when SQLite finds no database there.
+void openStore(QSqlDatabase &db, const char *createStatement, bool *damaged)
+{
+    *damaged = false;
+    if (!db.open())
+        return;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        *damaged = isDamage(q.lastError());
+        db.close();
+        return;
+    }
+    // Stores run on the main thread: a commit must not wait for the disk to flush
+    // the video data being written at the same time.
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (!q.exec(QString::fromUtf8(createStatement)) && isDamage(q.lastError())) {
+        *damaged = true;
+        db.close();
+    }
+}
+
 // Each store keeps its own connection on the file, opened and prepared on first use.
+// A different data folder (a test, another run) opens the store again there. What
+// lies there that is no readable database (random bytes, a FIFO, a folder, a link)
+// is set aside and a fresh database started, as the app's other files are.
 QSqlDatabase storeDatabase(const QString &connection, const char *createStatement)
 {
-    struct Opened {
-        QString path;
-        quint64 identity = 0;
-    };
-    static QHash<QString, Opened> opened;
+    auto &opened = openedStores();
     const QString path = jrDownloadDatabasePath();
     const Opened was = opened.value(connection);
     if (was.path == path && was.identity != 0 && was.identity == fileIdentity(path)
         && QSqlDatabase::contains(connection))
         return QSqlDatabase::database(connection, false);
-    if (QSqlDatabase::contains(connection)) {
-        QSqlDatabase::database(connection, false).close();
-        QSqlDatabase::removeDatabase(connection);
-    }
+    closeConnection(connection);
+    opened.remove(connection);
     JRDownloadPaths::ensureDownloadsDirectory();
+    if (!isPlainFile(path)) {
+        setDatabaseAside(path);
+    } else {
+        // SQLite would read a FIFO there for ever.
+        for (const QString &suffix : kDatabaseSidecars)
+            if (!isPlainFile(path + suffix))
+                jr::PrivateFiles::setAside(path + suffix);
+    }
     // Made owner-only before the database opens it: its journal files take its mode.
     // Not opened here: the other stores' connections hold it.
     jr::PrivateFiles::makeDatabaseFile(path);
@@ -62,13 +177,12 @@ QSqlDatabase storeDatabase(const QString &connection, const char *createStatemen
     db.setDatabaseName(path);
     // Four connections share the file; wait for a moment's lock instead of failing.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (db.open()) {
-        QSqlQuery q(db);
-        // Stores run on the main thread: a commit must not wait for the disk to flush
-        // the video data being written at the same time.
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        q.exec(QString::fromUtf8(createStatement));
+    bool damaged = false;
+    openStore(db, createStatement, &damaged);
+    if (damaged) {
+        setDatabaseAside(path);
+        jr::PrivateFiles::makeDatabaseFile(path);
+        openStore(db, createStatement, &damaged);
     }
     opened.insert(connection, {path, fileIdentity(path)});
     return db;
@@ -587,4 +701,19 @@ QList<JRVideoDownloadModel> JRVideoDownloadManagerTool::getAllVedioDownloadModel
     while (q.next())
         out.append(videoFromRow(q));
     return out;
+}
+
+void jrSetDownloadDatabaseSetAsideNotice(std::function<void()> show)
+{
+    SetAsideNotice &n = setAsideNotice();
+    n.show = std::move(show);
+    if (n.pending && n.show) {
+        n.pending = false;
+        n.show();
+    }
+}
+
+void jrCloseDownloadDatabase()
+{
+    closeAllStores();
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QString>
 
+#include <functional>
+
 // The stores of the download database "downloadDB.sqlite" in the Downloads folder.
 // Each store opens its own connection to the file on first use and creates its table;
 // all operations are synchronous. Boxes and links belong to the logged-in user (read
@@ -106,3 +108,11 @@ public:
 
 // The path of the database file in this run's Downloads folder.
 QString jrDownloadDatabasePath();
+
+// Called on the main thread each time the database file could not be read (no
+// database, or no regular file), was set aside ("downloadDB.sqlite.unreadable") and a
+// fresh one started; at once for one set aside before it was given.
+void jrSetDownloadDatabaseSetAsideNotice(std::function<void()> show);
+// Closes every store's connection; the next operation opens the file again, as a new
+// start of the app does.
+void jrCloseDownloadDatabase();

@@ -181,6 +181,14 @@ void JRDownloadManagerCell::paintEvent(QPaintEvent *)
 
 // ---- screen
 
+void JRDownloadManagerController::tellWhenRecordsAreSetAside()
+{
+    jrSetDownloadDatabaseSetAsideNotice([] {
+        auto *alert = new jr::AlertView(QStringLiteral("提 示"), kRecordsSetAsideText, QStringLiteral("确定"));
+        alert->show();
+    });
+}
+
 JRDownloadManagerController::JRDownloadManagerController(QWidget *parent)
     : JRBaseController(parent)
 {

@@ -67,6 +67,12 @@ class JRDownloadManagerController : public JRBaseController {
 public:
     explicit JRDownloadManagerController(QWidget *parent = nullptr);
 
+    static inline const QString kRecordsSetAsideText =
+        QStringLiteral("本机保存的下载记录无法读取，已另存一份并重新开始记录。之前下载的课程请重新下载。");
+    // From now on, an alert says so each time the download records could not be read
+    // and a fresh start was made (at once for one made before).
+    static void tellWhenRecordsAreSetAside();
+
     const QList<JRDownloadCourseBoxModelPtr> &downloadManagerModels() const { return m_boxes; }
     JRDownloadListView *tableView() const { return m_tableView; }
     QPushButton *cleanButton() const { return m_cleanButton; }

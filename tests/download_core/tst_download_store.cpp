@@ -11,7 +11,9 @@
 #include <QStandardPaths>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <sys/stat.h>
@@ -428,6 +430,88 @@ private Q_SLOTS:
         const jr::download::FileVersion kept = JRDownloadFileVersionCacheTool::fileVersionWithCourseId(QStringLiteral("7"));
         QCOMPARE(kept.ifRange(), ifRange);
         QCOMPARE(kept.length, 3145728);
+    }
+
+    // What stands where the database belongs and is none (random bytes, a FIFO, a
+    // folder, a link) goes aside as "downloadDB.sqlite.unreadable", the user is told
+    // once, and lessons handed over from then on are kept in a fresh database.
+    void aDamagedDatabaseIsSetAside_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("random bytes") << QStringLiteral("junk");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("link to a file elsewhere") << QStringLiteral("link");
+    }
+    void aDamagedDatabaseIsSetAside()
+    {
+        QFETCH(QString, planted);
+        int told = 0;
+        jrSetDownloadDatabaseSetAsideNotice([&] { ++told; });
+        const auto forget = qScopeGuard([] { jrSetDownloadDatabaseSetAsideNotice(nullptr); });
+        jrCloseDownloadDatabase(); // as at a start of the app
+        JRDownloadPaths::ensureDownloadsDirectory();
+        const QString path = jrDownloadDatabasePath();
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+        touchFile(victim, 100);
+        QByteArray junk(64 * 1024, Qt::Uninitialized);
+        for (char &c : junk)
+            c = char(QRandomGenerator::global()->bounded(256));
+        if (planted == QLatin1String("junk")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(junk);
+        } else if (planted == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (planted == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(QFile::link(victim, path));
+        }
+
+        // As the chooser files a lesson handed over.
+        JRDownloadCourseBoxModel box;
+        box.classId = QStringLiteral("B1");
+        box.className = QStringLiteral("基金从业 精讲班");
+        box.courseCount = 1;
+        JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("7"), QStringLiteral("B1"), 3));
+        QCOMPARE(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().size(), 1);
+        const auto lessons = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B1"));
+        QCOMPARE(lessons.size(), 1);
+        QCOMPARE(lessons.first()->downloadState(), 3);
+        QTRY_COMPARE(told, 1);
+
+        // Kept as it was, beside.
+        const QFileInfo aside(path + QStringLiteral(".unreadable"));
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(aside.filePath()).constData(), &st), 0);
+        if (planted == QLatin1String("junk")) {
+            QFile f(aside.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll() == junk);
+        } else if (planted == QLatin1String("fifo")) {
+            QVERIFY(S_ISFIFO(st.st_mode));
+        } else if (planted == QLatin1String("folder")) {
+            QVERIFY(S_ISDIR(st.st_mode));
+        } else {
+            QVERIFY(S_ISLNK(st.st_mode));
+        }
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray(100, 'x'));
+
+        // A database of its own, holding the lesson for the next start, which reads it
+        // without a word.
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(courseRows(QStringLiteral("7")), 1);
+        jrCloseDownloadDatabase();
+        QCOMPARE(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().size(), 1);
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B1")).size(), 1);
+        QCoreApplication::processEvents(); // what any of those reads might have posted
+        QCOMPARE(told, 1);
     }
 
     void videoDownloadStore()

@@ -29,12 +29,15 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QPushButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest/QtTest>
 #include <cmath>
+
+#include <sys/stat.h>
 
 using jr::test::TestServer;
 using Status = JRReachabilityManger::NetworkStatus;
@@ -1160,6 +1163,75 @@ private Q_SLOTS:
         JRCenterInfo::sharedInstance().setUserId(QStringLiteral("2002"));
         QCOMPARE(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().size(), 1);
         QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("M2")).first()->downloadState(), 3);
+    }
+
+    // Random bytes or a FIFO where the download records belong: the user is told once,
+    // and lessons handed over afterwards download and show in 下载管理.
+    void damagedRecordsAreToldAndStartAfresh_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("random bytes") << false;
+        QTest::newRow("FIFO") << true;
+    }
+    void damagedRecordsAreToldAndStartAfresh()
+    {
+        QFETCH(bool, fifo);
+        JRDownloadPaths::ensureDownloadsDirectory();
+        const QByteArray path = QFile::encodeName(jrDownloadDatabasePath());
+        if (fifo) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else {
+            QFile f(QFile::decodeName(path));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray junk(32 * 1024, Qt::Uninitialized);
+            for (char &c : junk)
+                c = char(QRandomGenerator::global()->bounded(256));
+            f.write(junk);
+        }
+        JRDownloadManagerController::tellWhenRecordsAreSetAside();
+        const auto forget = qScopeGuard([] { jrSetDownloadDatabaseSetAsideNotice(nullptr); });
+
+        const auto lessons = classWithLessons(QStringLiteral("D7"), QStringLiteral("证券从业 冲刺班"), QStringLiteral("d7"), 2);
+        for (int i = 1; i <= 2; ++i)
+            setMedia(QStringLiteral("cvd7%1").arg(i), 96 * 1024);
+        auto *video = new jr::ViewController;
+        m_nav->pushViewController(video, false);
+        QTest::qWait(0);
+        JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, lessons);
+        QVERIFY(panel);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().first();
+        QCOMPARE(alert->title(), QStringLiteral("提 示"));
+        QCOMPARE(alert->message(),
+                 QStringLiteral("本机保存的下载记录无法读取，已另存一份并重新开始记录。之前下载的课程请重新下载。"));
+        QCOMPARE(alert->buttonTitleAtIndex(0), QStringLiteral("确定"));
+        alert->clickButtonAtIndex(0);
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+
+        QCOMPARE(panel->tableView()->rowCount(), 2);
+        QTest::mouseClick(panel->bottomView()->seletedAllBtn(), Qt::LeftButton);
+        QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("2条加入了缓存列表"));
+        QTRY_COMPARE_WITH_TIMEOUT(storedState(QStringLiteral("d72")), 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedState(QStringLiteral("d71")), 3, 30000);
+
+        auto *manager = new JRDownloadManagerController;
+        m_nav->pushViewController(manager, false);
+        QTest::qWait(0);
+        QCOMPARE(manager->tableView()->rowCount(), 1);
+        QCOMPARE(manager->cellAt(0)->titleLabel()->text(), QStringLiteral("证券从业 冲刺班"));
+        QCOMPARE(manager->cellAt(0)->courseCountText(), QStringLiteral("2"));
+        QTest::mouseClick(manager->cellAt(0), Qt::LeftButton, {}, QPoint(100, 40));
+        auto *detail = qobject_cast<JRDownloadDetailController *>(m_nav->topViewController());
+        QVERIFY(detail);
+        QCOMPARE(detail->tableView()->rowCount(), 2);
+        for (int i = 1; i <= 2; ++i)
+            QVERIFY(isMediaFile(jrDownloadedLessonFile(QStringLiteral("d7%1").arg(i)), QStringLiteral("cvd7%1").arg(i),
+                                96 * 1024));
+        // Said once: the fresh records are read without a word.
+        QCoreApplication::processEvents();
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QVERIFY(QFileInfo(QFile::decodeName(path)).isFile());
     }
 
     void diskBarText()
