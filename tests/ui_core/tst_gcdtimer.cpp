@@ -119,14 +119,19 @@ void TestGCDTimer::firstTickSeesTimeoutAndComesAtOnce()
 
 void TestGCDTimer::stopSilencesEverything()
 {
+    // Steps long enough that a stalled test process cannot see the whole countdown
+    // go by before it stops it; how many titles came by then does not matter.
+    constexpr int step = 200;
+    GCDTimer::setCountdownIntervalForTesting(step);
     Recorder rec;
     std::unique_ptr<GCDTimer> timer(GCDTimer::startDCDTimerBlock(rec.block()));
     timer->setTimeout(60);
-    QTRY_COMPARE(rec.titles.size(), 2);
+    QTRY_VERIFY(rec.titles.size() >= 2);
     timer->stopGCDTimer();
     QCOMPARE(timer->timeout(), 0);
-    QTest::qWait(6 * kStep);
-    QCOMPARE(rec.titles.size(), 2);
+    const int seen = rec.titles.size();
+    QTest::qWait(6 * step);
+    QCOMPARE(rec.titles.size(), seen);
     QCOMPARE(rec.ends, 0);
 }
 
