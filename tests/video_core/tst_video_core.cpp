@@ -18,6 +18,7 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QThread>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QSignalSpy>
@@ -69,6 +70,7 @@ class TstVideoCore : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanup();
 
     void formatSecondsToString_data();
     void formatSecondsToString();
@@ -98,6 +100,8 @@ private Q_SLOTS:
     void realPlaybackFailsThenPlaysOnceTheServerIsBack_data();
     void realPlaybackFailsThenPlaysOnceTheServerIsBack();
     void realSeekInLongStreamFetchesOnlyWhatPlays();
+    void realFailedStreamResumesWhereItStood_data();
+    void realFailedStreamResumesWhereItStood();
 
 private:
     std::unique_ptr<jr::test::TestServer> m_server;
@@ -109,6 +113,13 @@ void TstVideoCore::initTestCase()
     QVERIFY(m_server->isRunning());
     AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
     QVERIFY(QFile::exists(kClip));
+}
+
+void TstVideoCore::cleanup()
+{
+    // A test that took the server away and failed before it came back.
+    if (!m_server->isRunning())
+        QVERIFY(m_server->restartOnSamePort());
 }
 
 void TstVideoCore::formatSecondsToString_data()
@@ -664,6 +675,77 @@ void TstVideoCore::realSeekInLongStreamFetchesOnlyWhatPlays()
     for (const QFileInfo &file : QDir::temp().entryInfoList(QDir::Files))
         QVERIFY2(tempBefore.contains(file.fileName()) || file.size() < 10 * 1024 * 1024, qPrintable(file.fileName()));
     player.stop();
+}
+
+void TstVideoCore::realFailedStreamResumesWhereItStood_data()
+{
+    QTest::addColumn<double>("movedTo");
+    // 0: the user only presses play again; otherwise the slider is put there first.
+    QTest::newRow("play again") << 0.0;
+    QTest::newRow("slider to 70% first") << 2520.0;
+}
+
+// An hour's lesson whose server went away as the user sought past what had come
+// plays on, once the server is back, where the user had sought (or then put the
+// slider), not from its start.
+void TstVideoCore::realFailedStreamResumesWhereItStood()
+{
+    QFETCH(double, movedTo);
+    const QString videoId = knownVideoId(*m_server);
+    const QString makeLong = QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=120000000").arg(videoId);
+    auto longLesson = [&] {
+        const auto made = m_server->post(makeLong, QByteArray(), "application/x-www-form-urlencoded");
+        return made.status == 200 ? QJsonDocument::fromJson(made.body).object().value(QStringLiteral("size")).toDouble() : 0.0;
+    };
+    const double size = longLesson();
+    QVERIFY(size > 1e8);
+
+    VideoCloudPlayerController player(account());
+    QVideoSink sink;
+    player.setVideoOutput(&sink);
+    QSignalSpy duration(&player, &VideoCloudPlayerController::durationAvailable);
+    QSignalSpy finished(&player, &VideoCloudPlayerController::playbackDidFinish);
+    player.setContentURL(mediaUrl(*m_server, videoId));
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(duration.count() == 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 0.5, 15000);
+
+    // The server goes; a seek to the middle needs bytes that never came.
+    m_server->stop();
+    player.setCurrentPlaybackTime(1800);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+    QCOMPARE(finished.last().at(0).toInt(), 1);
+    QTRY_VERIFY(player.playbackState() != 1);
+    QVERIFY2(qAbs(player.currentPlaybackTime() - 1800) < 2, qPrintable(QString::number(player.currentPlaybackTime())));
+    QVERIFY(qAbs(player.duration() - 3600) < 10);
+    const double target = movedTo > 0 ? movedTo : 1800;
+    if (movedTo > 0) {
+        player.setCurrentPlaybackTime(movedTo);
+        QCOMPARE(player.currentPlaybackTime(), movedTo);
+    }
+
+    QVERIFY(m_server->restartOnSamePort());
+    QTRY_VERIFY(qAbs(longLesson() - size) < 1e6);
+    // Never told to be anywhere but where it resumes, and it moves on from there.
+    double lowest = 1e9;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] { lowest = qMin(lowest, player.currentPlaybackTime()); });
+    watch.start(20);
+    player.play();
+    QTRY_VERIFY2_WITH_TIMEOUT(player.playbackState() == 1 && player.currentPlaybackTime() > target + 0.5,
+                              qPrintable(QString::number(player.currentPlaybackTime())), 20000);
+    watch.stop();
+    QVERIFY2(lowest > target - 2, qPrintable(QString::number(lowest)));
+    QVERIFY2(player.currentPlaybackTime() < target + 15, qPrintable(QString::number(player.currentPlaybackTime())));
+    // The stream was asked from there, and not read on from its start.
+    const QJsonObject log = served(*m_server, videoId);
+    bool rangeThere = false;
+    for (const QJsonValue &start : log.value(QStringLiteral("starts")).toArray())
+        rangeThere = rangeThere || qAbs(start.toDouble() - size * target / 3600) < size * 0.05;
+    QVERIFY2(rangeThere, QJsonDocument(log).toJson().constData());
+    QVERIFY2(log.value(QStringLiteral("bytes")).toDouble() < size * 0.2, QJsonDocument(log).toJson().constData());
+    player.stop();
+    m_server->post(QStringLiteral("/videocloud/__control/long?video=%1&seconds=0").arg(videoId), QByteArray());
 }
 
 JR_TEST_GUI_MAIN(TstVideoCore)

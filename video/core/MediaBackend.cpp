@@ -6,6 +6,7 @@
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 
 namespace jr::video {
 
@@ -43,6 +44,10 @@ QtMediaBackend::QtMediaBackend(QObject *parent) : MediaBackend(parent)
     // one blocks the main thread; the picture plays silent instead.
     if (!QMediaDevices::audioOutputs().isEmpty())
         m_audio = new QAudioOutput(this);
+    m_seekableWait = new QTimer(this);
+    m_seekableWait->setSingleShot(true);
+    m_seekableWait->setInterval(2000);
+    connect(m_seekableWait, &QTimer::timeout, this, &QtMediaBackend::seekable);
     makePlayer();
 }
 
@@ -54,6 +59,7 @@ void QtMediaBackend::makePlayer()
         m_player->setAudioOutput(nullptr);
         m_player->deleteLater();
     }
+    forget();
     m_player = new QMediaPlayer(this);
     if (m_audio)
         m_player->setAudioOutput(m_audio);
@@ -64,35 +70,122 @@ void QtMediaBackend::makePlayer()
             Q_EMIT stateChanged(toState(s));
     });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        // Buffering news can come before the stream is loaded, and the old stream's
+        // "loaded" as it is let go: only the new one's loaded counts.
+        if (s == QMediaPlayer::LoadingMedia)
+            m_loading = true;
+        const bool loadedNow = s == QMediaPlayer::LoadedMedia && m_loading;
         if (m_recovering) {
             // The failed stream's own end and the reopening's steps are not news.
-            if (s != QMediaPlayer::BufferedMedia)
-                return;
-            m_recovering = false;
-            Q_EMIT stateChanged(toState(m_player->playbackState()));
+            if (s == QMediaPlayer::BufferedMedia && m_loaded && !isHeld()
+                && m_player->playbackState() != QMediaPlayer::StoppedState)
+                endRecovering(s);
+        } else {
+            Q_EMIT statusChanged(toStatus(s));
         }
-        Q_EMIT statusChanged(toStatus(s));
+        if (loadedNow) {
+            m_loading = false;
+            // A seek lands only once the engine calls the stream seekable, which
+            // comes just after; one that never says so goes on without the seek.
+            if (m_player->isSeekable())
+                seekable();
+            else
+                m_seekableWait->start();
+        }
+    });
+    connect(m_player, &QMediaPlayer::seekableChanged, this, [this](bool can) {
+        if (can && m_seekableWait->isActive())
+            seekable();
     });
     connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64) {
         // Playing on after a reopening: the next failure counts from zero again.
         if (!m_recovering && m_player->playbackState() == QMediaPlayer::PlayingState)
             m_recoveries = 0;
     });
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) { Q_EMIT durationChanged(ms); });
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+        if (ms > 0)
+            m_knownDurationMs = ms;
+        Q_EMIT durationChanged(ms);
+    });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error e, const QString &text) {
         if (e != QMediaPlayer::NoError)
             streamFailed(text);
     });
 }
 
+void QtMediaBackend::endRecovering(QMediaPlayer::MediaStatus s)
+{
+    m_recovering = false;
+    Q_EMIT stateChanged(toState(m_player->playbackState()));
+    Q_EMIT statusChanged(toStatus(s));
+}
+
+void QtMediaBackend::seekable()
+{
+    m_seekableWait->stop();
+    m_loaded = true;
+    const Hold hold = m_hold;
+    release();
+    // A reopening held paused has nothing more to wait for.
+    if (m_recovering && hold == Hold::Pause)
+        endRecovering(m_player->mediaStatus());
+}
+
+void QtMediaBackend::forget()
+{
+    m_loaded = m_loading = false;
+    m_seekableWait->stop();
+    m_resumeAtMs = -1;
+    m_hold = Hold::None;
+}
+
+void QtMediaBackend::openAgain(const QUrl &source, qint64 atMs, bool playing)
+{
+    forget();
+    m_player->setSource(source);
+    if (atMs > 0) {
+        // A seek before the stream has loaded is lost: it waits, and so does playing,
+        // so that nothing plays from the start meanwhile.
+        m_resumeAtMs = atMs;
+        m_hold = playing ? Hold::Play : Hold::Pause;
+    } else if (playing) {
+        m_player->play();
+    } else {
+        m_player->pause();
+    }
+}
+
+void QtMediaBackend::release()
+{
+    // Held until it plays or pauses: the seek's own news is not the reopening's end.
+    const Hold hold = m_hold;
+    if (m_resumeAtMs >= 0) {
+        const qint64 at = m_resumeAtMs;
+        m_resumeAtMs = -1;
+        m_player->setPosition(at);
+    }
+    m_hold = Hold::None;
+    if (hold == Hold::Play)
+        m_player->play();
+    else if (hold == Hold::Pause)
+        m_player->pause();
+}
+
 void QtMediaBackend::streamFailed(const QString &text)
 {
+    // A failed stream tells of its failure in several errors, one after another.
+    if (m_failed)
+        return;
     const QUrl source = m_player->source();
     const bool wasLoaded = m_player->duration() > 0;
+    // A reopening that failed before it loaded still stands where it was to go.
+    const qint64 at = m_resumeAtMs >= 0 ? m_resumeAtMs : m_player->position();
+    const bool playing = isHeld() ? m_hold == Hold::Play : m_player->playbackState() == QMediaPlayer::PlayingState;
+    forget();
     if (source.isEmpty() || !wasLoaded || m_recoveries >= 3) {
         m_recovering = false;
         m_failed = !source.isEmpty();
-        m_failedAtMs = m_player->position();
+        m_failedAtMs = at;
         Q_EMIT errorOccurred(text);
         // A failed player can still call itself playing, and the reopenings' own
         // changes were kept quiet: it has stopped, and says so.
@@ -102,17 +195,9 @@ void QtMediaBackend::streamFailed(const QString &text)
         return;
     }
     ++m_recoveries;
-    const qint64 at = m_player->position();
-    const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
     m_recovering = true;
     m_player->setSource(QUrl());
-    m_player->setSource(source);
-    if (at > 0)
-        m_player->setPosition(at);
-    if (playing)
-        m_player->play();
-    else
-        m_player->pause();
+    openAgain(source, at, playing);
 }
 
 void QtMediaBackend::setSource(const QUrl &url)
@@ -120,6 +205,8 @@ void QtMediaBackend::setSource(const QUrl &url)
     m_recovering = false;
     m_recoveries = 0;
     m_failed = false;
+    m_knownDurationMs = 0;
+    forget();
     m_player->setSource(url);
 }
 QUrl QtMediaBackend::source() const { return m_player->source(); }
@@ -133,10 +220,11 @@ void QtMediaBackend::play()
         m_recoveries = 0;
         const QUrl source = m_player->source();
         makePlayer();
-        m_player->setSource(source);
-        if (m_failedAtMs > 0)
-            m_player->setPosition(m_failedAtMs);
-        m_player->play();
+        openAgain(source, m_failedAtMs, true);
+        return;
+    }
+    if (isHeld()) {
+        m_hold = Hold::Play;
         return;
     }
     // At the end a new start plays the lesson again from its beginning.
@@ -145,24 +233,60 @@ void QtMediaBackend::play()
     m_player->play();
 }
 
-void QtMediaBackend::pause() { m_player->pause(); }
+void QtMediaBackend::pause()
+{
+    // A failed stream is not asked again before play.
+    if (m_failed)
+        return;
+    if (isHeld()) {
+        m_hold = Hold::Pause;
+        return;
+    }
+    m_player->pause();
+}
 
 void QtMediaBackend::stop()
 {
     m_recovering = false;
+    m_resumeAtMs = -1;
+    m_hold = Hold::None;
+    m_failedAtMs = 0;
     m_player->stop();
 }
 MediaBackend::State QtMediaBackend::state() const { return toState(m_player->playbackState()); }
 MediaBackend::Status QtMediaBackend::status() const { return toStatus(m_player->mediaStatus()); }
-qint64 QtMediaBackend::positionMs() const { return m_player->position(); }
+
+qint64 QtMediaBackend::positionMs() const
+{
+    if (m_failed)
+        return m_failedAtMs;
+    if (m_resumeAtMs >= 0)
+        return m_resumeAtMs;
+    return m_player->position();
+}
+
 void QtMediaBackend::setPositionMs(qint64 ms)
 {
     // A failed stream opens again where the user last put it.
-    if (m_failed)
+    if (m_failed) {
         m_failedAtMs = ms;
+        return;
+    }
+    // Asked of a stream not loaded yet, the engine drops it: it goes there once loaded.
+    if (!m_loaded && !m_player->source().isEmpty()) {
+        m_resumeAtMs = ms;
+        return;
+    }
     m_player->setPosition(ms);
 }
-qint64 QtMediaBackend::durationMs() const { return m_player->duration(); }
+
+qint64 QtMediaBackend::durationMs() const
+{
+    // The same stream, failed or being opened again, is as long as it was.
+    const qint64 ms = m_player->duration();
+    return ms <= 0 && (m_failed || m_recovering || isHeld()) ? m_knownDurationMs : ms;
+}
+
 float QtMediaBackend::volume() const { return m_volume; }
 
 void QtMediaBackend::setVolume(float volume)

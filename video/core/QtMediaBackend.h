@@ -3,10 +3,11 @@
 // Built into the media module only: the program sees MediaBackend alone.
 #include "video/core/MediaBackend.h"
 
+#include <QMediaPlayer>
 #include <QPointer>
 
-class QMediaPlayer;
 class QAudioOutput;
+class QTimer;
 
 namespace jr::video {
 
@@ -47,6 +48,17 @@ private:
     // A new player in place of the current one, given the same outputs.
     void makePlayer();
     void streamFailed(const QString &text);
+    // The same source in the current player, going to a place once loaded, then
+    // playing or held paused.
+    void openAgain(const QUrl &source, qint64 atMs, bool playing);
+    // Loaded: the place and the play or pause that waited for it.
+    void release();
+    // The source can seek now (or never will): what waited for it goes on.
+    void seekable();
+    // Nothing loaded, nothing waiting.
+    void forget();
+    void endRecovering(QMediaPlayer::MediaStatus status);
+    bool isHeld() const { return m_hold != Hold::None; }
 
     QMediaPlayer *m_player = nullptr;
     QPointer<QObject> m_videoOutput;
@@ -58,6 +70,16 @@ private:
     // The stream failed for good: the next play opens it anew, from where it was.
     bool m_failed = false;
     qint64 m_failedAtMs = 0;
+    // The current source has loaded and can seek: before that a seek is dropped.
+    bool m_loaded = false;
+    bool m_loading = false;
+    QTimer *m_seekableWait = nullptr;
+    // Where the source goes once loaded (-1: nowhere special).
+    qint64 m_resumeAtMs = -1;
+    // A reopened source waiting to be loaded before it plays or shows its frame.
+    enum class Hold { None, Play, Pause };
+    Hold m_hold = Hold::None;
+    qint64 m_knownDurationMs = 0;
 };
 
 } // namespace jr::video
