@@ -34,6 +34,7 @@
 #include <QSlider>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 using jr::video::MediaBackend;
 using newstest::Stage;
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void pausedSeekShowsItsFrame();
     void lessonWithoutItsFileStreams_data();
     void lessonWithoutItsFileStreams();
+    void swipePastTheEndLandsThere_data();
+    void swipePastTheEndLandsThere();
 
 private:
     // A player of either screen on the real media engine, as the tests below drive it.
@@ -1735,6 +1738,68 @@ void TstVideoScreens::lessonWithoutItsFileStreams()
     QVERIFY(screen->videoLocalPath().isEmpty());
     QTRY_VERIFY(!screen->videoStatusLabel()->isVisible());
     QCOMPARE(playInfoRequests(*m_server), before + 1);
+}
+
+void TstVideoScreens::swipePastTheEndLandsThere_data()
+{
+    addRealEngineKinds();
+}
+
+// The controls gone 5 s after a pause, a drag meant for the slider lands on the
+// picture: a swipe, which here passes the end. The lesson goes to its end and
+// plays it out, as the swipe asked, instead of starting again from 00:00:00.
+void TstVideoScreens::swipePastTheEndLandsThere()
+{
+    QFETCH(QString, kind);
+    const RealPlayer p = openOnRealEngine(kind);
+    QVERIFY(startedPlaying(p));
+    QApplication::setActiveWindow(&m_stage->window);
+    p.screen->setFocus();
+    auto *streaming = qobject_cast<JRVideoPlayerController *>(p.screen);
+    QWidget *overlay = streaming ? streaming->overlayView() : static_cast<JRVideoPlayerOffLineController *>(p.screen)->overlayView();
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 0.5, 10000);
+    p.player->setCurrentPlaybackTime(2.0);
+    QTest::keyClick(p.screen, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 2, 10000);
+    for (int i = 0; i < 8 && p.footer->isVisible(); ++i)
+        p.tick();
+    QVERIFY(!p.footer->isVisible());
+
+    // Where the slider's left end was, across to 70% of the picture, in small moves.
+    const QPoint from = p.slider->mapTo(overlay, QPoint(2, p.slider->height() / 2));
+    const QPoint to(overlay->width() * 7 / 10, from.y());
+    QSignalSpy finished(p.player, &jr::video::VideoCloudPlayerController::playbackDidFinish);
+    QTest::mousePress(overlay, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 24; ++i)
+        QTest::mouseMove(overlay, from + (to - from) * i / 24);
+    QCOMPARE(p.slider->value(), p.slider->maximum());
+    double lowest = 1e9;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] { lowest = qMin(lowest, p.player->currentPlaybackTime()); });
+    watch.start(20);
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, to);
+    const bool ended = QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000);
+    watch.stop();
+    QVERIFY2(lowest > p.player->duration() - 1.0, qPrintable(QString::number(lowest)));
+    QVERIFY(ended);
+    QCOMPARE(finished.first().at(0).toInt(), 0);
+    QTRY_VERIFY(p.player->playbackState() != 1);
+    QTest::qWait(500);
+    QVERIFY2(p.player->currentPlaybackTime() > p.player->duration() - 1.0, qPrintable(QString::number(p.player->currentPlaybackTime())));
+    QCOMPARE(p.image(), QStringLiteral("Play_a"));
+
+    // Swiped on past the end once it has ended: it stays at its end.
+    const QPoint mid = overlay->rect().center();
+    lowest = 1e9;
+    watch.start(20);
+    QTest::mousePress(overlay, Qt::LeftButton, {}, mid);
+    for (int i = 1; i <= 6; ++i)
+        QTest::mouseMove(overlay, mid + QPoint(10 * i, 0));
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, mid + QPoint(60, 0));
+    QTest::qWait(1500);
+    watch.stop();
+    QVERIFY2(lowest > p.player->duration() - 1.0, qPrintable(QString::number(lowest)));
+    QVERIFY(p.player->playbackState() != 1);
 }
 
 JR_TEST_GUI_MAIN(TstVideoScreens)

@@ -128,11 +128,12 @@ void PictureDrag::end()
             overlay->hide();
     });
     // Whatever held the picture (the user, the drag, the end), lifting the mouse
-    // plays on from the slider's place; at the end, from the start again.
+    // plays on from the slider's place: a swipe's, even at the end, where the lesson
+    // plays out; a tap on a lesson at its end plays it again from the start.
     if (m_player->playbackState() != VideoCloudPlayerController::Playing) {
         double at = sliderSeconds();
         const double total = m_player->duration();
-        if (total > 0 && at >= total - 0.5)
+        if (!m_seeking && total > 0 && at >= total - 0.5)
             at = 0;
         // A tap asks for no seek of its own: on a stream each one fetches again.
         if (m_seeking || qAbs(at - m_player->currentPlaybackTime()) > 1.0 / kSliderScale)
