@@ -141,6 +141,10 @@ private Q_SLOTS:
     void lessonWithoutItsFileStreams();
     void swipePastTheEndLandsThere_data();
     void swipePastTheEndLandsThere();
+    void sliderDragIsTheSlidersAlone_data();
+    void sliderDragIsTheSlidersAlone();
+    void pressOnAControlIsNotASwipe_data();
+    void pressOnAControlIsNotASwipe();
 
 private:
     // A player of either screen on the real media engine, as the tests below drive it.
@@ -1800,6 +1804,89 @@ void TstVideoScreens::swipePastTheEndLandsThere()
     watch.stop();
     QVERIFY2(lowest > p.player->duration() - 1.0, qPrintable(QString::number(lowest)));
     QVERIFY(p.player->playbackState() != 1);
+}
+
+void TstVideoScreens::sliderDragIsTheSlidersAlone_data()
+{
+    addRealEngineKinds();
+}
+
+// Paused with ▶, the slider dragged from its left end to 70% on a loaded machine,
+// where a second passes between the moves: the controls stay under the mouse, and
+// letting go plays from 70%.
+void TstVideoScreens::sliderDragIsTheSlidersAlone()
+{
+    QFETCH(QString, kind);
+    const RealPlayer p = openOnRealEngine(kind);
+    QVERIFY(startedPlaying(p));
+    QApplication::setActiveWindow(&m_stage->window);
+    auto *streaming = qobject_cast<JRVideoPlayerController *>(p.screen);
+    QWidget *overlay = streaming ? streaming->overlayView() : static_cast<JRVideoPlayerOffLineController *>(p.screen)->overlayView();
+    if (!p.footer->isVisible())
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center());
+    QTRY_VERIFY(p.footer->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 0.5, 10000);
+    QTest::mouseClick(p.play, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 2, 10000);
+    p.player->setCurrentPlaybackTime(0);
+    p.tick();
+
+    const int y = p.slider->height() / 2;
+    QTest::mousePress(p.slider, Qt::LeftButton, {}, QPoint(2, y));
+    for (int i = 1; i <= 7; ++i) {
+        p.tick();
+        QTest::mouseMove(p.slider, QPoint(p.slider->width() * i / 10, y));
+        QVERIFY2(p.footer->isVisible() && p.slider->isSliderDown(), qPrintable(QStringLiteral("move %1").arg(i)));
+    }
+    const double target = double(p.slider->value()) / p.slider->maximum() * p.player->duration();
+    QVERIFY2(qAbs(target - 0.7 * p.player->duration()) < 1.0, qPrintable(QString::number(target)));
+    QTest::mouseRelease(p.slider, Qt::LeftButton, {}, QPoint(p.slider->width() * 7 / 10, y));
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->playbackState() == 1 && p.player->currentPlaybackTime() > target + 0.3, 10000);
+    QVERIFY2(p.player->currentPlaybackTime() < target + 2.5, qPrintable(QString::number(p.player->currentPlaybackTime())));
+    QCOMPARE(p.image(), QStringLiteral("Pause_a"));
+}
+
+void TstVideoScreens::pressOnAControlIsNotASwipe_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("open class") << QStringLiteral("open class");
+    QTest::newRow("offline player") << QStringLiteral("offline");
+}
+
+// The slider lets through a left press made while the right button is down; passed
+// on to the picture under it, it is still no swipe of the picture's.
+void TstVideoScreens::pressOnAControlIsNotASwipe()
+{
+    QFETCH(QString, kind);
+    QSlider *slider = nullptr;
+    jr::video::VideoCloudPlayerController *player = nullptr;
+    if (kind == QLatin1String("offline")) {
+        auto *offline = JRVideoPlayerOffLineController::create(kClip, QStringLiteral("第1讲"), [] {});
+        m_stage->nav->pushViewController(offline, false);
+        QTRY_COMPARE(offline->durationLabel()->text(), QStringLiteral(" / 00:02:00"));
+        slider = offline->durationSlider();
+        player = offline->player();
+    } else {
+        JRVideoPlayerController *open = openClass(QStringLiteral("101"), QStringLiteral("1"));
+        QTRY_COMPARE(open->durationLabel()->text(), QStringLiteral("/00:02:00"));
+        slider = open->durationSlider();
+        player = open->player();
+    }
+    QTRY_COMPARE(player->playbackState(), 1);
+    g_backend->setPositionMs(30000);
+    QVERIFY(slider->isVisible());
+    const int y = slider->height() / 2;
+    const int value = slider->value();
+    const int seeks = g_backend->seeks.size();
+    QTest::mousePress(slider, Qt::RightButton, {}, QPoint(slider->width() / 3, y));
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 3, y));
+    for (int i = 1; i <= 6; ++i)
+        QTest::mouseMove(slider, QPoint(slider->width() / 3 + 10 * i, y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() / 3 + 60, y));
+    QTest::mouseRelease(slider, Qt::RightButton, {}, QPoint(slider->width() / 3 + 60, y));
+    QCOMPARE(g_backend->seeks.size(), seeks);
+    QCOMPARE(slider->value(), value);
+    QCOMPARE(player->playbackState(), 1);
 }
 
 JR_TEST_GUI_MAIN(TstVideoScreens)

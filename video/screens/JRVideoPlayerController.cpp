@@ -1257,8 +1257,9 @@ void JRVideoPlayerController::timerHandler()
         setSliderSeconds(now);
     }
     if (!m_hiddenAll && m_hiddenDelaySeconds >= 1) {
-        // Controls the keyboard is on stay while it is there.
-        if (controlsHaveFocus()) {
+        // Controls the keyboard is on stay while it is there, and the slider while
+        // the mouse holds it.
+        if (controlsHaveFocus() || m_durationSlider->isSliderDown()) {
             m_hiddenDelaySeconds = 5;
             return;
         }

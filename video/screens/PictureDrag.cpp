@@ -3,6 +3,7 @@
 #include "video/core/JRVideoTools.h"
 #include "video/screens/SeekOverlayView.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -46,7 +47,7 @@ bool PictureDrag::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() != Qt::LeftButton || !enabled())
+        if (e->button() != Qt::LeftButton || !enabled() || heldByControl(w, e->position().toPoint()))
             return false;
         begin(w->mapTo(m_screen, e->position().toPoint()));
         return true;
@@ -54,6 +55,9 @@ bool PictureDrag::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
         if (!m_active)
             return false;
+        // The slider's drag is the slider's alone.
+        if (m_slider && m_slider->isSliderDown())
+            return true;
         move(w->mapTo(m_screen, static_cast<QMouseEvent *>(event)->position().toPoint()));
         return true;
     case QEvent::MouseButtonRelease:
@@ -72,6 +76,19 @@ bool PictureDrag::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+bool PictureDrag::heldByControl(QWidget *watched, const QPoint &pos) const
+{
+    // A press a control let through (a slider without a range, a button that is off)
+    // is still not the picture's, nor is any press while the slider is held.
+    if (m_slider && m_slider->isSliderDown())
+        return true;
+    for (QWidget *at = watched->childAt(pos); at && at != watched; at = at->parentWidget()) {
+        if (qobject_cast<QAbstractSlider *>(at) || qobject_cast<QAbstractButton *>(at))
+            return true;
+    }
+    return false;
 }
 
 void PictureDrag::begin(const QPoint &pos)

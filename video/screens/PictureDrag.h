@@ -53,6 +53,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A press on one of the controls over the picture, or while the slider is held.
+    bool heldByControl(QWidget *watched, const QPoint &pos) const;
     void begin(const QPoint &pos);
     void move(const QPoint &pos);
     void end();

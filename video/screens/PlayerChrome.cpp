@@ -65,7 +65,10 @@ void PlayerSlider::mousePressEvent(QMouseEvent *event)
     QStyleOptionSlider opt;
     initStyleOption(&opt);
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
-    if (event->button() == Qt::LeftButton && !handle.contains(event->position().toPoint())) {
+    // Only a press the slider takes moves it: another button held with it makes the
+    // slider let the press through.
+    const bool taken = event->buttons() == Qt::LeftButton && maximum() > minimum();
+    if (event->button() == Qt::LeftButton && taken && !handle.contains(event->position().toPoint())) {
         const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
         const bool across = orientation() == Qt::Horizontal;
         const int length = across ? handle.width() : handle.height();
