@@ -46,7 +46,7 @@ QtMediaBackend::QtMediaBackend(QObject *parent) : MediaBackend(parent)
         m_audio = new QAudioOutput(this);
     m_seekableWait = new QTimer(this);
     m_seekableWait->setSingleShot(true);
-    m_seekableWait->setInterval(2000);
+    m_seekableWait->setInterval(5000);
     connect(m_seekableWait, &QTimer::timeout, this, &QtMediaBackend::seekable);
     makePlayer();
 }
