@@ -27,6 +27,9 @@ namespace {
 
 constexpr int kMemoryCacheBytes = 64 * 1024 * 1024;
 constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
+// Failures remembered at most: a list of thousands of dead pictures forgets them
+// rather than grow without bound.
+constexpr qsizetype kMaxFailuresKept = 1024;
 const char *const kUrlProperty = "_jr_imageUrl";
 
 // Pictures decode on two threads of their own. On the shared pool a screen of
@@ -110,6 +113,7 @@ QImage ImageLoader::cachedImage(const QUrl &url)
 void ImageLoader::clearMemoryCache()
 {
     m_memory.clear();
+    m_failedUntil.clear();
 }
 
 void ImageLoader::clearDiskCache()
@@ -142,6 +146,15 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
     if (!url.isValid() || url.isEmpty()) {
         if (done)
             done(QImage(), url);
+        return;
+    }
+    if (failedRecently(url)) {
+        // Told later, as a download's failure would be.
+        QMetaObject::invokeMethod(this, [context = QPointer<QObject>(context), hadContext = context != nullptr,
+                                         done = std::move(done), url] {
+            if ((context || !hadContext) && done)
+                done(QImage(), url);
+        }, Qt::QueuedConnection);
         return;
     }
     const bool running = m_inFlight.contains(url);
@@ -219,10 +232,35 @@ void ImageLoader::finished(HttpReply *reply, const QUrl &url)
     });
 }
 
+bool ImageLoader::failedRecently(const QUrl &url)
+{
+    const auto it = m_failedUntil.constFind(url);
+    if (it == m_failedUntil.cend())
+        return false;
+    if (!it->hasExpired())
+        return true;
+    m_failedUntil.erase(it);
+    return false;
+}
+
+void ImageLoader::rememberFailure(const QUrl &url)
+{
+    if (m_failureMemoryMs <= 0)
+        return;
+    if (m_failedUntil.size() >= kMaxFailuresKept) {
+        m_failedUntil.removeIf([](const auto &entry) { return entry.value().hasExpired(); });
+        if (m_failedUntil.size() >= kMaxFailuresKept)
+            m_failedUntil.clear();
+    }
+    m_failedUntil.insert(url, QDeadlineTimer(m_failureMemoryMs));
+}
+
 void ImageLoader::deliver(const QUrl &url, const QImage &image)
 {
     if (!image.isNull())
         m_memory.insert(url, new QImage(image), costOf(image));
+    else
+        rememberFailure(url);
     const QList<Waiter> waiters = m_inFlight.take(url);
     Q_EMIT imageLoaded(url, !image.isNull());
     for (const Waiter &w : waiters) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCache>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -20,7 +21,8 @@ class HttpReply;
 // QStandardPaths::CacheLocation/images, then one download per URL in flight
 // (through jr::NetworkAccess, on the pictures' own connections). The placeholder
 // (an image name) shows until the image arrives; a failed download keeps it, and so
-// does a picture that stops coming (transfer time-out) or never ends (deadline).
+// does a picture that stops coming (transfer time-out) or never ends (deadline). A
+// failure is remembered for a while (setFailureMemoryMs).
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +47,12 @@ public:
     void setTimeouts(int transferMs, int deadlineMs);
     int transferTimeoutMs() const { return m_transferTimeoutMs; }
     int deadlineMs() const { return m_deadlineMs; }
+    // A picture that failed is not asked for again for this long (0: always asked):
+    // its next showings are told of the failure at once. A carousel makes its pages
+    // anew at every turn and would otherwise fetch a dead picture every few seconds.
+    // Default 60 s; clearMemoryCache() forgets the failures too.
+    void setFailureMemoryMs(int ms) { m_failureMemoryMs = ms; }
+    int failureMemoryMs() const { return m_failureMemoryMs; }
 
 Q_SIGNALS:
     void imageLoaded(const QUrl &url, bool ok);
@@ -57,6 +65,8 @@ private:
     void finished(jr::HttpReply *reply, const QUrl &url);
     void deliver(const QUrl &url, const QImage &image);
     QImage memoryImage(const QUrl &url);
+    bool failedRecently(const QUrl &url);
+    void rememberFailure(const QUrl &url);
 
     struct Waiter {
         QPointer<QObject> context;
@@ -65,9 +75,11 @@ private:
     };
     QCache<QUrl, QImage> m_memory;
     QHash<QUrl, QList<Waiter>> m_inFlight;
+    QHash<QUrl, QDeadlineTimer> m_failedUntil;
     int m_downloadsStarted = 0;
     int m_transferTimeoutMs = 15000;
     int m_deadlineMs = 60000;
+    int m_failureMemoryMs = 60000;
 };
 
 } // namespace jr

@@ -261,6 +261,39 @@ private Q_SLOTS:
         QCOMPARE(relay.held(), 6);
     }
 
+    // The carousel's pictures come from a server that answers 404 for every one. Each
+    // is asked for once however often the pages turn, not again at every turn.
+    void failedCarouselPictureIsNotAskedAtEveryTurn()
+    {
+        jr::test::HoldingRelay relay(m_server->port(), "/images/focus/", jr::test::HoldingRelay::Taken::NotFound);
+        QVERIFY(relay.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        const auto back = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
+        jr::ImageLoader *pictures = jr::ImageLoader::shared();
+        pictures->clearMemoryCache();
+        pictures->clearDiskCache();
+
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->scrollView()->pageControl()->numberOfPages(), 4, 15000);
+        QTRY_VERIFY(idle(tab));
+        QSet<QUrl> focus;
+        for (int i = 0; i < 4; ++i)
+            focus << QUrl(tab->consultingManger()->getAboutFocusConsultingItemWithIndex(i)->HotImage());
+        QCOMPARE(focus.size(), 4);
+        const auto settled = [&] {
+            return std::none_of(focus.cbegin(), focus.cend(), [&](const QUrl &u) { return pictures->isDownloading(u); });
+        };
+        // Two rounds of the four pages, each turn once its pictures have failed.
+        JRScrollView *pager = tab->scrollView()->scrollView();
+        for (int turn = 1; turn <= 8; ++turn) {
+            QTRY_VERIFY(settled());
+            pager->setActiveIndex(turn % 4);
+        }
+        QTRY_VERIFY(settled());
+        QCOMPARE(relay.heldInAll(), 4);
+    }
+
     // The reader reaches the end (page 2 is asked), wheels back to the top and pulls;
     // page 2 lands while the pull's carousel is still on its way. The pull then asks
     // page 1, not page 2 again: the first ten rows, each once, and paging goes on

@@ -27,7 +27,7 @@ using namespace jr;
 
 namespace {
 
-// Serves an 8x8 PNG at /a.png and 404 elsewhere, over a real loopback socket; a
+// Serves an 8x8 PNG at /a.png, words that are no picture at /garbage.png and 404 elsewhere, over a real loopback socket; a
 // server that will not let a picture come: /held.png is never answered, /dribble.png
 // comes a byte every 200 ms.
 class TinyImageServer : public QTcpServer {
@@ -80,6 +80,8 @@ private:
         if (path == QLatin1String("/a.png")) {
             reply = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(m_png.size())
                     + "\r\nConnection: close\r\n\r\n" + m_png;
+        } else if (path == QLatin1String("/garbage.png")) {
+            reply = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 12\r\nConnection: close\r\n\r\nno picture!!";
         } else {
             reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
         }
@@ -122,6 +124,7 @@ private Q_SLOTS:
     void initTestCase();
 
     void oneDownloadPerUrlThenCaches();
+    void failedDownloadKeepsPlaceholder_data();
     void failedDownloadKeepsPlaceholder();
     void pictureThatNeverComesKeepsPlaceholder_data();
     void pictureThatNeverComesKeepsPlaceholder();
@@ -218,21 +221,67 @@ void TestListsImages::oneDownloadPerUrlThenCaches()
     QVERIFY(m_server.listen(QHostAddress::LocalHost, m_server.serverPort()));
 }
 
+void TestListsImages::failedDownloadKeepsPlaceholder_data()
+{
+    QTest::addColumn<QString>("path"); // empty: nothing listens at the address
+    QTest::newRow("not found") << "/missing.png";
+    QTest::newRow("not a picture") << "/garbage.png";
+    QTest::newRow("nobody listening") << QString();
+}
+
+// A picture that failed keeps its placeholder, and is not asked for again while its
+// failure is fresh (a carousel makes its pages anew at every turn); once that time
+// has passed, the next showing asks again.
 void TestListsImages::failedDownloadKeepsPlaceholder()
 {
+    QFETCH(QString, path);
     ImageLoader *loader = ImageLoader::shared();
-    const QUrl url = m_server.url("/missing.png");
+    loader->clearMemoryCache();
+    const int memory = loader->failureMemoryMs();
+    loader->setFailureMemoryMs(2000);
+    const auto restore = qScopeGuard([&] { loader->setFailureMemoryMs(memory); });
+    QUrl url;
+    if (path.isEmpty()) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        url = QUrl(QStringLiteral("http://127.0.0.1:%1/a.png").arg(closed.serverPort()));
+    } else {
+        url = m_server.url(path);
+    }
+    const int started = loader->downloadsStarted();
+    const int asked = m_server.requests.value(path);
     QSignalSpy loaded(loader, &ImageLoader::imageLoaded);
     QLabel label;
     loader->setImageWithUrl(&label, url, "placeholder_a");
     QTRY_COMPARE(loaded.count(), 1);
+    QElapsedTimer sinceFailure;
+    sinceFailure.start();
     QCOMPARE(loaded.first().at(1).toBool(), false);
     QCOMPARE(pixmapSize(label), QSize(4, 4));
     QVERIFY(loader->cachedImage(url).isNull());
-    // Failures are not remembered: the next request asks again.
+    QCOMPARE(loader->downloadsStarted(), started + 1);
+
+    // Shown again at once, by a label and by a page of its own: told of the failure,
+    // nothing asked.
+    QLabel again;
+    loader->setImageWithUrl(&again, url, "placeholder_a");
+    bool told = false;
+    loader->loadImage(url, this, [&](const QImage &image, const QUrl &which) {
+        told = image.isNull() && which == url;
+    });
+    QTRY_VERIFY(told);
+    QVERIFY(sinceFailure.elapsed() < 2000);
+    QCOMPARE(pixmapSize(again), QSize(4, 4));
+    QCOMPARE(loader->downloadsStarted(), started + 1);
+    QCOMPARE(m_server.requests.value(path), asked + (path.isEmpty() ? 0 : 1));
+
+    // Later, the next showing asks again.
+    QTest::qWait(int(qMax<qint64>(0, 2000 - sinceFailure.elapsed())) + 50);
     loader->setImageWithUrl(&label, url, "placeholder_a");
     QTRY_COMPARE(loaded.count(), 2);
-    QCOMPARE(m_server.requests.value("/missing.png"), 2);
+    QCOMPARE(loader->downloadsStarted(), started + 2);
+    QCOMPARE(m_server.requests.value(path), asked + (path.isEmpty() ? 0 : 2));
+    QCOMPARE(pixmapSize(label), QSize(4, 4));
 }
 
 void TestListsImages::pictureThatNeverComesKeepsPlaceholder_data()

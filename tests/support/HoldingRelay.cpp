@@ -5,8 +5,8 @@
 
 namespace jr::test {
 
-HoldingRelay::HoldingRelay(quint16 standInPort, QByteArray heldPrefix)
-    : m_standInPort(standInPort), m_heldPrefix(std::move(heldPrefix))
+HoldingRelay::HoldingRelay(quint16 standInPort, QByteArray heldPrefix, Taken taken)
+    : m_standInPort(standInPort), m_heldPrefix(std::move(heldPrefix)), m_taken(taken)
 {
     connect(this, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *client = nextPendingConnection())
@@ -51,6 +51,12 @@ void HoldingRelay::take(QTcpSocket *client)
             return;
         disconnect(client, &QTcpSocket::readyRead, client, nullptr);
         const QByteArray path = head->left(head->indexOf("\r\n")).split(' ').value(1);
+        if (path.startsWith(m_heldPrefix) && m_taken == Taken::NotFound) {
+            ++m_heldInAll;
+            client->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            client->disconnectFromHost();
+            return;
+        }
         if (path.startsWith(m_heldPrefix)) {
             // Read and dropped from here on: the client waits for an answer that never comes.
             connect(client, &QTcpSocket::readyRead, client, [client] { client->readAll(); });

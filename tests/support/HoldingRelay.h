@@ -12,14 +12,15 @@ namespace jr::test {
 
 // A peer on its own loopback port in front of the stand-in, for a server that holds
 // some requests open: a request whose path starts with `heldPrefix` is taken and never
-// answered, its connection left open; any other is passed to the stand-in and its
-// answer back, byte for byte. One request a connection (the answer ends it), so each
+// answered, its connection left open (or, made with Taken::NotFound, answered 404 at
+// once); any other is passed to the stand-in and its answer back, byte for byte. One request a connection (the answer ends it), so each
 // request is judged by itself whatever connection the client reuses. The stand-in
 // builds its addresses from the Host the client sent, so the pictures a reply names
 // come here too.
 class HoldingRelay : public QTcpServer {
 public:
-    HoldingRelay(quint16 standInPort, QByteArray heldPrefix);
+    enum class Taken { Held, NotFound };
+    HoldingRelay(quint16 standInPort, QByteArray heldPrefix, Taken taken = Taken::Held);
     ~HoldingRelay() override;
 
     bool start();
@@ -27,7 +28,7 @@ public:
     QString baseUrl() const;
     // Requests held now (their connection still open).
     int held() const;
-    // Requests held since the start.
+    // Requests held (or answered 404) since the start.
     int heldInAll() const { return m_heldInAll; }
 
 private:
@@ -36,6 +37,7 @@ private:
 
     quint16 m_standInPort;
     QByteArray m_heldPrefix;
+    Taken m_taken;
     QList<QPointer<QTcpSocket>> m_held;
     int m_heldInAll = 0;
 };
