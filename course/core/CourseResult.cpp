@@ -28,17 +28,4 @@ bool isClientFailure(const Result &r)
     return r.value(kErrorKey).metaType() == QMetaType::fromType<jr::news::ClientError>();
 }
 
-QString failureReason(const Result &r, const QString &fallback)
-{
-    const QString text = errorText(r);
-    if (!text.isEmpty())
-        return text;
-    if (isClientFailure(r)) {
-        const QString reason = r.value(kErrorKey).value<jr::news::ClientError>().error.message;
-        if (!reason.isEmpty())
-            return reason;
-    }
-    return fallback;
-}
-
 } // namespace jr::course

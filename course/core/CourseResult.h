@@ -13,6 +13,7 @@ using jr::news::clientFailure;
 using jr::news::displayText;
 using jr::news::errorText;
 using jr::news::failure;
+using jr::news::failureReason;
 using jr::news::isIgnored;
 using jr::news::isSuccess;
 using jr::news::kErrorKey;
@@ -34,8 +35,5 @@ QVariantList dataList(const QVariantMap &reply);
 // True when the exchange itself failed (no connection, time-out, damaged reply),
 // as opposed to a refusal by the server.
 bool isClientFailure(const Result &r);
-// Why the call failed, in words for the user: the server's text, else the client's
-// own reason; `fallback` for a refusal that came without a text.
-QString failureReason(const Result &r, const QString &fallback);
 
 } // namespace jr::course

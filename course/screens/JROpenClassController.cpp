@@ -105,10 +105,12 @@ void JROpenClassController::loadData()
         }
         // The spinner goes in every case: left under the cover it would spin on above it.
         self->hideWaiting();
-        if (categories.isEmpty())
-            self->detectionNetwork();
-        else
+        if (!categories.isEmpty())
             self->removeNetworkView();
+        else if (jr::course::isSuccess(result))
+            self->detectionNetwork(kNoCategoryText);
+        else
+            self->detectionNetwork(jr::course::failureReason(result, kCategoriesFailedText));
     });
 }
 

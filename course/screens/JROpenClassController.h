@@ -10,11 +10,15 @@
 
 // The open-class tab: the categories in the left drawer, the classes of the marked
 // one laid into this screen. The categories are asked for once; a failed or empty
-// answer leaves the no-network cover, whose tap asks again, as does the network coming
-// back. The tab's bar shows while the tab does.
+// answer leaves the no-network cover saying what happened, whose tap asks again, as
+// does the network coming back. The tab's bar shows while the tab does.
 class JROpenClassController : public JRTabRootController {
     Q_OBJECT
 public:
+    // The cover's words for an answer without categories, and for a refusal without a text.
+    static inline const QString kNoCategoryText = QString::fromUtf8("暂无公开课");
+    static inline const QString kCategoriesFailedText = QString::fromUtf8("获取公开课分类失败，请稍后重试");
+
     explicit JROpenClassController(QWidget *parent = nullptr);
     ~JROpenClassController() override;
 

@@ -8,6 +8,20 @@ QString errorText(const Result &r)
     return e.typeId() == QMetaType::QString ? e.toString() : QString();
 }
 
+QString failureReason(const Result &r, const QString &fallback)
+{
+    const QString text = errorText(r);
+    if (!text.isEmpty())
+        return text;
+    const QVariant e = r.value(kErrorKey);
+    if (e.metaType() == QMetaType::fromType<ClientError>()) {
+        const QString reason = e.value<ClientError>().error.message;
+        if (!reason.isEmpty())
+            return reason;
+    }
+    return fallback;
+}
+
 Result failure(const QString &text) { return {{kErrorKey, text}}; }
 
 Result clientFailure(const jr::WebServiceError &error)

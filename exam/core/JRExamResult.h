@@ -30,6 +30,9 @@ inline bool isSuccess(const Result &r) { return !r.contains(kErrorKey); }
 inline bool isIgnored(const Result &r) { return r.value(kIgnoredKey).toBool(); }
 // The "error" when it is text; a null QString otherwise.
 QString errorText(const Result &r);
+// Why the load failed, in words for the user: the error text, else the client's own
+// reason (no connection, the server's failure, ...); `fallback` when neither says.
+QString failureReason(const Result &r, const QString &fallback);
 Result failure(const QString &text);
 Result clientFailure(const jr::WebServiceError &error);
 Result ignored();

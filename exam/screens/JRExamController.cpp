@@ -234,6 +234,12 @@ void JRExamController::loadData()
         if (!weak || isIgnored(r))
             return;
         JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
+        if (store().categoryListData().isEmpty() && !isSuccess(r)) {
+            // Products that could not be loaded are no user without products: the
+            // cover says what happened, and its tap asks again.
+            weak->detectionNetwork(failureReason(r, kProductsFailedText));
+            return;
+        }
         if (store().categoryListData().isEmpty()) {
             weak->m_noBuyLabel->show();
             weak->reloadTable();

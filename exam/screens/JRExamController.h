@@ -31,6 +31,8 @@ class JRExamController : public JRTabRootController {
 public:
     static inline const QString kEmptyText = QStringLiteral("亲，碗里暂无试卷哦，请切换套餐....  ");
     static inline const QString kNoBuyText = QStringLiteral("没有要学的课程哦！请购买....  ");
+    // The cover's words for a refusal of the products that came without a text.
+    static inline const QString kProductsFailedText = QStringLiteral("获取套餐失败，请稍后重试");
     static inline const QString kCacheSetAsideText =
         QStringLiteral("本机保存的答题记录无法读取，已另存一份并重新开始记录。");
 

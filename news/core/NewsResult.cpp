@@ -16,6 +16,19 @@ QString displayText(const Result &r, const QString &fallback)
     return text.isEmpty() ? fallback : text;
 }
 
+QString failureReason(const Result &r, const QString &fallback)
+{
+    const QString text = errorText(r);
+    if (!text.isEmpty())
+        return text;
+    if (r.value(kErrorKey).metaType() == QMetaType::fromType<ClientError>()) {
+        const QString reason = r.value(kErrorKey).value<ClientError>().error.message;
+        if (!reason.isEmpty())
+            return reason;
+    }
+    return fallback;
+}
+
 Result failure(const QString &text)
 {
     return {{kErrorKey, text}};

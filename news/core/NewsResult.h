@@ -48,6 +48,9 @@ inline bool isIgnored(const Result &r) { return r.value(kIgnoredKey).toBool(); }
 QString errorText(const Result &r);
 // What a screen shows: the error text, or `fallback` when the error is not text.
 QString displayText(const Result &r, const QString &fallback);
+// Why the call failed, in words for the user: the error text, else the client's own
+// reason (no connection, the server's failure, ...); `fallback` when neither says.
+QString failureReason(const Result &r, const QString &fallback);
 
 Result failure(const QString &text);
 Result clientFailure(const jr::WebServiceError &error);

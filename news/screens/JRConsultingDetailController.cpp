@@ -339,7 +339,7 @@ void JRConsultingDetailController::requestData()
             self->m_item->setTimesOfReadCache(self->m_item->timesOfReadCache() + 1);
             self->setupView();
         } else {
-            self->detectionNetwork();
+            self->detectionNetwork(failureReason(r, kArticleFailedText));
             self->m_toolBar->raise();
         }
     });
@@ -371,7 +371,7 @@ void JRConsultingDetailController::requestPushData()
             self->removeNetworkView();
             self->setupView();
         } else {
-            self->detectionNetwork();
+            self->detectionNetwork(failureReason(r, kArticleFailedText));
             self->m_toolBar->raise();
         }
     });

@@ -1,5 +1,5 @@
-// The app of an install whose network module is missing: the first screen and the
-// login say that the app lacks its network part, where they would otherwise blame a
+// The app of an install whose network module is missing: the first screen, the
+// login and the tabs' covers say that the app lacks its network part, where they would otherwise blame a
 // server that is down or the network. A process of its own: the module is looked
 // for once.
 #include "account/core/JRCenterInfo.h"
@@ -8,13 +8,17 @@
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/widgets/NavigationController.h"
 #include "platform/widgets/TabBarButton.h"
+#include "platform/widgets/TabBarController.h"
+#include "ui/widgets/JRBaseController.h"
 #include "ui/core/Util.h"
 #include "ui/views/JRFormField.h"
 
 #include "tests/news_screens/NewsScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -54,9 +58,28 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(newstest::hudText(), missing, 5000);
         QVERIFY(!JRCenterInfo::sharedInstance().isLogin());
 
+        // The tabs that cover themselves when their first load fails: the open classes
+        // and, for a user kept logged in, "我的习题" (no user without products).
+        outer->popToRootViewControllerAnimated(false);
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+        JRCenterInfo::sharedInstance().setIsLogin(true);
+        for (int tab : {1, 4}) {
+            QTest::mouseClick(delegate.tabBarController()->tabButton(tab), Qt::LeftButton);
+            auto *stack = qobject_cast<jr::NavigationController *>(delegate.tabBarController()->viewControllers().at(tab));
+            QVERIFY(stack);
+            auto *root = qobject_cast<JRBaseController *>(stack->rootViewController());
+            QVERIFY(root);
+            QTRY_VERIFY_WITH_TIMEOUT(root->networkView() && root->networkView()->isVisible(), 15000);
+            auto *reason = root->networkView()->findChild<QLabel *>(QStringLiteral("noNetworkReason"));
+            QVERIFY(reason);
+            QTRY_COMPARE(reason->text(), missing);
+        }
+
         // Nothing reached the server.
         QVERIFY(!server.lastRequest(QStringLiteral("GetInfoListAboutFocus")).valid);
         QVERIFY(!server.lastRequest(QStringLiteral("ValidateUser")).valid);
+        QVERIFY(!server.lastRequest(QStringLiteral("GetPublicCategoryList")).valid);
+        QVERIFY(!server.lastRequest(QStringLiteral("GetPaperProductList")).valid);
         jr::Application::shared()->setDelegate(nullptr);
     }
 };

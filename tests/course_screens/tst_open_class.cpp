@@ -277,6 +277,47 @@ private Q_SLOTS:
         Q_UNUSED(before)
     }
 
+    void failedCategoriesSayWhy_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the server failed") << "500" << QString::fromUtf8("服务器出错了（500），请稍后重试");
+        QTest::newRow("no server answers") << "gone" << QString::fromUtf8("网络连接失败，请检查网络后重试");
+        QTest::newRow("no network") << "network" << QString::fromUtf8("网络不可用，请检查网络连接后再试");
+    }
+
+    // Categories that could not be loaded: the cover says what happened, and a tap
+    // once it is over loads them.
+    void failedCategoriesSayWhy()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, said);
+        QVERIFY(m_server->clearFaults());
+        if (cause == QLatin1String("500"))
+            QVERIFY(m_server->setFault(QStringLiteral("GetPublicCategoryList"), TestServer::FaultServerError));
+        else if (cause == QLatin1String("gone"))
+            AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        else
+            JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->networkView(), 15000);
+        QWidget *cover = tab->networkView();
+        auto *reason = cover->findChild<QLabel *>(QStringLiteral("noNetworkReason"));
+        QVERIFY(reason);
+        QTRY_COMPARE(reason->text(), said);
+        QCOMPARE(cover->accessibleDescription(), said);
+        QVERIFY(!tab->menuController());
+
+        QVERIFY(m_server->clearFaults());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        QTest::mouseClick(cover, Qt::LeftButton, {}, cover->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        QVERIFY(!tab->networkView());
+    }
+
     // Back on a category it has loaded, the list goes on after what it holds, and at
     // the last page the server counted it asks for nothing more.
     void loadedRowsStayAndTheEndIsTheEnd()

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void unreadableCacheFileIsToldOnce();
     void categoryPanelRowsAreCategoryCells();
     void offlineWithNothingCachedForTheProductSaysSo();
+    void productLoadSaysWhatHappened_data();
+    void productLoadSaysWhatHappened();
 
 private:
     void show(JRExamController *tab);
@@ -686,6 +688,68 @@ void TestExamTab::offlineWithNothingCachedForTheProductSaysSo()
     QCOMPARE(m_tab->listModel()->itemAtRow(0)->paperItem()->PaperId, cachedId);
     QVERIFY(!m_tab->emptyLabel()->isVisible());
     setOnline(true);
+}
+
+namespace {
+// The stand-in, made to fail one way, or left out of reach.
+void breakServer(TestServer &server, const QString &cause, const QString &method)
+{
+    if (cause == QLatin1String("500"))
+        QVERIFY(server.setFault(method, QLatin1String(TestServer::FaultServerError)));
+    else if (cause == QLatin1String("emptyData"))
+        QVERIFY(server.setFault(method, QLatin1String(TestServer::FaultEmptyData)));
+    else if (cause == QLatin1String("gone"))
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+}
+
+void mendServer(TestServer &server)
+{
+    QVERIFY(server.clearFaults());
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(server.baseUrl()));
+}
+} // namespace
+
+void TestExamTab::productLoadSaysWhatHappened_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<QString>("said"); // on the cover; empty: no cover, the no-product label
+    QTest::newRow("the server failed") << "500" << "1" << QStringLiteral("服务器出错了（500），请稍后重试");
+    QTest::newRow("no server answers") << "gone" << "1" << QStringLiteral("网络连接失败，请检查网络后重试");
+    QTest::newRow("refused with its text") << "" << "424242" << QStringLiteral("用户不存在");
+    QTest::newRow("holds no product") << "emptyData" << "1" << QString();
+}
+
+// Products that could not be loaded are no user without products: the cover says
+// what happened and a tap loads them once it is over. A user who holds none is told so.
+void TestExamTab::productLoadSaysWhatHappened()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, userId);
+    QFETCH(QString, said);
+    logIn(userId);
+    breakServer(*m_server, cause, QStringLiteral("GetPaperProductList"));
+    const auto mend = qScopeGuard([this] { mendServer(*m_server); });
+    show(new JRExamController);
+    if (said.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_tab->noBuyLabel()->isVisible(), 15000);
+        QCOMPARE(m_tab->noBuyLabel()->text(), QStringLiteral("没有要学的课程哦！请购买....  "));
+        QVERIFY(!m_tab->networkView());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_tab->networkView(), 15000);
+    QWidget *cover = m_tab->networkView();
+    auto *reason = cover->findChild<QLabel *>(QStringLiteral("noNetworkReason"));
+    QVERIFY(reason);
+    QTRY_COMPARE(reason->text(), said);
+    QVERIFY(!m_tab->noBuyLabel()->isVisible());
+
+    mendServer(*m_server);
+    logIn(QStringLiteral("1"));
+    QTest::mouseClick(cover, Qt::LeftButton, {}, cover->rect().center());
+    QCOMPARE(waitRows(10), 10);
+    QVERIFY(!m_tab->networkView());
+    QVERIFY(!m_tab->noBuyLabel()->isVisible());
 }
 
 JR_TEST_GUI_MAIN(TestExamTab)

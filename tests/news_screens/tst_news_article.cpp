@@ -729,9 +729,23 @@ private Q_SLOTS:
         QTRY_VERIFY(detail->webView()->focusProxy()->hasFocus());
     }
 
+    void noNetworkCoversThePageUntilATapRetries_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no network") << false << QString::fromUtf8("网络不可用，请检查网络连接后再试");
+        QTest::newRow("the server failed") << true << QString::fromUtf8("服务器出错了（500），请稍后重试");
+    }
+
+    // The cover says what happened: no network, or the server's failure.
     void noNetworkCoversThePageUntilATapRetries()
     {
-        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        QFETCH(bool, network);
+        QFETCH(QString, said);
+        if (network)
+            QVERIFY(m_server->setFault(QStringLiteral("GetInfo"), TestServer::FaultServerError));
+        else
+            JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
         auto item = std::make_shared<ConsultingItem>();
         item->setInfoId(QStringLiteral("6"));
         ConsultingManger manager;
@@ -740,7 +754,10 @@ private Q_SLOTS:
         detail->setConsultingManger(&manager);
         Stage stage(new JRBaseController);
         stage.nav->pushViewController(detail, false);
-        QTRY_VERIFY(detail->networkView());
+        QTRY_VERIFY_WITH_TIMEOUT(detail->networkView(), 15000);
+        auto *reason = detail->networkView()->findChild<QLabel *>(QStringLiteral("noNetworkReason"));
+        QVERIFY(reason);
+        QCOMPARE(reason->text(), said);
         QVERIFY(!detail->webView()); // no engine started for nothing
         // The bar stays above the cover, so the way back works.
         QVERIFY(detail->toolBar()->isVisible());
@@ -749,6 +766,7 @@ private Q_SLOTS:
         QVERIFY(detail->toolBar()->isAncestorOf(detail->childAt(barPoint)) || detail->childAt(barPoint) == detail->toolBar());
 
         JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        QVERIFY(m_server->clearFaults());
         QTest::mouseClick(detail->networkView(), Qt::LeftButton, {}, QPoint(100, 100));
         QTRY_VERIFY_WITH_TIMEOUT(shown(detail), 30000);
         QVERIFY(!detail->networkView());

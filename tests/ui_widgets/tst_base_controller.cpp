@@ -176,21 +176,43 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), hidden);
     }
 
+    void coverFollowsTheScreenAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("given"); // null: the screen names no cause
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no network") << QString() << QString::fromUtf8("网络不可用，请检查网络连接后再试");
+        QTest::newRow("the server failed") << QString::fromUtf8("服务器出错了（500），请稍后重试")
+                                           << QString::fromUtf8("服务器出错了（500），请稍后重试");
+        QTest::newRow("the network part missing") << QString::fromUtf8("缺少联网组件，请重装应用")
+                                                  << QString::fromUtf8("缺少联网组件，请重装应用");
+    }
+
     // Put up while the window was small, the cover still fills the screen once the
-    // window grows, and it says why there is nothing to show.
+    // window grows, and it says why there is nothing to show: the cause the screen
+    // names, or a missing network.
     void coverFollowsTheScreenAndSaysWhy()
     {
+        QFETCH(QString, given);
+        QFETCH(QString, said);
         m_window->resize(320, 480);
         QApplication::processEvents();
-        m_screen->detectionNetwork();
-        m_window->resize(900, 800);
-        QApplication::processEvents();
+        if (given.isNull())
+            m_screen->detectionNetwork();
+        else
+            m_screen->detectionNetwork(given);
         QWidget *cover = covers(m_screen).first();
-        QCOMPARE(cover->geometry(), m_screen->rect());
         auto *text = cover->findChild<QLabel *>(QStringLiteral("noNetworkText"));
         auto *reason = cover->findChild<QLabel *>(QStringLiteral("noNetworkReason"));
         QVERIFY(reason && reason->isVisible());
-        QCOMPARE(reason->text(), QString::fromUtf8("网络不可用，请检查网络连接后再试"));
+        QCOMPARE(reason->text(), said);
+        QCOMPARE(text->text(), QString::fromUtf8("点击屏幕重新加载"));
+        QCOMPARE(cover->accessibleName(), QString::fromUtf8("点击屏幕重新加载"));
+        QCOMPARE(cover->accessibleDescription(), said);
+        QVERIFY(cover->rect().contains(reason->geometry()));
+        m_window->resize(900, 800);
+        QApplication::processEvents();
+        QCOMPARE(cover->geometry(), m_screen->rect());
+        QVERIFY(reason->isVisible());
         QVERIFY(qAbs(text->geometry().center().y() - cover->height() / 2) <= 1);
         QVERIFY(reason->geometry().top() > text->geometry().bottom());
         QVERIFY(cover->rect().contains(reason->geometry()));

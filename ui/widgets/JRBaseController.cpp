@@ -39,7 +39,7 @@ template <typename T> decltype(auto) deref(T &&v)
 // size, so a window resized after it appeared is still covered.
 class NoNetworkCover : public QWidget {
 public:
-    explicit NoNetworkCover(QWidget *screen)
+    NoNetworkCover(QWidget *screen, const QString &reason)
         : QWidget(screen)
     {
         setAutoFillBackground(true);
@@ -68,7 +68,7 @@ public:
         m_text->setWordWrap(true);
         m_text->setStyleSheet(QStringLiteral("font-size: 17px; color: #333333;"));
 
-        m_reason = new QLabel(QString::fromUtf8("网络不可用，请检查网络连接后再试"), this);
+        m_reason = new QLabel(reason, this);
         m_reason->setObjectName(QStringLiteral("noNetworkReason"));
         m_reason->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_reason->setAlignment(Qt::AlignCenter);
@@ -214,14 +214,14 @@ QWidget *JRBaseController::networkView() const
     return nullptr;
 }
 
-void JRBaseController::detectionNetwork()
+void JRBaseController::detectionNetwork(const QString &reason)
 {
     if (QWidget *old = networkView()) {
         old->hide();
         old->setParent(nullptr);
         old->deleteLater();
     }
-    auto *cover = new NoNetworkCover(this);
+    auto *cover = new NoNetworkCover(this, reason.isEmpty() ? kNoNetworkReason : reason);
     jr::setViewTag(cover, kNoNetworkViewTag);
     addTapGestureOnTarget(cover, this, [this] { onNetworkView(); });
     // The whole cover is the tap target: a screen reader presses it by its words.

@@ -34,8 +34,10 @@ public:
     virtual void leftButtonClicked();
     JRBarButton *backButton() const { return m_backButton; }
 
-    // No-network cover (tag 1024): one at most; a tap on it runs onNetworkView().
-    void detectionNetwork();
+    // No-network cover (tag 1024): one at most; a tap on it runs onNetworkView(). Under
+    // "点击屏幕重新加载" it says what happened: `reason`, or no network when empty.
+    static inline const QString kNoNetworkReason = QString::fromUtf8("网络不可用，请检查网络连接后再试");
+    void detectionNetwork(const QString &reason = QString());
     virtual void onNetworkView();
     void removeNetworkView();
     QWidget *networkView() const;
