@@ -36,8 +36,15 @@ CachedRoad cachedRoad(const QString &productId, const QString &productType, cons
 Fetched readReply(const jr::WebServiceResult &result)
 {
     Fetched f;
-    if (!result.ok() || result.reply().result() == QLatin1String("0"))
+    if (!result.ok()) {
+        f.reason = result.error().message;
         return f;
+    }
+    if (result.reply().result() == QLatin1String("0")) {
+        const QJsonValue msg = result.reply().value(QStringLiteral("ErrorMsg"));
+        f.reason = msg.isString() ? msg.toString().trimmed() : QString();
+        return f;
+    }
     const QJsonArray papers = result.reply().value(QStringLiteral("PaperJson")).toArray();
     if (!papers.isEmpty() && papers.first().isObject())
         f.paperJson = PaperJson::initWithDict(papers.first().toObject());
@@ -45,6 +52,10 @@ Fetched readReply(const jr::WebServiceResult &result)
     if (!sheets.isEmpty() && sheets.first().isObject())
         f.userAnswerJson = UserAnswerJson::initWithDict(sheets.first().toObject());
     f.ok = f.paperJson && f.paperJson->countedQuestions() >= 1;
+    if (!f.paperJson)
+        f.reason = jr::WebServiceError::defaultMessage(jr::WebServiceError::BadEnvelope);
+    else if (!f.ok)
+        f.reason = kNoQuestionsText;
     return f;
 }
 

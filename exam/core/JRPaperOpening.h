@@ -24,10 +24,16 @@ struct CachedRoad {
 CachedRoad cachedRoad(const QString &productId, const QString &productType, const PaperItem &paper,
                       const QString &userId);
 
+// Why a reply gave no paper to open, when its paper holds no question.
+inline const QString kNoQuestionsText = QStringLiteral("试卷暂无题目");
+
 struct Fetched {
     bool ok = false;
     PaperJsonPtr paperJson;
     UserAnswerJsonPtr userAnswerJson; // null when the server holds no run of the user
+    // Not ok: what happened, in words for the user (the client's reason, the server's
+    // text, a reply without a paper, kNoQuestionsText); empty for a refusal without a text.
+    QString reason;
 };
 // A reply of GetQuestionListByPaperId. Not ok for a failure, "Result" "0", no paper,
 // or a paper whose five counts add up to less than 1.

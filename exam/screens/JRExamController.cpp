@@ -670,7 +670,8 @@ void JRExamController::loadPaperJsonData(const PaperItemPtr &paper)
                 weak->m_userAnswerJson = fetched.userAnswerJson;
             }
             if (!fetched.ok) {
-                JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(weak, QStringLiteral("获取失败"), [] {});
+                JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(weak, QStringLiteral("获取失败"), fetched.reason,
+                                                                        JRHUDManager::kReasonDelay, [] {});
                 return;
             }
             JRHUDManager::sharedInstance()->progressHUDDismiss(hud);

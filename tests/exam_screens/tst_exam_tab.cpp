@@ -76,6 +76,8 @@ private Q_SLOTS:
     void offlineWithNothingCachedForTheProductSaysSo();
     void productLoadSaysWhatHappened_data();
     void productLoadSaysWhatHappened();
+    void paperFetchFailureSaysWhyLongEnoughToRead_data();
+    void paperFetchFailureSaysWhyLongEnoughToRead();
 
 private:
     void show(JRExamController *tab);
@@ -750,6 +752,46 @@ void TestExamTab::productLoadSaysWhatHappened()
     QCOMPARE(waitRows(10), 10);
     QVERIFY(!m_tab->networkView());
     QVERIFY(!m_tab->noBuyLabel()->isVisible());
+}
+
+void TestExamTab::paperFetchFailureSaysWhyLongEnoughToRead_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("said"); // under "获取失败"
+    QTest::newRow("the server failed") << "500" << QStringLiteral("服务器出错了（500），请稍后重试");
+    QTest::newRow("no server answers") << "gone" << QStringLiteral("网络连接失败，请检查网络后重试");
+    QTest::newRow("refused with its text") << "unknown paper" << QStringLiteral("试卷不存在");
+}
+
+// A paper that could not be fetched: "获取失败" with what happened under it, up long
+// enough to be read.
+void TestExamTab::paperFetchFailureSaysWhyLongEnoughToRead()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, said);
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    // A paper no other case has run, so that the tap asks the server.
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, 6);
+    Cache::deleteWithProductId(QStringLiteral("1"), QStringLiteral("1"), paper->PaperId, QStringLiteral("1"));
+    const QString paperId = paper->PaperId;
+    const auto restore = qScopeGuard([&] { paper->PaperId = paperId; });
+    if (cause == QLatin1String("unknown paper"))
+        paper->PaperId = QStringLiteral("987654");
+    breakServer(*m_server, cause, QStringLiteral("GetQuestionListByPaperId"));
+    const auto mend = qScopeGuard([this] { mendServer(*m_server); });
+    clickRow(m_tab->examTableView(), 6);
+    const auto failureUp = [] {
+        jr::ProgressHUD *hud = JRHUDManager::sharedInstance()->progressHUD();
+        return hud && hud->isVisible() && hud->labelText() == QStringLiteral("获取失败");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(failureUp(), 15000);
+    QElapsedTimer shown;
+    shown.start();
+    QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(), said);
+    QTRY_VERIFY_WITH_TIMEOUT(!failureUp(), 15000);
+    QVERIFY2(shown.elapsed() >= 2800, qPrintable(QString::number(shown.elapsed())));
+    QVERIFY(m_handed.isEmpty());
 }
 
 JR_TEST_GUI_MAIN(TestExamTab)

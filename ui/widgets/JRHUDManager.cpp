@@ -220,13 +220,19 @@ void JRHUDManager::showHUDOnView(QWidget *view, const QString &successTitle, dou
 
 void JRHUDManager::showHUDOnViewErrorTitle(QWidget *view, const QString &errorTitle, HUDBlock block)
 {
+    showHUDOnViewErrorTitle(view, errorTitle, QString(), kResultDelay, std::move(block));
+}
+
+void JRHUDManager::showHUDOnViewErrorTitle(QWidget *view, const QString &errorTitle, const QString &cause,
+                                           double delay, HUDBlock block)
+{
     QPointer<QWidget> v(view);
-    JR_ON_MAIN_THREAD(if (v) showHUDOnViewErrorTitle(v, errorTitle, block))
+    JR_ON_MAIN_THREAD(if (v) showHUDOnViewErrorTitle(v, errorTitle, cause, delay, block))
     if (!view)
         return;
-    ProgressHUD *hud = createHUD(view, nullptr, ProgressHUD::Text, errorTitle, QString());
+    ProgressHUD *hud = createHUD(view, nullptr, ProgressHUD::Text, errorTitle, cause);
     showOnNextTurn(hud);
-    scheduleResultStep(hud, kResultDelay, std::move(block));
+    scheduleResultStep(hud, delay, std::move(block));
 }
 
 void JRHUDManager::progressHUDDismiss(const Handle &handle, bool animated, double afterDelay, QWidget *customView,

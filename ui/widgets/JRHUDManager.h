@@ -42,6 +42,7 @@ public:
     static constexpr int kSecondAlertTag = 3004;
     static constexpr double kResultDelay = 1.5;  // seconds
     static constexpr double kToastDelay = 1.0;   // seconds
+    static constexpr double kReasonDelay = 3.0;  // a failure with its cause: long enough to read
 
     static JRHUDManager *sharedInstance();
 
@@ -61,6 +62,9 @@ public:
     { showHUDOnView(view, successTitle, std::move(block)); }
     // Error text (mode 4), shown on the next turn of the event loop; hidden 1.5 s later, then block.
     void showHUDOnViewErrorTitle(QWidget *view, const QString &errorTitle, HUDBlock block);
+    // The same with the cause under the error (none when empty), hidden delay s later.
+    void showHUDOnViewErrorTitle(QWidget *view, const QString &errorTitle, const QString &cause, double delay,
+                                 HUDBlock block);
 
     // Turns the handle's HUD into a result, hides it after afterDelay seconds and runs
     // block 1.5 s after the call. When that HUD is no longer up where the user is (its
