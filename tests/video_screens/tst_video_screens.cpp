@@ -339,42 +339,41 @@ void TstVideoScreens::networkRule()
 void TstVideoScreens::pushOpenedClassCommentsStopAtTheMissingCategory()
 {
     // Opened from a push: no category. Its place is the first of the list's pairs,
-    // so the list goes out with nothing, and the post with the user alone.
+    // so the list goes out with nothing, and the stand-in can only refuse it.
     JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
     JRCenterInfo::sharedInstance().setIsLogin(true);
+    const auto postBefore = m_server->lastRequest(QStringLiteral("SubInfoCourseComment"));
     JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QString());
     QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
-    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    // The comment field of the bar takes the user to the comment tab.
+    screen->openClassToolBarDidClickCommentButton(nullptr);
     QVERIFY(reloaded.wait(20000));
     const auto req = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList"));
     QVERIFY(req.valid);
     QCOMPARE(req.query, QString());
-    // The stand-in's refusal takes the place of the empty-comments picture.
+    // The user is told that this class takes no comments, with nothing to press that
+    // could not work.
     auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
     QVERIFY(list);
-    QLabel *failure = list->loadFailureView();
-    QVERIFY(failure);
-    QTRY_VERIFY(failure->isVisible());
-    QCOMPARE(failure->text(), QStringLiteral("缺少参数：packageId\n点击重新加载"));
+    QLabel *failure = nullptr;
+    QTRY_VERIFY((failure = list->findChild<QLabel *>(QStringLiteral("commentsUnavailable"))) && failure->isVisible());
+    QVERIFY(!list->loadFailureView() || list->loadFailureView()->isHidden());
+    QCOMPARE(failure->text(), QStringLiteral("此课程暂不支持评论"));
     QCOMPARE(failure->accessibleName(), failure->text());
     QVERIFY(!JRNoDataShow::pictureIn(list->tableView()));
-    // A tap asks again, and the same answer comes back.
-    QSignalSpy again(screen, &JRVideoPlayerController::commentsReloaded);
+    QVERIFY(!(failure->focusPolicy() & Qt::TabFocus));
     QTest::mouseClick(failure, Qt::LeftButton);
-    QVERIFY(again.wait(20000));
-    QCOMPARE(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).query, QString());
-    QTRY_VERIFY(list->loadFailureView() && list->loadFailureView()->isVisible());
+    QCOMPARE(list->tableView()->pullToRefreshState(), jr::RefreshableListView::Stopped);
+    QVERIFY(!list->tableView()->showsPullToRefresh());
+    QVERIFY(!list->tableView()->showsInfiniteScrolling());
 
-    // The post: the box shows the stand-in's text and keeps what was typed.
-    screen->openClassToolBarDidClickCommentButton(nullptr);
+    // The box takes no text it could only have refused, and nothing is posted.
     JRLearnCommentView *box = screen->commentView();
-    QTRY_VERIFY(box->isVisible());
-    box->textView()->setText(QStringLiteral("推送来的课也能评论吗"));
-    QTest::mouseClick(box->headerView()->sendBtn(), Qt::LeftButton);
-    QTRY_COMPARE(newstest::hudText(), QStringLiteral("缺少参数：packageId"));
-    QCOMPARE(m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).query, QStringLiteral("userId=1"));
-    QVERIFY(box->isVisible());
-    QCOMPARE(box->textView()->text(), QStringLiteral("推送来的课也能评论吗"));
+    QVERIFY(box->isHidden());
+    screen->openClassToolBarDidClickCommentButton(nullptr);
+    QVERIFY(box->isHidden());
+    QVERIFY(box->textView()->text().isEmpty());
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).query, postBefore.query);
 }
 
 void TstVideoScreens::commentsReadAfterAFailureTakeItAway_data()

@@ -45,11 +45,36 @@ void JRLearnningOnlineCommentsView::reloadData()
     }
     m_model->reloadData();
     const int count = manager ? int(manager->numbersOfInfoCount()) : 0;
-    if (count > 0)
+    if (count > 0) {
         showLoadFailure(QString());
+        if (m_unavailableView)
+            m_unavailableView->hide();
+    }
     // "No comments" only while nothing says the comments could not be read.
-    const bool failed = m_failureView && !m_failureView->isHidden();
+    const bool failed = (m_failureView && !m_failureView->isHidden())
+                        || (m_unavailableView && !m_unavailableView->isHidden());
     JRNoDataShow::noCommentWithCount(failed ? 1 : count, m_tableView);
+}
+
+void JRLearnningOnlineCommentsView::showUnavailable(const QString &text)
+{
+    m_unavailable = true;
+    showLoadFailure(QString());
+    m_tableView->setShowsPullToRefresh(false);
+    m_tableView->setShowsInfiniteScrolling(false);
+    if (!m_unavailableView) {
+        m_unavailableView = new QLabel(m_tableView);
+        m_unavailableView->setObjectName(QStringLiteral("commentsUnavailable"));
+        m_unavailableView->setAlignment(Qt::AlignCenter);
+        m_unavailableView->setWordWrap(true);
+        m_unavailableView->setStyleSheet(QStringLiteral("color: #808080; font-size: 15px; background: transparent;"));
+    }
+    m_unavailableView->setText(text);
+    m_unavailableView->setAccessibleName(text);
+    JRNoDataShow::noCommentWithCount(1, m_tableView);
+    m_unavailableView->setGeometry(m_tableView->rect().adjusted(20, 0, -20, 0));
+    m_unavailableView->show();
+    m_unavailableView->raise();
 }
 
 void JRLearnningOnlineCommentsView::showLoadFailure(const QString &reason)
@@ -59,6 +84,9 @@ void JRLearnningOnlineCommentsView::showLoadFailure(const QString &reason)
             m_failureView->hide();
         return;
     }
+    // Nothing to try again where the comments cannot be read at all.
+    if (m_unavailable)
+        return;
     if (!m_failureView) {
         QPointer<JRLearnningOnlineCommentsView> self(this);
         m_failureView = JRLoadFailure::make(m_tableView, QStringLiteral("commentLoadFailure"), this, [self] {
@@ -105,6 +133,8 @@ void JRLearnningOnlineCommentsView::resizeEvent(QResizeEvent *event)
     m_tableView->setGeometry(rect());
     if (m_failureView)
         m_failureView->setGeometry(m_tableView->rect().adjusted(20, 0, -20, 0));
+    if (m_unavailableView)
+        m_unavailableView->setGeometry(m_tableView->rect().adjusted(20, 0, -20, 0));
     if (m_activityIndicatorView)
         m_activityIndicatorView->move((width() - 20) / 2, (height() - 20) / 2);
 }

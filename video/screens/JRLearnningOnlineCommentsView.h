@@ -38,6 +38,9 @@ public:
     // on it pulls the list again.
     void showLoadFailure(const QString &reason);
     QLabel *loadFailureView() const { return m_failureView; }
+    // A class whose comments cannot be read: the page says so (in the failure's place)
+    // and offers nothing that could not work, neither a tap nor a pull nor paging.
+    void showUnavailable(const QString &text);
     // A small spinner in the middle of the page (made on first use, hidden when stopped).
     void startLoading();
     void stopLoading();
@@ -52,4 +55,6 @@ private:
     QPointer<JRCommentListModel> m_model;
     JRActivityIndicator *m_activityIndicatorView = nullptr;
     QPointer<QLabel> m_failureView;
+    QPointer<QLabel> m_unavailableView;
+    bool m_unavailable = false;
 };

@@ -720,6 +720,12 @@ void JRVideoPlayerController::setupToolBar()
     } else if (m_type == 0) {
         auto *b = new JROpenClassToolBar;
         b->setDelegate(this);
+        if (!commentsAvailable()) {
+            // Still pressed to reach the comment tab, which says why; nothing is written here.
+            b->sendView()->setToolTip(kCommentsUnavailableText);
+            b->sendView()->setAccessibleDescription(kCommentsUnavailableText);
+            b->sendView()->setCursor(Qt::PointingHandCursor);
+        }
         bar = b;
     }
     if (!bar)
@@ -734,7 +740,15 @@ void JRVideoPlayerController::setupCommentView()
     auto *box = new JRLearnCommentView(this);
     box->setDelegate(this);
     box->setGeometry(0, height(), width(), height());
+    // It takes no text that could only be refused.
+    box->setEnabled(commentsAvailable());
     m_commentView = box;
+}
+
+bool JRVideoPlayerController::commentsAvailable() const
+{
+    // An open class opened from a push has no category, which its comments are filed under.
+    return m_type != 0 || !m_openClassPacketId.isEmpty();
 }
 
 void JRVideoPlayerController::setupDownloadView()
@@ -808,7 +822,7 @@ void JRVideoPlayerController::requestComments(quint32 page)
         packageId = m_openClassPacketId;
     }
     // A class opened from a push has no category: the request ends before it, and
-    // the server's answer shows like any refusal.
+    // is asked all the same; the page then says that the class takes no comments.
     QPointer<JRVideoPlayerController> self(this);
     m_commentsManager->getInfoCommentListOfCourseId(courseId, packageId, page, 10, [self](const jr::course::Result &r) {
         if (self)
@@ -834,7 +848,11 @@ void JRVideoPlayerController::commentsArrived(const jr::course::Result &r)
         list->reloadData();
     }
     // The end of the list is no failure, and an answer overtaken by a newer one no news.
-    if (!ok && !jr::course::isIgnored(r) && jr::course::errorText(r) != jr::course::kNoMoreDataText) {
+    if (!ok && !jr::course::isIgnored(r) && !commentsAvailable()) {
+        // Asking again could bring nothing else.
+        if (list)
+            list->showUnavailable(kCommentsUnavailableText);
+    } else if (!ok && !jr::course::isIgnored(r) && jr::course::errorText(r) != jr::course::kNoMoreDataText) {
         const QString reason = jr::course::failureReason(r, QStringLiteral("获取评论列表失败！"));
         if (list && m_commentsManager->numbersOfInfoCount() == 0)
             list->showLoadFailure(reason);
@@ -936,6 +954,11 @@ void JRVideoPlayerController::openClassToolBarDidClickCommentButton(JROpenClassT
         return;
     if (m_fullScreen)
         setFullScreen(false);
+    if (!commentsAvailable()) {
+        // The comment tab tells why; there is no box to write in.
+        m_slideSwitchView->setSelectedIndex(1, true, true);
+        return;
+    }
     m_commentView->raise();
     m_slideSwitchView->setSelectedIndex(1, true, true);
     m_commentView->setGeometry(rect());

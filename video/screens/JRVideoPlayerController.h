@@ -45,6 +45,8 @@ class JRVideoPlayerController : public JRBaseController,
 public:
     static constexpr int kBandHeight = 210;
     static constexpr int kToolBarHeight = 50;
+    // The comment page of a class whose comments cannot be read or written.
+    static inline const QString kCommentsUnavailableText = QStringLiteral("此课程暂不支持评论");
 
     explicit JRVideoPlayerController(int type = 0, QWidget *parent = nullptr);
     ~JRVideoPlayerController() override;
@@ -192,6 +194,7 @@ private:
     void commentsArrived(const jr::course::Result &r);
     JRLearnningOnlineCommentsView *commentsPage() const;
     int commentTabIndex() const;
+    bool commentsAvailable() const;
     void setFullScreen(bool on);
     int bandHeight() const;
     void teardown();
