@@ -1,5 +1,6 @@
 #include "download/core/JRDownloadStores.h"
 
+#include "platform/core/HeldNotice.h"
 #include "platform/core/PrivateFiles.h"
 
 #include "account/core/JRCenterInfo.h"
@@ -60,31 +61,10 @@ void closeConnection(const QString &connection)
 }
 
 // Told once (on the main thread) that the database was set aside.
-struct SetAsideNotice {
-    std::function<void()> show;
-    bool pending = false;
-};
-SetAsideNotice &setAsideNotice()
+jr::HeldNotice &setAsideNotice()
 {
-    static SetAsideNotice notice;
+    static jr::HeldNotice notice;
     return notice;
-}
-
-void tellOfSetAside()
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [] {
-            SetAsideNotice &n = setAsideNotice();
-            if (n.show)
-                n.show();
-            else
-                n.pending = true;
-        },
-        Qt::QueuedConnection);
 }
 
 // Nothing there, or a regular file: a link, a FIFO or a folder is not the app's.
@@ -115,7 +95,7 @@ void setDatabaseAside(const QString &path)
     for (const QString &suffix : kDatabaseSidecars)
         jr::PrivateFiles::setAside(path + suffix);
     jr::PrivateFiles::setAside(path);
-    tellOfSetAside();
+    setAsideNotice().tell();
 }
 
 // SQLite's own word for a file that is no database, or a damaged one.
@@ -705,12 +685,7 @@ QList<JRVideoDownloadModel> JRVideoDownloadManagerTool::getAllVedioDownloadModel
 
 void jrSetDownloadDatabaseSetAsideNotice(std::function<void()> show)
 {
-    SetAsideNotice &n = setAsideNotice();
-    n.show = std::move(show);
-    if (n.pending && n.show) {
-        n.pending = false;
-        n.show();
-    }
+    setAsideNotice().setShow(std::move(show));
 }
 
 void jrCloseDownloadDatabase()

@@ -4,6 +4,7 @@
 #include "exam/core/JRExamUser.h"
 #include "exam/core/JRQuestionArchive.h"
 #include "net/AFWebServiceClient.h"
+#include "platform/core/HeldNotice.h"
 #include "platform/core/PrivateFiles.h"
 
 #include <QAtomicInt>
@@ -57,28 +58,10 @@ QHash<QString, Upload> &uploads()
 QString keyText(const QString &s) { return s.isNull() ? QString(QStringLiteral("")) : s; }
 
 // Told once (on the main thread) that an unreadable cache was set aside.
-struct Notice {
-    std::function<void()> show;
-    bool pending = false;
-};
-Notice &notice()
+jr::HeldNotice &notice()
 {
-    static Notice n;
+    static jr::HeldNotice n;
     return n;
-}
-
-void tellOfSetAside()
-{
-    QMetaObject::invokeMethod(
-        qApp,
-        [] {
-            Notice &n = notice();
-            if (n.show)
-                n.show();
-            else
-                n.pending = true;
-        },
-        Qt::QueuedConnection);
 }
 
 // SQLite's own word for a file that is no database, or a damaged one.
@@ -114,7 +97,7 @@ void setCacheAside(const QString &path)
     // A folder moves under a name of its own (an older one is never emptied).
     if (QFileInfo(path).isDir())
         QDir().rename(path, path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch()));
-    tellOfSetAside();
+    notice().tell();
 }
 
 // Opens the file and makes the table; false when SQLite finds no database there.
@@ -410,12 +393,7 @@ bool saveRun(QSqlDatabase db, const Key &k, const QString &updateSql, const QVar
 
 void JRExaminationCacheTool::setUnreadableNotice(std::function<void()> show)
 {
-    Notice &n = notice();
-    n.show = std::move(show);
-    if (n.show && n.pending) {
-        n.pending = false;
-        n.show();
-    }
+    notice().setShow(std::move(show));
 }
 
 void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
