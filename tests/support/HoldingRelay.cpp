@@ -1,5 +1,7 @@
 #include "tests/support/HoldingRelay.h"
 
+#include "tests/support/RequestHead.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -41,16 +43,8 @@ int HoldingRelay::held() const
 
 void HoldingRelay::take(QTcpSocket *client)
 {
-    connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-    auto *head = new QByteArray;
-    connect(client, &QObject::destroyed, this, [head] { delete head; });
-    connect(client, &QTcpSocket::readyRead, client, [this, client, head] {
-        *head += client->readAll();
-        const qsizetype end = head->indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        disconnect(client, &QTcpSocket::readyRead, client, nullptr);
-        const QByteArray path = head->left(head->indexOf("\r\n")).split(' ').value(1);
+    onRequestHead(client, [this, client](QByteArray received, qsizetype) {
+        const QByteArray path = received.left(received.indexOf("\r\n")).split(' ').value(1);
         if (path.startsWith(m_heldPrefix) && m_taken == Taken::NotFound) {
             ++m_heldInAll;
             client->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -64,7 +58,7 @@ void HoldingRelay::take(QTcpSocket *client)
             ++m_heldInAll;
             return;
         }
-        pass(client, std::exchange(*head, {}));
+        pass(client, std::move(received));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/LyingMediaServer.h"
 
+#include "tests/support/RequestHead.h"
+
 #include <QDateTime>
 #include <QHostAddress>
 #include <QLocale>
@@ -59,16 +61,8 @@ void LyingMediaServer::setFile(const QByteArray &videoId, const QByteArray &byte
 
 void LyingMediaServer::take(QTcpSocket *client)
 {
-    connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-    auto *head = new QByteArray;
-    connect(client, &QObject::destroyed, this, [head] { delete head; });
-    connect(client, &QTcpSocket::readyRead, client, [this, client, head] {
-        *head += client->readAll();
-        const qsizetype end = head->indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        disconnect(client, &QTcpSocket::readyRead, client, nullptr);
-        answer(client, head->left(end));
+    onRequestHead(client, [this, client](const QByteArray &received, qsizetype headEnd) {
+        answer(client, received.left(headEnd));
     });
 }
 
