@@ -66,6 +66,8 @@ private Q_SLOTS:
     void olderStepNeverHidesNewerHUD();
     void handleEndsOnlyItsOwnHUD_data();
     void handleEndsOnlyItsOwnHUD();
+    void hudGoesWithItsLastHolder_data();
+    void hudGoesWithItsLastHolder();
     void resultWhoseHUDIsGoneIsToasted_data();
     void resultWhoseHUDIsGoneIsToasted();
     void backKeysWaitForTheTopScreensRequest_data();
@@ -150,14 +152,15 @@ void TestHUDManager::replacementDropsTheFirstAtOnce()
 {
     QFETCH(int, second);
     BlockProbe probe;
-    hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在登录"), QString());
+    const auto login = hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在登录"), QString());
     QPointer<ProgressHUD> first = hm()->progressHUD();
     QVERIFY(first);
     QCOMPARE(jr::viewTag(first), 3003);
     QTRY_VERIFY(first->isVisible());
 
+    JRHUDManager::Handle registering;
     if (second == 0)
-        hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在注册"), QString());
+        registering = hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在注册"), QString());
     else if (second == 1)
         hm()->showHUDOnView(m_view, QStringLiteral("登录成功"), 0.2, probe.block());
     else
@@ -322,6 +325,72 @@ void TestHUDManager::handleEndsOnlyItsOwnHUD()
     QTRY_VERIFY(loginHUD.isNull());
     QVERIFY(!login.isUp());
     JRHUDManager::dismissTotast();
+}
+
+void TestHUDManager::hudGoesWithItsLastHolder_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("request dropped unanswered") << "dropped";
+    QTest::newRow("completion returned early") << "completion";
+    QTest::newRow("let go on another thread") << "thread";
+    QTest::newRow("handed on to a result") << "result";
+    QTest::newRow("another request's HUD since") << "replaced";
+}
+
+// A request's HUD ends with its request on every path its completion takes, also
+// one that never names the HUD: the handle owns it.
+void TestHUDManager::hudGoesWithItsLastHolder()
+{
+    QFETCH(QString, holder);
+    BlockProbe probe;
+    auto request = std::make_unique<JRHUDManager::Handle>(
+        hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在获取验证码"), QString()));
+    QPointer<ProgressHUD> hud = hm()->progressHUD();
+    QTRY_VERIFY(hud && hud->isVisible());
+
+    std::function<void()> completion = [copy = *request] { /* its screen is gone: nothing to do */ };
+    JRHUDManager::Handle newer;
+    if (holder == QLatin1String("result"))
+        hm()->progressHUDDismissWithText(*request, QStringLiteral("获取验证成功"), probe.block(), 1.0);
+    else if (holder == QLatin1String("replaced"))
+        newer = hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在登录"), QString());
+    QPointer<ProgressHUD> newerHUD = hm()->progressHUD();
+    request.reset();
+    if (holder != QLatin1String("dropped")) {
+        // A copy still held keeps it; so does the result it was handed on to.
+        QTest::qWait(50);
+        QVERIFY(hm()->progressHUD() && hm()->progressHUD()->isShowing());
+    }
+    if (holder == QLatin1String("thread")) {
+        std::unique_ptr<QThread> worker(QThread::create([done = std::move(completion)]() mutable {
+            done();
+            done = nullptr;
+        }));
+        completion = nullptr;
+        worker->start();
+        QVERIFY(worker->wait(2000));
+    } else {
+        completion();
+        completion = nullptr;
+    }
+
+    if (holder == QLatin1String("result")) {
+        QCOMPARE(hud->labelText(), QStringLiteral("获取验证成功"));
+        QVERIFY(hud->isShowing());
+        QTRY_VERIFY_WITH_TIMEOUT(hud.isNull(), 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(*probe.runs == 1, 2500);
+    } else if (holder == QLatin1String("replaced")) {
+        QTest::qWait(400); // longer than a fade
+        QVERIFY(newerHUD && newerHUD->isShowing());
+        QCOMPARE(newerHUD->labelText(), QStringLiteral("正在登录"));
+        newer = {};
+        QTRY_VERIFY(newerHUD.isNull());
+    } else {
+        QTRY_VERIFY(hud.isNull());
+    }
+    QCOMPARE(hm()->progressHUD(), nullptr);
+    // The view answers clicks again.
+    QVERIFY(m_view->findChildren<ProgressHUD *>().isEmpty());
 }
 
 void TestHUDManager::resultWhoseHUDIsGoneIsToasted_data()

@@ -156,7 +156,26 @@ struct JRHUDManager::Handle::State {
     QPointer<ProgressHUD> hud;
     bool made = false;  // a HUD was laid for it
     bool ended = false; // its request is over: a showing still queued lays nothing
+    ~State();
 };
+
+// The last holder let go without ending it (a completion that returned early, a
+// reply that was superseded, a request dropped unanswered): the HUD goes with it.
+JRHUDManager::Handle::State::~State()
+{
+    if (ended || !hud || !QCoreApplication::instance())
+        return;
+    QPointer<ProgressHUD> own = hud;
+    JRHUDManager *manager = sharedInstance();
+    const auto end = [manager, own] {
+        if (own && own == manager->progressHUD())
+            own->hide(true);
+    };
+    if (QThread::currentThread() == manager->thread())
+        end();
+    else
+        QMetaObject::invokeMethod(manager, end, Qt::QueuedConnection);
+}
 
 bool JRHUDManager::Handle::isUp() const
 {

@@ -16,14 +16,16 @@
 // replaced it in the meantime, the newer one stays up (the block still runs on time).
 // In the same way a request's HUD is ended through the handle its showing returned,
 // never as "whatever HUD is up": a reply landing late cannot take down the HUD of
-// another screen's request.
+// another screen's request. The handle owns its HUD: when the last copy goes (the
+// completion that held it has run, or was dropped with its request) the HUD goes
+// too, unless it was handed on to a result first.
 class JRHUDManager : public QObject {
     Q_OBJECT
 public:
     using HUDBlock = std::function<void()>;
 
-    // The HUD one progressHUDOnView raised. Copies name the same HUD; an empty handle
-    // names none.
+    // The HUD one progressHUDOnView raised. Copies name the same HUD, which lasts no
+    // longer than the last of them; an empty handle names none.
     class Handle {
     public:
         Handle() = default;
@@ -49,9 +51,10 @@ public:
     // The current HUD; null before the first and once it has finished hiding.
     jr::ProgressHUD *progressHUD() const { return m_progressHUD.data(); }
 
-    // Shown on the next turn of the event loop; stays until dismissed through the handle.
-    Handle progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
-                             const QString &detailTitle);
+    // Shown on the next turn of the event loop; stays until dismissed through the
+    // handle, or until its last copy is gone.
+    [[nodiscard]] Handle progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
+                                           const QString &detailTitle);
     // Shown at once; hidden 1.5 s later, then block runs.
     void progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
                            const QString &detailTitle, HUDBlock block);
