@@ -1,9 +1,11 @@
 #include "platform/widgets/ProgressHUD.h"
 
 #include "platform/widgets/Accessibility.h"
+#include "platform/widgets/ModalCover.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -28,6 +30,88 @@ QFont boldFont(int pixelSize)
     f.setPixelSize(pixelSize);
     f.setBold(true);
     return f;
+}
+
+// Every HUD alive, to find the one over a widget that is about to get a key.
+QList<ProgressHUD *> &allHUDs()
+{
+    static QList<ProgressHUD *> huds;
+    return huds;
+}
+
+// The next stop of the window's Tab order, either way, that no HUD covers; none when
+// every stop lies under one.
+QWidget *nextUncoveredStop(QWidget *from, bool forward)
+{
+    QWidget *w = from;
+    for (int guard = 0; guard < 100000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from)
+            return nullptr;
+        if (w->isWindow() || w->window() != from->window() || w->focusProxy() || !(w->focusPolicy() & Qt::TabFocus)
+            || !w->isEnabled() || !w->isVisible())
+            continue;
+        if (!ProgressHUD::coveringHUD(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// A covered host's keys go nowhere, as its touches do: the HUD says the screen is
+// waiting, and a Return or a Tab under it would send a form twice or leave a screen
+// whose reply is still out. An alert shown over the window still takes its keys.
+class CoveredInput : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease
+            && type != QEvent::InputMethod && type != QEvent::FocusIn && type != QEvent::FocusOut)
+            return false;
+        if (!watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (type == QEvent::FocusOut) {
+            m_lastFocus = widget;
+            return false;
+        }
+        if (ModalCover::isCovered(widget->window()) || !ProgressHUD::coveringHUD(widget))
+            return false;
+        if (type == QEvent::FocusIn) {
+            if (!widget->hasFocus())
+                return false;
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+                // Tab from outside passes over what the HUD covers, at once: a key that
+                // follows goes where the focus shows.
+                if (QWidget *next = nextUncoveredStop(widget, reason == Qt::TabFocusReason))
+                    next->setFocus(reason);
+                else
+                    widget->clearFocus();
+            } else if (reason == Qt::MouseFocusReason && m_lastFocus && m_lastFocus != widget
+                       && m_lastFocus->window() == widget->window() && m_lastFocus->isVisible()) {
+                // A click on the HUD falls through to the screen below it, which would take
+                // the keys from where the user had them.
+                m_lastFocus->setFocus(Qt::OtherFocusReason);
+            }
+            return false;
+        }
+        event->accept();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_lastFocus; // the last widget that lost the keys
+};
+
+void guardCoveredInput()
+{
+    static QPointer<CoveredInput> guard;
+    if (!guard && qApp) {
+        guard = new CoveredInput(qApp);
+        qApp->installEventFilter(guard);
+    }
 }
 } // namespace
 
@@ -62,9 +146,54 @@ ProgressHUD::ProgressHUD(QWidget *host)
         setGeometry(host->rect());
         host->installEventFilter(this);
     }
+    allHUDs().append(this);
+    guardCoveredInput();
 }
 
-ProgressHUD::~ProgressHUD() = default;
+ProgressHUD::~ProgressHUD()
+{
+    allHUDs().removeAll(this);
+}
+
+bool ProgressHUD::holdsInput() const
+{
+    const QWidget *host = parentWidget();
+    // A result, an error or a notice stops the mouse alone: the user may type on
+    // (a code just sent, a field the error names) while it fades.
+    const bool waits = m_mode == Indeterminate || m_mode == Determinate || m_mode == AnnularDeterminate;
+    if (!m_interaction || !waits || !host || !host->isVisible())
+        return false;
+    return m_state == State::Pending || ((m_state == State::Shown || m_state == State::Hiding) && !isHidden());
+}
+
+ProgressHUD *ProgressHUD::coveringHUD(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    for (ProgressHUD *hud : allHUDs()) {
+        if (!hud->holdsInput() || widget == hud || hud->isAncestorOf(widget))
+            continue;
+        QWidget *host = hud->parentWidget();
+        if (widget == host)
+            return hud;
+        if (!host->isAncestorOf(widget))
+            continue;
+        // Under the HUD unless it lies in something raised above it since.
+        const QWidget *child = widget;
+        while (child->parentWidget() != host)
+            child = child->parentWidget();
+        const QObjectList &order = host->children();
+        if (order.indexOf(child) < order.indexOf(hud))
+            return hud;
+    }
+    return nullptr;
+}
+
+void ProgressHUD::holdInputUntilShown()
+{
+    if (m_state == State::Idle)
+        m_state = State::Pending;
+}
 
 ProgressHUD *ProgressHUD::showHUDAddedTo(QWidget *host, bool animated)
 {

@@ -14,7 +14,9 @@ namespace jr {
 // A panel laid over a host widget: a child of the host that covers it, draws a
 // rounded panel in the middle with an indicator (or a custom view) and up to two
 // lines of text. While user interaction is on, touches on the host are swallowed;
-// with it off they pass through to what lies below.
+// while it also waits (a spinner or a progress), so are keys meant for what it
+// covers (typing, Tab, Return, Space, shortcuts, the back keys too), and Tab from
+// outside passes over it. With interaction off, both pass through to what lies below.
 class ProgressHUD : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +87,13 @@ public:
 
     // Shows the HUD, fading in when animated.
     void show(bool animated);
+    // Covers the host's input from now, as a shown HUD does, for a show() on a later
+    // turn: a key pressed in between reaches nothing under it.
+    void holdInputUntilShown();
+    // It takes the host's keys now (interaction on, waiting, shown or about to be, host shown).
+    bool holdsInput() const;
+    // The HUD whose host's input covers widget (widget lies under it), or nullptr.
+    static ProgressHUD *coveringHUD(const QWidget *widget);
     // Hides it (fading out when animated); hudWasHidden follows once it is gone.
     void hide(bool animated);
     // The same after delaySeconds; a later call replaces a pending one.
@@ -136,7 +145,7 @@ private:
     qreal m_yOffset = 0;
     bool m_removeOnHide = false;
     bool m_interaction = true;
-    enum class State { Idle, Shown, Hiding, Hidden };
+    enum class State { Idle, Pending, Shown, Hiding, Hidden };
     State m_state = State::Idle;
     int m_spinStep = 0;
     QTimer *m_spinTimer = nullptr;

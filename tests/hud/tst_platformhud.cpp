@@ -3,9 +3,12 @@
 #include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/ViewTag.h"
 
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -46,6 +49,55 @@ QPushButton *buttonTitled(QWidget *root, const QString &text)
     return nullptr;
 }
 
+// A window with a bar above a screen: the bar's 返回 and, on the screen (where the
+// HUD goes), a field and 提交, the focus in the field.
+struct Form {
+    QWidget window;
+    QPushButton *back = nullptr;
+    QWidget *screen = nullptr;
+    QLineEdit *field = nullptr;
+    QPushButton *send = nullptr;
+    int backs = 0, sends = 0, shortcuts = 0;
+    Form()
+    {
+        window.resize(320, 480);
+        back = new QPushButton(QStringLiteral("返回"), &window);
+        back->setGeometry(0, 0, 80, 44);
+        screen = new QWidget(&window);
+        screen->setGeometry(0, 44, 320, 436);
+        field = new QLineEdit(screen);
+        field->setGeometry(10, 10, 300, 40);
+        send = new QPushButton(QStringLiteral("提交"), screen);
+        send->setGeometry(10, 60, 300, 40);
+        QObject::connect(back, &QPushButton::clicked, [this] { ++backs; });
+        QObject::connect(send, &QPushButton::clicked, [this] { ++sends; });
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_5), &window);
+        QObject::connect(shortcut, &QShortcut::activated, [this] { ++shortcuts; });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.isActiveWindow());
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+    }
+};
+
+// What the keys reach of the form's screen: Return and Space on 提交, typing and the
+// input method in the field, Tab out of it, the window's shortcut.
+void pressEverything(Form &form)
+{
+    QTest::keyClicks(form.field, QStringLiteral("ab"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("中"));
+    QApplication::sendEvent(form.field, &commit);
+    QTest::keyClick(form.field, Qt::Key_Tab);
+    form.send->setFocus();
+    QTest::keyClick(form.send, Qt::Key_Return);
+    QTest::keyClick(form.send, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(form.send, Qt::Key_Space);
+    QTest::keyClick(form.send, Qt::Key_5, Qt::ControlModifier);
+}
+
 } // namespace
 
 class TestPlatformHud : public QObject {
@@ -60,6 +112,11 @@ private Q_SLOTS:
     void hudPanelLayout();
     void hudTouches_data();
     void hudTouches();
+    void hudKeys_data();
+    void hudKeys();
+    void hudKeysTabPassesOver();
+    void hudKeysGoToWhatLiesAbove();
+    void hudClickLeavesTheKeysWhereTheyWere();
     void hudHideNotifiesOnce_data();
     void hudHideNotifiesOnce();
     void hudDelayedHideLatestWins();
@@ -178,6 +235,130 @@ void TestPlatformHud::hudTouches()
     // Off the panel, on the button below.
     tap(&host.window, QPoint(40, 40));
     QCOMPARE(host.clicks, clicks);
+}
+
+void TestPlatformHud::hudKeys_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("reach");
+    QTest::newRow("shown") << "shown" << false;
+    QTest::newRow("to be shown on the next turn") << "pending" << false;
+    QTest::newRow("fading out") << "hiding" << false;
+    QTest::newRow("a progress") << "progress" << false;
+    QTest::newRow("a result or a notice: the mouse alone") << "text" << true;
+    QTest::newRow("interaction off") << "passes" << true;
+    QTest::newRow("hidden") << "hidden" << true;
+}
+
+// Keys meant for what a HUD covers go nowhere while it is up, as touches do.
+void TestPlatformHud::hudKeys()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, reach);
+    Form form;
+    auto *hud = new ProgressHUD(form.screen);
+    if (state == QLatin1String("pending")) {
+        hud->holdInputUntilShown();
+    } else {
+        hud->setUserInteractionEnabled(state != QLatin1String("passes"));
+        if (state == QLatin1String("progress"))
+            hud->setMode(ProgressHUD::AnnularDeterminate);
+        else if (state == QLatin1String("text"))
+            hud->setMode(ProgressHUD::Text);
+        hud->show(false);
+    }
+    if (state == QLatin1String("hiding"))
+        hud->hide(true);
+    else if (state == QLatin1String("hidden"))
+        hud->hide(false);
+    QCOMPARE(hud->holdsInput(), !reach);
+
+    QTest::keyClick(form.field, Qt::Key_Tab);
+    QCOMPARE(form.field->hasFocus(), !reach);
+    form.field->setFocus();
+    pressEverything(form);
+    QCOMPARE(form.field->text(), reach ? QStringLiteral("ab中") : QString());
+    QCOMPARE(form.sends, reach ? 3 : 0);
+    QCOMPARE(form.shortcuts, reach ? 1 : 0);
+    QCOMPARE(form.backs, 0);
+    if (!reach) {
+        // Over, it lets everything through again.
+        hud->hide(false);
+        QVERIFY(!hud->holdsInput());
+        pressEverything(form);
+        QCOMPARE(form.field->text(), QStringLiteral("ab中"));
+        QCOMPARE(form.sends, 3);
+        QCOMPARE(form.shortcuts, 1);
+    }
+}
+
+// Tab and Shift+Tab from outside pass over what the HUD covers; the bar beside it
+// stays in reach, as it does for the mouse.
+void TestPlatformHud::hudKeysTabPassesOver()
+{
+    Form form;
+    auto *after = new QPushButton(QStringLiteral("下一个"), &form.window);
+    after->setGeometry(100, 0, 80, 44);
+    after->show();
+    QWidget::setTabOrder(form.back, form.field);
+    QWidget::setTabOrder(form.field, form.send);
+    QWidget::setTabOrder(form.send, after);
+    auto *hud = new ProgressHUD(form.screen);
+    hud->show(false);
+    form.back->setFocus();
+    QTest::keyClick(form.back, Qt::Key_Tab);
+    QTRY_VERIFY(after->hasFocus());
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(form.back->hasFocus());
+    QTest::keyClick(form.back, Qt::Key_Return);
+    QCOMPARE(form.backs, 1);
+    QCOMPARE(form.sends, 0);
+}
+
+// A view raised over the HUD inside its host, and an alert over the whole window,
+// are above it: they take their keys.
+void TestPlatformHud::hudKeysGoToWhatLiesAbove()
+{
+    Form form;
+    auto *hud = new ProgressHUD(form.screen);
+    hud->show(false);
+    auto *raised = new QPushButton(QStringLiteral("工具栏"), form.screen);
+    raised->setGeometry(0, 380, 320, 50);
+    raised->show();
+    raised->raise();
+    int pressed = 0;
+    QObject::connect(raised, &QPushButton::clicked, [&] { ++pressed; });
+    raised->setFocus();
+    QTest::keyClick(raised, Qt::Key_Space);
+    QCOMPARE(pressed, 1);
+
+    int answered = -1;
+    auto *alert = new AlertView(QStringLiteral("提示"), QString(), QStringLiteral("取消"), {QStringLiteral("确定")},
+                                [&](AlertView *, int index) { answered = index; });
+    alert->showInView(&form.window);
+    QTRY_VERIFY(alert->isVisible());
+    form.send->setFocus();
+    QTest::keyClick(form.send, Qt::Key_Escape);
+    QTRY_COMPARE(answered, 0);
+    QCOMPARE(form.sends, 0);
+}
+
+// A click on the HUD goes nowhere, and takes the keys nowhere either: the screen
+// below it would take them on a click of its own.
+void TestPlatformHud::hudClickLeavesTheKeysWhereTheyWere()
+{
+    Form form;
+    form.screen->setFocusPolicy(Qt::StrongFocus);
+    auto *hud = new ProgressHUD(form.screen);
+    hud->show(false);
+    QVERIFY(form.field->hasFocus());
+    tap(&form.window, QPoint(160, 300));
+    QTest::mouseClick(form.window.windowHandle(), Qt::BackButton, {}, QPoint(160, 300));
+    QVERIFY(form.field->hasFocus());
+    QCOMPARE(form.sends, 0);
+    hud->hide(false);
+    tap(&form.window, QPoint(160, 300));
+    QVERIFY(form.screen->hasFocus()); // without it the click is the screen's
 }
 
 void TestPlatformHud::hudHideNotifiesOnce_data()

@@ -145,6 +145,7 @@ void JRHUDManager::scheduleResultStep(ProgressHUD *hud, double delaySeconds, HUD
 // Shown once the caller's turn of the event loop is over, if nothing replaced it by then.
 void JRHUDManager::showOnNextTurn(ProgressHUD *hud)
 {
+    hud->holdInputUntilShown();
     QPointer<ProgressHUD> own(hud);
     QMetaObject::invokeMethod(this, [this, own] {
         if (own && own == m_progressHUD)

@@ -51,8 +51,8 @@ public:
     // The current HUD; null before the first and once it has finished hiding.
     jr::ProgressHUD *progressHUD() const { return m_progressHUD.data(); }
 
-    // Shown on the next turn of the event loop; stays until dismissed through the
-    // handle, or until its last copy is gone.
+    // Shown on the next turn of the event loop (it holds the view's input from now);
+    // stays until dismissed through the handle, or until its last copy is gone.
     [[nodiscard]] Handle progressHUDOnView(QWidget *view, QWidget *customView, int mode, const QString &title,
                                            const QString &detailTitle);
     // Shown at once; hidden 1.5 s later, then block runs.
