@@ -75,11 +75,11 @@ void JRChangeUserInfoController::saveInfo()
     info.insert(key, value);
     m_saveButton->setEnabled(false);
     QPointer<JRChangeUserInfoController> self(this);
+    // Taken whether or not this screen is still there: a value the server stored is kept.
     AFWebServiceClient::sharedClient()->updateUserInfoWithUserId(
         user.UserId(), info, [self, hud, key, value](const jr::WebServiceResult &r) {
-            if (!self)
-                return;
-            self->m_saveButton->setEnabled(true);
+            if (self)
+                self->m_saveButton->setEnabled(true);
             if (requestFailed(r)) {
                 showTextHUD(hud, QString::fromUtf8("修改失败"));
                 return;

@@ -107,11 +107,11 @@ void JRCodeScreen::bindTypedValue(const QString &noNetworkText, BindCall bind,
         if (self && self->navigationController())
             self->navigationController()->popViewControllerAnimated(true);
     });
+    // Taken whether or not this screen is still there: a value the server bound is kept.
     (AFWebServiceClient::sharedClient()->*bind)(JRCenterInfo::sharedInstance().UserId(), value, code,
                                                 [self, reply](const jr::WebServiceResult &r) {
-                                                    if (!self)
-                                                        return;
-                                                    self->machine()->endRequest();
+                                                    if (self)
+                                                        self->machine()->endRequest();
                                                     reply(r);
                                                 });
 }

@@ -670,8 +670,9 @@ void JRExamController::loadPaperJsonData(const PaperItemPtr &paper)
                 weak->m_userAnswerJson = fetched.userAnswerJson;
             }
             if (!fetched.ok) {
-                JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(weak, QStringLiteral("获取失败"), fetched.reason,
-                                                                        JRHUDManager::kReasonDelay, [] {});
+                JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, JRHUDManager::kReasonDelay, nullptr,
+                                                                   jr::ProgressHUD::Text, QStringLiteral("获取失败"),
+                                                                   fetched.reason, {});
                 return;
             }
             JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
@@ -746,8 +747,8 @@ void JRExamController::JumpToErrorViewController()
         if (!isSuccess(r)) {
             // A failure of the client itself carries no text to show.
             const QString text = errorText(r);
-            JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(
-                weak, text.isEmpty() ? QStringLiteral("获取失败") : text, [] {});
+            JRHUDManager::sharedInstance()->progressHUDDismissWithText(
+                hud, text.isEmpty() ? QStringLiteral("获取失败") : text);
             return;
         }
         JRHUDManager::sharedInstance()->progressHUDDismiss(hud);

@@ -1,7 +1,9 @@
 // Every screen that waits for the server under a HUD, with the reply held back by the
 // stand-in: Escape, Alt+Left and the mouse's back button wait while the HUD is up (a
-// touch cannot reach the back button under it either), the reply then does what the
-// server did, the HUD goes and clicks reach the window again.
+// touch cannot reach the back button under it either, nor a key anything under it),
+// the reply then does what the server did, the HUD goes and clicks reach the window
+// again; also when the screen was taken away before its reply.
+#include "account/screens/JRCaptchaEntryScreens.h"
 #include "account/screens/JRChangeEmailController.h"
 #include "account/screens/JRChangePasswordController.h"
 #include "account/screens/JRChangePhoneController.h"
@@ -17,8 +19,10 @@
 #include "tests/account_screens/ScreenFixture.h"
 #include "tests/hud/HudTestSupport.h"
 #include "tests/news_screens/NewsScreenTestSupport.h"
+#include "tests/support/HoldingRelay.h"
 #include "tests/support/TypeText.h"
 #include "tests/video_core/ScriptedBackend.h"
+#include "ui/widgets/JRBarButton.h"
 #include "ui/views/JRTextView.h"
 #include "video/core/VideoCloudPlayerController.h"
 #include "video/screens/JRLearnCommentView.h"
@@ -27,10 +31,25 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using jr::test::blockingHUD;
 using jr::test::ScreenFixture;
 using jr::test::TestServer;
+
+namespace {
+
+// Long enough for a loaded machine to try every way before the reply.
+constexpr int kHeldMs = 2000;
+
+// The bar's 返回 of a screen of the app, shown or not.
+QWidget *barBack(jr::ViewController *screen)
+{
+    auto *base = qobject_cast<JRBaseController *>(screen);
+    return base ? base->backButton() : nullptr;
+}
+
+} // namespace
 
 class TestHudBackKeys : public QObject {
     Q_OBJECT
@@ -42,11 +61,20 @@ class TestHudBackKeys : public QObject {
     // What one screen does: open it and get it to the moment of the request; after the
     // reply, check that what the server did is what the app shows.
     struct Case {
+        Case() = default;
+        Case(jr::ViewController *screen, QString method, QString progress, std::function<void()> send,
+             std::function<void()> outcome)
+            : screen(screen), method(std::move(method)), progress(std::move(progress)), send(std::move(send)),
+              outcome(std::move(outcome))
+        {
+        }
         jr::ViewController *screen = nullptr;
         QString method;   // the web method whose reply is held back
         QString progress; // the HUD's text while it waits
         std::function<void()> send;
-        std::function<void()> outcome;
+        std::function<void()> outcome; // the server accepted, the screen still there
+        std::function<void()> refused; // nothing of it is kept (may be empty)
+        std::function<void()> kept;    // accepted with the screen gone (may be empty)
     };
 
     QString requestCode(const QString &key, std::function<void(std::function<void(const jr::WebServiceResult &)>)> ask)
@@ -74,13 +102,16 @@ class TestHudBackKeys : public QObject {
         f.push(screen);
         f.type(screen->userNameFieldView(), QStringLiteral("demo"));
         f.type(screen->passwordFieldView(), QStringLiteral("demo2026"));
-        return {screen, QStringLiteral("ValidateUser"), QString::fromUtf8("正在登录"),
-                [screen] { ScreenFixture::tap(screen->loginButton()); },
-                [this] {
-                    QVERIFY(user().isLogin());
-                    QCOMPARE(user().UserName(), QStringLiteral("demo"));
-                    QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), f.root, 3000);
-                }};
+        Case c{screen, QStringLiteral("ValidateUser"), QString::fromUtf8("正在登录"),
+               [screen] { ScreenFixture::tap(screen->loginButton()); },
+               [this] {
+                   QVERIFY(user().isLogin());
+                   QCOMPARE(user().UserName(), QStringLiteral("demo"));
+                   QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), f.root, 3000);
+               }};
+        c.refused = [this] { QVERIFY(!user().isLogin()); };
+        c.kept = [this] { QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 3000); };
+        return c;
     }
 
     Case registrationCode()
@@ -90,12 +121,14 @@ class TestHudBackKeys : public QObject {
         f.push(screen);
         const QString phone = QStringLiteral("139%1").arg(55500000 + ++m_serial);
         f.type(screen->phoneFieldView(), phone);
-        return {screen, QStringLiteral("RegisterUserSmsCodeSend"), QString::fromUtf8("获取验证码"),
-                [screen] { ScreenFixture::tap(screen->captchaBtn()); },
-                [this, screen, phone] {
-                    QVERIFY(!f.server->latestCode(phone).isEmpty());
-                    QVERIFY(!screen->codeFieldView()->isHidden());
-                }};
+        Case c{screen, QStringLiteral("RegisterUserSmsCodeSend"), QString::fromUtf8("获取验证码"),
+               [screen] { ScreenFixture::tap(screen->captchaBtn()); },
+               [this, screen, phone] {
+                   QVERIFY(!f.server->latestCode(phone).isEmpty());
+                   QVERIFY(!screen->codeFieldView()->isHidden());
+               }};
+        c.refused = [screen] { QVERIFY(screen->codeFieldView()->isHidden()); };
+        return c;
     }
 
     // The account is made on the server: the app logs it in.
@@ -114,43 +147,64 @@ class TestHudBackKeys : public QObject {
         f.type(screen->passwordFieldView(), QStringLiteral("pass1234"));
         f.type(screen->repeatpasswordFieldView(), QStringLiteral("pass1234"));
         f.type(screen->emailFieldView(), name + QStringLiteral("@example.com"));
-        return {screen, QStringLiteral("CreateUser"), QString::fromUtf8("正在注册"),
-                [screen] { ScreenFixture::tap(screen->registrBtn()); },
-                [this, name] {
-                    QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 3000);
-                    QCOMPARE(user().UserName(), name);
-                    QTRY_COMPARE_WITH_TIMEOUT(f.tabs->selectedIndex(), 2, 3000);
-                }};
+        Case c{screen, QStringLiteral("CreateUser"), QString::fromUtf8("正在注册"),
+               [screen] { ScreenFixture::tap(screen->registrBtn()); },
+               [this, name] {
+                   QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 3000);
+                   QCOMPARE(user().UserName(), name);
+                   QTRY_COMPARE_WITH_TIMEOUT(f.tabs->selectedIndex(), 2, 3000);
+               }};
+        c.refused = [this] { QVERIFY(!user().isLogin()); };
+        c.kept = [this, name] {
+            QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 3000);
+            QCOMPARE(user().UserName(), name);
+        };
+        return c;
+    }
+
+    // The number the demo account has now (a phone change of another case moves it).
+    QString demoMobile()
+    {
+        if (f.loginDemo().isEmpty())
+            return {};
+        const QString mobile = user().Mobile();
+        user().logout();
+        return mobile;
     }
 
     Case recoveryCode()
     {
-        user().logout();
+        const QString mobile = demoMobile();
         auto *screen = new JRForgotPasswordController;
         f.push(screen);
-        f.type(screen->userNameTextField(), QStringLiteral("13800138000"));
-        return {screen, QStringLiteral("SMSSendByMobile"), QString::fromUtf8("正在获取验证码"),
-                [screen] { ScreenFixture::tap(screen->captchaBtn()); },
-                [screen] { QTRY_VERIFY_WITH_TIMEOUT(!screen->codeTextField()->isHidden(), 3000); }};
+        f.type(screen->userNameTextField(), mobile);
+        Case c{screen, QStringLiteral("SMSSendByMobile"), QString::fromUtf8("正在获取验证码"),
+               [screen] { ScreenFixture::tap(screen->captchaBtn()); },
+               [screen] { QTRY_VERIFY_WITH_TIMEOUT(!screen->codeTextField()->isHidden(), 3000); }};
+        c.refused = [screen] { QVERIFY(screen->codeTextField()->isHidden()); };
+        return c;
     }
 
     Case recoveryReset()
     {
-        user().logout();
-        const QString code = requestCode(QStringLiteral("13800138000"), [](auto done) {
-            AFWebServiceClient::sharedClient()->smsSendWithMobile(QStringLiteral("13800138000"), done);
+        const QString mobile = demoMobile();
+        const QString code = requestCode(mobile, [mobile](auto done) {
+            AFWebServiceClient::sharedClient()->smsSendWithMobile(mobile, done);
         });
         auto *screen = new JRFixPasswordController;
-        screen->setUserName(QStringLiteral("13800138000"), code);
+        screen->setUserName(mobile, code);
         f.push(screen);
         f.type(screen->oldPasswordTextField(), QStringLiteral("reset2026"));
         f.type(screen->newPasswordTextField(), QStringLiteral("reset2026"));
-        return {screen, QStringLiteral("ResetPasswordByMobile"), QString::fromUtf8("正在修改"),
-                [screen] { ScreenFixture::tap(screen->submitButton()); },
-                [this] {
-                    QVERIFY(!f.loginDemo(QStringLiteral("reset2026")).isEmpty());
-                    restoreDemoPassword(QStringLiteral("reset2026"));
-                }};
+        const auto reset = [this] {
+            QVERIFY(!f.loginDemo(QStringLiteral("reset2026")).isEmpty());
+            restoreDemoPassword(QStringLiteral("reset2026"));
+        };
+        Case c{screen, QStringLiteral("ResetPasswordByMobile"), QString::fromUtf8("正在修改"),
+               [screen] { ScreenFixture::tap(screen->submitButton()); }, reset};
+        c.refused = [this] { QVERIFY(!f.loginDemo().isEmpty()); };
+        c.kept = reset;
+        return c;
     }
 
     Case changePassword()
@@ -162,33 +216,60 @@ class TestHudBackKeys : public QObject {
         f.type(screen->oldPasswordTextField(), QStringLiteral("demo2026"));
         f.type(screen->newPasswordTextField(), QStringLiteral("next2026"));
         f.type(screen->repeatpasswordFieldView(), QStringLiteral("next2026"));
-        return {screen, QStringLiteral("ChangePassword"), QString::fromUtf8("正在修改"),
-                [screen] { ScreenFixture::tap(screen->submitButton()); },
-                [this] {
-                    QTRY_COMPARE_WITH_TIMEOUT(user().PassWord(), QStringLiteral("next2026"), 3000);
-                    restoreDemoPassword(QStringLiteral("next2026"));
-                }};
+        const auto changed = [this] {
+            QTRY_COMPARE_WITH_TIMEOUT(user().PassWord(), QStringLiteral("next2026"), 3000);
+            restoreDemoPassword(QStringLiteral("next2026"));
+        };
+        Case c{screen, QStringLiteral("ChangePassword"), QString::fromUtf8("正在修改"),
+               [screen] { ScreenFixture::tap(screen->submitButton()); }, changed};
+        c.refused = [this] { QCOMPARE(user().PassWord(), QStringLiteral("demo2026")); };
+        c.kept = changed;
+        return c;
+    }
+
+    // The personal centre the profile changes are opened from, where the user comes
+    // back to: its row shows what the user holds.
+    JRPersonalCenterController *openCentre()
+    {
+        auto *centre = new JRPersonalCenterController;
+        f.push(centre);
+        QTest::qWait(300); // its opening refresh lands first
+        return centre;
+    }
+
+    static void centreShows(JRPersonalCenterController *centre, JRPersonalCenterController::Row row, const QString &value)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(centre->cell(row)->contentLable()->text(), value, 3000);
     }
 
     Case changeName()
     {
         if (f.loginDemo().isEmpty())
             return {};
+        auto *centre = openCentre();
         auto *screen = new JRChangeUserInfoController(0, {});
-        screen->setStr(user().NickName());
+        const QString before = user().NickName();
+        screen->setStr(before);
         f.push(screen);
         const QString nick = QString::fromUtf8("等回复%1").arg(++m_serial);
         f.type(screen->contentView(), nick);
-        return {screen, QStringLiteral("UpdateUser"), QString::fromUtf8("正在保存"),
-                [screen] { ScreenFixture::tap(screen->saveButton()); },
-                [this, nick] { QTRY_COMPARE_WITH_TIMEOUT(user().NickName(), nick, 3000); }};
+        const auto shown = [this, centre, nick] {
+            QTRY_COMPARE_WITH_TIMEOUT(user().NickName(), nick, 3000);
+            centreShows(centre, JRPersonalCenterController::NickNameRow, nick);
+        };
+        Case c{screen, QStringLiteral("UpdateUser"), QString::fromUtf8("正在保存"),
+               [screen] { ScreenFixture::tap(screen->saveButton()); }, shown};
+        c.refused = [this, before] { QCOMPARE(user().NickName(), before); };
+        c.kept = shown;
+        return c;
     }
 
     // Phone and e-mail: the code arrives first; the binding is what waits.
     template <typename Screen>
     Case bindValue(Screen *screen, JRFormField *(Screen::*input)() const, const QString &value,
-                   const QString &method, std::function<QString()> stored)
+                   const QString &method, std::function<QString()> stored, JRPersonalCenterController::Row row)
     {
+        auto *centre = openCentre();
         f.push(screen);
         f.type((screen->*input)(), value);
         ScreenFixture::tap(screen->captchaBtn());
@@ -197,8 +278,16 @@ class TestHudBackKeys : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(!blockingHUD(f.window), 5000);
         }();
         f.type(screen->codeTextField(), f.server->latestCode(value));
-        return {screen, method, QString::fromUtf8("正在修改"), [screen] { ScreenFixture::tap(screen->captchaBtn()); },
-                [stored, value] { QTRY_COMPARE_WITH_TIMEOUT(stored(), value, 3000); }};
+        const QString before = stored();
+        const auto shown = [stored, value, centre, row] {
+            QTRY_COMPARE_WITH_TIMEOUT(stored(), value, 3000);
+            centreShows(centre, row, value);
+        };
+        Case c{screen, method, QString::fromUtf8("正在修改"), [screen] { ScreenFixture::tap(screen->captchaBtn()); },
+               shown};
+        c.refused = [stored, before] { QCOMPARE(stored(), before); };
+        c.kept = shown;
+        return c;
     }
 
     Case changePhone()
@@ -209,7 +298,7 @@ class TestHudBackKeys : public QObject {
         screen->setCurrentPhone(user().Mobile());
         const QString phone = QStringLiteral("137%1").arg(77700000 + ++m_serial);
         return bindValue(screen, &JRChangePhoneController::phoneTextField, phone, QStringLiteral("BindMobile"),
-                         [this] { return user().Mobile(); });
+                         [this] { return user().Mobile(); }, JRPersonalCenterController::PhoneRow);
     }
 
     Case changeEmail()
@@ -220,7 +309,71 @@ class TestHudBackKeys : public QObject {
         screen->setCurrentEmailNum(user().Email());
         const QString email = QStringLiteral("held%1@jrstudy.cn").arg(++m_serial);
         return bindValue(screen, &JRChangeEmailController::emailTextField, email, QStringLiteral("BindEmail"),
-                         [this] { return user().Email(); });
+                         [this] { return user().Email(); }, JRPersonalCenterController::EmailRow);
+    }
+
+    // The code steps of the phone and e-mail changes, and the code pages.
+    Case phoneCode()
+    {
+        if (f.loginDemo().isEmpty())
+            return {};
+        auto *screen = new JRChangePhoneController;
+        screen->setCurrentPhone(user().Mobile());
+        f.push(screen);
+        const QString phone = QStringLiteral("137%1").arg(88800000 + ++m_serial);
+        f.type(screen->phoneTextField(), phone);
+        Case c{screen, QStringLiteral("smsSend"), QString::fromUtf8("获取验证码"),
+               [screen] { ScreenFixture::tap(screen->captchaBtn()); },
+               [screen] { QTRY_VERIFY_WITH_TIMEOUT(!screen->codeTextField()->isHidden(), 3000); }};
+        c.refused = [screen] { QVERIFY(screen->codeTextField()->isHidden()); };
+        return c;
+    }
+
+    Case emailCode()
+    {
+        if (f.loginDemo().isEmpty())
+            return {};
+        auto *screen = new JRChangeEmailController;
+        screen->setCurrentEmailNum(user().Email());
+        f.push(screen);
+        f.type(screen->emailTextField(), QStringLiteral("code%1@jrstudy.cn").arg(++m_serial));
+        Case c{screen, QStringLiteral("mailSendCode"), QString::fromUtf8("获取邮箱验证码"),
+               [screen] { ScreenFixture::tap(screen->captchaBtn()); },
+               [screen] { QTRY_VERIFY_WITH_TIMEOUT(!screen->codeTextField()->isHidden(), 3000); }};
+        c.refused = [screen] { QVERIFY(screen->codeTextField()->isHidden()); };
+        return c;
+    }
+
+    // The registration's code page asks for its code as it opens.
+    Case registrationCodePage()
+    {
+        user().logout();
+        auto *screen = new JRCaptchaViewController;
+        screen->updatePhoneNumber(QStringLiteral("139%1").arg(77700000 + ++m_serial));
+        return {screen, QStringLiteral("RegisterUserSmsCodeSend"), QString::fromUtf8("获取验证码"),
+                [this, screen] { f.push(screen); }, [screen] { QVERIFY(!screen->resendBtn()->isEnabled()); }};
+    }
+
+    Case recoveryCodePage()
+    {
+        user().logout();
+        auto *screen = new JRFCaptchaController;
+        screen->setUserName(QStringLiteral("demo"), QStringLiteral("13800138000"));
+        f.push(screen);
+        return {screen, QStringLiteral("smsSendByUserName"), QString::fromUtf8("正在获取验证码"),
+                [screen] { screen->getCode(); }, [screen] { QVERIFY(!screen->resendBtn()->isEnabled()); }};
+    }
+
+    Case phoneCodePage()
+    {
+        if (f.loginDemo().isEmpty())
+            return {};
+        auto *screen = new JRPhoneCaptchaController;
+        f.push(screen);
+        const QString phone = QStringLiteral("137%1").arg(99900000 + ++m_serial);
+        return {screen, QStringLiteral("smsSend"), QString::fromUtf8("获取验证码"),
+                [screen, phone] { screen->setPhoneStr(phone); },
+                [screen] { QVERIFY(!screen->resendBtn()->isEnabled()); }};
     }
 
     Case avatar()
@@ -231,13 +384,15 @@ class TestHudBackKeys : public QObject {
         f.push(screen);
         QTest::qWait(300); // the opening refresh lands first
         const QString before = user().Avatar();
-        return {screen, QStringLiteral("UpUserHeadImage"), QString::fromUtf8("正在修改头像"),
-                [screen] {
-                    QImage picture(80, 80, QImage::Format_RGB32);
-                    picture.fill(Qt::darkGreen);
-                    screen->didFinishPickingImage(picture);
-                },
-                [this, before] { QTRY_VERIFY_WITH_TIMEOUT(user().Avatar() != before, 3000); }};
+        Case c{screen, QStringLiteral("UpUserHeadImage"), QString::fromUtf8("正在修改头像"),
+               [screen] {
+                   QImage picture(80, 80, QImage::Format_RGB32);
+                   picture.fill(Qt::darkGreen);
+                   screen->didFinishPickingImage(picture);
+               },
+               [this, before] { QTRY_VERIFY_WITH_TIMEOUT(user().Avatar() != before, 3000); }};
+        c.refused = [this, before] { QCOMPARE(user().Avatar(), before); };
+        return c;
     }
 
     Case articleComment()
@@ -255,13 +410,15 @@ class TestHudBackKeys : public QObject {
         [&] { QTRY_VERIFY(screen->toolBar()->textView()->hasFocus()); }();
         const QString text = QString::fromUtf8("回复慢也要发出去%1").arg(++m_serial);
         jr::test::typeText(screen->toolBar()->textView(), text);
-        return {screen, QStringLiteral("SubInfoComment"), QString::fromUtf8("正在发表"),
-                [screen] { QTest::mouseClick(screen->toolBar()->upSendButton(), Qt::LeftButton); },
-                [this, item, text] {
-                    QCOMPARE(item->RemarkCount(), QStringLiteral("1"));
-                    const auto sent = f.server->lastRequest(QStringLiteral("SubInfoComment"));
-                    QVERIFY(sent.body.contains(QUrl::toPercentEncoding(QString::fromLatin1(text.toUtf8().toBase64()))));
-                }};
+        Case c{screen, QStringLiteral("SubInfoComment"), QString::fromUtf8("正在发表"),
+               [screen] { QTest::mouseClick(screen->toolBar()->upSendButton(), Qt::LeftButton); },
+               [this, item, text] {
+                   QCOMPARE(item->RemarkCount(), QStringLiteral("1"));
+                   const auto sent = f.server->lastRequest(QStringLiteral("SubInfoComment"));
+                   QVERIFY(sent.body.contains(QUrl::toPercentEncoding(QString::fromLatin1(text.toUtf8().toBase64()))));
+               }};
+        c.refused = [item] { QCOMPARE(item->RemarkCount(), QStringLiteral("0")); };
+        return c;
     }
 
     Case classComment()
@@ -283,40 +440,59 @@ class TestHudBackKeys : public QObject {
         JRLearnCommentView *box = screen->commentView();
         const QString text = QString::fromUtf8("公开课评论%1").arg(++m_serial);
         box->textView()->setText(text);
-        return {screen, QStringLiteral("SubInfoCourseComment"), QString::fromUtf8("正在发表"),
-                [box] { QTest::mouseClick(box->headerView()->sendBtn(), Qt::LeftButton); },
-                [this, box, text] {
-                    QTRY_VERIFY(!box->isVisible());
-                    const auto sent = f.server->lastRequest(QStringLiteral("SubInfoCourseComment"));
-                    QVERIFY(sent.query.contains(QUrl::toPercentEncoding(QString::fromLatin1(text.toUtf8().toBase64()))));
-                }};
+        QPointer<JRLearnCommentView> guard(box);
+        Case c{screen, QStringLiteral("SubInfoCourseComment"), QString::fromUtf8("正在发表"),
+               [box] { QTest::mouseClick(box->headerView()->sendBtn(), Qt::LeftButton); },
+               [this, box, text] {
+                   QTRY_VERIFY(!box->isVisible());
+                   const auto sent = f.server->lastRequest(QStringLiteral("SubInfoCourseComment"));
+                   QVERIFY(sent.query.contains(QUrl::toPercentEncoding(QString::fromLatin1(text.toUtf8().toBase64()))));
+               }};
+        c.refused = [guard, text] { QVERIFY(guard && guard->textView()->text() == text); };
+        return c;
+    }
+
+    // The player's own request: the class's details, laid over the stack as it opens.
+    Case classDetails()
+    {
+        user().setUserId(QStringLiteral("1"));
+        user().setIsLogin(true);
+        auto *screen = new JRVideoPlayerController(0);
+        screen->setCourseId(QStringLiteral("101"));
+        screen->setOpenClassPacketId(QStringLiteral("1"));
+        auto built = std::make_shared<QSignalSpy>(screen, &JRVideoPlayerController::contentBuilt);
+        return {screen, QStringLiteral("PublicCoursePlay"), QString::fromUtf8("正在加载.."),
+                [this, screen] {
+                    f.nav->pushViewController(screen, false);
+                    screen->setFocus();
+                },
+                [built] { QTRY_VERIFY_WITH_TIMEOUT(built->count() > 0, 10000); }};
     }
 
     Case open(const QString &name)
     {
-        if (name == QLatin1String("login"))
-            return login();
-        if (name == QLatin1String("registration code"))
-            return registrationCode();
-        if (name == QLatin1String("registration"))
-            return registration();
-        if (name == QLatin1String("recovery code"))
-            return recoveryCode();
-        if (name == QLatin1String("recovery"))
-            return recoveryReset();
-        if (name == QLatin1String("password"))
-            return changePassword();
-        if (name == QLatin1String("name"))
-            return changeName();
-        if (name == QLatin1String("phone"))
-            return changePhone();
-        if (name == QLatin1String("e-mail"))
-            return changeEmail();
-        if (name == QLatin1String("avatar"))
-            return avatar();
-        if (name == QLatin1String("article comment"))
-            return articleComment();
-        return classComment();
+        static const QHash<QString, Case (TestHudBackKeys::*)()> cases = {
+            {QStringLiteral("login"), &TestHudBackKeys::login},
+            {QStringLiteral("registration code"), &TestHudBackKeys::registrationCode},
+            {QStringLiteral("registration"), &TestHudBackKeys::registration},
+            {QStringLiteral("recovery code"), &TestHudBackKeys::recoveryCode},
+            {QStringLiteral("recovery"), &TestHudBackKeys::recoveryReset},
+            {QStringLiteral("password"), &TestHudBackKeys::changePassword},
+            {QStringLiteral("name"), &TestHudBackKeys::changeName},
+            {QStringLiteral("phone"), &TestHudBackKeys::changePhone},
+            {QStringLiteral("e-mail"), &TestHudBackKeys::changeEmail},
+            {QStringLiteral("phone code"), &TestHudBackKeys::phoneCode},
+            {QStringLiteral("e-mail code"), &TestHudBackKeys::emailCode},
+            {QStringLiteral("registration code page"), &TestHudBackKeys::registrationCodePage},
+            {QStringLiteral("recovery code page"), &TestHudBackKeys::recoveryCodePage},
+            {QStringLiteral("phone code page"), &TestHudBackKeys::phoneCodePage},
+            {QStringLiteral("avatar"), &TestHudBackKeys::avatar},
+            {QStringLiteral("article comment"), &TestHudBackKeys::articleComment},
+            {QStringLiteral("class comment"), &TestHudBackKeys::classComment},
+            {QStringLiteral("class details"), &TestHudBackKeys::classDetails},
+        };
+        const auto make = cases.value(name);
+        return make ? (this->*make)() : Case{};
     }
 
     QWidget *keyTarget() const { return jr::test::keyTarget(f.window); }
@@ -325,6 +501,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         f.setUp();
+        // More codes to a number than the stand-in's hourly limit lets through.
+        QCOMPARE(f.server->post(QStringLiteral("/__control/limits"), "codes=1000").status, 200);
         jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return new ScriptedBackend; });
     }
 
@@ -343,56 +521,57 @@ private Q_SLOTS:
         f.tearDownTree();
     }
 
-    void backKeysWaitForTheReply_data()
+    // Every way a user has, tried under the HUD of each screen's request; the reply is
+    // then accepted or refused by the stand-in.
+    void everyWayWaitsForTheReply_data()
     {
         QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("refused");
         for (const char *name : {"login", "registration code", "registration", "recovery code", "recovery",
                                  "password", "name", "phone", "e-mail", "avatar", "article comment",
-                                 "class comment"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+                                 "class comment", "class details"}) {
+            QTest::addRow("%s, accepted", name) << QString::fromLatin1(name) << false;
+            QTest::addRow("%s, refused", name) << QString::fromLatin1(name) << true;
+        }
     }
 
-    void backKeysWaitForTheReply()
+    void everyWayWaitsForTheReply()
     {
         QFETCH(QString, screen);
+        QFETCH(bool, refused);
         Case c = open(screen);
         QVERIFY(c.screen);
-        QCOMPARE(f.nav->topViewController(), c.screen);
-        QVERIFY(f.server->setFault(c.method, QString::fromLatin1(TestServer::FaultDelay), 1200));
+        QVERIFY(f.server->setFault(c.method, QString::fromLatin1(refused ? TestServer::FaultServerError
+                                                                          : TestServer::FaultDelay),
+                                   kHeldMs));
         c.send();
         QTRY_COMPARE(ScreenFixture::hudText(), c.progress);
         QTRY_VERIFY(blockingHUD(f.window));
+        QCOMPARE(f.nav->topViewController(), c.screen);
 
-        // Each way back, pressed on whatever has the focus, while the reply is out.
-        QTest::keyClick(keyTarget(), Qt::Key_Escape);
-        QCOMPARE(f.nav->topViewController(), c.screen);
-        QTest::keyClick(keyTarget(), Qt::Key_Left, Qt::AltModifier);
-        QCOMPARE(f.nav->topViewController(), c.screen);
-        jr::ProgressHUD *hud = blockingHUD(f.window);
-        QVERIFY(hud);
-        QTest::mouseClick(hud, Qt::BackButton, {}, hud->rect().center());
-        QCOMPARE(f.nav->topViewController(), c.screen);
-        QTest::keyClick(f.window, Qt::Key_Escape);
-        QCOMPARE(f.nav->topViewController(), c.screen);
-        QVERIFY(!f.nav->isAnimating());
-
-        // The reply does what the server did; then the HUD goes for good.
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenFixture::hudText() != c.progress, 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(!blockingHUD(f.window) && !JRHUDManager::sharedInstance()->progressHUD(), 8000);
-        c.outcome();
+        jr::test::tryEveryWayUnderTheHUD(f.nav, c.screen, barBack(c.screen));
         if (QTest::currentTestFailed())
             return;
-        // Clicks reach the window: nothing lies over the middle of it.
-        const QPoint middle = f.window->rect().center();
-        QWidget *under = f.window->childAt(middle);
-        QVERIFY(under);
-        QVERIFY(!qobject_cast<jr::ProgressHUD *>(under));
-        QTest::qWait(100);
-        QVERIFY(!blockingHUD(f.window));
+        QCOMPARE(ScreenFixture::hudText(), c.progress); // tried before the reply came
+
+        // The reply does what the server did; then the HUD goes for good.
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenFixture::hudText() != c.progress, kHeldMs + 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!blockingHUD(f.window) && !JRHUDManager::sharedInstance()->progressHUD(), 8000);
+        if (refused) {
+            if (c.refused)
+                c.refused();
+        } else {
+            c.outcome();
+        }
+        if (QTest::currentTestFailed())
+            return;
+        jr::test::windowAnswersTheMouse(f.window);
 
         // Once the step after the result has run, the way back is open again.
         f.server->clearFaults();
         QTRY_VERIFY(!f.nav->isAnimating() && !f.nav->isHeldByHUD());
+        if (refused)
+            QCOMPARE(f.nav->topViewController(), c.screen);
         if (f.nav->viewControllers().size() > 1) {
             const int depth = int(f.nav->viewControllers().size());
             QTest::keyClick(keyTarget(), Qt::Key_Left, Qt::AltModifier);
@@ -400,29 +579,105 @@ private Q_SLOTS:
         }
     }
 
-    void commentOutcomeEndsOnlyItsHUD_data()
+    // The screen is taken away while its request is out (a push that opens something
+    // else, the app going back to its root): its HUD still ends with the reply, the
+    // window answers the mouse, and what the server accepted is kept and shown where
+    // the user is.
+    void hudEndsWhenItsScreenWentFirst_data()
     {
         QTest::addColumn<QString>("screen");
-        QTest::newRow("article comment") << QStringLiteral("article comment");
-        QTest::newRow("class comment") << QStringLiteral("class comment");
+        for (const char *name : {"login", "registration code", "registration", "recovery code", "recovery",
+                                 "password", "name", "phone", "e-mail", "phone code", "e-mail code",
+                                 "registration code page", "recovery code page", "phone code page"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
 
-    // Another request lays its HUD while a comment is on its way (an article a push
-    // opens): the comment's outcome leaves that HUD up and is told as a toast.
-    void commentOutcomeEndsOnlyItsHUD()
+    void hudEndsWhenItsScreenWentFirst()
     {
         QFETCH(QString, screen);
         Case c = open(screen);
         QVERIFY(c.screen);
-        QVERIFY(f.server->setFault(c.method, QString::fromLatin1(TestServer::FaultDelay), 2000));
+        QVERIFY(f.server->setFault(c.method, QString::fromLatin1(TestServer::FaultDelay), kHeldMs));
+        c.send();
+        QTRY_COMPARE(ScreenFixture::hudText(), c.progress);
+        QTRY_VERIFY(blockingHUD(f.window));
+        QPointer<jr::ViewController> gone(c.screen);
+        const int below = int(f.nav->viewControllers().indexOf(c.screen));
+        f.nav->popToViewController(f.nav->viewControllers().at(below - 1), false);
+        QTRY_VERIFY(gone.isNull());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), kHeldMs + 8000);
+        jr::test::windowAnswersTheMouse(f.window);
+        if (c.kept)
+            c.kept();
+    }
+
+    void loginIsSentOnce_data()
+    {
+        QTest::addColumn<bool>("fromButton");
+        QTest::newRow("Return in the password field") << false;
+        QTest::newRow("Return on 登录") << true;
+    }
+
+    // Return, Return and keypad Enter 0.4 s apart: one password try reaches the server.
+    void loginIsSentOnce()
+    {
+        QFETCH(bool, fromButton);
+        jr::test::HoldingRelay relay(f.server->port(), "/never-held/");
+        QVERIFY(relay.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        const auto restore = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(f.server->baseUrl())); });
+        Case c = login();
+        auto *screen = qobject_cast<JRLoginController *>(c.screen);
+        QVERIFY(screen);
+        QVERIFY(f.server->setFault(c.method, QString::fromLatin1(TestServer::FaultDelay), kHeldMs));
+        QWidget *target = fromButton ? static_cast<QWidget *>(screen->loginButton())
+                                     : static_cast<QWidget *>(screen->passwordFieldView()->textField());
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(keyTarget(), Qt::Key_Return);
+        QTest::qWait(400);
+        QTest::keyClick(keyTarget(), Qt::Key_Return);
+        QTest::qWait(400);
+        QTest::keyClick(keyTarget(), Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), kHeldMs + 8000);
+        c.outcome();
+        QTest::qWait(200);
+        QCOMPARE(relay.passedTo("/ValidateUser"), 1);
+    }
+
+    void outcomeEndsOnlyItsHUD_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("article comment") << QStringLiteral("article comment") << false << QString::fromUtf8("发表评论成功！");
+        QTest::newRow("class comment") << QStringLiteral("class comment") << false << QString::fromUtf8("发表评论成功！");
+        QTest::newRow("class details refused") << QStringLiteral("class details") << true << QString::fromUtf8("获取失败");
+    }
+
+    // Another request lays its HUD while this one is on its way (an article a push
+    // opens): this one's outcome leaves that HUD up and is told as a toast.
+    void outcomeEndsOnlyItsHUD()
+    {
+        QFETCH(QString, screen);
+        QFETCH(bool, refused);
+        QFETCH(QString, told);
+        Case c = open(screen);
+        QVERIFY(c.screen);
+        QVERIFY(f.server->setFault(c.method, QString::fromLatin1(refused ? TestServer::FaultServerError
+                                                                          : TestServer::FaultDelay),
+                                   kHeldMs));
         c.send();
         QTRY_COMPARE(ScreenFixture::hudText(), c.progress);
         auto *hud = JRHUDManager::sharedInstance();
         const JRHUDManager::Handle other = hud->progressHUDOnView(f.nav, nullptr, 0, QString::fromUtf8("正在加载.."), {});
         QTRY_COMPARE(ScreenFixture::hudText(), QString::fromUtf8("正在加载.."));
 
-        QTRY_VERIFY_WITH_TIMEOUT(newstest::toasts().contains(QString::fromUtf8("发表评论成功！")), 20000);
-        c.outcome();
+        QTRY_VERIFY_WITH_TIMEOUT(newstest::toasts().contains(told), 20000);
+        if (!refused)
+            c.outcome();
+        QTest::qWait(400); // longer than a fade
         QVERIFY(other.isUp());
         QCOMPARE(ScreenFixture::hudText(), QString::fromUtf8("正在加载.."));
         QVERIFY(hud->progressHUD()->isShowing());

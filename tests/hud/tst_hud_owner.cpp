@@ -9,9 +9,15 @@
 #include "course/screens/CourseHooks.h"
 #include "course/screens/JRLearnClassViewController.h"
 #include "course/screens/JRLearnOnlineController.h"
+#include "exam/core/JRPaperProduct.h"
+#include "exam/screens/JRExamController.h"
+#include "exam/screens/JRExamMenuCell.h"
+#include "exam/screens/JRPaperHandOver.h"
 #include "news/core/ConsultingItem.h"
 #include "news/core/ConsultingManger.h"
 #include "news/screens/JRConsultingDetailController.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/TabBarButton.h"
 #include "settings/core/JRShareAuthList.h"
 #include "settings/screens/JRAboutController.h"
@@ -22,9 +28,11 @@
 #include "tests/settings/SettingsTestSupport.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRBarButton.h"
+#include "ui/widgets/JRBaseController.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 
 using jr::test::blockingHUD;
 using jr::test::keyTarget;
@@ -38,6 +46,8 @@ namespace {
 
 // Long enough for a loaded machine to do all that comes before the reply.
 constexpr int kHeldMs = 6000;
+// The exam tab's requests: long enough to try every way under the HUD.
+constexpr int kExamHeldMs = 2500;
 
 } // namespace
 
@@ -49,18 +59,12 @@ class TestHudOwner : public QObject {
 
     static JRCenterInfo &user() { return JRCenterInfo::sharedInstance(); }
 
-    // Escape, Alt+Left and the mouse's back button, each through the window, while the
-    // reply is out: the screen stays.
+    // Every way but the bar's 返回 where the HUD leaves it in reach, while the reply is
+    // out: the screen stays and the keys reach nothing under the HUD.
     static void backKeysWait(jr::NavigationController *nav, jr::ViewController *screen)
     {
-        QWidget *window = nav->window();
-        QTest::keyClick(keyTarget(window), Qt::Key_Escape);
-        QCOMPARE(nav->topViewController(), screen);
-        QTest::keyClick(keyTarget(window), Qt::Key_Left, Qt::AltModifier);
-        QCOMPARE(nav->topViewController(), screen);
-        QTest::mouseClick(screen, Qt::BackButton, {}, screen->rect().center());
-        QCOMPARE(nav->topViewController(), screen);
-        QVERIFY(!nav->isAnimating());
+        auto *base = qobject_cast<JRBaseController *>(screen);
+        jr::test::tryEveryWayUnderTheHUD(nav, screen, base ? base->backButton() : nullptr);
     }
 
     // What another screen's request lays meanwhile (an article a push opens, the login
@@ -135,6 +139,24 @@ class TestHudOwner : public QObject {
         return article;
     }
 
+    // The bar's 返回, which the HUD on the screen leaves in reach: by the mouse, or by
+    // the keys from the bar (Shift+Tab until it has them, then Return).
+    static void leaveByTheBar(JRBaseController *screen, bool byKeys)
+    {
+        QWidget *back = screen->backButton();
+        if (!byKeys) {
+            QTest::mouseClick(back, Qt::LeftButton);
+            return;
+        }
+        QWidget *window = screen->window();
+        if (!QApplication::focusWidget() || screen->isAncestorOf(QApplication::focusWidget()))
+            back->setFocus(Qt::OtherFocusReason); // the keys were on the form: the mouse took them to the bar
+        for (int i = 0; i < 8 && !back->hasFocus(); ++i)
+            QTest::keyClick(keyTarget(window), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(back->hasFocus());
+        QTest::keyClick(back, Qt::Key_Return);
+    }
+
     static QString sendingMethod(bool login) { return login ? QStringLiteral("ValidateUser") : QStringLiteral("CreateUser"); }
     static QString waitingText(bool login) { return QString::fromUtf8(login ? "正在登录" : "正在注册"); }
     static QString doneText(bool login) { return QString::fromUtf8(login ? "登录成功" : "注册成功"); }
@@ -204,13 +226,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("sent") << QString::fromLatin1(TestServer::FaultDelay) << QString::fromUtf8("发送成功");
-        QTest::newRow("failed") << QString::fromLatin1(TestServer::FaultServerError) << QString::fromUtf8("意见反馈失败！");
+        QTest::addColumn<bool>("byKeys");
+        for (const bool keys : {false, true}) {
+            const char *by = keys ? "left by Shift+Tab, Return" : "left by the mouse";
+            QTest::addRow("sent, %s", by) << QString::fromLatin1(TestServer::FaultDelay) << QString::fromUtf8("发送成功")
+                                          << keys;
+            QTest::addRow("failed, %s", by) << QString::fromLatin1(TestServer::FaultServerError)
+                                            << QString::fromUtf8("意见反馈失败！") << keys;
+        }
     }
     void feedbackLeftUnderItsHUDStillTellsTheOutcome()
     {
         QFETCH(QString, fault);
         QFETCH(QString, outcome);
+        QFETCH(bool, byKeys);
         Fixture::logIn(QStringLiteral("7"));
         QVERIFY(f.server->setFault(QStringLiteral("InsertSuggest"), fault, kHeldMs));
         auto *about = new JRAboutController;
@@ -226,7 +255,7 @@ private Q_SLOTS:
         backKeysWait(f.nav, feedback);
 
         QPointer<JRFeedBackController> left(feedback);
-        QTest::mouseClick(feedback->backButton(), Qt::LeftButton);
+        leaveByTheBar(feedback, byKeys);
         QTRY_COMPARE(f.nav->topViewController(), about);
         QTRY_VERIFY(left.isNull());
         const auto other = otherRequest(f.nav);
@@ -246,8 +275,15 @@ private Q_SLOTS:
 
     // "正在授权..." on the binding list: the keys wait, the back button leaves; a
     // binding the platform grants then is the kit's, and the next opening names it.
+    void bindingLeftUnderItsHUDKeepsTheBinding_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("left by the mouse") << false;
+        QTest::newRow("left by Shift+Tab, Return") << true;
+    }
     void bindingLeftUnderItsHUDKeepsTheBinding()
     {
+        QFETCH(bool, byKeys);
         auto &kit = jr::SocialShare::shared();
         kit.cancelAuth(jr::SocialShare::TencentWeibo);
         QFile::remove(JRShareAuthList::cacheFilePath());
@@ -263,7 +299,7 @@ private Q_SLOTS:
         QTRY_VERIFY(blockingHUD(f.window));
         backKeysWait(f.nav, binding);
 
-        QTest::mouseClick(binding->backButton(), Qt::LeftButton);
+        leaveByTheBar(binding, byKeys);
         QTRY_COMPARE(f.nav->topViewController(), f.root);
         const auto other = otherRequest(f.nav);
         QTRY_VERIFY_WITH_TIMEOUT(kit.hasAuthorized(jr::SocialShare::TencentWeibo), kHeldMs + 8000);
@@ -300,6 +336,7 @@ private Q_SLOTS:
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
         QTRY_COMPARE(hudText(), QString::fromUtf8("正在加载.."));
         QTRY_VERIFY(blockingHUD(&stage.window));
+        jr::test::tryEveryWayUnderTheHUD(stage.tabStack, tab, nullptr);
 
         QTest::mouseClick(stage.tabs->tabButton(1), Qt::LeftButton);
         QTRY_COMPARE(stage.tabs->selectedIndex(), 1);
@@ -313,6 +350,116 @@ private Q_SLOTS:
         otherRequestStillUp(other);
         JRHUDManager::sharedInstance()->progressHUDDismiss(other);
         QTRY_VERIFY(!blockingHUD(&stage.window));
+    }
+
+    // The exam tab's requests lay "正在加载.." over its stack: every way waits under
+    // it, and it ends with the reply, accepted or refused, also one a newer request
+    // (a pull, a user change) made stale.
+    void examTabEndsItsHUD_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("fault");
+        const QString held = QString::fromLatin1(TestServer::FaultDelay);
+        const QString refused = QString::fromLatin1(TestServer::FaultServerError);
+        QTest::newRow("products") << "products" << "GetPaperProductList" << held;
+        QTest::newRow("products refused") << "products" << "GetPaperProductList" << refused;
+        QTest::newRow("products, then the user changes") << "products, user change" << "GetPaperProductList" << held;
+        QTest::newRow("paper") << "paper" << "GetQuestionListByPaperId" << held;
+        QTest::newRow("paper refused") << "paper" << "GetQuestionListByPaperId" << refused;
+        QTest::newRow("error book") << "error book" << "GetErrorQuestionList" << held;
+        QTest::newRow("error book refused") << "error book" << "GetErrorQuestionList" << refused;
+        QTest::newRow("a product's papers, then a pull") << "papers, pull" << "GetPaperList" << held;
+        QTest::newRow("offline, then a pull") << "offline, pull" << "GetPaperList" << held;
+    }
+    void examTabEndsItsHUD()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, method);
+        QFETCH(QString, fault);
+        f.tearDownTree();
+        Fixture::logIn(QStringLiteral("1"));
+        JRPaperProduct::sharedInstance().clear();
+        QList<JRPaperHandOver> handed;
+        JRPaperHandOverHooks::setHook([&handed](const JRPaperHandOver &h) { handed << h; });
+        const auto unhook = qScopeGuard([] { JRPaperHandOverHooks::setHook({}); });
+        const bool products = request.startsWith(QLatin1String("products"));
+        if (products)
+            QVERIFY(f.server->setFault(method, fault, kExamHeldMs));
+        auto *tab = new JRExamController;
+        coursetest::TabStage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        if (!products) {
+            QTRY_VERIFY_WITH_TIMEOUT(tab->listModel() && tab->listModel()->rowCount() >= 10, 15000);
+            QTRY_VERIFY(!blockingHUD(&stage.window));
+            QVERIFY(f.server->setFault(method, fault, kExamHeldMs));
+            if (request == QLatin1String("paper")) {
+                jr::RefreshableListView *list = tab->examTableView();
+                const QModelIndex row = list->model()->index(8, 0);
+                list->scrollTo(row);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+            } else if (request == QLatin1String("error book")) {
+                tab->JumpToErrorViewController();
+            } else if (request == QLatin1String("papers, pull")) {
+                tab->btnSelect(0);
+            } else {
+                JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+                tab->reachabilityChanged(false);
+            }
+        }
+        QTRY_VERIFY(blockingHUD(&stage.window));
+        QVERIFY(hudText().startsWith(QString::fromUtf8("正在")));
+        jr::test::tryEveryWayUnderTheHUD(stage.tabStack, tab, nullptr);
+        if (request.endsWith(QLatin1String("user change")))
+            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+        else if (request.endsWith(QLatin1String("pull")))
+            tab->refreshData();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), kExamHeldMs + 8000);
+        jr::test::windowAnswersTheMouse(&stage.window);
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        if (request == QLatin1String("paper"))
+            QCOMPARE(handed.size(), fault == QLatin1String(TestServer::FaultDelay) ? 1 : 0);
+        f.server->clearFaults();
+    }
+
+    // A paper or an error book that cannot be had says so in place of its own
+    // "正在加载.." alone: the HUD another request raised meanwhile stays up, and the
+    // failure is told as a toast.
+    void examFailureEndsOnlyItsHUD_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("paper") << "GetQuestionListByPaperId";
+        QTest::newRow("error book") << "GetErrorQuestionList";
+    }
+    void examFailureEndsOnlyItsHUD()
+    {
+        QFETCH(QString, method);
+        f.tearDownTree();
+        Fixture::logIn(QStringLiteral("1"));
+        JRPaperProduct::sharedInstance().clear();
+        auto *tab = new JRExamController;
+        coursetest::TabStage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->listModel() && tab->listModel()->rowCount() >= 10, 15000);
+        QTRY_VERIFY(!blockingHUD(&stage.window));
+        QVERIFY(f.server->setFault(method, QString::fromLatin1(TestServer::FaultServerError), kExamHeldMs));
+        if (method == QLatin1String("GetErrorQuestionList")) {
+            tab->JumpToErrorViewController();
+        } else {
+            jr::RefreshableListView *list = tab->examTableView();
+            const QModelIndex row = list->model()->index(9, 0);
+            list->scrollTo(row);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        }
+        QTRY_COMPARE(hudText(), QString::fromUtf8("正在加载.."));
+        const auto other = otherRequest(stage.outer);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QString::fromUtf8("获取失败")), kExamHeldMs + 8000);
+        QTest::qWait(300);
+        otherRequestStillUp(other);
+        JRHUDManager::sharedInstance()->progressHUDDismiss(other);
+        jr::test::windowAnswersTheMouse(&stage.window);
+        f.server->clearFaults();
     }
 
     // An article waits for its reply when a login (or a new account) is sent over it;

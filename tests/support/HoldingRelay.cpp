@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace jr::test {
 
 HoldingRelay::HoldingRelay(quint16 standInPort, QByteArray heldPrefix, Taken taken)
@@ -41,6 +43,13 @@ int HoldingRelay::held() const
     return open;
 }
 
+int HoldingRelay::passedTo(const QByteArray &part) const
+{
+    return int(std::count_if(m_passed.cbegin(), m_passed.cend(), [&part](const QByteArray &path) {
+        return path.contains(part);
+    }));
+}
+
 void HoldingRelay::take(QTcpSocket *client)
 {
     onRequestHead(client, [this, client](QByteArray received, qsizetype) {
@@ -58,6 +67,7 @@ void HoldingRelay::take(QTcpSocket *client)
             ++m_heldInAll;
             return;
         }
+        m_passed.append(path);
         pass(client, std::move(received));
     });
 }

@@ -30,6 +30,8 @@ public:
     int held() const;
     // Requests held (or answered 404) since the start.
     int heldInAll() const { return m_heldInAll; }
+    // Requests passed on since the start whose path holds `part`.
+    int passedTo(const QByteArray &part) const;
 
 private:
     void take(QTcpSocket *client);
@@ -40,6 +42,7 @@ private:
     Taken m_taken;
     QList<QPointer<QTcpSocket>> m_held;
     int m_heldInAll = 0;
+    QList<QByteArray> m_passed;
 };
 
 } // namespace jr::test

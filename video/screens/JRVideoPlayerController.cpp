@@ -423,7 +423,7 @@ void JRVideoPlayerController::showDetails(const std::shared_ptr<JROpenClassCours
     if (m_slideSwitchView && newPages)
         m_slideSwitchView->reloadData();
     if (failed) {
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(this, QStringLiteral("获取失败"), [] {});
+        JRHUDManager::sharedInstance()->progressHUDDismissWithText(m_hud, QStringLiteral("获取失败"));
         showStatus(QStringLiteral("获取失败"));
     } else {
         JRHUDManager::sharedInstance()->progressHUDDismiss(m_hud);
