@@ -163,7 +163,8 @@ bool ProgressHUD::holdsInput() const
     const bool waits = m_mode == Indeterminate || m_mode == Determinate || m_mode == AnnularDeterminate;
     if (!m_interaction || !waits || !host || !host->isVisible())
         return false;
-    return m_state == State::Pending || ((m_state == State::Shown || m_state == State::Hiding) && !isHidden());
+    // Fading out, it waits no more: a key pressed as what it covered comes back goes there.
+    return m_state == State::Pending || (m_state == State::Shown && !isHidden());
 }
 
 ProgressHUD *ProgressHUD::coveringHUD(const QWidget *widget)

@@ -90,7 +90,8 @@ public:
     // Covers the host's input from now, as a shown HUD does, for a show() on a later
     // turn: a key pressed in between reaches nothing under it.
     void holdInputUntilShown();
-    // It takes the host's keys now (interaction on, waiting, shown or about to be, host shown).
+    // It takes the host's keys now (interaction on, waiting, shown or about to be and not
+    // fading out, host shown).
     bool holdsInput() const;
     // The HUD whose host's input covers widget (widget lies under it), or nullptr.
     static ProgressHUD *coveringHUD(const QWidget *widget);

@@ -243,7 +243,7 @@ void TestPlatformHud::hudKeys_data()
     QTest::addColumn<bool>("reach");
     QTest::newRow("shown") << "shown" << false;
     QTest::newRow("to be shown on the next turn") << "pending" << false;
-    QTest::newRow("fading out") << "hiding" << false;
+    QTest::newRow("fading out") << "hiding" << true;
     QTest::newRow("a progress") << "progress" << false;
     QTest::newRow("a result or a notice: the mouse alone") << "text" << true;
     QTest::newRow("interaction off") << "passes" << true;
