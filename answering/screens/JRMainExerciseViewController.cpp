@@ -152,8 +152,9 @@ void JRMainExerciseViewController::leftButtonClicked()
         return;
     }
     QPointer<JRMainExerciseViewController> self = this;
+    // "取消" first and "确定" after, as ever; "取消" as the cancel button is the safe answer.
     auto *alert = new jr::AlertView(QString::fromUtf8("  亲！试卷还没有提交，您确定要退出吗？"), QString(),
-                                    QString(), {QString::fromUtf8("取消"), QString::fromUtf8("确定")},
+                                    QString::fromUtf8("取消"), {QString::fromUtf8("确定")},
                                     [self](jr::AlertView *a, int index) {
                                         if (!self || a->buttonTitleAtIndex(index) != QString::fromUtf8("确定"))
                                             return;

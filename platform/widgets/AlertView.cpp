@@ -1,5 +1,6 @@
 #include "platform/widgets/AlertView.h"
 
+#include "platform/widgets/FocusRing.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -79,6 +80,21 @@ void AlertView::setMessage(const QString &message)
     relayout();
 }
 
+void AlertView::setCancelButtonIndex(int index)
+{
+    if (index < -1 || index >= m_buttonTitles.size() || index == m_cancelIndex)
+        return;
+    m_cancelIndex = index;
+    rebuildButtons();
+}
+
+int AlertView::safeButtonIndex() const
+{
+    if (m_cancelIndex >= 0)
+        return m_cancelIndex;
+    return m_buttonTitles.isEmpty() ? -1 : 0;
+}
+
 int AlertView::addButtonWithTitle(const QString &title)
 {
     m_buttonTitles << title;
@@ -109,7 +125,7 @@ void AlertView::rebuildButtons()
         cell->setSpacing(0);
         auto *button = new QPushButton(m_buttonTitles.at(i), m_buttonArea);
         button->setFont(pixelFont(17, false));
-        button->setStyleSheet(buttonStyleSheet(i == m_cancelIndex));
+        button->setStyleSheet(buttonStyleSheet(i == safeButtonIndex()));
         button->setFixedHeight(kButtonHeight);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
@@ -126,8 +142,12 @@ void AlertView::didPresent()
 {
     // Shown, the labels measure with their final fonts: size the panel again.
     relayout();
-    if (!m_buttons.isEmpty())
-        m_buttons.last()->setFocus();
+    // The safe answer has the keys, and shows it: the alert may have come up by a key
+    // (Delete on a row) whose user's next Return must not be the destructive answer.
+    if (QPushButton *safe = m_buttons.value(safeButtonIndex())) {
+        safe->setFocus(Qt::OtherFocusReason);
+        FocusRing::showOn(safe);
+    }
 }
 
 void AlertView::relayout()
@@ -160,11 +180,7 @@ int AlertView::escapeButtonIndex() const
 
 int AlertView::defaultButtonIndex() const
 {
-    for (int i = int(m_buttonTitles.size()) - 1; i >= 0; --i) {
-        if (i != m_cancelIndex)
-            return i;
-    }
-    return m_cancelIndex;
+    return safeButtonIndex();
 }
 
 void AlertView::runCompletion(int index)

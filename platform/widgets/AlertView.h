@@ -15,6 +15,10 @@ namespace jr {
 //
 // Button indices: the cancel button, when there is one, is 0; the other buttons
 // follow in the order given. Without a cancel button the others count from 0.
+//
+// The cancel button is the safe answer: drawn as the default (bold), it has the
+// keys when the alert shows, with the focus ring, so that Return right after the
+// key that opened the alert changes nothing. Without one, the first button has them.
 class AlertView : public ModalCover {
     Q_OBJECT
 public:
@@ -32,6 +36,9 @@ public:
     // Appends a button and answers its index.
     int addButtonWithTitle(const QString &title);
     int cancelButtonIndex() const { return m_cancelIndex; } // -1 without a cancel button
+    // Makes another button (or none, -1) the cancel button, as when the safe answer
+    // comes last. Out-of-range indices are ignored.
+    void setCancelButtonIndex(int index);
 
     void setCompletion(Completion completion) { m_completion = std::move(completion); }
 
@@ -39,8 +46,8 @@ public:
     static QList<AlertView *> visibleAlerts();
 
 protected:
-    // Escape: the cancel button (the only button when there is one). Enter: the
-    // last other button, which offers the action, else the cancel button.
+    // Escape: the cancel button (the only button when there is one). Enter, when no
+    // button has the keys: the button that has them when the alert shows.
     int escapeButtonIndex() const override;
     int defaultButtonIndex() const override;
     void relayout() override;
@@ -49,6 +56,7 @@ protected:
 
 private:
     void rebuildButtons();
+    int safeButtonIndex() const;
 
     QString m_title;
     QString m_message;

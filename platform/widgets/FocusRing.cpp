@@ -108,6 +108,13 @@ void FocusRing::install()
     qApp->installEventFilter(g_watcher);
 }
 
+void FocusRing::showOn(QWidget *target)
+{
+    install();
+    if (g_watcher && target)
+        g_watcher->follow(target);
+}
+
 FocusRing *FocusRing::current()
 {
     return g_watcher && g_watcher->ring && g_watcher->ring->isVisible() ? g_watcher->ring.data() : nullptr;

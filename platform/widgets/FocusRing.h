@@ -13,6 +13,9 @@ class FocusRing : public QWidget {
 public:
     // Watches the whole application from now on; later calls do nothing.
     static void install();
+    // Rings `target`, which has just been given the keys, whatever moved them there:
+    // a panel that places the keys itself on what Return would press. Installs.
+    static void showOn(QWidget *target);
     // The ring while shown, else nullptr.
     static FocusRing *current();
     QWidget *target() const { return m_target; }

@@ -172,8 +172,9 @@ void ModalCover::showInView(QWidget *host)
     QWidget::setVisible(true);
     raise();
     didPresent();
-    // Enter and Escape must reach the cover, not the screen under it.
-    QWidget *focus = QApplication::focusWidget();
+    // Enter and Escape must reach the cover, not the screen under it. The window's
+    // own focus: a window the system has yet to activate has none for the application.
+    QWidget *focus = host->focusWidget();
     if (!focus || !isAncestorOf(focus))
         setFocus(Qt::OtherFocusReason);
 }

@@ -22,6 +22,8 @@ void install()
                                            done(index);
                                        });
         view->setObjectName(QStringLiteral("versionAlert"));
+        // "取消", wherever it stands, is the safe answer.
+        view->setCancelButtonIndex(int(alert.buttons.indexOf(QString::fromUtf8("取消"))));
         // Closed without a button (the app tore it down): the checker may show the next one.
         QObject::connect(view, &jr::ModalCover::dismissed, view, [done, answered] {
             if (!*answered) {

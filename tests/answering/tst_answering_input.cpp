@@ -15,6 +15,7 @@
 #include "answering/screens/ZSTestResultTwoViewController.h"
 #include "app/WireAnswering.h"
 #include "exam/screens/JRPaperHandOver.h"
+#include "platform/widgets/FocusRing.h"
 #include "tests/account_screens/ScreenFixture.h"
 #include "tests/answering/PaperBuilder.h"
 #include "tests/support/FocusWalk.h"
@@ -511,6 +512,32 @@ private Q_SLOTS:
         key(Qt::Key_Escape);
         QCOMPARE(ScreenFixture::alertTitle(), QString::fromUtf8("  亲！试卷还没有提交，您确定要退出吗？"));
         jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(0);
+    }
+
+    // The leave alert comes up with the keys on "取消", ringed: Escape then Return
+    // keeps the paper; only Tab to "确定" and Return leaves it.
+    void theLeaveAlertStartsOnCancel()
+    {
+        PaperMix mix;
+        mix.single = 2;
+        auto *exercise = openPaper(mix, QSize(375, 667));
+        QVERIFY(exercise);
+        QTRY_VERIFY(QApplication::focusWidget() && exercise->isAncestorOf(QApplication::focusWidget()));
+        key(Qt::Key_Escape);
+        QCOMPARE(ScreenFixture::alertTitle(), QString::fromUtf8("  亲！试卷还没有提交，您确定要退出吗？"));
+        auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->text(), QString::fromUtf8("取消"));
+        QVERIFY(jr::FocusRing::current() && jr::FocusRing::current()->target() == focused);
+        key(Qt::Key_Return);
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(f.nav->topViewController(), exercise);
+        QTRY_VERIFY(QApplication::focusWidget() && exercise->isAncestorOf(QApplication::focusWidget()));
+        key(Qt::Key_Escape);
+        key(Qt::Key_Tab);
+        QCOMPARE(qobject_cast<QPushButton *>(QApplication::focusWidget())->text(), QString::fromUtf8("确定"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(f.nav->topViewController() != exercise);
     }
 };
 

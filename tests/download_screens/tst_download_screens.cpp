@@ -11,6 +11,7 @@
 #include "net/JRReachabilityManger.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/FocusRing.h"
 #include "platform/widgets/NavigationController.h"
 #include "ui/views/JRImageButtons.h"
 #include "ui/widgets/JRAppContext.h"
@@ -518,19 +519,29 @@ private Q_SLOTS:
         jr::UserDefaults::standard().setBool(QStringLiteral("B5"), true);
         auto *detail = openDetail(QStringLiteral("B5"));
         QCOMPARE(detail->tableView()->rowCount(), 3);
-        // The Delete key asks first; Escape keeps the lesson, Enter deletes it.
+        // The Delete key asks first, with the keys on "取消": Return right after it, or
+        // Escape, keeps the lesson; Tab to "删除" and Return deletes it.
+        QApplication::setActiveWindow(detail->window());
+        for (int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+            detail->cellAt(0)->setFocus();
+            QTest::keyClick(detail->cellAt(0), Qt::Key_Delete);
+            QCOMPARE(jr::AlertView::visibleAlerts().size(), 1);
+            QCOMPARE(jr::AlertView::visibleAlerts().last()->message(), QStringLiteral("您是否确定删除“第51讲 基金概述”？"));
+            QCOMPARE(jr::AlertView::visibleAlerts().last()->buttonTitleAtIndex(1), QStringLiteral("删除"));
+            auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            QVERIFY(focused);
+            QCOMPARE(focused->text(), QStringLiteral("取消"));
+            QVERIFY(jr::FocusRing::current() && jr::FocusRing::current()->target() == focused);
+            QTest::keyClick(focused, Qt::Key(key));
+            QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+            QCOMPARE(detail->tableView()->rowCount(), 3);
+            QVERIFY(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51")));
+        }
         detail->cellAt(0)->setFocus();
         QTest::keyClick(detail->cellAt(0), Qt::Key_Delete);
-        QCOMPARE(jr::AlertView::visibleAlerts().size(), 1);
-        QCOMPARE(jr::AlertView::visibleAlerts().last()->message(), QStringLiteral("您是否确定删除“第51讲 基金概述”？"));
-        QCOMPARE(jr::AlertView::visibleAlerts().last()->buttonTitleAtIndex(1), QStringLiteral("删除"));
-        QTest::keyClick(jr::AlertView::visibleAlerts().last(), Qt::Key_Escape);
-        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
-        QCOMPARE(detail->tableView()->rowCount(), 3);
-        QVERIFY(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51")));
-        detail->cellAt(0)->setFocus();
-        QTest::keyClick(detail->cellAt(0), Qt::Key_Delete);
-        QTest::keyClick(jr::AlertView::visibleAlerts().last(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(qobject_cast<QPushButton *>(QApplication::focusWidget())->text(), QStringLiteral("删除"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(detail->tableView()->rowCount(), 2);
         QVERIFY(!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51")));
         QCOMPARE(JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("B5"))->courseCount, 2);
@@ -958,6 +969,11 @@ private Q_SLOTS:
         QTRY_COMPARE(offered, QStringList{QStringLiteral("删除")});
         QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
         QCOMPARE(jr::AlertView::visibleAlerts().last()->message(), QStringLiteral("您是否确定删除“第c2讲 基金概述”？"));
+        // Opened by the mouse, it has the keys on "取消" all the same, and shows it.
+        auto *focused = qobject_cast<QPushButton *>(cell->window()->focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->text(), QStringLiteral("取消"));
+        QVERIFY(jr::FocusRing::current() && jr::FocusRing::current()->target() == focused);
         jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1);
         QTRY_COMPARE(detail->tableView()->rowCount(), 1);
         QVERIFY(!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("c2")));

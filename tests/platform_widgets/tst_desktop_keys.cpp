@@ -137,6 +137,8 @@ private Q_SLOTS:
     void returnPressesTheFocusedButton();
     void alertAnswersKeys_data();
     void alertAnswersKeys();
+    void alertStartsOnItsSafeAnswer_data();
+    void alertStartsOnItsSafeAnswer();
     void alertHoldsTheWindowKeys_data();
     void alertHoldsTheWindowKeys();
     void actionSheetEscapeCancels();
@@ -460,19 +462,23 @@ void TestDesktopKeys::returnPressesTheFocusedButton()
 void TestDesktopKeys::alertAnswersKeys_data()
 {
     QTest::addColumn<QStringList>("others");
-    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<int>("answer");
-    QTest::newRow("Enter takes the action") << QStringList{QStringLiteral("确定")} << int(Qt::Key_Return) << 1;
-    QTest::newRow("keypad Enter") << QStringList{QStringLiteral("确定")} << int(Qt::Key_Enter) << 1;
-    QTest::newRow("Escape cancels") << QStringList{QStringLiteral("确定")} << int(Qt::Key_Escape) << 0;
-    QTest::newRow("Enter on a lone button") << QStringList{} << int(Qt::Key_Return) << 0;
-    QTest::newRow("Escape on a lone button") << QStringList{} << int(Qt::Key_Escape) << 0;
+    const int tab = Qt::Key_Tab, enter = Qt::Key_Return, escape = Qt::Key_Escape;
+    QTest::newRow("Enter keeps the safe answer") << QStringList{QStringLiteral("确定")} << QList<int>{enter} << 0;
+    QTest::newRow("keypad Enter") << QStringList{QStringLiteral("确定")} << QList<int>{int(Qt::Key_Enter)} << 0;
+    QTest::newRow("Tab, Enter takes the action") << QStringList{QStringLiteral("确定")} << QList<int>{tab, enter} << 1;
+    QTest::newRow("Tab, Tab, Enter is safe again") << QStringList{QStringLiteral("确定")} << QList<int>{tab, tab, enter} << 0;
+    QTest::newRow("Escape cancels") << QStringList{QStringLiteral("确定")} << QList<int>{escape} << 0;
+    QTest::newRow("Escape after Tab cancels") << QStringList{QStringLiteral("确定")} << QList<int>{tab, escape} << 0;
+    QTest::newRow("Enter on a lone button") << QStringList{} << QList<int>{enter} << 0;
+    QTest::newRow("Escape on a lone button") << QStringList{} << QList<int>{escape} << 0;
 }
 
 void TestDesktopKeys::alertAnswersKeys()
 {
     QFETCH(QStringList, others);
-    QFETCH(int, key);
+    QFETCH(QList<int>, keys);
     QFETCH(int, answer);
     Stack stack;
     QVERIFY(stack.shown());
@@ -484,12 +490,68 @@ void TestDesktopKeys::alertAnswersKeys()
     auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("确定要退出吗？"), QStringLiteral("取消"), others,
                                 [&](AlertView *, int index) { answered = index; });
     alert->showInView(&window);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    for (int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QCOMPARE(answered, answer);
     QVERIFY(!alert->isShowing());
     // The key went to the alert alone: the screen below is still there.
     QVERIFY(settled(nav));
     QCOMPARE(nav->viewControllers().size(), 2);
+}
+
+void TestDesktopKeys::alertStartsOnItsSafeAnswer_data()
+{
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<int>("cancelIndex"); // -2: as made
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("a deletion") << QStringLiteral("取消") << QStringList{QStringLiteral("删除")} << -2
+                                << QStringLiteral("取消");
+    QTest::newRow("leaving a paper") << QStringLiteral("取消") << QStringList{QStringLiteral("确定")} << -2
+                                     << QStringLiteral("取消");
+    QTest::newRow("the safe answer last") << QString() << QStringList{QStringLiteral("立即更新"), QStringLiteral("取消")}
+                                          << 1 << QStringLiteral("取消");
+    QTest::newRow("a lone button") << QString() << QStringList{QStringLiteral("OK")} << -2 << QStringLiteral("OK");
+}
+
+// An alert comes up with the keys on the button drawn as its default, the safe
+// answer, and a ring shows them there, however the alert was opened.
+void TestDesktopKeys::alertStartsOnItsSafeAnswer()
+{
+    QFETCH(QString, cancel);
+    QFETCH(QStringList, others);
+    QFETCH(int, cancelIndex);
+    QFETCH(QString, focused);
+    Stack stack;
+    QVERIFY(stack.shown());
+    QApplication::setActiveWindow(&stack.window);
+    stack.root->edit->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(stack.root->edit, Qt::LeftButton); // opened by the mouse: no key moved the focus
+    int answered = -1;
+    auto *alert = new AlertView(QString(), QStringLiteral("您是否确定删除“第1讲”？"), cancel, others,
+                                [&](AlertView *, int index) { answered = index; });
+    if (cancelIndex != -2)
+        alert->setCancelButtonIndex(cancelIndex);
+    alert->showInView(&stack.window);
+    auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    QVERIFY(button);
+    QVERIFY(alert->isAncestorOf(button));
+    QCOMPARE(button->text(), focused);
+    // Drawn as the default: the only bold one.
+    for (QPushButton *b : alert->findChildren<QPushButton *>()) {
+        b->ensurePolished();
+        QCOMPARE(b->font().bold(), b == button);
+    }
+    QTRY_VERIFY(FocusRing::current());
+    QCOMPARE(FocusRing::current()->target(), static_cast<QWidget *>(button));
+    QVERIFY(FocusRing::current()->isVisible());
+    const QRect at(button->mapTo(&stack.window, QPoint()), button->size());
+    QVERIFY(FocusRing::current()->geometry().contains(at));
+    QTest::keyClick(button, Qt::Key_Return);
+    QCOMPARE(alert->buttonTitleAtIndex(answered), focused);
+    // Answered, the keys and the ring go back to where they were.
+    QTRY_VERIFY(stack.root->edit->hasFocus());
+    QVERIFY(!FocusRing::current());
 }
 
 void TestDesktopKeys::alertHoldsTheWindowKeys_data()

@@ -295,8 +295,8 @@ void JRVideoPlayerController::reachabilityChanged(int status)
         if (m_wifiPrompt)
             return;
         QPointer<JRVideoPlayerController> self(this);
-        auto *alert = new jr::AlertView(QStringLiteral("当前不是WIFI环境是否继续收看？"), QString(), QString(),
-                                        {QStringLiteral("取消"), QStringLiteral("确定")},
+        auto *alert = new jr::AlertView(QStringLiteral("当前不是WIFI环境是否继续收看？"), QString(), QStringLiteral("取消"),
+                                        {QStringLiteral("确定")},
                                         [self](jr::AlertView *, int index) {
                                             if (!self)
                                                 return;
