@@ -19,6 +19,14 @@
 #include <algorithm>
 
 namespace {
+// For the bar, a lesson that stalled and waits to try again by itself still runs:
+// pausing all is what stops it, as its row says ("稍后自动重试").
+bool runsForTheBar(const QString &courseId)
+{
+    return ZSShareDownloadOperation::isDownloaddingWithCourseId(courseId)
+        || ZSShareDownloadOperation::isRecovering(courseId);
+}
+
 JRDownloadDetailController::OfflinePlayerHook &playerHook()
 {
     static JRDownloadDetailController::OfflinePlayerHook hook;
@@ -126,7 +134,7 @@ void JRDownloadDetailController::viewDidLoad()
     // The flag: continue all is offered unless a lesson of the box runs.
     m_downloadBtnState = 1;
     for (const auto &m : downloadDetailModels()) {
-        if (ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId())) {
+        if (runsForTheBar(m->courseId())) {
             m_downloadBtnState = jr::UserDefaults::standard().boolForKey(m_box->classId) ? 1 : 0;
             break;
         }
@@ -201,7 +209,7 @@ void JRDownloadDetailController::followQueue()
     // line), pausing them is offered, and kept for the box's next opening. Not during
     // a notice, whose step reads the flag the user tapped.
     const bool anyRunning = std::any_of(m_models.begin(), m_models.end(), [](const JRDownloadCourseModelPtr &m) {
-        return ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId());
+        return runsForTheBar(m->courseId());
     });
     if (!anyRunning && m_downloadBtnState == 0 && !m_allPending) {
         m_downloadBtnState = 1;
@@ -390,9 +398,13 @@ void JRDownloadDetailController::clearAllBtnClick()
 bool JRDownloadDetailController::anyRegisteredInState(int state, bool all) const
 {
     for (const auto &m : m_models) {
-        if (!ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
+        if (!runsForTheBar(m->courseId()))
             continue;
-        if (all && m->downloadState() != state)
+        // Waiting to try again, it runs for the bar.
+        const int shown = ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId())
+                              ? m->downloadState()
+                              : int(JRDownloadCourseModel::Downloading);
+        if (all && shown != state)
             return false;
     }
     return true;
@@ -403,7 +415,11 @@ void JRDownloadDetailController::rowActedWithoutScreen(const QString &classId, i
     // As the screen would have set its flag, from the box's lessons as stored.
     const auto records = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(classId);
     const bool all = std::all_of(records.begin(), records.end(), [state](const JRDownloadCourseModelPtr &m) {
-        return !ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()) || m->downloadState() == state;
+        if (!runsForTheBar(m->courseId()))
+            return true;
+        return ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId())
+            ? m->downloadState() == state
+            : state == JRDownloadCourseModel::Downloading;
     });
     if ((state != 1 && state != 2) || !all)
         return;

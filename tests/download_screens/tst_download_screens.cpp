@@ -605,10 +605,18 @@ private Q_SLOTS:
         QCOMPARE(detail->cellAt(0)->downloadBtn()->accessibleName(), QStringLiteral("已下载"));
     }
 
-    // A dropped connection stops the box's lessons, and their tries start them again:
-    // the bar offers what fits the queue each time.
-    void theBarFollowsTheRetries()
+    // A dropped connection stops the box's lessons, which wait to try again by
+    // themselves: for the bar they still run, so it offers pausing them all until
+    // the tries start them again, and pausing all then stops the tries as well.
+    void theBarCountsRetriesAsRunning_data()
     {
+        QTest::addColumn<bool>("pauseDuringTheCut");
+        QTest::newRow("the tries start them again") << false;
+        QTest::newRow("paused during the cut") << true;
+    }
+    void theBarCountsRetriesAsRunning()
+    {
+        QFETCH(bool, pauseDuringTheCut);
         Waits waits;
         addBox(QStringLiteral("BR"), 2);
         for (const char *id : {"r1", "r2"}) {
@@ -619,29 +627,49 @@ private Q_SLOTS:
         QPushButton *bar = detail->headerView()->pauseAllBtn();
         QTest::mouseClick(bar, Qt::LeftButton);
         QTRY_COMPARE(hudText(), QStringLiteral("正在全部下载..."));
-        // Dropped: nothing runs, continuing is offered.
+        // Dropped: both wait to try again, and the bar still offers to pause them.
         QTRY_COMPARE_WITH_TIMEOUT(waits.delays.size(), 2, 15000);
-        QTRY_COMPARE(detail->headerView()->pauseAllImageName(), QStringLiteral("btn_downloadsound_continue_n"));
-        QCOMPARE(bar->accessibleName(), QStringLiteral("全部开始"));
-        // Once the failure notice is gone, as it is long before the first try.
-        QTRY_VERIFY(detail->cellAt(1)->accessibleDescription().startsWith(QStringLiteral("已暂停")));
         QTRY_COMPARE(storedState(QStringLiteral("r1")), 2);
         QTRY_COMPARE(storedState(QStringLiteral("r2")), 2);
+        QTRY_VERIFY(detail->cellAt(1)->accessibleDescription().endsWith(QStringLiteral("稍后自动重试")));
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+        QCoreApplication::processEvents(); // the bar follows the queue a turn later
+        QCOMPARE(detail->headerView()->pauseAllImageName(), QStringLiteral("btn_downloadsound_pause_n"));
+        QCOMPARE(bar->accessibleName(), QStringLiteral("全部暂停"));
+        // Opened now, the box offers the same.
+        m_nav->popViewControllerAnimated(false);
+        QTRY_VERIFY(!m_nav->findChild<JRDownloadDetailController *>());
+        detail = openDetail(QStringLiteral("BR"));
+        bar = detail->headerView()->pauseAllBtn();
+        QCOMPARE(bar->accessibleName(), QStringLiteral("全部暂停"));
 
-        // The tries start both again, and the server now holds them.
         for (const char *id : {"r1", "r2"})
             setMedia(QStringLiteral("vid%1").arg(QLatin1String(id)), 1024 * 1024, -1, 512 * 1024);
+        if (pauseDuringTheCut) {
+            QTest::mouseClick(bar, Qt::LeftButton);
+            QTRY_COMPARE(hudText(), QStringLiteral("正在全部暂停..."));
+            QTRY_COMPARE_WITH_TIMEOUT(bar->accessibleName(), QStringLiteral("全部开始"), 6000);
+            // The tries were dropped: their time comes and nothing starts.
+            waits.fireAll();
+            QTest::qWait(200);
+            QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+            QCOMPARE(bar->accessibleName(), QStringLiteral("全部开始"));
+            QCOMPARE(storedState(QStringLiteral("r1")), 2);
+            QCOMPARE(storedState(QStringLiteral("r2")), 2);
+            return;
+        }
+        // The tries start both again, and the server now holds them.
         waits.fireAll();
         QTRY_COMPARE(ZSShareDownloadOperation::downloadTaskCount(), 2);
-        QTRY_COMPARE(detail->headerView()->pauseAllImageName(), QStringLiteral("btn_downloadsound_pause_n"));
-        QCOMPARE(bar->accessibleName(), QStringLiteral("全部暂停"));
         QTRY_COMPARE(detail->cellAt(1)->downloadBtnImageName(), QStringLiteral("startLoad"));
+        QCOMPARE(bar->accessibleName(), QStringLiteral("全部暂停"));
         // And what it offers is what it does.
         QTest::mouseClick(bar, Qt::LeftButton);
         QTRY_COMPARE(hudText(), QStringLiteral("正在全部暂停..."));
         QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::downloadTaskCount(), 0, 6000);
         QCOMPARE(storedState(QStringLiteral("r1")), 2);
         QCOMPARE(storedState(QStringLiteral("r2")), 2);
+        QCOMPARE(bar->accessibleName(), QStringLiteral("全部开始"));
     }
 
     void aFailureAfterTheScreenWasLeftIsStored()
