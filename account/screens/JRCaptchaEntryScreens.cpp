@@ -58,7 +58,7 @@ void JRCaptchaEntryScreen::buildEntryLayout(const Look &look)
     m_submitBtn = addButton(this, QString::fromUtf8("提交验证码"), look.submitStyle);
     m_submitBtn->setObjectName(QStringLiteral("submitBtn"));
     connect(m_submitBtn, &QPushButton::clicked, this, [this] { submitCode(); });
-    connect(m_captchaFieldView->textField(), &QLineEdit::returnPressed, this, [this] { submitCode(); });
+    m_captchaFieldView->setReturnButton(m_submitBtn);
     m_promptLabel = new QLabel(QString::fromUtf8("没有收到验证码"), this);
     m_promptLabel->setFont(appFont(17));
     m_promptLabel->setStyleSheet(QStringLiteral("color: #63666b; background: transparent;"));

@@ -32,10 +32,10 @@ void JRChangePasswordController::viewDidLoad()
         f->setIndicatorHidden(true);
     focusOnReturn(m_old, m_new);
     focusOnReturn(m_new, m_repeat);
-    connect(m_repeat->textField(), &QLineEdit::returnPressed, this, [this] { changePassword(); });
     m_submit = addButton(m_scrollView, QString::fromUtf8("提交"), QStringLiteral("registr"));
     m_submit->setObjectName(QStringLiteral("submitButton"));
     connect(m_submit, &QPushButton::clicked, this, [this] { changePassword(); });
+    m_repeat->setReturnButton(m_submit);
     setAppearFocus(m_old->textField());
     layoutSubviews();
 }

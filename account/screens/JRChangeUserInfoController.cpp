@@ -29,7 +29,6 @@ void JRChangeUserInfoController::viewDidLoad()
     m_contentView->textField()->setText(m_str.left(kMaxLength));
     // The limit covers typing and pasting alike.
     connect(m_contentView->textField(), &QLineEdit::textChanged, this, [this] { enforceLimit(); });
-    connect(m_contentView->textField(), &QLineEdit::returnPressed, this, [this] { saveInfo(); });
 
     m_saveButton = new QPushButton(QString::fromUtf8("保存"));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
@@ -38,6 +37,7 @@ void JRChangeUserInfoController::viewDidLoad()
     keyButton(m_saveButton);
     applyStyle(m_saveButton, QStringLiteral("info"));
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveInfo(); });
+    m_contentView->setReturnButton(m_saveButton);
     navigationItem()->setRightBarButtonItem(m_saveButton);
     setAppearFocus(m_contentView->textField());
     layoutSubviews();

@@ -33,7 +33,9 @@ void JRCodeScreen::buildCodeLayout(const QString &inputPlaceholder, const QStrin
     m_captchaBtn->setObjectName(QStringLiteral("captchaBtn"));
     m_machine = new JRCodeButtonMachine(m_captchaBtn, m_codeField->textField(), this);
     m_machine->onCodeSent = [this] { registerCodeSuccess(); };
-    connect(m_codeField->textField(), &QLineEdit::returnPressed, this, [this] { m_machine->tap(); });
+    // Return presses the code button: the request from the input, the submit from the code.
+    m_inputField->setReturnButton(m_captchaBtn);
+    m_codeField->setReturnButton(m_captchaBtn);
     layoutSubviews();
     m_inputField->textField()->setFocus();
 }

@@ -97,6 +97,7 @@ void JRFixPasswordController::viewDidLoad()
     m_submit = addButton(this, QString::fromUtf8("提交"), QStringLiteral("registr"));
     m_submit->setObjectName(QStringLiteral("submitButton"));
     connect(m_submit, &QPushButton::clicked, this, [this] { changePassword(); });
+    m_newPasswordTextField->setReturnButton(m_submit);
     setAppearFocus(m_oldPasswordTextField->textField());
     layoutSubviews();
 }

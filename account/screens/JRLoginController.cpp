@@ -74,11 +74,11 @@ void JRLoginController::viewDidLoad()
     setupIndicator(m_passwordFieldView, QStringLiteral("password_a"));
     m_passwordFieldView->setDrawsLine(false);
     focusOnReturn(m_userNameFieldView, m_passwordFieldView);
-    connect(m_passwordFieldView->textField(), &QLineEdit::returnPressed, this, [this] { loginRequest(); });
 
     m_loginButton = addButton(m_loginScrollView, QString::fromUtf8("登录"), QStringLiteral("login"));
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
     connect(m_loginButton, &QPushButton::clicked, this, [this] { loginRequest(); });
+    m_passwordFieldView->setReturnButton(m_loginButton);
     m_registrButton = addButton(m_loginScrollView, QString::fromUtf8("注册"), QStringLiteral("registr"));
     m_registrButton->setObjectName(QStringLiteral("registrButton"));
     connect(m_registrButton, &QPushButton::clicked, this, [this] { registrUser(); });

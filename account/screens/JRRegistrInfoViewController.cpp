@@ -47,7 +47,7 @@ void JRRegistrInfoViewController::viewDidLoad()
     for (JRFormTextField *f : {m_passwordFieldView.data(), m_repeatpasswordFieldView.data(), m_emailFieldView.data()})
         f->setIndicatorHidden(true);
     m_userNameFieldView->setIndicatorHidden(true);
-    // Return moves on to the next field; the last one stays.
+    // Return moves on to the next field; in the last one it presses 注册.
     focusOnReturn(m_userNameFieldView, m_passwordFieldView);
     focusOnReturn(m_passwordFieldView, m_repeatpasswordFieldView);
     focusOnReturn(m_repeatpasswordFieldView, m_emailFieldView);
@@ -55,6 +55,7 @@ void JRRegistrInfoViewController::viewDidLoad()
     m_registrBtn = addButton(m_scrollView, QString::fromUtf8("注册"), QStringLiteral("registr"));
     m_registrBtn->setObjectName(QStringLiteral("registrBtn"));
     connect(m_registrBtn, &QPushButton::clicked, this, [this] { registered(); });
+    m_emailFieldView->setReturnButton(m_registrBtn);
     setAppearFocus(m_userNameFieldView->textField());
     layoutSubviews();
 }

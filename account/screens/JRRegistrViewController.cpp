@@ -79,7 +79,9 @@ void JRRegistrViewController::viewDidLoad()
     m_machine->onRequest = [this] { registerCode(); };
     m_machine->onSubmit = [this] { registerCode(); };
     m_machine->onCodeSent = [this] { registerCodeSuccess(); };
-    connect(m_codeFieldView->textField(), &QLineEdit::returnPressed, this, [this] { m_machine->tap(); });
+    // Return presses the code button: 获取验证码 from the phone, 提交验证码 from the code.
+    m_phoneFieldView->setReturnButton(m_captchaBtn);
+    m_codeFieldView->setReturnButton(m_captchaBtn);
     layoutSubviews();
     m_phoneFieldView->textField()->setFocus();
 }

@@ -125,7 +125,6 @@ void JRFeedBackController::viewDidLoad()
     top->text = m_textView;
     top->email = m_emailTextField;
     top->emailRule = rule;
-    connect(m_emailTextField->textField(), &QLineEdit::returnPressed, this, &JRFeedBackController::didClickSendButton);
 
     m_send = new QPushButton(QString::fromUtf8("发送"), top);
     m_send->setGeometry(320 - 100, 60 + 180 + 5, 80, 30);
@@ -133,6 +132,7 @@ void JRFeedBackController::viewDidLoad()
     m_send->setAccessibleName(QString::fromUtf8("发送"));
     m_send->setCursor(Qt::PointingHandCursor);
     connect(m_send, &QPushButton::clicked, this, &JRFeedBackController::didClickSendButton);
+    m_emailTextField->setReturnButton(m_send);
     top->send = m_send;
     top->layoutParts();
 

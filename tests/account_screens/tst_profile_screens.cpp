@@ -264,6 +264,85 @@ private Q_SLOTS:
         QVERIFY(widest >= column - 80);
     }
 
+    // Return in a form's field moves on to the next field, and in the last one presses
+    // the form's send or its next step, once, as a tap would.
+    void returnInAFieldMovesOnOrPresses_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("fields"); // in order; Return in the last presses `button`
+        QTest::addColumn<QString>("button");
+        const auto names = [](std::initializer_list<const char *> list) {
+            QStringList out;
+            for (const char *n : list)
+                out << QString::fromLatin1(n);
+            return out;
+        };
+        QTest::newRow("登录") << QString::fromUtf8("登录") << names({"userNameFieldView", "passwordFieldView"})
+                            << QStringLiteral("loginButton");
+        QTest::newRow("注册 手机号") << QString::fromUtf8("注册") << names({"phoneFieldView"}) << QStringLiteral("captchaBtn");
+        QTest::newRow("注册 账号信息") << QString::fromUtf8("注册信息")
+                                 << names({"userNameFieldView", "passwordFieldView", "repeatpasswordFieldView", "emailFieldView"})
+                                 << QStringLiteral("registrBtn");
+        QTest::newRow("忘记密码 手机号") << QString::fromUtf8("忘记密码") << names({"inputField"}) << QStringLiteral("captchaBtn");
+        QTest::newRow("忘记密码 新密码") << QString::fromUtf8("新密码")
+                                  << names({"oldPasswordTextField", "newPasswordTextField"}) << QStringLiteral("submitButton");
+        QTest::newRow("修改密码") << QString::fromUtf8("修改密码")
+                              << names({"oldPasswordTextField", "newPasswordTextField", "repeatpasswordFieldView"})
+                              << QStringLiteral("submitButton");
+        QTest::newRow("昵称") << QString::fromUtf8("昵称") << names({"contentView"}) << QStringLiteral("saveButton");
+        QTest::newRow("修改手机号码") << QString::fromUtf8("修改手机号码") << names({"inputField"}) << QStringLiteral("captchaBtn");
+        QTest::newRow("修改邮箱") << QString::fromUtf8("修改邮箱") << names({"inputField"}) << QStringLiteral("captchaBtn");
+    }
+    void returnInAFieldMovesOnOrPresses()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, button);
+        JRAccountScreen *form = nullptr;
+        if (screen == QString::fromUtf8("登录"))
+            form = new JRLoginController;
+        else if (screen == QString::fromUtf8("注册"))
+            form = new JRRegistrViewController;
+        else if (screen == QString::fromUtf8("注册信息"))
+            form = new JRRegistrInfoViewController;
+        else if (screen == QString::fromUtf8("忘记密码"))
+            form = new JRForgotPasswordController;
+        else if (screen == QString::fromUtf8("新密码"))
+            form = new JRFixPasswordController;
+        else if (screen == QString::fromUtf8("修改密码"))
+            form = new JRChangePasswordController;
+        else if (screen == QString::fromUtf8("昵称"))
+            form = new JRChangeUserInfoController(0, [] {});
+        else if (screen == QString::fromUtf8("修改手机号码"))
+            form = new JRChangePhoneController;
+        else
+            form = new JRChangeEmailController;
+        f.push(form);
+        QApplication::setActiveWindow(f.window);
+        // The bar's 保存 lives in the bar, not in the form.
+        auto *target = f.window->findChild<QAbstractButton *>(button);
+        QVERIFY(target);
+        QTRY_VERIFY(target->isVisible());
+        QSignalSpy pressed(target, &QAbstractButton::clicked);
+        for (int i = 0; i < fields.size(); ++i) {
+            auto *field = form->findChild<JRFormTextField *>(fields.at(i));
+            QVERIFY2(field, qPrintable(fields.at(i)));
+            field->textField()->setFocus();
+            QTRY_VERIFY(field->textField()->hasFocus());
+            QTest::keyClick(field->textField(), Qt::Key_Return);
+            if (i + 1 < fields.size()) {
+                QVERIFY2(form->findChild<JRFormTextField *>(fields.at(i + 1))->textField()->hasFocus(),
+                         qPrintable(fields.at(i)));
+                QCOMPARE(pressed.count(), 0);
+            }
+        }
+        QCOMPARE(pressed.count(), 1);
+        // Whatever came of it (a field's alert, a request's HUD), the press was one.
+        QTest::qWait(100);
+        QCOMPARE(pressed.count(), 1);
+        f.closeAlerts();
+    }
+
     void rowsOpenTheirScreens_data()
     {
         QTest::addColumn<int>("row");

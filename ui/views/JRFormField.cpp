@@ -3,6 +3,7 @@
 #include "platform/widgets/AlertView.h"
 #include "ui/core/JRColor.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -153,6 +154,19 @@ void JRFormTextField::updateSpokenState()
     else
         state = QStringLiteral("待检查");
     m_indicator->setAccessibleName(state);
+}
+
+void JRFormTextField::setReturnButton(QAbstractButton *button)
+{
+    disconnect(m_returnConnection);
+    m_returnButton = button;
+    if (!button)
+        return;
+    m_returnConnection = connect(m_textField, &QLineEdit::returnPressed, button, [this] {
+        // The button's own press, so what it refuses (hidden, disabled during its request) Return refuses too.
+        if (m_returnButton && m_returnButton->isVisible() && m_returnButton->isEnabled())
+            m_returnButton->click();
+    });
 }
 
 void JRFormTextField::setDrawsLine(bool on)

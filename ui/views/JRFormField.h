@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
 class QToolButton;
 
 // The form text field: a line edit with a validation indicator (at its left edge, able
@@ -36,6 +37,11 @@ public:
     bool drawsLine() const { return m_drawsLine; }
     void setDrawsLine(bool on);
 
+    // Return in the field presses `button` once, as a tap would, while it is shown and
+    // takes taps: the form's send, or its next step. nullptr: Return does nothing here.
+    void setReturnButton(QAbstractButton *button);
+    QAbstractButton *returnButton() const { return m_returnButton; }
+
     // The field's alert (kept for the field's life; shown with showAlert()).
     jr::AlertView *alertView();
     // The message as the alert's title, one button "Ok"; focus back to the field on close.
@@ -63,6 +69,8 @@ private:
     Check m_check = Check::None;
     bool m_drawsLine = false;
     QPointer<jr::AlertView> m_alert;
+    QPointer<QAbstractButton> m_returnButton;
+    QMetaObject::Connection m_returnConnection;
 };
 
 // The app's form field: the form text field that never draws its bottom line.
