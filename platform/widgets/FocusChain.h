@@ -24,4 +24,21 @@ QWidget *focusOutside(const QWidget *taker);
 // false when it cannot, and the caller places them itself.
 bool giveFocusBack(QWidget *widget);
 
+// The first stop inside `scope` (shown, enabled, taking the focus by Tab) in the
+// window's focus order, or nullptr.
+QWidget *firstControlIn(QWidget *scope);
+// Gives the keys to the first control of `screen`. While it has none yet (its list
+// still loading), to the screen itself, and on to the first control that shows in
+// it, unless the user moved the keys meanwhile: never to a nameless container that
+// a screen reader cannot read and Tab leaves for the tab bar.
+void giveKeysToScreen(QWidget *screen);
+
+// The control the user last pressed (by the mouse, or by Return, Enter or Space on
+// it), while it lives; else nullptr. What opened a screen, when the keys are no
+// longer on it (its screen was disabled while its request ran) or a click never
+// gave it them. Only presses made after watchPresses() count.
+QWidget *lastPressedControl();
+// Starts watching presses; later calls do nothing.
+void watchPresses();
+
 } // namespace jr

@@ -74,6 +74,7 @@ NavigationController::NavigationController(ViewController *root, BarFactory barF
     : ViewController(parent)
 {
     watchBackButton();
+    watchPresses();
     m_bar = barFactory ? barFactory(this) : new NavigationBar(this);
     if (m_bar->parentWidget() != this)
         m_bar->setParent(this);
@@ -177,9 +178,17 @@ void NavigationController::pushViewController(ViewController *controller, bool a
     finishRunningAnimation();
     ViewController *from = topViewController();
     if (from) {
+        // What opened the new screen has the keys, unless they were taken from it
+        // (its screen disabled while a request ran) or a click never gave them.
         QWidget *focus = QApplication::focusWidget();
-        if (focus && from->isAncestorOf(focus))
-            m_coveredFocus.insert(from, focus);
+        QWidget *pressed = lastPressedControl();
+        const bool focusIsControl = focus && (focus->focusPolicy() & Qt::TabFocus);
+        QWidget *opener = focusIsControl && from->isAncestorOf(focus) ? focus
+            : pressed && from->isAncestorOf(pressed)                   ? pressed
+            : focus && from->isAncestorOf(focus)                       ? focus
+                                                                       : nullptr;
+        if (opener)
+            m_coveredFocus.insert(from, opener);
         else
             m_coveredFocus.remove(from);
     }
@@ -353,11 +362,16 @@ void NavigationController::finishRunningAnimation()
         if (!focus || focus->window() == window()) {
             if (!focus || !to->isAncestorOf(focus))
                 to->setFocus(Qt::OtherFocusReason);
-            // Back on a screen that did not place the keys itself: where they were.
+            // Back on a screen that did not place the keys itself: on what opened the
+            // screen that was left, else (gone meanwhile) on the first control of the
+            // screen shown, not on the nameless stack.
             const QPointer<QWidget> before = m_transition.push ? QPointer<QWidget>() : m_coveredFocus.take(to);
-            if (before && QApplication::focusWidget() == to && to->isAncestorOf(before)
-                && (before->focusPolicy() & Qt::TabFocus))
-                giveFocusBack(before);
+            if (!m_transition.push && QApplication::focusWidget() == to) {
+                const bool back = before && to->isAncestorOf(before) && (before->focusPolicy() & Qt::TabFocus)
+                    && giveFocusBack(before);
+                if (!back)
+                    giveKeysToScreen(to->shownScreen());
+            }
         }
     }
     // Keys of screens gone from the stack go with them (compared as addresses alone).

@@ -1,5 +1,6 @@
 #include "platform/widgets/TabBarController.h"
 
+#include "platform/widgets/FocusChain.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/TabBarButton.h"
@@ -234,18 +235,9 @@ void TabBarController::tapFromKeyboard(int index)
     ViewController *now = selectedViewController();
     if (!keysInContent || !now || now == before || m_selected != index)
         return;
-    // The keys follow into the tab now shown (its screen's first control), not into a hidden one.
-    auto *nav = qobject_cast<NavigationController *>(now);
-    QWidget *screen = nav && nav->topViewController() ? nav->topViewController() : now;
-    for (QWidget *w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
-        if (!screen->isAncestorOf(w))
-            continue;
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window()) && w->isEnabled()) {
-            w->setFocus(Qt::ShortcutFocusReason);
-            return;
-        }
-    }
-    now->setFocus(Qt::ShortcutFocusReason);
+    // The keys follow into the tab now shown (its screen's first control, or the first
+    // to show while it loads), not into a hidden one.
+    giveKeysToScreen(now->shownScreen());
 }
 
 bool TabBarController::isTabBarHidden() const

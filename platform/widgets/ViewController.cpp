@@ -123,6 +123,18 @@ void ViewController::endAppearanceTransition()
     }
 }
 
+ViewController *ViewController::shownScreen()
+{
+    ViewController *at = this;
+    for (int depth = 0; depth < 16; ++depth) {
+        const QList<ViewController *> children = at->appearanceChildren();
+        if (children.isEmpty() || !children.first())
+            break;
+        at = children.first();
+    }
+    return at;
+}
+
 void ViewController::showEvent(QShowEvent *event)
 {
     // A screen shown outside any container still gets its one-time load.

@@ -49,6 +49,10 @@ public:
     void setHidesBottomBarWhenPushed(bool hides) { m_hidesBottomBarWhenPushed = hides; }
     bool hidesBottomBarWhenPushed() const { return m_hidesBottomBarWhenPushed; }
 
+    // The innermost screen shown in this one: the top of a stack, the selected tab,
+    // a drawer's centre, down to a screen that holds no other; this one when it holds none.
+    ViewController *shownScreen();
+
     // Runs viewDidLoad() once. Containers call it before a screen is first shown.
     void loadViewIfNeeded();
     bool isViewLoaded() const { return m_viewLoaded; }

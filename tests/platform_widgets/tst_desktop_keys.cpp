@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
@@ -127,6 +128,10 @@ private Q_SLOTS:
     void backGoesBack();
     void backReturnsTheKeysWhereTheyWere_data();
     void backReturnsTheKeysWhereTheyWere();
+    void backReturnsTheKeysToWhatOpenedTheScreen_data();
+    void backReturnsTheKeysToWhatOpenedTheScreen();
+    void tabFromTheKeysWhileItLoads_data();
+    void tabFromTheKeysWhileItLoads();
     void backFromTheTabBar_data();
     void backFromTheTabBar();
     void tabsFromTheKeyboard_data();
@@ -239,6 +244,98 @@ void TestDesktopKeys::backReturnsTheKeysWhereTheyWere()
     QVERIFY(settled(nav));
     QCOMPARE(nav->topViewController(), stack.root);
     QCOMPARE(QApplication::focusWidget(), stack.root->list);
+}
+
+void TestDesktopKeys::backReturnsTheKeysToWhatOpenedTheScreen_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("a click, its screen held by the request") << "click" << "escape";
+    QTest::newRow("a click, back by Alt+Left") << "click" << "altLeft";
+    QTest::newRow("Return, its screen held by the request") << "return" << "escape";
+    QTest::newRow("the opener gone meanwhile") << "gone" << "escape";
+}
+
+// Back on a screen, the keys are on what opened the screen that was left, also when
+// they had been taken from it (its screen disabled while the request that opens the
+// next one ran) or when the click gave them nothing; with the opener gone, on the
+// screen's first control: never on the nameless stack, which Tab leaves for the window.
+void TestDesktopKeys::backReturnsTheKeysToWhatOpenedTheScreen()
+{
+    QFETCH(QString, opening);
+    QFETCH(QString, back);
+    Stack stack;
+    auto *open = new QPushButton(QStringLiteral("打开"), stack.root);
+    stack.root->layout()->addWidget(open);
+    QVERIFY(stack.shown());
+    QApplication::setActiveWindow(&stack.window);
+    NavigationController *nav = stack.nav;
+    QPointer<Screen> next;
+    QObject::connect(open, &QPushButton::clicked, stack.root, [&] {
+        // As a screen does while the request for the next one runs.
+        stack.root->setEnabled(false);
+        QTimer::singleShot(50, stack.root, [&] {
+            stack.root->setEnabled(true);
+            next = new Screen("next");
+            nav->pushViewController(next, true);
+        });
+    });
+    if (opening == QLatin1String("click")) {
+        // Where the window system delivers it; the button then goes out of reach.
+        QTest::mouseClick(stack.window.windowHandle(), Qt::LeftButton, {}, open->mapTo(&stack.window, open->rect().center()));
+    } else {
+        open->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(open, Qt::Key_Return);
+    }
+    QTRY_VERIFY(next && nav->topViewController() == next);
+    QVERIFY(settled(nav));
+    if (opening == QLatin1String("gone"))
+        delete open;
+    if (back == QLatin1String("escape"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE(nav->topViewController(), static_cast<ViewController *>(stack.root));
+    QVERIFY(settled(nav));
+    QWidget *expected = opening == QLatin1String("gone") ? static_cast<QWidget *>(stack.root->edit) : open;
+    QCOMPARE(QApplication::focusWidget(), expected);
+}
+
+// A tab shown from the keys while its screen has nothing to take them yet (its list
+// loading): the keys wait on the screen and go to its first control when it shows,
+// unless the user moved them meanwhile.
+void TestDesktopKeys::tabFromTheKeysWhileItLoads_data()
+{
+    QTest::addColumn<bool>("movedMeanwhile");
+    QTest::newRow("the list comes") << false;
+    QTest::newRow("the user moved on") << true;
+}
+
+void TestDesktopKeys::tabFromTheKeysWhileItLoads()
+{
+    QFETCH(bool, movedMeanwhile);
+    Tabs t;
+    Screen *loading = t.roots[4];
+    for (QWidget *w : {static_cast<QWidget *>(loading->edit), static_cast<QWidget *>(loading->list),
+                       static_cast<QWidget *>(loading->page)})
+        w->hide();
+    QVERIFY(t.shown());
+    t.roots[0]->edit->setFocus();
+    QTRY_VERIFY(t.roots[0]->edit->hasFocus());
+    QTest::keyClick(t.roots[0]->edit, Qt::Key_5, Qt::ControlModifier);
+    QCOMPARE(t.tabs->selectedIndex(), 4);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY(focus == loading || loading->isAncestorOf(focus));
+    if (movedMeanwhile) {
+        t.tabs->tabButton(2)->setFocus(Qt::TabFocusReason);
+        loading->list->show();
+        QTest::qWait(50);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(t.tabs->tabButton(2)));
+        return;
+    }
+    loading->list->show();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(loading->list));
 }
 
 void TestDesktopKeys::backFromTheTabBar_data()
