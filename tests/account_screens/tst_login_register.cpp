@@ -293,8 +293,18 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), agreement);
         QTest::keyClick(agreement, Qt::Key_Return);
         QTRY_COMPARE(f.nav->topViewController()->title(), QString::fromUtf8("用户协议"));
-        f.nav->popViewControllerAnimated(false);
+        // Tab goes on into the page's web view and through it; Alt+Left comes back with
+        // the keys on the line that opened the page.
+        QWidget *page = f.nav->topViewController();
+        QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == page
+                                                     || page->isAncestorOf(QApplication::focusWidget())));
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::qWait(50);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(f.nav->topViewController(), step1);
+        QTRY_COMPARE(QApplication::focusWidget(), agreement);
 
         const QString phone = QStringLiteral("13912345678");
         f.type(step1->phoneFieldView(), phone);
