@@ -106,4 +106,77 @@ void seedCourseExtras(Db &db)
     }
 }
 
+bool seedMoreClasses(Db &db, const MoreClasses &more)
+{
+    Transaction tx(db);
+    const auto next = [&db](const char *sql) {
+        Stmt q(db.handle(), sql);
+        q.step();
+        return q.integer(0) + 1;
+    };
+    if (more.openClasses > 0) {
+        Stmt known(db.handle(), "SELECT name FROM subjects WHERE id = ?");
+        known.bind(1, more.subject);
+        if (!known.step())
+            return false;
+        const QString subject = known.text(0);
+        // After the seeded ones, oldest last: a day older every ten, so that pages of ten
+        // share a date and the order within a date is the id's.
+        Stmt oldest(db.handle(), "SELECT MIN(publish_date) FROM open_classes WHERE subject_id = ?");
+        oldest.bind(1, more.subject);
+        oldest.step();
+        QDate from = QDate::fromString(oldest.text(0).left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!from.isValid())
+            from = QDate(2025, 12, 10);
+        qint64 id = next("SELECT MAX(id) FROM open_classes");
+        Stmt held(db.handle(), "SELECT COUNT(*) FROM open_classes WHERE subject_id = ?");
+        held.bind(1, more.subject);
+        held.step();
+        const int numbered = int(held.integer(0));
+        Stmt oc(db.handle(),
+                "INSERT INTO open_classes (id, subject_id, name, description, content, publish_date, hours, "
+                "is_free, video_id, hits) VALUES (?,?,?,?,?,?,?,?,?,?)");
+        for (int i = 0; i < more.openClasses; ++i, ++id) {
+            const QString topic = u(kLessonTopics[i % 6]);
+            oc.bindAll({id, more.subject, u("%1：%2（第%3讲）").arg(subject, topic).arg(numbered + i + 1),
+                        u("%1公开课，第%2讲。").arg(subject).arg(numbered + i + 1),
+                        QString(QStringLiteral("<p>") + u("主讲老师：") + u(kLecturers[i % 4]) + QStringLiteral("</p>")),
+                        from.addDays(-1 - i / 10).toString(QStringLiteral("yyyy-MM-dd")),
+                        QString::number(30 + 5 * (i % 6)), i % 4 == 3 ? QStringLiteral("2") : QStringLiteral("1"),
+                        videoOf(id + 5000000), 10 + i % 500});
+            oc.exec();
+        }
+    }
+    if (more.classes > 0) {
+        const int perPackage = qMax(1, more.perPackage);
+        qint64 packageId = next("SELECT MAX(id) FROM packages");
+        qint64 classId = next("SELECT MAX(id) FROM classes");
+        qint64 courseId = next("SELECT MAX(id) FROM courses");
+        Stmt pkg(db.handle(), "INSERT INTO packages (id, name, validate_date, org_code) VALUES (?,?,?,?)");
+        Stmt cls(db.handle(), "INSERT INTO classes (id, package_id, name) VALUES (?,?,?)");
+        Stmt crs(db.handle(),
+                 "INSERT INTO courses (id, class_id, package_id, ord, name, content, lecturer, hours, video_id, "
+                 "expired) VALUES (?,?,?,?,?,?,?,?,?,?)");
+        for (int made = 0; made < more.classes; ++packageId) {
+            pkg.bindAll({packageId, u("金融从业资格进阶班（第%1期）").arg(packageId), QStringLiteral("2027-12-31"),
+                         QStringLiteral("JR%1").arg(packageId, 4, 10, QLatin1Char('0'))});
+            pkg.exec();
+            for (int c = 0; c < perPackage && made < more.classes; ++c, ++made, ++classId) {
+                const QString name = u("进阶专题%1：%2").arg(made + 1).arg(u(kLessonTopics[made % 6]));
+                cls.bindAll({classId, packageId, name});
+                cls.exec();
+                for (int k = 1; k <= 2; ++k, ++courseId) {
+                    crs.bindAll({courseId, classId, packageId, k, u("第%1讲 %2").arg(k).arg(u(kLessonTopics[k])),
+                                 QString(QStringLiteral("<p>") + u("本讲为%1的第%2讲。").arg(name).arg(k)
+                                         + QStringLiteral("</p>")),
+                                 u(kLecturers[(made + k) % 4]), QString::number(40), videoOf(courseId), 0});
+                    crs.exec();
+                }
+            }
+        }
+    }
+    tx.commit();
+    return true;
+}
+
 } // namespace jr::server

@@ -3,6 +3,7 @@
 
 #include "server/DownloadMedia.h"
 #include "server/GuardedHttpServer.h"
+#include "server/SeedCourse.h"
 #include "server/ServerSchema.h"
 #include "server/Throttle.h"
 #include "platform/core/PrivateFiles.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <malloc.h>
@@ -512,7 +514,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
     }
     const QString action = qs(req.matches[1]);
     static const QStringList changes = {QStringLiteral("fault"), QStringLiteral("clear"), QStringLiteral("version"),
-                                        QStringLiteral("limits")};
+                                        QStringLiteral("limits"), QStringLiteral("seed")};
     if (changes.contains(action) && req.method != "POST") {
         res.status = 405;
         res.set_header("Allow", "POST");
@@ -591,6 +593,20 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         b.idleSeconds = number("idle", b.idleSeconds);
         b.bodyBytesPerSecond = number("bodyRate", b.bodyBytesPerSecond);
         m_http->setBounds(b);
+        sendJson(res, {{"ok", true}});
+    } else if (action == QLatin1String("seed")) {
+        const auto count = [&params](const char *key, qint64 fallback, qint64 most) {
+            return qBound(qint64(0), params.integer(QString::fromLatin1(key), fallback), most);
+        };
+        MoreClasses more;
+        more.openClasses = int(count("openClasses", 0, 100000));
+        more.subject = count("subject", 1, std::numeric_limits<int>::max());
+        more.classes = int(count("classes", 0, 100000));
+        more.perPackage = int(count("perPackage", 6, 100));
+        if (!seedMoreClasses(Db::local(), more)) {
+            sendJson(res, {{"ok", false}, {"error", "no such subject"}}, 400);
+            return;
+        }
         sendJson(res, {{"ok", true}});
     } else if (action == QLatin1String("methods")) {
         sendJson(res, {{"methods", QJsonArray::fromStringList(m_registry.methods())}});

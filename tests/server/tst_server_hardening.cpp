@@ -315,6 +315,10 @@ void TestServerHardening::controlRefusesStrangers()
     QCOMPARE(body.contains("secret"), status == 200);
     QCOMPARE(s.raw("GET /__control/code?key=13800000000 HTTP/1.1\r\n" + headers + "\r\n"), status);
     QCOMPARE(s.raw("POST /__control/clear HTTP/1.1\r\n" + headers + "Content-Length: 0\r\n\r\n"), status);
+    const QByteArray seed = "openClasses=3";
+    QCOMPARE(s.raw("POST /__control/seed HTTP/1.1\r\n" + headers + "Content-Type: application/x-www-form-urlencoded\r\n"
+                   + "Content-Length: " + QByteArray::number(seed.size()) + "\r\n\r\n" + seed),
+             status);
     // The video cloud's and the lesson media's own controls answer the same way.
     QCOMPARE(s.raw("GET /videocloud/__control/count HTTP/1.1\r\n" + headers + "\r\n"), status);
     QCOMPARE(s.raw("POST /videocloud/__control/delay?ms=0 HTTP/1.1\r\n" + headers + "Content-Length: 0\r\n\r\n"),
@@ -348,6 +352,7 @@ void TestServerHardening::controlChangesArePostOnly()
     QCOMPARE(s.raw("GET /__control/fault?method=GetInfo&kind=500 HTTP/1.1\r\n" + headers + "\r\n"), 405);
     QCOMPARE(s.raw("GET /__control/version?num=9.9.9&isUpdate=True HTTP/1.1\r\n" + headers + "\r\n"), 405);
     QCOMPARE(s.raw("GET /__control/clear HTTP/1.1\r\n" + headers + "\r\n"), 405);
+    QCOMPARE(s.raw("GET /__control/seed?openClasses=3 HTTP/1.1\r\n" + headers + "\r\n"), 405);
     QCOMPARE(s.raw("GET /videocloud/__control/delay?ms=9000 HTTP/1.1\r\n" + headers + "\r\n") / 100, 4);
     QCOMPARE(s.raw("GET /__media/set?video=v1&size=1 HTTP/1.1\r\n" + headers + "\r\n") / 100, 4);
     QCOMPARE(s.raw("GET /sns/control?deny=1 HTTP/1.1\r\n" + headers + "\r\n"), 405);

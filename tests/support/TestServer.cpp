@@ -225,6 +225,18 @@ bool TestServer::setLatestVersion(const QString &number, bool compulsory)
                                               {QStringLiteral("isUpdate"), compulsory ? QStringLiteral("True") : QStringLiteral("False")}});
 }
 
+bool TestServer::addOpenClasses(int count, int subject)
+{
+    return change(QStringLiteral("seed"), {{QStringLiteral("openClasses"), QString::number(count)},
+                                           {QStringLiteral("subject"), QString::number(subject)}});
+}
+
+bool TestServer::addClasses(int count, int perPackage)
+{
+    return change(QStringLiteral("seed"), {{QStringLiteral("classes"), QString::number(count)},
+                                           {QStringLiteral("perPackage"), QString::number(perPackage)}});
+}
+
 TestServer::Request TestServer::lastRequest(const QString &method)
 {
     Request out;
