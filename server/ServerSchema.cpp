@@ -73,7 +73,9 @@ CREATE TABLE IF NOT EXISTS courses (
   ord INTEGER NOT NULL, name TEXT NOT NULL, content TEXT NOT NULL, lecturer TEXT NOT NULL,
   hours TEXT NOT NULL, video_id TEXT NOT NULL, expired INTEGER NOT NULL DEFAULT 0
 );
--- The lessons of a class and a subject's open classes are read by those on every list.
+-- The classes of a package, the lessons of a class and a subject's open classes are
+-- read by those on every list.
+CREATE INDEX IF NOT EXISTS classes_package ON classes(package_id, id);
 CREATE INDEX IF NOT EXISTS courses_class ON courses(class_id, ord);
 CREATE INDEX IF NOT EXISTS open_classes_subject ON open_classes(subject_id, publish_date);
 CREATE TABLE IF NOT EXISTS study_records (
