@@ -13,6 +13,8 @@
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRImagesRepository.h"
 
+#include <QAbstractListModel>
+#include <QCache>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,6 +67,20 @@ protected:
 private:
     QPixmap m_picture;
 };
+
+// A picture fitted to a card, kept for the cards shown next: a line coming into view
+// takes the one its class had when it was last seen.
+QPixmap fittedCardPicture(const QImage &source, const QSize &size, qreal dpr)
+{
+    static QCache<QString, QPixmap> fitted(32 * 1024); // KB
+    const QString key = QStringLiteral("%1 %2x%3 %4").arg(source.cacheKey()).arg(size.width()).arg(size.height()).arg(dpr);
+    if (const QPixmap *hit = fitted.object(key))
+        return *hit;
+    const QPixmap made = jr::fittedPixmap(source, size, dpr, Qt::KeepAspectRatioByExpanding);
+    if (!made.isNull())
+        fitted.insert(key, new QPixmap(made), qMax<qsizetype>(1, made.width() * made.height() * 4 / 1024));
+    return made;
+}
 
 bool networkReachable(const jr::Notification &note)
 {
@@ -149,6 +165,12 @@ void JRLearnMenuCell::setScale(qreal scale)
 
 void JRLearnMenuCell::updatCellWithCourseItem(const JRLearningClassCourseInfoItemPtr &item)
 {
+    // A card shown for another class starts at its own size.
+    if (m_lift || m_scaleAnimation->state() == QAbstractAnimation::Running) {
+        const QSignalBlocker quiet(m_scaleAnimation);
+        m_scaleAnimation->stop();
+        setScale(1.0);
+    }
     m_item = item;
     m_picture = QImage();
     m_fitted = QPixmap();
@@ -188,8 +210,7 @@ void JRLearnMenuCell::paintEvent(QPaintEvent *)
     if (m_fittedSize != size() || (!m_fitted.isNull() && m_fitted.devicePixelRatio() != dpr))
         m_fitted = QPixmap();
     if (m_fitted.isNull()) {
-        m_fitted = jr::fittedPixmap(!m_picture.isNull() ? m_picture : m_placeholder, size(), dpr,
-                                    Qt::KeepAspectRatioByExpanding);
+        m_fitted = fittedCardPicture(!m_picture.isNull() ? m_picture : m_placeholder, size(), dpr);
         m_fittedSize = size();
     }
     if (!m_fitted.isNull())
@@ -242,6 +263,7 @@ JRLearnOnlineHeaderView::JRLearnOnlineHeaderView(QWidget *parent) : QWidget(pare
 void JRLearnOnlineHeaderView::setPackage(const QString &name, const QString &validateDate)
 {
     m_name = name;
+    m_validateDate = validateDate;
     m_categoryLable->setToolTip(name);
     m_categoryLable->setAccessibleName(name);
     m_validLable->setText(QString::fromUtf8("有效期:") + validateDate);
@@ -251,54 +273,75 @@ void JRLearnOnlineHeaderView::setPackage(const QString &name, const QString &val
     resizeEvent(nullptr);
 }
 
-int JRLearnOnlineHeaderView::nameWidthFor(int width) const
+namespace {
+// Measured for every package of the grid as it is laid out: made once.
+const QFontMetrics &nameMetrics()
+{
+    static const QFontMetrics metrics(yaHei(16));
+    return metrics;
+}
+} // namespace
+
+int JRLearnOnlineHeaderView::nameWidthFor(const QString &validText, int width)
 {
     // The date keeps its whole text; the name has the rest of the line.
-    const int validWidth = qMax(120, QFontMetrics(m_validLable->font()).horizontalAdvance(m_validLable->text()) + 4);
+    static const QFontMetrics dateMetrics(yaHei(13));
+    const int validWidth = qMax(120, dateMetrics.horizontalAdvance(validText) + 4);
     return qMax(40, width - 34 - validWidth - 20);
 }
 
-int JRLearnOnlineHeaderView::lineHeight() const
+int JRLearnOnlineHeaderView::lineHeight(const QString &name)
 {
     // Measured on the name itself: its glyphs may come from a taller fallback font.
-    const QFontMetrics fm(m_categoryLable->font());
-    return qMax(fm.lineSpacing(), fm.boundingRect(QRect(0, 0, 100000, 100000), 0, m_name + QStringLiteral("…")).height());
+    const QFontMetrics &fm = nameMetrics();
+    return qMax(fm.lineSpacing(), fm.boundingRect(QRect(0, 0, 100000, 100000), 0, name + QStringLiteral("…")).height());
 }
 
-int JRLearnOnlineHeaderView::textHeightFor(const QString &text, int nameWidth) const
+int JRLearnOnlineHeaderView::textHeightFor(const QString &text, int nameWidth)
 {
-    return QFontMetrics(m_categoryLable->font())
-        .boundingRect(QRect(0, 0, nameWidth, 100000), Qt::TextWordWrap, text)
-        .height();
+    return nameMetrics().boundingRect(QRect(0, 0, nameWidth, 100000), Qt::TextWordWrap, text).height();
 }
 
-QString JRLearnOnlineHeaderView::nameTextFor(int nameWidth) const
+JRLearnOnlineHeaderView::NameLines JRLearnOnlineHeaderView::nameLinesFor(const QString &name, int nameWidth)
 {
-    const int twoLines = 2 * lineHeight() + lineHeight() / 2;
-    if (textHeightFor(m_name, nameWidth) <= twoLines)
-        return m_name;
-    QString text = m_name;
+    const int line = lineHeight(name);
+    const int twoLines = 2 * line + line / 2;
+    NameLines lines{name, textHeightFor(name, nameWidth), line};
+    if (lines.height <= twoLines)
+        return lines;
+    QString text = name;
     while (!text.isEmpty() && textHeightFor(text + QStringLiteral("…"), nameWidth) > twoLines)
         text.chop(1);
-    return text + QStringLiteral("…");
+    lines.text = text + QStringLiteral("…");
+    lines.height = textHeightFor(lines.text, nameWidth);
+    return lines;
+}
+
+int JRLearnOnlineHeaderView::heightFor(const QString &name, const QString &validateDate, int width)
+{
+    const int nameWidth = nameWidthFor(QString::fromUtf8("有效期:") + validateDate, width);
+    // A name on one line needs no wrapping measured.
+    if (nameMetrics().horizontalAdvance(name) <= nameWidth)
+        return kHeight;
+    const NameLines lines = nameLinesFor(name, nameWidth);
+    return lines.height < lines.line * 3 / 2 ? kHeight : 10 + lines.height + 4;
 }
 
 int JRLearnOnlineHeaderView::heightForWidth(int width) const
 {
-    const int nameWidth = nameWidthFor(width);
-    const int textHeight = textHeightFor(nameTextFor(nameWidth), nameWidth);
-    return textHeight < lineHeight() * 3 / 2 ? kHeight : 10 + textHeight + 4;
+    return heightFor(m_name, m_validateDate, width);
 }
 
 void JRLearnOnlineHeaderView::resizeEvent(QResizeEvent *)
 {
     const int w = width(), h = height();
     m_icon->setGeometry(10, 12, 16, 16);
-    const int nameWidth = nameWidthFor(w);
+    const int nameWidth = nameWidthFor(m_validLable->text(), w);
     const int validWidth = w - 34 - nameWidth - 20;
     m_validLable->setGeometry(w - 10 - validWidth, 12, validWidth, kHeight - 15);
-    const QString text = nameTextFor(nameWidth);
-    const int textHeight = textHeightFor(text, nameWidth);
+    const NameLines lines = nameLinesFor(m_name, nameWidth);
+    const QString &text = lines.text;
+    const int textHeight = lines.height;
     if (h > kHeight) {
         m_categoryLable->setGeometry(34, 10, nameWidth, textHeight);
     } else {
@@ -308,6 +351,168 @@ void JRLearnOnlineHeaderView::resizeEvent(QResizeEvent *)
     }
     m_categoryLable->setText(text);
 }
+
+// ---- rows -----------------------------------------------------------------------
+
+// The grid's lines: a package's header, then its cards, one line of one, two or three.
+// They are the list's rows; each knows its height at the width laid out last.
+class JRLearnGridRows : public QAbstractListModel {
+public:
+    enum Kind { HeaderLine = 0, CardLine = 1 };
+    struct Line {
+        int section = 0;
+        Kind kind = HeaderLine;
+        int first = 0;     // the first card's row in its package
+        int count = 0;     // cards on the line
+        int types[3] = {1, 1, 1};
+        bool lastOfSection = false;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // The packages as the grid shows them; the cards of a package without classes are its placeholder.
+    void setPackages(QList<JRLearningClassItemPtr> packages, QList<QList<JRLearningClassCourseInfoItemPtr>> cards,
+                     QList<Line> lines, QList<int> headerRows)
+    {
+        beginResetModel();
+        m_packages = std::move(packages);
+        m_cards = std::move(cards);
+        m_lines = std::move(lines);
+        m_headerRows = std::move(headerRows);
+        m_heights = QList<int>(m_lines.size(), 0);
+        endResetModel();
+    }
+    void setHeights(QList<int> heights) { m_heights = std::move(heights); }
+
+    const Line &line(int row) const { return m_lines.at(row); }
+    const QList<Line> &lines() const { return m_lines; }
+    int headerRow(int section) const { return section >= 0 && section < m_headerRows.size() ? m_headerRows.at(section) : -1; }
+    int sectionCount() const { return int(m_packages.size()); }
+    JRLearningClassItemPtr package(int section) const { return m_packages.value(section); }
+    JRLearningClassCourseInfoItemPtr card(int section, int row) const
+    {
+        return section >= 0 && section < m_cards.size() ? m_cards.at(section).value(row) : nullptr;
+    }
+    // The row of the line showing card `row` of package `section`, or -1.
+    int lineOf(int section, int row) const
+    {
+        int at = headerRow(section);
+        if (at < 0)
+            return -1;
+        for (++at; at < m_lines.size() && m_lines.at(at).section == section; ++at) {
+            const Line &l = m_lines.at(at);
+            if (row >= l.first && row < l.first + l.count)
+                return at;
+        }
+        return -1;
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_lines.size())
+            return {};
+        const Line &l = m_lines.at(index.row());
+        switch (role) {
+        case Qt::SizeHintRole:
+            return QSize(1, m_heights.value(index.row()));
+        case Qt::AccessibleTextRole: {
+            // What a reader hears of a line not in view: its package, or its classes.
+            if (l.kind == HeaderLine)
+                return m_packages.at(l.section)->ProductName();
+            QStringList names;
+            for (int k = 0; k < l.count; ++k)
+                if (const auto cls = card(l.section, l.first + k))
+                    names << cls->className();
+            return names.join(QStringLiteral("、"));
+        }
+        case Qt::AccessibleDescriptionRole:
+            return l.kind == HeaderLine ? QString::fromUtf8("有效期:") + m_packages.at(l.section)->ValidateDate()
+                                        : m_packages.at(l.section)->ProductName();
+        default:
+            return {};
+        }
+    }
+
+private:
+    QList<JRLearningClassItemPtr> m_packages;
+    QList<QList<JRLearningClassCourseInfoItemPtr>> m_cards;
+    QList<Line> m_lines;
+    QList<int> m_headerRows;
+    QList<int> m_heights;
+};
+
+namespace {
+
+// The widget lent to a line in view: a header, or up to three cards side by side.
+class GridLine : public QWidget {
+public:
+    GridLine(int kind, QWidget *parent) : QWidget(parent)
+    {
+        if (kind == JRLearnGridRows::HeaderLine) {
+            header = new JRLearnOnlineHeaderView(this);
+        } else {
+            for (auto *&card : cards)
+                card = new JRLearnMenuCell(this);
+        }
+    }
+
+    void show(const JRLearnGridRows &rows, int row)
+    {
+        line = rows.line(row);
+        const JRLearningClassItemPtr package = rows.package(line.section);
+        if (header) {
+            header->setPackage(package->ProductName(), package->ValidateDate());
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                JRLearnMenuCell *card = cards[k];
+                if (k >= line.count) {
+                    card->hide();
+                    continue;
+                }
+                card->updatCellWithCourseItem(rows.card(line.section, line.first + k));
+                card->setAccessibleDescription(package->ProductName());
+                card->show();
+            }
+        }
+        place();
+    }
+    JRLearnMenuCell *cardOf(int section, int row) const
+    {
+        if (header || section != line.section || row < line.first || row >= line.first + line.count)
+            return nullptr;
+        return cards[row - line.first];
+    }
+
+    JRLearnGridRows::Line line;
+    JRLearnOnlineHeaderView *header = nullptr;
+    JRLearnMenuCell *cards[3] = {};
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    void place()
+    {
+        const int w = width();
+        if (header) {
+            header->setGeometry(0, 0, w, qMax(JRLearnOnlineHeaderView::kHeight, height() - kInset));
+            return;
+        }
+        qreal x = kInset;
+        for (int k = 0; k < line.count && k < 3; ++k) {
+            const QSizeF size = JRLearnClassViewController::cardSizeOfType(line.types[k], w);
+            cards[k]->setGeometry(QRectF(QPointF(x, 0), size).toRect());
+            x += size.width() + kSpacing;
+        }
+    }
+};
+
+} // namespace
 
 // ---- grid -----------------------------------------------------------------------
 
@@ -351,7 +556,8 @@ void JRLearnClassViewController::viewDidLoad()
     // A wide window shows the grid in the centred column of the app's other lists: its
     // lines stay full, each package's date over the end of its cards.
     m_collectionView->setUniformItemSizes(false);
-    m_collectionView->setModel(&m_rows);
+    m_rows = new JRLearnGridRows(this);
+    m_collectionView->setModel(m_rows);
     m_collectionView->setSelectionMode(QAbstractItemView::NoSelection);
     m_collectionView->setFocusPolicy(Qt::NoFocus);
     m_collectionView->setFrameShape(QFrame::NoFrame);
@@ -363,8 +569,18 @@ void JRLearnClassViewController::viewDidLoad()
     m_collectionView->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_collectionView->viewport()->setAutoFillBackground(false);
     m_collectionView->setAccessibleName(QString::fromUtf8("我的课程"));
-    // Every line of cards is a row of widgets: only those in view are placed and moved.
-    m_collectionView->setPlacesRowWidgetsInViewOnly(true);
+    // Headers and cards are widgets lent to the lines in view.
+    QPointer<JRLearnClassViewController> self(this);
+    m_collectionView->setRowWidgets({
+        [self](const QModelIndex &index) {
+            return self && index.isValid() ? int(self->m_rows->line(index.row()).kind) : -1;
+        },
+        [self](int kind) { return self ? self->makeLine(kind) : nullptr; },
+        [self](QWidget *line, const QModelIndex &index) {
+            if (self)
+                self->showLine(line, index.row());
+        },
+    });
     // The viewport's own size is the one the cards are laid out for: the screen's may
     // arrive before it, as when the window changed while another tab was shown.
     m_collectionView->viewport()->installEventFilter(this);
@@ -508,75 +724,57 @@ void JRLearnClassViewController::reloadGrid()
 void JRLearnClassViewController::buildRows()
 {
     JRLearningManger &manager = JRLearningManger::sharedInstance();
-    m_rows.clear();
-    m_lines.clear();
-    m_cards.clear();
-    m_headers.clear();
-    m_sectionHeaderRow.clear();
     m_built = true;
-    const auto &packages = manager.packages();
-
-    auto addRow = [this]() {
-        auto *item = new QStandardItem;
-        item->setFlags(Qt::ItemIsEnabled);
-        m_rows.appendRow(item);
-        return QPersistentModelIndex(m_rows.indexFromItem(item));
-    };
-
+    const QList<JRLearningClassItemPtr> packages = manager.packages();
+    QList<QList<JRLearningClassCourseInfoItemPtr>> cards;
+    QList<JRLearnGridRows::Line> lines;
+    QList<int> headerRows;
+    cards.reserve(packages.size());
+    headerRows.reserve(packages.size());
     for (int s = 0; s < packages.size(); ++s) {
         const JRLearningClassItemPtr &package = packages.at(s);
-        Line headerLine;
-        headerLine.index = addRow();
-        m_sectionHeaderRow << headerLine.index.row();
-        headerLine.host = new QWidget;
-        headerLine.header = new JRLearnOnlineHeaderView(headerLine.host);
-        headerLine.header->setPackage(package->ProductName(), package->ValidateDate());
-        m_headers << headerLine.header;
-        m_collectionView->setIndexWidget(headerLine.index, headerLine.host);
-        m_lines << headerLine;
+        headerRows << int(lines.size());
+        JRLearnGridRows::Line header;
+        header.section = s;
+        lines << header;
 
-        // The cards of the package, line by line.
         const auto &classes = package->learningClassCourses();
         const int n = int(classes.size());
-        const int cardCount = qMax(1, n);
+        QList<JRLearningClassCourseInfoItemPtr> shown;
+        if (n == 0) {
+            auto placeholder = std::make_shared<JRLearningClassCourseInfoItem>();
+            placeholder->setClassName(kNoClassText);
+            placeholder->setImageUnit(QStringLiteral("_1"));
+            shown << placeholder;
+        } else {
+            shown.reserve(n);
+            for (int r = 0; r < n; ++r) {
+                const JRLearningClassCourseInfoItemPtr &cls = classes.at(r);
+                const int type = JRLearningManger::sizeTypeOfCount(n, r);
+                // The data keep the rewritten address, so a course manager made later carries it.
+                cls->setClassImageUrl(JRLearningManger::pictureAddressForType(cls->classImageUrl(), type));
+                cls->setImageUnit(JRLearningManger::imageUnitOfType(type));
+                shown << cls;
+            }
+        }
+        // The cards of the package, line by line.
+        const int cardCount = int(shown.size());
         int r = 0;
         while (r < cardCount) {
-            const int firstType = manager.sizeTypeOfIndexPath(s, r);
+            const int firstType = JRLearningManger::sizeTypeOfCount(n, r);
             const int perLine = firstType == 3 ? 3 : firstType == 2 ? 2 : 1;
-            Line line;
-            line.index = addRow();
-            line.host = new QWidget;
-            for (int k = 0; k < perLine && r < cardCount; ++k, ++r) {
-                const int type = manager.sizeTypeOfIndexPath(s, r);
-                JRLearningClassCourseInfoItemPtr cls;
-                if (n == 0) {
-                    cls = std::make_shared<JRLearningClassCourseInfoItem>();
-                    cls->setClassName(kNoClassText);
-                    cls->setImageUnit(QStringLiteral("_1"));
-                } else {
-                    cls = classes.at(r);
-                    // The data keep the rewritten address, so a course manager made later carries it.
-                    cls->setClassImageUrl(JRLearningManger::pictureAddressForType(cls->classImageUrl(), type));
-                    cls->setImageUnit(JRLearningManger::imageUnitOfType(type));
-                }
-                auto *card = new JRLearnMenuCell(line.host);
-                card->updatCellWithCourseItem(cls);
-                card->setAccessibleDescription(package->ProductName());
-                const int section = s, row = r;
-                QPointer<JRLearnClassViewController> self(this);
-                connect(card, &QAbstractButton::clicked, this, [self, section, row] {
-                    if (self)
-                        self->didSelectItem(section, row);
-                });
-                m_cards.insert({s, r}, card);
-                line.cards << card;
-                line.types << type;
-            }
+            JRLearnGridRows::Line line;
+            line.section = s;
+            line.kind = JRLearnGridRows::CardLine;
+            line.first = r;
+            for (int k = 0; k < perLine && r < cardCount; ++k, ++r)
+                line.types[line.count++] = JRLearningManger::sizeTypeOfCount(n, r);
             line.lastOfSection = r >= cardCount;
-            m_collectionView->setIndexWidget(line.index, line.host);
-            m_lines << line;
+            lines << line;
         }
+        cards << shown;
     }
+    m_rows->setPackages(packages, std::move(cards), std::move(lines), std::move(headerRows));
 }
 
 void JRLearnClassViewController::layoutGrid()
@@ -588,51 +786,85 @@ void JRLearnClassViewController::layoutGrid()
     if (!m_built)
         buildRows();
 
-    for (const Line &line : std::as_const(m_lines)) {
-        QStandardItem *item = m_rows.itemFromIndex(line.index);
-        if (!item || !line.host)
-            continue;
-        int rowHeight = 0;
-        if (line.header) {
-            const int h = line.header->heightForWidth(width);
-            line.header->setGeometry(0, 0, width, h);
-            rowHeight = h + kInset;
+    // Every card of a grid is as high; a header as its name needs at this width.
+    const int cardHeight = QRectF(QPointF(0, 0), cardSizeOfType(1, width)).toRect().height();
+    QList<int> heights;
+    heights.reserve(m_rows->rowCount());
+    for (const JRLearnGridRows::Line &line : m_rows->lines()) {
+        if (line.kind == JRLearnGridRows::HeaderLine) {
+            const JRLearningClassItemPtr package = m_rows->package(line.section);
+            heights << JRLearnOnlineHeaderView::heightFor(package->ProductName(), package->ValidateDate(), width) + kInset;
         } else {
-            qreal x = kInset;
-            int cardHeight = 0;
-            for (int k = 0; k < line.cards.size(); ++k) {
-                JRLearnMenuCell *card = line.cards.at(k);
-                if (!card)
-                    continue;
-                const QSizeF size = cardSizeOfType(line.types.at(k), width);
-                card->setGeometry(QRectF(QPointF(x, 0), size).toRect());
-                x += size.width() + kSpacing;
-                cardHeight = qMax(cardHeight, card->height());
-            }
-            rowHeight = cardHeight + (line.lastOfSection ? kInset : kLineSpacing);
+            heights << cardHeight + (line.lastOfSection ? kInset : kLineSpacing);
         }
-        item->setSizeHint(QSize(width, rowHeight));
-        line.host->resize(width, rowHeight);
     }
+    m_rows->setHeights(std::move(heights));
     m_collectionView->doItemsLayout();
     placeMessage();
 }
 
+QWidget *JRLearnClassViewController::makeLine(int kind)
+{
+    auto *line = new GridLine(kind, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        JRLearnMenuCell *card = line->cards[k];
+        if (!card)
+            continue;
+        QPointer<JRLearnClassViewController> self(this);
+        connect(card, &QAbstractButton::clicked, this, [self, line, k] {
+            if (self)
+                self->didSelectItem(line->line.section, line->line.first + k);
+        });
+    }
+    return line;
+}
+
+void JRLearnClassViewController::showLine(QWidget *line, int row)
+{
+    static_cast<GridLine *>(line)->show(*m_rows, row);
+}
+
 JRLearnMenuCell *JRLearnClassViewController::cardAt(int section, int row) const
 {
-    return m_cards.value({section, row});
+    if (!m_collectionView || !m_rows)
+        return nullptr;
+    for (const auto &lent : m_collectionView->lentRowWidgets())
+        if (JRLearnMenuCell *card = static_cast<GridLine *>(lent.second)->cardOf(section, row))
+            return card;
+    return nullptr;
 }
 
 JRLearnOnlineHeaderView *JRLearnClassViewController::headerAt(int section) const
 {
-    return section >= 0 && section < m_headers.size() ? m_headers.at(section).data() : nullptr;
+    if (!m_collectionView || !m_rows)
+        return nullptr;
+    const int row = m_rows->headerRow(section);
+    auto *line = row < 0 ? nullptr : static_cast<GridLine *>(m_collectionView->rowWidget(m_rows->index(row)));
+    return line ? line->header : nullptr;
+}
+
+void JRLearnClassViewController::scrollToCard(int section, int row)
+{
+    if (!m_rows)
+        return;
+    const int line = m_rows->lineOf(section, row);
+    if (line < 0)
+        return;
+    // A package's first line comes with its header.
+    const int header = m_rows->headerRow(section);
+    if (m_rows->line(line).first == 0)
+        m_collectionView->scrollTo(m_rows->index(header), QAbstractItemView::EnsureVisible);
+    m_collectionView->scrollTo(m_rows->index(line), QAbstractItemView::EnsureVisible);
 }
 
 void JRLearnClassViewController::categoryCurrentRow(int row)
 {
-    if (row < 0 || row >= m_sectionHeaderRow.size())
+    if (!m_rows)
         return;
-    m_collectionView->scrollTo(m_rows.index(m_sectionHeaderRow.at(row), 0), QAbstractItemView::PositionAtTop);
+    const int header = m_rows->headerRow(row);
+    if (header < 0)
+        return;
+    m_collectionView->scrollTo(m_rows->index(header), QAbstractItemView::PositionAtTop);
 }
 
 void JRLearnClassViewController::userChange()

@@ -5,9 +5,7 @@
 #include "ui/widgets/JRHUDManager.h"
 
 #include <QAbstractButton>
-#include <QPersistentModelIndex>
 #include <QPointer>
-#include <QStandardItemModel>
 
 #include "platform/widgets/RefreshableListView.h"
 
@@ -80,27 +78,39 @@ public:
     QLabel *validLable() const { return m_validLable; }
     // The height the header needs at `width`: 30, more when the name takes two lines.
     int heightForWidth(int width) const override;
+    // The same for a package not shown yet.
+    static int heightFor(const QString &name, const QString &validateDate, int width);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    int nameWidthFor(int width) const;
-    int lineHeight() const;
-    int textHeightFor(const QString &text, int nameWidth) const;
-    QString nameTextFor(int nameWidth) const;
+    static int nameWidthFor(const QString &validText, int width);
+    static int lineHeight(const QString &name);
+    static int textHeightFor(const QString &text, int nameWidth);
+    // The name as shown (whole, or cut to two lines ending in "…"), its height and a line's.
+    struct NameLines {
+        QString text;
+        int height = 0;
+        int line = 0;
+    };
+    static NameLines nameLinesFor(const QString &name, int nameWidth);
 
     QString m_name;
+    QString m_validateDate;
     QLabel *m_icon;
     QLabel *m_categoryLable;
     QLabel *m_validLable;
 };
 
+class JRLearnGridRows;
+
 // "我的课程": the bought packages, one section each, headed by name and validity,
 // with one card per class, sized by the package's class count (one, two or three to a
 // line, every line full). A wide window shows the grid in the centred column of the
 // app's other lists. A card opens the first lesson of its class that has not expired
-// (from its downloaded file when there is one).
+// (from its downloaded file when there is one). Headers and cards exist for the lines
+// in view only, whatever the number of packages.
 class JRLearnClassViewController : public jr::ViewController {
     Q_OBJECT
 public:
@@ -122,9 +132,12 @@ public:
     void showMessageLable(const QString &text);
 
     // The card of class `row` of package `section` (the placeholder card of a package
-    // without classes at row 0), once the grid is built.
+    // without classes at row 0), or the header of a package, while its line is in view
+    // (or near it); else nullptr.
     JRLearnMenuCell *cardAt(int section, int row) const;
     JRLearnOnlineHeaderView *headerAt(int section) const;
+    // Brings the line of that card into view (a package's header with its first line).
+    void scrollToCard(int section, int row);
 
     // Card size of a size type in a grid `gridWidth` wide: 300/145/96.5 x 100 at 320, the
     // widths grown with the grid, the height with them past the phone's 100 points.
@@ -142,15 +155,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Line {
-        QPersistentModelIndex index;
-        QPointer<QWidget> host;
-        QPointer<JRLearnOnlineHeaderView> header; // a header row when set
-        QList<QPointer<JRLearnMenuCell>> cards;
-        QList<int> types;
-        bool lastOfSection = false;
-    };
-
     void reloadGrid();
     void buildRows();
     void layoutGrid();
@@ -159,13 +163,11 @@ private:
                   const JRHUDManager::Handle &hud);
     bool isOnScreen() const;
     void networkChanged(bool reachable);
+    QWidget *makeLine(int kind);
+    void showLine(QWidget *line, int row);
 
     QPointer<jr::RefreshableListView> m_collectionView;
-    QStandardItemModel m_rows;
-    QList<int> m_sectionHeaderRow;
-    QList<Line> m_lines;
-    QHash<QPair<int, int>, QPointer<JRLearnMenuCell>> m_cards;
-    QList<QPointer<JRLearnOnlineHeaderView>> m_headers;
+    JRLearnGridRows *m_rows = nullptr;
     QLabel *m_messageLable = nullptr;
     std::function<void()> m_refreshCategoryBlock;
     bool m_built = false; // the rows follow the packages the manager holds

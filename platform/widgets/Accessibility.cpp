@@ -2,6 +2,7 @@
 
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/ProgressHUD.h"
+#include "platform/widgets/RefreshableListView.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -149,8 +150,9 @@ public:
             return nullptr;
         if (i >= rows)
             return QAccessible::queryAccessibleInterface(extras().at(i - rows));
-        // A row of widgets with no words of its own (a grid line of cards) is read as those widgets.
-        if (QWidget *cells = rowWidget(i); cells && rowName(i).isEmpty())
+        // A row of widgets with no words of its own (a grid line of cards), or one a widget
+        // is lent to while in view, is read as those widgets.
+        if (QWidget *cells = rowWidget(i); cells && (rowName(i).isEmpty() || isLent(i)))
             return QAccessible::queryAccessibleInterface(cells);
         watchModel();
         auto it = m_rows.constFind(i);
@@ -165,8 +167,13 @@ public:
         if (!c)
             return -1;
         if (c->object()) {
+            if (auto *list = qobject_cast<RefreshableListView *>(view())) {
+                for (const auto &lent : list->lentRowWidgets())
+                    if (lent.second == c->object())
+                        return lent.first;
+            }
             for (int r = 0, n = rowCount(); r < n; ++r)
-                if (rowWidget(r) == c->object() && rowName(r).isEmpty())
+                if (indexWidget(r) == c->object() && rowName(r).isEmpty())
                     return r;
             const int at = int(extras().indexOf(qobject_cast<QWidget *>(c->object())));
             return at < 0 ? -1 : rowCount() + at;
@@ -193,7 +200,18 @@ private:
         const QAbstractItemModel *m = view()->model();
         return m ? m->index(row, view()->modelColumn(), view()->rootIndex()) : QModelIndex();
     }
-    QWidget *rowWidget(int row) const { return view()->indexWidget(rowIndex(row)); }
+    QWidget *indexWidget(int row) const { return view()->indexWidget(rowIndex(row)); }
+    QWidget *rowWidget(int row) const
+    {
+        if (auto *list = qobject_cast<RefreshableListView *>(view()))
+            return list->rowWidget(rowIndex(row));
+        return indexWidget(row);
+    }
+    bool isLent(int row) const
+    {
+        auto *list = qobject_cast<RefreshableListView *>(view());
+        return list && list->isRowLent(rowIndex(row));
+    }
     QString rowName(int row) const { return rowNameOf(rowIndex(row)); }
     int rowCount() const
     {

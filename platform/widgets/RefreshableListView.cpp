@@ -349,6 +349,26 @@ void RefreshableListView::updateGeometries()
     updateMargins();
     // The view has just placed and shown every row widget.
     placeRowWidgets(true);
+    lendRowWidgets();
+}
+
+void RefreshableListView::reset()
+{
+    releaseRowWidgets();
+    QListView::reset();
+}
+
+void RefreshableListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    // Rows lent by position: the rows below moved.
+    releaseRowWidgets();
+    QListView::rowsInserted(parent, start, end);
+}
+
+void RefreshableListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    releaseRowWidgets();
+    QListView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void RefreshableListView::setPlacesRowWidgetsInViewOnly(bool on)
@@ -360,17 +380,30 @@ void RefreshableListView::setPlacesRowWidgetsInViewOnly(bool on)
         return;
     }
     placeRowWidgets(true);
+    followFocus();
+}
+
+void RefreshableListView::followFocus()
+{
     if (m_followsFocus)
         return;
     m_followsFocus = true;
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         // A press focuses what is under the pointer: moving it would turn the click into a miss.
-        if (!m_rowWidgetsInViewOnly || !now || QGuiApplication::mouseButtons() != Qt::NoButton)
+        if (!now || QGuiApplication::mouseButtons() != Qt::NoButton || !model())
+            return;
+        for (auto it = m_lent.cbegin(); it != m_lent.cend(); ++it) {
+            if (it.value() == now || it.value()->isAncestorOf(now)) {
+                scrollTo(model()->index(it.key(), modelColumn(), rootIndex()), EnsureVisible);
+                return;
+            }
+        }
+        if (!m_rowWidgetsInViewOnly)
             return;
         QWidget *row = now;
         while (row && row->parentWidget() != viewport())
             row = row->parentWidget();
-        if (!row || !model())
+        if (!row)
             return;
         for (int r = 0, n = model()->rowCount(rootIndex()); r < n; ++r) {
             const QModelIndex index = model()->index(r, modelColumn(), rootIndex());
@@ -380,6 +413,161 @@ void RefreshableListView::setPlacesRowWidgetsInViewOnly(bool on)
             }
         }
     });
+}
+
+void RefreshableListView::setRowWidgets(RowWidgets rowWidgets)
+{
+    releaseRowWidgets();
+    for (const QList<QWidget *> &idle : std::as_const(m_idle))
+        qDeleteAll(idle);
+    m_idle.clear();
+    m_kindOf.clear();
+    m_lender = std::move(rowWidgets);
+    followFocus();
+    lendRowWidgets();
+}
+
+QWidget *RefreshableListView::rowWidget(const QModelIndex &index) const
+{
+    if (QWidget *w = indexWidget(index))
+        return w;
+    return isRowLent(index) ? m_lent.value(index.row()) : nullptr;
+}
+
+bool RefreshableListView::isRowLent(const QModelIndex &index) const
+{
+    return index.isValid() && index.parent() == rootIndex() && index.column() == modelColumn()
+        && m_lent.contains(index.row());
+}
+
+QList<QPair<int, QWidget *>> RefreshableListView::lentRowWidgets() const
+{
+    QList<QPair<int, QWidget *>> out;
+    out.reserve(m_lent.size());
+    for (auto it = m_lent.cbegin(); it != m_lent.cend(); ++it)
+        out << qMakePair(it.key(), it.value());
+    return out;
+}
+
+void RefreshableListView::releaseRowWidgets()
+{
+    for (auto it = m_lent.cbegin(); it != m_lent.cend(); ++it) {
+        it.value()->hide();
+        m_idle[m_kindOf.value(it.value())].append(it.value());
+    }
+    m_lent.clear();
+}
+
+void RefreshableListView::lendRowWidgets()
+{
+    if (!m_lender.kind || !m_lender.make || !m_lender.show || !model() || m_lending)
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    auto rowIndex = [this](int r) { return model()->index(r, modelColumn(), rootIndex()); };
+    // Not laid out yet: the layout lends them.
+    if (rows > 0 && !visualRect(rowIndex(0)).isValid())
+        return;
+    m_lending = true;
+    // The rows reaching into view, and two beyond at either end: the next stop of the
+    // keys is always there, past a row that takes no keys.
+    int lo = 0, hi = rows;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (visualRect(rowIndex(mid)).bottom() < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int last = lo - 1;
+    const int bottom = viewport()->height();
+    while (last + 1 < rows && visualRect(rowIndex(last + 1)).top() < bottom)
+        ++last;
+    const int first = qMax(0, lo - 2);
+    last = qMin(rows - 1, last + 2);
+
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *grabber = QWidget::mouseGrabber();
+    auto held = [focus, grabber](QWidget *w) {
+        return (focus && (w == focus || w->isAncestorOf(focus))) || (grabber && (w == grabber || w->isAncestorOf(grabber)));
+    };
+    for (auto it = m_lent.begin(); it != m_lent.end();) {
+        if ((it.key() >= first && it.key() <= last) || held(it.value())) {
+            ++it;
+            continue;
+        }
+        it.value()->hide();
+        m_idle[m_kindOf.value(it.value())].append(it.value());
+        it = m_lent.erase(it);
+    }
+    for (int r = first; r <= last; ++r) {
+        if (m_lent.contains(r))
+            continue;
+        const QModelIndex index = rowIndex(r);
+        const int kind = m_lender.kind(index);
+        if (kind < 0)
+            continue;
+        QList<QWidget *> &idle = m_idle[kind];
+        QWidget *w = idle.isEmpty() ? nullptr : idle.takeLast();
+        if (!w) {
+            w = m_lender.make(kind);
+            if (!w)
+                continue;
+            w->setParent(viewport());
+            m_kindOf.insert(w, kind);
+        }
+        w->setGeometry(visualRect(index));
+        m_lender.show(w, index);
+        m_lent.insert(r, w);
+        placeInTabOrder(r, w);
+        w->show();
+    }
+    for (auto it = m_lent.cbegin(); it != m_lent.cend(); ++it) {
+        const QRect at = visualRect(rowIndex(it.key()));
+        if (it.value()->geometry() != at)
+            it.value()->setGeometry(at);
+    }
+    m_lending = false;
+}
+
+void RefreshableListView::placeInTabOrder(int row, QWidget *widget)
+{
+    auto stopsOf = [](QWidget *w) {
+        QList<QWidget *> stops;
+        if (w->focusPolicy() & Qt::TabFocus)
+            stops << w;
+        for (QWidget *c : w->findChildren<QWidget *>())
+            if (c->focusPolicy() & Qt::TabFocus)
+                stops << c;
+        return stops;
+    };
+    const QList<QWidget *> stops = stopsOf(widget);
+    if (stops.isEmpty())
+        return;
+    // After the last stop of the nearest row above that has one, else after the last
+    // stop before the list.
+    QWidget *previous = nullptr;
+    for (auto it = std::as_const(m_lent).lowerBound(row); it != m_lent.cbegin() && !previous;) {
+        --it;
+        if (it.key() < row && it.value() != widget) {
+            const QList<QWidget *> above = stopsOf(it.value());
+            if (!above.isEmpty())
+                previous = above.last();
+        }
+    }
+    if (!previous) {
+        for (QWidget *w = previousInFocusChain(); w && w != this; w = w->previousInFocusChain()) {
+            if (w->focusPolicy() != Qt::NoFocus && !isAncestorOf(w)) {
+                previous = w;
+                break;
+            }
+        }
+    }
+    if (!previous)
+        return;
+    for (QWidget *stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void RefreshableListView::placeRowWidgets(bool parkTheRest)
@@ -438,6 +626,7 @@ void RefreshableListView::doItemsLayout()
     // A layout made by the owner for the new width (its own row sizes) is not made again.
     m_laidOutWidth = viewport()->width();
     QListView::doItemsLayout();
+    lendRowWidgets();
 }
 
 void RefreshableListView::resizeEvent(QResizeEvent *event)
@@ -461,6 +650,7 @@ void RefreshableListView::scrollContentsBy(int dx, int dy)
         viewport()->update();
     } else {
         QListView::scrollContentsBy(dx, dy);
+        lendRowWidgets();
     }
     if (dy < 0)
         checkBottom();

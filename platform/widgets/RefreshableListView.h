@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QListView>
+#include <QMap>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
@@ -80,6 +82,25 @@ public:
     // A widget taking the focus out of view brings its row into view.
     void setPlacesRowWidgetsInViewOnly(bool on);
 
+    // Rows shown by widgets that exist only for the rows in view and some beyond (so the
+    // keys always find the next one): the widget of a row that leaves is hidden and
+    // shows the next row of its kind to come in, whatever the list's length. The widget
+    // holding the keys, or the mouse, stays with its row. `kind` tells which widget a
+    // row needs (-1: none), `make` builds one of a kind, `show` gives it its row; the
+    // rows' sizes are the model's. Tab follows the rows' order.
+    struct RowWidgets {
+        std::function<int(const QModelIndex &)> kind;
+        std::function<QWidget *(int kind)> make;
+        std::function<void(QWidget *, const QModelIndex &)> show;
+    };
+    void setRowWidgets(RowWidgets rowWidgets);
+    // The widget showing `index` now: its index widget or the one lent to it, else nullptr.
+    QWidget *rowWidget(const QModelIndex &index) const;
+    // Whether `index` is shown by a lent widget.
+    bool isRowLent(const QModelIndex &index) const;
+    // The rows shown by lent widgets now, with their widgets, in the rows' order.
+    QList<QPair<int, QWidget *>> lentRowWidgets() const;
+
 Q_SIGNALS:
     void pullToRefreshStateChanged(int state);
     void infiniteScrollingStateChanged(int state);
@@ -93,6 +114,13 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void wheelEvent(QWheelEvent *event) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+
+public Q_SLOTS:
+    void reset() override;
+
+protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -104,6 +132,10 @@ private:
     void layoutIndicators();
     void checkBottom();
     void placeRowWidgets(bool parkTheRest);
+    void followFocus();
+    void lendRowWidgets();
+    void releaseRowWidgets();
+    void placeInTabOrder(int row, QWidget *widget);
 
     std::function<void()> m_pullHandler;
     std::function<void()> m_infiniteHandler;
@@ -131,6 +163,11 @@ private:
     bool m_followsFocus = false;
     QList<QPointer<QWidget>> m_shownRowWidgets;
     QSet<const QObject *> m_rowWidgets; // every row widget, as of the last layout
+    RowWidgets m_lender;
+    QMap<int, QWidget *> m_lent;               // row -> the widget showing it
+    QHash<int, QList<QWidget *>> m_idle;       // kind -> widgets showing no row
+    QHash<const QWidget *, int> m_kindOf;
+    bool m_lending = false;
 };
 
 } // namespace jr

@@ -11,6 +11,7 @@
 #include "platform/widgets/RefreshableListView.h"
 #include "tests/course_screens/CourseScreenTestSupport.h"
 #include "tests/news_screens/NewsScreenTestSupport.h"
+#include "tests/support/AccessibleCheck.h"
 #include "tests/support/TestIsolation.h"
 
 #include "ui/views/JRScrollMenu.h"
@@ -68,14 +69,31 @@ class TstClassGrid : public QObject {
         return grid;
     }
 
-    // Every card of the grid, package by package.
-    static QList<JRLearnMenuCell *> allCards(JRLearnClassViewController *grid)
+    // The cards of one package, its header brought into view with them.
+    static QList<JRLearnMenuCell *> cardsOf(JRLearnClassViewController *grid, int section)
     {
+        grid->categoryCurrentRow(section);
         QList<JRLearnMenuCell *> cards;
-        for (int s = 0; s < JRLearningManger::sharedInstance().learnningInfoCount(); ++s)
-            for (int r = 0; grid->cardAt(s, r); ++r)
-                cards << grid->cardAt(s, r);
+        for (int r = 0; grid->cardAt(section, r); ++r)
+            cards << grid->cardAt(section, r);
         return cards;
+    }
+
+    // Where every card of the grid goes in the keys' order: package, then class.
+    static QList<QPair<int, int>> cardOrder()
+    {
+        QList<QPair<int, int>> order;
+        const auto &packages = JRLearningManger::sharedInstance().packages();
+        for (int s = 0; s < packages.size(); ++s)
+            for (int r = 0; r < qMax<int>(1, int(packages.at(s)->learningClassCourses().size())); ++r)
+                order << qMakePair(s, r);
+        return order;
+    }
+
+    // How many cards and headers the grid holds as widgets, shown or not.
+    static int widgetsHeld(JRLearnClassViewController *grid)
+    {
+        return int(grid->findChildren<JRLearnMenuCell *>().size() + grid->findChildren<JRLearnOnlineHeaderView *>().size());
     }
 
     // The names a screen reader finds under the window, walking its accessibility tree.
@@ -192,7 +210,8 @@ private Q_SLOTS:
             return w->mapTo(list->viewport(), QPoint(w->width(), 0)).x() <= list->viewport()->width();
         };
         QVERIFY(grid->findChild<QAbstractItemView *>()->verticalScrollBar()->isVisible());
-        QTRY_VERIFY(rightEdgeInView(grid->cardAt(0, 2)));
+        grid->categoryCurrentRow(0);
+        QTRY_VERIFY(grid->cardAt(0, 2) && rightEdgeInView(grid->cardAt(0, 2)));
         QVERIFY(rightEdgeInView(grid->headerAt(0)->validLable()));
 
         // The picture address of a half-width card is rewritten once, in the data.
@@ -200,9 +219,11 @@ private Q_SLOTS:
         QVERIFY2(cls->classImageUrl().endsWith(QStringLiteral("_ios@2x.jpg")), qPrintable(cls->classImageUrl()));
         QCOMPARE(cls->classImageUrl().count(QStringLiteral("_ios@")), 1);
         QCOMPARE(cls->imageUnit(), QStringLiteral("_2"));
+        grid->categoryCurrentRow(five);
         QCOMPARE(grid->cardAt(five, 0)->accessibleName(), cls->className());
 
         // A package without classes shows one placeholder card.
+        grid->categoryCurrentRow(6);
         JRLearnMenuCell *placeholder = grid->cardAt(6, 0);
         QVERIFY(placeholder);
         QCOMPARE(placeholder->accessibleName(), QString::fromUtf8("该系列还不存在课件班"));
@@ -237,11 +258,11 @@ private Q_SLOTS:
         Stage stage(tab);
         JRLearnClassViewController *grid = showGrid(stage, tab);
         QVERIFY(grid);
-        JRLearnMenuCell *card = grid->cardAt(section, 0);
-        QVERIFY(card);
         grid->collectionView()->scrollTo(grid->collectionView()->model()->index(0, 0));
         grid->categoryCurrentRow(section);
         QTest::qWait(50);
+        JRLearnMenuCell *card = grid->cardAt(section, 0);
+        QVERIFY(card);
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
         QCOMPARE(hudText(), QString::fromUtf8("正在加载.."));
         QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 15000);
@@ -493,19 +514,25 @@ private Q_SLOTS:
 
         // Every card within the list, 10 from its sides.
         QTRY_VERIFY(inViewport(grid, grid->cardAt(0, 0)).right() < viewport->width());
-        for (JRLearnMenuCell *card : allCards(grid)) {
-            const QRect r = inViewport(grid, card);
-            QVERIFY2(r.left() >= 10 && r.right() + 1 <= viewport->width() - 10 + 1,
-                     qPrintable(QStringLiteral("%1 at %2..%3 in %4").arg(card->accessibleName()).arg(r.left())
-                                    .arg(r.right()).arg(viewport->width())));
+        for (int s = 0; s < 7; ++s) {
+            const QList<JRLearnMenuCell *> cards = cardsOf(grid, s);
+            QVERIFY(!cards.isEmpty());
+            for (JRLearnMenuCell *card : cards) {
+                const QRect r = inViewport(grid, card);
+                QVERIFY2(r.left() >= 10 && r.right() + 1 <= viewport->width() - 10 + 1,
+                         qPrintable(QStringLiteral("%1 at %2..%3 in %4").arg(card->accessibleName()).arg(r.left())
+                                        .arg(r.right()).arg(viewport->width())));
+            }
         }
 
         // The phone's proportions: 300, 145 and 96.5 wide for 300 between the insets; in a
         // wide column the cards grow higher with them.
         const int five = 5, single = 4;
-        JRLearnMenuCell *first = grid->cardAt(five, 0);
         const qreal content = viewport->width() - 20;
+        grid->categoryCurrentRow(single);
         QVERIFY(qAbs(grid->cardAt(single, 0)->width() - content) <= 1);
+        grid->categoryCurrentRow(five);
+        JRLearnMenuCell *first = grid->cardAt(five, 0);
         if (wide) {
             QVERIFY2(first->height() > 100, qPrintable(QString::number(first->height())));
         } else {
@@ -520,6 +547,7 @@ private Q_SLOTS:
         // Every line is full: its last card ends where its package's date ends, but for the
         // phone's own 5 points (two half cards fill 295 of its 300).
         for (int s = 0; s < 7; ++s) {
+            cardsOf(grid, s);
             JRLearnOnlineHeaderView *header = grid->headerAt(s);
             QLabel *date = header->validLable();
             const int dateRight = date->mapTo(header, QPoint(date->width(), 0)).x();
@@ -552,7 +580,9 @@ private Q_SLOTS:
         QVERIFY(grid);
         QTRY_VERIFY(grid->headerAt(0)->width() >= grid->collectionView()->viewport()->width() - 1);
         for (int s = 0; s < 7; ++s) {
+            grid->categoryCurrentRow(s);
             JRLearnOnlineHeaderView *header = grid->headerAt(s);
+            QVERIFY(header);
             QLabel *name = header->categoryLable();
             const QString full = header->accessibleName();
             const QString shown = name->text();
@@ -565,6 +595,7 @@ private Q_SLOTS:
             QVERIFY(name->geometry().right() < header->validLable()->geometry().left());
         }
         // The longest demo name has room for the whole of it on two lines at every width.
+        grid->categoryCurrentRow(0);
         QCOMPARE(grid->headerAt(0)->categoryLable()->text(), QString::fromUtf8("2026年银行从业资格全科通关班"));
         if (size.width() >= 1280)
             QCOMPARE(grid->headerAt(0)->height(), 30);
@@ -813,18 +844,108 @@ private Q_SLOTS:
         QVERIFY(grid);
         QApplication::setActiveWindow(&stage.window);
         QVERIFY(QTest::qWaitForWindowActive(&stage.window));
-        const QList<JRLearnMenuCell *> cards = allCards(grid);
-        QVERIFY(cards.size() > 10);
-        cards.first()->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(cards.first()->hasFocus());
+        const QList<QPair<int, int>> order = cardOrder();
+        QVERIFY(order.size() > 10);
+        grid->categoryCurrentRow(0);
+        JRLearnMenuCell *first = grid->cardAt(0, 0);
+        QVERIFY(first);
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus());
         const QRect rows = grid->collectionView()->viewport()->rect();
-        for (int i = 1; i < cards.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cards.at(i)));
-            QVERIFY2(rows.contains(inViewport(grid, cards.at(i))),
-                     qPrintable(QStringLiteral("%1: %2 at %3 in %4").arg(i).arg(cards.at(i)->accessibleName())
-                                    .arg(inViewport(grid, cards.at(i)).y()).arg(rows.height())));
+        auto reachedBy = [&](Qt::Key key, int i) -> QString {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            JRLearnMenuCell *card = grid->cardAt(order.at(i).first, order.at(i).second);
+            const QString where = QStringLiteral("%1 (%2, %3)").arg(i).arg(order.at(i).first).arg(order.at(i).second);
+            if (!card || QApplication::focusWidget() != card)
+                return where + QStringLiteral(": the keys are elsewhere");
+            if (!rows.contains(inViewport(grid, card)))
+                return where + QStringLiteral(": %1 at %2 in %3").arg(card->accessibleName())
+                                   .arg(inViewport(grid, card).y()).arg(rows.height());
+            return QString();
+        };
+        for (int i = 1; i < order.size(); ++i) {
+            const QString miss = reachedBy(Qt::Key_Tab, i);
+            QVERIFY2(miss.isEmpty(), qPrintable(miss));
         }
+        // And back to the first, card by card.
+        for (int i = int(order.size()) - 2; i >= 0; --i) {
+            const QString miss = reachedBy(Qt::Key_Backtab, i);
+            QVERIFY2(miss.isEmpty(), qPrintable(miss));
+        }
+    }
+
+    // Ten thousand classes more, six a package: the grid holds widgets for the lines in
+    // view only, and its last package reads, takes the keys and opens as the first does.
+    void tenThousandClasses()
+    {
+        TestServer big;
+        QVERIFY(big.isRunning());
+        QVERIFY(big.addClasses(10000, 6));
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(big.baseUrl()));
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY(tab->gridController());
+        JRLearnClassViewController *grid = tab->gridController();
+        // 1666 packages of six, one of four.
+        const int packages = 7 + 1667;
+        QTRY_VERIFY_WITH_TIMEOUT(JRLearningManger::sharedInstance().learnningInfoCount() == packages && grid->cardAt(0, 0),
+                                 60000);
+        QVERIFY2(widgetsHeld(grid) < 80, qPrintable(QString::number(widgetsHeld(grid))));
+
+        const int last = packages - 1;
+        grid->categoryCurrentRow(last);
+        QTRY_VERIFY(grid->headerAt(last) && grid->cardAt(last, 3));
+        QVERIFY(!grid->cardAt(last, 4));
+        QVERIFY(!grid->cardAt(0, 0));
+        QCOMPARE(grid->headerAt(last)->accessibleName(), QString::fromUtf8("金融从业资格进阶班（第1674期）"));
+        QCOMPARE(grid->headerAt(last)->validLable()->text(), QString::fromUtf8("有效期:2027-12-31"));
+        QCOMPARE(grid->cardAt(last, 3)->accessibleName(), QString::fromUtf8("进阶专题10000：真题演练"));
+        QVERIFY(grid->cardAt(last, 3)->isVisible());
+        QVERIFY(grid->collectionView()->viewport()->rect().contains(inViewport(grid, grid->cardAt(last, 3))));
+        QVERIFY2(widgetsHeld(grid) < 80, qPrintable(QString::number(widgetsHeld(grid))));
+        QVERIFY(jr::test::unnamedControls(grid).isEmpty());
+
+        // A reader finds the card in the grid's tree: its line is one row.
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(grid->collectionView());
+        QAccessibleInterface *card = QAccessible::queryAccessibleInterface(grid->cardAt(last, 3));
+        bool reached = false;
+        for (int i = list->childCount() - 1; i >= 0 && !reached; --i)
+            if (QAccessibleInterface *line = list->child(i))
+                for (int k = 0; k < line->childCount(); ++k)
+                    reached = reached || line->child(k) == card;
+        QVERIFY(reached);
+
+        // The keys walk from the package before into the last one, each card in view.
+        QApplication::setActiveWindow(&stage.window);
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        grid->categoryCurrentRow(last - 1);
+        JRLearnMenuCell *from = grid->cardAt(last - 1, 0);
+        QVERIFY(from);
+        from->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(from->hasFocus());
+        QList<QPair<int, int>> walk;
+        for (int r = 1; r < 6; ++r)
+            walk << qMakePair(last - 1, r);
+        for (int r = 0; r < 4; ++r)
+            walk << qMakePair(last, r);
+        for (const auto &to : walk) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            JRLearnMenuCell *now = grid->cardAt(to.first, to.second);
+            QVERIFY2(now && QApplication::focusWidget() == now, qPrintable(QStringLiteral("%1, %2").arg(to.first).arg(to.second)));
+            QVERIFY(grid->collectionView()->viewport()->rect().contains(inViewport(grid, now)));
+        }
+
+        // A tap on the last card opens the last class.
+        JRLearnMenuCell *tapped = grid->cardAt(last, 3);
+        QTest::mouseClick(tapped, Qt::LeftButton, {}, tapped->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 15000);
+        const JRVideoOpenRequest &r = m_opened.first();
+        QVERIFY(r.courseManager);
+        QCOMPARE(r.courseManager->ClassName(), QString::fromUtf8("进阶专题10000：真题演练"));
+        QCOMPARE(r.courseManager->numbersOfInfoCount(), 2u);
+        QTRY_COMPARE(hudText(), QString());
+        JRLearningManger::sharedInstance().clearLearnningInfoData();
     }
 
     // A card tapped while the server cannot be reached says why it opened nothing.
