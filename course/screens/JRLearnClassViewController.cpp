@@ -566,8 +566,10 @@ void JRLearnClassViewController::viewDidLoad()
     // would narrow it under cards already laid out.
     m_collectionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_collectionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_collectionView->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_collectionView->viewport()->setAutoFillBackground(false);
+    // The rows stand on the screen's own ground, painted by the list itself: a scroll
+    // then moves what is drawn and paints only the strip coming into view.
+    m_collectionView->viewport()->setBackgroundRole(QPalette::Window);
+    m_collectionView->viewport()->setAutoFillBackground(true);
     m_collectionView->setAccessibleName(QString::fromUtf8("我的课程"));
     // Headers and cards are widgets lent to the lines in view.
     QPointer<JRLearnClassViewController> self(this);

@@ -490,12 +490,15 @@ void RefreshableListView::lendRowWidgets()
     auto held = [focus, grabber](QWidget *w) {
         return (focus && (w == focus || w->isAncestorOf(focus))) || (grabber && (w == grabber || w->isAncestorOf(grabber)));
     };
+    // A widget leaving its row is hidden only if no row coming in takes it: hiding and
+    // showing it again costs more than the rest of its move.
+    QList<QWidget *> released;
     for (auto it = m_lent.begin(); it != m_lent.end();) {
         if ((it.key() >= first && it.key() <= last) || held(it.value())) {
             ++it;
             continue;
         }
-        it.value()->hide();
+        released << it.value();
         m_idle[m_kindOf.value(it.value())].append(it.value());
         it = m_lent.erase(it);
     }
@@ -519,7 +522,12 @@ void RefreshableListView::lendRowWidgets()
         m_lender.show(w, index);
         m_lent.insert(r, w);
         placeInTabOrder(r, w);
-        w->show();
+        if (w->isHidden())
+            w->show();
+    }
+    for (QWidget *w : std::as_const(released)) {
+        if (m_idle.value(m_kindOf.value(w)).contains(w))
+            w->hide();
     }
     for (auto it = m_lent.cbegin(); it != m_lent.cend(); ++it) {
         const QRect at = visualRect(rowIndex(it.key()));

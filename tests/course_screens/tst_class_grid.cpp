@@ -8,6 +8,7 @@
 #include "course/screens/JRLearnOnlineController.h"
 #include "platform/core/NotificationCenter.h"
 
+#include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "tests/course_screens/CourseScreenTestSupport.h"
 #include "tests/news_screens/NewsScreenTestSupport.h"
@@ -871,6 +872,51 @@ private Q_SLOTS:
         for (int i = int(order.size()) - 2; i >= 0; --i) {
             const QString miss = reachedBy(Qt::Key_Backtab, i);
             QVERIFY2(miss.isEmpty(), qPrintable(miss));
+        }
+    }
+
+    // A scroll moves what the grid has drawn: only cards reaching into the strip that comes
+    // into view are painted again, as in a plain list.
+    void scrollPaintsOnlyWhatComesIntoView()
+    {
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        QWidget *rows = grid->collectionView()->viewport();
+        const QList<JRLearnMenuCell *> cards = grid->findChildren<JRLearnMenuCell *>();
+        // The pull's header gone and the pictures in: nothing else comes to paint.
+        QTRY_VERIFY(rows->y() == 0 && std::none_of(cards.begin(), cards.end(), [](JRLearnMenuCell *card) {
+                        return card->item()
+                            && jr::ImageLoader::shared()->isDownloading(QUrl(card->item()->classImageUrl()));
+                    }));
+        QCoreApplication::sendPostedEvents();
+        struct PaintCounter : QObject {
+            QSet<QObject *> painted;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted.insert(watched);
+                return false;
+            }
+        } counter;
+        for (JRLearnMenuCell *card : cards)
+            card->installEventFilter(&counter);
+        QScrollBar *bar = grid->collectionView()->verticalScrollBar();
+        // The first step may still carry what the load left to paint.
+        bar->setValue(bar->value() + 12);
+        QCoreApplication::sendPostedEvents();
+        for (int step = 0; step < 5; ++step) {
+            counter.painted.clear();
+            bar->setValue(bar->value() + 12);
+            QCoreApplication::sendPostedEvents();
+            int inView = 0;
+            for (JRLearnMenuCell *card : cards)
+                inView += card->isVisible() && rows->rect().intersects(inViewport(grid, card)) ? 1 : 0;
+            QVERIFY2(inView >= 6, qPrintable(QString::number(inView)));
+            // The strip 12 points high at the bottom reaches one line of cards at most.
+            QVERIFY2(counter.painted.size() <= 3, qPrintable(QStringLiteral("%1 of %2 cards painted")
+                                                                 .arg(counter.painted.size()).arg(inView)));
         }
     }
 
