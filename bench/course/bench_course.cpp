@@ -1,31 +1,55 @@
-// An open-class category of 5,000 classes and a learning centre of 300 packages: time
-// per painted frame of the class list and of the package grid while scrolling (goal:
-// under 16 ms), pictures read through file:// like any address, each beside a plain
-// QListView of the same rows (same texts and pictures, same row heights, same window)
-// scrolled and painted the same way in the same loop.
+// The open-class list of a category and the package grid of the online-study tab, each
+// beside a plain QListView of the same rows (same heights, texts and picture sizes, in
+// the same window) in the same run, taking turns at going first round by round:
+//  - natural scrolling: the bar moved every 16 ms and the posted updates sent, so the
+//    window paints what a scroll leaves to paint (a moved picture and the strip coming
+//    into view where the rows can be moved, all of the list where they cannot);
+//  - whole frames: the list moved and its viewport repainted whole, every frame;
+//  - a page of ten open classes added at the end of a list of 10 and of 10,000 rows;
+//  - the grid's first showing: the tap on the tab's page to its first packages
+//    painted, with 10,000 more classes (six a package) in the stand-in.
+// Pictures are read through file:// like any address (the grid's from the stand-in).
+#include "account/core/JRCenterInfo.h"
 #include "bench/GuiBenchmarkMain.h"
+#include "course/core/CourseResult.h"
 #include "course/core/JRLearningManger.h"
 #include "course/screens/JRLearnClassViewController.h"
 #include "course/screens/JROpenClassMenuController.h"
+#include "net/AFWebServiceClient.h"
+#include "net/JRReachabilityManger.h"
 #include "platform/widgets/RefreshableListView.h"
+#include "tests/support/TestServer.h"
 #include "ui/core/JRStringCipher.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
-#include <QPainter>
 #include <QListView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int kClasses = 5000;
+constexpr int kFrameMs = 16;
+constexpr int kFramesPerRound = 40;
 QString g_pictures;
+
+QString pictureFile(int i)
+{
+    return QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i % 24));
+}
+
+QString pictureAddress(int i)
+{
+    return QUrl::fromLocalFile(pictureFile(i)).toString();
+}
 
 void makePictures()
 {
@@ -35,29 +59,126 @@ void makePictures()
     for (int i = 0; i < 24; ++i) {
         QImage image(320, 180, QImage::Format_RGB32);
         image.fill(colours[i % 7]);
-        image.save(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i)));
+        image.save(pictureFile(i));
     }
 }
 
-JROpenClassCourseItemPtr category()
+template<typename Work>
+double micros(Work &&work)
 {
-    auto item = std::make_shared<JROpenClassCourseItem>();
-    item->setSubjectId(QStringLiteral("1"));
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e3;
+}
+
+// ---- scrolling ------------------------------------------------------------------
+
+// One frame of natural scrolling: the bar moved, the updates this posted sent (the
+// window paints and flushes what the move left to paint), then what arrived meanwhile.
+void naturalFrame(QAbstractScrollArea *list, int value)
+{
+    list->verticalScrollBar()->setValue(value);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// One frame painted whole: the bar moved and the viewport repainted through the window.
+void wholeFrame(QAbstractScrollArea *list, int value)
+{
+    list->verticalScrollBar()->setValue(value);
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
+// Scrolls a list from top to bottom once, three screens a frame: what is prepared when a
+// row is first shown (its picture fitted, its texts laid out) is then in place, as the
+// anchor's pictures are.
+void scrollThroughOnce(QAbstractScrollArea *list)
+{
+    QScrollBar *bar = list->verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += list->viewport()->height() * 3)
+        wholeFrame(list, value);
+    wholeFrame(list, 0);
+}
+
+// Rounds of frames of two lists (0: ours, 1: the anchor): each round starts both at the
+// same place (a different one every round) and moves them `step` a frame, a frame every
+// 16 ms when `natural`, every frame painted whole otherwise. A round's figure is the mean
+// frame in microseconds; the per-round ratios are reported with their spread.
+void scrollRounds(benchmark::State &state, QAbstractScrollArea *ours, QAbstractScrollArea *plain, int step,
+                  bool natural, const std::function<void()> &afterOurs = {})
+{
+    const int maximum = qMin(ours->verticalScrollBar()->maximum(), plain->verticalScrollBar()->maximum());
+    if (maximum <= step * kFramesPerRound) {
+        jrbench::fail(state, "the lists are too short to scroll");
+        return;
+    }
+    jrbench::Rounds rounds(2);
+    int round = 0;
+    std::vector<double> worst(2, 0);
+    for (auto _ : state) {
+        // Spread over the whole list, the same places for both.
+        const int from = int((qint64(round) * 7919 * step) % (maximum - step * kFramesPerRound));
+        ++round;
+        rounds.run([&](int which) {
+            QAbstractScrollArea *list = which == 0 ? ours : plain;
+            list->verticalScrollBar()->setValue(from);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            double total = 0;
+            for (int frame = 1; frame <= kFramesPerRound; ++frame) {
+                QElapsedTimer clock;
+                clock.start();
+                const double took = micros([&] {
+                    if (natural)
+                        naturalFrame(list, from + frame * step);
+                    else
+                        wholeFrame(list, from + frame * step);
+                    if (which == 0 && afterOurs)
+                        afterOurs();
+                });
+                total += took;
+                worst[size_t(which)] = std::max(worst[size_t(which)], took);
+                if (natural && clock.elapsed() < kFrameMs)
+                    QThread::msleep(ulong(kFrameMs - clock.elapsed()));
+            }
+            return total / kFramesPerRound;
+        });
+    }
+    rounds.reportSpread(state, 0, "ours_us");
+    rounds.reportSpread(state, 1, "qlistview_us");
+    rounds.reportRatio(state, 0, 1);
+    state.counters["worst_ratio"] = jrbench::ratioOf(worst[0], worst[1]);
+    state.counters["goal_ms"] = kFrameMs;
+}
+
+// ---- the open-class list ----------------------------------------------------------
+
+QVariantList openClassRecords(int from, int count)
+{
     QVariantList records;
-    records.reserve(kClasses);
-    for (int i = 0; i < kClasses; ++i) {
+    records.reserve(count);
+    for (int i = from; i < from + count; ++i) {
         const QString name = QStringLiteral("银行从业：个人理财核心考点精讲（第%1讲）").arg(i + 1);
         records << QVariantMap{
             {"CourseId", QString::number(100000 + i)},
             {"CourseName", JRStringCipher::encodeText(name)},
             {"Description", JRStringCipher::encodeText(QStringLiteral("带你掌握核心考点"))},
-            {"Image", QUrl::fromLocalFile(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i % 24))).toString()},
+            {"Image", pictureAddress(i)},
             {"PublishDate", QStringLiteral("2026-%1-15").arg(1 + i % 12, 2, 10, QLatin1Char('0'))},
             {"Hours", QString::number(30 + 5 * (i % 6))},
             {"IsFree", i % 4 == 3 ? QStringLiteral("2") : QStringLiteral("1")},
         };
     }
-    item->addOpenClassCoursesWithSubjectId(QStringLiteral("1"), records);
+    return records;
+}
+
+JROpenClassCourseItemPtr category(int classes)
+{
+    auto item = std::make_shared<JROpenClassCourseItem>();
+    item->setSubjectId(QStringLiteral("1"));
+    item->addOpenClassCoursesWithSubjectId(QStringLiteral("1"), openClassRecords(0, classes));
     return item;
 }
 
@@ -73,204 +194,357 @@ struct PhoneWindow {
         box->setContentsMargins(0, top, 0, 0);
         box->addWidget(view);
         window.resize(375, 603);
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     }
 };
+
+QList<QIcon> &plainPictures()
+{
+    static QList<QIcon> icons = [] {
+        QList<QIcon> out;
+        for (int i = 0; i < 24; ++i)
+            out << QIcon(QPixmap::fromImage(
+                QImage(pictureFile(i)).scaled(145, 95, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+        return out;
+    }();
+    return icons;
+}
+
+QStandardItem *plainOpenClassRow(int i)
+{
+    auto *row = new QStandardItem(plainPictures().at(i % 24),
+                                  QStringLiteral("银行从业：个人理财核心考点精讲（第%1讲）\n2026-%2-15 | %3 分钟")
+                                      .arg(i + 1)
+                                      .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                      .arg(30 + 5 * (i % 6)));
+    row->setSizeHint(QSize(375, JROpenClassCell::kRowHeight));
+    return row;
+}
 
 // The anchor: the same rows in a plain list with the stock delegate, as high as ours,
 // with the same picture size and the same texts (name, date, length).
 struct PlainList : PhoneWindow {
-    PlainList() : PhoneWindow(6)
+    explicit PlainList(int classes) : PhoneWindow(6)
     {
-        QList<QIcon> icons;
-        for (int i = 0; i < 24; ++i)
-            icons << QIcon(QPixmap::fromImage(QImage(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i)))
-                                                  .scaled(145, 95, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
-        for (int i = 0; i < kClasses; ++i) {
-            auto *row = new QStandardItem(icons.at(i % 24),
-                                          QStringLiteral("银行从业：个人理财核心考点精讲（第%1讲）\n2026-%2-15 | %3 分钟")
-                                              .arg(i + 1)
-                                              .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                              .arg(30 + 5 * (i % 6)));
-            row->setSizeHint(QSize(375, JROpenClassCell::kRowHeight));
-            model.appendRow(row);
-        }
+        for (int i = 0; i < classes; ++i)
+            model.appendRow(plainOpenClassRow(i));
         view->setIconSize(QSize(145, 95));
         view->setWordWrap(true);
         view->setUniformItemSizes(true);
-        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         view->setModel(&model);
         window.show();
     }
 };
 
-// One frame of a scrolled list as its window shows it: the list moved one step (wrapping
-// at the end), repainted whole through the window's backing store, then what arrived
-// meanwhile (pictures that finished loading). Both lists of a benchmark go through it, so
-// each repaints the same area on every frame, see-through rows or not.
-void scrollAndPaint(QAbstractScrollArea *list, int step, int &value)
-{
-    QScrollBar *bar = list->verticalScrollBar();
-    value += step;
-    if (value >= bar->maximum())
-        value = 0;
-    bar->setValue(value);
-    list->viewport()->repaint();
-    QCoreApplication::processEvents();
-}
-
-// Scrolls a list from top to bottom once, three screens a frame: what is prepared when a
-// row is first shown (its picture fitted to it, its texts laid out) is then in place, as
-// the anchor's pictures are, and the frames timed are those of steady scrolling.
-void scrollThroughOnce(QAbstractScrollArea *list)
-{
-    int value = 0;
-    for (int frame = 0; value != 0 || frame == 0; ++frame)
-        scrollAndPaint(list, list->viewport()->height() * 3, value);
-}
-
-// Steady scrolling (a third of a row, or three screens, per frame), wrapping at the end.
-void BM_OpenClassListScrollFrame(benchmark::State &state)
-{
+struct OpenClassRig {
     JROpenClassMenuController screen;
-    screen.resize(375, 603);
-    screen.setCourseItem(category());
-    screen.show();
     PlainList plain;
-    QCoreApplication::processEvents();
-    jr::RefreshableListView *list = screen.openClassList();
-    scrollThroughOnce(list);
-    list->stopAnimating();
-    scrollThroughOnce(plain.view);
-    const int step = int(state.range(0));
-    int value = 0, plainValue = 0;
-    jrbench::PairedClock clock;
-    for (auto _ : state) {
-        clock.subject([&] {
-            scrollAndPaint(list, step, value);
-            list->stopAnimating();
-        });
-        clock.anchor([&] { scrollAndPaint(plain.view, step, plainValue); });
+    explicit OpenClassRig(int classes) : plain(classes)
+    {
+        screen.resize(375, 603);
+        screen.setCourseItem(category(classes));
+        screen.show();
+        QCoreApplication::processEvents();
+        scrollThroughOnce(screen.openClassList());
+        screen.openClassList()->stopAnimating();
+        scrollThroughOnce(plain.view);
     }
-    clock.report(state, "plain_list_ms", "ours_ms");
-    state.counters["plain_list_ms"] = clock.anchorMicros() / 1e3;
-    state.counters["ours_ms"] = clock.subjectMicros() / 1e3;
-    state.counters["rows"] = screen.listModel()->rowCount();
-    state.counters["goal_ms"] = 16;
-}
-BENCHMARK(BM_OpenClassListScrollFrame)->Arg(35)->Arg(1800)->Unit(benchmark::kMillisecond);
+};
 
-constexpr int kPackages = 300;
-
-QString pictureAddress(int i)
+// Natural scrolling, a finger's pace (12 points a frame), at 35 and 10,000 rows.
+void BM_OpenClassListNaturalScroll(benchmark::State &state)
 {
-    return QUrl::fromLocalFile(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i % 24))).toString();
+    OpenClassRig rig(int(state.range(0)));
+    jr::RefreshableListView *list = rig.screen.openClassList();
+    scrollRounds(state, list, rig.plain.view, 12, true, [list] { list->stopAnimating(); });
+    state.counters["rows"] = rig.screen.listModel()->rowCount();
 }
+BENCHMARK(BM_OpenClassListNaturalScroll)->Arg(35)->Arg(10000)->Iterations(9)->Unit(benchmark::kMillisecond);
 
-// Packages of 0 to 6 classes each, as the centre's demo account has them.
-QList<JRLearningClassItemPtr> packages()
+// Every frame painted whole (a third of a row, or three screens, a frame).
+void BM_OpenClassListWholeFrames(benchmark::State &state)
+{
+    OpenClassRig rig(int(state.range(1)));
+    jr::RefreshableListView *list = rig.screen.openClassList();
+    scrollRounds(state, list, rig.plain.view, int(state.range(0)), false, [list] { list->stopAnimating(); });
+    state.counters["rows"] = rig.screen.listModel()->rowCount();
+}
+BENCHMARK(BM_OpenClassListWholeFrames)
+    ->Args({35, 10000})
+    ->Args({1800, 10000})
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
+
+// A page of ten classes arriving at the end of a list of `range(0)` rows shown at its
+// end: the rows added, laid out and the window painted, beside ten rows appended to
+// the plain list the same way.
+void BM_OpenClassPageAdded(benchmark::State &state)
+{
+    const int held = int(state.range(0));
+    OpenClassRig rig(held);
+    JROpenClassMenuController &screen = rig.screen;
+    JROpenClassCourseItemPtr item = screen.courseItem();
+    jr::RefreshableListView *list = screen.openClassList();
+    jrbench::Rounds rounds(2);
+    int page = 0;
+    for (auto _ : state) {
+        const int from = held + page * 10;
+        ++page;
+        const QVariantList records = openClassRecords(from, 10);
+        rounds.run([&](int which) {
+            QAbstractScrollArea *area = which == 0 ? static_cast<QAbstractScrollArea *>(list) : rig.plain.view;
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return micros([&] {
+                if (which == 0) {
+                    item->addOpenClassCoursesWithSubjectId(QStringLiteral("1"), records);
+                    screen.listModel()->reload();
+                } else {
+                    for (int i = from; i < from + 10; ++i)
+                        rig.plain.model.appendRow(plainOpenClassRow(i));
+                }
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            });
+        });
+    }
+    rounds.reportSpread(state, 0, "ours_us");
+    rounds.reportSpread(state, 1, "qlistview_us");
+    rounds.reportRatio(state, 0, 1);
+    state.counters["rows"] = screen.listModel()->rowCount();
+}
+BENCHMARK(BM_OpenClassPageAdded)->Arg(10)->Arg(10000)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// ---- the package grid -------------------------------------------------------------
+
+// Packages of 0 to 6 classes each, as the centre's demo account has them, `classes` in all.
+QList<JRLearningClassItemPtr> packages(int classes)
 {
     QList<JRLearningClassItemPtr> out;
-    int picture = 0;
-    for (int p = 0; p < kPackages; ++p) {
+    int made = 0;
+    for (int p = 0; made < classes; ++p) {
         auto package = std::make_shared<JRLearningClassItem>();
         package->setProductId(QString::number(9000 + p));
         package->setProductName(QStringLiteral("2026年银行从业资格全科通关班（第%1期）").arg(p + 1));
         package->setValidateDate(QStringLiteral("2027-06-30"));
-        QVariantList classes;
-        for (int c = 0; c < p % 7; ++c)
-            classes << QVariantMap{{"ClassId", QString::number(p * 10 + c)},
-                                   {"ClassName", JRStringCipher::encodeText(QStringLiteral("个人理财核心考点精讲（%1）").arg(c + 1))},
-                                   {"Image", pictureAddress(picture++)}};
-        package->addlearningClassCoursesWithProductName(package->ProductName(), classes);
+        QVariantList list;
+        for (int c = 0; c < p % 7 && made < classes; ++c, ++made)
+            list << QVariantMap{{"ClassId", QString::number(p * 10 + c)},
+                                {"ClassName", JRStringCipher::encodeText(QStringLiteral("个人理财核心考点精讲（%1）").arg(c + 1))},
+                                {"Image", pictureAddress(made)}};
+        package->addlearningClassCoursesWithProductName(package->ProductName(), list);
         out << package;
     }
     return out;
 }
 
-// The anchor of the grid: a plain list of its lines, each as high as the grid's, a
-// package's name and date on its header line, a card line showing its classes' pictures
-// at their card sizes side by side with their names under them.
+// The anchor of the grid: a plain list of its lines, each as high as the grid's: a
+// package's name and date on its header line; a card line showing its classes' pictures
+// at their card sizes side by side (one picture of the line) with their names under them.
 struct PlainLines : PhoneWindow {
+    QHash<QString, QPixmap> strips;
+
     explicit PlainLines(JRLearnClassViewController &grid) : PhoneWindow(0)
     {
+        const QAbstractItemModel *rows = grid.collectionView()->model();
+        const int width = grid.collectionView()->viewport()->width();
+        QHash<QString, JRLearningClassItemPtr> byName;
+        for (const JRLearningClassItemPtr &package : JRLearningManger::sharedInstance().packages())
+            byName.insert(package->ProductName(), package);
         QHash<QString, QImage> pictures;
-        const auto &all = JRLearningManger::sharedInstance().packages();
-        for (int s = 0; s < all.size(); ++s) {
-            const JRLearnOnlineHeaderView *header = grid.headerAt(s);
-            auto *title = new QStandardItem(all.at(s)->ProductName() + QStringLiteral("  有效期:") + all.at(s)->ValidateDate());
-            title->setSizeHint(QSize(grid.collectionView()->viewport()->width(), header ? header->height() + 10 : 40));
-            model.appendRow(title);
-            QList<JRLearnMenuCell *> line;
-            auto flush = [&] {
-                if (line.isEmpty())
-                    return;
-                const int height = line.first()->parentWidget()->height();
-                QPixmap strip(line.first()->parentWidget()->width(), line.first()->height());
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            const QModelIndex index = rows->index(r, 0);
+            const int height = index.data(Qt::SizeHintRole).toSize().height();
+            const QString names = index.data(Qt::AccessibleTextRole).toString();
+            const QString about = index.data(Qt::AccessibleDescriptionRole).toString();
+            if (about.startsWith(QString::fromUtf8("有效期:"))) {
+                auto *title = new QStandardItem(names + QStringLiteral("  ") + about);
+                title->setSizeHint(QSize(width, height));
+                model.appendRow(title);
+                continue;
+            }
+            // The classes of this line: those of its package whose names it lists.
+            QStringList addresses;
+            QList<int> types;
+            if (const JRLearningClassItemPtr package = byName.value(about)) {
+                const auto &classes = package->learningClassCourses();
+                const QStringList shown = names.split(QStringLiteral("、"));
+                for (int c = 0; c < classes.size(); ++c) {
+                    if (shown.contains(classes.at(c)->className()) && addresses.size() < shown.size()) {
+                        addresses << classes.at(c)->classImageUrl();
+                        types << JRLearningManger::sizeTypeOfCount(int(classes.size()), c);
+                    }
+                }
+            }
+            const QString key = addresses.join(u'|');
+            if (!strips.contains(key)) {
+                QPixmap strip(width, 100);
                 strip.fill(view->palette().color(QPalette::Base));
                 QPainter p(&strip);
-                QStringList names;
-                for (JRLearnMenuCell *card : std::as_const(line)) {
-                    const QString address = card->item()->classImageUrl();
-                    if (!pictures.contains(address))
-                        pictures.insert(address, QImage(QUrl(address).toLocalFile()));
-                    p.drawImage(card->geometry(), pictures.value(address));
-                    names << card->item()->className();
+                qreal x = 10;
+                for (int k = 0; k < addresses.size(); ++k) {
+                    if (!pictures.contains(addresses.at(k)))
+                        pictures.insert(addresses.at(k), QImage(QUrl(addresses.at(k)).toLocalFile()));
+                    const QSizeF size = JRLearnClassViewController::cardSizeOfType(types.at(k), width);
+                    p.drawImage(QRectF(QPointF(x, 0), size), pictures.value(addresses.at(k)));
+                    x += size.width() + 5;
                 }
                 p.end();
-                auto *row = new QStandardItem(QIcon(strip), names.join(QStringLiteral("  ")));
-                row->setSizeHint(QSize(strip.width(), height + view->fontMetrics().height()));
-                model.appendRow(row);
-                line.clear();
-            };
-            for (int r = 0; JRLearnMenuCell *card = grid.cardAt(s, r); ++r) {
-                if (!line.isEmpty() && card->parentWidget() != line.first()->parentWidget())
-                    flush();
-                line << card;
+                strips.insert(key, strip);
             }
-            flush();
+            auto *row = new QStandardItem(QIcon(strips.value(key)), names);
+            row->setSizeHint(QSize(width, height));
+            model.appendRow(row);
         }
         view->setViewMode(QListView::IconMode);
         view->setFlow(QListView::TopToBottom);
         view->setWrapping(false);
         view->setMovement(QListView::Static);
-        view->setIconSize(QSize(grid.collectionView()->viewport()->width(), 100));
-        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setIconSize(QSize(width, 100));
         view->setModel(&model);
         window.show();
     }
 };
 
-// The grid of the online-study tab, seeded with the packages, scrolled like the list.
-void BM_PackageGridScrollFrame(benchmark::State &state)
-{
-    JRLearningManger::sharedInstance().si1()->setDataSourceArray(packages());
+// The grid showing `classes` classes, and its anchor.
+struct GridRig {
     JRLearnClassViewController grid;
-    grid.resize(375, 603);
-    grid.show();
-    QCoreApplication::processEvents();
-    if (!grid.cardAt(1, 0)) {
+    std::unique_ptr<PlainLines> plain;
+    explicit GridRig(int classes)
+    {
+        JRLearningManger::sharedInstance().si1()->setDataSourceArray(packages(classes));
+        grid.resize(375, 603);
+        grid.show();
+        QCoreApplication::processEvents();
+        plain = std::make_unique<PlainLines>(grid);
+        QCoreApplication::processEvents();
+        scrollThroughOnce(grid.collectionView());
+        scrollThroughOnce(plain->view);
+    }
+    ~GridRig() { JRLearningManger::sharedInstance().clearLearnningInfoData(); }
+};
+
+void BM_PackageGridNaturalScroll(benchmark::State &state)
+{
+    GridRig rig(int(state.range(0)));
+    if (!rig.grid.cardAt(1, 0)) {
         jrbench::fail(state, "the grid built no card");
         return;
     }
-    PlainLines plain(grid);
-    QCoreApplication::processEvents();
-    scrollThroughOnce(grid.collectionView());
-    scrollThroughOnce(plain.view);
-    const int step = int(state.range(0));
-    int value = 0, plainValue = 0;
-    jrbench::PairedClock clock;
-    for (auto _ : state) {
-        clock.subject([&] { scrollAndPaint(grid.collectionView(), step, value); });
-        clock.anchor([&] { scrollAndPaint(plain.view, step, plainValue); });
-    }
-    clock.report(state, "plain_list_ms", "ours_ms");
-    state.counters["plain_list_ms"] = clock.anchorMicros() / 1e3;
-    state.counters["ours_ms"] = clock.subjectMicros() / 1e3;
-    state.counters["rows"] = grid.collectionView()->model()->rowCount();
-    state.counters["goal_ms"] = 16;
-    JRLearningManger::sharedInstance().clearLearnningInfoData();
+    scrollRounds(state, rig.grid.collectionView(), rig.plain->view, 12, true);
+    state.counters["rows"] = rig.grid.collectionView()->model()->rowCount();
 }
-BENCHMARK(BM_PackageGridScrollFrame)->Arg(35)->Arg(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackageGridNaturalScroll)->Arg(900)->Arg(10000)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+void BM_PackageGridWholeFrames(benchmark::State &state)
+{
+    GridRig rig(int(state.range(1)));
+    if (!rig.grid.cardAt(1, 0)) {
+        jrbench::fail(state, "the grid built no card");
+        return;
+    }
+    scrollRounds(state, rig.grid.collectionView(), rig.plain->view, int(state.range(0)), false);
+    state.counters["rows"] = rig.grid.collectionView()->model()->rowCount();
+}
+BENCHMARK(BM_PackageGridWholeFrames)->Args({35, 10000})->Args({1800, 10000})->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// ---- the grid's first showing -----------------------------------------------------
+
+jr::test::TestServer &standIn()
+{
+    // 10,000 more classes, six a package.
+    static jr::test::TestServer *server = [] {
+        auto *s = new jr::test::TestServer;
+        if (s->isRunning() && !s->addClasses(10000, 6))
+            s->stop();
+        return s;
+    }();
+    return *server;
+}
+
+// From the request to the packages painted: the grid asks the stand-in (10,000 more
+// classes), reads the reply, builds its lines and paints the window; the anchor makes
+// the same request through the same client, reads the names and dates from the reply
+// itself into a plain list's lines (a picture line per two classes) and paints it.
+void BM_PackageGridFirstShow(benchmark::State &state)
+{
+    jr::test::TestServer &server = standIn();
+    if (!server.isRunning()) {
+        jrbench::fail(state, "the stand-in did not start or take the classes");
+        return;
+    }
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(server.baseUrl()));
+    AFWebServiceClient::setLoggedInUserProvider(
+        [] { return std::optional<jr::WebServiceUser>(jr::WebServiceUser{QStringLiteral("1"), QStringLiteral("demo")}); });
+    JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+    jrbench::Rounds rounds(2);
+    int packagesShown = 0;
+    for (auto _ : state) {
+        const bool ran = rounds.run([&](int which) -> double {
+            JRLearningManger::sharedInstance().clearLearnningInfoData();
+            QElapsedTimer clock;
+            clock.start();
+            if (which == 0) {
+                JRLearnClassViewController grid;
+                grid.resize(375, 603);
+                grid.loadViewIfNeeded();
+                grid.show();
+                grid.loadDataSource();
+                while (!grid.cardAt(0, 0) && clock.elapsed() < 60000)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                const double took = double(clock.nsecsElapsed()) / 1e3;
+                packagesShown = JRLearningManger::sharedInstance().learnningInfoCount();
+                return grid.cardAt(0, 0) ? took : -1;
+            }
+            PhoneWindow plain(0);
+            bool done = false;
+            AFWebServiceClient::sharedClient()->getProductListWithUserId(
+                QStringLiteral("1"), [&](const jr::WebServiceResult &result) {
+                    for (const QVariant &entry : jr::course::dataList(jr::course::replyMap(result))) {
+                        const QVariantMap package = entry.toMap();
+                        auto *title = new QStandardItem(
+                            JRStringCipher::decodeText(package.value(QStringLiteral("PackageName")).toString())
+                            + QStringLiteral("  有效期:") + package.value(QStringLiteral("ValidateDate")).toString());
+                        title->setSizeHint(QSize(375, 40));
+                        plain.model.appendRow(title);
+                        const QVariantList classes = package.value(QStringLiteral("InfoList")).toList();
+                        for (int c = 0; c < classes.size(); c += 2) {
+                            QStringList names;
+                            for (int k = c; k < qMin<int>(c + 2, int(classes.size())); ++k)
+                                names << JRStringCipher::decodeText(
+                                    classes.at(k).toMap().value(QStringLiteral("ClassName")).toString());
+                            auto *line = new QStandardItem(plainPictures().at(c % 24), names.join(QStringLiteral("  ")));
+                            line->setSizeHint(QSize(375, 108));
+                            plain.model.appendRow(line);
+                        }
+                    }
+                    plain.view->setModel(&plain.model);
+                    plain.window.show();
+                    done = true;
+                });
+            while (!done && clock.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return done ? double(clock.nsecsElapsed()) / 1e3 : -1;
+        });
+        if (!ran) {
+            jrbench::fail(state, "a list did not show the packages within a minute");
+            break;
+        }
+    }
+    JRLearningManger::sharedInstance().clearLearnningInfoData();
+    rounds.reportSpread(state, 0, "ours_us");
+    rounds.reportSpread(state, 1, "qlistview_us");
+    rounds.reportRatio(state, 0, 1);
+    state.counters["packages"] = packagesShown;
+    state.counters["goal_ms"] = 1000;
+}
+BENCHMARK(BM_PackageGridFirstShow)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -278,6 +552,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("JR_SERVER_BIN"))
+        qputenv("JR_SERVER_BIN", JR_SERVER_BIN_DEFAULT);
     QTemporaryDir profile;
     qputenv("HOME", profile.path().toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (profile.path() + QStringLiteral("/cache")).toLocal8Bit());
