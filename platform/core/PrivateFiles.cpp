@@ -208,7 +208,7 @@ bool present(const QString &path)
 }
 } // namespace
 
-bool writeRegular(const QString &path, const QByteArray &data)
+bool writeRegular(const QString &path, const QByteArray &data, Sync sync)
 {
     if (path.isEmpty())
         return false;
@@ -225,7 +225,7 @@ bool writeRegular(const QString &path, const QByteArray &data)
         else if (n < 0 && errno != EINTR)
             ok = false;
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (sync == Sync::Unsynced || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     const QByteArray target = QFile::encodeName(path);
     if (ok && ::rename(temp.constData(), target.constData()) != 0) {

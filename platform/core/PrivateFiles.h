@@ -39,8 +39,10 @@ bool readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *out);
 bool openRegular(QFile &file, const QString &path, QIODevice::OpenMode mode);
 // Writes data as the whole new content of path, or leaves path as it was: a new
 // owner-only file beside it, written and synced, takes its place. A link (or anything
-// else) planted at path is replaced, never written through.
-bool writeRegular(const QString &path, const QByteArray &data);
+// else) planted at path is replaced, never written through. Unsynced, for a cache that
+// can fetch again what a crash lost: the file may then be empty after one.
+enum class Sync { ToDisk, Unsynced };
+bool writeRegular(const QString &path, const QByteArray &data, Sync sync = Sync::ToDisk);
 // For a file read by another library (settings, a lock): whatever lies at path that is
 // not a regular file of at most maxBytes is set aside first. True when path is then
 // free or such a file.

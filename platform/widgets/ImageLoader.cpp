@@ -162,11 +162,10 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
     if (running)
         return;
 
+    // Even whether the picture is on disk is asked on a decoder's thread: a look into
+    // a folder the decoders are writing to may wait for the file system's journal, for
+    // seconds on a busy disk, and that wait must never hold the window.
     const QString path = diskPath(url);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
-        download(url);
-        return;
-    }
     QPointer<ImageLoader> self(this);
     decoders()->start([self, url, path] {
         const QImage image = readCacheEntry(path);
@@ -223,7 +222,9 @@ void ImageLoader::finished(HttpReply *reply, const QUrl &url)
         const QImage image = jr::decodeImage(data);
         if (!image.isNull()) {
             PrivateFiles::makeDir(dir);
-            PrivateFiles::writeRegular(path, data);
+            // A cache: what a crash loses is fetched again, and a file left empty by one
+            // is no picture and goes. Syncing each of thousands kept the disk busy.
+            PrivateFiles::writeRegular(path, data, PrivateFiles::Sync::Unsynced);
         }
         Dispatch::mainAsync([self, url, image] {
             if (self)

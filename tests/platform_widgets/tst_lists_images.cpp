@@ -198,7 +198,8 @@ void TestListsImages::oneDownloadPerUrlThenCaches()
     QCOMPARE(pixmapSize(first), QSize(4, 4)); // placeholder until the image comes
     loader->setImageWithUrl(&second, url);
     QVERIFY(loader->isDownloading(url));
-    QCOMPARE(loader->downloadsStarted(), started + 1);
+    // Sent once the decoders' thread found no copy on the disk.
+    QTRY_COMPARE(loader->downloadsStarted(), started + 1);
 
     QTRY_COMPARE(pixmapSize(first), QSize(8, 8));
     QTRY_COMPARE(pixmapSize(second), QSize(8, 8));
