@@ -82,9 +82,11 @@ public:
             if (!widget->hasFocus())
                 return false;
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            const bool leftAHiddenWidget = m_lastFocus && m_lastFocus != widget && !m_lastFocus->isVisible();
+            if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !leftAHiddenWidget) {
                 // Tab from outside passes over what the HUD covers, at once: a key that
-                // follows goes where the focus shows.
+                // follows goes where the focus shows. Keys handed on from a widget being
+                // hidden stay where Qt put them (held there until the HUD goes), not lost.
                 if (QWidget *next = nextUncoveredStop(widget, reason == Qt::TabFocusReason))
                     next->setFocus(reason);
                 else
