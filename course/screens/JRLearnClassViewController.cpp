@@ -650,15 +650,29 @@ void JRLearnClassViewController::loadDataSource()
         if (self->m_refreshCategoryBlock)
             self->m_refreshCategoryBlock();
         const bool empty = JRLearningManger::sharedInstance().learnningInfoCount() <= 0;
-        // A failed exchange is no answer: the packages shown stay, and the user is told why.
-        const bool unreachable = jr::course::isClientFailure(result);
+        // A failed exchange is no answer: the packages shown stay, and the user is told
+        // why. An empty grid says "no course bought" when the server answered; a failed
+        // server or a damaged reply is named as what it is, not as missing courses.
+        // Without its network part the failure comes as that part's text (see failureOf).
+        const bool partMissing = jr::course::errorText(result)
+            == jr::WebServiceError::defaultMessage(jr::WebServiceError::NetworkModuleMissing);
+        const bool unreachable =
+            (jr::course::isClientFailure(result) && !jr::course::isIgnored(result)) || partMissing;
+        const bool noConnection = jr::course::isClientFailure(result)
+            && result.value(jr::course::kErrorKey).value<jr::news::ClientError>().error.kind
+                == jr::WebServiceError::Transport;
+        const QString reason = unreachable ? jr::course::failureReason(result, kNoNetworkText) : QString();
         self->m_retryWhenOnline = unreachable;
-        if (unreachable)
-            JRHUDManager::totastOnView(self, jr::course::failureReason(result, kNoNetworkText), kReasonToastDelay);
+        const QString message = !empty ? QString()
+            : noConnection             ? kNoNetworkText
+            : unreachable              ? reason
+                                       : kNoPackageText;
+        if (unreachable && reason != message)
+            JRHUDManager::totastOnView(self, reason, kReasonToastDelay);
         if (!empty)
             self->m_messageLable->hide();
         else
-            self->showMessageLable(unreachable ? kNoNetworkText : kNoPackageText);
+            self->showMessageLable(message);
     });
 }
 

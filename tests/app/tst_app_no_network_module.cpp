@@ -5,6 +5,8 @@
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "app/AppDelegate.h"
+#include "course/screens/JRLearnClassViewController.h"
+#include "course/screens/JRLearnOnlineController.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
 #include "platform/core/UserDefaults.h"
@@ -75,11 +77,21 @@ private Q_SLOTS:
             QTRY_COMPARE(reason->text(), missing);
         }
 
+        // 在线学习's empty grid names the missing part, not courses the user never bought.
+        QTest::mouseClick(delegate.tabBarController()->tabButton(2), Qt::LeftButton);
+        auto *learn = qobject_cast<JRLearnOnlineController *>(
+            qobject_cast<jr::NavigationController *>(delegate.tabBarController()->viewControllers().at(2))
+                ->rootViewController());
+        QVERIFY(learn);
+        QTRY_VERIFY_WITH_TIMEOUT(learn->gridController() && learn->gridController()->isMessageShown(), 15000);
+        QTRY_COMPARE(learn->gridController()->messageLable()->text(), missing);
+
         // Nothing reached the server.
         QVERIFY(!server.lastRequest(QStringLiteral("GetInfoListAboutFocus")).valid);
         QVERIFY(!server.lastRequest(QStringLiteral("ValidateUser")).valid);
         QVERIFY(!server.lastRequest(QStringLiteral("GetPublicCategoryList")).valid);
         QVERIFY(!server.lastRequest(QStringLiteral("GetPaperProductList")).valid);
+        QVERIFY(!server.lastRequest(QStringLiteral("GetBuyProductList")).valid);
         jr::Application::shared()->setDelegate(nullptr);
     }
 };

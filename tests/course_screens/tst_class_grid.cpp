@@ -786,6 +786,52 @@ private Q_SLOTS:
         QVERIFY(!grid->isMessageShown());
     }
 
+    // A server that fails is not a user without courses: the empty grid names the
+    // failure, and a grid with packages keeps them and tells it once.
+    void failedServerIsNamedAsSuch_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("packagesShown");
+        QTest::addColumn<QString>("said");
+        const QString failed = QString::fromUtf8("服务器出错了（500），请稍后重试");
+        const QString damaged = QString::fromUtf8("服务器返回的数据有误，请稍后重试");
+        QTest::newRow("500, empty grid") << "500" << false << failed;
+        QTest::newRow("500, packages shown") << "500" << true << failed;
+        QTest::newRow("damaged reply, empty grid") << "truncated" << false << damaged;
+    }
+    void failedServerIsNamedAsSuch()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, packagesShown);
+        QFETCH(QString, said);
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        clearToasts();
+        QVERIFY(m_server->setFault(QStringLiteral("GetBuyProductList"), fault));
+        if (packagesShown) {
+            grid->collectionView()->triggerPullToRefresh();
+        } else {
+            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+            QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(grid->collectionView()->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);
+        if (packagesShown) {
+            QTRY_COMPARE(toasts(), QStringList{said});
+            QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 7);
+            QVERIFY(grid->cardAt(0, 0));
+            QVERIFY(!grid->isMessageShown());
+        } else {
+            QTRY_VERIFY(grid->isMessageShown());
+            QCOMPARE(grid->messageLable()->text(), said);
+            QCOMPARE(grid->messageLable()->accessibleName(), said);
+            QTest::qWait(200);
+            QVERIFY2(toasts().isEmpty(), qPrintable(toasts().join(" | ")));
+        }
+        QVERIFY(m_server->clearFaults());
+    }
+
     // With the stand-in stopped the grid says so, in words a screen reader finds; once it
     // is back, a tap on "我的课程" (its title, or turning back to it) loads the packages.
     void offlineMessageIsReadAndTheTitleReloads_data()
