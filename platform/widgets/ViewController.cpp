@@ -44,6 +44,10 @@ void ViewController::setTitle(const QString &title)
 {
     if (title == m_title)
         return;
+    // A screen that holds the keys itself (just pushed, its controls not yet reached
+    // by Tab) is read by its title, unless it was given a name of its own.
+    if (accessibleName().isEmpty() || accessibleName() == m_title)
+        setAccessibleName(title);
     m_title = title;
     navigationItem()->setTitle(title);
     Q_EMIT titleChanged(title);

@@ -95,8 +95,9 @@ void JRMoreController::viewDidLoad()
     m_avatar->setToolTip(QString::fromUtf8("登录或个人中心"));
     m_avatar->setAccessibleName(QString::fromUtf8("头像"));
     // A Tab stop, so the personal centre (and logging out) is in the keys' reach;
-    // its tap answers Space and Enter.
-    m_avatar->setFocusPolicy(Qt::TabFocus);
+    // its tap answers Space and Enter. A click gives it the keys too, so they come
+    // back to it from the screen it opens (not to the list the drawer covers).
+    m_avatar->setFocusPolicy(Qt::StrongFocus);
     addTapGestureOnTarget(m_avatar, this, [this] { headerTapped(); });
     m_avatar->setAccessibleDescription(m_avatar->toolTip());
     jr::a11y::setPressHandler(m_avatar, [self = QPointer<JRMoreController>(this)] {

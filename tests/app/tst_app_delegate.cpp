@@ -381,6 +381,18 @@ private Q_SLOTS:
         QCOMPARE(QString::fromLatin1(outer->topViewController()->metaObject()->className()), opens);
         if (auto *login = qobject_cast<JRLoginController *>(outer->topViewController()))
             QCOMPARE(login->controllerTag(), 1); // back to the tab the user was on
+
+        // Escape comes back to the avatar in the open drawer, not to the list it covers;
+        // the screen held the keys under its title, which a reader says.
+        QApplication::setActiveWindow(m_delegate->window());
+        jr::ViewController *opened = outer->topViewController();
+        QTRY_VERIFY(QApplication::focusWidget()
+                    && (QApplication::focusWidget() == opened || opened->isAncestorOf(QApplication::focusWidget())));
+        QCOMPARE(opened->accessibleName(), loggedIn ? QString::fromUtf8("用户中心") : QString::fromUtf8("登录"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(outer->viewControllers().size(), 1);
+        QCOMPARE(m_delegate->drawerController()->openSide(), int(jr::DrawerController::SideRight));
+        QTRY_COMPARE(QApplication::focusWidget(), more->findChild<QWidget *>(QStringLiteral("moreAvatar")));
     }
 
     void urlsGoToTheSharingKit()
