@@ -72,9 +72,11 @@ void seedUsers(Db &db)
     ins.exec();
 }
 
-void seedNews(Db &db)
+// Articles numbered first .. first + count - 1, each 17 hours older than the one
+// before it; the first ones of the seed are the focus articles and have comments.
+void addNews(Db &db, int first, int count, bool withComments)
 {
-    Rng rng{20260101u};
+    Rng rng{20260101u + quint32(first - 1)};
     Stmt art(db.handle(),
              "INSERT INTO articles (id, title, pubdate, image, hotimage, pdfurl, hits, content, "
              "description, sharecontent, focus) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
@@ -85,8 +87,7 @@ void seedNews(Db &db)
         "%1年%2成绩查询入口开通", "%4知识点精讲", "%2考试大纲解读：%4变化较大",
         "权威解读：%4对%2考生的影响", "%2模拟题精选——%4专项",
     };
-    constexpr int kArticles = 240;
-    for (int i = 1; i <= kArticles; ++i) {
+    for (int i = first; i < first + count; ++i) {
         const Area &area = kAreas[rng.below(kAreaCount)];
         const QString topic = u(kTopics[rng.below(kTopicCount)]);
         const QString course = u(area.courses[rng.below(3)]);
@@ -102,6 +103,8 @@ void seedNews(Db &db)
                      QStringLiteral("/images/focus/%1.png").arg(i), QString(), 100 + rng.below(5000),
                      content, description, QString(title + u("——金融考试资讯")), i <= 6 ? 1 : 0});
         art.exec();
+        if (!withComments)
+            continue;
         const int comments = rng.below(9);
         for (int c = 0; c < comments; ++c) {
             com.bindAll({i, u(kNickNames[rng.below(kNickNameCount)]), u(kComments[rng.below(kCommentCount)]),
@@ -109,6 +112,11 @@ void seedNews(Db &db)
             com.exec();
         }
     }
+}
+
+void seedNews(Db &db)
+{
+    addNews(db, 1, 240, true);
 }
 
 void seedClasses(Db &db)
@@ -288,6 +296,19 @@ void seedStore(Db &db)
 }
 
 } // namespace
+
+int addOlderArticles(Db &db, int count)
+{
+    Transaction tx(db);
+    Stmt last(db.handle(), "SELECT COALESCE(MAX(id), 0) FROM articles");
+    last.step();
+    const int first = int(last.integer(0)) + 1;
+    addNews(db, first, count, false);
+    tx.commit();
+    Stmt total(db.handle(), "SELECT COUNT(*) FROM articles");
+    total.step();
+    return int(total.integer(0));
+}
 
 void seedDatabase(Db &db)
 {

@@ -10,6 +10,9 @@ void createSchema(Db &db);
 bool needsSeed(Db &db);
 // Fills a fresh database with the deterministic demo content, in one transaction.
 void seedDatabase(Db &db);
+// Adds count articles older than every one there (without comments), in one
+// transaction; the number of articles after.
+int addOlderArticles(Db &db, int count);
 
 // Password storage: PBKDF2-HMAC-SHA256 with a random salt, "salt$hash" in hex.
 QString hashPassword(const QString &password);

@@ -598,6 +598,11 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         const auto count = [&params](const char *key, qint64 fallback, qint64 most) {
             return qBound(qint64(0), params.integer(QString::fromLatin1(key), fallback), most);
         };
+        const qint64 articles = params.integer(QStringLiteral("articles"), 0);
+        if (articles < 0 || articles > 100000) {
+            sendJson(res, {{"ok", false}, {"error", "articles must be 0 to 100000"}}, 400);
+            return;
+        }
         MoreClasses more;
         more.openClasses = int(count("openClasses", 0, 100000));
         more.subject = count("subject", 1, std::numeric_limits<int>::max());
@@ -607,7 +612,11 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
             sendJson(res, {{"ok", false}, {"error", "no such subject"}}, 400);
             return;
         }
-        sendJson(res, {{"ok", true}});
+        // Articles go after all others, each older than the rest: the first pages stay.
+        QJsonObject reply{{"ok", true}};
+        if (articles > 0)
+            reply.insert(QStringLiteral("articles"), addOlderArticles(Db::local(), int(articles)));
+        sendJson(res, reply);
     } else if (action == QLatin1String("methods")) {
         sendJson(res, {{"methods", QJsonArray::fromStringList(m_registry.methods())}});
     } else {

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void submitPaperFillsErrorBook();
     void durableAcrossRestart();
     void openClassViewsSurviveACrash();
+    void olderArticlesLengthenTheList();
     void concurrentRequests();
 
 private:
@@ -447,6 +448,46 @@ void TestServerFlows::openClassViewsSurviveACrash()
     server.crash();
     QVERIFY(server.restart());
     QCOMPARE(openClassHits(server), before + 3);
+}
+
+// The control call that makes the news list long: the articles it adds are older than
+// every other, so the first pages stay as they were and the list ends with them.
+void TestServerFlows::olderArticlesLengthenTheList()
+{
+    TestServer server;
+    QVERIFY(server.isRunning());
+    const auto page = [&](int index) {
+        return callMethod(server, kNewsService, QStringLiteral("GetInfomationList"),
+                          {{"pageIndex", QString::number(index)}, {"pageSize", "10"}, {"time", ""}})
+            .first();
+    };
+    const auto ids = [](const QJsonObject &record) {
+        QStringList out;
+        for (const QJsonValue &v : record.value("InfoList").toArray())
+            out << v.toObject().value("InfoId").toString();
+        return out;
+    };
+    const QStringList firstBefore = ids(page(1));
+    QCOMPARE(page(1).value("InfoCount").toInt(), 240);
+
+    QCOMPARE(server.addArticles(35), 275);
+    const QJsonObject first = page(1);
+    QCOMPARE(first.value("InfoCount").toInt(), 275);
+    QCOMPARE(first.value("PageCount").toInt(), 28);
+    QCOMPARE(ids(first), firstBefore);
+    const QJsonObject last = page(28);
+    QCOMPARE(ids(last), (QStringList{"271", "272", "273", "274", "275"}));
+    const QString oldestSeeded = page(24).value("InfoList").toArray().last().toObject().value("PubDate").toString();
+    QVERIFY(last.value("InfoList").toArray().first().toObject().value("PubDate").toString() < oldestSeeded);
+    // Each has the texts and pictures of a seeded article.
+    const QJsonObject article = last.value("InfoList").toArray().first().toObject();
+    for (const char *field : {"Title", "Description", "Image", "PubDate", "Hits", "ShareLink"})
+        QVERIFY2(!article.value(field).toString().isEmpty(), field);
+
+    // Counts outside 1 to 100,000 change nothing.
+    QCOMPARE(server.addArticles(0), -1);
+    QCOMPARE(server.addArticles(100001), -1);
+    QCOMPARE(page(1).value("InfoCount").toInt(), 275);
 }
 
 void TestServerFlows::concurrentRequests()

@@ -319,6 +319,7 @@ void TestServerHardening::controlRefusesStrangers()
     QCOMPARE(s.raw("POST /__control/seed HTTP/1.1\r\n" + headers + "Content-Type: application/x-www-form-urlencoded\r\n"
                    + "Content-Length: " + QByteArray::number(seed.size()) + "\r\n\r\n" + seed),
              status);
+    QCOMPARE(s.raw("POST /__control/seed?articles=1 HTTP/1.1\r\n" + headers + "Content-Length: 0\r\n\r\n"), status);
     // The video cloud's and the lesson media's own controls answer the same way.
     QCOMPARE(s.raw("GET /videocloud/__control/count HTTP/1.1\r\n" + headers + "\r\n"), status);
     QCOMPARE(s.raw("POST /videocloud/__control/delay?ms=0 HTTP/1.1\r\n" + headers + "Content-Length: 0\r\n\r\n"),
@@ -353,6 +354,7 @@ void TestServerHardening::controlChangesArePostOnly()
     QCOMPARE(s.raw("GET /__control/version?num=9.9.9&isUpdate=True HTTP/1.1\r\n" + headers + "\r\n"), 405);
     QCOMPARE(s.raw("GET /__control/clear HTTP/1.1\r\n" + headers + "\r\n"), 405);
     QCOMPARE(s.raw("GET /__control/seed?openClasses=3 HTTP/1.1\r\n" + headers + "\r\n"), 405);
+    QCOMPARE(s.raw("GET /__control/seed?articles=10 HTTP/1.1\r\n" + headers + "\r\n"), 405);
     QCOMPARE(s.raw("GET /videocloud/__control/delay?ms=9000 HTTP/1.1\r\n" + headers + "\r\n") / 100, 4);
     QCOMPARE(s.raw("GET /__media/set?video=v1&size=1 HTTP/1.1\r\n" + headers + "\r\n") / 100, 4);
     QCOMPARE(s.raw("GET /sns/control?deny=1 HTTP/1.1\r\n" + headers + "\r\n"), 405);

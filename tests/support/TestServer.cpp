@@ -237,6 +237,14 @@ bool TestServer::addClasses(int count, int perPackage)
                                            {QStringLiteral("perPackage"), QString::number(perPackage)}});
 }
 
+int TestServer::addArticles(int count)
+{
+    const Reply r = post(QStringLiteral("/__control/seed"), formOf({{QStringLiteral("articles"), QString::number(count)}}).toUtf8());
+    if (r.status != 200)
+        return -1;
+    return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("articles")).toInt(-1);
+}
+
 TestServer::Request TestServer::lastRequest(const QString &method)
 {
     Request out;

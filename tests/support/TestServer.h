@@ -78,9 +78,11 @@ public:
     // The version the version check announces (the server starts at "1.0.0", no update).
     bool setLatestVersion(const QString &number, bool compulsory = false);
     // Lists of any length: `count` more open classes after those of subject `subject`,
-    // and `count` more classes in new packages of `perPackage` (two lessons a class).
+    // `count` more classes in new packages of `perPackage` (two lessons a class), and
+    // `count` articles older than all others (the number of articles after, or -1).
     bool addOpenClasses(int count, int subject = 1);
     bool addClasses(int count, int perPackage = 6);
+    int addArticles(int count);
     // Latest verification code sent to a phone number, e-mail address or user name; empty if none.
     QString latestCode(const QString &key);
 
