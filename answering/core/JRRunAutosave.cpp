@@ -3,6 +3,8 @@
 #include "answering/core/JRQuestionTestManger.h"
 #include "exam/core/JRExamUser.h"
 #include "exam/core/JRExaminationCacheTool.h"
+#include "exam/core/JRQuestionArchive.h"
+#include "exam/core/JRTopicSnapshot.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -34,17 +36,26 @@ QString runOf(const JRProgressRecord &r)
 
 QAtomicInt g_saves;
 
+// One answer's save as the main thread hands it over: the record without its blobs,
+// which the writer makes of the snapshot and a copy of the paper record.
+struct Save {
+    JRProgressRecord record;
+    TopicList topics;
+    PaperItem paper;
+    std::shared_ptr<JRQuestionArchive::TopicsBlobMaker> blobs;
+};
+
 // What the writer has: the write under way and, per run, the latest one waiting.
 QMutex g_lock;
 QWaitCondition g_ended;
 bool g_writing = false;
 QString g_current;
-QList<JRProgressRecord> g_waiting;
+QList<Save> g_waiting;
 
 void writeWhatWaits()
 {
     for (;;) {
-        JRProgressRecord record;
+        Save save;
         {
             QMutexLocker locked(&g_lock);
             if (g_waiting.isEmpty()) {
@@ -53,11 +64,13 @@ void writeWhatWaits()
                 g_ended.wakeAll();
                 return;
             }
-            record = g_waiting.takeFirst();
-            g_current = runOf(record);
+            save = g_waiting.takeFirst();
+            g_current = runOf(save.record);
         }
         g_saves.fetchAndAddRelaxed(1);
-        JRExaminationCacheTool::writeProgress(record);
+        save.record.topicsBlob = save.blobs->blob(save.topics);
+        save.record.paperBlob = JRQuestionArchive::paperItemBlob(save.paper);
+        JRExaminationCacheTool::writeProgress(save.record);
     }
 }
 
@@ -73,7 +86,8 @@ QString keyOf(const RunKey &key)
 } // namespace
 
 RunAutosave::RunAutosave(RunKey key, TopicList topics, std::shared_ptr<JRQuestionTestManger> run, QObject *parent)
-    : QObject(parent), m_key(std::move(key)), m_topics(std::move(topics)), m_run(std::move(run))
+    : QObject(parent), m_key(std::move(key)), m_topics(std::move(topics)), m_run(std::move(run)),
+      m_snapshot(std::make_unique<JRTopicSnapshot>()), m_blobs(std::make_shared<JRQuestionArchive::TopicsBlobMaker>())
 {
     // However the app ends cleanly, no answer handed to the writer is cut off.
     static const bool atExit = [] {
@@ -90,23 +104,24 @@ void RunAutosave::answerMade()
     if (!m_key.paperItem || !m_run)
         return;
     const int seconds = RunRecorder::secondsSoFar(m_key, *m_run);
-    JRProgressRecord record = JRExaminationCacheTool::progressRecord(
-        m_topics, m_key.productId, m_key.productType, m_key.paperItem->PaperId, m_key.paperItem, seconds);
+    JRProgressRecord record = JRExaminationCacheTool::progressRecordHead(m_key.productId, m_key.productType,
+                                                                         m_key.paperItem->PaperId, seconds);
     if (!record.isValid())
         return;
+    Save save{std::move(record), m_snapshot->take(m_topics), *m_key.paperItem, m_blobs};
     QMutexLocker locked(&g_lock);
     // While a write is under way only the latest answer of a run waits for the next.
-    const QString run = runOf(record);
+    const QString run = runOf(save.record);
     bool replaced = false;
-    for (JRProgressRecord &waiting : g_waiting) {
-        if (runOf(waiting) == run) {
-            waiting = std::move(record);
+    for (Save &waiting : g_waiting) {
+        if (runOf(waiting.record) == run) {
+            waiting = std::move(save);
             replaced = true;
             break;
         }
     }
     if (!replaced)
-        g_waiting.append(std::move(record));
+        g_waiting.append(std::move(save));
     if (!g_writing) {
         g_writing = true;
         writer().start(writeWhatWaits);
@@ -117,7 +132,7 @@ void RunAutosave::cancel()
 {
     const QString run = keyOf(m_key);
     QMutexLocker locked(&g_lock);
-    g_waiting.removeIf([&](const JRProgressRecord &r) { return runOf(r) == run; });
+    g_waiting.removeIf([&](const Save &s) { return runOf(s.record) == run; });
 }
 
 bool RunAutosave::isPending() const
@@ -126,7 +141,7 @@ bool RunAutosave::isPending() const
     QMutexLocker locked(&g_lock);
     if (g_current == run)
         return true;
-    return std::any_of(g_waiting.cbegin(), g_waiting.cend(), [&](const JRProgressRecord &r) { return runOf(r) == run; });
+    return std::any_of(g_waiting.cbegin(), g_waiting.cend(), [&](const Save &s) { return runOf(s.record) == run; });
 }
 
 void RunAutosave::flush()

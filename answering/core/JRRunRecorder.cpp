@@ -14,10 +14,9 @@ int secondsSoFar(const RunKey &key, JRQuestionTestManger &run)
     // visit's own saves do not add to what it started from.
     if (!run.hasStoredExhausted()) {
         const QString paperId = key.paperItem ? key.paperItem->PaperId : QString();
-        const QVariantMap stored = JRExaminationCacheTool::FinishTestDateWithProductId(key.productId, key.productType,
-                                                                                       paperId, JRExamUser::userId());
         // The cache reads a damaged time as none, so the sum below cannot overflow.
-        run.setStoredExhausted(stored.value(QStringLiteral("Exhausted")).toInt());
+        run.setStoredExhausted(JRExaminationCacheTool::storedExhaustedWithProductId(key.productId, key.productType,
+                                                                                   paperId, JRExamUser::userId()));
     }
     return run.storedExhausted() + run.UsedExhausted();
 }

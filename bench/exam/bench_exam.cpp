@@ -1,9 +1,14 @@
 // The exam cache with a 500-question run: median time per save and per load, beside a
-// plain SQLite insert of the same bytes in the same run (the anchor); the part of an
-// answer's save the main thread does (the record) and the part the writer thread
-// does; and the opening of a 500-question paper from the stand-in (request, reply
-// reading, laying out the topics). Fails when the stand-in cannot be started.
+// plain SQLite insert of the same bytes in the same run (the anchor); the two halves
+// of a whole save (the record on the main thread, the write on the writer); the main
+// thread's time per answer on papers of 500 and 1,000 questions, beside the same
+// answer recorded in a plain structure and handed to a thread; and the opening of a
+// 500-question paper from the stand-in (request, reply reading, laying out the
+// topics). Fails when the stand-in cannot be started.
 #include "account/core/JRCenterInfo.h"
+#include "answering/core/JRQuestionTestManger.h"
+#include "answering/core/JRRunAutosave.h"
+#include "bench/BenchmarkMain.h"
 #include "bench/StandInProcess.h"
 #include "exam/core/JRExaminationCacheTool.h"
 #include "exam/core/JRPaperOpening.h"
@@ -24,7 +29,13 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QWaitCondition>
 #include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <thread>
 
 namespace {
 
@@ -176,6 +187,192 @@ void BM_ArchiveOnly(benchmark::State &state)
         benchmark::DoNotOptimize(JRQuestionArchive::topicsBlob(topics()));
 }
 
+// ---- an answer on a long paper ----------------------------------------------
+
+// A paper of `count` topics of every kind as a candidate meets them: judgement,
+// single, multiple and indefinite questions, and a case question of three
+// sub-questions in every twenty; long stems and options, as the service sends them.
+QList<QuestionsPtr> mixedPaper(int count)
+{
+    qint64 id = 5000000;
+    auto options = [&](int n, const QString &right) {
+        QJsonArray list;
+        for (int o = 0; o < n; ++o) {
+            const QString code(QChar(u'A' + o));
+            list.append(optionRecord(code, right.contains(code)));
+        }
+        return list;
+    };
+    auto question = [&](const char *kind, int n, const QString &right) {
+        const qint64 qid = ++id;
+        return QJsonObject{{"QuestionId", qid},
+                           {"ConcreteType", kind},
+                           {"Main", b64(QStringLiteral("第%1题：某投资者以每股10元买入股票，持有一年后获得现金股利，"
+                                                       "下列关于其持有期收益率的说法中，正确的是（　）。").arg(qid))},
+                           {"AnswerCount", n},
+                           {"Answers", options(n, right)}};
+    };
+    QJsonArray judge, single, multi, indefinite, cases;
+    for (int i = 0; i < count; ++i) {
+        switch (i % 20) {
+        case 0: case 1: case 2: case 3: judge.append(question("Judge", 2, "A")); break;
+        case 4: case 5: case 6: case 7: case 8: case 9: case 10: single.append(question("Single", 4, "B")); break;
+        case 11: case 12: case 13: case 14: multi.append(question("Multi", 4, "AC")); break;
+        case 15: case 16: case 17: case 18: indefinite.append(question("Indefinite", 4, "D")); break;
+        default: {
+            QJsonArray children;
+            for (int c = 0; c < 3; ++c) {
+                const QJsonObject q = question("Single", 4, "B");
+                children.append(QJsonObject{{"ChildQuestionId", q.value("QuestionId")}, {"ChildConcreteType", "Single"},
+                                            {"ChildMain", q.value("Main")}, {"ChildAnswerCount", 4},
+                                            {"ChildAnswers", q.value("Answers")}});
+            }
+            cases.append(QJsonObject{{"QuestionId", ++id}, {"ConcreteType", "Case"},
+                                     {"Main", b64(QStringLiteral("案例材料：某公司2025年年报摘要，营业收入与净利润均有增长。"))},
+                                     {"AnswerCount", 0}, {"ChildQuestions", children}});
+        }
+        }
+    }
+    PaperJsonPtr paper = PaperJson::initWithDict(QJsonObject{
+        {"PaperName", "长卷"}, {"JudgeScore", 1}, {"SingleScore", 1}, {"MultiScore", 2}, {"IndefiniteScore", 2},
+        {"CaseScore", 2}, {"JudgeQuestions", judge}, {"SingleQuestions", single}, {"MultiQuestions", multi},
+        {"IndefiniteQuestions", indefinite}, {"CaseQuestions", cases}});
+    return paper->layOutTopics();
+}
+
+double threadMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// An answer as a tap makes it: option `option` of topic `topic` (of a case question,
+// of its first sub-question) chosen, or taken back when it was chosen.
+void tapOption(const QList<QuestionsPtr> &topics, int topic, int option)
+{
+    QuestionsPtr q = topics.at(topic);
+    if (q->isCase() && !q->ChildQuestions.isEmpty())
+        q = q->ChildQuestions.first();
+    const AnswersOfQuestionsPtr o = q->Answers().at(option % q->Answers().size());
+    if (q->currentOption().contains(o))
+        q->currentOption().remove(o);
+    else
+        q->currentOption().insert(o);
+}
+
+// The anchor's writer: a thread that takes plain answers off a queue.
+struct PlainWriter {
+    struct Answer {
+        int topic;
+        QList<int> chosen;
+    };
+    QMutex lock;
+    QWaitCondition more;
+    QList<Answer> queue;
+    bool done = false;
+    qint64 taken = 0;
+    std::thread thread{[this] {
+        QMutexLocker locked(&lock);
+        while (!done) {
+            while (!queue.isEmpty()) {
+                queue.takeFirst();
+                ++taken;
+            }
+            more.wait(&lock);
+        }
+    }};
+    ~PlainWriter()
+    {
+        {
+            QMutexLocker locked(&lock);
+            done = true;
+            more.wakeAll();
+        }
+        thread.join();
+    }
+    // The answer recorded: the topic and the places of its chosen options.
+    void hand(const QList<QuestionsPtr> &topics, int topic)
+    {
+        Answer a{topic, {}};
+        QuestionsPtr q = topics.at(topic);
+        if (q->isCase() && !q->ChildQuestions.isEmpty())
+            q = q->ChildQuestions.first();
+        for (const AnswersOfQuestionsPtr &o : q->currentOption().items())
+            a.chosen.append(int(q->Answers().indexOf(o)));
+        QMutexLocker locked(&lock);
+        queue.append(std::move(a));
+        more.wakeAll();
+    }
+};
+
+// Main-thread time of one answer on a paper of range(0) topics: the tap's change and
+// the autosave's part of it (the writer thread archives and writes). The anchor makes
+// the same change on a copy of the paper and hands the answer, recorded in a plain
+// structure, to a thread. The writer is let finish between rounds, as between taps.
+void BM_AnswerOnMainThread(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QList<QuestionsPtr> topics = mixedPaper(count);
+    const QList<QuestionsPtr> plainTopics = mixedPaper(count);
+    auto paper = std::make_shared<PaperItem>();
+    paper->PaperId = QString::number(880000 + count);
+    paper->IsAnswer = QStringLiteral("0");
+    auto run = std::make_shared<JRQuestionTestManger>();
+    jr::answering::RunAutosave autosave({QStringLiteral("1"), QStringLiteral("1"), paper}, topics, run);
+    PlainWriter plain;
+    // The visit's first save reads the stored time once; it is not what an answer costs.
+    autosave.answerMade();
+    jr::answering::RunAutosave::flush();
+    const int savesBefore = jr::answering::RunAutosave::savesStarted();
+    QRandomGenerator random(count);
+    // Processor time of the main thread (what the other threads and programs of a
+    // busy machine take is not the answer's), and the wall time beside it.
+    jrbench::Rounds rounds(2);
+    jrbench::Rounds wall(2);
+    for (auto _ : state) {
+        const int topic = int(random.bounded(count));
+        const int option = int(random.bounded(4));
+        double wallUs[2] = {0, 0};
+        rounds.run([&](int which) {
+            QElapsedTimer clock;
+            clock.start();
+            const double start = threadMicros();
+            if (which == 0) {
+                tapOption(topics, topic, option);
+                autosave.answerMade();
+            } else {
+                tapOption(plainTopics, topic, option);
+                plain.hand(plainTopics, topic);
+            }
+            const double used = threadMicros() - start;
+            wallUs[which] = double(clock.nsecsElapsed()) / 1e3;
+            return used;
+        });
+        wall.run([&](int which) { return wallUs[which]; });
+        jr::answering::RunAutosave::flush();
+    }
+    if (jr::answering::RunAutosave::savesStarted() - savesBefore < int(state.iterations())) {
+        g_failed = true;
+        jrbench::fail(state, "answers were not saved");
+        return;
+    }
+    // What the last answer left in the cache is the paper as answered.
+    if (JRExaminationCacheTool::allTopicsWithProductId("1", "1", paper->PaperId, "1").size() != topics.size()) {
+        g_failed = true;
+        jrbench::fail(state, "the stored run is not the paper");
+        return;
+    }
+    state.counters["questions"] = count;
+    state.counters["goal_us"] = 2000;
+    rounds.reportSpread(state, 0, "answer_us");
+    rounds.reportSpread(state, 1, "plain_us");
+    rounds.reportRatio(state, 0, 1);
+    state.counters["answer_wall_us_med"] = jrbench::median(wall.of(0));
+    state.counters["answer_wall_us_max"] = *std::max_element(wall.of(0).begin(), wall.of(0).end());
+    state.counters["plain_wall_us_med"] = jrbench::median(wall.of(1));
+}
+
 // ---- the stand-in with a 500-question paper ---------------------------------
 
 struct Server : StandInProcess {
@@ -268,6 +465,7 @@ BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->R
 BENCHMARK(BM_ProgressRecordOnMainThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProgressWriteOnWriter)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArchiveOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AnswerOnMainThread)->Arg(500)->Arg(1000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CacheLoadRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenPaper500FromStandIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -427,6 +427,17 @@ JRProgressRecord JRExaminationCacheTool::progressRecord(const QList<QuestionsPtr
                                                         const QString &ProductType, const QString &PaperId,
                                                         const PaperItemPtr &paperItem, qint32 Exhausted)
 {
+    JRProgressRecord r = progressRecordHead(ProductId, ProductType, PaperId, Exhausted);
+    if (!r.isValid())
+        return r;
+    r.paperBlob = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
+    r.topicsBlob = JRQuestionArchive::topicsBlob(allTopics);
+    return r;
+}
+
+JRProgressRecord JRExaminationCacheTool::progressRecordHead(const QString &ProductId, const QString &ProductType,
+                                                            const QString &PaperId, qint32 Exhausted)
+{
     JRProgressRecord r;
     const Key k{JRExamUser::userId(), PaperId, ProductId, ProductType};
     if (!k.valid())
@@ -436,8 +447,6 @@ JRProgressRecord JRExaminationCacheTool::progressRecord(const QList<QuestionsPtr
     r.paperId = k.paperId;
     r.productId = k.productId;
     r.productType = k.productType;
-    r.paperBlob = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
-    r.topicsBlob = JRQuestionArchive::topicsBlob(allTopics);
     r.exhausted = Exhausted;
     r.stamp = nowText();
     return r;
@@ -514,6 +523,29 @@ QList<QuestionsPtr> JRExaminationCacheTool::errorQuestionsWithProductId(const QS
     for (const Row &r : selectRows(k))
         out << topicsOfRow(k, r.errorQuestions);
     return out;
+}
+
+int JRExaminationCacheTool::storedExhaustedWithProductId(const QString &ProductId, const QString &ProductType,
+                                                         const QString &PaperId, const QString &userId)
+{
+    const Key k{userId, PaperId, ProductId, ProductType};
+    if (!k.valid())
+        return 0;
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return 0;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select Exhausted from t_examinationCache where userId = ? and PaperId = ? and "
+                             "ProductId = ? and ProductType = ? order by id"));
+    bindKey(q, k);
+    if (!q.exec()) {
+        checkDamage(db, q);
+        return 0;
+    }
+    int seconds = 0;
+    while (q.next())
+        seconds = UserAnswerJson::plausibleSeconds(q.value(0).toLongLong());
+    return seconds;
 }
 
 QVariantMap JRExaminationCacheTool::FinishTestDateWithProductId(const QString &ProductId, const QString &ProductType,

@@ -51,6 +51,10 @@ public:
     static JRProgressRecord progressRecord(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
                                            const QString &ProductType, const QString &PaperId,
                                            const PaperItemPtr &paperItem, qint32 Exhausted);
+    // The record without its blobs, for a writer that makes them itself: the user, the
+    // file and the stamp of now (main thread). Not valid without a user.
+    static JRProgressRecord progressRecordHead(const QString &ProductId, const QString &ProductType,
+                                               const QString &PaperId, qint32 Exhausted);
     static bool writeProgress(const JRProgressRecord &record);
     // Redo: empties every choice, marks the stored paper record unanswered ("0") and
     // clears the wrong topics and the time. The date stays. Nothing without a row.
@@ -63,6 +67,9 @@ public:
     // {"FinishTestDate": text, "Exhausted": seconds}; empty when there is no row.
     // A row without a date answers "" for it; a time no run takes (negative, or past
     // a year) answers 0.
+    // The seconds stored for the run, 0 without a row; its blobs are not read.
+    static int storedExhaustedWithProductId(const QString &ProductId, const QString &ProductType,
+                                            const QString &PaperId, const QString &userId);
     static QVariantMap FinishTestDateWithProductId(const QString &ProductId, const QString &ProductType,
                                                    const QString &PaperId, const QString &userId);
     // True when the statement ran (also when no row matched).

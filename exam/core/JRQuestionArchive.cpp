@@ -213,6 +213,53 @@ std::optional<QList<QuestionsPtr>> readTopicsBlob(const QByteArray &blob)
     return unarchiveTopics(root);
 }
 
+QByteArray topicPart(Questions &question)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(kStreamVersion);
+    out << archiveQuestion(question);
+    return bytes;
+}
+
+QByteArray topicsBlobOfParts(const QList<QByteArray> &parts)
+{
+    qsizetype size = 0;
+    for (const QByteArray &part : parts)
+        size += part.size();
+    QByteArray bytes;
+    bytes.reserve(size + 32);
+    {
+        // What toBytes writes before the list's elements: the archive's head, the
+        // value's type and null flag, the element count.
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(kStreamVersion);
+        out << kMagic << kVersion << quint32(QMetaType::QVariantList) << qint8(0) << quint32(parts.size());
+    }
+    for (const QByteArray &part : parts)
+        bytes += part;
+    return bytes;
+}
+
+QByteArray TopicsBlobMaker::blob(const QList<QuestionsPtr> &frozen)
+{
+    QList<QuestionsPtr> topics;
+    QList<QByteArray> parts;
+    topics.reserve(frozen.size());
+    parts.reserve(frozen.size());
+    for (qsizetype i = 0; i < frozen.size(); ++i) {
+        const QuestionsPtr &t = frozen.at(i);
+        if (!t)
+            continue; // as archiveTopics leaves it out
+        const qsizetype at = topics.size();
+        parts.append(at < m_topics.size() && m_topics.at(at) == t ? m_parts.at(at) : topicPart(*t));
+        topics.append(t);
+    }
+    m_topics = std::move(topics);
+    m_parts = std::move(parts);
+    return topicsBlobOfParts(m_parts);
+}
+
 QByteArray paperItemBlob(const PaperItem &item) { return toBytes(archivePaperItem(item)); }
 PaperItemPtr paperItemOfBlob(const QByteArray &blob) { return unarchivePaperItem(fromBytes(blob)); }
 

@@ -43,4 +43,21 @@ std::optional<QList<QuestionsPtr>> readTopicsBlob(const QByteArray &blob);
 QByteArray paperItemBlob(const PaperItem &item);
 PaperItemPtr paperItemOfBlob(const QByteArray &blob);
 
+// A topics blob in parts: the bytes of each topic as it lies in the blob, and the
+// blob of such parts, the same bytes topicsBlob makes of those topics.
+QByteArray topicPart(Questions &question);
+QByteArray topicsBlobOfParts(const QList<QByteArray> &parts);
+
+// The topics blob of frozen topics (JRTopicSnapshot) made again and again, as a run
+// is answered: a topic that is the very object of the last call's at its place
+// keeps its bytes. One thread at a time.
+class TopicsBlobMaker {
+public:
+    QByteArray blob(const QList<QuestionsPtr> &frozen);
+
+private:
+    QList<QuestionsPtr> m_topics;
+    QList<QByteArray> m_parts;
+};
+
 } // namespace JRQuestionArchive

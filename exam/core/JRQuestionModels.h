@@ -117,9 +117,12 @@ public:
     // Created empty on first read.
     JROptionSet &currentOption();
     const JROptionSetPtr &currentOptionPtr();
+    // The chosen set as it is, absent when never made.
+    const JROptionSetPtr &currentOptionIfMade() const { return m_current; }
     void setCurrentOption(JROptionSetPtr set) { m_current = std::move(set); }
     // Absent until setAnswers (or an error-book entry) creates it.
     JROptionSetPtr correctOption() const { return m_correct; }
+    const JROptionSetPtr &correctOptionIfMade() const { return m_correct; }
     void setCorrectOption(JROptionSetPtr set) { m_correct = std::move(set); }
 
     // Five spaces, the Comment, two spaces, for every correct option (comments stay encoded).

@@ -1,8 +1,9 @@
 // Opens a paper on the exercise screen, answers the first questions as a user
 // would (each a tap on option B), says so after each answer and then waits to be
 // killed. Arguments: organisation, application name (so the exam cache is the
-// test's), user id, paper id, the number of answers, and the pause in ms before the
-// last one. SIGTERM ends it through the app's own signal handling and quit.
+// test's), user id, paper id, the number of answers, the pause in ms before the
+// last one and the number of questions of the paper (single-choice). SIGTERM ends it
+// through the app's own signal handling and quit.
 #include "account/core/JRCenterInfo.h"
 #include "answering/core/JRTopicAccess.h"
 #include "answering/screens/JRMainExerciseViewController.h"
@@ -25,7 +26,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 7)
+    if (argc != 8)
         return 2;
     jr::quitOnSignals();
     QApplication::setOrganizationName(QString::fromLocal8Bit(argv[1]));
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     const QString paperId = QString::fromLocal8Bit(argv[4]);
     const int answers = QByteArray(argv[5]).toInt();
     const int lastPause = QByteArray(argv[6]).toInt();
+    const int questions = QByteArray(argv[7]).toInt();
 
     auto *window = new jr::Window;
     auto *nav = new jr::NavigationController(new jr::ViewController, &JRUINavigationBar::create);
@@ -46,7 +48,7 @@ int main(int argc, char **argv)
         return 3;
 
     jr::test::PaperMix mix;
-    mix.single = 6;
+    mix.single = questions;
     auto *exercise = new JRMainExerciseViewController;
     exercise->setPaperJson(jr::answering::paperFromJson(jr::test::paper(mix)));
     exercise->setPaperItem(PaperItem::initWithDict(QJsonObject{{"PaperId", paperId}, {"IsAnswer", "0"}}));

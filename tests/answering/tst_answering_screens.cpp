@@ -683,28 +683,34 @@ private Q_SLOTS:
 
     void killedWhileAnsweringKeepsTheAnswers_data()
     {
+        QTest::addColumn<int>("questions");
         QTest::addColumn<int>("answers");
         QTest::addColumn<int>("lastPauseMs");
         QTest::addColumn<int>("signal");
         QTest::addColumn<int>("killAfterMs");
         QTest::addColumn<int>("kept");
         // Killed a second and a half after the third answer: all three are there.
-        QTest::newRow("SIGKILL 1.5 s after the third answer") << 3 << 0 << int(SIGKILL) << 1500 << 3;
+        QTest::newRow("SIGKILL 1.5 s after the third answer") << 6 << 3 << 0 << int(SIGKILL) << 1500 << 3;
         // Six answers one after the other, killed within 100 ms of the last tap: every
         // earlier answer is there.
-        QTest::newRow("SIGKILL at once after six quick answers") << 6 << 0 << int(SIGKILL) << 0 << 5;
-        QTest::newRow("SIGKILL 50 ms after six quick answers") << 6 << 0 << int(SIGKILL) << 50 << 5;
-        QTest::newRow("SIGKILL 100 ms after six quick answers") << 6 << 0 << int(SIGKILL) << 100 << 6;
-        QTest::newRow("SIGKILL 400 ms after six quick answers") << 6 << 0 << int(SIGKILL) << 400 << 6;
-        QTest::newRow("SIGKILL at once after a late fourth answer") << 4 << 1500 << int(SIGKILL) << 0 << 3;
+        QTest::newRow("SIGKILL at once after six quick answers") << 6 << 6 << 0 << int(SIGKILL) << 0 << 5;
+        QTest::newRow("SIGKILL 50 ms after six quick answers") << 6 << 6 << 0 << int(SIGKILL) << 50 << 5;
+        QTest::newRow("SIGKILL 100 ms after six quick answers") << 6 << 6 << 0 << int(SIGKILL) << 100 << 6;
+        QTest::newRow("SIGKILL 400 ms after six quick answers") << 6 << 6 << 0 << int(SIGKILL) << 400 << 6;
+        QTest::newRow("SIGKILL at once after a late fourth answer") << 6 << 4 << 1500 << int(SIGKILL) << 0 << 3;
+        // The same on a paper of 500 questions, where a save is megabytes.
+        QTest::newRow("500 questions: SIGKILL at once after six quick answers") << 500 << 6 << 0 << int(SIGKILL) << 0 << 5;
+        QTest::newRow("500 questions: SIGKILL 100 ms after six quick answers") << 500 << 6 << 0 << int(SIGKILL) << 100 << 6;
         // A logout or a shutdown: everything is kept, the last tap too.
-        QTest::newRow("SIGTERM at once after six quick answers") << 6 << 0 << int(SIGTERM) << 0 << 6;
-        QTest::newRow("SIGTERM at once after one answer") << 1 << 0 << int(SIGTERM) << 0 << 1;
+        QTest::newRow("SIGTERM at once after six quick answers") << 6 << 6 << 0 << int(SIGTERM) << 0 << 6;
+        QTest::newRow("SIGTERM at once after one answer") << 6 << 1 << 0 << int(SIGTERM) << 0 << 1;
+        QTest::newRow("500 questions: SIGTERM at once after six quick answers") << 500 << 6 << 0 << int(SIGTERM) << 0 << 6;
     }
     // A real process answers and is ended by a signal; the paper then reopens on the
     // first question it did not answer.
     void killedWhileAnsweringKeepsTheAnswers()
     {
+        QFETCH(int, questions);
         QFETCH(int, answers);
         QFETCH(int, lastPauseMs);
         QFETCH(int, signal);
@@ -713,7 +719,8 @@ private Q_SLOTS:
         QProcess child;
         child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/answering_kill_child"));
         child.setArguments({QCoreApplication::organizationName(), QCoreApplication::applicationName(), kUser,
-                            QStringLiteral("77"), QString::number(answers), QString::number(lastPauseMs)});
+                            QStringLiteral("77"), QString::number(answers), QString::number(lastPauseMs),
+                            QString::number(questions)});
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start();
         QVERIFY(child.waitForStarted());
@@ -736,10 +743,10 @@ private Q_SLOTS:
         }
 
         const TopicList stored = storedTopics();
-        QCOMPARE(stored.size(), 6);
+        QCOMPARE(stored.size(), questions);
         for (int i = 0; i < kept; ++i)
             QCOMPARE(chosen(stored[i]), QStringLiteral("B"));
-        for (int i = answers; i < 6; ++i)
+        for (int i = answers; i < questions; ++i)
             QCOMPARE(chosen(stored[i]), QString());
         QVERIFY(storedSeconds() >= 1);
 
@@ -747,10 +754,10 @@ private Q_SLOTS:
         QVERIFY(again);
         QTRY_VERIFY(!f.nav->isAnimating());
         int firstOpen = 0;
-        while (firstOpen < 6 && !chosen(stored[firstOpen]).isEmpty())
+        while (firstOpen < questions && !chosen(stored[firstOpen]).isEmpty())
             ++firstOpen;
-        if (firstOpen < 6)
-            QCOMPARE(headerInView(again->topicView()), QStringLiteral("(%1/6)").arg(firstOpen + 1));
+        if (firstOpen < questions)
+            QCOMPARE(headerInView(again->topicView()), QStringLiteral("(%1/%2)").arg(firstOpen + 1).arg(questions));
     }
 
     // Each answer is stored as it is made, the taking back of one too; the time saved

@@ -6,6 +6,7 @@
 #include "exam/core/JRQuestionArchive.h"
 #include "exam/core/JRQuestionText.h"
 #include "exam/core/JRRunScore.h"
+#include "exam/core/JRTopicSnapshot.h"
 
 #include "tests/support/TestIsolation.h"
 
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void caseLayoutSharesOptions();
     void errorBookQuestion();
     void archiveKeepsIdentityAndKind();
+    void snapshotsStoreAsTheLiveTopics_data();
+    void snapshotsStoreAsTheLiveTopics();
     void exhaustedText_data();
     void exhaustedText();
     void answerSheetRatesAndText();
@@ -165,6 +168,83 @@ void TestExamModels::archiveKeepsIdentityAndKind()
     QVERIFY(readBack);
     for (const QString &f : PaperItem::fieldNames())
         QCOMPARE(readBack->field(f), item.field(f));
+}
+
+void TestExamModels::snapshotsStoreAsTheLiveTopics_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("topic"); // the one topic that changes, -1 for none
+    // paperRecord(10) lays out two of each: judgement 0-1, single 2-3, multiple 4-5,
+    // indefinite 6-7, case 8-9.
+    QTest::newRow("nothing") << "nothing" << -1;
+    QTest::newRow("a single choice") << "choose" << 2;
+    QTest::newRow("a choice taken back") << "take back" << 4;
+    QTest::newRow("multiple choices in tap order") << "tap order" << 5;
+    QTest::newRow("a case sub-question") << "case" << 9;
+    QTest::newRow("options numbered as shown") << "point" << 6;
+    QTest::newRow("analysis opened") << "analysis" << 3;
+    QTest::newRow("renumbered") << "number" << 0;
+    QTest::newRow("an option from elsewhere") << "foreign" << 7;
+    QTest::newRow("a stem of the same length") << "stem" << 1;
+}
+
+// A snapshot stores as the live topics do, byte for byte; only the changed topic is
+// copied anew (and archived anew), and later changes of the live topics leave it be.
+void TestExamModels::snapshotsStoreAsTheLiveTopics()
+{
+    QFETCH(QString, change);
+    QFETCH(int, topic);
+    PaperJsonPtr p = PaperJson::initWithDict(paperRecord(10));
+    const QList<QuestionsPtr> topics = p->layOutTopics();
+    QCOMPARE(topics.size(), 10);
+    choose(*topics.at(4), "AC");
+    choose(*topics.at(8)->ChildQuestions.at(1), "B");
+
+    JRQuestionArchive::TopicsBlobMaker maker;
+    JRTopicSnapshot snapshot;
+    const QList<QuestionsPtr> first = snapshot.take(topics);
+    QCOMPARE(maker.blob(first), JRQuestionArchive::topicsBlob(topics));
+
+    Questions &t = *topics.at(qMax(0, topic));
+    if (change == QLatin1String("choose")) {
+        choose(t, "C");
+    } else if (change == QLatin1String("take back")) {
+        t.currentOption().remove(optionWithCode(t, "C"));
+    } else if (change == QLatin1String("tap order")) {
+        choose(t, "D");
+        choose(t, "A");
+    } else if (change == QLatin1String("case")) {
+        choose(*t.ChildQuestions.at(2), "A");
+    } else if (change == QLatin1String("point")) {
+        t.Answers().at(3)->PointId = 3;
+    } else if (change == QLatin1String("analysis")) {
+        t.clickedAnalysis = true;
+    } else if (change == QLatin1String("number")) {
+        t.tempNumber = 42;
+    } else if (change == QLatin1String("foreign")) {
+        auto other = std::make_shared<AnswersOfQuestions>(*t.Answers().at(0));
+        other->Code = QStringLiteral("E");
+        t.currentOption().insert(other);
+    } else if (change == QLatin1String("stem")) {
+        QString stem = t.Main;
+        stem[0] = stem.at(0) == u'x' ? u'y' : u'x';
+        t.Main = stem;
+    }
+    const QByteArray expected = JRQuestionArchive::topicsBlob(topics);
+    const QList<QuestionsPtr> second = snapshot.take(topics);
+    QCOMPARE(second.size(), topics.size());
+    for (int i = 0; i < topics.size(); ++i)
+        QVERIFY2((second.at(i) == first.at(i)) == (i != topic), qPrintable(QString::number(i)));
+    const QByteArray stored = maker.blob(second);
+    QCOMPARE(stored.size(), expected.size());
+    QVERIFY(stored == expected);
+
+    // The snapshot is frozen: what the user does next does not reach it.
+    choose(*topics.at(3), "A");
+    choose(*topics.at(9)->ChildQuestions.at(0), "D");
+    topics.at(2)->Main = QStringLiteral("另一个题干");
+    QVERIFY(JRQuestionArchive::TopicsBlobMaker().blob(second) == expected);
+    QVERIFY(JRQuestionArchive::topicsBlob(topics) != expected);
 }
 
 void TestExamModels::exhaustedText_data()
