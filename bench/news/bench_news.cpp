@@ -1,6 +1,10 @@
 // The news list at 10,000 rows: time per painted frame while scrolling, beside a
 // plain QListView of the same rows (picture and texts, 82 high, so as many rows on
-// screen); filling the list, beside filling the plain one from the same records; a
+// screen), both as a forced whole paint and as a natural scroll (the bar moved every
+// 16 ms, the window painting what the scroll exposed); paging the news tab from the
+// stand-in to 10,240 articles, page by page, beside a plain QListView paged from the
+// same service, with the memory each list holds at the end; filling the list, beside
+// filling the plain one from the same records; a
 // frame of the carousel's slide over real banner pictures, beside plain labels
 // showing the same pictures; and the time from launching a process to its first
 // painted list, beside the same screen in plain Qt widgets, both launched by this
@@ -8,7 +12,9 @@
 // the counters give each one's min, median and max and the per-round ratios.
 #include "bench/GuiBenchmarkMain.h"
 #include "bench/PlainFirstScreen.h"
+#include "bench/StandInProcess.h"
 #include "net/AFWebServiceClient.h"
+#include "platform/widgets/ImageLoader.h"
 #include "news/core/ConsultingItem.h"
 #include "news/core/JRConsultingFileManger.h"
 #include "news/screens/JRConsultingCell.h"
@@ -37,9 +43,18 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+#include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
+#include <malloc.h>
 
 namespace {
 
@@ -207,6 +222,335 @@ void BM_NewsListScrollFrame(benchmark::State &state)
         state.counters["worst_ratio"] = jrbench::ratioOf(worst(0), worst(1));
 }
 BENCHMARK(BM_NewsListScrollFrame)->Arg(27)->Arg(1800)->Unit(benchmark::kMillisecond);
+
+// Counts what a widget paints, in pixels.
+struct PaintedArea : QObject {
+    qint64 pixels = 0;
+    explicit PaintedArea(QWidget *watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+// A natural scroll: the bar moves by `step` pixels every 16 ms (turning back at
+// either end) and the posted updates are sent, so each window paints as it would on
+// screen: the rows blitted, the strip the move exposed painted. Pictures load
+// between frames. Both lists of 10,000 rows in windows of the same size.
+void BM_NewsListNaturalScroll(benchmark::State &state)
+{
+    ListRig rig;
+    PlainListRig plain;
+    rig.view.setWindowTitle(QStringLiteral("news"));
+    if (!QTest::qWaitForWindowExposed(&rig.view) || !QTest::qWaitForWindowExposed(&plain.view)) {
+        jrbench::fail(state, "a list was not shown");
+        return;
+    }
+    PaintedArea listPaint(rig.view.viewport());
+    PaintedArea plainPaint(plain.view.viewport());
+    QScrollBar *bars[2] = {rig.view.verticalScrollBar(), plain.view.verticalScrollBar()};
+    const int maximum = qMin(bars[0]->maximum(), bars[1]->maximum());
+    const int step = int(state.range(0));
+    int value = 0;
+    int direction = 1;
+    QElapsedTimer pace;
+    pace.start();
+    qint64 frames = 0;
+    jrbench::Rounds rounds(2);
+    for (auto _ : state) {
+        const qint64 due = (frames + 1) * 16;
+        if (pace.elapsed() < due)
+            QTest::qWait(int(due - pace.elapsed()));
+        ++frames;
+        if (value + direction * step > maximum || value + direction * step < 0)
+            direction = -direction;
+        value += direction * step;
+        rounds.run([&](int which) {
+            return micros([&] {
+                bars[which]->setValue(value);
+                QCoreApplication::sendPostedEvents();
+            });
+        });
+    }
+    rig.view.stopAnimating();
+    state.counters["rows"] = kRows;
+    state.counters["goal_ms"] = 16;
+    state.counters["list_painted_px"] = double(listPaint.pixels) / double(qMax<qint64>(1, frames));
+    state.counters["qlistview_painted_px"] = double(plainPaint.pixels) / double(qMax<qint64>(1, frames));
+    rounds.reportSpread(state, 0, "list_us");
+    rounds.reportSpread(state, 1, "qlistview_us");
+    rounds.reportRatio(state, 0, 1);
+}
+BENCHMARK(BM_NewsListNaturalScroll)->Arg(8)->Arg(60)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// ---- paging from the stand-in ------------------------------------------------
+
+constexpr int kMoreArticles = 10000;
+
+StandInProcess *standIn()
+{
+    static StandInProcess *server = [] {
+        auto *s = new StandInProcess;
+        if (!s->start(JR_SERVER_BIN_DEFAULT)) {
+            delete s;
+            return static_cast<StandInProcess *>(nullptr);
+        }
+        // The seed's articles and 10,000 older ones: 10,240 rows, 1,024 pages.
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/__control/addArticles").arg(s->port)));
+        request.setRawHeader("X-Control-Token", s->token);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+        QNetworkReply *reply = nam.post(request, QByteArray("count=") + QByteArray::number(kMoreArticles));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        delete reply;
+        if (!ok) {
+            delete s;
+            return static_cast<StandInProcess *>(nullptr);
+        }
+        return s;
+    }();
+    // Stopped while the application is still there to wait for it.
+    static const bool stopsAtExit = [] {
+        qAddPostRoutine([] { delete server; });
+        return true;
+    }();
+    Q_UNUSED(stopsAtExit);
+    return server;
+}
+
+// Milliseconds of processor time the calling thread has used.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Bytes the process's heap holds now.
+qint64 heapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+// Runs events, waiting, until `done` or the deadline; false on the deadline.
+template<typename Done>
+bool waitFor(Done &&done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// What the frame after a page's arrival does: the delayed layout and the paint.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The news tab as the app shows it, at the stand-in.
+struct TabRig {
+    jr::Window *window = new jr::Window;
+    JRConsultingController *tab = new JRConsultingController;
+
+    explicit TabRig(int port)
+    {
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+        auto *nav = new jr::NavigationController(tab, &JRUINavigationBar::create);
+        window->setRootViewController(nav);
+        window->resize(375, 667);
+        tab->loadViewIfNeeded();
+        window->makeKeyAndVisible();
+    }
+    ~TabRig() { delete window; }
+    int rows() const { return tab->listModel()->articleCount(); }
+    bool idle() const
+    {
+        return tab->tableView()->infiniteScrollingState() == jr::RefreshableListView::Stopped
+            && tab->tableView()->pullToRefreshState() == jr::RefreshableListView::Stopped
+            && !tab->consultingManger()->isLoadingList();
+    }
+    // The reader scrolls to the end, which asks for the next page.
+    bool nextPage()
+    {
+        const int before = rows();
+        QScrollBar *bar = tab->tableView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        if (idle())
+            tab->tableView()->triggerInfiniteScrolling();
+        return waitFor([&] { return rows() > before && idle(); });
+    }
+};
+
+// The anchor: a stock QListView of the same rows (see PlainListRig) paged from the
+// same web method by a plain QNetworkAccessManager, the reply read and decoded and
+// its rows appended.
+struct PlainPagingRig {
+    QListView view;
+    QStandardItemModel model;
+    QNetworkAccessManager nam;
+    int port;
+    QString stamp;
+    int page = 1;
+
+    explicit PlainPagingRig(int port) : port(port)
+    {
+        plainscreen::fillList(&view, &model, {}, {});
+        view.resize(375, 603);
+        view.show();
+    }
+    int rows() const { return model.rowCount() - 1; }
+    // The reader scrolls to the end; the next page is asked for.
+    bool nextPage()
+    {
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("pageIndex"), QString::number(page));
+        query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("10"));
+        query.addQueryItem(QStringLiteral("time"), stamp);
+        QUrl url(QStringLiteral("http://127.0.0.1:%1/NewsAndInfosManagement.asmx/GetInfomationList").arg(port));
+        url.setQuery(query);
+        QNetworkReply *reply = nam.get(QNetworkRequest(url));
+        bool read = false;
+        QObject::connect(reply, &QNetworkReply::finished, &view, [&, reply] {
+            QXmlStreamReader xml(reply->readAll());
+            reply->deleteLater();
+            while (!xml.atEnd() && !xml.isStartElement())
+                xml.readNext();
+            const QJsonObject root = QJsonDocument::fromJson(xml.readElementText().toUtf8()).object();
+            if (stamp.isEmpty())
+                stamp = root.value(QStringLiteral("time")).toString();
+            const QJsonArray list = root.value(QStringLiteral("Data")).toArray().first().toObject()
+                                        .value(QStringLiteral("InfoList")).toArray();
+            for (const QJsonValue &v : list) {
+                const QJsonObject o = v.toObject();
+                model.appendRow(plainscreen::rowItem(
+                    plainscreen::Row{decode(o.value(QStringLiteral("Title")).toString()),
+                                     decode(o.value(QStringLiteral("Description")).toString()),
+                                     o.value(QStringLiteral("Hits")).toString(), o.value(QStringLiteral("PubDate")).toString()},
+                    QIcon()));
+            }
+            ++page;
+            read = true;
+        });
+        return waitFor([&] { return read; });
+    }
+};
+
+// Paging to 10,240 articles as a reader does, one page per round: the main thread's
+// processor time from reaching the end to the new rows laid out and painted, beside
+// the plain list's for the same page. Then the heap each list holds (what deleting
+// it gives back), rows and records included, and of it what the rows after the
+// first page hold (the tab's first page has the carousel and its banners too).
+void BM_NewsListPaging10000(benchmark::State &state)
+{
+    StandInProcess *server = standIn();
+    if (!server) {
+        jrbench::fail(state, "the stand-in did not start with 10,000 more articles");
+        return;
+    }
+    JRConsultingFileManger::delPIDataFile();
+    JRConsultingFocusFileManger::delPIDataFile();
+    for (auto _ : state) {
+        const qint64 heapAtStart = heapBytes();
+        auto *tab = new TabRig(server->port);
+        tab->tab->removeTimer();
+        if (!waitFor([&] { return tab->rows() == 10 && tab->idle(); })) {
+            jrbench::fail(state, "the first page did not come");
+            return;
+        }
+        QTest::qWait(500); // the carousel's and the rows' pictures
+        const qint64 tabAtFirstPage = heapBytes() - heapAtStart;
+        const qint64 heapBeforePlain = heapBytes();
+        auto *plain = new PlainPagingRig(server->port);
+        if (!plain->nextPage()) {
+            jrbench::fail(state, "the first page did not come");
+            return;
+        }
+        settle();
+        const qint64 plainAtFirstPage = heapBytes() - heapBeforePlain;
+        jrbench::Rounds rounds(2);
+        int pages = 1;
+        while (tab->rows() < 240 + kMoreArticles) {
+            bool ok = rounds.run([&](int which) {
+                settle();
+                const double start = threadMs();
+                const bool arrived = which == 0 ? tab->nextPage() : plain->nextPage();
+                settle();
+                return arrived ? threadMs() - start : -1.0;
+            });
+            if (!ok) {
+                jrbench::fail(state, "a page did not come");
+                return;
+            }
+            ++pages;
+        }
+        state.SetIterationTime(0);
+        // The first and the last tenth of the pages: rows 10 to 1,000 and 9,200 to 10,240.
+        const auto medianOf = [&](int which, bool late) {
+            const std::vector<double> &v = rounds.of(which);
+            const size_t n = std::max<size_t>(1, v.size() / 10);
+            return jrbench::median(late ? std::vector<double>(v.end() - n, v.end()) : std::vector<double>(v.begin(), v.begin() + n));
+        };
+        double totals[2] = {0, 0};
+        for (int which = 0; which < 2; ++which) {
+            for (double ms : rounds.of(which))
+                totals[which] += ms;
+        }
+        state.counters["pages"] = pages;
+        state.counters["rows"] = tab->rows();
+        rounds.reportSpread(state, 0, "list_page_ms");
+        rounds.reportSpread(state, 1, "qlistview_page_ms");
+        rounds.reportRatio(state, 0, 1, "page_ratio");
+        state.counters["list_first_tenth_ms"] = medianOf(0, false);
+        state.counters["list_last_tenth_ms"] = medianOf(0, true);
+        state.counters["qlistview_first_tenth_ms"] = medianOf(1, false);
+        state.counters["qlistview_last_tenth_ms"] = medianOf(1, true);
+        state.counters["list_last_over_first"] = jrbench::ratioOf(medianOf(0, true), medianOf(0, false));
+        state.counters["qlistview_last_over_first"] = jrbench::ratioOf(medianOf(1, true), medianOf(1, false));
+        state.counters["list_total_ms"] = totals[0];
+        state.counters["qlistview_total_ms"] = totals[1];
+        state.counters["total_ratio"] = jrbench::ratioOf(totals[0], totals[1]);
+
+        // The decoded pictures the shared loader keeps in memory after the paging.
+        const qint64 withPictures = heapBytes();
+        jr::ImageLoader::shared()->clearMemoryCache();
+        state.counters["pictures_in_memory_kib"] = double(withPictures - heapBytes()) / 1024.0;
+        // The heap each list holds: what deleting it gives back.
+        const qint64 withBoth = heapBytes();
+        delete tab;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qint64 withPlain = heapBytes();
+        delete plain;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qint64 after = heapBytes();
+        const double listKiB = double(withBoth - withPlain) / 1024.0;
+        const double plainKiB = double(withPlain - after) / 1024.0;
+        // The tab with its first page: carousel, bars, the first rows and their pictures.
+        state.counters["list_heap_first_page_kib"] = double(tabAtFirstPage) / 1024.0;
+        state.counters["qlistview_heap_first_page_kib"] = double(plainAtFirstPage) / 1024.0;
+        jrbench::reportAgainst(state, "qlistview_heap_kib", plainKiB, "list_heap_kib", listKiB, "heap_ratio");
+        // What the 10,230 rows after the first page hold, each list beside the other.
+        const double listRowsKiB = listKiB - double(tabAtFirstPage) / 1024.0;
+        const double plainRowsKiB = plainKiB - double(plainAtFirstPage) / 1024.0;
+        jrbench::reportAgainst(state, "qlistview_rows_heap_kib", plainRowsKiB, "list_rows_heap_kib", listRowsKiB,
+                               "rows_heap_ratio");
+    }
+}
+BENCHMARK(BM_NewsListPaging10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Filling the list with 10,000 articles (decoding their texts) and laying them out
 // once, beside filling the plain list from the same records (decoded the same way)

@@ -2,23 +2,26 @@
 
 #include "news/core/NewsText.h"
 
+#include <algorithm>
+#include <cstring>
+
 using jr::news::decodeServerText;
 using jr::news::textOf;
 
 namespace {
 
 // The reply's "ShareLink" is archived as "shareLink"; every other key is the same in both.
-const QString kInfoId = QStringLiteral("InfoId");
-const QString kTitle = QStringLiteral("Title");
-const QString kPubDate = QStringLiteral("PubDate");
-const QString kPdfUrl = QStringLiteral("PdfUrl");
-const QString kImage = QStringLiteral("Image");
-const QString kHotImage = QStringLiteral("HotImage");
-const QString kHits = QStringLiteral("Hits");
-const QString kDescription = QStringLiteral("Description");
-const QString kContent = QStringLiteral("Content");
-const QString kShareContent = QStringLiteral("ShareContent");
-const QString kRemarkCount = QStringLiteral("RemarkCount");
+const QString kInfoIdKey = QStringLiteral("InfoId");
+const QString kTitleKey = QStringLiteral("Title");
+const QString kPubDateKey = QStringLiteral("PubDate");
+const QString kPdfUrlKey = QStringLiteral("PdfUrl");
+const QString kImageKey = QStringLiteral("Image");
+const QString kHotImageKey = QStringLiteral("HotImage");
+const QString kHitsKey = QStringLiteral("Hits");
+const QString kDescriptionKey = QStringLiteral("Description");
+const QString kContentKey = QStringLiteral("Content");
+const QString kShareContentKey = QStringLiteral("ShareContent");
+const QString kRemarkCountKey = QStringLiteral("RemarkCount");
 const QString kShareLinkReply = QStringLiteral("ShareLink");
 const QString kShareLinkArchive = QStringLiteral("shareLink");
 
@@ -32,49 +35,114 @@ QString field(const QVariantMap &dict, const QString &key)
 std::shared_ptr<ConsultingItem> ConsultingItem::initWithDict(const QVariantMap &dict)
 {
     auto item = std::make_shared<ConsultingItem>();
-    item->reSetupWithDict(dict);
-    item->m_shareLink = field(dict, kShareLinkReply);
+    std::array<QString, kFieldCount> values;
+    values[kInfoId] = field(dict, kInfoIdKey);
+    values[kTitle] = field(dict, kTitleKey);
+    values[kPubDate] = field(dict, kPubDateKey);
+    values[kPdfUrl] = field(dict, kPdfUrlKey);
+    values[kImage] = field(dict, kImageKey);
+    values[kHotImage] = field(dict, kHotImageKey);
+    values[kHits] = field(dict, kHitsKey);
+    values[kDescription] = field(dict, kDescriptionKey);
+    values[kContent] = field(dict, kContentKey);
+    values[kShareContent] = field(dict, kShareContentKey);
+    values[kRemarkCount] = field(dict, kRemarkCountKey);
+    values[kShareLink] = field(dict, kShareLinkReply);
+    item->setTexts(values);
     return item;
 }
 
 void ConsultingItem::reSetupWithDict(const QVariantMap &dict)
 {
-    m_InfoId = field(dict, kInfoId);
-    m_Title = field(dict, kTitle);
-    m_PubDate = field(dict, kPubDate);
-    m_PdfUrl = field(dict, kPdfUrl);
-    m_Image = field(dict, kImage);
-    m_HotImage = field(dict, kHotImage);
-    m_Hits = field(dict, kHits);
-    m_Description = field(dict, kDescription);
-    m_Content = field(dict, kContent);
-    m_ShareContent = field(dict, kShareContent);
-    m_RemarkCount = field(dict, kRemarkCount);
+    std::array<QString, kFieldCount> values;
+    values[kInfoId] = field(dict, kInfoIdKey);
+    values[kTitle] = field(dict, kTitleKey);
+    values[kPubDate] = field(dict, kPubDateKey);
+    values[kPdfUrl] = field(dict, kPdfUrlKey);
+    values[kImage] = field(dict, kImageKey);
+    values[kHotImage] = field(dict, kHotImageKey);
+    values[kHits] = field(dict, kHitsKey);
+    values[kDescription] = field(dict, kDescriptionKey);
+    values[kContent] = field(dict, kContentKey);
+    values[kShareContent] = field(dict, kShareContentKey);
+    values[kRemarkCount] = field(dict, kRemarkCountKey);
+    values[kShareImageUrl] = text(kShareImageUrl);
+    values[kShareLink] = text(kShareLink);
+    setTexts(values);
 }
 
-QString ConsultingItem::Image() const { return decodeServerText(m_Image); }
-QString ConsultingItem::HotImage() const { return decodeServerText(m_HotImage); }
-QString ConsultingItem::ShareContent() const { return decodeServerText(m_ShareContent); }
+QString ConsultingItem::text(Field f) const
+{
+    if (!(m_set & (1u << f)))
+        return QString();
+    const quint32 begin = f == 0 ? 0 : m_ends[f - 1];
+    const char *at = m_texts.constData() + begin;
+    const qsizetype bytes = qsizetype(m_ends[f] - begin);
+    if (m_wide & (1u << f)) {
+        QString wide(bytes / 2, Qt::Uninitialized);
+        std::memcpy(wide.data(), at, size_t(bytes));
+        return wide;
+    }
+    return QString::fromUtf8(at, bytes);
+}
+
+void ConsultingItem::setTexts(const std::array<QString, kFieldCount> &values)
+{
+    QByteArray texts;
+    quint16 set = 0;
+    quint16 wide = 0;
+    for (int f = 0; f < kFieldCount; ++f) {
+        const QString &value = values[f];
+        if (!value.isNull()) {
+            set |= quint16(1u << f);
+            const bool surrogates = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.isSurrogate(); });
+            if (surrogates) {
+                wide |= quint16(1u << f);
+                texts.append(reinterpret_cast<const char *>(value.constData()), value.size() * 2);
+            } else {
+                texts += value.toUtf8();
+            }
+        }
+        m_ends[f] = quint32(texts.size());
+    }
+    texts.squeeze();
+    m_texts = std::move(texts);
+    m_set = set;
+    m_wide = wide;
+}
+
+void ConsultingItem::setText(Field f, const QString &value)
+{
+    std::array<QString, kFieldCount> values;
+    for (int i = 0; i < kFieldCount; ++i)
+        values[i] = i == f ? value : text(Field(i));
+    setTexts(values);
+}
+
+QString ConsultingItem::Image() const { return decodeServerText(text(kImage)); }
+QString ConsultingItem::HotImage() const { return decodeServerText(text(kHotImage)); }
+QString ConsultingItem::ShareContent() const { return decodeServerText(text(kShareContent)); }
 
 QVariantMap ConsultingItem::archiveDict() const
 {
     QVariantMap map;
-    auto put = [&map](const QString &key, const QString &value) {
+    auto put = [&map, this](const QString &key, Field f) {
+        const QString value = text(f);
         if (!value.isNull())
             map.insert(key, value);
     };
-    put(kInfoId, m_InfoId);
-    put(kTitle, m_Title);
-    put(kPubDate, m_PubDate);
-    put(kImage, m_Image);
-    put(kHotImage, m_HotImage);
-    put(kPdfUrl, m_PdfUrl);
-    put(kHits, m_Hits);
-    put(kContent, m_Content);
-    put(kDescription, m_Description);
-    put(kShareContent, m_ShareContent);
-    put(kRemarkCount, m_RemarkCount);
-    put(kShareLinkArchive, m_shareLink);
+    put(kInfoIdKey, kInfoId);
+    put(kTitleKey, kTitle);
+    put(kPubDateKey, kPubDate);
+    put(kImageKey, kImage);
+    put(kHotImageKey, kHotImage);
+    put(kPdfUrlKey, kPdfUrl);
+    put(kHitsKey, kHits);
+    put(kContentKey, kContent);
+    put(kDescriptionKey, kDescription);
+    put(kShareContentKey, kShareContent);
+    put(kRemarkCountKey, kRemarkCount);
+    put(kShareLinkArchive, kShareLink);
     return map;
 }
 
@@ -84,17 +152,19 @@ std::shared_ptr<ConsultingItem> ConsultingItem::fromArchiveDict(const QVariant &
         return nullptr;
     const QVariantMap map = value.toMap();
     auto item = std::make_shared<ConsultingItem>();
-    item->m_InfoId = field(map, kInfoId);
-    item->m_Title = field(map, kTitle);
-    item->m_PubDate = field(map, kPubDate);
-    item->m_Image = field(map, kImage);
-    item->m_HotImage = field(map, kHotImage);
-    item->m_PdfUrl = field(map, kPdfUrl);
-    item->m_Hits = field(map, kHits);
-    item->m_Content = field(map, kContent);
-    item->m_Description = field(map, kDescription);
-    item->m_ShareContent = field(map, kShareContent);
-    item->m_RemarkCount = field(map, kRemarkCount);
-    item->m_shareLink = field(map, kShareLinkArchive);
+    std::array<QString, kFieldCount> values;
+    values[kInfoId] = field(map, kInfoIdKey);
+    values[kTitle] = field(map, kTitleKey);
+    values[kPubDate] = field(map, kPubDateKey);
+    values[kImage] = field(map, kImageKey);
+    values[kHotImage] = field(map, kHotImageKey);
+    values[kPdfUrl] = field(map, kPdfUrlKey);
+    values[kHits] = field(map, kHitsKey);
+    values[kContent] = field(map, kContentKey);
+    values[kDescription] = field(map, kDescriptionKey);
+    values[kShareContent] = field(map, kShareContentKey);
+    values[kRemarkCount] = field(map, kRemarkCountKey);
+    values[kShareLink] = field(map, kShareLinkArchive);
+    item->setTexts(values);
     return item;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <memory>
 
 // One news article as the server sent it. Records are shared: the article lists,
@@ -28,50 +29,52 @@ public:
     // Nothing when the value is not a map.
     static std::shared_ptr<ConsultingItem> fromArchiveDict(const QVariant &value);
 
-    QString InfoId() const { return m_InfoId; }
-    QString Title() const { return m_Title; }
-    QString PubDate() const { return m_PubDate; }
+    QString InfoId() const { return text(kInfoId); }
+    QString Title() const { return text(kTitle); }
+    QString PubDate() const { return text(kPubDate); }
     QString Image() const;       // decoded
     QString HotImage() const;    // decoded
-    QString PdfUrl() const { return m_PdfUrl; }
-    QString Hits() const { return m_Hits; }
-    QString Content() const { return m_Content; }
-    QString Description() const { return m_Description; }
-    QString RemarkCount() const { return m_RemarkCount; }
+    QString PdfUrl() const { return text(kPdfUrl); }
+    QString Hits() const { return text(kHits); }
+    QString Content() const { return text(kContent); }
+    QString Description() const { return text(kDescription); }
+    QString RemarkCount() const { return text(kRemarkCount); }
     QString ShareContent() const; // decoded
-    QString shareImageUrl() const { return m_shareImageUrl; }
-    QString shareLink() const { return m_shareLink; }
+    QString shareImageUrl() const { return text(kShareImageUrl); }
+    QString shareLink() const { return text(kShareLink); }
     qint32 timesOfReadCache() const { return m_timesOfReadCache; }
 
-    void setInfoId(const QString &v) { m_InfoId = v; }
-    void setTitle(const QString &v) { m_Title = v; }
-    void setPubDate(const QString &v) { m_PubDate = v; }
-    void setImage(const QString &v) { m_Image = v; }
-    void setHotImage(const QString &v) { m_HotImage = v; }
-    void setPdfUrl(const QString &v) { m_PdfUrl = v; }
-    void setHits(const QString &v) { m_Hits = v; }
-    void setContent(const QString &v) { m_Content = v; }
-    void setDescription(const QString &v) { m_Description = v; }
-    void setRemarkCount(const QString &v) { m_RemarkCount = v; }
-    void setShareContent(const QString &v) { m_ShareContent = v; }
-    void setShareImageUrl(const QString &v) { m_shareImageUrl = v; }
-    void setShareLink(const QString &v) { m_shareLink = v; }
+    void setInfoId(const QString &v) { setText(kInfoId, v); }
+    void setTitle(const QString &v) { setText(kTitle, v); }
+    void setPubDate(const QString &v) { setText(kPubDate, v); }
+    void setImage(const QString &v) { setText(kImage, v); }
+    void setHotImage(const QString &v) { setText(kHotImage, v); }
+    void setPdfUrl(const QString &v) { setText(kPdfUrl, v); }
+    void setHits(const QString &v) { setText(kHits, v); }
+    void setContent(const QString &v) { setText(kContent, v); }
+    void setDescription(const QString &v) { setText(kDescription, v); }
+    void setRemarkCount(const QString &v) { setText(kRemarkCount, v); }
+    void setShareContent(const QString &v) { setText(kShareContent, v); }
+    void setShareImageUrl(const QString &v) { setText(kShareImageUrl, v); }
+    void setShareLink(const QString &v) { setText(kShareLink, v); }
     void setTimesOfReadCache(qint32 v) { m_timesOfReadCache = v; }
 
 private:
-    QString m_InfoId;
-    QString m_Title;
-    QString m_PubDate;
-    QString m_Image;
-    QString m_HotImage;
-    QString m_PdfUrl;
-    QString m_Hits;
-    QString m_Content;
-    QString m_Description;
-    QString m_RemarkCount;
-    QString m_ShareContent;
-    QString m_shareImageUrl;
-    QString m_shareLink;
+    enum Field : quint8 {
+        kInfoId, kTitle, kPubDate, kImage, kHotImage, kPdfUrl, kHits, kContent, kDescription, kRemarkCount,
+        kShareContent, kShareImageUrl, kShareLink, kFieldCount
+    };
+    QString text(Field field) const;
+    void setText(Field field, const QString &value);
+    void setTexts(const std::array<QString, kFieldCount> &values);
+
+    // The texts one after another in one block, as UTF-8: a list holds thousands of
+    // records, and a text of its own for each field cost more than the texts. A text
+    // that UTF-8 would not give back as it was (a lone surrogate) is kept as UTF-16.
+    QByteArray m_texts;
+    std::array<quint32, kFieldCount> m_ends{};
+    quint16 m_set = 0;  // a bit per field that is set (a null QString is "not set")
+    quint16 m_wide = 0; // a bit per field kept as UTF-16
     qint32 m_timesOfReadCache = 0;
 };
 

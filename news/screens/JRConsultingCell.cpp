@@ -31,7 +31,10 @@ QPixmap aspectFill(const QImage &image, const QSize &size, qreal dpr)
 
 // ---------------------------------------------------------------- model
 
-JRConsultingListModel::JRConsultingListModel(QObject *parent) : QAbstractListModel(parent) {}
+JRConsultingListModel::JRConsultingListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    m_decoded.setMaxCost(256); // several screens of rows, at any width
+}
 
 void JRConsultingListModel::setHeaderHeight(int height)
 {
@@ -40,18 +43,20 @@ void JRConsultingListModel::setHeaderHeight(int height)
     endResetModel();
 }
 
-JRConsultingListModel::Row JRConsultingListModel::rowOf(const ConsultingItemPtr &item)
+const JRConsultingListModel::Decoded &JRConsultingListModel::decoded(int article) const
 {
-    Row row;
-    row.item = item;
-    if (item) {
-        row.title = jr::news::decodeServerText(item->Title());
-        row.detail = jr::news::decodeServerText(item->Description()).simplified();
+    if (Decoded *known = m_decoded.object(article))
+        return *known;
+    auto *d = new Decoded;
+    if (const ConsultingItemPtr &item = m_rows.at(article)) {
+        d->title = jr::news::decodeServerText(item->Title());
+        d->detail = jr::news::decodeServerText(item->Description()).simplified();
         const QString image = item->Image();
         if (!image.isEmpty())
-            row.image = QUrl(image);
+            d->image = QUrl(image);
     }
-    return row;
+    m_decoded.insert(article, d);
+    return *d;
 }
 
 void JRConsultingListModel::setItems(const QList<ConsultingItemPtr> &items)
@@ -59,12 +64,11 @@ void JRConsultingListModel::setItems(const QList<ConsultingItemPtr> &items)
     const int old = int(m_rows.size());
     bool grew = items.size() > old && old > 0;
     for (int i = 0; grew && i < old; ++i)
-        grew = m_rows.at(i).item == items.at(i);
+        grew = m_rows.at(i) == items.at(i);
     if (grew) {
         const int first = headerRows() + old;
         beginInsertRows({}, first, headerRows() + int(items.size()) - 1);
-        for (int i = old; i < items.size(); ++i)
-            m_rows.append(rowOf(items.at(i)));
+        m_rows.append(QVector<ConsultingItemPtr>(items.cbegin() + old, items.cend()));
         endInsertRows();
         // The former last row now has a line under it.
         const QModelIndex formerLast = index(first - 1);
@@ -72,24 +76,22 @@ void JRConsultingListModel::setItems(const QList<ConsultingItemPtr> &items)
         return;
     }
     beginResetModel();
-    m_rows.clear();
-    m_rows.reserve(items.size());
-    for (const auto &item : items)
-        m_rows.append(rowOf(item));
+    m_rows = QVector<ConsultingItemPtr>(items.cbegin(), items.cend());
+    m_decoded.clear();
     endResetModel();
 }
 
 ConsultingItemPtr JRConsultingListModel::itemAtRow(int row) const
 {
     const int i = articleOfRow(row);
-    return (i >= 0 && i < m_rows.size()) ? m_rows.at(i).item : nullptr;
+    return (i >= 0 && i < m_rows.size()) ? m_rows.at(i) : nullptr;
 }
 
 bool JRConsultingListModel::refreshItem(const ConsultingItemPtr &item)
 {
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).item == item) {
-            m_rows[i] = rowOf(item);
+        if (m_rows.at(i) == item) {
+            m_decoded.remove(i);
             const QModelIndex idx = index(rowOfArticle(i));
             Q_EMIT dataChanged(idx, idx);
             return true;
@@ -114,28 +116,30 @@ QVariant JRConsultingListModel::data(const QModelIndex &index, int role) const
         return QStringLiteral("轮播图");
     if (i < 0 || i >= m_rows.size())
         return {};
-    const Row &row = m_rows.at(i);
+    const ConsultingItemPtr &item = m_rows.at(i);
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:
-        return row.title;
+    case Qt::AccessibleTextRole:
+        return decoded(i).title;
     case DetailRole:
-        return row.detail;
+        return decoded(i).detail;
     case ImageUrlRole:
-        return row.image;
+        return decoded(i).image;
     case IsLastRole:
         return i == m_rows.size() - 1;
-    case Qt::AccessibleTextRole:
-        return row.title;
     case Qt::AccessibleDescriptionRole: {
         // The painted lines under the title: summary, read count, date.
         QStringList parts;
-        if (!row.detail.isEmpty())
-            parts << row.detail;
-        if (row.item && !row.item->Hits().isEmpty())
-            parts << QStringLiteral("阅读%1次").arg(row.item->Hits());
-        if (row.item && !row.item->PubDate().isEmpty())
-            parts << row.item->PubDate();
+        const QString detail = decoded(i).detail;
+        if (!detail.isEmpty())
+            parts << detail;
+        const QString hits = item ? item->Hits() : QString();
+        if (!hits.isEmpty())
+            parts << QStringLiteral("阅读%1次").arg(hits);
+        const QString date = item ? item->PubDate() : QString();
+        if (!date.isEmpty())
+            parts << date;
         return parts.join(QStringLiteral("，"));
     }
     default:
@@ -154,7 +158,9 @@ Qt::ItemFlags JRConsultingListModel::flags(const QModelIndex &index) const
 
 JRConsultingCell::JRConsultingCell(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view)
 {
-    m_thumbs.setMaxCost(150); // a few screens of rows
+    // A few screens of rows (in KiB, a thumbnail being some 75 at twice the density):
+    // a long list keeps no picture per row it once showed.
+    m_thumbs.setMaxCost(3 * 1024);
     const QImage placeholder = JRImagesRepository::sharedInstance().consultingMenuImage();
     if (!placeholder.isNull())
         m_placeholder = aspectFill(placeholder, QSize(79, 59), 2.0);
@@ -202,10 +208,18 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
     jr::ImageLoader::shared()->loadImage(url, self, [self, view, size](const QImage &image, const QUrl &loaded) {
         self->m_pending.remove(loaded);
         if (image.isNull()) {
+            // Tried again once many others failed, rather than remembered for every row.
+            if (self->m_failed.size() >= 512)
+                self->m_failed.clear();
             self->m_failed.insert(loaded);
             return;
         }
-        self->m_thumbs.insert(loaded, new QPixmap(aspectFill(image, size, 2.0)));
+        auto *thumb = new QPixmap(aspectFill(image, size, 2.0));
+        const qint64 bytes = qint64(thumb->width()) * thumb->height() * qMax(1, thumb->depth() / 8);
+        self->m_thumbs.insert(loaded, thumb, qMax<qint64>(1, bytes / 1024));
+        // The row keeps its thumbnail; the picture it was made of would otherwise stay
+        // in memory for every row the reader passed.
+        jr::ImageLoader::shared()->releaseFromMemory(loaded);
         if (view)
             view->viewport()->update();
     });

@@ -16,7 +16,9 @@
 
 // The rows of the news list, over the article records of a manager. With a header
 // height, row 0 is a blank header row of that height (the list puts the carousel on
-// it); article rows follow. Titles and summaries are decoded once per record.
+// it); article rows follow. A row holds its record only: titles and summaries are
+// decoded when a row is shown and kept for the rows shown last, so a list of any
+// length costs its records and little more.
 class JRConsultingListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -44,21 +46,23 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    struct Row {
-        ConsultingItemPtr item;
+    struct Decoded {
         QString title;
         QString detail;
         QUrl image;
     };
-    static Row rowOf(const ConsultingItemPtr &item);
-    QVector<Row> m_rows;
+    const Decoded &decoded(int article) const;
+    QVector<ConsultingItemPtr> m_rows;
+    // By article index; emptied whenever the rows are replaced.
+    mutable QCache<int, Decoded> m_decoded;
     int m_headerHeight = 0;
 };
 
 // Paints one news row: thumbnail on the left; title, a two-line summary, the read
 // count and the date beside it; a thin line under every row but the last. Rows are
 // 82 high. Thumbnails come lazily through jr::ImageLoader, only for painted rows,
-// and are kept scaled for the next paint.
+// and are kept scaled for a few screens of rows; the pictures they are made of are
+// not kept in memory.
 class JRConsultingCell : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -116,6 +116,11 @@ void ImageLoader::clearMemoryCache()
     m_failedUntil.clear();
 }
 
+void ImageLoader::releaseFromMemory(const QUrl &url)
+{
+    m_memory.remove(url);
+}
+
 void ImageLoader::clearDiskCache()
 {
     QDir(diskCacheDirectory()).removeRecursively();

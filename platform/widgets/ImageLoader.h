@@ -39,6 +39,9 @@ public:
     QImage cachedImage(const QUrl &url); // memory, then disk (decoded here); no network
     bool isDownloading(const QUrl &url) const { return m_inFlight.contains(url); }
     void clearMemoryCache();
+    // The decoded picture leaves the memory cache (the disk keeps it): for a caller
+    // that keeps its own smaller copy, as a long list's rows do.
+    void releaseFromMemory(const QUrl &url);
     void clearDiskCache();
     QString diskCacheDirectory() const;
     int downloadsStarted() const { return m_downloadsStarted; }

@@ -20,6 +20,9 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalSpy>
+
+#include <algorithm>
 
 using namespace newstest;
 
@@ -446,6 +449,86 @@ private Q_SLOTS:
         auto *caption = footer->findChild<QLabel *>();
         QVERIFY(caption);
         QCOMPARE(caption->palette().color(caption->foregroundRole()), QColor(Qt::white));
+    }
+
+    // A list of 10,240 articles (the stand-in's 240 and 10,000 older ones) paged to
+    // the end: its far rows read and speak as the first ones do, the keys reach its
+    // end, and the reader's passing leaves no picture of a passed row in memory.
+    void tenThousandRows()
+    {
+        auto server = startServer();
+        QVERIFY2(server->isRunning(), "the stand-in server did not start");
+        QCOMPARE(server->addArticles(10000), 10240);
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(idle(tab));
+        tab->removeTimer();
+        // The reader pages to the end; each page is appended, the rows before it stay.
+        JRConsultingListModel *model = tab->listModel();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        const ConsultingItemPtr first = model->itemAtRow(1);
+        // The pictures the rows painted on the way showed.
+        QSet<QUrl> rowPictures;
+        QObject::connect(jr::ImageLoader::shared(), &jr::ImageLoader::imageLoaded, tab,
+                         [&](const QUrl &url, bool ok) {
+                             if (ok && url.path().startsWith(QLatin1String("/images/news/")))
+                                 rowPictures.insert(url);
+                         });
+        while (model->articleCount() < 10240) {
+            const int before = model->articleCount();
+            wheelToEnd(tab);
+            QVERIFY(QTest::qWaitFor([&] { return model->articleCount() > before && idle(tab); }, 10000));
+        }
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(model->itemAtRow(1), first);
+        QCOMPARE(model->articleCount(), 10240);
+        QCOMPARE(model->rowCount(), 10241); // the carousel's row first
+
+        // Every row shows and speaks its own article, the last as the first.
+        for (const int article : {0, 9, 10, 5000, 10239}) {
+            const QModelIndex row = model->index(model->rowOfArticle(article));
+            const ConsultingItemPtr item = model->itemAtRow(row.row());
+            QCOMPARE(item, tab->consultingManger()->InfoList().at(article));
+            const QString title = jr::news::decodeServerText(item->Title());
+            QVERIFY(!title.isEmpty());
+            QCOMPARE(row.data(Qt::DisplayRole).toString(), title);
+            QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), title);
+            const QString said = row.data(Qt::AccessibleDescriptionRole).toString();
+            QVERIFY2(said.contains(QStringLiteral("阅读%1次").arg(item->Hits())), qPrintable(said));
+            QVERIFY2(said.endsWith(QString::fromUtf8("，") + item->PubDate()), qPrintable(said));
+            QCOMPARE(row.data(JRConsultingListModel::IsLastRole).toBool(), article == 10239);
+        }
+
+        // The keys reach the end; what the list speaks follows them.
+        JRConsultingListView *list = tab->tableView();
+        list->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Down); // the first key takes the first article
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentIndex().row(), 10240);
+        QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex().row(), 10239);
+        QAccessibleInterface *listFace = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(listFace);
+        QAccessibleInterface *cell = listFace->child(10239);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), model->index(10239).data(Qt::DisplayRole).toString());
+        QVERIFY(cell->text(QAccessible::Description).contains(QString::fromUtf8("阅读")));
+        QVERIFY(cell->state().focused);
+
+        // Off the disk, the picture of a row the reader passed is nowhere: the row
+        // keeps its thumbnail only, not the picture for every row once painted.
+        QCoreApplication::processEvents();
+        QVERIFY2(rowPictures.size() > 1000, qPrintable(QString::number(rowPictures.size())));
+        jr::ImageLoader *loader = jr::ImageLoader::shared();
+        loader->clearDiskCache();
+        int kept = 0;
+        for (const QUrl &url : std::as_const(rowPictures))
+            kept += loader->cachedImage(url).isNull() ? 0 : 1;
+        QCOMPARE(kept, 0);
     }
 
     void carouselScrollsWithTheListAndItsTimerFollowsTheTab()
