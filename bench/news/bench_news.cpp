@@ -301,10 +301,10 @@ StandInProcess *standIn()
         }
         // The seed's articles and 10,000 older ones: 10,240 rows, 1,024 pages.
         QNetworkAccessManager nam;
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/__control/addArticles").arg(s->port)));
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/__control/seed").arg(s->port)));
         request.setRawHeader("X-Control-Token", s->token);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
-        QNetworkReply *reply = nam.post(request, QByteArray("count=") + QByteArray::number(kMoreArticles));
+        QNetworkReply *reply = nam.post(request, QByteArray("articles=") + QByteArray::number(kMoreArticles));
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();

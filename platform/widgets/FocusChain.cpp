@@ -63,7 +63,8 @@ public:
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             // The same press climbs to the parents of a child that ignores it: the
-            // widget first pressed is the one meant.
+            // widget first pressed is the one meant. A row the keys reach by Tab alone
+            // (a click leaves them where they were) is what was pressed, not its list.
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (event == lastPress && mouse->timestamp() == lastPressTime)
                 break;
@@ -71,7 +72,7 @@ public:
             lastPressTime = mouse->timestamp();
             pressed = nullptr;
             for (auto *w = qobject_cast<QWidget *>(watched); w && !w->isWindow(); w = w->parentWidget()) {
-                if ((w->focusPolicy() & Qt::ClickFocus) && w->isEnabled()) {
+                if ((w->focusPolicy() & (Qt::ClickFocus | Qt::TabFocus)) && w->isEnabled()) {
                     pressed = w;
                     break;
                 }

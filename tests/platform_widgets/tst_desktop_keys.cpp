@@ -252,6 +252,8 @@ void TestDesktopKeys::backReturnsTheKeysToWhatOpenedTheScreen_data()
     QTest::addColumn<QString>("back");
     QTest::newRow("a click, its screen held by the request") << "click" << "escape";
     QTest::newRow("a click, back by Alt+Left") << "click" << "altLeft";
+    // A row that Tab reaches and a click does not focus (its list takes the click).
+    QTest::newRow("a click on a row of Tab alone") << "tabOnly" << "escape";
     QTest::newRow("Return, its screen held by the request") << "return" << "escape";
     QTest::newRow("the opener gone meanwhile") << "gone" << "escape";
 }
@@ -280,7 +282,9 @@ void TestDesktopKeys::backReturnsTheKeysToWhatOpenedTheScreen()
             nav->pushViewController(next, true);
         });
     });
-    if (opening == QLatin1String("click")) {
+    if (opening == QLatin1String("tabOnly"))
+        open->setFocusPolicy(Qt::TabFocus);
+    if (opening == QLatin1String("click") || opening == QLatin1String("tabOnly")) {
         // Where the window system delivers it; the button then goes out of reach.
         QTest::mouseClick(stack.window.windowHandle(), Qt::LeftButton, {}, open->mapTo(&stack.window, open->rect().center()));
     } else {
