@@ -246,4 +246,13 @@ inline int runBenchmarks(int argc, char **argv)
     return judge.verdict();
 }
 
+// Microseconds that work took, on the steady clock.
+template<typename Work>
+double micros(Work &&work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
 } // namespace jrbench

@@ -63,14 +63,7 @@ void makePictures()
     }
 }
 
-template<typename Work>
-double micros(Work &&work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e3;
-}
+using jrbench::micros;
 
 // ---- scrolling ------------------------------------------------------------------
 

@@ -124,15 +124,7 @@ void makePictures()
     }
 }
 
-// Microseconds that work took.
-template<typename Work>
-double micros(Work &&work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e3;
-}
+using jrbench::micros;
 
 struct ListRig {
     JRConsultingListView view;

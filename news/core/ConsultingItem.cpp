@@ -32,9 +32,9 @@ QString field(const QVariantMap &dict, const QString &key)
 
 } // namespace
 
-std::shared_ptr<ConsultingItem> ConsultingItem::initWithDict(const QVariantMap &dict)
+// The texts a list reply gives every article (the share texts come otherwise).
+std::array<QString, ConsultingItem::kFieldCount> ConsultingItem::listFields(const QVariantMap &dict)
 {
-    auto item = std::make_shared<ConsultingItem>();
     std::array<QString, kFieldCount> values;
     values[kInfoId] = field(dict, kInfoIdKey);
     values[kTitle] = field(dict, kTitleKey);
@@ -47,6 +47,13 @@ std::shared_ptr<ConsultingItem> ConsultingItem::initWithDict(const QVariantMap &
     values[kContent] = field(dict, kContentKey);
     values[kShareContent] = field(dict, kShareContentKey);
     values[kRemarkCount] = field(dict, kRemarkCountKey);
+    return values;
+}
+
+std::shared_ptr<ConsultingItem> ConsultingItem::initWithDict(const QVariantMap &dict)
+{
+    auto item = std::make_shared<ConsultingItem>();
+    std::array<QString, kFieldCount> values = listFields(dict);
     values[kShareLink] = field(dict, kShareLinkReply);
     item->setTexts(values);
     return item;
@@ -54,18 +61,7 @@ std::shared_ptr<ConsultingItem> ConsultingItem::initWithDict(const QVariantMap &
 
 void ConsultingItem::reSetupWithDict(const QVariantMap &dict)
 {
-    std::array<QString, kFieldCount> values;
-    values[kInfoId] = field(dict, kInfoIdKey);
-    values[kTitle] = field(dict, kTitleKey);
-    values[kPubDate] = field(dict, kPubDateKey);
-    values[kPdfUrl] = field(dict, kPdfUrlKey);
-    values[kImage] = field(dict, kImageKey);
-    values[kHotImage] = field(dict, kHotImageKey);
-    values[kHits] = field(dict, kHitsKey);
-    values[kDescription] = field(dict, kDescriptionKey);
-    values[kContent] = field(dict, kContentKey);
-    values[kShareContent] = field(dict, kShareContentKey);
-    values[kRemarkCount] = field(dict, kRemarkCountKey);
+    std::array<QString, kFieldCount> values = listFields(dict);
     values[kShareImageUrl] = text(kShareImageUrl);
     values[kShareLink] = text(kShareLink);
     setTexts(values);

@@ -67,6 +67,7 @@ private:
     QString text(Field field) const;
     void setText(Field field, const QString &value);
     void setTexts(const std::array<QString, kFieldCount> &values);
+    static std::array<QString, kFieldCount> listFields(const QVariantMap &dict);
 
     // The texts one after another in one block, as UTF-8: a list holds thousands of
     // records, and a text of its own for each field cost more than the texts. A text
