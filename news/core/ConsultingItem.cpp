@@ -32,7 +32,7 @@ QString field(const QVariantMap &dict, const QString &key)
 
 } // namespace
 
-// The texts a list reply gives every article (the share texts come otherwise).
+// The texts a list reply gives every article (its share link comes under another key).
 std::array<QString, ConsultingItem::kFieldCount> ConsultingItem::listFields(const QVariantMap &dict)
 {
     std::array<QString, kFieldCount> values;
@@ -148,18 +148,8 @@ std::shared_ptr<ConsultingItem> ConsultingItem::fromArchiveDict(const QVariant &
         return nullptr;
     const QVariantMap map = value.toMap();
     auto item = std::make_shared<ConsultingItem>();
-    std::array<QString, kFieldCount> values;
-    values[kInfoId] = field(map, kInfoIdKey);
-    values[kTitle] = field(map, kTitleKey);
-    values[kPubDate] = field(map, kPubDateKey);
-    values[kImage] = field(map, kImageKey);
-    values[kHotImage] = field(map, kHotImageKey);
-    values[kPdfUrl] = field(map, kPdfUrlKey);
-    values[kHits] = field(map, kHitsKey);
-    values[kContent] = field(map, kContentKey);
-    values[kDescription] = field(map, kDescriptionKey);
-    values[kShareContent] = field(map, kShareContentKey);
-    values[kRemarkCount] = field(map, kRemarkCountKey);
+    // The archive keeps a list reply's keys, the share link under a key of its own.
+    std::array<QString, kFieldCount> values = listFields(map);
     values[kShareLink] = field(map, kShareLinkArchive);
     item->setTexts(values);
     return item;
