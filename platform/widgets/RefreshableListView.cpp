@@ -458,6 +458,20 @@ void RefreshableListView::releaseRowWidgets()
     m_lent.clear();
 }
 
+int RefreshableListView::firstRowReachingIntoView(int rows) const
+{
+    // Rows lie top to bottom: the first whose bottom is not above the viewport.
+    int lo = 0, hi = rows;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (visualRect(model()->index(mid, modelColumn(), rootIndex())).bottom() < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 void RefreshableListView::lendRowWidgets()
 {
     if (!m_lender.kind || !m_lender.make || !m_lender.show || !model() || m_lending)
@@ -470,14 +484,7 @@ void RefreshableListView::lendRowWidgets()
     m_lending = true;
     // The rows reaching into view, and two beyond at either end: the next stop of the
     // keys is always there, past a row that takes no keys.
-    int lo = 0, hi = rows;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (visualRect(rowIndex(mid)).bottom() < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    const int lo = firstRowReachingIntoView(rows);
     int last = lo - 1;
     const int bottom = viewport()->height();
     while (last + 1 < rows && visualRect(rowIndex(last + 1)).top() < bottom)
@@ -584,15 +591,7 @@ void RefreshableListView::placeRowWidgets(bool parkTheRest)
         return;
     const int rows = model()->rowCount(rootIndex());
     auto rowIndex = [this](int r) { return model()->index(r, modelColumn(), rootIndex()); };
-    // The first row reaching into view: rows lie top to bottom.
-    int lo = 0, hi = rows;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (visualRect(rowIndex(mid)).bottom() < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    const int lo = firstRowReachingIntoView(rows);
     QList<QPointer<QWidget>> shown;
     QSet<QWidget *> inView;
     const int bottom = viewport()->height();

@@ -134,6 +134,7 @@ private:
     void placeRowWidgets(bool parkTheRest);
     void followFocus();
     void lendRowWidgets();
+    int firstRowReachingIntoView(int rows) const;
     void releaseRowWidgets();
     void placeInTabOrder(int row, QWidget *widget);
 
