@@ -15,6 +15,7 @@ using jr::news::errorText;
 using jr::news::failure;
 using jr::news::failureReason;
 using jr::news::isIgnored;
+using jr::news::isNetworkPartMissing;
 using jr::news::isSuccess;
 using jr::news::kErrorKey;
 using jr::news::kNoMoreDataText;

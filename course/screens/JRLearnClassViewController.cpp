@@ -653,11 +653,8 @@ void JRLearnClassViewController::loadDataSource()
         // A failed exchange is no answer: the packages shown stay, and the user is told
         // why. An empty grid says "no course bought" when the server answered; a failed
         // server or a damaged reply is named as what it is, not as missing courses.
-        // Without its network part the failure comes as that part's text (see failureOf).
-        const bool partMissing = jr::course::errorText(result)
-            == jr::WebServiceError::defaultMessage(jr::WebServiceError::NetworkModuleMissing);
-        const bool unreachable =
-            (jr::course::isClientFailure(result) && !jr::course::isIgnored(result)) || partMissing;
+        const bool unreachable = (jr::course::isClientFailure(result) && !jr::course::isIgnored(result))
+            || jr::course::isNetworkPartMissing(result);
         const bool noConnection = jr::course::isClientFailure(result)
             && result.value(jr::course::kErrorKey).value<jr::news::ClientError>().error.kind
                 == jr::WebServiceError::Transport;

@@ -49,8 +49,11 @@ std::optional<Result> failureOf(const jr::WebServiceResult &result, const QStrin
 {
     // Without its network part the app can reach no server: said as text, so no
     // screen passes it off as the server's failure with its fixed message.
-    if (!result.ok() && result.error().kind == jr::WebServiceError::NetworkModuleMissing)
-        return failure(result.error().message);
+    if (!result.ok() && result.error().kind == jr::WebServiceError::NetworkModuleMissing) {
+        Result missing = failure(result.error().message);
+        missing.insert(kNetworkPartMissingKey, true);
+        return missing;
+    }
     if (!result.ok())
         return clientFailure(result.error());
     const jr::WebServiceReply &reply = result.reply();

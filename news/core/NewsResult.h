@@ -24,6 +24,9 @@ inline const QString kErrorKey = QStringLiteral("error");
 // replaced it, or because the same kind of request was already on its way. The
 // caller should only stop its spinner: no message, no page advance.
 inline const QString kIgnoredKey = QStringLiteral("ignored");
+// Set (beside the text "error") when the app's network part is missing: nothing was
+// sent, and the text says so rather than any server's answer.
+inline const QString kNetworkPartMissingKey = QStringLiteral("networkPartMissing");
 
 inline const QString kNoMoreDataText = QStringLiteral("没有更多数据！");
 // Fixed texts for server refusals that carry no message of their own.
@@ -44,6 +47,7 @@ struct ClientError {
 
 inline bool isSuccess(const Result &r) { return !r.contains(kErrorKey); }
 inline bool isIgnored(const Result &r) { return r.value(kIgnoredKey).toBool(); }
+inline bool isNetworkPartMissing(const Result &r) { return r.value(kNetworkPartMissingKey).toBool(); }
 // The "error" entry when it is text; empty otherwise.
 QString errorText(const Result &r);
 // What a screen shows: the error text, or `fallback` when the error is not text.
