@@ -60,6 +60,28 @@ class TestProfileScreens : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return done.has_value(); }, 5000));
     }
 
+    // The form a table row names by its title (修改邮箱 for any other).
+    static JRAccountScreen *formNamed(const QString &screen)
+    {
+        if (screen == QString::fromUtf8("登录"))
+            return new JRLoginController;
+        if (screen == QString::fromUtf8("注册"))
+            return new JRRegistrViewController;
+        if (screen == QString::fromUtf8("注册信息"))
+            return new JRRegistrInfoViewController;
+        if (screen == QString::fromUtf8("忘记密码"))
+            return new JRForgotPasswordController;
+        if (screen == QString::fromUtf8("新密码"))
+            return new JRFixPasswordController;
+        if (screen == QString::fromUtf8("修改密码"))
+            return new JRChangePasswordController;
+        if (screen == QString::fromUtf8("昵称"))
+            return new JRChangeUserInfoController(0, [] {});
+        if (screen == QString::fromUtf8("修改手机号码"))
+            return new JRChangePhoneController;
+        return new JRChangeEmailController;
+    }
+
 private Q_SLOTS:
     void initTestCase() { f.setUp(); }
     void init()
@@ -221,23 +243,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, screen);
         QFETCH(QSize, size);
-        JRAccountScreen *form = nullptr;
-        if (screen == QString::fromUtf8("登录"))
-            form = new JRLoginController;
-        else if (screen == QString::fromUtf8("注册"))
-            form = new JRRegistrViewController;
-        else if (screen == QString::fromUtf8("注册信息"))
-            form = new JRRegistrInfoViewController;
-        else if (screen == QString::fromUtf8("忘记密码"))
-            form = new JRForgotPasswordController;
-        else if (screen == QString::fromUtf8("修改密码"))
-            form = new JRChangePasswordController;
-        else if (screen == QString::fromUtf8("昵称"))
-            form = new JRChangeUserInfoController(0, [] {});
-        else if (screen == QString::fromUtf8("修改手机号码"))
-            form = new JRChangePhoneController;
-        else
-            form = new JRChangeEmailController;
+        JRAccountScreen *form = formNamed(screen);
         f.window->resize(size);
         f.push(form);
         QTRY_COMPARE(form->width(), size.width());
@@ -298,25 +304,7 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         QFETCH(QStringList, fields);
         QFETCH(QString, button);
-        JRAccountScreen *form = nullptr;
-        if (screen == QString::fromUtf8("登录"))
-            form = new JRLoginController;
-        else if (screen == QString::fromUtf8("注册"))
-            form = new JRRegistrViewController;
-        else if (screen == QString::fromUtf8("注册信息"))
-            form = new JRRegistrInfoViewController;
-        else if (screen == QString::fromUtf8("忘记密码"))
-            form = new JRForgotPasswordController;
-        else if (screen == QString::fromUtf8("新密码"))
-            form = new JRFixPasswordController;
-        else if (screen == QString::fromUtf8("修改密码"))
-            form = new JRChangePasswordController;
-        else if (screen == QString::fromUtf8("昵称"))
-            form = new JRChangeUserInfoController(0, [] {});
-        else if (screen == QString::fromUtf8("修改手机号码"))
-            form = new JRChangePhoneController;
-        else
-            form = new JRChangeEmailController;
+        JRAccountScreen *form = formNamed(screen);
         f.push(form);
         QApplication::setActiveWindow(f.window);
         // The bar's 保存 lives in the bar, not in the form.

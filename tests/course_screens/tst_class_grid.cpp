@@ -70,6 +70,22 @@ class TstClassGrid : public QObject {
         return grid;
     }
 
+    // Loads the grid again: a pull over the packages shown, or another user's turn,
+    // which empties the grid and loads at once. True once the load has ended.
+    static bool reloadGrid(JRLearnClassViewController *grid, bool packagesShown)
+    {
+        if (packagesShown) {
+            grid->collectionView()->triggerPullToRefresh();
+        } else {
+            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
+            if (JRLearningManger::sharedInstance().learnningInfoCount() != 0)
+                return false;
+        }
+        return QTest::qWaitFor([grid] {
+            return grid->collectionView()->pullToRefreshState() == jr::RefreshableListView::Stopped;
+        }, 15000);
+    }
+
     // The cards of one package, its header brought into view with them.
     static QList<JRLearnMenuCell *> cardsOf(JRLearnClassViewController *grid, int section)
     {
@@ -750,14 +766,7 @@ private Q_SLOTS:
             JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
         else
             AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
-        if (packagesShown) {
-            grid->collectionView()->triggerPullToRefresh();
-        } else {
-            // Another user's turn: the grid empties and loads at once.
-            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
-            QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 0);
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(grid->collectionView()->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);
+        QVERIFY(reloadGrid(grid, packagesShown));
 
         if (packagesShown) {
             QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 7);
@@ -810,13 +819,7 @@ private Q_SLOTS:
         QVERIFY(grid);
         clearToasts();
         QVERIFY(m_server->setFault(QStringLiteral("GetBuyProductList"), fault));
-        if (packagesShown) {
-            grid->collectionView()->triggerPullToRefresh();
-        } else {
-            jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
-            QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 0);
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(grid->collectionView()->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);
+        QVERIFY(reloadGrid(grid, packagesShown));
         if (packagesShown) {
             QTRY_COMPARE(toasts(), QStringList{said});
             QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 7);

@@ -97,6 +97,30 @@ JRDownloadCourseModelPtr lesson(const QString &id, const QString &box)
     return model;
 }
 
+// A lesson started as the download screen starts it, done and failed counted: its
+// end stored as the screen stores it.
+struct UserStarts {
+    explicit UserStarts(JRDownloadCourseModelPtr lesson) : model(std::move(lesson)) {}
+    void start()
+    {
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            model, [](float, qint64, qint64) {},
+            [this] {
+                ++finished;
+                model->setDownloadState(3);
+                JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+            },
+            [this](const JRDownloadError &e) {
+                ++failures;
+                ZSShareDownloadOperation::storeFailure(model, e, false);
+            });
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+    }
+    JRDownloadCourseModelPtr model;
+    int failures = 0;
+    int finished = 0;
+};
+
 int storedState(const QString &id)
 {
     auto m = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(id);
@@ -364,23 +388,9 @@ private Q_SLOTS:
         auto model = lesson(QStringLiteral("51"), QStringLiteral("CH"));
         model->courseItem()->setCCVideoId(QStringLiteral("changed"));
         JRDownloadCourseCacheTool::addDownloadDetailModel(model);
-        int failures = 0, finished = 0;
-        const auto start = [&] {
-            ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
-                model, [](float, qint64, qint64) {},
-                [&] {
-                    ++finished;
-                    model->setDownloadState(3);
-                    JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
-                },
-                [&](const JRDownloadError &e) {
-                    ++failures;
-                    ZSShareDownloadOperation::storeFailure(model, e, false);
-                });
-            JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
-        };
-        start();
-        QVERIFY(QTest::qWaitFor([&] { return failures == 1; }, 30000));
+        UserStarts run(model);
+        run.start();
+        QVERIFY(QTest::qWaitFor([&] { return run.failures == 1; }, 30000));
         // The network layer may lose its last read (up to 2 MB) with the connection.
         const qint64 kept = QFileInfo(model->filePath() + QStringLiteral(".part")).size();
         QVERIFY2(kept > cut - 2 * 1024 * 1024 && kept <= cut, qPrintable(QString::number(kept)));
@@ -388,8 +398,8 @@ private Q_SLOTS:
         QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51"))->documentByte(), before);
 
         media(QStringLiteral("video=changed&size=%1&version=2&validator=%2&modified=1700000600").arg(after).arg(validator));
-        start(); // the user's next start
-        QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 60000));
+        run.start(); // the user's next start
+        QVERIFY(QTest::qWaitFor([&] { return run.finished == 1; }, 60000));
         QVERIFY(readAll(model->filePath()) == expectedBytes(QStringLiteral("changed"), 0, after, 2));
         QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("51"))->documentByte(), after);
         const QJsonObject log = mediaLog(QStringLiteral("changed"));
@@ -451,30 +461,16 @@ private Q_SLOTS:
         auto model = lesson(QStringLiteral("57"), QStringLiteral("LY"));
         model->courseItem()->setCCVideoId(QStringLiteral("lying"));
         JRDownloadCourseCacheTool::addDownloadDetailModel(model);
-        int failures = 0, finished = 0;
-        const auto start = [&] {
-            ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
-                model, [](float, qint64, qint64) {},
-                [&] {
-                    ++finished;
-                    model->setDownloadState(3);
-                    JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
-                },
-                [&](const JRDownloadError &e) {
-                    ++failures;
-                    ZSShareDownloadOperation::storeFailure(model, e, false);
-                });
-            JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
-        };
-        start();
-        QVERIFY(QTest::qWaitFor([&] { return failures == 1; }, 30000));
+        UserStarts run(model);
+        run.start();
+        QVERIFY(QTest::qWaitFor([&] { return run.failures == 1; }, 30000));
         const qint64 kept = QFileInfo(model->filePath() + QStringLiteral(".part")).size();
         QVERIFY2(kept > cut - 2 * 1024 * 1024 && kept <= cut, qPrintable(QString::number(kept)));
 
         const QByteArray now = versionBytes(changed ? 1 : 0, size);
         lying.setFile("lying", now, changed ? 1 : 0, kind);
-        start(); // the user's next start
-        QVERIFY(QTest::qWaitFor([&] { return finished == 1; }, 60000));
+        run.start(); // the user's next start
+        QVERIFY(QTest::qWaitFor([&] { return run.finished == 1; }, 60000));
         QVERIFY(readAll(model->filePath()) == now);
         QVERIFY(!QFile::exists(model->filePath() + QStringLiteral(".part")));
         const auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("57"));

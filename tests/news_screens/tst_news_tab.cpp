@@ -41,6 +41,17 @@ private:
         AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
     }
 
+    // The web services reached through `relay`, every picture asked for afresh.
+    static bool throughRelay(jr::test::HoldingRelay &relay)
+    {
+        if (!relay.start())
+            return false;
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        jr::ImageLoader::shared()->clearMemoryCache();
+        jr::ImageLoader::shared()->clearDiskCache();
+        return true;
+    }
+
     static void dropArchives()
     {
         JRConsultingFileManger::delPIDataFile();
@@ -236,12 +247,9 @@ private Q_SLOTS:
     void loginPassesPicturesHeldOpen()
     {
         jr::test::HoldingRelay relay(m_server->port(), "/images/");
-        QVERIFY(relay.start());
-        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        QVERIFY(throughRelay(relay));
         const auto back = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
         jr::ImageLoader *pictures = jr::ImageLoader::shared();
-        pictures->clearMemoryCache();
-        pictures->clearDiskCache();
         // Held for as long as the test runs: the login must not wait for a picture to give up.
         const int transfer = pictures->transferTimeoutMs();
         const int deadline = pictures->deadlineMs();
@@ -269,12 +277,9 @@ private Q_SLOTS:
     void failedCarouselPictureIsNotAskedAtEveryTurn()
     {
         jr::test::HoldingRelay relay(m_server->port(), "/images/focus/", jr::test::HoldingRelay::Taken::NotFound);
-        QVERIFY(relay.start());
-        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        QVERIFY(throughRelay(relay));
         const auto back = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
         jr::ImageLoader *pictures = jr::ImageLoader::shared();
-        pictures->clearMemoryCache();
-        pictures->clearDiskCache();
 
         auto *tab = new JRConsultingController;
         Stage stage(tab);
