@@ -2,6 +2,7 @@
 // class packages, lessons, study records, class comments, papers and answers.
 #include "server/HandlerSupport.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QSet>
 
@@ -631,6 +632,9 @@ QString normalisedAnswer(const QString &text)
     return codes.join(u',');
 }
 
+// How long after a run is stored the same sheet is taken as that run sent again.
+constexpr int kResendWindowSecs = 5 * 60;
+
 QJsonObject submitPaper(Context &c)
 {
     const qint64 user = userIdOf(c);
@@ -668,16 +672,22 @@ QJsonObject submitPaper(Context &c)
     const QString productType = c.params.value(QStringLiteral("productType"));
     double points = 0;
     Transaction tx(c.db);
-    // A run sent again whose first reply was lost (the same user, paper and sheet as the
-    // run last stored) is the one already here: it is neither stored nor booked twice.
+    // A run sent again whose reply was lost, or a copy a slow hop passes on late (the same
+    // user, paper, product and sheet as a run stored in the last few minutes, even with a
+    // later run stored since) is the one already here: it is neither stored nor booked
+    // twice, and the later run stays the latest. The same sheet after that is another run.
     {
-        Stmt last(c.db.handle(), "SELECT sheet, score, submitted FROM submissions WHERE user_id = ? AND paper_id = ? AND "
-                                 "product_id = ? AND product_type = ? ORDER BY id DESC LIMIT 1");
-        last.bindAll({user, p.id, productId, productType});
-        if (last.step() && QJsonDocument::fromJson(last.text(0).toUtf8()).object() == sheet) {
+        const QString since =
+            QDateTime::currentDateTime().addSecs(-kResendWindowSecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        Stmt recent(c.db.handle(), "SELECT sheet, score, submitted FROM submissions WHERE user_id = ? AND paper_id = ? AND "
+                                   "product_id = ? AND product_type = ? AND submitted >= ? ORDER BY id DESC");
+        recent.bindAll({user, p.id, productId, productType, since});
+        while (recent.step()) {
+            if (QJsonDocument::fromJson(recent.text(0).toUtf8()).object() != sheet)
+                continue;
             QJsonObject r = reply::ok(QJsonArray(), msg("提交成功"));
-            r.insert(QStringLiteral("SubmitPaperTime"), last.text(2));
-            r.insert(QStringLiteral("Score"), last.text(1));
+            r.insert(QStringLiteral("SubmitPaperTime"), recent.text(2));
+            r.insert(QStringLiteral("Score"), recent.text(1));
             return r;
         }
     }

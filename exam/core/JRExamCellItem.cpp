@@ -40,7 +40,13 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
     // not a later one made elsewhere: the run redone or handed in since stays.
     const bool ownEarlierRun = cachedRun && !paper->AnswerDate.isEmpty()
         && paper->AnswerDate == Cache::acceptedTimeWithProductId(ProductId, ProductType, paperId, user);
-    const bool serverLater = serverAnswered && d > 0 && !ownEarlierRun;
+    // A run of this device whose outcome never came may have reached the server late:
+    // a later record may be that one, and the user's last run stays.
+    const Cache::Unsure unsure = cachedRun && serverAnswered && d > 0
+        ? Cache::unsureRunWithProductId(ProductId, ProductType, paperId, user)
+        : Cache::Unsure::None;
+    const bool ownLateRun = unsure != Cache::Unsure::None;
+    const bool serverLater = serverAnswered && d > 0 && !ownEarlierRun && !ownLateRun;
 
     auto remove = [&] {
         const bool ok = Cache::deleteWithProductId(ProductId, ProductType, paperId, user);
@@ -53,12 +59,16 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
         Cache::submitPaperWithProductId(ProductId, ProductType, paperId, user, paper);
     };
 
+    notice.clear();
+    const QString named = QStringLiteral("《%1》").arg(paper->PaperName);
     if (cachedRun && cachedState == QLatin1String("0")) {
         color = answeredColor();
-        if (serverLater)
-            socre = remove() ? kAnswered : kAnswering;
-        else
+        if (serverLater && remove()) {
+            socre = kAnswered;
+            notice = named + QStringLiteral("服务器上有您更晚交的答卷，本机未交的答题已由它替换");
+        } else {
             socre = kAnswering;
+        }
         return;
     }
     if (cachedRun && cachedState == QLatin1String("1")) {
@@ -67,7 +77,14 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
         // The server holds a newer run, made on another device: it replaces this one,
         // which is never sent over it.
         if (serverLater) {
-            remove();
+            if (remove())
+                notice = named + QStringLiteral("服务器上有您更晚交的答卷，本机的答卷已由它替换");
+            return;
+        }
+        if (ownLateRun) {
+            if (unsure == Cache::Unsure::EarlierRun)
+                notice = named + QStringLiteral("较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交");
+            upload();
             return;
         }
         // This very record already carries the accepted upload's time: sent once is enough.

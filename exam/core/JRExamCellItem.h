@@ -36,6 +36,10 @@ public:
     QString socre;
     QColor color;
     Action lastAction = Action::None;
+    // What the reconciliation did that the user must hear of (a run of the server's
+    // replacing this device's, or this device's last run kept over an earlier one the
+    // server got late); empty when nothing. The screen that builds the row says it.
+    QString notice;
 
     static QColor answeredColor() { return QColor(29, 72, 161); }
     static QColor notAnsweredColor() { return QColor(248, 73, 15); }

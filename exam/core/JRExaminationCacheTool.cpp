@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -48,6 +49,19 @@ struct Upload {
     PaperItemPtr paperItem;
 };
 
+// Whether a reply says what became of the run: one read, a refusal by status, or
+// nothing sent at all. A cut connection, a time-out or a reply that could not be read
+// may come after the server stored it, or before a hop passes it on.
+bool outcomeKnown(const jr::WebServiceResult &result)
+{
+    if (result.ok())
+        return true;
+    using E = jr::WebServiceError;
+    const E &e = result.error();
+    return e.kind == E::MissingValue || e.kind == E::NetworkModuleMissing
+        || (e.kind == E::HttpStatus && e.httpStatus >= 400 && e.httpStatus < 500);
+}
+
 QHash<QString, Upload> &uploads()
 {
     static QHash<QString, Upload> uploads;
@@ -62,6 +76,53 @@ jr::HeldNotice &notice()
 {
     static jr::HeldNotice n;
     return n;
+}
+
+// What a screen is to say of one run (a damaged run set aside, a run not stored),
+// kept until a screen gives the way to say it. A run that keeps failing to be stored
+// is said once, until it is stored again.
+struct RunNotices {
+    QMutex mutex;
+    QList<QPair<JRExaminationCacheTool::RunNotice, QString>> pending;
+    QSet<QString> notStored;
+    std::function<void(JRExaminationCacheTool::RunNotice, const QString &)> show;
+    jr::HeldNotice wake;
+};
+
+RunNotices &runNotices()
+{
+    static RunNotices n;
+    return n;
+}
+
+void tellRun(JRExaminationCacheTool::RunNotice what, const QString &paperId)
+{
+    RunNotices &n = runNotices();
+    {
+        const QMutexLocker lock(&n.mutex);
+        if (what == JRExaminationCacheTool::RunNotice::NotStored && !n.notStored.contains(paperId))
+            n.notStored.insert(paperId);
+        else if (what == JRExaminationCacheTool::RunNotice::NotStored)
+            return;
+        const QPair<JRExaminationCacheTool::RunNotice, QString> notice{what, paperId};
+        if (n.pending.contains(notice))
+            return;
+        n.pending.append(notice);
+    }
+    n.wake.tell();
+}
+
+// A save's outcome: a failed one is said, a stored one lets the next failure be said.
+bool tellIfNotStored(bool ok, const QString &paperId)
+{
+    if (ok) {
+        RunNotices &n = runNotices();
+        const QMutexLocker lock(&n.mutex);
+        n.notStored.remove(paperId);
+    } else {
+        tellRun(JRExaminationCacheTool::RunNotice::NotStored, paperId);
+    }
+    return ok;
 }
 
 // SQLite's own word for a file that is no database, or a damaged one.
@@ -100,6 +161,44 @@ void setCacheAside(const QString &path)
     notice().tell();
 }
 
+// The columns of a run's row, as the statements name them.
+const QStringList &rowColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("id"),           QStringLiteral("userId"),         QStringLiteral("PaperId"),
+        QStringLiteral("ProductId"),    QStringLiteral("ProductType"),    QStringLiteral("paperItem"),
+        QStringLiteral("allTopics"),    QStringLiteral("errorQuestions"), QStringLiteral("Exhausted"),
+        QStringLiteral("FinishTestDate"), QStringLiteral("Uploaded"),     QStringLiteral("Revision"),
+        QStringLiteral("Accepted"),     QStringLiteral("Unsure")};
+    return columns;
+}
+
+QStringList columnsOf(QSqlDatabase &db, const QString &table)
+{
+    QStringList names;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+        while (q.next())
+            names << q.value(1).toString();
+    }
+    return names;
+}
+
+// The runs' table with every column, and the table of set-aside rows (when there is
+// one) with every column too, so a row can move there.
+bool hasTheAppsColumns(QSqlDatabase &db)
+{
+    const QStringList runs = columnsOf(db, QStringLiteral("t_examinationCache"));
+    const QStringList aside = columnsOf(db, QStringLiteral("t_examinationCacheAside"));
+    for (const QString &column : rowColumns()) {
+        if (!runs.contains(column, Qt::CaseInsensitive))
+            return false;
+        if (!aside.isEmpty() && !aside.contains(column, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
 // Opens the file and makes the table; false when SQLite finds no database there.
 bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
 {
@@ -130,9 +229,19 @@ bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
     // last accepted run of the paper (the server's record may name that run, which is
     // then no later run made elsewhere). The table of set-aside rows follows, so rows
     // keep going there.
-    for (const char *column : {"Uploaded integer", "Revision integer", "Accepted text"}) {
+    // The upload text of a run sent whose outcome never came: the server may hold it or
+    // get it still, so it goes again before any later run.
+    for (const char *column : {"Uploaded integer", "Revision integer", "Accepted text", "Unsure text"}) {
         q.exec(QStringLiteral("alter table t_examinationCache add column ") + QLatin1String(column));
         q.exec(QStringLiteral("alter table t_examinationCacheAside add column ") + QLatin1String(column));
+    }
+    // A table of another shape takes no write the app makes: the file is set aside as
+    // a damaged one is.
+    if (!hasTheAppsColumns(db)) {
+        qWarning() << "exam cache: the file's tables are not the app's";
+        *damaged = true;
+        db.close();
+        return false;
     }
     // Older files may hold several rows of one run (their topics came back doubled):
     // the newest row stays, then a unique index keeps it one row per run.
@@ -222,6 +331,7 @@ struct Row {
     QVariant finishTestDate;
     bool uploaded = false;
     QVariant revision;
+    QString unsure;
 };
 
 void setRowAside(const Key &k, bool withBlobs = true);
@@ -273,7 +383,7 @@ QList<Row> selectRows(const Key &k)
         rows.append({q.value(QStringLiteral("paperItem")).toByteArray(), q.value(QStringLiteral("allTopics")).toByteArray(),
                      q.value(QStringLiteral("errorQuestions")).toByteArray(), q.value(QStringLiteral("Exhausted")),
                      q.value(QStringLiteral("FinishTestDate")), q.value(QStringLiteral("Uploaded")).toInt() == 1,
-                     q.value(QStringLiteral("Revision"))});
+                     q.value(QStringLiteral("Revision")), q.value(QStringLiteral("Unsure")).toString()});
     }
     return rows;
 }
@@ -291,8 +401,10 @@ void setRowAside(const Key &k, bool withBlobs)
     QSqlQuery q(db);
     q.exec(QStringLiteral("create table if not exists t_examinationCacheAside as select * from t_examinationCache "
                           "where 0"));
-    q.prepare(withBlobs ? QStringLiteral("insert into t_examinationCacheAside select * from t_examinationCache where "
-                                         "userId = ? and PaperId = ? and ProductId = ? and ProductType = ?")
+    const QString columns = rowColumns().join(u',');
+    q.prepare(withBlobs ? QStringLiteral("insert into t_examinationCacheAside (%1) select %1 from t_examinationCache "
+                                         "where userId = ? and PaperId = ? and ProductId = ? and ProductType = ?")
+                              .arg(columns)
                         : QStringLiteral("insert into t_examinationCacheAside (id, userId, PaperId, ProductId, "
                                          "ProductType, Exhausted, FinishTestDate) select id, userId, PaperId, "
                                          "ProductId, ProductType, Exhausted, FinishTestDate from t_examinationCache "
@@ -307,6 +419,8 @@ void setRowAside(const Key &k, bool withBlobs)
         db.commit();
     else
         db.rollback();
+    // The paper shows as never answered now: the user hears why.
+    tellRun(JRExaminationCacheTool::RunNotice::SetAside, k.paperId);
 }
 
 // The topics of a stored blob; one that cannot be read sets its row aside.
@@ -329,6 +443,17 @@ PaperItemPtr paperItemOfRow(const Key &k, const QByteArray &blob)
     if (!item)
         setRowAside(k);
     return item;
+}
+
+// What an upload of the run stored under `k` sends as "yourAnswerString".
+QString uploadTextOf(const Key &k)
+{
+    const QList<QuestionsPtr> topics =
+        JRExaminationCacheTool::allTopicsWithProductId(k.productId, k.productType, k.paperId, k.userId);
+    const int seconds = JRExaminationCacheTool::FinishTestDateWithProductId(k.productId, k.productType, k.paperId, k.userId)
+                            .value(QStringLiteral("Exhausted"), 0)
+                            .toInt();
+    return UserAnswerJson::initwithAllTopic(topics, seconds, k.paperId)->uploadText();
 }
 
 QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
@@ -396,6 +521,40 @@ void JRExaminationCacheTool::setUnreadableNotice(std::function<void()> show)
     notice().setShow(std::move(show));
 }
 
+void JRExaminationCacheTool::setRunNotice(std::function<void(RunNotice, const QString &)> show)
+{
+    RunNotices &n = runNotices();
+    n.show = std::move(show);
+    if (!n.show) {
+        n.wake.setShow({});
+        return;
+    }
+    n.wake.setShow([] {
+        RunNotices &n = runNotices();
+        QList<QPair<RunNotice, QString>> told;
+        {
+            const QMutexLocker lock(&n.mutex);
+            told.swap(n.pending);
+        }
+        for (const auto &[what, paperId] : told) {
+            if (n.show)
+                n.show(what, paperId);
+        }
+    });
+}
+
+JRExaminationCacheTool::Unsure JRExaminationCacheTool::unsureRunWithProductId(const QString &ProductId,
+                                                                              const QString &ProductType,
+                                                                              const QString &PaperId,
+                                                                              const QString &userId)
+{
+    const Key k{userId, PaperId, ProductId, ProductType};
+    const QList<Row> rows = selectRows(k);
+    if (rows.isEmpty() || rows.last().unsure.isEmpty())
+        return Unsure::None;
+    return rows.last().unsure == uploadTextOf(k) ? Unsure::ThisRun : Unsure::EarlierRun;
+}
+
 void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
                                                              const QList<QuestionsPtr> &errorQuestions,
                                                              const QString &ProductId, const QString &ProductType,
@@ -409,11 +568,12 @@ void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<Questio
     const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
     const QByteArray errors = JRQuestionArchive::topicsBlob(errorQuestions);
     const QVariant date = FinishTestDate.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(FinishTestDate);
-    saveRun(database(), k,
-            QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
-                           "FinishTestDate = ?,paperItem = ?, Uploaded = 0, Revision = ifnull(Revision, 0) + 1 where  "
-                           "PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
-            {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date});
+    tellIfNotStored(saveRun(database(), k,
+                   QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
+                                  "FinishTestDate = ?,paperItem = ?, Uploaded = 0, Revision = ifnull(Revision, 0) + 1 "
+                                  "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
+                   {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date}),
+           PaperId);
 }
 
 void JRExaminationCacheTool::addStatusWithAllTopics(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
@@ -457,12 +617,13 @@ bool JRExaminationCacheTool::writeProgress(const JRProgressRecord &r)
     if (!r.isValid())
         return false;
     const Key k{r.userId, r.paperId, r.productId, r.productType};
-    return saveRun(databaseAt(r.databasePath), k,
-                   QStringLiteral("update  t_examinationCache set allTopics = ?,Exhausted = ?,FinishTestDate = ?, "
-                                  "Uploaded = 0, Revision = ifnull(Revision, 0) + 1 where  PaperId = ? and userId = ? and "
-                                  "ProductId = ? and ProductType = ?;"),
-                   {r.topicsBlob, r.exhausted, r.stamp},
-                   {r.paperBlob, r.topicsBlob, QVariant(QMetaType::fromType<QByteArray>()), r.exhausted, r.stamp});
+    return tellIfNotStored(saveRun(databaseAt(r.databasePath), k,
+                          QStringLiteral("update  t_examinationCache set allTopics = ?,Exhausted = ?,FinishTestDate = ?, "
+                                         "Uploaded = 0, Revision = ifnull(Revision, 0) + 1 where  PaperId = ? and userId "
+                                         "= ? and ProductId = ? and ProductType = ?;"),
+                          {r.topicsBlob, r.exhausted, r.stamp},
+                          {r.paperBlob, r.topicsBlob, QVariant(QMetaType::fromType<QByteArray>()), r.exhausted, r.stamp}),
+                  r.paperId);
 }
 
 void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, const QString &ProductType,
@@ -498,10 +659,10 @@ void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, con
     q.addBindValue(keyText(k.userId));
     q.addBindValue(keyText(k.productId));
     q.addBindValue(keyText(k.productType));
-    if (q.exec())
-        db.commit();
-    else
+    const bool ok = q.exec() && db.commit();
+    if (!ok)
         db.rollback();
+    tellIfNotStored(ok, k.paperId);
 }
 
 QList<QuestionsPtr> JRExaminationCacheTool::allTopicsWithProductId(const QString &ProductId, const QString &ProductType,
@@ -628,6 +789,10 @@ void JRExaminationCacheTool::submitPaperWithProductId(const QString &ProductId, 
     const Key k{userId, PaperId, ProductId, ProductType};
     if (!k.valid())
         return;
+    // A run goes out as its own user's, and only while that user is logged in: the
+    // run of a user who left waits in the cache until they are back.
+    if (k.userId != JRExamUser::userId())
+        return;
     // One upload of a paper at a time, so the server gets its runs in the order they
     // were handed in. One asked for meanwhile goes when the reply is in, if the row
     // then holds another run than the one sent.
@@ -639,47 +804,66 @@ void JRExaminationCacheTool::submitPaperWithProductId(const QString &ProductId, 
     const QList<Row> rows = selectRows(k);
     if (rows.isEmpty())
         return;
-    const QVariant revision = rows.last().revision;
-    const QList<QuestionsPtr> topics = allTopicsWithProductId(ProductId, ProductType, PaperId, userId);
-    const int seconds = FinishTestDateWithProductId(ProductId, ProductType, PaperId, userId)
-                            .value(QStringLiteral("Exhausted"), 0)
-                            .toInt();
-    const QString text = UserAnswerJson::initwithAllTopic(topics, seconds, PaperId)->uploadText();
+    const Row row = rows.last();
+    const QString text = uploadTextOf(k);
+    // An earlier run whose outcome is unknown may still reach the server: it goes again
+    // first (the server takes a re-send of a run it holds as that run), and the later
+    // run waits until the server has said what became of it.
+    const bool earlier = !row.unsure.isEmpty() && row.unsure != text;
+    const QString sent = earlier ? row.unsure : text;
+    const QVariant revision = earlier ? QVariant() : row.revision;
     uploads().insert(k.text(), Upload{revision, false, paperItem});
     AFWebServiceClient::sharedClient()->submitPaperWithUserId(
-        JRExamUser::userId(), PaperId, ProductId, ProductType, text, [k, revision](const jr::WebServiceResult &result) {
+        k.userId, PaperId, ProductId, ProductType, sent,
+        [k, revision, earlier, sent](const jr::WebServiceResult &result) {
             const Upload done = uploads().take(k.text());
+            QSqlDatabase db = database();
+            if (!db.isOpen())
+                return;
+            QSqlQuery q(db);
+            if (!outcomeKnown(result)) {
+                // Kept, also past a redo, until a reply says what became of it.
+                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = ? where  PaperId = ? and userId = ? "
+                                         "and ProductId = ? and ProductType = ?;"));
+                q.addBindValue(sent);
+                bindKeyForUpdate(q, k);
+                q.exec();
+                return;
+            }
+            q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL where  PaperId = ? and userId = ? "
+                                     "and ProductId = ? and ProductType = ? and Unsure is ?;"));
+            bindKeyForUpdate(q, k);
+            q.addBindValue(sent);
+            q.exec();
             const QJsonValue time = result.ok() && result.reply().isSuccess()
                                         ? result.reply().value(QStringLiteral("SubmitPaperTime"))
                                         : QJsonValue();
-            bool marked = false;
-            QSqlDatabase db = database();
-            if (time.isString() && db.isOpen()) {
+            if (time.isString()) {
                 const QString submitted = time.toString();
                 // The reply belongs to the run it carried: a row redone or handed in again
                 // since keeps its own date and stays due; it only learns the server's time.
-                QSqlQuery q(db);
-                q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = ?, Uploaded = 1 where  "
-                                         "PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and "
-                                         "Revision is ?;"));
-                q.addBindValue(submitted);
-                bindKeyForUpdate(q, k);
-                q.addBindValue(revision);
-                marked = q.exec() && q.numRowsAffected() > 0;
-                if (marked && done.paperItem)
-                    done.paperItem->AnswerDate = submitted;
+                if (!earlier) {
+                    q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = ?, Uploaded = 1 where  "
+                                             "PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and "
+                                             "Revision is ?;"));
+                    q.addBindValue(submitted);
+                    bindKeyForUpdate(q, k);
+                    q.addBindValue(revision);
+                    if (q.exec() && q.numRowsAffected() > 0 && done.paperItem)
+                        done.paperItem->AnswerDate = submitted;
+                }
                 q.prepare(QStringLiteral("update  t_examinationCache set Accepted = ? where  PaperId = ? and userId = ? "
                                          "and ProductId = ? and ProductType = ?;"));
                 q.addBindValue(submitted);
                 bindKeyForUpdate(q, k);
                 q.exec();
             }
-            if (!done.again)
+            if (!done.again && !earlier)
                 return;
-            // Asked again while this one was out: the run now stored goes, once it is a
-            // finished one the server has not got.
+            // Asked again while this one was out, or the earlier run it waited for is
+            // settled: the run now stored goes, once it is a finished one the server has not got.
             const QList<Row> now = selectRows(k);
-            if (now.isEmpty() || now.last().uploaded || now.last().revision == revision)
+            if (now.isEmpty() || now.last().uploaded || (!earlier && now.last().revision == revision))
                 return;
             const PaperItemPtr stored = paperItemOfRow(k, now.last().paperItem);
             if (stored && stored->IsAnswer == QLatin1String("1"))

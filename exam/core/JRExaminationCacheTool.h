@@ -75,11 +75,13 @@ public:
     // True when the statement ran (also when no row matched).
     static bool deleteWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                     const QString &userId);
-    // Sends the stored run with SubmitPaper. When the server accepts it and the row
-    // still holds that run, the row's date and the given paper record's AnswerDate
-    // become its "SubmitPaperTime". One upload per paper is on its way at a time: a
-    // call while one is out sends, once the reply is in, the run then stored if it is
-    // another finished one.
+    // Sends the stored run with SubmitPaper, as `userId`'s, only while that user is
+    // the one logged in. When the server accepts it and the row still holds that run,
+    // the row's date and the given paper record's AnswerDate become its
+    // "SubmitPaperTime". One upload per paper is on its way at a time: a call while one
+    // is out sends, once the reply is in, the run then stored if it is another finished
+    // one. A run sent whose outcome never came goes again before any later run, which
+    // waits for its reply.
     static void submitPaperWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                          const QString &userId, const PaperItemPtr &paperItem);
     // The stored paper record, or one with every field empty when there is no row.
@@ -93,6 +95,12 @@ public:
     // accepted, "" when none: a server record at that time names no run made elsewhere.
     static QString acceptedTimeWithProductId(const QString &ProductId, const QString &ProductType,
                                              const QString &PaperId, const QString &userId);
+    // A run of the paper sent whose outcome never came, which the server may have
+    // stored since: none, the run the row holds, or an earlier one (the row's run then
+    // waits for it).
+    enum class Unsure { None, ThisRun, EarlierRun };
+    static Unsure unsureRunWithProductId(const QString &ProductId, const QString &ProductType,
+                                         const QString &PaperId, const QString &userId);
     // True while an upload of that run is on its way.
     static bool isUploading(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                             const QString &userId);
@@ -107,4 +115,12 @@ public:
     // Called on the main thread each time an unreadable cache file was set aside and a
     // fresh one started (at once for one set aside before it was given).
     static void setUnreadableNotice(std::function<void()> show);
+
+    // What the user must hear of one run: its stored answers could not be read and it
+    // was set aside, or it could not be stored.
+    enum class RunNotice { SetAside, NotStored };
+    // Called on the main thread with the paper's id for each (at once for those told
+    // before it was given). A run that keeps failing to be stored is told once until
+    // it is stored again.
+    static void setRunNotice(std::function<void(RunNotice, const QString &paperId)> show);
 };

@@ -47,6 +47,18 @@ constexpr int kMenuSettleMs = 250;
 JRPaperProduct &store() { return JRPaperProduct::sharedInstance(); }
 bool hasNetWork() { return JRReachabilityManger::sharedInstance()->hasNetWork(); }
 
+// The name a paper is listed under, its id when no list holds it.
+QString paperNameOf(const QString &paperId)
+{
+    for (const JRPaperCategoryPtr &category : store().categoriesInMemory()) {
+        for (const PaperItemPtr &paper : category->dataList) {
+            if (paper && paper->PaperId == paperId && !paper->PaperName.isEmpty())
+                return paper->PaperName;
+        }
+    }
+    return paperId;
+}
+
 QFont yaHei(int px)
 {
     QFont f(QStringLiteral("MicrosoftYaHei"));
@@ -62,6 +74,14 @@ JRExamController::JRExamController(QWidget *parent) : JRTabRootController(parent
     // be read and a fresh one was started.
     JRExaminationCacheTool::setUnreadableNotice([] {
         auto *alert = new jr::AlertView(QStringLiteral("提 示"), kCacheSetAsideText, QStringLiteral("确定"));
+        alert->show();
+    });
+    JRExaminationCacheTool::setRunNotice([](JRExaminationCacheTool::RunNotice what, const QString &paperId) {
+        const QString paper = QStringLiteral("《%1》").arg(paperNameOf(paperId));
+        const QString text = what == JRExaminationCacheTool::RunNotice::SetAside
+                                 ? paper + QStringLiteral("的答题记录已损坏，无法读取，已按未答处理。")
+                                 : paper + QStringLiteral("的答题未能保存到本机，请稍后重试。");
+        auto *alert = new jr::AlertView(QStringLiteral("提 示"), text, QStringLiteral("确定"));
         alert->show();
     });
     QPointer<JRExamController> weak(this);
@@ -330,10 +350,24 @@ JRExamCellItemPtr JRExamController::rowItem(const PaperItemPtr &paper)
         }
         item->setPaperItem(paper);
         m_examCellItems.insert(paper->PaperId, item);
+        sayRowNotice(item);
     } else if (item->paperItem()->IsAnswer != paper->IsAnswer) {
         item->setPaperItem(paper);
+        sayRowNotice(item);
     }
     return item;
+}
+
+void JRExamController::sayRowNotice(const JRExamCellItemPtr &item)
+{
+    if (item->notice.isEmpty())
+        return;
+    const QString text = std::exchange(item->notice, QString());
+    QPointer<JRExamController> weak(this);
+    QTimer::singleShot(0, this, [weak, text] {
+        if (weak)
+            JRHUDManager::totastOnView(weak, text);
+    });
 }
 
 void JRExamController::reloadTable()
@@ -360,6 +394,7 @@ void JRExamController::refurbish()
     }
     item->setPaperItem(paper);
     m_examCellItems.insert(paper->PaperId, item);
+    sayRowNotice(item);
     if (m_selectedIndex < m_model->rowCount())
         m_model->replaceItem(m_selectedIndex, item);
     else

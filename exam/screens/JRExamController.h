@@ -91,6 +91,7 @@ private:
     void switchCompletion(bool finalOutLine, const JRHUDManager::Handle &hud);
     void switchMode(bool toOffline);
     JRExamCellItemPtr rowItem(const PaperItemPtr &paper);
+    void sayRowNotice(const JRExamCellItemPtr &item);
     void openCachedOrFetch(int row);
     void addZSTestResultView(const PaperItemPtr &paper);
     void openErrorBook(int categoryIndex, bool reloaded);

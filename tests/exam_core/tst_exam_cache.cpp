@@ -22,6 +22,8 @@
 #include <QRect>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QtTest/QtTest>
 
@@ -219,6 +221,118 @@ void saveFinished(const QList<QuestionsPtr> &topics, const QString &date, const 
     Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, kProduct, kType, paper, stored,
                                            95, date);
 }
+
+// A paper row built for the logged-in user, as the exam tab builds it.
+std::unique_ptr<JRExamCellItem> shownRow(const PaperItemPtr &listed)
+{
+    auto item = std::make_unique<JRExamCellItem>();
+    item->ProductId = kProduct;
+    item->ProductType = kType;
+    item->setPaperItem(listed);
+    return item;
+}
+
+// A second account on the stand-in, made through the app's own registration; its id.
+QString registerAccount(TestServer &server, const QString &name, const QString &mobile)
+{
+    auto *client = AFWebServiceClient::sharedClient();
+    bool done = false;
+    client->smsSendWithPhoneNumber_RegisterUser(mobile, [&](const jr::WebServiceResult &) { done = true; });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return {};
+    done = false;
+    client->createUserWithUserName(name, QStringLiteral("secret2026"), QString(QStringLiteral("")), mobile,
+                                   QStringLiteral("测试"), server.latestCode(mobile),
+                                   [&](const jr::WebServiceResult &) { done = true; });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return {};
+    return serverValue(server, QStringLiteral("select id from users where username = ?"), {name}).toString();
+}
+
+// The runs of a paper the stand-in holds for a user.
+int runsOf(const TestServer &server, const QString &user, const QString &paper)
+{
+    return serverValue(server, QStringLiteral("select count(*) from submissions where user_id = ? and paper_id = ?"),
+                       {user.toLongLong(), paper.toLongLong()})
+        .toInt();
+}
+
+// A slow hop in front of the stand-in: while holding, it keeps each request whole and
+// answers nothing, so the app gives up on it; released, the kept requests reach the
+// stand-in after all (their answers go nowhere). Other requests pass both ways.
+class LateHop : public QTcpServer {
+public:
+    explicit LateHop(quint16 standIn) : m_standIn(standIn)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = nextPendingConnection())
+                take(client);
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+    int kept() const { return int(m_kept.size()); }
+    // Released requests the stand-in has answered.
+    int landed() const { return m_landed; }
+    bool holding = false;
+
+    void release()
+    {
+        for (const QByteArray &request : std::exchange(m_kept, {})) {
+            auto *upstream = new QTcpSocket(this);
+            connect(upstream, &QTcpSocket::readyRead, upstream, [upstream] { upstream->readAll(); });
+            connect(upstream, &QTcpSocket::disconnected, this, [this, upstream] {
+                ++m_landed;
+                upstream->deleteLater();
+            });
+            upstream->connectToHost(QHostAddress::LocalHost, m_standIn);
+            upstream->write(request);
+        }
+    }
+
+private:
+    void take(QTcpSocket *client)
+    {
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        auto received = std::make_shared<QByteArray>();
+        connect(client, &QTcpSocket::readyRead, client, [this, client, received] {
+            *received += client->readAll();
+            const qsizetype end = received->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            qsizetype length = 0;
+            QByteArray head;
+            for (QByteArray line : received->left(end).split('\n')) {
+                line = line.trimmed();
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+                if (!line.toLower().startsWith("connection:"))
+                    head += line + "\r\n";
+            }
+            if (received->size() < end + 4 + length)
+                return;
+            disconnect(client, &QTcpSocket::readyRead, client, nullptr);
+            // The stand-in closes after its answer, which ends the answer here too.
+            const QByteArray request = head + "Connection: close\r\n\r\n" + received->mid(end + 4, length);
+            if (holding) {
+                m_kept.append(request);
+                return;
+            }
+            auto *upstream = new QTcpSocket(client);
+            connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+            connect(upstream, &QTcpSocket::disconnected, client, [client, upstream] {
+                client->write(upstream->readAll());
+                client->disconnectFromHost();
+            });
+            upstream->connectToHost(QHostAddress::LocalHost, m_standIn);
+            upstream->write(request);
+        });
+    }
+
+    quint16 m_standIn;
+    QList<QByteArray> m_kept;
+    int m_landed = 0;
+};
 } // namespace
 
 class TestExamCache : public QObject {
@@ -242,8 +356,15 @@ private Q_SLOTS:
     void redoHandedInDuringAnUploadFollowsIt();
     void lostReplyStoresTheRunOnce_data();
     void lostReplyStoresTheRunOnce();
+    void aRunGoesOutAsItsOwnUsers_data();
+    void aRunGoesOutAsItsOwnUsers();
+    void aLaterRunNeverOvertakesAnEarlierOne_data();
+    void aLaterRunNeverOvertakesAnEarlierOne();
     void craftedRowIsSetAside_data();
     void craftedRowIsSetAside();
+    void cacheOfAnotherShapeIsSetAside_data();
+    void cacheOfAnotherShapeIsSetAside();
+    void aRunThatCannotBeStoredIsTold();
     void unreadableCacheIsSetAsideAndStartedAfresh_data();
     void unreadableCacheIsSetAsideAndStartedAfresh();
     void twoDamagedCachesInARowAreBothKept();
@@ -728,6 +849,139 @@ void TestExamCache::lostReplyStoresTheRunOnce()
     QCOMPARE(serverValue(*m_server, QStringLiteral("select max(times) ") + booked, {paper.toLongLong()}).toInt(), 1);
 }
 
+void TestExamCache::aRunGoesOutAsItsOwnUsers_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<bool>("anotherLogsIn");
+    QTest::newRow("another user logs in before the reply") << "110" << true;
+    QTest::newRow("nobody logged in when the reply comes") << "111" << false;
+}
+
+// User 1 hands in run A while the server is slow, redoes the paper and hands in run B
+// (which waits for A), then logs out before A's reply lands. B never goes out as
+// anyone else's or without a user; it reaches user 1's record once user 1 is back.
+void TestExamCache::aRunGoesOutAsItsOwnUsers()
+{
+    QFETCH(QString, paper);
+    QFETCH(bool, anotherLogsIn);
+    static int accounts = 0;
+    const QString second = registerAccount(*m_server, QStringLiteral("second%1").arg(++accounts),
+                                            QStringLiteral("1370000%1").arg(accounts, 4, 10, QLatin1Char('0')));
+    QVERIFY(!second.isEmpty() && second != QLatin1String("1"));
+
+    saveFinished(runAnswering("A"), QDateTime::currentDateTime().addSecs(-60).toString(kDate), paper);
+    const int before = runsOnServer(*m_server, paper);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), TestServer::FaultDelay, 1500));
+    const PaperItemPtr listed = paperItem(paper, QStringLiteral("1"));
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    Cache::reAnswerWithProductId(kProduct, kType, paper);
+    saveFinished(runAnswering("B"), QDateTime::currentDateTime().toString(kDate), paper);
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    QVERIFY(Cache::isUploading(kProduct, kType, paper, "1"));
+
+    logIn(QString());
+    if (anotherLogsIn)
+        logIn(second);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    QVERIFY(m_server->clearFaults());
+    QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+    // A was all that went: B waits for user 1, nothing was sent as user 2 or as nobody.
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+    QCOMPARE(runsOf(*m_server, second, paper), 0);
+    const QString timeOfA = lastRunOnServer(*m_server, paper, "submitted");
+
+    // User 2's own rows of the paper find nothing of user 1's to send.
+    if (anotherLogsIn)
+        QCOMPARE(int(shownRow(paperItem(paper, QStringLiteral("0")))->lastAction), int(JRExamCellItem::Action::None));
+    logIn(QStringLiteral("1"));
+    const PaperItemPtr reloaded = paperItem(paper, QStringLiteral("1"), timeOfA);
+    QCOMPARE(int(shownRow(reloaded)->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("B"));
+    QVERIFY(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+    const auto request = m_server->lastRequest(QStringLiteral("SubmitPaper"));
+    QCOMPARE(QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("userId")), QStringLiteral("1"));
+    QCOMPARE(request.count, sent + 2);
+    QCOMPARE(runsOf(*m_server, second, paper), 0);
+}
+
+void TestExamCache::aLaterRunNeverOvertakesAnEarlierOne_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<bool>("landsFirst");
+    QTest::newRow("the earlier run lands after the later one went") << "112" << false;
+    QTest::newRow("the earlier run lands before the list is read again") << "104" << true;
+}
+
+// Run A goes through a slow hop and the app gives up on it; run B, handed in after,
+// waits until the server has said what became of A, and a restart changes nothing of
+// that. Whenever A's first copy lands, the server and the app end with B; where the
+// server's record names A, the app keeps B, sends it and says so.
+void TestExamCache::aLaterRunNeverOvertakesAnEarlierOne()
+{
+    QFETCH(QString, paper);
+    QFETCH(bool, landsFirst);
+    LateHop hop(m_server->port());
+    QVERIFY(hop.isListening());
+    auto *client = AFWebServiceClient::sharedClient();
+    client->setBaseUrl(QUrl(hop.baseUrl()));
+    client->setTimeoutMs(1000);
+    const auto restore = qScopeGuard([&] {
+        client->setBaseUrl(QUrl(m_server->baseUrl()));
+        client->setTimeoutMs(30000);
+    });
+
+    saveFinished(runAnswering("A"), QDateTime::currentDateTime().addSecs(-60).toString(kDate), paper);
+    const int before = runsOnServer(*m_server, paper);
+    const PaperItemPtr listed = paperItem(paper, QStringLiteral("1"));
+    hop.holding = true;
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_COMPARE_WITH_TIMEOUT(hop.kept(), 1, 10000);
+    hop.holding = false;
+    Cache::reAnswerWithProductId(kProduct, kType, paper);
+    saveFinished(runAnswering("B"), QDateTime::currentDateTime().toString(kDate), paper);
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    // The app gives up on A: nothing says whether the server has it.
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    QCOMPARE(runsOnServer(*m_server, paper), before);
+    Cache::close();
+
+    if (landsFirst) {
+        hop.release();
+        QTRY_COMPARE_WITH_TIMEOUT(hop.landed(), 1, 10000);
+        QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+        QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("A"));
+        // The reloaded list names A, stored after B was handed in.
+        const auto row = shownRow(paperItem(paper, QStringLiteral("1"), lastRunOnServer(*m_server, paper, "submitted")));
+        QCOMPARE(row->socre, QStringLiteral("已答"));
+        QCOMPARE(int(row->lastAction), int(JRExamCellItem::Action::Upload));
+        QCOMPARE(row->notice, QStringLiteral("《试卷%1》较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交").arg(paper));
+    } else {
+        QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    if (!landsFirst) {
+        hop.release();
+        QTRY_COMPARE_WITH_TIMEOUT(hop.landed(), 1, 10000);
+    }
+    QCOMPARE(runsOnServer(*m_server, paper), before + 2);
+    QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("B"));
+
+    // The reloaded list names B: the app keeps B and sends nothing more.
+    const QString timeOfB = lastRunOnServer(*m_server, paper, "submitted");
+    const auto settled = shownRow(paperItem(paper, QStringLiteral("1"), timeOfB));
+    QCOMPARE(int(settled->lastAction), int(JRExamCellItem::Action::None));
+    QVERIFY(settled->notice.isEmpty());
+    QCOMPARE(judgementSent(UserAnswerJson::initwithAllTopic(Cache::allTopicsWithProductId(kProduct, kType, paper, "1"),
+                                                            0, paper)
+                               ->uploadText()),
+             QStringLiteral("B"));
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(), timeOfB);
+}
+
 JR_TEST_MAIN(TestExamCache)
 
 void TestExamCache::craftedRowIsSetAside_data()
@@ -753,6 +1007,9 @@ void TestExamCache::craftedRowIsSetAside()
     saveFinished(topicsOfPaper(5), QDateTime::currentDateTime().toString(kDate));
     Cache::close();
     setColumn(bad, column, blob);
+    QList<QPair<Cache::RunNotice, QString>> told;
+    Cache::setRunNotice([&](Cache::RunNotice what, const QString &paper) { told.append({what, paper}); });
+    const auto quiet = qScopeGuard([] { Cache::setRunNotice({}); });
 
     QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, bad, "1").isEmpty() || column != QLatin1String("allTopics"));
     QVERIFY(Cache::errorQuestionsWithProductId(kProduct, kType, bad, "1").isEmpty()
@@ -764,6 +1021,120 @@ void TestExamCache::craftedRowIsSetAside()
     QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, bad, "1").isEmpty());
     QVERIFY(Cache::paperItemWithProductId(kProduct, kType, bad, "1")->IsAnswer.isEmpty());
     QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 5);
+    // The user hears which paper's answers could not be read, once.
+    QTRY_COMPARE(told.size(), 1);
+    QCOMPARE(told.first().first, Cache::RunNotice::SetAside);
+    QCOMPARE(told.first().second, bad);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(told.size(), 1);
+}
+
+void TestExamCache::cacheOfAnotherShapeIsSetAside_data()
+{
+    QTest::addColumn<QStringList>("tables");
+    const QString runs = QStringLiteral(
+        "create table t_examinationCache (id integer primary key autoincrement,userId text,PaperId text,ProductId text,"
+        "ProductType text, paperItem blob,allTopics blob,errorQuestions blob,Exhausted integer,FinishTestDate text)");
+    QTest::newRow("runs without their answers")
+        << QStringList{QStringLiteral("create table t_examinationCache (id integer primary key autoincrement,userId "
+                                      "text,PaperId text,ProductId text,ProductType text,paperItem blob,Exhausted "
+                                      "integer,FinishTestDate text)")};
+    QTest::newRow("a table of the name with other columns")
+        << QStringList{QStringLiteral("create table t_examinationCache (id integer primary key, name text, value blob)")};
+    QTest::newRow("set-aside rows without their answers")
+        << QStringList{runs, QStringLiteral("create table t_examinationCacheAside (id integer, userId text, PaperId "
+                                            "text)")};
+}
+
+// A cache file whose tables are not the app's takes no write: it is set aside as a
+// damaged one is, with the same word to the user, and the runs go to a fresh one.
+void TestExamCache::cacheOfAnotherShapeIsSetAside()
+{
+    QFETCH(QStringList, tables);
+    Cache::close();
+    const QString path = Cache::databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shape"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        for (const QString &sql : tables)
+            QVERIFY(QSqlQuery(db).exec(sql));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("shape"));
+    int told = 0;
+    Cache::setUnreadableNotice([&] { ++told; });
+    const auto quiet = qScopeGuard([&] {
+        Cache::setUnreadableNotice({});
+        Cache::close();
+        QFile::remove(path + QStringLiteral(".unreadable"));
+    });
+
+    QList<QuestionsPtr> topics = topicsOfPaper(4);
+    choose(*topics[0], "B");
+    Cache::addStatusWithAllTopics(topics, kProduct, kType, kPaper, paperItem(kPaper, QStringLiteral("0")), 30);
+    Cache::close();
+    const QList<QuestionsPtr> back = Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1");
+    QCOMPARE(back.size(), 4);
+    QCOMPARE(back[0]->currentOption().sortedCodes(), QStringLiteral("B"));
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").value("Exhausted").toInt(), 30);
+    QTRY_COMPARE(told, 1);
+    QVERIFY(QFileInfo::exists(path + QStringLiteral(".unreadable")));
+}
+
+// A save the file refuses (a full disk, say) is said, once for the paper until a save
+// of it is stored again; what was stored before stays.
+void TestExamCache::aRunThatCannotBeStoredIsTold()
+{
+    saveFinished(topicsOfPaper(5), QStringLiteral("2026-01-02 03:04:05"));
+    QList<QPair<Cache::RunNotice, QString>> told;
+    Cache::setRunNotice([&](Cache::RunNotice what, const QString &paper) { told.append({what, paper}); });
+    const auto quiet = qScopeGuard([] { Cache::setRunNotice({}); });
+    const auto refuse = [](bool on) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full"));
+            db.setDatabaseName(Cache::databasePath());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const char *when : {"insert", "update"}) {
+                if (on) {
+                    QVERIFY(q.exec(QStringLiteral("create trigger refuse_%1 before %1 on t_examinationCache begin "
+                                                  "select raise(abort, 'disk full'); end")
+                                       .arg(QLatin1String(when))));
+                } else {
+                    QVERIFY(q.exec(QStringLiteral("drop trigger refuse_%1").arg(QLatin1String(when))));
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("full"));
+    };
+    const QString other = QStringLiteral("103");
+    refuse(true);
+    Cache::addStatusWithAllTopics(topicsOfPaper(5), kProduct, kType, kPaper, paperItem(kPaper), 20);
+    saveFinished(topicsOfPaper(5), QStringLiteral("2026-01-03 03:04:05"), other);
+    QTRY_COMPARE(told.size(), 2);
+    QCOMPARE(told.at(0), qMakePair(Cache::RunNotice::NotStored, kPaper));
+    QCOMPARE(told.at(1), qMakePair(Cache::RunNotice::NotStored, other));
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").value("FinishTestDate").toString(),
+             QStringLiteral("2026-01-02 03:04:05"));
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, other, "1").isEmpty());
+
+    // Failing again is not said again; the redo failing is the same paper's.
+    saveFinished(topicsOfPaper(5), QStringLiteral("2026-01-04 03:04:05"));
+    Cache::reAnswerWithProductId(kProduct, kType, kPaper);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(Cache::paperItemWithProductId(kProduct, kType, kPaper, "1")->IsAnswer, QStringLiteral("1"));
+
+    // Stored again, then refused again: said again.
+    refuse(false);
+    Cache::addStatusWithAllTopics(topicsOfPaper(5), kProduct, kType, kPaper, paperItem(kPaper), 25);
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").value("Exhausted").toInt(), 25);
+    refuse(true);
+    Cache::addStatusWithAllTopics(topicsOfPaper(5), kProduct, kType, kPaper, paperItem(kPaper), 30);
+    QTRY_COMPARE(told.size(), 3);
+    QCOMPARE(told.at(2), qMakePair(Cache::RunNotice::NotStored, kPaper));
+    refuse(false);
 }
 
 void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh_data()

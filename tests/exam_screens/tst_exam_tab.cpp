@@ -578,6 +578,12 @@ void TestExamTab::craftedCacheRowDoesNotStopTheTab()
     show(new JRExamController);
     QCOMPARE(waitRows(10), 10);
     QCOMPARE(m_tab->listModel()->itemAtRow(9)->socre, QStringLiteral("未答题"));
+    // The user is told which paper's answers could not be read.
+    QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+    jr::AlertView *alert = jr::AlertView::visibleAlerts().first();
+    QCOMPARE(alert->message(), QStringLiteral("《%1》的答题记录已损坏，无法读取，已按未答处理。").arg(paper->PaperName));
+    alert->clickButtonAtIndex(0);
+    QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
     clickRow(m_tab->examTableView(), 9);
     QVERIFY(QTest::qWaitFor([&] { return !m_handed.isEmpty(); }, 15000));
     QCOMPARE(m_handed.takeFirst().road, Road::NewRun);

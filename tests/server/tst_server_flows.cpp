@@ -9,6 +9,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest/QtTest>
 
 using namespace jr::test;
@@ -69,6 +71,8 @@ private Q_SLOTS:
     void changePasswordAndProfile();
     void avatarUploadIsServedBack();
     void submitPaperFillsErrorBook();
+    void submitPaperMergesOnlyAReSend_data();
+    void submitPaperMergesOnlyAReSend();
     void durableAcrossRestart();
     void openClassViewsSurviveACrash();
     void olderArticlesLengthenTheList();
@@ -375,8 +379,84 @@ void TestServerFlows::submitPaperFillsErrorBook()
     other.insert("Exhausted", "00:01:00");
     QCOMPARE(send(other).result(), QStringLiteral("1"));
     QCOMPARE(timesMissed(), 2);
-    QCOMPARE(send(sheet).result(), QStringLiteral("1"));
-    QCOMPARE(timesMissed(), 3);
+}
+
+void TestServerFlows::submitPaperMergesOnlyAReSend_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<int>("agedSecs");       // how long before the second sending the first was stored
+    QTest::addColumn<bool>("laterRunBetween");
+    QTest::addColumn<QString>("productType"); // of the second sending
+    QTest::addColumn<int>("runs");            // runs stored in the end
+    QTest::newRow("sent again at once") << "406" << 0 << false << "1" << 1;
+    QTest::newRow("a late copy after a later run") << "407" << 0 << true << "1" << 2;
+    QTest::newRow("sent again 4 minutes later") << "408" << 240 << false << "1" << 1;
+    QTest::newRow("the same sheet 6 minutes later") << "409" << 360 << false << "1" << 2;
+    QTest::newRow("the same sheet 20 minutes later, after another run") << "410" << 1200 << true << "1" << 3;
+    QTest::newRow("the same sheet for another product type") << "411" << 0 << false << "2" << 2;
+}
+
+// The same sheet as a run stored a few minutes before is that run sent again (a lost
+// reply, or a copy a slow hop passed on late): stored once, and a later run stays the
+// latest. Two real runs with the same answers, further apart, are two runs.
+void TestServerFlows::submitPaperMergesOnlyAReSend()
+{
+    QFETCH(QString, paper);
+    QFETCH(int, agedSecs);
+    QFETCH(bool, laterRunBetween);
+    QFETCH(QString, productType);
+    QFETCH(int, runs);
+    const QString db = QDir(m_server->dataDir()).filePath(QStringLiteral("jrserver.sqlite"));
+    const auto onServer = [&](const QString &sql, const QVariantList &binds) {
+        QVariant out;
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("runs"));
+            c.setDatabaseName(db);
+            c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            if (c.open()) {
+                QSqlQuery q(c);
+                q.prepare(sql);
+                for (const QVariant &b : binds)
+                    q.addBindValue(b);
+                if (q.exec() && q.next())
+                    out = q.value(0);
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("runs"));
+        return out;
+    };
+    const auto send = [&](const QString &exhausted, const QString &type) {
+        const QJsonObject sheet{{"PaperId", paper}, {"IsAnswer", "1"}, {"Exhausted", exhausted},
+                                {"SingleAnswers", QJsonArray{QJsonObject{{"QuestionId", "1"}, {"YourAnswer", "A"}}}}};
+        return callMethod(*m_server, kStudyService, "SubmitPaper",
+                          {{"userId", "1"}, {"paperId", paper}, {"productId", "4"}, {"productType", type},
+                           {"yourAnswerString", jsonText(sheet)}}, true);
+    };
+
+    const MethodReply first = send("00:00:07", "1");
+    QCOMPARE(first.result(), QStringLiteral("1"));
+    const QString stored = QDateTime::currentDateTime().addSecs(-agedSecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    onServer(QStringLiteral("update submissions set submitted = ? where user_id = 1 and paper_id = ?"),
+             {stored, paper.toLongLong()});
+    if (laterRunBetween)
+        QCOMPARE(send("00:00:09", "1").result(), QStringLiteral("1"));
+    const MethodReply second = send("00:00:07", productType);
+    QCOMPARE(second.result(), QStringLiteral("1"));
+    QCOMPARE(onServer(QStringLiteral("select count(*) from submissions where user_id = 1 and paper_id = ?"),
+                      {paper.toLongLong()})
+                 .toInt(),
+             runs);
+    const bool merged = runs == 1 + int(laterRunBetween);
+    // A sheet taken as a re-send answers with the time of the run stored, and leaves the
+    // latest run where it was.
+    if (merged)
+        QCOMPARE(second.json.value("SubmitPaperTime").toString(), stored);
+    const QString latest = onServer(QStringLiteral("select sheet from submissions where user_id = 1 and paper_id = ? "
+                                                   "order by id desc limit 1"),
+                                    {paper.toLongLong()})
+                               .toString();
+    QCOMPARE(QJsonDocument::fromJson(latest.toUtf8()).object().value("Exhausted").toString(),
+             merged && laterRunBetween ? QStringLiteral("00:00:09") : QStringLiteral("00:00:07"));
 }
 
 void TestServerFlows::durableAcrossRestart()
