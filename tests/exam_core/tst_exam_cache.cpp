@@ -99,12 +99,15 @@ QVariant serverValue(const TestServer &server, const QString &sql, const QVarian
     return out;
 }
 
-int runsOnServer(const TestServer &server, const QString &paper)
+// The runs of a paper the stand-in holds for a user.
+int runsOf(const TestServer &server, const QString &user, const QString &paper)
 {
-    return serverValue(server, QStringLiteral("select count(*) from submissions where user_id = 1 and paper_id = ?"),
-                       {paper.toLongLong()})
+    return serverValue(server, QStringLiteral("select count(*) from submissions where user_id = ? and paper_id = ?"),
+                       {user.toLongLong(), paper.toLongLong()})
         .toInt();
 }
+
+int runsOnServer(const TestServer &server, const QString &paper) { return runsOf(server, QStringLiteral("1"), paper); }
 
 // The newest run of the paper the stand-in holds: its time and its sheet.
 QString lastRunOnServer(const TestServer &server, const QString &paper, const char *column)
@@ -247,14 +250,6 @@ QString registerAccount(TestServer &server, const QString &name, const QString &
     if (!QTest::qWaitFor([&] { return done; }, 10000))
         return {};
     return serverValue(server, QStringLiteral("select id from users where username = ?"), {name}).toString();
-}
-
-// The runs of a paper the stand-in holds for a user.
-int runsOf(const TestServer &server, const QString &user, const QString &paper)
-{
-    return serverValue(server, QStringLiteral("select count(*) from submissions where user_id = ? and paper_id = ?"),
-                       {user.toLongLong(), paper.toLongLong()})
-        .toInt();
 }
 
 // A slow hop in front of the stand-in: while holding, it keeps each request whole and
