@@ -309,6 +309,7 @@ void AFWebServiceClient::send(WebServiceRequest request, WebServiceCompletion co
         netRequest.transferTimeoutMs = timeout;
         netRequest.deadlineMs = deadline;
         netRequest.maxReplyBytes = maxBytes;
+        netRequest.effect = request.method->changesData ? jr::HttpRequest::Effect::Changes : jr::HttpRequest::Effect::Reads;
         jr::HttpReply *reply = nullptr;
         if (request.method->verb == jr::WebVerb::Get) {
             reply = jr::NetworkAccess::get(netRequest);

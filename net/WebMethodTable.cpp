@@ -82,6 +82,33 @@ WebMethod m(const char *selector, WebService service, const char *name, WebVerb 
     return {QString::fromLatin1(selector), service, QString::fromLatin1(name), verb, args(argNames), std::move(params)};
 }
 
+// The web methods that change data on the server, by either verb. Each goes on a
+// connection opened for it, never a kept-alive one that may have gone stale, and
+// goes once: a connection closed before any byte of its reply may come after the
+// server acted, and a second hand-in, comment or code would be a second one.
+// Counting a reading or a play is a change too. Every other method only reads
+// (ValidateUser, ExistsNewVersion, the Get.../Is... lists, records and details):
+// when the kept-alive connection it was given turns out closed before any byte of
+// its reply, it goes again.
+const char *const kChangingMethods[] = {
+    // accounts: registration, codes, passwords, bindings, profile, avatar
+    "CreateUser", "RegisterUserSmsCodeSend", "smsSend", "smsSendByUserName", "SMSSendByMobile", "mailSendCode",
+    "ChangePassword", "ResetPassword", "ResetPasswordByMobile", "GetPassword", "BindMobile", "BindEmail",
+    "UpdateUser", "UpUserHeadImage",
+    // hand-ins, comments and feedback
+    "SubmitPaper", "AnswerHandIn", "SubInfoComment", "SubInfoCourseComment", "CommentHandIn", "InsertSuggest",
+    // counts and records: a reading, a play, a lesson started or downloaded
+    "GetInfo", "UpdateInfoClick", "PublicCoursePlay", "CourseCertification", "CourseDownLoad",
+};
+
+bool changesData(const QString &name)
+{
+    for (const char *changing : kChangingMethods)
+        if (name == QLatin1String(changing))
+            return true;
+    return false;
+}
+
 std::vector<WebMethod> buildTable()
 {
     constexpr auto U = WebService::Users;
@@ -260,7 +287,12 @@ std::vector<WebMethod> buildTable()
 
 const std::vector<WebMethod> &webMethodTable()
 {
-    static const std::vector<WebMethod> table = buildTable();
+    static const std::vector<WebMethod> table = [] {
+        std::vector<WebMethod> methods = buildTable();
+        for (WebMethod &method : methods)
+            method.changesData = changesData(method.name);
+        return methods;
+    }();
     return table;
 }
 

@@ -59,6 +59,9 @@ struct WebMethod {
     WebVerb verb;
     std::vector<WebArg> args;  // call arguments in call order
     std::vector<WebParam> params; // request pairs in wire order
+    // Changes data on the server, so goes on a connection opened for it and once
+    // (the list is in WebMethodTable.cpp); else it only reads and may go again.
+    bool changesData = false;
 };
 
 // All 68 methods, in a fixed order.

@@ -23,6 +23,14 @@ struct HttpRequest {
     // that holds them open never keeps a web-service call queued behind them.
     enum class Connections { Shared, Pictures };
     Connections connections = Connections::Shared;
+    // Whether the request may reach the server twice. One that reads goes again when
+    // the kept-alive connection it was given turns out closed before any byte of the
+    // reply (the server had dropped it). One that changes data goes on a connection
+    // opened for it alone, which cannot have gone stale, and goes once: closed before
+    // any byte of the reply, the server may well have acted on it. ByVerb: a GET
+    // reads, a POST changes.
+    enum class Effect { ByVerb, Reads, Changes };
+    Effect effect = Effect::ByVerb;
 
     HttpRequest() = default;
     explicit HttpRequest(const QUrl &address)
@@ -83,11 +91,11 @@ Q_SIGNALS:
 };
 
 // The process's one HTTP client, owned by the main thread: the web services, the
-// pictures, the downloads and the store all go through it, so connections and
-// proxy settings are shared. It lives in a module the program does not link
-// (Qt Network and its Kerberos and proxy libraries cost a start that shows cached
-// rows nothing), loaded on the first request. Redirects are followed unless they
-// lead from https to http.
+// pictures, the downloads and the store all go through it, so connections (but
+// those opened for a request that changes data) and proxy settings are shared. It
+// lives in a module the program does not link (Qt Network and its Kerberos and
+// proxy libraries cost a start that shows cached rows nothing), loaded on the
+// first request. Redirects are followed unless they lead from https to http.
 class NetworkAccess {
 public:
     static HttpReply *get(const HttpRequest &request);

@@ -1,11 +1,13 @@
 // The network module: the only code of the app that links Qt Network. The program
 // loads it with the first request (platform/core/NetworkAccess.h).
 #include "platform/core/NetworkModule.h"
+#include "platform/module/OnceTunnel.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -170,12 +172,12 @@ private:
     int m_cut = 0;
 };
 
-// A request body Qt's HTTP layer cannot rewind, so a POST goes out once. When a
-// connection closes before any byte of the reply, the layer sends the request again
-// on a new one if it can rewind the body: right for a kept-alive connection the
-// server had already dropped, but the server may as well have acted on it and died
-// before answering (a hand-in stored twice). Such a POST fails instead; whoever
-// made it decides whether to send it again.
+// A request body Qt's HTTP layer cannot rewind, so a POST that changes data goes out
+// once. When a connection closes before any byte of the reply, the layer sends the
+// request again on a new one if it can rewind the body: right for a kept-alive
+// connection the server had already dropped, but the server may as well have acted
+// on it and died before answering (a hand-in stored twice). Such a POST fails
+// instead; whoever made it decides whether to send it again.
 class SentOnceBody final : public QIODevice {
 public:
     explicit SentOnceBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(ReadOnly | Unbuffered); }
@@ -215,17 +217,36 @@ public:
             netRequest.setTransferTimeout(request.transferTimeoutMs);
         if (request.alwaysNetwork)
             netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        // Each manager keeps its own connections.
-        QNetworkAccessManager *nam = manager(request.connections == jr::HttpRequest::Connections::Pictures ? m_pictures : m_shared);
-        if (verb != "POST")
-            return new NetworkReply(nam->get(netRequest), request);
-        // Streamed as it is, with the length a whole body gets: the same bytes on the wire.
-        netRequest.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        netRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        auto *upload = new SentOnceBody(body);
-        QNetworkReply *reply = nam->post(netRequest, upload);
-        upload->setParent(reply);
-        return new NetworkReply(reply, request);
+        using Effect = jr::HttpRequest::Effect;
+        const bool changes = request.effect == Effect::Changes || (request.effect == Effect::ByVerb && verb == "POST");
+        if (!changes) {
+            // Each manager keeps its own connections, kept alive between requests. The
+            // body stays with Qt, which sends the request again on a new connection when
+            // the kept-alive one turns out closed before any byte of the reply.
+            const bool pictures = request.connections == jr::HttpRequest::Connections::Pictures;
+            QNetworkAccessManager *nam = manager(pictures ? m_pictures : m_shared, !pictures);
+            return new NetworkReply(verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest), request);
+        }
+        // A manager of its own, gone with the reply: its connection is opened for this
+        // request, never one kept alive since an earlier one that the server may have
+        // dropped meanwhile (at its idle limit, say) as this request arrives.
+        QNetworkAccessManager *own = newManager(true);
+        QNetworkReply *reply = nullptr;
+        if (verb != "POST") {
+            // No body to keep Qt from its own second try: a tunnel lets it through once.
+            own->setProxy((new OnceTunnel(own))->proxy());
+            reply = own->get(netRequest);
+        } else {
+            // Streamed as it is, with the length a whole body gets: the same bytes on the wire.
+            netRequest.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+            netRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            auto *upload = new SentOnceBody(body);
+            reply = own->post(netRequest, upload);
+            upload->setParent(reply);
+        }
+        auto *out = new NetworkReply(reply, request);
+        own->setParent(out); // deleted after the reply (~NetworkReply)
+        return out;
     }
 
     bool watchNetworkInformation(const QString &backend, QObject *context, std::function<void()> changed) override
@@ -259,15 +280,30 @@ public:
     }
 
 private:
-    static QNetworkAccessManager *manager(QPointer<QNetworkAccessManager> &slot)
+    QNetworkAccessManager *manager(QPointer<QNetworkAccessManager> &slot, bool sharedCookies)
     {
         if (!slot) {
-            slot = new QNetworkAccessManager(QCoreApplication::instance());
-            slot->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+            slot = newManager(sharedCookies);
+            slot->setParent(QCoreApplication::instance());
         }
         return slot;
     }
+    QNetworkAccessManager *newManager(bool sharedCookies)
+    {
+        auto *nam = new QNetworkAccessManager;
+        nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        if (sharedCookies) {
+            // A request on a connection of its own carries the cookies the shared
+            // connections would.
+            if (!m_cookies)
+                m_cookies = new QNetworkCookieJar(QCoreApplication::instance());
+            nam->setCookieJar(m_cookies);
+            m_cookies->setParent(QCoreApplication::instance()); // the manager took it
+        }
+        return nam;
+    }
 
+    QPointer<QNetworkCookieJar> m_cookies;
     QPointer<QNetworkAccessManager> m_shared;
     QPointer<QNetworkAccessManager> m_pictures;
     std::atomic<QNetworkInformation *> m_watched{nullptr};

@@ -148,9 +148,10 @@ private Q_SLOTS:
             << int(PostPeer::Then::HangUpAfterHead) << 3 * 1024 * 1024 << QByteArray();
     }
 
-    // A POST goes out once, whatever becomes of its connection: one the peer closed
-    // before a byte of the reply may well have been acted on. Its bytes are those of a
-    // whole body, its length declared, not sent in chunks.
+    // A POST (one that changes data, unless said otherwise) goes out once, whatever
+    // becomes of its connection: one the peer closed before a byte of the reply may
+    // well have been acted on. Its bytes are those of a whole body, its length
+    // declared, not sent in chunks.
     void postIsSentOnce()
     {
         QFETCH(int, then);
@@ -183,6 +184,58 @@ private Q_SLOTS:
         if (PostPeer::Then(then) == PostPeer::Then::Answer)
             QCOMPARE(reply->readAll(), QByteArray("ok"));
         delete reply;
+    }
+
+    void getGoesOnceWhenItChanges_data()
+    {
+        QTest::addColumn<int>("then");
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("reads, answered") << int(PostPeer::Then::Answer) << int(jr::HttpRequest::Effect::Reads) << true;
+        QTest::newRow("changes, answered")
+            << int(PostPeer::Then::Answer) << int(jr::HttpRequest::Effect::Changes) << true;
+        QTest::newRow("reads, hung up before any byte of the reply")
+            << int(PostPeer::Then::HangUp) << int(jr::HttpRequest::Effect::Reads) << false;
+        QTest::newRow("changes, hung up before any byte of the reply")
+            << int(PostPeer::Then::HangUp) << int(jr::HttpRequest::Effect::Changes) << false;
+    }
+
+    // A GET that changes data goes out once whatever becomes of its connection, as a
+    // POST does, though it has no body to stop Qt from sending it again; one that
+    // reads may go again. Either carries the head a plain GET does, byte for byte.
+    void getGoesOnceWhenItChanges()
+    {
+        QFETCH(int, then);
+        QFETCH(int, effect);
+        QFETCH(bool, answered);
+        PostPeer peer{PostPeer::Then(then)};
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/NewsAndInfosManagement.asmx/UpdateInfoClick?infoId=7&SourceId=1")
+                           .arg(peer.serverPort()));
+        jr::HttpRequest request(url);
+        request.effect = jr::HttpRequest::Effect(effect);
+        jr::HttpReply *reply = jr::NetworkAccess::get(request);
+        QSignalSpy finished(reply, &jr::HttpReply::finished);
+        QVERIFY(finished.wait(20000));
+        if (answered) {
+            QCOMPARE(reply->errorName(), QByteArray("NoError"));
+            QCOMPARE(reply->readAll(), QByteArray("ok"));
+            QCOMPARE(peer.heads.size(), 1);
+        } else {
+            QVERIFY(reply->error() != 0);
+            if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
+                QCOMPARE(peer.heads.size(), 1);
+            else
+                QVERIFY(peer.heads.size() >= 1);
+        }
+        delete reply;
+
+        const qsizetype sent = peer.heads.size();
+        jr::HttpReply *plain = jr::NetworkAccess::get(jr::HttpRequest(url));
+        QVERIFY(QSignalSpy(plain, &jr::HttpReply::finished).wait(20000));
+        delete plain;
+        QVERIFY(peer.heads.size() > sent);
+        QCOMPARE(peer.heads.first(), peer.heads.last());
     }
 
     void missingModuleFailsTheRequest_data()

@@ -5,6 +5,7 @@
 #include "SettingsTestSupport.h"
 
 #include "account/screens/JRLoginController.h"
+#include "net/AFWebServiceClient.h"
 #include "news/core/ConsultingItem.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/widgets/ImageNamed.h"
@@ -25,6 +26,7 @@
 #include "settings/screens/JRStoreController.h"
 #include "settings/screens/JRStoreMenuController.h"
 #include "settings/screens/JRStoreProductsController.h"
+#include "tests/support/IdleLimitRelay.h"
 #include "ui/core/JRStringCipher.h"
 #include "ui/core/ObjectChannel.h"
 #include "ui/core/Util.h"
@@ -275,6 +277,32 @@ private Q_SLOTS:
             QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
             QVERIFY(m_urls.urls.isEmpty());
         }
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
+    // At the server's idle limit: the row's own check goes on the connection the
+    // screen's check left, which the server closes as the check arrives. It goes again
+    // and tells what the server said.
+    void aboutCheckAtTheIdleLimit()
+    {
+        QVERIFY(f.server->setLatestVersion(QStringLiteral("1.0.0")));
+        jr::test::IdleLimitRelay relay(f.server->port());
+        QVERIFY(relay.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        const auto direct = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(f.server->baseUrl())); });
+        auto *about = new JRAboutController;
+        f.nav->pushViewController(about, false);
+        QVERIFY(f.settle(2));
+        QTRY_COMPARE(about->row(0)->detailTextLabel()->text(), QString::fromUtf8("已经是最新版本"));
+        const int closed = relay.closedUnanswered();
+
+        QTest::mouseClick(about->row(0), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!jr::AlertView::visibleAlerts().isEmpty(), 20000);
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->title(), QString::fromUtf8("未检测到新版本"));
+        QVERIFY(relay.closedUnanswered() > closed);
+        QTest::mouseClick(alertButton(QString::fromUtf8("确定")), Qt::LeftButton);
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
         f.nav->popViewControllerAnimated(false);
         QVERIFY(f.settle(1));
     }

@@ -75,19 +75,9 @@ void HoldingRelay::take(QTcpSocket *client)
 void HoldingRelay::pass(QTcpSocket *client, QByteArray head)
 {
     // The stand-in closes after its answer, which closes the client's connection too.
-    QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
-    QByteArray rewritten;
-    for (QByteArray line : lines) {
-        line = line.trimmed();
-        if (line.toLower().startsWith("connection:"))
-            continue;
-        rewritten += line + "\r\n";
-    }
-    rewritten += "Connection: close\r\n\r\n" + head.mid(head.indexOf("\r\n\r\n") + 4);
-
     auto *upstream = new QTcpSocket(client);
     upstream->connectToHost(QHostAddress::LocalHost, m_standInPort);
-    upstream->write(rewritten); // kept until the connection is made
+    upstream->write(closingRequest(head)); // kept until the connection is made
     connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] { upstream->write(client->readAll()); });
     connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
     connect(upstream, &QTcpSocket::disconnected, client, [client, upstream] {

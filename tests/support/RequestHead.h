@@ -26,4 +26,19 @@ inline void onRequestHead(QTcpSocket *client, std::function<void(QByteArray rece
     });
 }
 
+// What came of a request (its head and any body begun), to be passed on with
+// "Connection: close": the peer's answer then ends with its connection.
+inline QByteArray closingRequest(const QByteArray &received)
+{
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    QByteArray rewritten;
+    for (QByteArray line : received.left(end).split('\n')) {
+        line = line.trimmed();
+        if (line.toLower().startsWith("connection:"))
+            continue;
+        rewritten += line + "\r\n";
+    }
+    return rewritten + "Connection: close\r\n\r\n" + received.mid(end + 4);
+}
+
 } // namespace jr::test

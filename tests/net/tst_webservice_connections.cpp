@@ -1,0 +1,154 @@
+// What a web method does with a connection that may have gone stale, and with one
+// closed before any byte of its reply: against the stand-in on loopback, through a
+// relay at its idle limit or with the stand-in hanging up after running the method.
+#include "tests/net/NetTestSupport.h"
+#include "tests/support/IdleLimitRelay.h"
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
+
+using Client = AFWebServiceClient;
+
+namespace {
+
+// A photo-sized picture of noise: a few MB of PNG that no compression shrinks.
+QByteArray largePicture()
+{
+    QImage image(1024, 1024, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random.generate() | 0xff000000u;
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+std::shared_ptr<nettest::Outcome> callAndWait(const QString &selector, const QVariantList &args)
+{
+    auto outcome = std::make_shared<nettest::Outcome>();
+    Client::sharedClient()->call(selector, args, nettest::recorder(outcome));
+    QTest::qWaitFor([&] { return outcome->calls > 0; }, 60000);
+    return outcome;
+}
+
+} // namespace
+
+class TestWebServiceConnections : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<jr::test::TestServer> m_server;
+
+    int received(const QString &method) { return m_server->lastRequest(method).count; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+        m_server = std::make_unique<jr::test::TestServer>();
+        QVERIFY(m_server->isRunning());
+    }
+
+    void cleanup()
+    {
+        QVERIFY(m_server->clearFaults());
+        Client::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+    }
+
+    void requests_data()
+    {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("changes");
+        const QVariantMap profile{{QStringLiteral("UserId"), QStringLiteral("1")},
+                                  {QStringLiteral("UserName"), QStringLiteral("demo")},
+                                  {QStringLiteral("NickName"), QStringLiteral("新昵称")}};
+        QTest::newRow("version check, a POST that reads")
+            << "existsNewVersionWithVersionNum:block:" << QVariantList{"1.0.0"} << "ExistsNewVersion" << false;
+        QTest::newRow("login, a GET that reads")
+            << "validateUserWithUserName:passedWord:block:" << QVariantList{"demo", "demo2026"} << "ValidateUser" << false;
+        QTest::newRow("comment list, a GET that reads")
+            << "getInfoCommentListWithInfoId:page:pageSize:time:block:" << QVariantList{"1", "1", "10", ""}
+            << "GetInfoCommentList" << false;
+        QTest::newRow("hand-in")
+            << "submitPaperWithUserId:paperId:productId:productType:yourAnswerString:block:"
+            << QVariantList{"1", "101", "1", "1", "1:A"} << "SubmitPaper" << true;
+        QTest::newRow("article comment")
+            << "subInfoCommentWithUserId:infoId:content:block:" << QVariantList{"1", "1", "说得好"} << "SubInfoComment"
+            << true;
+        QTest::newRow("profile")
+            << "updateUserInfoWithUserId:userInfo:block:" << QVariantList{"1", profile} << "UpdateUser" << true;
+        QTest::newRow("feedback")
+            << "insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:"
+            << QVariantList{"1", "13800138000", "1", "希望增加夜间模式"} << "InsertSuggest" << true;
+        QTest::newRow("course comment, a GET that changes")
+            << "subInfoCourseCommentWithUserId:packageId:courseId:content:block:" << QVariantList{"1", "1", "1", "讲得清楚"}
+            << "SubInfoCourseComment" << true;
+        QTest::newRow("recovery code, a GET that changes")
+            << "smsSendWithMobile:block:" << QVariantList{"13800138000"} << "SMSSendByMobile" << true;
+        QTest::newRow("avatar, a photo of a few MB")
+            << "updateUserAvatarWithUserId:imageData:block:" << QVariantList{"1", largePicture()} << "UpUserHeadImage"
+            << true;
+    }
+
+    // Every request succeeds where the server closes a kept-alive connection as the
+    // request arrives: one that reads goes again on a new connection, one that changes
+    // data never met the stale connection, having one opened for it. Each reaches the
+    // server once.
+    void staleConnectionNeverFailsARequest_data() { requests_data(); }
+    void staleConnectionNeverFailsARequest()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, method);
+        QFETCH(bool, changes);
+        jr::test::IdleLimitRelay relay(m_server->port());
+        QVERIFY(relay.start());
+        Client::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        // A read leaves its connection kept alive, and the next request meets it stale.
+        QVERIFY(callAndWait(QStringLiteral("isHideStudyWithBlock:"), {})->result->ok());
+        const int before = received(method);
+
+        const auto outcome = callAndWait(selector, args);
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
+        QCOMPARE(received(method), before + 1);
+        QCOMPARE(relay.closedUnanswered(), changes ? 0 : 1);
+    }
+
+    // The server runs the method and hangs up before any byte of its reply: a request
+    // that changes data reaches it once and its caller hears of the failure; one that
+    // reads may have gone again, and fails all the same.
+    void lostReplyChangesOnce_data() { requests_data(); }
+    void lostReplyChangesOnce()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, method);
+        QFETCH(bool, changes);
+        // A kept-alive connection to start from, as in use.
+        QVERIFY(callAndWait(QStringLiteral("isHideStudyWithBlock:"), {})->result->ok());
+        QVERIFY(m_server->setFault(method, jr::test::TestServer::FaultHangUp));
+        const int before = received(method);
+
+        const auto outcome = callAndWait(selector, args);
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(outcome->result->error().kind, jr::WebServiceError::Transport);
+        if (changes)
+            QCOMPARE(received(method), before + 1);
+        else
+            QVERIFY(received(method) > before);
+    }
+};
+
+JR_TEST_MAIN(TestWebServiceConnections)
+#include "tst_webservice_connections.moc"
