@@ -298,9 +298,23 @@ void JRDownloadDetailController::confirmDeleteRow(int row)
                        QString::fromUtf8("取消"), {QString::fromUtf8("删除")}, [self, model](jr::AlertView *, int index) {
                            if (index != 1 || !self)
                                return;
-                           self->deleteRow(int(self->downloadDetailModels().indexOf(model)));
+                           const int at = int(self->downloadDetailModels().indexOf(model));
+                           self->deleteRow(at);
+                           self->focusAfterDeletion(at);
                        }))
         ->show();
+}
+
+void JRDownloadDetailController::focusAfterDeletion(int row)
+{
+    // The keys were on the row that went: the one that took its place, else the one
+    // before it, else the bar.
+    const int count = m_tableView ? m_tableView->rowCount() : 0;
+    QWidget *next = count > 0 ? m_tableView->rowAt(qBound(0, row, count - 1)) : nullptr;
+    if (!next && m_headerView)
+        next = m_headerView->pauseAllBtn();
+    if (next)
+        next->setFocus(Qt::OtherFocusReason);
 }
 
 void JRDownloadDetailController::pauseAllBtnClick()
