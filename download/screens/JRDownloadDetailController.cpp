@@ -195,13 +195,21 @@ void JRDownloadDetailController::followQueue()
 {
     if (!m_modelsLoaded)
         return;
+    const auto waitsOrPaused = [](int state) {
+        return state == JRDownloadCourseModel::NotDownloaded || state == JRDownloadCourseModel::Paused;
+    };
     for (const auto &m : m_models) {
-        if (m->downloadState() == JRDownloadCourseModel::Downloading
-            || !ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
+        if (m->downloadState() == JRDownloadCourseModel::Downloading)
             continue;
+        const bool running = ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId());
         const auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(m->courseId());
-        if (stored && stored->downloadState() == JRDownloadCourseModel::Downloading)
+        if (!stored)
+            continue;
+        if (running && stored->downloadState() == JRDownloadCourseModel::Downloading)
             m->setDownloadState(JRDownloadCourseModel::Downloading);
+        // A lesson that failed on the way and now waits in line again reads so.
+        else if (!running && waitsOrPaused(m->downloadState()) && waitsOrPaused(stored->downloadState()))
+            m->setDownloadState(stored->downloadState());
     }
     // The bar follows the queue. Once nothing of the box runs (the last lesson finished
     // or failed), pausing all means nothing: continuing is offered, as opening the box
@@ -333,10 +341,14 @@ void JRDownloadDetailController::pauseAllBtnClick()
     const QList<JRDownloadCourseModelPtr> held = models;
     const QString classId = m_box->classId;
     const int flagAtTap = m_downloadBtnState;
+    // The step acts for the user who tapped: after a change of user it does nothing.
+    const QString user = ZSShareDownloadOperation::owner();
     JRHUDManager::sharedInstance()->showHUDOnView(this, notice, JRDownloadDetailCell::kNoticeSeconds,
-                                                  [self, held, classId, flagAtTap] {
+                                                  [self, held, classId, flagAtTap, user] {
         if (self)
             self->m_allPending = false;
+        if (!ZSShareDownloadOperation::isStillOwner(user))
+            return;
         const int flag = self ? self->m_downloadBtnState : flagAtTap;
         if (flag == 0) {
             for (const auto &m : held) {
