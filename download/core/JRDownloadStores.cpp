@@ -10,7 +10,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -105,7 +107,58 @@ bool isDamage(const QSqlError &error)
     return code == QLatin1String("26") || code == QLatin1String("11");
 }
 
-// Opens the file and makes the store's table; *damaged when SQLite finds no database there.
+// The columns the app reads and writes, per table of the file. A table of one of these
+// names that lacks any of them was made by something else: every write would fail.
+struct KnownTable {
+    const char *name;
+    QStringList columns;
+};
+
+const QList<KnownTable> &knownTables()
+{
+    static const QList<KnownTable> tables{
+        {"t_course", {"courseId", "courseName", "videoId", "filePath", "downloadState", "documentByte", "downloadedByte"}},
+        {"t_courseIDAndCourseBoxID", {"courseId", "courseBoxId", "userId"}},
+        {"t_courseBox", {"courseBoxId", "iconURL", "className", "courseCount", "courseSize", "userId", "publishDate"}},
+        {"t_courseFileVersion", {"courseId", "eTag", "lastModified", "fileLength"}},
+        {"t_videoDownloads", {"courseId", "courseName", "videoId", "videoLocalPath", "videoType"}},
+    };
+    return tables;
+}
+
+// Every table of the app's names in the file is a table with the app's columns, and the
+// store's own table is there.
+bool schemaIsOurs(const QSqlDatabase &db, const char *createStatement)
+{
+    const QString create = QString::fromUtf8(createStatement);
+    for (const KnownTable &table : knownTables()) {
+        const QString name = QString::fromLatin1(table.name);
+        QSqlQuery kind(db);
+        if (!kind.exec(QStringLiteral("select type from sqlite_master where name = '%1'").arg(name)))
+            return false;
+        const bool own = create.contains(QStringLiteral(" ") + name + QStringLiteral(" ("));
+        if (!kind.next()) {
+            if (own)
+                return false;
+            continue;
+        }
+        if (kind.value(0).toString() != QLatin1String("table"))
+            return false;
+        QSqlQuery info(db);
+        if (!info.exec(QStringLiteral("pragma table_info(%1)").arg(name)))
+            return false;
+        QStringList columns;
+        while (info.next())
+            columns << info.value(1).toString();
+        for (const QString &column : table.columns)
+            if (!columns.contains(column, Qt::CaseInsensitive))
+                return false;
+    }
+    return true;
+}
+
+// Opens the file and makes the store's table; *damaged when SQLite finds no database
+// there, or the tables of the app's names are not the app's.
 void openStore(QSqlDatabase &db, const char *createStatement, bool *damaged)
 {
     *damaged = false;
@@ -121,7 +174,8 @@ void openStore(QSqlDatabase &db, const char *createStatement, bool *damaged)
     // the video data being written at the same time.
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    if (!q.exec(QString::fromUtf8(createStatement)) && isDamage(q.lastError())) {
+    const bool created = q.exec(QString::fromUtf8(createStatement));
+    if ((!created && isDamage(q.lastError())) || (created && !schemaIsOurs(db, createStatement))) {
         *damaged = true;
         db.close();
     }
@@ -228,6 +282,34 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<
     return q;
 }
 
+// A write of the user's records that failed: counted for whoever watches (a screen that
+// tells its own outcome), else told once per turn of the event loop.
+int g_writeFailures = 0;
+int g_writeWatchers = 0;
+bool g_writeNoticeQueued = false;
+
+jr::HeldNotice &writeFailedNotice()
+{
+    static jr::HeldNotice notice;
+    return notice;
+}
+
+bool record(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
+{
+    if (run(db, sql, values).isActive())
+        return true;
+    ++g_writeFailures;
+    qWarning() << "downloads: a download record could not be written:" << sql.section(QLatin1Char(' '), 0, 2);
+    if (g_writeWatchers == 0 && !g_writeNoticeQueued) {
+        g_writeNoticeQueued = true;
+        QTimer::singleShot(0, [] {
+            g_writeNoticeQueued = false;
+            writeFailedNotice().tell();
+        });
+    }
+    return false;
+}
+
 // Course rows whose latest values could not be written (a full disk: the database
 // lives on the same volume as the videos). Reads see these values, so the lists show
 // what the downloads really did, and the rows are written again until it works.
@@ -327,16 +409,17 @@ JRDownloadCourseBoxModelPtr boxFromRow(const QSqlQuery &q)
 
 // ---- course store
 
-void JRDownloadCourseCacheTool::addDownloadDetailModel(const JRDownloadCourseModelPtr &model)
+bool JRDownloadCourseCacheTool::addDownloadDetailModel(const JRDownloadCourseModelPtr &model)
 {
     if (!model)
-        return;
+        return false;
     if (JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelWithCourseId(model->courseId(), model->classId()))
-        return;
-    JRDownloadCourseAndCourseBoxCacheTool::addCourseAndCourseBoxModel({model->courseId(), model->classId()});
+        return true;
+    if (!JRDownloadCourseAndCourseBoxCacheTool::addCourseAndCourseBoxModel({model->courseId(), model->classId()}))
+        return false;
     if (downloadDetailModelWithCourseId(model->courseId()))
-        return;
-    run(courseDb(),
+        return true;
+    return record(courseDb(),
         QStringLiteral("insert into t_course (courseId, courseName, videoId, filePath, downloadState, documentByte, "
                        "downloadedByte) values (?, ?, ?,  ?, ?, ?, ?)"),
         {text(model->courseId()), text(model->courseName()), text(model->videoId()), model->filePath(),
@@ -439,7 +522,7 @@ void JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourse
         QFile::remove(model->filePath());
         QFile::remove(model->filePath() + QStringLiteral(".part"));
     }
-    run(courseDb(), QStringLiteral("delete from t_course where courseId = ?"), {text(model->courseId())});
+    record(courseDb(), QStringLiteral("delete from t_course where courseId = ?"), {text(model->courseId())});
     JRDownloadFileVersionCacheTool::removeFileVersionWithCourseId(model->courseId());
 }
 
@@ -473,25 +556,69 @@ void JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(const QString &cou
     }
 }
 
+QStringList JRDownloadCourseCacheTool::orphanedFiles()
+{
+    QSet<QString> named;
+    QSqlQuery q = run(courseDb(), QStringLiteral("select filePath from t_course"), {});
+    if (!q.isActive())
+        return {}; // unknown which are named: none is taken for an orphan
+    while (q.next())
+        named.insert(JRDownloadPaths::fileNameFromStoredPath(q.value(0).toString()));
+    for (const JRDownloadCourseModelPtr &unsaved : std::as_const(pending().rows))
+        named.insert(JRDownloadPaths::fileNameFromStoredPath(unsaved->storedFilePath()));
+    for (const QString &id : ZSShareDownloadOperation::downloadTasks().keys())
+        if (VideoCloudDownloader *running = ZSShareDownloadOperation::getDownloadTaskWithWithCourseId(id))
+            named.insert(QFileInfo(running->destinationPath()).fileName());
+    QStringList out;
+    const QDir dir(JRDownloadPaths::downloadsDirectory());
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.pcm"), QStringLiteral("*.pcm.part")},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &file : files) {
+        QString name = file.fileName();
+        if (name.endsWith(QLatin1String(".part")))
+            name.chop(5);
+        if (!named.contains(name))
+            out << file.absoluteFilePath();
+    }
+    return out;
+}
+
+qint64 JRDownloadCourseCacheTool::orphanedBytes()
+{
+    qint64 bytes = 0;
+    for (const QString &path : orphanedFiles()) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            bytes += qint64(st.st_size);
+    }
+    return bytes;
+}
+
+void JRDownloadCourseCacheTool::removeOrphanedFiles()
+{
+    for (const QString &path : orphanedFiles())
+        QFile::remove(path);
+}
+
 // ---- link store
 
-void JRDownloadCourseAndCourseBoxCacheTool::addCourseAndCourseBoxModel(const JRDownloadCourseAndCourseBoxModel &link)
+bool JRDownloadCourseAndCourseBoxCacheTool::addCourseAndCourseBoxModel(const JRDownloadCourseAndCourseBoxModel &link)
 {
-    run(linkDb(),
+    return record(linkDb(),
         QStringLiteral("insert into t_courseIDAndCourseBoxID (courseId, courseBoxId, userId) values (?, ?, ?);"),
         {text(link.courseId), text(link.courseBoxId), userId()});
 }
 
 void JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseId(const QString &courseId, const QString &courseBoxId)
 {
-    run(linkDb(),
+    record(linkDb(),
         QStringLiteral("delete from t_courseIDAndCourseBoxID where courseId = ? and courseBoxId = ? and userId = ?;"),
         {text(courseId), text(courseBoxId), userId()});
 }
 
 void JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseBoxId(const QString &courseBoxId)
 {
-    run(linkDb(), QStringLiteral("delete from t_courseIDAndCourseBoxID where courseBoxId = ? and userId = ?;"),
+    record(linkDb(), QStringLiteral("delete from t_courseIDAndCourseBoxID where courseBoxId = ? and userId = ?;"),
         {text(courseBoxId), userId()});
 }
 
@@ -544,9 +671,9 @@ bool JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelWithCourseId(
 
 // ---- box store
 
-void JRDownloadCourseBoxCacheTool::addDownloadManagerModel(const JRDownloadCourseBoxModel &box)
+bool JRDownloadCourseBoxCacheTool::addDownloadManagerModel(const JRDownloadCourseBoxModel &box)
 {
-    run(boxDb(),
+    return record(boxDb(),
         QStringLiteral("insert into t_courseBox (courseBoxId, iconURL, className, courseCount, courseSize, userId, "
                        "publishDate) values (?, ?, ?, ?, ?, ?, ?);"),
         {text(box.classId), text(box.iconURL), text(box.className), box.courseCount, box.courseSize, userId(),
@@ -559,9 +686,9 @@ void JRDownloadCourseBoxCacheTool::addDownloadManagerModels(const QList<JRDownlo
         addDownloadManagerModel(b);
 }
 
-void JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(const JRDownloadCourseBoxModel &box)
+bool JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(const JRDownloadCourseBoxModel &box)
 {
-    run(boxDb(),
+    return record(boxDb(),
         QStringLiteral("update t_courseBox set iconURL = ?, className = ?, courseCount = ?, courseSize = ? where "
                        "courseBoxId = ? and userId = ?;"),
         {text(box.iconURL), text(box.className), box.courseCount, box.courseSize, text(box.classId), userId()});
@@ -579,13 +706,13 @@ JRDownloadCourseBoxModelPtr JRDownloadCourseBoxCacheTool::downloadManagerModelWi
 
 void JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(const QString &classId)
 {
-    run(boxDb(), QStringLiteral("delete from t_courseBox where courseBoxId = ? and userId = ?;"),
+    record(boxDb(), QStringLiteral("delete from t_courseBox where courseBoxId = ? and userId = ?;"),
         {text(classId), userId()});
 }
 
 void JRDownloadCourseBoxCacheTool::removeAll()
 {
-    run(boxDb(), QStringLiteral("delete from t_courseBox where userId = ?;"), {userId()});
+    record(boxDb(), QStringLiteral("delete from t_courseBox where userId = ?;"), {userId()});
 }
 
 QList<JRDownloadCourseBoxModelPtr> JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels()
@@ -632,12 +759,12 @@ void JRVideoDownloadManagerTool::addVideoDownloadModel(const JRVideoDownloadMode
     QSqlDatabase db = videoDb();
     QSqlQuery q = run(db, QStringLiteral("select * from t_videoDownloads where courseId = ?"), {text(m.courseId)});
     if (q.next()) {
-        run(db,
+        record(db,
             QStringLiteral("update t_videoDownloads set courseName = ?, videoId = ?, videoLocalPath = ?, videoType = ? "
                            "where courseId = ?"),
             {text(m.courseName), text(m.videoId), text(m.videoLocalPath), m.videoType, text(m.courseId)});
     } else {
-        run(db,
+        record(db,
             QStringLiteral("insert into t_videoDownloads (courseId, courseName, videoId, videoLocalPath, videoType) "
                            "values (?, ?, ?, ?, ?)"),
             {text(m.courseId), text(m.courseName), text(m.videoId), text(m.videoLocalPath), m.videoType});
@@ -671,7 +798,7 @@ JRVideoDownloadModelPtr JRVideoDownloadManagerTool::videoDownloadModelWithCourse
 
 void JRVideoDownloadManagerTool::removeVedioDownloadModelWithCourseId(const QString &courseId)
 {
-    run(videoDb(), QStringLiteral("delete from t_videoDownloads where courseId = ?"), {text(courseId)});
+    record(videoDb(), QStringLiteral("delete from t_videoDownloads where courseId = ?"), {text(courseId)});
 }
 
 QList<JRVideoDownloadModel> JRVideoDownloadManagerTool::getAllVedioDownloadModels()
@@ -681,6 +808,27 @@ QList<JRVideoDownloadModel> JRVideoDownloadManagerTool::getAllVedioDownloadModel
     while (q.next())
         out.append(videoFromRow(q));
     return out;
+}
+
+void jrSetDownloadRecordWriteFailedNotice(std::function<void()> show)
+{
+    writeFailedNotice().setShow(std::move(show));
+}
+
+JRDownloadWriteWatch::JRDownloadWriteWatch()
+    : m_before(g_writeFailures)
+{
+    ++g_writeWatchers;
+}
+
+JRDownloadWriteWatch::~JRDownloadWriteWatch()
+{
+    --g_writeWatchers;
+}
+
+int JRDownloadWriteWatch::failures() const
+{
+    return g_writeFailures - m_before;
 }
 
 void jrSetDownloadDatabaseSetAsideNotice(std::function<void()> show)

@@ -13,14 +13,17 @@
 // Each store opens its own connection to the file on first use and creates its table;
 // all operations are synchronous. Boxes and links belong to the logged-in user (read
 // when the statement runs); course rows are shared by every user of the device.
-// Statement failures are not reported: a failed write leaves the table as it was and a
-// failed read answers as if nothing matched.
+// A failed read answers as if nothing matched. A failed write of the user's records (a
+// link, a box, a lesson's row added or removed) leaves the table as it was, answers
+// false where the operation answers, and is told (see JRDownloadWriteWatch); a course
+// row's new values that cannot be written are kept and written later.
 
 // t_course: one row per lesson video on the device.
 class JRDownloadCourseCacheTool {
 public:
     // Links the lesson to the user's box (once) and inserts its row when the device has none.
-    static void addDownloadDetailModel(const JRDownloadCourseModelPtr &model);
+    // False when the link or the row could not be written.
+    static bool addDownloadDetailModel(const JRDownloadCourseModelPtr &model);
     static void addDownloadDetailModels(const QList<JRDownloadCourseModelPtr> &models);
     // A row that cannot be written (no room on the volume) keeps its new values in
     // memory: reads see them, and they are written as soon as there is room again.
@@ -41,12 +44,18 @@ public:
     // and the file too unless another lesson's row names it.
     static void removeDownloadDetailModel(const JRDownloadCourseModelPtr &model);
     static void removeDownloadWithCourseBoxId(const QString &courseBoxId);
+    // Lesson files (".pcm", ".pcm.part") in the Downloads folder that no lesson's row
+    // names and nothing writes, as records set aside leave them: a lesson chosen again
+    // takes its file back; until then they take room, and clearing all removes them.
+    static QStringList orphanedFiles();
+    static qint64 orphanedBytes();
+    static void removeOrphanedFiles();
 };
 
 // t_courseIDAndCourseBoxID: one row per lesson, box and user.
 class JRDownloadCourseAndCourseBoxCacheTool {
 public:
-    static void addCourseAndCourseBoxModel(const JRDownloadCourseAndCourseBoxModel &link);
+    static bool addCourseAndCourseBoxModel(const JRDownloadCourseAndCourseBoxModel &link);
     static void removeWithCourseId(const QString &courseId, const QString &courseBoxId);
     static void removeWithCourseBoxId(const QString &courseBoxId);
     static QList<JRDownloadCourseAndCourseBoxModel> courseAndCourseBoxModelsWithCourseId(const QString &courseId);
@@ -63,9 +72,9 @@ public:
 // t_courseBox: one row per box and user.
 class JRDownloadCourseBoxCacheTool {
 public:
-    static void addDownloadManagerModel(const JRDownloadCourseBoxModel &box);
+    static bool addDownloadManagerModel(const JRDownloadCourseBoxModel &box);
     static void addDownloadManagerModels(const QList<JRDownloadCourseBoxModel> &boxes);
-    static void updateDownloadManagerModel(const JRDownloadCourseBoxModel &box);
+    static bool updateDownloadManagerModel(const JRDownloadCourseBoxModel &box);
     static JRDownloadCourseBoxModelPtr downloadManagerModelWithClassId(const QString &classId);
     static void removeDownloadMangerModelWithClassId(const QString &classId);
     // Deletes the logged-in user's boxes only.
@@ -109,9 +118,28 @@ public:
 // The path of the database file in this run's Downloads folder.
 QString jrDownloadDatabasePath();
 
-// Called on the main thread each time the database file could not be read (no
-// database, or no regular file), was set aside ("downloadDB.sqlite.unreadable") and a
-// fresh one started; at once for one set aside before it was given.
+// Told (on the main thread, once per turn of the event loop) when a write of the
+// user's download records failed and nobody watches the writes.
+void jrSetDownloadRecordWriteFailedNotice(std::function<void()> show);
+
+// While one lives, the stores count their failed writes for its holder, which tells the
+// user itself, instead of telling them on their own.
+class JRDownloadWriteWatch {
+public:
+    JRDownloadWriteWatch();
+    ~JRDownloadWriteWatch();
+    JRDownloadWriteWatch(const JRDownloadWriteWatch &) = delete;
+    JRDownloadWriteWatch &operator=(const JRDownloadWriteWatch &) = delete;
+    int failures() const;
+
+private:
+    int m_before = 0;
+};
+
+// Called on the main thread each time the database file could not be used (no
+// database, no regular file, or tables of the app's names without the app's columns),
+// was set aside ("downloadDB.sqlite.unreadable") and a fresh one started; at once for
+// one set aside before it was given.
 void jrSetDownloadDatabaseSetAsideNotice(std::function<void()> show);
 // Closes every store's connection; the next operation opens the file again, as a new
 // start of the app does.

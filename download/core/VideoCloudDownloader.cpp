@@ -585,8 +585,11 @@ void VideoCloudDownloader::begin()
     // More on disk than the lesson had: not bytes of this file.
     if (m_known.length > 0 && m_received > m_known.length && m_writer->truncate())
         m_received = 0;
-    // Too little on disk to compare with the server's bytes: fetched again whole.
-    if (m_received > 0 && m_overlap.isEmpty() && m_writer->truncate())
+    // Bytes on disk are continued only where the server named their version strongly
+    // (RFC 9110 lets If-Range carry nothing else): without such a name a file changed
+    // at the same length cannot be told apart, so the lesson starts over. Too little
+    // on disk to compare with the server's bytes is fetched again whole too.
+    if (m_received > 0 && (!m_known.hasValidator() || m_overlap.isEmpty()) && m_writer->truncate())
         m_received = 0;
     if (m_received == 0)
         m_overlap.clear();
@@ -696,11 +699,10 @@ bool VideoCloudDownloader::acceptVersion(bool wholeFile, qint64 length)
                                                           m_reply->rawHeader("Date"), length);
     FileVersion next = said;
     if (!wholeFile) {
-        // Bytes of another version than the one asked for: a server that let If-Range pass.
-        if (!m_known.eTag.isEmpty() && !said.eTag.isEmpty() && said.eTag != m_known.eTag)
-            return false;
-        if (m_known.eTag.isEmpty() && !m_known.lastModified.isEmpty() && !said.lastModified.isEmpty()
-            && said.lastModified != m_known.lastModified)
+        // A resume's bytes continue the file only when the reply names the version
+        // asked for in If-Range: one naming another, or nothing, may be a server that
+        // let If-Range pass.
+        if (m_offset > 0 && !namesKnownVersion())
             return false;
         // The version of the bytes on disk stays; a name the server gives it now is kept.
         if (m_known.hasValidator()) {
@@ -713,6 +715,13 @@ bool VideoCloudDownloader::acceptVersion(bool wholeFile, qint64 length)
     m_versionPending = wholeFile || next != m_known;
     m_replyVersion = next;
     return true;
+}
+
+bool VideoCloudDownloader::namesKnownVersion() const
+{
+    if (!m_known.eTag.isEmpty())
+        return m_reply->rawHeader("ETag").trimmed() == m_known.eTag;
+    return !m_known.lastModified.isEmpty() && m_reply->rawHeader("Last-Modified").trimmed() == m_known.lastModified;
 }
 
 void VideoCloudDownloader::settleVersion()

@@ -35,10 +35,12 @@ class JRPartWriter;
 // there; a new start continues the .part file with a Range request, so little already
 // on disk is fetched again, also after the app was killed. Bytes are appended only
 // where the reply says they belong and only to the file they came from: the version
-// the server named when they came (asked for with If-Range), of the same length, and
-// whose last bytes before the resume point are those on disk (the request starts a
-// few KB early to compare them: a server may name no version, or a weak one, or let
-// If-Range pass); otherwise the lesson starts over from its first byte, once per start.
+// the server named strongly when they came (a strong ETag, or a Last-Modified a second
+// older than its reply's Date), asked for with If-Range and named again by the reply,
+// of the same length, and whose last bytes before the resume point are those on disk
+// (the request starts a few KB early to compare them). Bytes whose version was named
+// weakly or not at all are never continued: the lesson starts over from its first
+// byte, as it does (once per start) when a reply does not fit.
 // Handlers run on the main thread; counts are 64-bit and count bytes on disk.
 //
 // The disk writes happen on worker threads: a write can wait for the disk for long
@@ -109,6 +111,7 @@ private:
     void begin();
     void onMetaData();
     bool acceptVersion(bool wholeFile, qint64 length);
+    bool namesKnownVersion() const;
     void settleVersion();
     bool checkOverlap();
     void onReadyRead();

@@ -1,11 +1,13 @@
 #include "download/core/ZSShareDownloadOperation.h"
 
+#include "account/core/JRCenterInfo.h"
 #include "download/core/JRDownloadStores.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/SleepInhibitor.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,6 +41,14 @@ QHash<QString, Retry> &retries()
 {
     static QHash<QString, Retry> r;
     return r;
+}
+
+// Boxes whose run a kill cut off, until one of their lessons starts again: the lessons
+// that waited in line behind the cut-off ones still wait.
+QSet<QString> &cutOffBoxes()
+{
+    static QSet<QString> boxes;
+    return boxes;
 }
 
 QHash<QString, QString> &stopReasons()
@@ -95,6 +105,20 @@ void cancelRetry(const QString &key)
 qint64 bytesOnDisk(const JRDownloadCourseModelPtr &model)
 {
     return ZSShareDownloadOperation::bytesOnDisk(model);
+}
+
+// A lesson that failed on the way whose time to try again came while five downloads
+// run: the way is clear again, so it waits in line as a lesson not yet started does
+// (state 0), and says so; the next download of its box to end starts it.
+void waitInLine(const QString &key)
+{
+    retries().remove(key);
+    stopReasons().remove(key);
+    const JRDownloadCourseModelPtr stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(key);
+    if (stored && stored->downloadState() != JRDownloadCourseModel::Finished) {
+        stored->setDownloadState(JRDownloadCourseModel::NotDownloaded);
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(stored);
+    }
 }
 
 // A whole file is on disk: nothing of it is retried or resumed any more.
@@ -206,6 +230,7 @@ void installHandlers(VideoCloudDownloader *downloader, const JRDownloadCourseMod
 void startByItself(const JRDownloadCourseModelPtr &next)
 {
     const QString key = next->courseId();
+    cutOffBoxes().remove(next->classId());
     settleFileName(next, nullptr);
     VideoCloudDownloader *downloader = makeDownloader(next, next->documentByte());
     downloader->setProgressHandler([next](float, qint64 received, qint64) { next->setDownloadedByte(received); });
@@ -243,9 +268,15 @@ void retryNow(const QString &key, quint64 generation)
         retries().remove(key);
         return;
     }
-    if (ZSShareDownloadOperation::isDownloaddingWithCourseId(key)
-        || ZSShareDownloadOperation::downloadTaskCount() >= ZSShareDownloadOperation::kMaxRunning)
-        return; // waits in line: the next finished download of its box starts it
+    if (ZSShareDownloadOperation::isDownloaddingWithCourseId(key)) {
+        retries().remove(key);
+        return;
+    }
+    if (ZSShareDownloadOperation::downloadTaskCount() >= ZSShareDownloadOperation::kMaxRunning) {
+        waitInLine(key); // no slot
+        registryChanged();
+        return;
+    }
     stored->courseItem()->setClassId(box);
     startByItself(stored);
 }
@@ -293,10 +324,12 @@ void ZSShareDownloadOperation::settleInterruptedRun(const QList<JRDownloadCourse
     if (std::none_of(records.begin(), records.end(), cutOff))
         return;
     for (const JRDownloadCourseModelPtr &m : records) {
-        const bool waited = m->downloadState() == JRDownloadCourseModel::NotDownloaded
-                            && !isDownloaddingWithCourseId(m->courseId()) && !isWaitingForSlot(m);
-        if (!cutOff(m) && !waited)
+        if (!cutOff(m)) {
+            // Only waiting in line, it still waits: continuing the box takes it up.
+            if (m->downloadState() == JRDownloadCourseModel::NotDownloaded && !m->classId().isEmpty())
+                cutOffBoxes().insert(m->classId());
             continue;
+        }
         m->setDownloadState(JRDownloadCourseModel::Paused);
         m->setDownloadedByte(bytesOnDisk(m));
         JRDownloadCourseCacheTool::updateDownloadDetailModel(m);
@@ -360,6 +393,7 @@ void ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(const JRDo
     if (downloadTaskCount() >= kMaxRunning)
         return;
     cancelRetry(key);
+    cutOffBoxes().remove(model->classId());
     settleFileName(model, stored);
     VideoCloudDownloader *downloader = makeDownloader(model, stored ? stored->documentByte() : model->documentByte());
     installHandlers(downloader, model, std::move(progress), std::move(finish), std::move(fail));
@@ -418,14 +452,30 @@ void ZSShareDownloadOperation::removeDownloadTaskWithCourseId(const QString &cou
     pauseAndUnregister(courseId);
 }
 
+namespace {
+quint64 g_drops = 0;
+}
+
+QString ZSShareDownloadOperation::owner()
+{
+    return JRCenterInfo::sharedInstance().UserId() + QLatin1Char('/') + QString::number(g_drops);
+}
+
+bool ZSShareDownloadOperation::isStillOwner(const QString &who)
+{
+    return who == owner();
+}
+
 void ZSShareDownloadOperation::removeAllDownloadTask()
 {
+    ++g_drops;
     const auto tasks = downloadTasks();
     const auto records = runningRecords();
     downloadTasks().clear();
     runningRecords().clear();
     retries().clear();
     stopReasons().clear();
+    cutOffBoxes().clear();
     for (auto it = tasks.begin(); it != tasks.end(); ++it) {
         auto *downloader = qobject_cast<VideoCloudDownloader *>(it.value().data());
         if (!downloader)
@@ -515,6 +565,8 @@ bool ZSShareDownloadOperation::isWaitingForSlot(const JRDownloadCourseModelPtr &
     const QString box = model->classId();
     if (box.isEmpty())
         return false;
+    if (cutOffBoxes().contains(box))
+        return true;
     const auto &running = runningRecords();
     return std::any_of(running.begin(), running.end(),
                        [&box](const JRDownloadCourseModelPtr &r) { return r && r->classId() == box; });

@@ -42,6 +42,11 @@ public:
     // Logout: every download stops writing and its lesson is stored paused with its
     // counts, so it resumes from its bytes on disk when started again.
     static void removeAllDownloadTask();
+    // Who a step deferred on behalf of the user acts for: the logged-in user, and how
+    // many logouts dropped the downloads so far. A step whose owner is not the current
+    // one does nothing.
+    static QString owner();
+    static bool isStillOwner(const QString &owner);
     static bool isDownloaddingWithCourseId(const QString &courseId);
     static VideoCloudDownloader *getDownloadTaskWithWithCourseId(const QString &courseId);
 
@@ -69,15 +74,17 @@ public:
     // The lesson failed on the way and has not finished since (waiting, or trying again).
     static bool isRecovering(const QString &courseId);
     // A lesson in state 0 that the queue starts without the user: it stalled and waits
-    // to try again, or a lesson of its box runs and it is next in line for a slot.
+    // to try again, or a lesson of its box runs (or ran when the app was killed) and it
+    // is next in line for a slot.
     static bool isWaitingForSlot(const JRDownloadCourseModelPtr &model);
     // While any download runs, the machine is kept from sleeping.
     static bool keepsMachineAwake();
 
     // The records of a box as the app left them when it was killed: lessons stored as
-    // downloading that nothing runs are stored paused with their bytes on disk, and the
-    // lessons that waited in line behind them are stored paused too, so they stay
-    // chosen and continue-all takes them all up again. Records are changed in place.
+    // downloading that nothing runs are stored paused with their bytes on disk; the
+    // lessons that waited in line behind them stay waiting (state 0, told as waiting)
+    // until a lesson of the box starts again, and continue-all takes them all up.
+    // Records are changed in place.
     static void settleInterruptedRun(const QList<JRDownloadCourseModelPtr> &records);
 
     // Whether the stored record says the lesson is finished (the queue may finish it

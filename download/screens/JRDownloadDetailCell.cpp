@@ -105,11 +105,13 @@ void JRDownloadDetailCell::layoutTexts()
     const qreal W = width(), H = height();
     // With a reason to tell, the title moves up and the reason goes beneath it.
     const bool reason = !m_reason.isEmpty();
+    // The button keeps a square of the row's height at its right edge, and the title,
+    // the text and the bar take the rest of the width, however wide the row is.
+    const qreal progressRight = qMax<qreal>(20 + 90, W - H);
     // Sizes past 1000 MB need more than the 90 points: the text takes them from the
     // title's side rather than being cut.
-    const qreal progressRight = 20 + W * 0.5 + 90;
     const qreal progressW = qMax<qreal>(90, m_progressLabel->fontMetrics().horizontalAdvance(m_progressLabel->text()) + 2);
-    const QRectF title(20, 0, W * 0.5 - (progressW - 90), reason ? H * 0.5 : H * 0.8);
+    const QRectF title(20, 0, qMax<qreal>(0, progressRight - progressW - 20), reason ? H * 0.5 : H * 0.8);
     m_titleLabel->setGeometry(title.toRect());
     const QRectF progress(progressRight - progressW, 0, progressW, H * 0.8);
     m_progressLabel->setGeometry(progress.toRect());
@@ -367,7 +369,15 @@ void JRDownloadDetailCell::setupDownloadTask()
     const JRDownloadCourseModelPtr model = m_model;
     QPointer<QObject> delegateObject = dynamic_cast<QObject *>(m_delegate);
     JRDownloadDetailCellDelegate *delegate = m_delegate;
-    JRHUDManager::sharedInstance()->showHUDOnView(table, notice, kNoticeSeconds, [self, model, delegateObject, delegate] {
+    // The step acts for the user who tapped: after a change of user it does nothing.
+    const QString user = ZSShareDownloadOperation::owner();
+    JRHUDManager::sharedInstance()->showHUDOnView(table, notice, kNoticeSeconds,
+                                                  [self, model, delegateObject, delegate, user] {
+        if (!ZSShareDownloadOperation::isStillOwner(user)) {
+            if (self)
+                self->m_actionPending = false;
+            return;
+        }
         runDeferredStep(self, model, delegateObject ? delegate : nullptr);
     });
 }

@@ -195,13 +195,21 @@ void JRDownloadDetailController::followQueue()
 {
     if (!m_modelsLoaded)
         return;
+    const auto waitsOrPaused = [](int state) {
+        return state == JRDownloadCourseModel::NotDownloaded || state == JRDownloadCourseModel::Paused;
+    };
     for (const auto &m : m_models) {
-        if (m->downloadState() == JRDownloadCourseModel::Downloading
-            || !ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId()))
+        if (m->downloadState() == JRDownloadCourseModel::Downloading)
             continue;
+        const bool running = ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId());
         const auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(m->courseId());
-        if (stored && stored->downloadState() == JRDownloadCourseModel::Downloading)
+        if (!stored)
+            continue;
+        if (running && stored->downloadState() == JRDownloadCourseModel::Downloading)
             m->setDownloadState(JRDownloadCourseModel::Downloading);
+        // A lesson that failed on the way and now waits in line again reads so.
+        else if (!running && waitsOrPaused(m->downloadState()) && waitsOrPaused(stored->downloadState()))
+            m->setDownloadState(stored->downloadState());
     }
     // The bar follows the queue. Once nothing of the box runs (the last lesson finished
     // or failed), pausing all means nothing: continuing is offered, as opening the box
@@ -298,9 +306,23 @@ void JRDownloadDetailController::confirmDeleteRow(int row)
                        QString::fromUtf8("取消"), {QString::fromUtf8("删除")}, [self, model](jr::AlertView *, int index) {
                            if (index != 1 || !self)
                                return;
-                           self->deleteRow(int(self->downloadDetailModels().indexOf(model)));
+                           const int at = int(self->downloadDetailModels().indexOf(model));
+                           self->deleteRow(at);
+                           self->focusAfterDeletion(at);
                        }))
         ->show();
+}
+
+void JRDownloadDetailController::focusAfterDeletion(int row)
+{
+    // The keys were on the row that went: the one that took its place, else the one
+    // before it, else the bar.
+    const int count = m_tableView ? m_tableView->rowCount() : 0;
+    QWidget *next = count > 0 ? m_tableView->rowAt(qBound(0, row, count - 1)) : nullptr;
+    if (!next && m_headerView)
+        next = m_headerView->pauseAllBtn();
+    if (next)
+        next->setFocus(Qt::OtherFocusReason);
 }
 
 void JRDownloadDetailController::pauseAllBtnClick()
@@ -319,10 +341,14 @@ void JRDownloadDetailController::pauseAllBtnClick()
     const QList<JRDownloadCourseModelPtr> held = models;
     const QString classId = m_box->classId;
     const int flagAtTap = m_downloadBtnState;
+    // The step acts for the user who tapped: after a change of user it does nothing.
+    const QString user = ZSShareDownloadOperation::owner();
     JRHUDManager::sharedInstance()->showHUDOnView(this, notice, JRDownloadDetailCell::kNoticeSeconds,
-                                                  [self, held, classId, flagAtTap] {
+                                                  [self, held, classId, flagAtTap, user] {
         if (self)
             self->m_allPending = false;
+        if (!ZSShareDownloadOperation::isStillOwner(user))
+            return;
         const int flag = self ? self->m_downloadBtnState : flagAtTap;
         if (flag == 0) {
             for (const auto &m : held) {

@@ -63,6 +63,8 @@ public:
     void deleteRow(int row);
     // The Delete key: asks first.
     void confirmDeleteRow(int row);
+    // After a row is deleted by its keys, they go to the row that took its place.
+    void focusAfterDeletion(int row);
     void videoPlayerOffLineControllerDidDismiss();
 
     // A row's start (1) or pause (2) that ended after its screen was left: the box's

@@ -11,6 +11,7 @@
 #include "platform/widgets/NavigationItem.h"
 #include "ui/core/JRColor.h"
 #include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -187,6 +188,8 @@ void JRDownloadManagerController::tellWhenRecordsAreSetAside()
         auto *alert = new jr::AlertView(QStringLiteral("提 示"), kRecordsSetAsideText, QStringLiteral("确定"));
         alert->show();
     });
+    jrSetDownloadRecordWriteFailedNotice(
+        [] { JRHUDManager::totastOnView(nullptr, kRecordsNotWrittenText, JRHUDManager::kResultDelay); });
 }
 
 JRDownloadManagerController::JRDownloadManagerController(QWidget *parent)
@@ -309,7 +312,8 @@ void JRDownloadManagerController::didSelectRow(int row)
 
 void JRDownloadManagerController::cleanAll()
 {
-    if (m_boxes.isEmpty())
+    // Files that no record names any more (records set aside) are the user's to clear too.
+    if (m_boxes.isEmpty() && JRDownloadCourseCacheTool::orphanedFiles().isEmpty())
         return;
     QPointer<JRDownloadManagerController> self(this);
     (new jr::AlertView(QString(), QString::fromUtf8("是否清空所有已下载的视频？"), QString::fromUtf8("不清空"),
@@ -319,6 +323,7 @@ void JRDownloadManagerController::cleanAll()
                            for (const auto &box : self->m_boxes)
                                JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(box->classId);
                            JRDownloadCourseBoxCacheTool::removeAll();
+                           JRDownloadCourseCacheTool::removeOrphanedFiles();
                            self->m_boxes.clear();
                            self->m_tableView->reloadData();
                        }))

@@ -69,8 +69,11 @@ public:
 
     static inline const QString kRecordsSetAsideText =
         QStringLiteral("本机保存的下载记录无法读取，已另存一份并重新开始记录。之前下载的课程请重新下载。");
+    static inline const QString kRecordsNotWrittenText =
+        QStringLiteral("本机的下载记录无法保存，请检查存储空间后重试");
     // From now on, an alert says so each time the download records could not be read
-    // and a fresh start was made (at once for one made before).
+    // and a fresh start was made (at once for one made before), and a toast each time
+    // a record could not be written.
     static void tellWhenRecordsAreSetAside();
 
     const QList<JRDownloadCourseBoxModelPtr> &downloadManagerModels() const { return m_boxes; }

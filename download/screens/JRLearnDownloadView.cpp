@@ -380,45 +380,76 @@ void JRLearnDownloadView::comfirmBtnClick()
 void JRLearnDownloadView::setupAllDownloadTask()
 {
     int count = 0;
-    const auto models = downloadModels();
-    for (const auto &m : models) {
-        if (m->downloadState != 1)
-            continue;
-        m->downloadState = 2;
-        ++count;
-        setupDownloadTaskWithModel(m);
+    int failed = 0;
+    {
+        // The outcome is told here, as one message.
+        JRDownloadWriteWatch watch;
+        const auto models = downloadModels();
+        for (const auto &m : models) {
+            if (m->downloadState != 1)
+                continue;
+            m->downloadState = 2;
+            if (setupDownloadTaskWithModel(m))
+                ++count;
+            else
+                ++failed;
+        }
     }
     setDownloadModels(nullptr);
     m_tableView->reloadData();
     cancelBtnClick();
-    JRHUDManager::sharedInstance()->showHUDOnViewSuccessTitle(parentWidget() ? parentWidget() : this,
-                                                              QString::fromUtf8("%1条加入了缓存列表").arg(count), [] {});
+    QWidget *on = parentWidget() ? parentWidget() : this;
+    if (failed == 0) {
+        JRHUDManager::sharedInstance()->showHUDOnViewSuccessTitle(on, QString::fromUtf8("%1条加入了缓存列表").arg(count),
+                                                                  [] {});
+    } else {
+        // Lessons that could not be recorded are not said to be added: they stay offered.
+        QString text = QString::fromUtf8("%1条未能加入缓存列表：本机的下载记录无法保存").arg(failed);
+        if (count > 0)
+            text = QString::fromUtf8("%1条加入了缓存列表，").arg(count) + text;
+        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(on, text, [] {});
+    }
     if (downloadModels().isEmpty()) {
         setSelectAllTitle(false);
         m_bottomView->seletedAllBtn()->setEnabled(false);
     }
 }
 
-void JRLearnDownloadView::setupDownloadTaskWithModel(const JRLearnDownloadModelPtr &row)
+bool JRLearnDownloadView::setupDownloadTaskWithModel(const JRLearnDownloadModelPtr &row)
 {
     JRDownloadPaths::ensureDownloadsDirectory();
     const JRCourseItemPtr &lesson = row->courseItem;
     const QString fileName = JRDownloadPaths::fileNameForLesson(lesson->CourseName(), lesson->CourseId());
 
-    if (auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(m_courseManager->ClassId())) {
+    JRDownloadCourseBoxModelPtr box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(m_courseManager->ClassId());
+    bool boxStored = false;
+    if (box) {
         box->courseCount += 1;
-        JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(*box);
+        boxStored = JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(*box);
     } else {
         JRDownloadCourseBoxModel fresh;
         fresh.classId = m_courseManager->ClassId();
         fresh.className = m_courseManager->ClassName();
         fresh.courseCount = 1;
         fresh.iconURL = m_courseManager->classImageUrl();
-        JRDownloadCourseBoxCacheTool::addDownloadManagerModel(fresh);
+        boxStored = JRDownloadCourseBoxCacheTool::addDownloadManagerModel(fresh);
     }
+    if (!boxStored)
+        return false;
 
     auto record = JRDownloadCourseModel::downloadDetailModelWithCourseItem(lesson);
     record->setFilePath(fileName);
     ZSShareDownloadOperation::addStoredDownloadTask(record);
-    JRDownloadCourseCacheTool::addDownloadDetailModel(record);
+    if (JRDownloadCourseCacheTool::addDownloadDetailModel(record))
+        return true;
+    // No record: the lesson does not download unseen, and its box does not count it.
+    if (!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(lesson->CourseId()))
+        ZSShareDownloadOperation::removeDownloadTaskWithCourseId(lesson->CourseId());
+    if (box) {
+        box->courseCount -= 1;
+        JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(*box);
+    } else {
+        JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(m_courseManager->ClassId());
+    }
+    return false;
 }

@@ -122,7 +122,8 @@ private:
     // Sizes and places the panel for its screen as it is now: open over its bottom, or
     // closed below it.
     void fitToScreen();
-    void setupDownloadTaskWithModel(const JRLearnDownloadModelPtr &model);
+    // False when the lesson could not be recorded: it is then neither listed nor downloading.
+    bool setupDownloadTaskWithModel(const JRLearnDownloadModelPtr &model);
     void setSelectAllTitle(bool cancel);
     void slideTo(int y, bool hideAtEnd);
 

@@ -53,6 +53,13 @@ QByteArray versionBytes(int version, qint64 size)
     return out;
 }
 
+// The strong ETag the stand-in gives a video of that size.
+QByteArray standInTag(const QString &videoId, qint64 size, int version = 0)
+{
+    const unsigned seed = jr::server::mediaSeed(videoId.toUtf8().constData(), version);
+    return QStringLiteral("\"%1-%2\"").arg(seed, 8, 16, QLatin1Char('0')).arg(size).toLatin1();
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -261,7 +268,9 @@ private Q_SLOTS:
         setMedia(QStringLiteral("killed"), size, -1, cut);
         QProcess child;
         child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/download_child"));
-        child.setArguments({m_server->baseUrl(), QStringLiteral("killed"), dest(QStringLiteral("k.pcm"))});
+        // It keeps the version its bytes came from where the app keeps it, for lesson 41.
+        child.setArguments({m_server->baseUrl(), QStringLiteral("killed"), dest(QStringLiteral("k.pcm")),
+                            QCoreApplication::applicationName(), QStringLiteral("41")});
         child.start();
         QVERIFY(child.waitForStarted());
         QByteArray out;
@@ -341,6 +350,7 @@ private Q_SLOTS:
         part.write(expectedBytes(QStringLiteral("full"), 0, size));
         part.close();
         VideoCloudDownloader d(QString(), QStringLiteral("full"), QString(), dest(QStringLiteral("f.pcm")));
+        d.setKnownVersion(jr::download::keptVersion(standInTag(QStringLiteral("full"), size), {}, size));
         Outcome o;
         o.attach(d);
         d.start();
@@ -405,7 +415,8 @@ private Q_SLOTS:
         const QJsonObject log = mediaLog(QStringLiteral("changed"));
         const QJsonArray asked = log.value(QStringLiteral("ifRange")).toArray();
         if (ifRange.isEmpty()) {
-            QCOMPARE(askedStarts(QStringLiteral("changed")), (QList<qint64>{-1, kept - 8192, -1}));
+            // Nothing named the bytes on disk: the lesson starts over without asking for a range.
+            QCOMPARE(askedStarts(QStringLiteral("changed")), QList<qint64>{-1});
             QCOMPARE(asked.at(1).toString(), QString());
             return;
         }
@@ -419,35 +430,50 @@ private Q_SLOTS:
             QCOMPARE(sent, ifRange);
     }
 
-    // However a server names its file's versions (a weak ETag, a Last-Modified without
-    // Date, or a strong ETag whose If-Range it ignores, answering the range without
-    // naming anything), a resume never puts the bytes of two versions in one file: the
-    // lesson is cut partway, the server's file stays or changes to other bytes of the
-    // same length, and the next start ends with exactly the server's file.
+    // However a server names its file's versions, a resume never puts the bytes of two
+    // versions in one file: the lesson is cut partway, the server's file stays, or
+    // changes at the same length everywhere or only in its first 4 KB (where comparing
+    // the bytes before the resume point sees nothing), and the next start ends with
+    // exactly the server's file. Only a strong name (a strong ETag, a Last-Modified a
+    // second older than its reply's Date), sent back in If-Range and named again by
+    // the partial reply, lets the bytes on disk be continued.
     void aResumeNeverSplicesTwoVersions_data()
     {
         QTest::addColumn<int>("naming");
-        QTest::addColumn<bool>("changed");
-        QTest::addColumn<bool>("sendsIfRange"); // with the first reply's ETag
+        QTest::addColumn<QString>("change"); // "none", "everywhere", "first 4 KB"
+        QTest::addColumn<QByteArray>("ifRange"); // what the resume carries; empty: no resume, the whole file
+        QTest::addColumn<QString>("answer"); // "continue", "whole" (200 at once), "over" (206 refused, then 200)
         using N = LyingMediaServer::Naming;
+        const QByteArray date = "Tue, 14 Nov 2023 22:13:20 GMT";
         const struct {
             const char *name;
             N naming;
-            bool ifRange;
-        } kinds[] = {{"strong ETag", N::StrongETag, true},
-                     {"weak ETag", N::WeakETag, false},
-                     {"Last-Modified without Date", N::LastModifiedOnly, false},
-                     {"If-Range ignored, 206 naming nothing", N::IgnoresIfRange, true}};
+            QByteArray ifRange;
+            const char *unchanged, *changed;
+        } kinds[] = {
+            {"strong ETag", N::StrongETag, "\"v0\"", "continue", "whole"},
+            {"Last-Modified a second before Date", N::LastModifiedAndDate, date, "continue", "whole"},
+            {"If-Range ignored, 206 naming the file", N::IgnoresIfRangeNamingIt, "\"v0\"", "continue", "over"},
+            {"If-Range ignored, 206 naming nothing", N::IgnoresIfRange, "\"v0\"", "over", "over"},
+            {"weak ETag", N::WeakETag, {}, "whole", "whole"},
+            {"Last-Modified without Date", N::LastModifiedOnly, {}, "whole", "whole"},
+            {"Last-Modified as new as Date", N::FreshLastModified, {}, "whole", "whole"},
+            {"no validator", N::Nothing, {}, "whole", "whole"},
+        };
         for (const auto &kind : kinds) {
-            QTest::addRow("%s, changed", kind.name) << int(kind.naming) << true << kind.ifRange;
-            QTest::addRow("%s, unchanged", kind.name) << int(kind.naming) << false << kind.ifRange;
+            QTest::addRow("%s, unchanged", kind.name)
+                << int(kind.naming) << QStringLiteral("none") << kind.ifRange << QString::fromLatin1(kind.unchanged);
+            for (const char *change : {"everywhere", "first 4 KB"})
+                QTest::addRow("%s, changed %s", kind.name, change)
+                    << int(kind.naming) << QString::fromLatin1(change) << kind.ifRange << QString::fromLatin1(kind.changed);
         }
     }
     void aResumeNeverSplicesTwoVersions()
     {
         QFETCH(int, naming);
-        QFETCH(bool, changed);
-        QFETCH(bool, sendsIfRange);
+        QFETCH(QString, change);
+        QFETCH(QByteArray, ifRange);
+        QFETCH(QString, answer);
         const auto kind = LyingMediaServer::Naming(naming);
         LyingMediaServer lying;
         QVERIFY(lying.start());
@@ -457,7 +483,8 @@ private Q_SLOTS:
         waits.install();
         const qint64 size = 6 * 1024 * 1024 + 13;
         const qint64 cut = 4 * 1024 * 1024;
-        lying.setFile("lying", versionBytes(0, size), 0, kind, cut);
+        const QByteArray first = versionBytes(0, size);
+        lying.setFile("lying", first, 0, kind, cut);
         auto model = lesson(QStringLiteral("57"), QStringLiteral("LY"));
         model->courseItem()->setCCVideoId(QStringLiteral("lying"));
         JRDownloadCourseCacheTool::addDownloadDetailModel(model);
@@ -467,8 +494,12 @@ private Q_SLOTS:
         const qint64 kept = QFileInfo(model->filePath() + QStringLiteral(".part")).size();
         QVERIFY2(kept > cut - 2 * 1024 * 1024 && kept <= cut, qPrintable(QString::number(kept)));
 
-        const QByteArray now = versionBytes(changed ? 1 : 0, size);
-        lying.setFile("lying", now, changed ? 1 : 0, kind);
+        QByteArray now = first;
+        if (change == QLatin1String("everywhere"))
+            now = versionBytes(1, size);
+        else if (change != QLatin1String("none"))
+            now.replace(0, 4096, versionBytes(1, 4096));
+        lying.setFile("lying", now, change == QLatin1String("none") ? 0 : 1, kind);
         run.start(); // the user's next start
         QVERIFY(QTest::qWaitFor([&] { return run.finished == 1; }, 60000));
         QVERIFY(readAll(model->filePath()) == now);
@@ -477,26 +508,27 @@ private Q_SLOTS:
         QCOMPARE(stored->downloadState(), 3);
         QCOMPARE(stored->documentByte(), size);
 
-        // The resume asks from 8 KB before the end of what is on disk and compares
-        // those bytes; a file that changed is fetched whole (at once where If-Range
-        // holds, else after the bytes compared differ), one that did not goes on.
+        // The resume asks from 8 KB before the end of what is on disk (to compare them)
+        // with If-Range; without a strong name the whole file is asked for at once.
         const QList<LyingMediaServer::Request> asked = lying.requests("lying");
         QList<qint64> starts;
         for (const auto &r : asked)
             starts << r.rangeStart;
         starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-        const bool wholeAtOnce = changed && kind == LyingMediaServer::Naming::StrongETag;
-        if (!changed || wholeAtOnce)
-            QCOMPARE(starts, (QList<qint64>{-1, kept - 8192}));
-        else
-            QCOMPARE(starts, (QList<qint64>{-1, kept - 8192, -1}));
+        if (ifRange.isEmpty()) {
+            QCOMPARE(starts, QList<qint64>{-1}); // no request asked for a range
+            QCOMPARE(asked.size(), 2);
+            return;
+        }
+        QCOMPARE(starts, answer == QLatin1String("over") ? (QList<qint64>{-1, kept - 8192, -1})
+                                                         : (QList<qint64>{-1, kept - 8192}));
         const auto resume = std::find_if(asked.begin(), asked.end(), [](const auto &r) { return r.rangeStart > 0; });
-        QCOMPARE(resume->ifRange, sendsIfRange ? QByteArray("\"v0\"") : QByteArray());
-        QCOMPARE(resume->status, wholeAtOnce ? 200 : 206);
+        QCOMPARE(resume->ifRange, ifRange);
+        QCOMPARE(resume->status, answer == QLatin1String("whole") ? 200 : 206);
     }
 
     // Bytes on disk with nothing kept of where they came from (another build, another
-    // file put there) are continued only when their last bytes are the server's.
+    // file put there) are never continued, even when their last bytes are the server's.
     void aPartOfOtherBytesIsNotContinued_data()
     {
         QTest::addColumn<bool>("sameBytes");
@@ -525,7 +557,7 @@ private Q_SLOTS:
         QList<qint64> starts;
         for (const auto &r : lying.requests("planted"))
             starts << r.rangeStart;
-        QCOMPARE(starts, sameBytes ? (QList<qint64>{onDisk - 8192}) : (QList<qint64>{onDisk - 8192, -1}));
+        QCOMPARE(starts, QList<qint64>{-1});
     }
 
     // More on disk than the lesson has, however the server says so.
@@ -552,8 +584,9 @@ private Q_SLOTS:
             m_server->post(QStringLiteral("/__media/set?video=long&size=%1&pastEnd=%2").arg(size).arg(pastEnd),
                            QByteArray());
             VideoCloudDownloader d(QString(), QStringLiteral("long"), QString(), dest(QStringLiteral("long.pcm")));
-            if (sizeKnown)
-                d.setKnownTotal(size);
+            // Named strongly, so the bytes on disk would be continued but for their length.
+            d.setKnownVersion(jr::download::keptVersion(standInTag(QStringLiteral("long"), size), {},
+                                                        sizeKnown ? size : -1));
             Outcome o;
             o.attach(d);
             const int asked = int(rangeStarts(QStringLiteral("long")).size());
@@ -587,6 +620,8 @@ private Q_SLOTS:
         model->setDownloadedByte(onDisk);
         model->setDownloadState(2);
         JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        JRDownloadFileVersionCacheTool::setFileVersion(
+            QStringLiteral("55"), jr::download::keptVersion(standInTag(QStringLiteral("vid55"), size), {}, size));
         writeFile(model->filePath() + QStringLiteral(".part"), expectedBytes(QStringLiteral("vid55"), 0, onDisk));
         QString notified;
         ZSShareDownloadOperation::setFailureNotifier([&](const QString &m) { notified = m; });

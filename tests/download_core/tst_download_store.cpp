@@ -72,6 +72,22 @@ int courseRows(const QString &courseId)
     return n;
 }
 
+// A database file made by the test with the given statements.
+void plantDatabase(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plant"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        for (const QString &sql : statements) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(sql), qPrintable(sql));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plant"));
+}
+
 void touchFile(const QString &path, qint64 size)
 {
     QFile f(path);
@@ -433,19 +449,45 @@ private Q_SLOTS:
     }
 
     // What stands where the database belongs and is none (random bytes, a FIFO, a
-    // folder, a link) goes aside as "downloadDB.sqlite.unreadable", the user is told
-    // once, and lessons handed over from then on are kept in a fresh database.
+    // folder, a link), or a database whose tables of the app's names are not the app's
+    // (every write would fail), goes aside as "downloadDB.sqlite.unreadable", the user
+    // is told once, and lessons handed over from then on are kept in a fresh database.
     void aDamagedDatabaseIsSetAside_data()
     {
         QTest::addColumn<QString>("planted");
-        QTest::newRow("random bytes") << QStringLiteral("junk");
-        QTest::newRow("FIFO") << QStringLiteral("fifo");
-        QTest::newRow("folder") << QStringLiteral("folder");
-        QTest::newRow("link to a file elsewhere") << QStringLiteral("link");
+        QTest::addColumn<QStringList>("schema");
+        QTest::newRow("random bytes") << QStringLiteral("junk") << QStringList();
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringList();
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringList();
+        QTest::newRow("link to a file elsewhere") << QStringLiteral("link") << QStringList();
+        const QString links = QStringLiteral("create table t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
+                                             "courseId text, courseBoxId text, userId text)");
+        QTest::newRow("the three tables, with other columns")
+            << QStringLiteral("schema")
+            << QStringList{QStringLiteral("create table t_course (id integer primary key, title text, size integer)"),
+                           QStringLiteral("create table t_courseIDAndCourseBoxID (a text, b text)"),
+                           QStringLiteral("create table t_courseBox (box text, name text)")};
+        QTest::newRow("link table without userId")
+            << QStringLiteral("schema")
+            << QStringList{QStringLiteral("create table t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
+                                          "courseId text, courseBoxId text)")};
+        QTest::newRow("box table without courseCount")
+            << QStringLiteral("schema")
+            << QStringList{links, QStringLiteral("create table t_courseBox (id integer primary key autoincrement, "
+                                                 "courseBoxId text, iconURL text, className text, userId text)")};
+        QTest::newRow("t_course a view") << QStringLiteral("schema")
+                                         << QStringList{QStringLiteral("create view t_course as select 1 as courseId")};
+        QTest::newRow("video store's table with other columns")
+            << QStringLiteral("schema")
+            << QStringList{links, QStringLiteral("create table t_videoDownloads (courseId text, path text)")};
+        QTest::newRow("file versions' table with other columns")
+            << QStringLiteral("schema")
+            << QStringList{QStringLiteral("create table t_courseFileVersion (courseId text primary key, tag text)")};
     }
     void aDamagedDatabaseIsSetAside()
     {
         QFETCH(QString, planted);
+        QFETCH(QStringList, schema);
         int told = 0;
         jrSetDownloadDatabaseSetAsideNotice([&] { ++told; });
         const auto forget = qScopeGuard([] { jrSetDownloadDatabaseSetAsideNotice(nullptr); });
@@ -466,6 +508,8 @@ private Q_SLOTS:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (planted == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
+        } else if (planted == QLatin1String("schema")) {
+            plantDatabase(path, schema);
         } else {
             QVERIFY(QFile::link(victim, path));
         }
@@ -475,8 +519,8 @@ private Q_SLOTS:
         box.classId = QStringLiteral("B1");
         box.className = QStringLiteral("基金从业 精讲班");
         box.courseCount = 1;
-        JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box);
-        JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("7"), QStringLiteral("B1"), 3));
+        QVERIFY(JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box));
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("7"), QStringLiteral("B1"), 3)));
         QCOMPARE(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().size(), 1);
         const auto lessons = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B1"));
         QCOMPARE(lessons.size(), 1);
@@ -495,6 +539,10 @@ private Q_SLOTS:
             QVERIFY(S_ISFIFO(st.st_mode));
         } else if (planted == QLatin1String("folder")) {
             QVERIFY(S_ISDIR(st.st_mode));
+        } else if (planted == QLatin1String("schema")) {
+            QFile f(aside.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.read(16).startsWith("SQLite format 3"));
         } else {
             QVERIFY(S_ISLNK(st.st_mode));
         }
@@ -511,6 +559,40 @@ private Q_SLOTS:
         QCOMPARE(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().size(), 1);
         QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B1")).size(), 1);
         QCoreApplication::processEvents(); // what any of those reads might have posted
+        QCOMPARE(told, 1);
+    }
+
+    // A write of the user's records that fails (here a trigger of the file refuses it)
+    // answers false and is told once for the burst; one a screen watches is counted for
+    // it and told by the screen alone.
+    void aFailedWriteIsToldNotHidden()
+    {
+        int told = 0;
+        jrSetDownloadRecordWriteFailedNotice([&] { ++told; });
+        const auto forget = qScopeGuard([] { jrSetDownloadRecordWriteFailedNotice(nullptr); });
+        jrCloseDownloadDatabase();
+        JRDownloadPaths::ensureDownloadsDirectory();
+        plantDatabase(jrDownloadDatabasePath(),
+                      {QStringLiteral("create table t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
+                                      "courseId text, courseBoxId text, userId text)"),
+                       QStringLiteral("create trigger refuse before insert on t_courseIDAndCourseBoxID "
+                                      "begin select raise(abort, 'refused'); end")});
+        JRDownloadCourseBoxModel box;
+        box.classId = QStringLiteral("W1");
+        box.courseCount = 1;
+        QVERIFY(JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box));
+        QVERIFY(!JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("8"), QStringLiteral("W1"))));
+        QVERIFY(!JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("9"), QStringLiteral("W1"))));
+        QVERIFY(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("W1")).isEmpty());
+        QTRY_COMPARE(told, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(told, 1);
+        {
+            JRDownloadWriteWatch watch;
+            QVERIFY(!JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("10"), QStringLiteral("W1"))));
+            QCOMPARE(watch.failures(), 1);
+        }
+        QCoreApplication::processEvents();
         QCOMPARE(told, 1);
     }
 

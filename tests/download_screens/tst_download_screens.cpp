@@ -32,6 +32,8 @@
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -105,6 +107,25 @@ bool isMediaFile(const QString &path, const QString &videoId, qint64 size)
         if (uchar(bytes.at(i)) != jr::server::mediaByte(seed, i))
             return false;
     return true;
+}
+
+// The download database as the app will find it at its next opening, made by the test
+// with the given statements.
+void plantDatabase(const QStringList &statements)
+{
+    JRDownloadPaths::ensureDownloadsDirectory();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plant"));
+        db.setDatabaseName(jrDownloadDatabasePath());
+        QVERIFY(db.open());
+        for (const QString &sql : statements) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(sql), qPrintable(sql));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plant"));
+    jrCloseDownloadDatabase();
 }
 
 bool aToastSays(const QString &text)
@@ -843,8 +864,8 @@ private Q_SLOTS:
     }
 
     // The app killed with five lessons running and three waiting in line: after the
-    // restart all eight read paused, and continuing all takes them up again, five
-    // running and three waiting.
+    // restart the five read paused with their bytes and the three still wait, and
+    // continuing all takes them up again, five running and three waiting.
     void aKilledRunKeepsItsWaitingLessonsChosen()
     {
         addBox(QStringLiteral("K2"), 8);
@@ -860,12 +881,13 @@ private Q_SLOTS:
         auto *detail = openDetail(QStringLiteral("K2"));
         for (int i = 0; i < 8; ++i) {
             JRDownloadDetailCell *cell = detail->cellAt(i);
-            QCOMPARE(cell->downloadBtnImageName(), QStringLiteral("stopLoad"));
-            QCOMPARE(cell->accessibleDescription(), i < 5 ? QStringLiteral("已暂停 1.80MB/3.00MB") : QStringLiteral("已暂停"));
+            QCOMPARE(cell->downloadBtnImageName(), i < 5 ? QStringLiteral("stopLoad") : QStringLiteral("forbidLoad"));
+            QCOMPARE(cell->accessibleDescription(), i < 5 ? QStringLiteral("已暂停 1.80MB/3.00MB") : QStringLiteral("等待下载"));
+            QCOMPARE(cell->progressLabel()->text(), i < 5 ? QStringLiteral("1.80MB/3.00MB") : QString());
         }
-        // And stored so: a later opening, or an older build, reads them the same.
+        // And stored so: a later opening, or an older build, reads the cut-off ones paused.
         for (int i = 0; i < 8; ++i)
-            QCOMPARE(storedState(QStringLiteral("q%1").arg(i)), 2);
+            QCOMPARE(storedState(QStringLiteral("q%1").arg(i)), i < 5 ? 2 : 0);
         QCOMPARE(detail->headerView()->pauseAllBtn()->accessibleName(), QStringLiteral("全部开始"));
 
         QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
@@ -880,6 +902,214 @@ private Q_SLOTS:
             QTRY_COMPARE(cell->accessibleDescription(), QStringLiteral("等待下载"));
             QCOMPARE(storedState(QStringLiteral("q%1").arg(i)), 0);
         }
+    }
+
+    // Eight lessons of a box, five running, when the server goes away: all fail and
+    // wait to try again. Back, five run again and the other three wait in line for a
+    // slot: they say they wait, and no longer that their connection failed.
+    void lessonsBackInLineNoLongerShowTheirFailure()
+    {
+        Waits waits;
+        addBox(QStringLiteral("N1"), 8);
+        const qint64 size = 4 * 1048576;
+        for (int i = 1; i <= 8; ++i) {
+            setMedia(QStringLiteral("vidn%1").arg(i), size, -1, 1048576);
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("n%1").arg(i), QStringLiteral("N1"), 0));
+        }
+        auto *detail = openDetail(QStringLiteral("N1"));
+        QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::downloadTaskCount(), 5, 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->cellAt(4)->progressLabel()->text() == QStringLiteral("1.00MB/4.00MB"), 20000);
+
+        m_server->stop();
+        const QString why = QStringLiteral("网络连接失败，稍后自动重试");
+        QTRY_COMPARE_WITH_TIMEOUT(waits.delays.size(), 8, 20000);
+        for (int i = 0; i < 8; ++i)
+            QTRY_COMPARE(detail->cellAt(i)->reason(), why);
+
+        QVERIFY(m_server->restartOnSamePort());
+        for (int i = 1; i <= 8; ++i)
+            setMedia(QStringLiteral("vidn%1").arg(i), size, -1, 2 * 1048576); // they run, and hold
+        waits.fireAll();
+        QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::downloadTaskCount(), 5, 6000);
+        int waiting = 0;
+        for (int i = 0; i < 8; ++i) {
+            JRDownloadDetailCell *cell = detail->cellAt(i);
+            const QString id = QStringLiteral("n%1").arg(i + 1);
+            if (ZSShareDownloadOperation::isDownloaddingWithCourseId(id)) {
+                QTRY_COMPARE(cell->accessibleDescription().section(QLatin1Char(' '), 0, 0), QStringLiteral("下载中"));
+                continue;
+            }
+            ++waiting;
+            QTRY_COMPARE(cell->accessibleDescription(), QStringLiteral("等待下载"));
+            QCOMPARE(cell->reason(), QString());
+            QVERIFY(!cell->reasonLabel()->isVisible());
+            QCOMPARE(cell->downloadBtnImageName(), QStringLiteral("forbidLoad"));
+            QCOMPARE(storedState(id), 0);
+        }
+        QCOMPARE(waiting, 3);
+    }
+
+    // The rows at the three widths: the bar and the text run up to the state button,
+    // which keeps a square of the row's height at the right edge.
+    void rowsFollowTheirWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("320") << 320;
+        QTest::newRow("375") << 375;
+        QTest::newRow("1280") << 1280;
+    }
+    void rowsFollowTheirWidth()
+    {
+        QFETCH(int, width);
+        addBox(QStringLiteral("L1"), 1);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(
+            record(QStringLiteral("l1"), QStringLiteral("L1"), 2, 100 * 1048576, 50 * 1048576));
+        m_nav->resize(width, 667);
+        auto *detail = openDetail(QStringLiteral("L1"));
+        JRDownloadDetailCell *cell = detail->cellAt(0);
+        QTRY_COMPARE(cell->width(), width);
+        QVERIFY(cell->progressView()->isVisible());
+        QCOMPARE(cell->progressLabel()->text(), QStringLiteral("50.00MB/100.00MB"));
+        const QRect bar = cell->progressView()->geometry();
+        const QRect button = cell->downloadBtn()->geometry();
+        QCOMPARE(button.right(), width - 1);
+        QCOMPARE(button.width(), cell->height());
+        QCOMPARE(bar.x(), 20);
+        QCOMPARE(bar.right() + 1, button.x());
+        QCOMPARE(cell->progressLabel()->geometry().right() + 1, button.x());
+        // The title keeps what the text leaves: at 1280 wide far more than half the row.
+        QVERIFY(cell->titleLabel()->geometry().right() < cell->progressLabel()->geometry().x());
+        if (width == 1280)
+            QVERIFY2(bar.width() > 1100, qPrintable(QString::number(bar.width())));
+    }
+
+    // A lesson deleted by its keys (Delete, then 删除 in the alert): the keys go to the
+    // row that took its place, else the one before it, else the bar's first button.
+    void deletingByKeysLeavesTheKeysOnARow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<QString>("focused"); // the name the keys land on
+        QTest::newRow("a middle row: the next") << 3 << 1 << QStringLiteral("第e3讲 基金概述");
+        QTest::newRow("the last row: the one before") << 3 << 2 << QStringLiteral("第e2讲 基金概述");
+        QTest::newRow("the only row: the bar") << 1 << 0 << QStringLiteral("全部开始");
+    }
+    void deletingByKeysLeavesTheKeysOnARow()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, deleted);
+        QFETCH(QString, focused);
+        addBox(QStringLiteral("E1"), rows);
+        for (int i = 1; i <= rows; ++i)
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("e%1").arg(i), QStringLiteral("E1"), 0));
+        auto *detail = openDetail(QStringLiteral("E1"));
+        QApplication::setActiveWindow(detail->window());
+        JRDownloadDetailCell *cell = detail->cellAt(deleted);
+        cell->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(cell->hasFocus());
+        QTest::keyClick(cell, Qt::Key_Delete);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        // From 取消 to 删除, by the keys.
+        QWidget *window = detail->window();
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        auto *button = qobject_cast<QPushButton *>(window->focusWidget());
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("删除"));
+        QTest::keyClick(button, Qt::Key_Return);
+        QTRY_COMPARE(detail->tableView()->rowCount(), rows - 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(window->focusWidget());
+        QCOMPARE(window->focusWidget()->accessibleName(), focused);
+        QVERIFY(window->focusWidget()->isVisible());
+    }
+
+    // A start or pause whose notice ends after the user logged out (and another user
+    // logged in) does nothing: it was the first user's.
+    void aStepOfAnotherUserDoesNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("a row's start") << QStringLiteral("row");
+        QTest::newRow("continue all") << QStringLiteral("all");
+    }
+    void aStepOfAnotherUserDoesNothing()
+    {
+        QFETCH(QString, action);
+        addBox(QStringLiteral("U1"), 2);
+        for (int i = 1; i <= 2; ++i) {
+            setMedia(QStringLiteral("vidu%1").arg(i), 1048576, -1, 1000);
+            JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("u%1").arg(i), QStringLiteral("U1"), 2));
+        }
+        auto *detail = openDetail(QStringLiteral("U1"));
+        if (action == QLatin1String("row"))
+            QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
+        else
+            QTest::mouseClick(detail->headerView()->pauseAllBtn(), Qt::LeftButton);
+        QTRY_VERIFY(!hudText().isEmpty());
+        // The logout drops the downloads; user 2002 logs in.
+        ZSShareDownloadOperation::removeAllDownloadTask();
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("2002"));
+        QTRY_VERIFY_WITH_TIMEOUT(hudText().isEmpty(), 6000);
+        QCoreApplication::sendPostedEvents(); // the step, if it went on the event queue
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+        QCOMPARE(storedState(QStringLiteral("u1")), 2);
+        QCOMPARE(storedState(QStringLiteral("u2")), 2);
+    }
+
+    // Download records that are not the app's (tables of its names with other columns)
+    // are set aside: the lesson files already on disk are named by no record. 清空
+    // offers to remove them and does.
+    void filesOfSetAsideRecordsAreClearedByClearAll()
+    {
+        plantDatabase({QStringLiteral("create table t_course (id integer primary key, title text)")});
+        const QDir dir(JRDownloadPaths::downloadsDirectory());
+        const QStringList files{QStringLiteral("第1讲_o1.pcm"), QStringLiteral("第2讲_o2.pcm.part")};
+        for (const QString &name : files) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(3 * 1048576, 'v'));
+        }
+        JRDownloadManagerController::tellWhenRecordsAreSetAside();
+        const auto forget = qScopeGuard([] { jrSetDownloadDatabaseSetAsideNotice(nullptr); });
+        auto *manager = new JRDownloadManagerController;
+        m_nav->pushViewController(manager, false);
+        QTest::qWait(0);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().first()->message(),
+                 QStringLiteral("本机保存的下载记录无法读取，已另存一份并重新开始记录。之前下载的课程请重新下载。"));
+        jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(0);
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(manager->tableView()->rowCount(), 0);
+
+        QTest::mouseClick(manager->cleanButton(), Qt::LeftButton);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().first()->message(), QStringLiteral("是否清空所有已下载的视频？"));
+        jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(1);
+        for (const QString &name : files)
+            QTRY_VERIFY(!QFile::exists(dir.filePath(name)));
+    }
+
+    // A record the file refuses to take (a trigger of the database here): the chooser
+    // says the lessons were not added, downloads none of them and offers them again.
+    void lessonsThatCannotBeRecordedAreNotSaidAdded()
+    {
+        plantDatabase({QStringLiteral("create table t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
+                                      "courseId text, courseBoxId text, userId text)"),
+                       QStringLiteral("create trigger refuse before insert on t_courseIDAndCourseBoxID "
+                                      "begin select raise(abort, 'refused'); end")});
+        const auto lessons = classWithLessons(QStringLiteral("R8"), QStringLiteral("证券从业 真题班"), QStringLiteral("r8"), 3);
+        auto *video = new jr::ViewController;
+        m_nav->pushViewController(video, false);
+        QTest::qWait(0);
+        JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, lessons);
+        QVERIFY(panel);
+        QCOMPARE(panel->tableView()->rowCount(), 3);
+        QTest::mouseClick(panel->bottomView()->seletedAllBtn(), Qt::LeftButton);
+        QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("3条未能加入缓存列表：本机的下载记录无法保存"));
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+        QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
+        QCOMPARE(panel->tableView()->rowCount(), 3);
     }
 
     // The server goes away under five running lessons and comes back: at once, or

@@ -104,7 +104,15 @@ void LyingMediaServer::answer(QTcpSocket *client, const QByteArray &head)
         case Naming::LastModifiedOnly:
             rangeHolds = request.ifRange == modified;
             break;
+        case Naming::LastModifiedAndDate:
+            rangeHolds = request.ifRange == modified;
+            break;
+        case Naming::FreshLastModified:
+            rangeHolds = false;
+            break;
         case Naming::IgnoresIfRange:
+        case Naming::IgnoresIfRangeNamingIt:
+        case Naming::Nothing:
             break;
         }
     }
@@ -143,6 +151,19 @@ void LyingMediaServer::answer(QTcpSocket *client, const QByteArray &head)
     case Naming::IgnoresIfRange:
         if (request.status == 200)
             names = "ETag: " + tag + "\r\nDate: " + httpDate(QDateTime::currentDateTimeUtc()) + "\r\n";
+        break;
+    case Naming::IgnoresIfRangeNamingIt:
+        names = "ETag: " + tag + "\r\nDate: " + httpDate(QDateTime::currentDateTimeUtc()) + "\r\n";
+        break;
+    case Naming::LastModifiedAndDate:
+        names = "Last-Modified: " + modified + "\r\nDate: " + httpDate(QDateTime::currentDateTimeUtc()) + "\r\n";
+        break;
+    case Naming::FreshLastModified: {
+        const QByteArray now = httpDate(QDateTime::currentDateTimeUtc());
+        names = "Last-Modified: " + now + "\r\nDate: " + now + "\r\n";
+        break;
+    }
+    case Naming::Nothing:
         break;
     }
     reply += names + "Accept-Ranges: bytes\r\nContent-Type: video/webm\r\nContent-Length: "

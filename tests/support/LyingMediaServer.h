@@ -22,6 +22,10 @@ public:
         WeakETag,         // only W/"v<n>": If-Range can never name it, so a range with one gets 200
         LastModifiedOnly, // Last-Modified without Date; If-Range honoured by that date
         IgnoresIfRange,   // 200 with ETag "v<n>" and Date; a range 206 whatever If-Range says, naming nothing
+        IgnoresIfRangeNamingIt, // the same, but the 206 names the file it sends ("v<n>")
+        LastModifiedAndDate,    // Last-Modified well before Date, no ETag; If-Range honoured by that date
+        FreshLastModified,      // Last-Modified equal to Date (changed within the second), no ETag
+        Nothing,                // no ETag, no Last-Modified; a range 206 whatever If-Range says
     };
     struct Request {
         qint64 rangeStart = -1; // -1: no Range
