@@ -54,7 +54,13 @@ class KeysWatcher : public QObject {
 public:
     using QObject::QObject;
     QPointer<QWidget> pressed;
+    // Whether the last press of a key or a mouse button was that of `pressed`: what
+    // opens now opened from it.
+    bool pressedLast = false;
     QPointer<QWidget> waitingScreen;
+    QList<QPointer<QWidget>> justLeft;
+    QPointer<QWidget> parked;
+    QPointer<QWidget> parkedOn;
     const QEvent *lastPress = nullptr;
     ulong lastPressTime = 0;
 
@@ -77,17 +83,30 @@ public:
                     break;
                 }
             }
+            pressedLast = pressed != nullptr;
             break;
         }
         case QEvent::KeyPress: {
+            // Seen once, where it first arrives: at the focus.
+            if (watched != QApplication::focusWidget())
+                break;
             const int key = static_cast<QKeyEvent *>(event)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
-                && watched == QApplication::focusWidget())
+            pressedLast = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+            if (pressedLast)
                 pressed = static_cast<QWidget *>(watched);
             break;
         }
+        case QEvent::FocusOut:
+            // Kept for this turn of the event loop only: a control disabled now was
+            // disabled with the keys on it.
+            if (justLeft.isEmpty())
+                QMetaObject::invokeMethod(this, [this] { justLeft.clear(); }, Qt::QueuedConnection);
+            justLeft.append(qobject_cast<QWidget *>(watched));
+            break;
         case QEvent::Show:
         case QEvent::EnabledChange:
+            if (event->type() == QEvent::EnabledChange)
+                keepKeysOfDisabled(qobject_cast<QWidget *>(watched));
             if (waitingScreen) {
                 auto *w = qobject_cast<QWidget *>(watched);
                 if (w && waitingScreen->isAncestorOf(w))
@@ -98,6 +117,27 @@ public:
             break;
         }
         return false;
+    }
+
+    // A control disabled while its request runs (绑定, 保存) hands the keys to the next
+    // one in the window, the bar's 返回 at last, where a second Return would leave the
+    // screen: enabled again, it takes them back, unless the user moved them meanwhile.
+    void keepKeysOfDisabled(QWidget *w)
+    {
+        if (!w)
+            return;
+        if (!w->isEnabled()) {
+            if (justLeft.contains(w) && !w->hasFocus()) {
+                parked = w;
+                parkedOn = w->window()->focusWidget();
+            }
+            return;
+        }
+        if (w != parked)
+            return;
+        parked = nullptr;
+        if (w->window()->focusWidget() == parkedOn && w->isVisible() && w->isEnabled())
+            w->setFocus(Qt::OtherFocusReason);
     }
 
     void settleWaitingScreen()
@@ -167,6 +207,15 @@ QWidget *lastPressedControl()
     return watcher ? watcher->pressed.data() : nullptr;
 }
 
+QWidget *openerOf(const QWidget *taker)
+{
+    KeysWatcher *watcher = keysWatcher();
+    QWidget *pressed = watcher && watcher->pressedLast ? watcher->pressed.data() : nullptr;
+    if (pressed && pressed != taker && !taker->isAncestorOf(pressed) && pressed->isVisible() && pressed->isEnabled())
+        return pressed;
+    return focusOutside(taker);
+}
+
 void placeInTabOrder(QWidget *anchor, const QList<QWidget *> &widgets)
 {
     if (!anchor)
@@ -186,6 +235,33 @@ void placeInTabOrder(QWidget *anchor, const QList<QWidget *> &widgets)
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+namespace {
+QList<QPointer<QWidget>> &closingOnBack()
+{
+    static QList<QPointer<QWidget>> popups;
+    return popups;
+}
+} // namespace
+
+void setClosesOnBack(QWidget *popup)
+{
+    closingOnBack().removeIf([](const QPointer<QWidget> &p) { return !p; });
+    closingOnBack().append(popup);
+}
+
+bool closePopupIn(const QWidget *screen)
+{
+    const QList<QPointer<QWidget>> popups = closingOnBack();
+    for (auto it = popups.crbegin(); it != popups.crend(); ++it) {
+        QWidget *popup = *it;
+        if (popup && popup->isVisible() && screen->isAncestorOf(popup)) {
+            popup->close();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace jr
