@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace jr {
 
 bool focusNextPrevWithin(QWidget *scope, bool next)
@@ -46,6 +48,15 @@ bool isStop(const QWidget *w)
 {
     // Shown as far as the window goes: the window itself may still be on its way up.
     return w->isVisibleTo(w->window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+// A stop of its own, not a screen or a panel holding stops.
+bool isControl(QWidget *w)
+{
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+        return false;
+    const QList<QWidget *> inside = w->findChildren<QWidget *>();
+    return std::none_of(inside.begin(), inside.end(), [](QWidget *c) { return c->focusPolicy() & Qt::TabFocus; });
 }
 
 // Watches presses for lastPressedControl(), and moves the keys of a screen that had
@@ -127,7 +138,9 @@ public:
         if (!w)
             return;
         if (!w->isEnabled()) {
-            if (justLeft.contains(w) && !w->hasFocus()) {
+            // Itself, not as a part of a screen disabled whole (that screen's own
+            // return of the keys stands).
+            if (w->testAttribute(Qt::WA_ForceDisabled) && justLeft.contains(w) && !w->hasFocus() && isControl(w)) {
                 parked = w;
                 parkedOn = w->window()->focusWidget();
             }
