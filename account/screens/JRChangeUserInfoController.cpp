@@ -26,6 +26,8 @@ void JRChangeUserInfoController::viewDidLoad()
     m_contentView = addFormTextField(m_panel, 1, QString());
     m_contentView->setObjectName(QStringLiteral("contentView"));
     m_contentView->setIndicatorHidden(true);
+    // No placeholder to read it by: the field is named by what it changes.
+    m_contentView->textField()->setAccessibleName(title());
     m_contentView->textField()->setText(m_str.left(kMaxLength));
     // The limit covers typing and pasting alike.
     connect(m_contentView->textField(), &QLineEdit::textChanged, this, [this] { enforceLimit(); });

@@ -310,8 +310,18 @@ bool JRPagedScrollView::canMove(int direction) const
     return direction > 0 ? target <= m_contentWidth - pageWidth() + 0.5 : target >= -0.5;
 }
 
+void JRPagedScrollView::finishSlide()
+{
+    // Run to its end: the page settles and hears it as if the slide had run its course.
+    if (isAnimating())
+        m_animation->setCurrentTime(m_animation->totalDuration());
+}
+
 bool JRPagedScrollView::flickPage(int direction)
 {
+    // A turn asked for during a slide goes one page on from where the slide ends: keys
+    // pressed faster than a slide runs each move one page.
+    finishSlide();
     if (!canMove(direction))
         return false;
     scrollViewWillBeginDragging();
@@ -379,10 +389,11 @@ void JRPagedScrollView::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event); // Alt+Left goes back
         return;
     }
-    if (!m_interaction || isAnimating()) {
+    if (!m_interaction) {
         event->accept();
         return;
     }
+    finishSlide();
     if (JRPagedScrollView *inner = nestedPagerOnShownPage(); inner && inner->isUserInteractionEnabled()
         && inner->flickPage(direction)) {
         event->accept();

@@ -43,7 +43,9 @@ public:
     bool isUserInteractionEnabled() const { return m_interaction; }
 
     // One page towards the given side, animated, as a flick would; false when there is none.
+    // A slide under way ends at once first.
     bool flickPage(int direction);
+    void finishSlide();
     bool canMove(int direction) const;
 
     // Where the focus goes on the page that shows once a turn ends (null: it stays

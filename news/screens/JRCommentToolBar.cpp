@@ -111,6 +111,7 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textView->setTabChangesFocus(true);
+    m_textView->setAccessibleName(QString::fromUtf8("评论内容"));
     m_textView->installEventFilter(this);
     connect(m_textView, &QPlainTextEdit::textChanged, this, &JRCommentToolBar::updateSendEnabled);
 

@@ -14,6 +14,7 @@
 #include "platform/core/Analytics.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/ViewTag.h"
 #include "ui/widgets/JRHUDManager.h"
@@ -21,6 +22,7 @@
 #include "ui/web/JRWebModule.h"
 
 #include <QChildEvent>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,15 +41,17 @@ namespace {
 const QString kKeyboardPanningDone = QStringLiteral("kViewOfKeyboardPanningDoneNotification");
 
 // The text-size tip: a white box with a thin border over the page, in the page's
-// own window so that Tab, Escape and assistive tools reach it. It closes on Escape
-// (the focus going back to the button that opened it), on a press outside it, and
-// when the focus moves on to something outside it.
+// own window so that Tab, Escape and assistive tools reach it. It takes the keys as it
+// opens; it closes on Escape and the other back ways (the keys going back to the
+// button that opened it), on a press outside it, and when the focus moves on to
+// something outside it.
 class FontTip : public QWidget {
 public:
     explicit FontTip(QWidget *parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setAccessibleName(QString::fromUtf8("字体大小"));
+        jr::setClosesOnBack(this);
         qApp->installEventFilter(this);
         m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
             if (old && isAncestorOf(old) && !(now && isAncestorOf(now)))
@@ -78,8 +82,6 @@ protected:
     {
         const auto mods = event->modifiers() & ~Qt::KeypadModifier;
         if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
-            if (opener)
-                opener->setFocus(Qt::OtherFocusReason);
             close();
             return;
         }
@@ -88,6 +90,16 @@ protected:
             return;
         }
         QWidget::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        // Closed with the keys in it: they go back where it came from.
+        QWidget *focus = QApplication::focusWidget();
+        if (opener && focus && isAncestorOf(focus)) {
+            disconnect(m_focusWatch);
+            opener->setFocus(Qt::OtherFocusReason);
+        }
+        QWidget::closeEvent(event);
     }
     void paintEvent(QPaintEvent *) override
     {
@@ -571,9 +583,8 @@ void JRConsultingDetailController::AbuttonClick(QAbstractButton *sender)
     tip->move(x, qMax(0, anchor.y() - 36));
     tip->show();
     tip->raise();
-    // Opened from the keys, the keys go on in the tip.
-    if (sender && sender->hasFocus())
-        (shrink->isEnabled() ? static_cast<QWidget *>(shrink) : enlarge)->setFocus(Qt::TabFocusReason);
+    // The keys go on in the tip, however it was opened, so that Escape closes it.
+    (shrink->isEnabled() ? static_cast<QWidget *>(shrink) : enlarge)->setFocus(Qt::TabFocusReason);
 }
 
 void JRConsultingDetailController::resetFontSize()

@@ -1,5 +1,6 @@
 #include "platform/widgets/ActionSheet.h"
 
+#include "platform/widgets/FocusRing.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -136,6 +137,15 @@ void ActionSheet::rebuildButtons()
 void ActionSheet::aboutToPresent()
 {
     Q_EMIT willPresent(this);
+}
+
+void ActionSheet::didPresent()
+{
+    // A choice is what the sheet is for; none is made by a press that only moves the keys.
+    if (QPushButton *first = m_buttons.value(0)) {
+        first->setFocus(Qt::OtherFocusReason);
+        FocusRing::showOn(first);
+    }
 }
 
 void ActionSheet::relayout()

@@ -15,6 +15,7 @@ namespace jr {
 //
 // Button indices: the other buttons count from 0 in the order given; the cancel
 // button, when there is one, comes last (it is drawn apart at the bottom).
+// It comes up with the keys on its first choice; Escape cancels.
 class ActionSheet : public ModalCover {
     Q_OBJECT
 public:
@@ -46,6 +47,7 @@ protected:
     void relayout() override;
     void runCompletion(int index) override;
     void aboutToPresent() override;
+    void didPresent() override;
 
 private:
     void rebuildButtons();

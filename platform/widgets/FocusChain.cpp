@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace jr {
 
 bool focusNextPrevWithin(QWidget *scope, bool next)
@@ -48,13 +50,28 @@ bool isStop(const QWidget *w)
     return w->isVisibleTo(w->window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
 }
 
+// A stop of its own, not a screen or a panel holding stops.
+bool isControl(QWidget *w)
+{
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+        return false;
+    const QList<QWidget *> inside = w->findChildren<QWidget *>();
+    return std::none_of(inside.begin(), inside.end(), [](QWidget *c) { return c->focusPolicy() & Qt::TabFocus; });
+}
+
 // Watches presses for lastPressedControl(), and moves the keys of a screen that had
 // no control yet to its first one as soon as one shows.
 class KeysWatcher : public QObject {
 public:
     using QObject::QObject;
     QPointer<QWidget> pressed;
+    // Whether the last press of a key or a mouse button was that of `pressed`: what
+    // opens now opened from it.
+    bool pressedLast = false;
     QPointer<QWidget> waitingScreen;
+    QList<QPointer<QWidget>> justLeft;
+    QPointer<QWidget> parked;
+    QPointer<QWidget> parkedOn;
     const QEvent *lastPress = nullptr;
     ulong lastPressTime = 0;
 
@@ -77,17 +94,30 @@ public:
                     break;
                 }
             }
+            pressedLast = pressed != nullptr;
             break;
         }
         case QEvent::KeyPress: {
+            // Seen once, where it first arrives: at the focus.
+            if (watched != QApplication::focusWidget())
+                break;
             const int key = static_cast<QKeyEvent *>(event)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
-                && watched == QApplication::focusWidget())
+            pressedLast = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+            if (pressedLast)
                 pressed = static_cast<QWidget *>(watched);
             break;
         }
+        case QEvent::FocusOut:
+            // Kept for this turn of the event loop only: a control disabled now was
+            // disabled with the keys on it.
+            if (justLeft.isEmpty())
+                QMetaObject::invokeMethod(this, [this] { justLeft.clear(); }, Qt::QueuedConnection);
+            justLeft.append(qobject_cast<QWidget *>(watched));
+            break;
         case QEvent::Show:
         case QEvent::EnabledChange:
+            if (event->type() == QEvent::EnabledChange)
+                keepKeysOfDisabled(qobject_cast<QWidget *>(watched));
             if (waitingScreen) {
                 auto *w = qobject_cast<QWidget *>(watched);
                 if (w && waitingScreen->isAncestorOf(w))
@@ -98,6 +128,29 @@ public:
             break;
         }
         return false;
+    }
+
+    // A control disabled while its request runs (绑定, 保存) hands the keys to the next
+    // one in the window, the bar's 返回 at last, where a second Return would leave the
+    // screen: enabled again, it takes them back, unless the user moved them meanwhile.
+    void keepKeysOfDisabled(QWidget *w)
+    {
+        if (!w)
+            return;
+        if (!w->isEnabled()) {
+            // Itself, not as a part of a screen disabled whole (that screen's own
+            // return of the keys stands).
+            if (w->testAttribute(Qt::WA_ForceDisabled) && justLeft.contains(w) && !w->hasFocus() && isControl(w)) {
+                parked = w;
+                parkedOn = w->window()->focusWidget();
+            }
+            return;
+        }
+        if (w != parked)
+            return;
+        parked = nullptr;
+        if (w->window()->focusWidget() == parkedOn && w->isVisible() && w->isEnabled())
+            w->setFocus(Qt::OtherFocusReason);
     }
 
     void settleWaitingScreen()
@@ -167,6 +220,15 @@ QWidget *lastPressedControl()
     return watcher ? watcher->pressed.data() : nullptr;
 }
 
+QWidget *openerOf(const QWidget *taker)
+{
+    KeysWatcher *watcher = keysWatcher();
+    QWidget *pressed = watcher && watcher->pressedLast ? watcher->pressed.data() : nullptr;
+    if (pressed && pressed != taker && !taker->isAncestorOf(pressed) && pressed->isVisible() && pressed->isEnabled())
+        return pressed;
+    return focusOutside(taker);
+}
+
 void placeInTabOrder(QWidget *anchor, const QList<QWidget *> &widgets)
 {
     if (!anchor)
@@ -186,6 +248,33 @@ void placeInTabOrder(QWidget *anchor, const QList<QWidget *> &widgets)
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+namespace {
+QList<QPointer<QWidget>> &closingOnBack()
+{
+    static QList<QPointer<QWidget>> popups;
+    return popups;
+}
+} // namespace
+
+void setClosesOnBack(QWidget *popup)
+{
+    closingOnBack().removeIf([](const QPointer<QWidget> &p) { return !p; });
+    closingOnBack().append(popup);
+}
+
+bool closePopupIn(const QWidget *screen)
+{
+    const QList<QPointer<QWidget>> popups = closingOnBack();
+    for (auto it = popups.crbegin(); it != popups.crend(); ++it) {
+        QWidget *popup = *it;
+        if (popup && popup->isVisible() && screen->isAncestorOf(popup)) {
+            popup->close();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace jr

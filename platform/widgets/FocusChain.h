@@ -41,4 +41,15 @@ QWidget *lastPressedControl();
 // Starts watching presses; later calls do nothing.
 void watchPresses();
 
+// What an alert, a sheet or a popup coming up now gives the keys back to when it goes:
+// the control whose press opened it (a click may leave the keys where they were, on a
+// list or a page), else what has the keys now outside `taker`. Else nullptr.
+QWidget *openerOf(const QWidget *taker);
+
+// A popup laid over a screen (a tip, a small menu): the back ways (Escape, Alt+Left,
+// the mouse's back button) close it before they leave the screen.
+void setClosesOnBack(QWidget *popup);
+// Closes the newest shown popup so marked inside `screen`; false when none shows.
+bool closePopupIn(const QWidget *screen);
+
 } // namespace jr

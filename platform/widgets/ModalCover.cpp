@@ -163,7 +163,7 @@ void ModalCover::showInView(QWidget *host)
     guardKeys();
     aboutToPresent();
     if (!m_showing) {
-        m_focusBefore = focusOutside(this);
+        m_focusBefore = openerOf(this);
         m_showing = true;
         visibleCovers().append(this);
     }

@@ -568,6 +568,9 @@ void NavigationController::releaseBack(QWidget *host)
 
 bool NavigationController::goBack()
 {
+    // A popup over the screen closes first, innermost first.
+    if (ViewController *top = topViewController(); top && closePopupIn(top))
+        return true;
     if (viewControllers().size() < 2)
         return false;
     if (isHeldByHUD())

@@ -1,5 +1,6 @@
 #include "platform/widgets/TabBarController.h"
 
+#include "platform/widgets/DrawerController.h"
 #include "platform/widgets/FocusChain.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
@@ -228,15 +229,22 @@ void TabBarController::tapFromKeyboard(int index)
 {
     if (index < 0 || index >= m_controllers.size())
         return;
-    QWidget *focus = QApplication::focusWidget();
     ViewController *before = selectedViewController();
-    const bool keysInContent = !focus || (before && before->isAncestorOf(focus));
+    DrawerController *drawer = DrawerController::enclosing(this);
+    const bool drawerOpen = drawer && drawer->openSide() != DrawerController::SideNone;
     userTappedTab(index);
     ViewController *now = selectedViewController();
-    if (!keysInContent || !now || now == before || m_selected != index)
+    if (!now || m_selected != index)
+        return;
+    // The shortcut goes to the tab: a drawer open beside it closes (the same tab's
+    // shortcut closes it as Escape does, the keys going back where they were).
+    if (drawerOpen)
+        drawer->closeDrawerAnimated(true);
+    if (now == before)
         return;
     // The keys follow into the tab now shown (its screen's first control, or the first
-    // to show while it loads), not into a hidden one.
+    // to show while it loads), from wherever they were: the tab bar, the drawer, the
+    // screen left.
     giveKeysToScreen(now->shownScreen());
 }
 

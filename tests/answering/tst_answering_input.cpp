@@ -328,6 +328,67 @@ private Q_SLOTS:
         QCOMPARE(pager->currentPage(), 1);
     }
 
+    void fastArrowsEachTurnOnePage_data()
+    {
+        QTest::addColumn<QString>("keys"); // R: Right, L: Left, D: Page Down
+        QTest::addColumn<int>("question"); // the number shown at the end, of 25
+        QTest::newRow("four Rights") << QStringLiteral("RRRR") << 5;
+        QTest::newRow("23 Rights") << QString(23, QLatin1Char('R')) << 24;
+        QTest::newRow("three Rights, two Lefts") << QStringLiteral("RRRLL") << 2;
+        QTest::newRow("Right, Page Down, Right") << QStringLiteral("RDR") << 4;
+    }
+    // Keys pressed while a page still slides in each move one question: none is lost
+    // to the slide, from the pager's ground or from an option.
+    void fastArrowsEachTurnOnePage()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, question);
+        SlowSlides slow;
+        PaperMix mix;
+        mix.single = 25;
+        auto *exercise = openPaper(mix, QSize(375, 667));
+        QVERIFY(exercise);
+        MainTopicView *pager = exercise->topicView();
+        pager->pageAt(0)->optionView()->rows().first()->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget());
+        for (const QChar k : keys) {
+            key(k == QLatin1Char('R') ? Qt::Key_Right : k == QLatin1Char('L') ? Qt::Key_Left : Qt::Key_PageDown);
+            QVERIFY(pager->isAnimating()); // the next press comes during this slide
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!pager->isAnimating(), 10000);
+        QCOMPARE(pager->currentShowIndex(), question);
+        QCOMPARE(pager->contentOffsetX(), (question - 1) * pager->pageWidth());
+        // The keys are on the question shown, and nothing was chosen on the way.
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && pager->pageAt(question - 1)->isAncestorOf(focus),
+                 focus ? qPrintable(jr::test::describe(focus)) : "none");
+        for (const TopicPtr &t : exercise->allTopics())
+            QCOMPARE(chosen(t), QString());
+    }
+
+    void fastArrowsThroughACaseEachTurnOnePage()
+    {
+        SlowSlides slow;
+        PaperMix mix;
+        mix.single = 1;
+        mix.cases = {3};
+        auto *exercise = openPaper(mix, QSize(375, 667));
+        QVERIFY(exercise);
+        MainTopicView *pager = exercise->topicView();
+        pager->setCurrentShowTopic(1);
+        CaseMainTopicView *inner = pager->casePagerAt(0);
+        QVERIFY(inner);
+        inner->pageAt(0)->optionView()->rows().first()->setFocus();
+        // Two sub-questions on, then out to the card: each press one page.
+        key(Qt::Key_Right);
+        QVERIFY(inner->isAnimating());
+        key(Qt::Key_Right);
+        key(Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(!inner->isAnimating() && !pager->isAnimating(), 10000);
+        QCOMPARE(inner->currentShowIndex(), 3);
+        QCOMPARE(pager->currentPage(), 2);
+    }
+
     void arrowsTurnThePageFromAnOption_data() { addSizes(); }
     // With an option focused, by mouse or by Tab, Left and Right turn the page; a
     // single choice's own turn leaves the focus on the question shown.

@@ -1068,8 +1068,9 @@ private Q_SLOTS:
         };
 
         open();
-        QStringList round;
-        for (int i = 0; i < 7; ++i) {
+        // It comes up on its first choice; Tab goes round its own buttons.
+        QStringList round{sheetFocus()};
+        for (int i = 0; i < 6; ++i) {
             press(Qt::Key_Tab);
             round << sheetFocus();
         }

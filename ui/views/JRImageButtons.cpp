@@ -82,8 +82,12 @@ JRCheckBox::JRCheckBox(JRCheckBoxDelegate *delegate, QWidget *parent) : JRImageR
     // The platform's file names read the other way round; what counts is that the
     // box shows a tick exactly when it is checked.
     setImage(jr::pixmapNamed(QString::fromLatin1(kUncheckedImage)), jr::pixmapNamed(QString::fromLatin1(kCheckedImage)));
+    // Read as a check box with its state; the tap below does the flipping.
+    setCheckable(true);
     connect(this, &QAbstractButton::clicked, this, &JRCheckBox::checkboxBtnChecked);
 }
+
+void JRCheckBox::nextCheckState() {}
 
 JRCheckBox::~JRCheckBox()
 {
@@ -94,6 +98,7 @@ void JRCheckBox::checkboxBtnChecked()
 {
     setSelected(!isSelected());
     m_checked = isSelected();
+    QAbstractButton::setChecked(m_checked);
     report();
 }
 
@@ -103,6 +108,7 @@ void JRCheckBox::setChecked(bool checked)
         return;
     m_checked = checked;
     setSelected(checked);
+    QAbstractButton::setChecked(checked);
     report();
 }
 

@@ -76,6 +76,9 @@ public:
 Q_SIGNALS:
     void checkedChanged(bool checked);
 
+protected:
+    void nextCheckState() override;
+
 private:
     void report();
 

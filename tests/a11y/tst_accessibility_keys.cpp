@@ -1,0 +1,288 @@
+// Where the keys land, in the launched app, after each alert, sheet, popup and shortcut:
+// on the control the user came from, or on the first control of what now shows; never
+// on a nameless container that a screen reader cannot read. And the fields and check
+// boxes a reader finds say their names and states.
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRChangeUserInfoController.h"
+#include "account/screens/JRLoginController.h"
+#include "account/screens/JRPersonalCenterController.h"
+#include "app/AppDelegate.h"
+#include "news/screens/JRConsultingController.h"
+#include "news/screens/JRConsultingDetailController.h"
+#include "news/screens/JRConsultingCell.h"
+#include "platform/core/SocialShare.h"
+#include "platform/widgets/ActionSheet.h"
+#include "platform/widgets/DrawerController.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/TabBarController.h"
+#include "platform/widgets/Window.h"
+#include "settings/screens/JRShareAuthController.h"
+#include "settings/core/JRShareAuthList.h"
+#include "tests/a11y/AppStage.h"
+#include "tests/support/FocusWalk.h"
+#include "tests/support/TestIsolation.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QKeySequence>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+namespace {
+
+QString nameOf(QWidget *w)
+{
+    QAccessibleInterface *iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// The shown control of that spoken name, in any window (a sheet may have one of its own).
+QWidget *named(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QWidget *w : top->findChildren<QWidget *>()) {
+            if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && nameOf(w) == name)
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TstAccessibilityKeys : public QObject {
+    Q_OBJECT
+    std::unique_ptr<jr::test::TestServer> m_server;
+    AppDelegate *m_delegate = nullptr;
+
+    jr::NavigationController *outer() const { return m_delegate->navigationController(); }
+
+    // Where the keys are: the application's focus, else the main window's.
+    QWidget *keys() const
+    {
+        if (QWidget *w = QApplication::focusWidget())
+            return w;
+        return m_delegate->window()->focusWidget();
+    }
+    QString keysName() const { return nameOf(keys()); }
+    QString keysSaid() const { return keys() ? jr::test::describe(keys()) : QStringLiteral("nothing"); }
+
+    // Keys as the system sends them: to the active window, which hands them to its focus.
+    void press(const QString &sequence)
+    {
+        for (const QString &token : sequence.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QKeyCombination k = QKeySequence::fromString(token)[0];
+            QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : m_delegate->window();
+            QTest::keyClick(window->windowHandle(), k.key(), k.keyboardModifiers());
+        }
+    }
+
+    template <typename T> T *push(T *screen)
+    {
+        outer()->pushViewController(screen, false);
+        if (!QTest::qWaitFor([&] { return outer()->topViewController() == screen && !outer()->isAnimating(); }, 5000))
+            return nullptr;
+        return screen;
+    }
+
+    bool openArticle()
+    {
+        JRConsultingController *news = m_delegate->consultingController();
+        if (!QTest::qWaitFor([&] { return news->listModel()->articleCount() > 0; }, 15000))
+            return false;
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(news->tableView())->child(1);
+        row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        return QTest::qWaitFor([&] {
+            return qobject_cast<JRConsultingDetailController *>(outer()->topViewController()) && !outer()->isAnimating()
+                && named(QString::fromUtf8("字体大小"));
+        }, 15000);
+    }
+
+    static bool bindingShows(const char *name)
+    {
+        return QTest::qWaitFor([name] { return named(QString::fromUtf8(name)) != nullptr; }, 10000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = a11ytest::startStandIn();
+        QVERIFY(m_server);
+        auto &kit = jr::SocialShare::shared();
+        kit.setServiceUrl(QUrl(m_server->baseUrl()));
+        kit.disconnectAll();
+        kit.connectPlatform(jr::SocialShare::TencentWeibo, QStringLiteral("376250914"));
+    }
+
+    void init()
+    {
+        auto &user = JRCenterInfo::sharedInstance();
+        user.setUserId(QStringLiteral("1"));
+        user.setUserName(QStringLiteral("demo"));
+        user.setIsLogin(true);
+        jr::SocialShare::shared().cancelAuth(jr::SocialShare::TencentWeibo);
+        QFile::remove(JRShareAuthList::cacheFilePath());
+        m_delegate = a11ytest::launch();
+        QVERIFY(m_delegate);
+        m_delegate->window()->resize(375, 667);
+        QTRY_COMPARE(m_delegate->window()->size(), QSize(375, 667));
+        QApplication::setActiveWindow(m_delegate->window());
+        QVERIFY(QTest::qWaitForWindowActive(m_delegate->window()));
+    }
+
+    void cleanup()
+    {
+        for (auto *sheet : jr::ActionSheet::visibleSheets())
+            sheet->dismiss();
+        a11ytest::close(m_delegate);
+    }
+
+    void keysLandOnANamedControl_data()
+    {
+        QTest::addColumn<QString>("screen");  // where the opener is
+        QTest::addColumn<QString>("opener");  // the control the keys are on first
+        QTest::addColumn<QString>("open");    // the keys that open it ("click": the mouse)
+        QTest::addColumn<QString>("opensOn"); // where the keys are once it shows (empty: not looked at)
+        QTest::addColumn<QString>("close");   // the keys that close it
+        QTest::addColumn<QString>("landsOn"); // where the keys are after
+        const auto row = [](const char *tag, const char *screen, const char *opener, const char *open,
+                            const char *opensOn, const char *close, const char *landsOn) {
+            QTest::newRow(tag) << QString::fromLatin1(screen) << QString::fromUtf8(opener) << QString::fromLatin1(open)
+                               << QString::fromUtf8(opensOn) << QString::fromLatin1(close) << QString::fromUtf8(landsOn);
+        };
+        row("logout alert, 取消", "center", "退出登录", "Return", "取消", "Return", "退出登录");
+        row("logout alert, Escape", "center", "退出登录", "Return", "取消", "Esc", "退出登录");
+        row("logout alert by mouse, Escape", "center", "退出登录", "click", "取消", "Esc", "退出登录");
+        row("avatar sheet, Escape", "center", "用户头像", "Return", "从相册选取", "Esc", "用户头像");
+        row("avatar sheet, 取消", "center", "用户头像", "Return", "从相册选取", "Shift+Tab Return", "用户头像");
+        row("avatar sheet by mouse, Escape", "center", "用户头像", "click", "从相册选取", "Esc", "用户头像");
+        row("share sheet, Escape", "article", "分享", "Return", "复制链接", "Esc", "分享");
+        row("share sheet, 取消", "article", "分享", "Return", "复制链接", "Shift+Tab Return", "分享");
+        row("share sheet by mouse, Escape", "article", "分享", "click", "复制链接", "Esc", "分享");
+        row("text size popup, Escape", "article", "字体大小", "Return", "缩小字体", "Esc", "字体大小");
+        row("text size popup by mouse, Escape", "article", "字体大小", "click", "缩小字体", "Esc", "字体大小");
+        row("text size popup, Alt+Left", "article", "字体大小", "Return", "缩小字体", "Alt+Left", "字体大小");
+        row("Ctrl+2 from the tab bar", "tabs", "资讯", "Ctrl+2", "", "", "公开课列表");
+        row("Ctrl+3 from the tab bar", "tabs", "资讯", "Ctrl+3", "", "", "银行业法律法规与综合能力");
+        row("Ctrl+5 from the tab bar", "tabs", "资讯", "Ctrl+5", "", "", "试卷列表");
+        row("Ctrl+2 with the drawer open", "drawer", "我的", "Ctrl+2", "", "", "公开课列表");
+        row("绑定腾讯微博", "binding", "绑定腾讯微博", "Return", "", "", "解绑腾讯微博");
+        row("解绑腾讯微博", "bound", "解绑腾讯微博", "Return", "", "", "绑定腾讯微博");
+    }
+    void keysLandOnANamedControl()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, opener);
+        QFETCH(QString, open);
+        QFETCH(QString, opensOn);
+        QFETCH(QString, close);
+        QFETCH(QString, landsOn);
+
+        if (screen == QLatin1String("center")) {
+            QVERIFY(push(new JRPersonalCenterController));
+        } else if (screen == QLatin1String("article")) {
+            QVERIFY(openArticle());
+        } else if (screen == QLatin1String("binding") || screen == QLatin1String("bound")) {
+            QVERIFY(push(new JRShareAuthController));
+            if (screen == QLatin1String("bound")) {
+                QVERIFY(bindingShows("绑定腾讯微博"));
+                QTest::mouseClick(static_cast<QAbstractButton *>(named(QString::fromUtf8("绑定腾讯微博"))), Qt::LeftButton);
+                QVERIFY(bindingShows("解绑腾讯微博"));
+            }
+        } else if (screen == QLatin1String("drawer")) {
+            QWidget *mine = named(QString::fromUtf8("我的"));
+            QVERIFY(mine);
+            mine->setFocus(Qt::TabFocusReason);
+            press(QStringLiteral("Return"));
+            QTRY_COMPARE(m_delegate->drawerController()->openSide(), int(jr::DrawerController::SideRight));
+            QTRY_VERIFY(!m_delegate->drawerController()->isAnimating());
+            QTRY_COMPARE(keysName(), QString::fromUtf8("更多"));
+        }
+        jr::ViewController *top = outer()->topViewController();
+        QWidget *from = nullptr;
+        QTRY_VERIFY((from = named(opener)));
+        if (screen != QLatin1String("drawer"))
+            from->setFocus(Qt::TabFocusReason);
+
+        if (open == QLatin1String("click"))
+            QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(from->width() / 2, from->height() / 2));
+        else
+            press(open);
+        if (!opensOn.isEmpty())
+            QTRY_VERIFY2(keysName() == opensOn, qPrintable(keysSaid()));
+        press(close);
+
+        QTRY_VERIFY2(keysName() == landsOn, qPrintable(keysSaid()));
+        QVERIFY(jr::test::isOnScreen(keys()));
+        // What was closed is all that went: the screen stays, nothing else shows over it.
+        QCOMPARE(outer()->topViewController(), top);
+        QVERIFY(jr::ModalCover::coverOver(m_delegate->window()) == nullptr);
+        QTRY_COMPARE(m_delegate->drawerController()->openSide(), int(jr::DrawerController::SideNone));
+        if (screen == QLatin1String("article"))
+            QTRY_VERIFY(!m_delegate->window()->findChild<QWidget *>(QStringLiteral("fontTip")));
+        if (screen == QLatin1String("tabs") || screen == QLatin1String("drawer")) {
+            const int tab = open.back().digitValue() - 1;
+            QCOMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
+            QVERIFY(m_delegate->tabBarController()->selectedViewController()->isAncestorOf(keys()));
+        }
+    }
+
+    void fieldsAndCheckBoxesSayNameAndState_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::newRow("昵称") << QStringLiteral("nickname") << QString::fromUtf8("昵称") << int(QAccessible::EditableText);
+        QTest::newRow("姓名") << QStringLiteral("name") << QString::fromUtf8("姓名") << int(QAccessible::EditableText);
+        QTest::newRow("comment box") << QStringLiteral("comment") << QString::fromUtf8("评论内容")
+                                     << int(QAccessible::EditableText);
+        QTest::newRow("记住密码") << QStringLiteral("login") << QString::fromUtf8("记住密码") << int(QAccessible::CheckBox);
+    }
+    void fieldsAndCheckBoxesSayNameAndState()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QWidget *field = nullptr;
+        if (screen == QLatin1String("nickname") || screen == QLatin1String("name")) {
+            auto *change = push(new JRChangeUserInfoController(screen == QLatin1String("name") ? 1 : 0, {}));
+            QVERIFY(change);
+            field = change->findChild<QLineEdit *>();
+        } else if (screen == QLatin1String("comment")) {
+            QVERIFY(openArticle());
+            // The collapsed bar opens the box.
+            QWidget *say = named(QString::fromUtf8("来说点什么吧"));
+            QVERIFY(say);
+            say->setFocus(Qt::TabFocusReason);
+            press(QStringLiteral("Return"));
+            QTRY_VERIFY((field = qobject_cast<QPlainTextEdit *>(keys())));
+        } else {
+            JRCenterInfo::sharedInstance().setIsLogin(false);
+            auto *login = push(new JRLoginController);
+            QVERIFY(login);
+            field = login->checkBox();
+        }
+        QVERIFY(field);
+        QTRY_VERIFY(field->isVisible());
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(int(iface->role()), role);
+        if (role != int(QAccessible::CheckBox))
+            return;
+        // The box says whether it is ticked, and a press by the keys flips what it says.
+        QVERIFY(iface->state().checkable);
+        const bool before = iface->state().checked;
+        QCOMPARE(before, static_cast<JRLoginController *>(outer()->topViewController())->checkBox()->checked());
+        field->setFocus(Qt::TabFocusReason);
+        press(QStringLiteral("Space"));
+        QCOMPARE(bool(iface->state().checked), !before);
+        QCOMPARE(static_cast<JRLoginController *>(outer()->topViewController())->checkBox()->checked(), !before);
+        press(QStringLiteral("Space"));
+        QCOMPARE(bool(iface->state().checked), before);
+    }
+};
+
+JR_TEST_GUI_MAIN(TstAccessibilityKeys)
+#include "tst_accessibility_keys.moc"
