@@ -124,6 +124,9 @@ JRLearnMenuCell::JRLearnMenuCell(QWidget *parent) : QAbstractButton(parent)
 bool JRLearnMenuCell::event(QEvent *e)
 {
     const bool handled = QAbstractButton::event(e);
+    // The card covers itself (see paintEvent); set once polished, as polishing clears it.
+    if (e->type() == QEvent::Polish)
+        setAttribute(Qt::WA_OpaquePaintEvent);
     // Follows the button's down state, however it changed: a release off the card
     // sets it up again without a "released" signal. Never from inside a paint: the
     // lift is a sibling being painted, and the event that changed the state comes
@@ -253,10 +256,14 @@ void JRLearnMenuCell::paintEvent(QPaintEvent *)
         }
         m_fittedSize = size();
     }
-    if (!m_fitted.isNull())
+    if (!m_fitted.isNull()) {
+        // What a see-through picture lets through: the ground the card stands on.
+        if (m_fitted.hasAlphaChannel())
+            p.fillRect(r, palette().color(QPalette::Window));
         jr::drawPixmapInBands(p, QPointF(0, 0), m_fitted);
-    else
+    } else {
         p.fillRect(r, colorWithHexString(QStringLiteral("5b7fb8")));
+    }
     if (m_nameWidth != width()) {
         m_nameHeight = classInfolableHight();
         m_nameWidth = width();
@@ -493,6 +500,9 @@ class GridLine : public QWidget {
 public:
     GridLine(int kind, QWidget *parent) : QWidget(parent)
     {
+        // Opaque, on the ground's colour, with opaque cards: a strip scrolled into view
+        // is painted once, by what shows there, not by every layer under it too.
+        setAutoFillBackground(true);
         if (kind == JRLearnGridRows::HeaderLine) {
             header = new JRLearnOnlineHeaderView(this);
         } else {
