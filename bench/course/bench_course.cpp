@@ -11,12 +11,14 @@
 // Pictures are read through file:// like any address (the grid's from the stand-in).
 #include "account/core/JRCenterInfo.h"
 #include "bench/GuiBenchmarkMain.h"
+#include "bench/WheelSteps.h"
 #include "course/core/CourseResult.h"
 #include "course/core/JRLearningManger.h"
 #include "course/screens/JRLearnClassViewController.h"
 #include "course/screens/JROpenClassMenuController.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
+#include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "tests/support/TestServer.h"
 #include "ui/core/JRStringCipher.h"
@@ -32,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QtTest/QTest>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
@@ -148,7 +151,13 @@ void scrollRounds(benchmark::State &state, QAbstractScrollArea *ours, QAbstractS
 
 // ---- the open-class list ----------------------------------------------------------
 
-QVariantList openClassRecords(int from, int count)
+// A class's picture: a local file, or with `server` the stand-in's picture of the class.
+QString openClassPicture(int i, const QString &server)
+{
+    return server.isEmpty() ? pictureAddress(i) : QStringLiteral("%1/images/class/%2.png").arg(server).arg(100000 + i);
+}
+
+QVariantList openClassRecords(int from, int count, const QString &server = {})
 {
     QVariantList records;
     records.reserve(count);
@@ -158,7 +167,7 @@ QVariantList openClassRecords(int from, int count)
             {"CourseId", QString::number(100000 + i)},
             {"CourseName", JRStringCipher::encodeText(name)},
             {"Description", JRStringCipher::encodeText(QStringLiteral("带你掌握核心考点"))},
-            {"Image", pictureAddress(i)},
+            {"Image", openClassPicture(i, server)},
             {"PublishDate", QStringLiteral("2026-%1-15").arg(1 + i % 12, 2, 10, QLatin1Char('0'))},
             {"Hours", QString::number(30 + 5 * (i % 6))},
             {"IsFree", i % 4 == 3 ? QStringLiteral("2") : QStringLiteral("1")},
@@ -167,11 +176,11 @@ QVariantList openClassRecords(int from, int count)
     return records;
 }
 
-JROpenClassCourseItemPtr category(int classes)
+JROpenClassCourseItemPtr category(int classes, const QString &server = {})
 {
     auto item = std::make_shared<JROpenClassCourseItem>();
     item->setSubjectId(QStringLiteral("1"));
-    item->addOpenClassCoursesWithSubjectId(QStringLiteral("1"), openClassRecords(0, classes));
+    item->addOpenClassCoursesWithSubjectId(QStringLiteral("1"), openClassRecords(0, classes, server));
     return item;
 }
 
@@ -203,9 +212,9 @@ QList<QIcon> &plainPictures()
     return icons;
 }
 
-QStandardItem *plainOpenClassRow(int i)
+QStandardItem *plainOpenClassRow(int i, bool picture = true)
 {
-    auto *row = new QStandardItem(plainPictures().at(i % 24),
+    auto *row = new QStandardItem(picture ? plainPictures().at(i % 24) : QIcon(),
                                   QStringLiteral("银行从业：个人理财核心考点精讲（第%1讲）\n2026-%2-15 | %3 分钟")
                                       .arg(i + 1)
                                       .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
@@ -217,10 +226,10 @@ QStandardItem *plainOpenClassRow(int i)
 // The anchor: the same rows in a plain list with the stock delegate, as high as ours,
 // with the same picture size and the same texts (name, date, length).
 struct PlainList : PhoneWindow {
-    explicit PlainList(int classes) : PhoneWindow(6)
+    explicit PlainList(int classes, bool pictures = true) : PhoneWindow(6)
     {
         for (int i = 0; i < classes; ++i)
-            model.appendRow(plainOpenClassRow(i));
+            model.appendRow(plainOpenClassRow(i, pictures));
         view->setIconSize(QSize(145, 95));
         view->setWordWrap(true);
         view->setUniformItemSizes(true);
@@ -309,10 +318,44 @@ void BM_OpenClassPageAdded(benchmark::State &state)
 }
 BENCHMARK(BM_OpenClassPageAdded)->Arg(10)->Arg(10000)->Iterations(15)->Unit(benchmark::kMillisecond);
 
+jr::test::TestServer &standIn();
+
+// The wheel over 10,010 open classes, each with its own picture from the stand-in,
+// beside the plain list fetching the same pictures; see bench/WheelSteps.h.
+void BM_OpenClassListWheel(benchmark::State &state)
+{
+    jr::test::TestServer &server = standIn();
+    if (!server.isRunning()) {
+        jrbench::fail(state, "the stand-in did not start");
+        return;
+    }
+    constexpr int kClasses = 10010;
+    JROpenClassMenuController screen;
+    screen.resize(375, 603);
+    screen.setCourseItem(category(kClasses, server.baseUrl()));
+    screen.show();
+    PlainList plain(kClasses, false);
+    jrbench::PlainPictures pictures(plain.view, [&](int row) { return QList<QUrl>{QUrl(openClassPicture(row, server.baseUrl()))}; },
+                                    [&](int row, int, const QImage &picture) {
+                                        plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(picture.scaled(
+                                            145, 95, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
+                                    });
+    if (!QTest::qWaitForWindowExposed(&screen) || !QTest::qWaitForWindowExposed(&plain.window)) {
+        jrbench::fail(state, "a list was not shown");
+        return;
+    }
+    jr::RefreshableListView *list = screen.openClassList();
+    jrbench::wheelRounds(state, list, plain.view, 15, [list] { list->stopAnimating(); });
+    state.counters["rows"] = screen.listModel()->rowCount();
+    state.counters["ours_pictures_asked"] = screen.cell()->pictureRequests();
+    state.counters["qlistview_pictures_asked"] = pictures.asked();
+}
+BENCHMARK(BM_OpenClassListWheel)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 // ---- the package grid -------------------------------------------------------------
 
 // Packages of 0 to 6 classes each, as the centre's demo account has them, `classes` in all.
-QList<JRLearningClassItemPtr> packages(int classes)
+QList<JRLearningClassItemPtr> packages(int classes, const QString &server = {})
 {
     QList<JRLearningClassItemPtr> out;
     int made = 0;
@@ -325,7 +368,8 @@ QList<JRLearningClassItemPtr> packages(int classes)
         for (int c = 0; c < p % 7 && made < classes; ++c, ++made)
             list << QVariantMap{{"ClassId", QString::number(p * 10 + c)},
                                 {"ClassName", JRStringCipher::encodeText(QStringLiteral("个人理财核心考点精讲（%1）").arg(c + 1))},
-                                {"Image", pictureAddress(made)}};
+                                {"Image", server.isEmpty() ? pictureAddress(made)
+                                                           : QStringLiteral("%1/images/class/%2.jpg").arg(server).arg(made)}};
         package->addlearningClassCoursesWithProductName(package->ProductName(), list);
         out << package;
     }
@@ -335,10 +379,16 @@ QList<JRLearningClassItemPtr> packages(int classes)
 // The anchor of the grid: a plain list of its lines, each as high as the grid's: a
 // package's name and date on its header line; a card line showing its classes' pictures
 // at their card sizes side by side (one picture of the line) with their names under them.
+// With `fetched`, a line starts without pictures and each class's picture is drawn on
+// its line as it arrives from its address (see fetchPictures).
 struct PlainLines : PhoneWindow {
     QHash<QString, QPixmap> strips;
+    QHash<int, QStringList> lineAddresses;
+    QHash<int, QList<QSizeF>> lineSizes;
+    QPixmap blank; // every fetched line's until its pictures come
+    std::unique_ptr<jrbench::PlainPictures> fetcher;
 
-    explicit PlainLines(JRLearnClassViewController &grid) : PhoneWindow(0)
+    explicit PlainLines(JRLearnClassViewController &grid, bool fetched = false) : PhoneWindow(0)
     {
         const QAbstractItemModel *rows = grid.collectionView()->model();
         const int width = grid.collectionView()->viewport()->width();
@@ -370,6 +420,21 @@ struct PlainLines : PhoneWindow {
                     }
                 }
             }
+            if (fetched) {
+                QList<QSizeF> sizes;
+                for (int k = 0; k < addresses.size(); ++k)
+                    sizes << JRLearnClassViewController::cardSizeOfType(types.at(k), width);
+                lineAddresses.insert(r, addresses);
+                lineSizes.insert(r, sizes);
+                if (blank.isNull()) {
+                    blank = QPixmap(width, 100);
+                    blank.fill(view->palette().color(QPalette::Base));
+                }
+                auto *row = new QStandardItem(QIcon(blank), names);
+                row->setSizeHint(QSize(width, height));
+                model.appendRow(row);
+                continue;
+            }
             const QString key = addresses.join(u'|');
             if (!strips.contains(key)) {
                 QPixmap strip(width, 100);
@@ -396,7 +461,35 @@ struct PlainLines : PhoneWindow {
         view->setMovement(QListView::Static);
         view->setIconSize(QSize(width, 100));
         view->setModel(&model);
+        if (fetched)
+            fetchPictures();
         window.show();
+    }
+
+    void fetchPictures()
+    {
+        fetcher = std::make_unique<jrbench::PlainPictures>(
+            view,
+            [this](int row) {
+                QList<QUrl> urls;
+                for (const QString &address : lineAddresses.value(row))
+                    urls << QUrl(address);
+                return urls;
+            },
+            [this](int row, int which, const QImage &picture) {
+                QStandardItem *line = model.item(row);
+                QPixmap strip = line->icon().pixmap(view->iconSize());
+                QPainter p(&strip);
+                qreal x = 10;
+                const QList<QSizeF> sizes = lineSizes.value(row);
+                for (int k = 0; k < which; ++k)
+                    x += sizes.at(k).width() + 5;
+                const QSizeF size = sizes.at(which);
+                p.drawImage(QRectF(QPointF(x, 0), size),
+                            picture.scaled(size.toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+                p.end();
+                line->setIcon(QIcon(strip));
+            });
     }
 };
 
@@ -441,6 +534,88 @@ void BM_PackageGridWholeFrames(benchmark::State &state)
     state.counters["rows"] = rig.grid.collectionView()->model()->rowCount();
 }
 BENCHMARK(BM_PackageGridWholeFrames)->Args({35, 10000})->Args({1800, 10000})->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// The wheel over the grid of 10,000 more classes, each card with its own picture from
+// the stand-in, beside the plain list of its lines fetching the same pictures.
+void BM_PackageGridWheel(benchmark::State &state)
+{
+    jr::test::TestServer &server = standIn();
+    if (!server.isRunning()) {
+        jrbench::fail(state, "the stand-in did not start");
+        return;
+    }
+    JRLearningManger::sharedInstance().si1()->setDataSourceArray(packages(10000, server.baseUrl()));
+    JRLearnClassViewController grid;
+    grid.resize(375, 603);
+    grid.show();
+    QCoreApplication::processEvents();
+    PlainLines plain(grid, true);
+    if (!QTest::qWaitForWindowExposed(&grid) || !QTest::qWaitForWindowExposed(&plain.window) || !grid.cardAt(1, 0)) {
+        jrbench::fail(state, "the grid was not shown");
+        JRLearningManger::sharedInstance().clearLearnningInfoData();
+        return;
+    }
+    jrbench::wheelRounds(state, grid.collectionView(), plain.view, 15);
+    state.counters["rows"] = grid.collectionView()->model()->rowCount();
+    state.counters["qlistview_pictures_asked"] = plain.fetcher->asked();
+    JRLearningManger::sharedInstance().clearLearnningInfoData();
+}
+BENCHMARK(BM_PackageGridWheel)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The heap each list holds after 300 notches (150 down, 150 back up) with pictures from
+// the stand-in, and what a second pass over the same stretch adds. Each list is made,
+// scrolled and measured alone; its heap is what it holds over the heap before it was made.
+void BM_PackageGridWheelMemory(benchmark::State &state)
+{
+    jr::test::TestServer &server = standIn();
+    if (!server.isRunning()) {
+        jrbench::fail(state, "the stand-in did not start");
+        return;
+    }
+    const auto pass = [](QAbstractScrollArea *list) {
+        jrbench::wheelStretch(list, 150, 1);
+        jrbench::wheelStretch(list, 150, -1);
+    };
+    for (auto _ : state) {
+        double held[2] = {0, 0}, second[2] = {0, 0};
+        for (int which = 0; which < 2; ++which) {
+            JRLearningManger::sharedInstance().si1()->setDataSourceArray(
+                packages(10000, server.baseUrl()));
+            jr::ImageLoader::shared()->clearMemoryCache();
+            malloc_trim(0);
+            const qint64 before = jrbench::heapBytes();
+            {
+                auto grid = std::make_unique<JRLearnClassViewController>();
+                grid->resize(375, 603);
+                grid->show();
+                QCoreApplication::processEvents();
+                std::unique_ptr<PlainLines> plain;
+                QAbstractScrollArea *list = grid->collectionView();
+                if (which == 1) {
+                    plain = std::make_unique<PlainLines>(*grid, true);
+                    grid.reset();
+                    list = plain->view;
+                }
+                if (!QTest::qWaitForWindowExposed(list->window())) {
+                    jrbench::fail(state, "a list was not shown");
+                    return;
+                }
+                list->verticalScrollBar()->setSingleStep(24);
+                pass(list);
+                held[which] = double(jrbench::heapBytes() - before) / 1024.0;
+                pass(list);
+                second[which] = double(jrbench::heapBytes() - before) / 1024.0 - held[which];
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            JRLearningManger::sharedInstance().clearLearnningInfoData();
+        }
+        jrbench::reportAgainst(state, "qlistview_heap_kib", held[1], "ours_heap_kib", held[0], "heap_ratio");
+        state.counters["ours_second_pass_kib"] = second[0];
+        state.counters["qlistview_second_pass_kib"] = second[1];
+        state.counters["heap_goal"] = 1.5;
+    }
+}
+BENCHMARK(BM_PackageGridWheelMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- the grid's first showing -----------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "bench/GuiBenchmarkMain.h"
 #include "bench/PlainFirstScreen.h"
 #include "bench/StandInProcess.h"
+#include "bench/WheelSteps.h"
 #include "net/AFWebServiceClient.h"
 #include "platform/widgets/ImageLoader.h"
 #include "news/core/ConsultingItem.h"
@@ -67,6 +68,15 @@ QString encode(const QString &text)
 
 QString g_pictures; // a folder of thumbnails, read through file:// like any URL
 
+QString g_pictureServer; // with it, each article shows its own picture from the stand-in
+
+QString articlePicture(int i)
+{
+    if (!g_pictureServer.isEmpty())
+        return QStringLiteral("%1/images/news/%2.png").arg(g_pictureServer).arg(i + 1);
+    return QUrl::fromLocalFile(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i % 16))).toString();
+}
+
 QList<ConsultingItemPtr> articles(int count)
 {
     static const QStringList titles{
@@ -83,8 +93,8 @@ QList<ConsultingItemPtr> articles(int count)
                                                    "做到知识点与题型一一对应，考前再通读一遍教材要点。")));
         item->setPubDate(QStringLiteral("2025-12-%1 09:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
         item->setHits(QString::number(100 + (i * 37) % 5000));
-        if (!g_pictures.isEmpty())
-            item->setImage(encode(QUrl::fromLocalFile(QDir(g_pictures).filePath(QStringLiteral("%1.png").arg(i % 16))).toString()));
+        if (!g_pictures.isEmpty() || !g_pictureServer.isEmpty())
+            item->setImage(encode(articlePicture(i)));
         items << item;
     }
     return items;
@@ -156,10 +166,11 @@ struct PlainListRig {
     QStandardItemModel model;
     jrbench::ViewportFrame frame;
 
-    PlainListRig()
+    // fetched: no pictures at first; see jrbench::PlainPictures.
+    explicit PlainListRig(bool fetched = false)
     {
         QList<QIcon> pictures;
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < 16 && !fetched; ++i)
             pictures << QIcon(QPixmap::fromImage(QImage(picture(i)).scaled(plainscreen::kThumbnail)));
         plainscreen::fillList(&view, &model, plainRows(articles(kRows)), pictures);
         view.resize(375, 603);
@@ -283,6 +294,46 @@ BENCHMARK(BM_NewsListNaturalScroll)->Arg(8)->Arg(60)->Iterations(300)->Unit(benc
 
 constexpr int kMoreArticles = 10000;
 
+StandInProcess *standIn();
+
+// The wheel over 10,000 articles, each with its own thumbnail from the stand-in, the
+// carousel on top, beside the plain list fetching the same pictures; see
+// bench/WheelSteps.h. The stretch is passed down and back up.
+void BM_NewsListWheel(benchmark::State &state)
+{
+    StandInProcess *server = standIn();
+    if (!server) {
+        jrbench::fail(state, "the stand-in did not start with 10,000 more articles");
+        return;
+    }
+    g_pictureServer = QStringLiteral("http://127.0.0.1:%1").arg(server->port);
+    ListRig rig;
+    PlainListRig plain(true);
+    g_pictureServer.clear();
+    rig.carousel.setAutoFillBackground(true);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server->port);
+    // Row 0 is the carousel's row in both lists.
+    jrbench::PlainPictures pictures(
+        &plain.view,
+        [&](int row) {
+            return row == 0 ? QList<QUrl>() : QList<QUrl>{QUrl(QStringLiteral("%1/images/news/%2.png").arg(base).arg(row))};
+        },
+        [&](int row, int, const QImage &picture) {
+            plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(
+                picture.scaled(plainscreen::kThumbnail, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
+        });
+    if (!QTest::qWaitForWindowExposed(&rig.view) || !QTest::qWaitForWindowExposed(&plain.view)) {
+        jrbench::fail(state, "a list was not shown");
+        return;
+    }
+    jrbench::wheelRounds(state, &rig.view, &plain.view, 15, [&] { rig.view.stopAnimating(); });
+    auto *cell = static_cast<JRConsultingCell *>(rig.view.itemDelegate());
+    state.counters["rows"] = kRows;
+    state.counters["ours_pictures_asked"] = cell->thumbnailRequests();
+    state.counters["qlistview_pictures_asked"] = pictures.asked();
+}
+BENCHMARK(BM_NewsListWheel)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 StandInProcess *standIn()
 {
     static StandInProcess *server = [] {
@@ -317,20 +368,8 @@ StandInProcess *standIn()
     return server;
 }
 
-// Milliseconds of processor time the calling thread has used.
-double threadMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Bytes the process's heap holds now.
-qint64 heapBytes()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return qint64(m.uordblks + m.hblkhd);
-}
+using jrbench::heapBytes;
+using jrbench::threadMs;
 
 // Runs events, waiting, until `done` or the deadline; false on the deadline.
 template<typename Done>

@@ -68,17 +68,36 @@ private:
     QPixmap m_picture;
 };
 
-// A picture fitted to a card, kept for the cards shown next: a line coming into view
-// takes the one its class had when it was last seen.
-QPixmap fittedCardPicture(const QImage &source, const QSize &size, qreal dpr)
+// Pictures fitted to cards, for a few screens of cards: a card coming back into view
+// takes the one its class had when it was last seen, without loading its picture again.
+// Bounded, so the grid holds as much however far it is scrolled. `source` names the
+// picture: its address, or the placeholder's key.
+QCache<QString, QPixmap> &fittedCards()
 {
-    static QCache<QString, QPixmap> fitted(32 * 1024); // KB
-    const QString key = QStringLiteral("%1 %2x%3 %4").arg(source.cacheKey()).arg(size.width()).arg(size.height()).arg(dpr);
-    if (const QPixmap *hit = fitted.object(key))
-        return *hit;
-    const QPixmap made = jr::fittedPixmap(source, size, dpr, Qt::KeepAspectRatioByExpanding);
+    static QCache<QString, QPixmap> fitted(8 * 1024); // KB
+    return fitted;
+}
+
+QString fittedKey(const QString &source, const QSize &size, qreal dpr)
+{
+    return QStringLiteral("%1 %2x%3 %4").arg(source).arg(size.width()).arg(size.height()).arg(dpr);
+}
+
+QPixmap keptCardPicture(const QString &source, const QSize &size, qreal dpr)
+{
+    const QPixmap *hit = fittedCards().object(fittedKey(source, size, dpr));
+    return hit ? *hit : QPixmap();
+}
+
+QPixmap fittedCardPicture(const QString &source, const QImage &image, const QSize &size, qreal dpr)
+{
+    const QPixmap kept = keptCardPicture(source, size, dpr);
+    if (!kept.isNull())
+        return kept;
+    const QPixmap made = jr::fittedPixmap(image, size, dpr, Qt::KeepAspectRatioByExpanding);
     if (!made.isNull())
-        fitted.insert(key, new QPixmap(made), qMax<qsizetype>(1, made.width() * made.height() * 4 / 1024));
+        fittedCards().insert(fittedKey(source, size, dpr), new QPixmap(made),
+                             qMax<qsizetype>(1, made.width() * made.height() * 4 / 1024));
     return made;
 }
 
@@ -105,6 +124,9 @@ JRLearnMenuCell::JRLearnMenuCell(QWidget *parent) : QAbstractButton(parent)
 bool JRLearnMenuCell::event(QEvent *e)
 {
     const bool handled = QAbstractButton::event(e);
+    // The card covers itself (see paintEvent); set once polished, as polishing clears it.
+    if (e->type() == QEvent::Polish)
+        setAttribute(Qt::WA_OpaquePaintEvent);
     // Follows the button's down state, however it changed: a release off the card
     // sets it up again without a "released" signal. Never from inside a paint: the
     // lift is a sibling being painted, and the event that changed the state comes
@@ -179,20 +201,33 @@ void JRLearnMenuCell::updatCellWithCourseItem(const JRLearningClassCourseInfoIte
     const QString name = item ? item->className() : QString();
     setAccessibleName(name);
     setToolTip(name);
-    const quint64 ticket = ++m_loadTicket;
-    const QUrl url(item ? item->classImageUrl() : QString());
-    if (item && url.isValid() && !url.isEmpty()) {
-        QPointer<JRLearnMenuCell> self(this);
-        jr::ImageLoader::shared()->loadImage(url, this, [self, ticket](const QImage &image, const QUrl &) {
-            // A late picture never replaces the one of a newer class.
-            if (!self || ticket != self->m_loadTicket || image.isNull())
-                return;
-            self->m_picture = image;
-            self->m_fitted = QPixmap();
-            self->update();
-        });
-    }
+    ++m_loadTicket;
+    m_url = QUrl(item ? item->classImageUrl() : QString());
+    m_loadAsked = false;
+    // A class seen lately takes its fitted picture when painted; only others load.
+    if (keptCardPicture(m_url.toString(), size(), devicePixelRatioF()).isNull())
+        loadPicture();
     update();
+}
+
+void JRLearnMenuCell::loadPicture()
+{
+    if (!m_item || !m_url.isValid() || m_url.isEmpty() || m_loadAsked)
+        return;
+    m_loadAsked = true;
+    const quint64 ticket = m_loadTicket;
+    QPointer<JRLearnMenuCell> self(this);
+    jr::ImageLoader::shared()->loadImage(m_url, this, [self, ticket](const QImage &image, const QUrl &loaded) {
+        // A late picture never replaces the one of a newer class.
+        if (!self || ticket != self->m_loadTicket || image.isNull())
+            return;
+        self->m_picture = image;
+        self->m_fitted = QPixmap();
+        // The card and the fitted copies hold it now: the loader's decoded copy would
+        // otherwise stay for every class the grid passed.
+        jr::ImageLoader::shared()->releaseFromMemory(loaded);
+        self->update();
+    });
 }
 
 qreal JRLearnMenuCell::classInfolableHight() const
@@ -210,13 +245,25 @@ void JRLearnMenuCell::paintEvent(QPaintEvent *)
     if (m_fittedSize != size() || (!m_fitted.isNull() && m_fitted.devicePixelRatio() != dpr))
         m_fitted = QPixmap();
     if (m_fitted.isNull()) {
-        m_fitted = fittedCardPicture(!m_picture.isNull() ? m_picture : m_placeholder, size(), dpr);
+        if (!m_picture.isNull()) {
+            m_fitted = fittedCardPicture(m_url.toString(), m_picture, size(), dpr);
+        } else {
+            m_fitted = keptCardPicture(m_url.toString(), size(), dpr);
+            if (m_fitted.isNull()) {
+                loadPicture(); // not kept at this size
+                m_fitted = fittedCardPicture(QStringLiteral("#%1").arg(m_placeholder.cacheKey()), m_placeholder, size(), dpr);
+            }
+        }
         m_fittedSize = size();
     }
-    if (!m_fitted.isNull())
+    if (!m_fitted.isNull()) {
+        // What a see-through picture lets through: the ground the card stands on.
+        if (m_fitted.hasAlphaChannel())
+            p.fillRect(r, palette().color(QPalette::Window));
         jr::drawPixmapInBands(p, QPointF(0, 0), m_fitted);
-    else
+    } else {
         p.fillRect(r, colorWithHexString(QStringLiteral("5b7fb8")));
+    }
     if (m_nameWidth != width()) {
         m_nameHeight = classInfolableHight();
         m_nameWidth = width();
@@ -453,6 +500,9 @@ class GridLine : public QWidget {
 public:
     GridLine(int kind, QWidget *parent) : QWidget(parent)
     {
+        // Opaque, on the ground's colour, with opaque cards: a strip scrolled into view
+        // is painted once, by what shows there, not by every layer under it too.
+        setAutoFillBackground(true);
         if (kind == JRLearnGridRows::HeaderLine) {
             header = new JRLearnOnlineHeaderView(this);
         } else {

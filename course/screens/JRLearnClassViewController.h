@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QUrl>
 
 #include "platform/widgets/RefreshableListView.h"
 
@@ -48,8 +49,12 @@ protected:
 private:
     void animateScale(qreal to);
     void setScale(qreal scale);
+    void loadPicture();
 
     JRLearningClassCourseInfoItemPtr m_item;
+    QUrl m_url;
+    bool m_loadAsked = false;
+    // The class's picture while the card shows it; the loader keeps no copy.
     QImage m_picture;
     QImage m_placeholder;
     // What is painted: the picture (or placeholder) fitted to the card, made again when

@@ -15,11 +15,14 @@
 #include "ui/widgets/JRHUDManager.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 // A toast that says why a load failed stays long enough to be read.
@@ -140,8 +143,11 @@ QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr) 
             return;
         }
         self->m_pictures.insert(loaded, new QPixmap(jr::fittedPixmap(image, size, dpr, Qt::KeepAspectRatioByExpanding)));
-        if (self->m_view)
-            self->m_view->viewport()->update();
+        jr::RefreshableListView::updateRowsInView(self->m_view, [&loaded](const QModelIndex &index) {
+            auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
+            const auto row = model ? model->itemAtRow(index.row()) : nullptr;
+            return row && QUrl(row->ImageUrl()) == loaded;
+        });
     });
     return {};
 }
@@ -256,8 +262,7 @@ JROpenClassMenuController::~JROpenClassMenuController()
 
 void JROpenClassMenuController::paintEvent(QPaintEvent *event)
 {
-    // The list's ground picture under the rows, as large as the screen. The rows are
-    // see-through, so it is painted again on every scrolled frame: scaled once.
+    // The screen's ground picture, as large as the screen, round the list: scaled once.
     const QPixmap ground = jr::pixmapNamed(QStringLiteral("list-bj"), size(), devicePixelRatioF());
     if (ground.isNull()) {
         JRBaseController::paintEvent(event);
@@ -265,6 +270,45 @@ void JROpenClassMenuController::paintEvent(QPaintEvent *event)
     }
     QPainter p(this);
     p.drawPixmap(0, 0, ground);
+}
+
+bool JROpenClassMenuController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && m_openClassList && watched == m_openClassList->viewport())
+        paintListGround(static_cast<QPaintEvent *>(event)->region());
+    return JRBaseController::eventFilter(watched, event);
+}
+
+void JROpenClassMenuController::paintListGround(const QRegion &region)
+{
+    // The screen's ground picture carried along with the rows: at the top as the screen
+    // shows it round the list, then mirrored screen by screen, so it never breaks.
+    QWidget *rows = m_openClassList->viewport();
+    const qreal dpr = devicePixelRatioF();
+    const QPixmap ground = jr::pixmapNamed(QStringLiteral("list-bj"), size(), dpr);
+    QPainter p(rows);
+    if (ground.isNull()) {
+        for (const QRect &r : region)
+            p.fillRect(r, palette().color(QPalette::Window));
+        return;
+    }
+    if (m_mirroredGround.size() != ground.size() || m_mirroredGround.devicePixelRatio() != ground.devicePixelRatio()) {
+        QImage flipped = ground.toImage().mirrored(false, true);
+        flipped.setDevicePixelRatio(ground.devicePixelRatio());
+        m_mirroredGround = QPixmap::fromImage(std::move(flipped));
+    }
+    const QPoint origin = rows->mapTo(this, QPoint(0, 0));
+    const int period = height();
+    if (period <= 0)
+        return;
+    // Where the rows' top lies on the screen: the ground moves with them.
+    const int top = origin.y()
+        + (m_model->rowCount() > 0 ? m_openClassList->visualRect(m_model->index(0)).top() : 0);
+    p.setClipRegion(region);
+    const QRect bounds = region.boundingRect();
+    int tile = int(std::floor(double(bounds.top() - top) / period));
+    for (int y = top + tile * period; y <= bounds.bottom(); y += period, ++tile)
+        p.drawPixmap(QPoint(-origin.x(), y), (tile % 2 == 0) ? ground : m_mirroredGround);
 }
 
 void JROpenClassMenuController::viewDidLoad()
@@ -280,8 +324,12 @@ void JROpenClassMenuController::viewDidLoad()
     m_openClassList->setUniformItemSizes(true);
     m_openClassList->setFrameShape(QFrame::NoFrame);
     m_openClassList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_openClassList->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // The rows paint their own ground (see eventFilter), opaque, so a scroll moves what
+    // is drawn and paints only the strip it uncovers; see-through, every step repainted
+    // the whole list and the screen behind it.
     m_openClassList->viewport()->setAutoFillBackground(false);
+    m_openClassList->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_openClassList->viewport()->installEventFilter(this);
     m_openClassList->setAccessibleName(QString::fromUtf8("公开课列表"));
     box->addWidget(m_openClassList);
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QLabel>
+#include <QPixmap>
 #include <QCache>
 #include <QPointer>
 #include <QSet>
@@ -100,6 +101,7 @@ protected:
     void viewDidLoad() override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void load(bool refresh);
@@ -108,6 +110,7 @@ private:
     void showFailure(const QString &reason);
     void hideFailure();
     void networkChanged(bool reachable);
+    void paintListGround(const QRegion &region);
 
     JROpenClassCourseItemPtr m_courseItem;
     QPointer<JROpenClassManger> m_openClassManger;
@@ -119,4 +122,5 @@ private:
     bool m_loading = false;
     bool m_retryWhenOnline = false;
     bool m_checkingNetwork = false;
+    QPixmap m_mirroredGround;
 };

@@ -214,14 +214,16 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
             self->m_failed.insert(loaded);
             return;
         }
-        auto *thumb = new QPixmap(aspectFill(image, size, 2.0));
+        // At the screen's density: twice it held four times the pixels on a plain screen.
+        auto *thumb = new QPixmap(aspectFill(image, size, view ? view->devicePixelRatioF() : 2.0));
         const qint64 bytes = qint64(thumb->width()) * thumb->height() * qMax(1, thumb->depth() / 8);
         self->m_thumbs.insert(loaded, thumb, qMax<qint64>(1, bytes / 1024));
         // The row keeps its thumbnail; the picture it was made of would otherwise stay
         // in memory for every row the reader passed.
         jr::ImageLoader::shared()->releaseFromMemory(loaded);
-        if (view)
-            view->viewport()->update();
+        jr::RefreshableListView::updateRowsInView(view, [&loaded](const QModelIndex &index) {
+            return index.data(JRConsultingListModel::ImageUrlRole).toUrl() == loaded;
+        });
     });
     if (QPixmap *cached = m_thumbs.object(url)) // answered from a cache at once
         return *cached;
@@ -324,9 +326,12 @@ void JRConsultingListView::setHeaderWidget(QWidget *header)
 {
     m_header = header;
     if (header) {
-        // On the list itself rather than its viewport, where item views draw their
-        // children with the view's own colours; it is moved with every scroll.
-        header->setParent(this);
+        // On the rows, so a scroll moves it with them in one blit; laid over them from
+        // outside, it made every scroll repaint the whole list. With the colours it has
+        // outside a list, not the rows' own.
+        header->setParent(viewport());
+        header->setBackgroundRole(QPalette::Window);
+        header->setForegroundRole(QPalette::WindowText);
         header->show();
         placeHeader();
     }
@@ -337,13 +342,9 @@ void JRConsultingListView::placeHeader()
     if (!m_header || !model() || model()->rowCount() == 0)
         return;
     const QRect r = visualRect(model()->index(0, 0));
-    const QRect vp = viewport()->geometry();
-    const QRect target(vp.left(), vp.top() + r.top(), vp.width(), m_header->height());
+    const QRect target(0, r.top(), viewport()->width(), m_header->height());
     if (m_header->geometry() != target)
         m_header->setGeometry(target);
-    // Never over the pull-to-refresh strip above the rows.
-    const int hidden = qMax(0, vp.top() - target.top());
-    m_header->setMask(hidden > 0 ? QRegion(0, hidden, target.width(), qMax(0, target.height() - hidden)) : QRegion());
 }
 
 void JRConsultingListView::updateGeometries()

@@ -472,6 +472,27 @@ int RefreshableListView::firstRowReachingIntoView(int rows) const
     return lo;
 }
 
+void RefreshableListView::updateRowsInView(QAbstractItemView *view,
+                                           const std::function<bool(const QModelIndex &)> &picks)
+{
+    auto *list = qobject_cast<RefreshableListView *>(view);
+    if (!list || !list->model()) {
+        if (view)
+            view->viewport()->update();
+        return;
+    }
+    const int rows = list->model()->rowCount(list->rootIndex());
+    const int bottom = list->viewport()->height();
+    for (int r = list->firstRowReachingIntoView(rows); r < rows; ++r) {
+        const QModelIndex index = list->model()->index(r, list->modelColumn(), list->rootIndex());
+        const QRect rect = list->visualRect(index);
+        if (!rect.isValid() || rect.top() >= bottom)
+            break;
+        if (picks(index))
+            list->viewport()->update(rect);
+    }
+}
+
 void RefreshableListView::lendRowWidgets()
 {
     if (!m_lender.kind || !m_lender.make || !m_lender.show || !model() || m_lending)

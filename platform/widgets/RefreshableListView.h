@@ -98,6 +98,11 @@ public:
     QWidget *rowWidget(const QModelIndex &index) const;
     // Whether `index` is shown by a lent widget.
     bool isRowLent(const QModelIndex &index) const;
+
+    // Repaints the rows in view that `picks` chooses, each its own rect: a picture
+    // arriving for one row repaints that row, and a scroll stays a blit. Another kind
+    // of view is repainted whole.
+    static void updateRowsInView(QAbstractItemView *view, const std::function<bool(const QModelIndex &)> &picks);
     // The rows shown by lent widgets now, with their widgets, in the rows' order.
     QList<QPair<int, QWidget *>> lentRowWidgets() const;
 

@@ -1,0 +1,221 @@
+#pragma once
+
+// Lists scrolled as users scroll them: a wheel notch every 16 ms, each moving the rows
+// 72 points (three lines of the bar's 24-point step). A step costs all the main thread
+// does from one notch to the next: the wheel event, its paint, replies, pictures that
+// arrived, posted updates. The plain anchors fetch their rows' pictures as a plain
+// program does: a row coming into view asks for its picture, which is decoded on
+// arrival, fitted and set on the row, and kept.
+#include "bench/GuiBenchmarkMain.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHash>
+#include <QImage>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+#include <QWheelEvent>
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <functional>
+#include <malloc.h>
+
+namespace jrbench {
+
+// Milliseconds of processor time the calling thread has used.
+inline double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Bytes the process's heap holds now.
+inline qint64 heapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+// Runs events for `ms`, sleeping while there are none.
+inline void runEventsFor(int ms)
+{
+    if (ms <= 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The pixels every widget of one window paints.
+class WindowPaint : public QObject {
+public:
+    explicit WindowPaint(QWidget *inWindow) : m_window(inWindow->window()) { qApp->installEventFilter(this); }
+    ~WindowPaint() override { qApp->removeEventFilter(this); }
+    qint64 pixels = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+constexpr int kStepMs = 16;
+constexpr int kNotchPoints = 72;
+
+// One notch of the wheel over the list's rows, as the window system hands it over.
+inline void wheelNotch(QAbstractScrollArea *list, int direction)
+{
+    QWidget *rows = list->viewport();
+    const QPointF at(rows->width() / 2.0, rows->height() / 2.0);
+    QWheelEvent notch(at, rows->mapToGlobal(at), QPoint(), QPoint(0, -120 * direction), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(rows, &notch);
+}
+
+// What a stretch of notches cost: main-thread milliseconds and pixels painted, per notch.
+struct StepCost {
+    double cpuMs = 0;
+    double pixels = 0;
+};
+
+// `notches` notches (down when direction is 1), one every 16 ms, then 200 ms for what
+// is still on its way; all of it counted.
+inline StepCost wheelStretch(QAbstractScrollArea *list, int notches, int direction,
+                             const std::function<void()> &afterNotch = {})
+{
+    WindowPaint painted(list);
+    QElapsedTimer pace;
+    pace.start();
+    const double start = threadMs();
+    for (int i = 0; i < notches; ++i) {
+        wheelNotch(list, direction);
+        if (afterNotch)
+            afterNotch();
+        runEventsFor(int((i + 1) * kStepMs - pace.elapsed()));
+    }
+    runEventsFor(200);
+    return StepCost{(threadMs() - start) / notches, double(painted.pixels) / notches};
+}
+
+// Rounds of `notches` notches over two lists (0: ours, 1: the anchor) taking turns at
+// going first: the first half of the rounds down the list, the second half back up over
+// the same stretch. Reports each one's main-thread microseconds and pixels per step,
+// with the per-round ratios' spread; `step_ratio` and `pixel_ratio`.
+inline void wheelRounds(benchmark::State &state, QAbstractScrollArea *ours, QAbstractScrollArea *plain, int notches,
+                        const std::function<void()> &afterOurNotch = {})
+{
+    const int rounds = int(state.max_iterations);
+    const int reach = notches * kNotchPoints * ((rounds + 1) / 2);
+    if (qMin(ours->verticalScrollBar()->maximum(), plain->verticalScrollBar()->maximum()) < reach) {
+        fail(state, "the lists are too short for the stretch");
+        return;
+    }
+    plain->verticalScrollBar()->setSingleStep(kNotchPoints / QApplication::wheelScrollLines());
+    if (ours->verticalScrollBar()->singleStep() * QApplication::wheelScrollLines() != kNotchPoints) {
+        fail(state, "a notch does not move the list 72 points");
+        return;
+    }
+    Rounds cpu(2), pixels(2);
+    int round = 0;
+    for (auto _ : state) {
+        const int direction = round < (rounds + 1) / 2 ? 1 : -1;
+        ++round;
+        std::vector<double> px(2, 0);
+        cpu.run([&](int which) {
+            const StepCost cost = wheelStretch(which == 0 ? ours : plain, notches, direction,
+                                               which == 0 ? afterOurNotch : std::function<void()>());
+            px[size_t(which)] = cost.pixels;
+            return cost.cpuMs * 1000.0;
+        });
+        pixels.run([&](int which) { return px[size_t(which)]; });
+    }
+    cpu.reportSpread(state, 0, "ours_step_us");
+    cpu.reportSpread(state, 1, "qlistview_step_us");
+    cpu.reportRatio(state, 0, 1, "step_ratio");
+    pixels.reportSpread(state, 0, "ours_px");
+    pixels.reportSpread(state, 1, "qlistview_px");
+    pixels.reportRatio(state, 0, 1, "pixel_ratio");
+    state.counters["step_goal"] = 1.3;
+    state.counters["pixel_goal"] = 1.5;
+}
+
+// A plain list's pictures: each row coming into view asks for its pictures (`addresses`)
+// once; each arrives decoded here and is handed to `arrived` (row, which of its
+// pictures, the picture), which sets it on the row. Nothing is let go.
+class PlainPictures : public QObject {
+public:
+    using Addresses = std::function<QList<QUrl>(int row)>;
+    using Arrived = std::function<void(int row, int which, const QImage &picture)>;
+
+    PlainPictures(QListView *list, Addresses addresses, Arrived arrived)
+        : m_list(list), m_addresses(std::move(addresses)), m_arrived(std::move(arrived))
+    {
+        connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { askForRowsInView(); });
+        QTimer::singleShot(0, this, [this] { askForRowsInView(); });
+    }
+    int pending() const { return m_pending; }
+    int asked() const { return m_asked; }
+
+    void askForRowsInView()
+    {
+        QAbstractItemModel *model = m_list->model();
+        if (!model)
+            return;
+        const int rows = model->rowCount();
+        int lo = 0, hi = rows;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (m_list->visualRect(model->index(mid, 0)).bottom() < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const int bottom = m_list->viewport()->height();
+        for (int r = lo; r < rows && m_list->visualRect(model->index(r, 0)).top() < bottom; ++r) {
+            if (m_seen.contains(r))
+                continue;
+            m_seen.insert(r);
+            const QList<QUrl> urls = m_addresses(r);
+            for (int k = 0; k < urls.size(); ++k) {
+                ++m_pending;
+                ++m_asked;
+                QNetworkReply *reply = m_nam.get(QNetworkRequest(urls.at(k)));
+                connect(reply, &QNetworkReply::finished, this, [this, reply, r, k] {
+                    --m_pending;
+                    reply->deleteLater();
+                    m_arrived(r, k, QImage::fromData(reply->readAll()));
+                });
+            }
+        }
+    }
+
+private:
+    QListView *m_list;
+    Addresses m_addresses;
+    Arrived m_arrived;
+    QNetworkAccessManager m_nam;
+    QSet<int> m_seen;
+    int m_pending = 0;
+    int m_asked = 0;
+};
+
+} // namespace jrbench
