@@ -13,6 +13,8 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <utility>
+
 namespace jr::answering {
 namespace {
 
@@ -37,10 +39,10 @@ QString runOf(const JRProgressRecord &r)
 QAtomicInt g_saves;
 
 // One answer's save as the main thread hands it over: the record without its blobs,
-// which the writer makes of the snapshot and a copy of the paper record.
+// which the writer makes of the changed topics and a copy of the paper record.
 struct Save {
     JRProgressRecord record;
-    TopicList topics;
+    JRTopicChanges changes;
     PaperItem paper;
     std::shared_ptr<JRQuestionArchive::TopicsBlobMaker> blobs;
 };
@@ -68,7 +70,8 @@ void writeWhatWaits()
             g_current = runOf(save.record);
         }
         g_saves.fetchAndAddRelaxed(1);
-        save.record.topicsBlob = save.blobs->blob(save.topics);
+        save.blobs->update(save.changes.count, save.changes.topics);
+        save.record.topicsBlob = save.blobs->blob();
         save.record.paperBlob = JRQuestionArchive::paperItemBlob(save.paper);
         JRExaminationCacheTool::writeProgress(save.record);
     }
@@ -86,8 +89,8 @@ QString keyOf(const RunKey &key)
 } // namespace
 
 RunAutosave::RunAutosave(RunKey key, TopicList topics, std::shared_ptr<JRQuestionTestManger> run, QObject *parent)
-    : QObject(parent), m_key(std::move(key)), m_topics(std::move(topics)), m_run(std::move(run)),
-      m_snapshot(std::make_unique<JRTopicSnapshot>()), m_blobs(std::make_shared<JRQuestionArchive::TopicsBlobMaker>())
+    : QObject(parent), m_key(std::move(key)), m_run(std::move(run)), m_snapshot(topics),
+      m_blobs(std::make_shared<JRQuestionArchive::TopicsBlobMaker>())
 {
     // However the app ends cleanly, no answer handed to the writer is cut off.
     static const bool atExit = [] {
@@ -99,8 +102,11 @@ RunAutosave::RunAutosave(RunKey key, TopicList topics, std::shared_ptr<JRQuestio
 
 RunAutosave::~RunAutosave() = default;
 
-void RunAutosave::answerMade()
+void RunAutosave::topicTouched(const TopicPtr &topic) { m_snapshot.mark(topic.get()); }
+
+void RunAutosave::answerMade(const TopicPtr &topic)
 {
+    m_snapshot.mark(topic.get());
     if (!m_key.paperItem || !m_run)
         return;
     const int seconds = RunRecorder::secondsSoFar(m_key, *m_run);
@@ -108,13 +114,18 @@ void RunAutosave::answerMade()
                                                                          m_key.paperItem->PaperId, seconds);
     if (!record.isValid())
         return;
-    Save save{std::move(record), m_snapshot->take(m_topics), *m_key.paperItem, m_blobs};
+    JRTopicChanges changes = std::exchange(m_unsent, {});
+    changes.add(m_snapshot.take());
+    Save save{std::move(record), std::move(changes), *m_key.paperItem, m_blobs};
     QMutexLocker locked(&g_lock);
-    // While a write is under way only the latest answer of a run waits for the next.
-    const QString run = runOf(save.record);
+    // While a write is under way only the latest answer of a run waits for the next,
+    // carrying what the answers it stands for changed. (The writer's bytes of a run
+    // are kept per visit: a save of another visit of the same paper waits beside it.)
     bool replaced = false;
     for (Save &waiting : g_waiting) {
-        if (runOf(waiting.record) == run) {
+        if (waiting.blobs == m_blobs) {
+            waiting.changes.add(save.changes);
+            save.changes = std::move(waiting.changes);
             waiting = std::move(save);
             replaced = true;
             break;
@@ -132,6 +143,11 @@ void RunAutosave::cancel()
 {
     const QString run = keyOf(m_key);
     QMutexLocker locked(&g_lock);
+    // What a dropped write of this visit changed still goes with its next one.
+    for (const Save &s : std::as_const(g_waiting)) {
+        if (s.blobs == m_blobs)
+            m_unsent.add(s.changes);
+    }
     g_waiting.removeIf([&](const Save &s) { return runOf(s.record) == run; });
 }
 

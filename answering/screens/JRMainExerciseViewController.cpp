@@ -74,9 +74,10 @@ void JRMainExerciseViewController::addViews()
     pager->setSubMit([this] { submitResult(); });
     if (m_paperItem) {
         m_autosave = new RunAutosave({m_productId, m_productType, m_paperItem}, m_allTopics, m_questionTestManger, this);
-        connect(pager, &JRTopicPager::choiceMade, m_autosave, [this] {
+        connect(pager, &JRTopicPager::topicShown, m_autosave, &RunAutosave::topicTouched);
+        connect(pager, &JRTopicPager::choiceMade, m_autosave, [this](const TopicPtr &topic) {
             if (!m_done)
-                m_autosave->answerMade();
+                m_autosave->answerMade(topic);
         });
     }
     pager->show();

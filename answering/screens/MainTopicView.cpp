@@ -100,6 +100,7 @@ void JRTopicPager::showIndex(int index, bool refresh)
     page->setErrorPratice(false);
     page->show();
     page->setQuestions(m_allTopics[index]);
+    Q_EMIT topicShown(m_allTopics[index]);
     // A page taken from the pool starts at its top, whatever it showed before.
     page->setContentOffsetY(0);
     const TopicPtr topic = m_resultDict.value(index + 1);
@@ -191,14 +192,14 @@ void JRTopicPager::choose(TopicView *page, const OptionPtr &option, int index)
         if (index >= 0 && index < answers.size())
             removeChoice(topic, answers[index]);
         m_resultDict.insert(number, topic);
-        Q_EMIT choiceMade();
+        Q_EMIT choiceMade(topic);
         return;
     }
     if (replacesChoice(topic))
         clearChoice(topic);
     addChoice(topic, option);
     m_resultDict.insert(number, topic);
-    Q_EMIT choiceMade();
+    Q_EMIT choiceMade(topic);
     afterChoice(topic, i);
 }
 
@@ -395,6 +396,7 @@ public:
         inner->setCasedelegate(owner);
         inner->setCurrentShowTopic(0);
         QObject::connect(inner, &JRTopicPager::choiceMade, owner, &JRTopicPager::choiceMade);
+        QObject::connect(inner, &JRTopicPager::topicShown, owner, &JRTopicPager::topicShown);
 
         material = new CaseMaterialArea(owner, this);
         material->setFrameShape(QFrame::NoFrame);

@@ -49,7 +49,10 @@ public:
 
 Q_SIGNALS:
     // A choice was recorded in a topic (made or taken back), here or on a case page.
-    void choiceMade();
+    void choiceMade(const jr::answering::TopicPtr &topic);
+    // A page was given this topic, here or on a case page: it numbers the topic's
+    // options as it shows them.
+    void topicShown(const jr::answering::TopicPtr &topic);
 
 protected:
     // The number of pooled (ordinary) pages.

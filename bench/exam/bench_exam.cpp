@@ -1,8 +1,10 @@
 // The exam cache with a 500-question run: median time per save and per load, beside a
 // plain SQLite insert of the same bytes in the same run (the anchor); the two halves
 // of a whole save (the record on the main thread, the write on the writer); the main
-// thread's time per answer on papers of 500 and 1,000 questions, beside the same
-// answer recorded in a plain structure and handed to a thread; and the opening of a
+// thread's time per answer on papers of 500 and 1,000 questions and the time until
+// it is stored, beside the same answer recorded plainly and stored as a row by a
+// thread; an answer's bookkeeping (what changed, and its archive) on papers of 10,
+// 500 and 1,000 questions beside a plain record of the answer; and the opening of a
 // 500-question paper from the stand-in (request, reply reading, laying out the
 // topics). Fails when the stand-in cannot be started.
 #include "account/core/JRCenterInfo.h"
@@ -13,9 +15,11 @@
 #include "exam/core/JRExaminationCacheTool.h"
 #include "exam/core/JRPaperOpening.h"
 #include "exam/core/JRQuestionArchive.h"
+#include "exam/core/JRTopicSnapshot.h"
 #include "net/AFWebServiceClient.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -248,8 +252,9 @@ double threadMicros()
 }
 
 // An answer as a tap makes it: option `option` of topic `topic` (of a case question,
-// of its first sub-question) chosen, or taken back when it was chosen.
-void tapOption(const QList<QuestionsPtr> &topics, int topic, int option)
+// of its first sub-question) chosen, or taken back when it was chosen. The question
+// whose choices changed.
+QuestionsPtr tapOption(const QList<QuestionsPtr> &topics, int topic, int option)
 {
     QuestionsPtr q = topics.at(topic);
     if (q->isCase() && !q->ChildQuestions.isEmpty())
@@ -259,29 +264,27 @@ void tapOption(const QList<QuestionsPtr> &topics, int topic, int option)
         q->currentOption().remove(o);
     else
         q->currentOption().insert(o);
+    return q;
 }
 
-// The anchor's writer: a thread that takes plain answers off a queue.
+// The anchor: an answer kept as a plain program would keep it. The main thread
+// records the question and the places of its chosen options and hands that to a
+// writer thread, which stores the answer as its own row of a plain SQLite table (in a
+// transaction, with the exam cache's settings).
 struct PlainWriter {
     struct Answer {
-        int topic;
+        qint64 question;
         QList<int> chosen;
     };
     QMutex lock;
     QWaitCondition more;
+    QWaitCondition written;
     QList<Answer> queue;
     bool done = false;
-    qint64 taken = 0;
-    std::thread thread{[this] {
-        QMutexLocker locked(&lock);
-        while (!done) {
-            while (!queue.isEmpty()) {
-                queue.takeFirst();
-                ++taken;
-            }
-            more.wait(&lock);
-        }
-    }};
+    bool busy = false;
+    qint64 stored = 0;
+    std::thread thread{[this] { run(); }};
+
     ~PlainWriter()
     {
         {
@@ -291,25 +294,65 @@ struct PlainWriter {
         }
         thread.join();
     }
-    // The answer recorded: the topic and the places of its chosen options.
-    void hand(const QList<QuestionsPtr> &topics, int topic)
+    void run()
     {
-        Answer a{topic, {}};
-        QuestionsPtr q = topics.at(topic);
-        if (q->isCase() && !q->ChildQuestions.isEmpty())
-            q = q->ChildQuestions.first();
+        const QString name = QStringLiteral("plain-answers");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                                   .filePath(QStringLiteral("plain-answers.sqlite")));
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            q.exec(QStringLiteral("create table if not exists answers (question integer primary key, chosen blob)"));
+            QMutexLocker locked(&lock);
+            while (!done) {
+                while (!queue.isEmpty()) {
+                    const Answer a = queue.takeFirst();
+                    busy = true;
+                    locked.unlock();
+                    QByteArray chosen;
+                    QDataStream out(&chosen, QIODevice::WriteOnly);
+                    out << a.chosen;
+                    db.transaction();
+                    q.prepare(QStringLiteral("insert or replace into answers (question, chosen) values (?, ?)"));
+                    q.addBindValue(a.question);
+                    q.addBindValue(chosen);
+                    q.exec();
+                    db.commit();
+                    locked.relock();
+                    busy = false;
+                    ++stored;
+                }
+                written.wakeAll();
+                more.wait(&lock);
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    // The answer recorded: the question and the places of its chosen options.
+    void hand(const QuestionsPtr &q)
+    {
+        Answer a{q->QuestionId, {}};
         for (const AnswersOfQuestionsPtr &o : q->currentOption().items())
             a.chosen.append(int(q->Answers().indexOf(o)));
         QMutexLocker locked(&lock);
         queue.append(std::move(a));
         more.wakeAll();
     }
+    void flush()
+    {
+        QMutexLocker locked(&lock);
+        while (!queue.isEmpty() || busy)
+            written.wait(&lock);
+    }
 };
 
-// Main-thread time of one answer on a paper of range(0) topics: the tap's change and
-// the autosave's part of it (the writer thread archives and writes). The anchor makes
-// the same change on a copy of the paper and hands the answer, recorded in a plain
-// structure, to a thread. The writer is let finish between rounds, as between taps.
+// One answer on a paper of range(0) topics, the tap's change included: the main
+// thread's processor time, and the time until the answer is stored, beside the
+// anchor's (PlainWriter) on a copy of the paper. The writers are let finish between
+// rounds, as between taps.
 void BM_AnswerOnMainThread(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -321,36 +364,38 @@ void BM_AnswerOnMainThread(benchmark::State &state)
     auto run = std::make_shared<JRQuestionTestManger>();
     jr::answering::RunAutosave autosave({QStringLiteral("1"), QStringLiteral("1"), paper}, topics, run);
     PlainWriter plain;
-    // The visit's first save reads the stored time once; it is not what an answer costs.
-    autosave.answerMade();
+    // The visit's first save writes the whole paper and reads the stored time once;
+    // it is not what an answer costs.
+    autosave.answerMade(topics.first());
     jr::answering::RunAutosave::flush();
     const int savesBefore = jr::answering::RunAutosave::savesStarted();
     QRandomGenerator random(count);
     // Processor time of the main thread (what the other threads and programs of a
-    // busy machine take is not the answer's), and the wall time beside it.
+    // busy machine take is not the answer's), and the wall time until stored.
     jrbench::Rounds rounds(2);
-    jrbench::Rounds wall(2);
+    jrbench::Rounds stored(2);
     for (auto _ : state) {
         const int topic = int(random.bounded(count));
         const int option = int(random.bounded(4));
-        double wallUs[2] = {0, 0};
+        double storedUs[2] = {0, 0};
         rounds.run([&](int which) {
             QElapsedTimer clock;
             clock.start();
             const double start = threadMicros();
+            double used = 0;
             if (which == 0) {
-                tapOption(topics, topic, option);
-                autosave.answerMade();
+                autosave.answerMade(tapOption(topics, topic, option));
+                used = threadMicros() - start;
+                jr::answering::RunAutosave::flush();
             } else {
-                tapOption(plainTopics, topic, option);
-                plain.hand(plainTopics, topic);
+                plain.hand(tapOption(plainTopics, topic, option));
+                used = threadMicros() - start;
+                plain.flush();
             }
-            const double used = threadMicros() - start;
-            wallUs[which] = double(clock.nsecsElapsed()) / 1e3;
+            storedUs[which] = double(clock.nsecsElapsed()) / 1e3;
             return used;
         });
-        wall.run([&](int which) { return wallUs[which]; });
-        jr::answering::RunAutosave::flush();
+        stored.run([&](int which) { return storedUs[which]; });
     }
     if (jr::answering::RunAutosave::savesStarted() - savesBefore < int(state.iterations())) {
         g_failed = true;
@@ -358,9 +403,15 @@ void BM_AnswerOnMainThread(benchmark::State &state)
         return;
     }
     // What the last answer left in the cache is the paper as answered.
-    if (JRExaminationCacheTool::allTopicsWithProductId("1", "1", paper->PaperId, "1").size() != topics.size()) {
+    if (JRQuestionArchive::topicsBlob(JRExaminationCacheTool::allTopicsWithProductId("1", "1", paper->PaperId, "1"))
+        != JRQuestionArchive::topicsBlob(topics)) {
         g_failed = true;
         jrbench::fail(state, "the stored run is not the paper");
+        return;
+    }
+    if (plain.stored < state.iterations()) {
+        g_failed = true;
+        jrbench::fail(state, "the anchor's answers were not stored");
         return;
     }
     state.counters["questions"] = count;
@@ -368,9 +419,76 @@ void BM_AnswerOnMainThread(benchmark::State &state)
     rounds.reportSpread(state, 0, "answer_us");
     rounds.reportSpread(state, 1, "plain_us");
     rounds.reportRatio(state, 0, 1);
-    state.counters["answer_wall_us_med"] = jrbench::median(wall.of(0));
-    state.counters["answer_wall_us_max"] = *std::max_element(wall.of(0).begin(), wall.of(0).end());
-    state.counters["plain_wall_us_med"] = jrbench::median(wall.of(1));
+    stored.reportSpread(state, 0, "answer_stored_us");
+    stored.reportSpread(state, 1, "plain_stored_us");
+    stored.reportRatio(state, 0, 1, "stored_ratio");
+}
+
+// An answer's bookkeeping on a paper of range(0) topics: telling what changed and
+// archiving it (the snapshot on the main thread, the archive of the changed topics on
+// the writer), on one thread here. The anchor's is a plain program's: the answer
+// recorded and made into the bytes of its row. Goal: 0.1 ms at 500 and at 1,000
+// questions. Beside it, what making the stored blob of the whole run takes (the
+// writer's, with the row's write: the stored run is one blob, as it ever was).
+void BM_AnswerBookkeeping(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QList<QuestionsPtr> topics = mixedPaper(count);
+    const QList<QuestionsPtr> plainTopics = mixedPaper(count);
+    JRTopicSnapshot snapshot(topics);
+    JRQuestionArchive::TopicsBlobMaker maker;
+    {
+        const JRTopicChanges whole = snapshot.take();
+        maker.update(whole.count, whole.topics);
+    }
+    QRandomGenerator random(count);
+    jrbench::Rounds rounds(2);
+    jrbench::Rounds parts(2);
+    std::vector<double> blobUs;
+    QByteArray blob, row;
+    for (auto _ : state) {
+        const int topic = int(random.bounded(count));
+        const int option = int(random.bounded(4));
+        double split[2] = {0, 0};
+        rounds.run([&](int which) {
+            const double start = threadMicros();
+            if (which == 0) {
+                snapshot.mark(tapOption(topics, topic, option).get());
+                const JRTopicChanges changes = snapshot.take();
+                split[0] = threadMicros() - start;
+                maker.update(changes.count, changes.topics);
+                split[1] = threadMicros() - start - split[0];
+            } else {
+                const QuestionsPtr q = tapOption(plainTopics, topic, option);
+                QList<int> chosen;
+                for (const AnswersOfQuestionsPtr &o : q->currentOption().items())
+                    chosen.append(int(q->Answers().indexOf(o)));
+                row.clear();
+                QDataStream out(&row, QIODevice::WriteOnly);
+                out << q->QuestionId << chosen;
+            }
+            return threadMicros() - start;
+        });
+        parts.run([&](int which) { return split[which]; });
+        // The whole run's blob made of the parts, as the writer stores it.
+        const double start = threadMicros();
+        blob = maker.blob();
+        blobUs.push_back(threadMicros() - start);
+    }
+    if (blob != JRQuestionArchive::topicsBlob(topics)) {
+        g_failed = true;
+        jrbench::fail(state, "the blob is not the paper's");
+        return;
+    }
+    state.counters["questions"] = count;
+    state.counters["goal_us"] = 100;
+    rounds.reportSpread(state, 0, "bookkeeping_us");
+    rounds.reportSpread(state, 1, "plain_us");
+    rounds.reportRatio(state, 0, 1);
+    parts.reportSpread(state, 0, "changed_us");
+    parts.reportSpread(state, 1, "archive_us");
+    state.counters["blob_KiB"] = double(blob.size()) / 1024.0;
+    state.counters["whole_blob_us_med"] = jrbench::median(blobUs);
 }
 
 // ---- the stand-in with a 500-question paper ---------------------------------
@@ -466,6 +584,7 @@ BENCHMARK(BM_ProgressRecordOnMainThread)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_ProgressWriteOnWriter)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArchiveOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AnswerOnMainThread)->Arg(500)->Arg(1000)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnswerBookkeeping)->Arg(10)->Arg(500)->Arg(1000)->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CacheLoadRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenPaper500FromStandIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 

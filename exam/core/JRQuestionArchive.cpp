@@ -225,8 +225,11 @@ QByteArray topicPart(Questions &question)
 QByteArray topicsBlobOfParts(const QList<QByteArray> &parts)
 {
     qsizetype size = 0;
-    for (const QByteArray &part : parts)
+    quint32 count = 0;
+    for (const QByteArray &part : parts) {
         size += part.size();
+        count += part.isEmpty() ? 0 : 1;
+    }
     QByteArray bytes;
     bytes.reserve(size + 32);
     {
@@ -234,31 +237,23 @@ QByteArray topicsBlobOfParts(const QList<QByteArray> &parts)
         // value's type and null flag, the element count.
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(kStreamVersion);
-        out << kMagic << kVersion << quint32(QMetaType::QVariantList) << qint8(0) << quint32(parts.size());
+        out << kMagic << kVersion << quint32(QMetaType::QVariantList) << qint8(0) << count;
     }
     for (const QByteArray &part : parts)
         bytes += part;
     return bytes;
 }
 
-QByteArray TopicsBlobMaker::blob(const QList<QuestionsPtr> &frozen)
+void TopicsBlobMaker::update(qsizetype count, const QMap<qsizetype, QuestionsPtr> &changed)
 {
-    QList<QuestionsPtr> topics;
-    QList<QByteArray> parts;
-    topics.reserve(frozen.size());
-    parts.reserve(frozen.size());
-    for (qsizetype i = 0; i < frozen.size(); ++i) {
-        const QuestionsPtr &t = frozen.at(i);
-        if (!t)
-            continue; // as archiveTopics leaves it out
-        const qsizetype at = topics.size();
-        parts.append(at < m_topics.size() && m_topics.at(at) == t ? m_parts.at(at) : topicPart(*t));
-        topics.append(t);
+    m_parts.resize(count);
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        if (it.key() >= 0 && it.key() < count)
+            m_parts[it.key()] = it.value() ? topicPart(*it.value()) : QByteArray();
     }
-    m_topics = std::move(topics);
-    m_parts = std::move(parts);
-    return topicsBlobOfParts(m_parts);
 }
+
+QByteArray TopicsBlobMaker::blob() const { return topicsBlobOfParts(m_parts); }
 
 QByteArray paperItemBlob(const PaperItem &item) { return toBytes(archivePaperItem(item)); }
 PaperItemPtr paperItemOfBlob(const QByteArray &blob) { return unarchivePaperItem(fromBytes(blob)); }

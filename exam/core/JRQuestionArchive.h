@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QVariant>
 
 #include <optional>
@@ -44,19 +45,23 @@ QByteArray paperItemBlob(const PaperItem &item);
 PaperItemPtr paperItemOfBlob(const QByteArray &blob);
 
 // A topics blob in parts: the bytes of each topic as it lies in the blob, and the
-// blob of such parts, the same bytes topicsBlob makes of those topics.
+// blob of such parts, the same bytes topicsBlob makes of those topics (an empty
+// part, where there is no topic, is left out as topicsBlob leaves out a null one).
 QByteArray topicPart(Questions &question);
 QByteArray topicsBlobOfParts(const QList<QByteArray> &parts);
 
-// The topics blob of frozen topics (JRTopicSnapshot) made again and again, as a run
-// is answered: a topic that is the very object of the last call's at its place
-// keeps its bytes. One thread at a time.
+// The topics blob of a run made again and again as it is answered, of the changes
+// of its frozen topics (JRTopicSnapshot): a changed topic is archived anew, every
+// other one keeps its bytes. One thread at a time.
 class TopicsBlobMaker {
 public:
-    QByteArray blob(const QList<QuestionsPtr> &frozen);
+    // count: the run's topics; changed: frozen copies by place (null: no topic there).
+    void update(qsizetype count, const QMap<qsizetype, QuestionsPtr> &changed);
+    // The blob as updated.
+    QByteArray blob() const;
 
 private:
-    QList<QuestionsPtr> m_topics;
+    // Empty where there is no topic (archiveTopics leaves such a place out).
     QList<QByteArray> m_parts;
 };
 

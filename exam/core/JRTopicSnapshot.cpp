@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -123,63 +124,55 @@ QuestionsPtr JRTopicSnapshot::freeze(Questions &live)
     return copy;
 }
 
-namespace {
-
-void prefetch(const void *p, size_t bytes)
+void JRTopicChanges::add(const JRTopicChanges &later)
 {
-    for (size_t at = 0; at < bytes; at += 64)
-        __builtin_prefetch(static_cast<const char *>(p) + at);
+    count = later.count;
+    for (auto it = later.topics.cbegin(); it != later.topics.cend(); ++it)
+        topics.insert(it.key(), it.value());
 }
 
-void prefetchSet(const JROptionSetPtr &set)
+JRTopicSnapshot::JRTopicSnapshot(const QList<QuestionsPtr> &live)
+    : m_live(live), m_frozen(live.size()), m_states(live.size()), m_isMarked(live.size(), false)
 {
-    if (set)
-        prefetch(set->items().constData(), size_t(set->size()) * sizeof(AnswersOfQuestionsPtr));
-}
-
-} // namespace
-
-QList<QuestionsPtr> JRTopicSnapshot::take(const QList<QuestionsPtr> &live)
-{
-    // Telling what changed is mostly waiting for memory: after the user's other work
-    // the topics are no longer in the caches. So the topics a few places ahead are
-    // asked for early, their object first, then what it points to.
-    const qsizetype n = live.size();
-    const auto ahead = [&](qsizetype j) -> const Questions * { return j < n ? live.at(j).get() : nullptr; };
-    for (qsizetype j = 0; j < 8; ++j) {
-        if (const Questions *q = ahead(j))
-            prefetch(q, sizeof(Questions));
-    }
-    m_frozen.resize(n);
-    m_states.resize(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        if (const Questions *q = ahead(i + 8))
-            prefetch(q, sizeof(Questions));
-        if (const Questions *q = ahead(i + 4)) {
-            prefetch(q->Answers().constData(), size_t(q->Answers().size()) * sizeof(AnswersOfQuestionsPtr));
-            if (q->currentOptionIfMade())
-                prefetch(q->currentOptionIfMade().get(), sizeof(JROptionSet));
-            if (q->correctOptionIfMade())
-                prefetch(q->correctOptionIfMade().get(), sizeof(JROptionSet));
-        }
-        if (const Questions *q = ahead(i + 2)) {
-            for (const AnswersOfQuestionsPtr &o : q->Answers()) {
-                if (o)
-                    prefetch(o.get(), sizeof(AnswersOfQuestions));
-            }
-            prefetchSet(q->currentOptionIfMade());
-            prefetchSet(q->correctOptionIfMade());
-        }
+    for (qsizetype i = 0; i < live.size(); ++i) {
         const QuestionsPtr &t = live.at(i);
-        if (!t) {
-            m_frozen[i] = nullptr;
+        if (!t)
             continue;
+        m_places.insert(t.get(), i);
+        for (const QuestionsPtr &child : t->ChildQuestions) {
+            if (child)
+                m_places.insert(child.get(), i);
         }
-        const quint64 state = stateOf(*t);
-        if (!m_frozen.at(i) || m_states.at(i) != state) {
-            m_frozen[i] = freeze(*t);
-            m_states[i] = state;
-        }
+        m_frozen[i] = freeze(*t);
+        m_states[i] = stateOf(*t);
     }
-    return m_frozen;
+    m_pending.count = live.size();
+    for (qsizetype i = 0; i < m_frozen.size(); ++i)
+        m_pending.topics.insert(i, m_frozen.at(i));
+}
+
+void JRTopicSnapshot::mark(const Questions *topicOrSubQuestion)
+{
+    const qsizetype i = m_places.value(topicOrSubQuestion, -1);
+    if (i < 0 || m_isMarked.at(i))
+        return;
+    m_isMarked[i] = true;
+    m_marked.append(i);
+}
+
+JRTopicChanges JRTopicSnapshot::take()
+{
+    JRTopicChanges changes = std::exchange(m_pending, JRTopicChanges{m_live.size(), {}});
+    for (const qsizetype i : std::as_const(m_marked)) {
+        m_isMarked[i] = false;
+        Questions &t = *m_live.at(i);
+        const quint64 state = stateOf(t);
+        if (m_states.at(i) == state)
+            continue;
+        m_frozen[i] = freeze(t);
+        m_states[i] = state;
+        changes.topics.insert(i, m_frozen.at(i));
+    }
+    m_marked.clear();
+    return changes;
 }

@@ -23,6 +23,7 @@
 #include "app/WireAnswering.h"
 #include "exam/core/JRExaminationCacheTool.h"
 #include "exam/core/JRPaperProduct.h"
+#include "exam/core/JRQuestionArchive.h"
 #include "exam/screens/JRPaperHandOver.h"
 #include "ui/views/JRElidedLabel.h"
 #include "ui/views/JRFormField.h"
@@ -113,6 +114,23 @@ qint64 rowSeconds()
 TopicList storedTopics()
 {
     return JRExaminationCacheTool::allTopicsWithProductId(kProduct, kType, QStringLiteral("77"), kUser);
+}
+
+// The topics as the row holds them, not as the cache reads them.
+QByteArray storedBlob()
+{
+    QByteArray blob;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(JRExaminationCacheTool::databasePath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select allTopics from t_examinationCache where PaperId = '77'")) && q.next())
+                blob = q.value(0).toByteArray();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return blob;
 }
 } // namespace
 
@@ -253,10 +271,15 @@ private Q_SLOTS:
 
     JRMainExerciseViewController *openPaper(const PaperMix &mix, const PaperItemPtr &item)
     {
+        return openPaper(jr::test::paper(mix), item);
+    }
+
+    JRMainExerciseViewController *openPaper(const QJsonObject &record, const PaperItemPtr &item)
+    {
         JRPaperHandOver h;
         h.road = JRPaperHandOver::Road::NewRun;
         h.navigation = f.nav;
-        h.paperJson = paperFromJson(jr::test::paper(mix));
+        h.paperJson = paperFromJson(record);
         h.paperItem = item;
         h.productId = kProduct;
         h.productType = kType;
@@ -797,6 +820,78 @@ private Q_SLOTS:
         QCOMPARE(chosen(storedTopics()[0]), QStringLiteral("ABC"));
         const int left = storedSeconds();
         QVERIFY2(left >= 100 && left < 110, qPrintable(QString::number(left)));
+    }
+
+    // Each save stores the paper as the screen holds it, byte for byte, whatever was
+    // touched since the last one: a choice, one taken back, a case's sub-question, and
+    // the options of pages only looked at, which a page numbers as it shows them (the
+    // service numbers them otherwise here).
+    void eachSaveIsThePaperAsTheScreenHoldsIt()
+    {
+        PaperMix mix;
+        mix.single = 6;
+        mix.multi = 4;
+        mix.cases = {3, 2};
+        QJsonObject record = jr::test::paper(mix);
+        for (const char *kinds : {"SingleQuestions", "MultiQuestions", "CaseQuestions"}) {
+            QJsonArray questions = record.value(QLatin1String(kinds)).toArray();
+            for (QJsonValueRef q : questions) {
+                QJsonObject question = q.toObject();
+                const auto renumber = [](QJsonArray options) {
+                    for (QJsonValueRef o : options) {
+                        QJsonObject option = o.toObject();
+                        option["PointId"] = 100 + option.value("PointId").toInt();
+                        o = option;
+                    }
+                    return options;
+                };
+                question["Answers"] = renumber(question.value("Answers").toArray());
+                QJsonArray children = question.value("ChildQuestions").toArray();
+                for (QJsonValueRef c : children) {
+                    QJsonObject child = c.toObject();
+                    child["ChildAnswers"] = renumber(child.value("ChildAnswers").toArray());
+                    c = child;
+                }
+                question["ChildQuestions"] = children;
+                q = question;
+            }
+            record[QLatin1String(kinds)] = questions;
+        }
+        auto *exercise = openPaper(record, paperItem());
+        QVERIFY(exercise);
+        MainTopicView *pager = exercise->topicView();
+        const TopicList topics = exercise->allTopics();
+        QCOMPARE(topics.size(), 12);
+        const auto settled = [pager] { return !pager->isAnimating() && pager->isUserInteractionEnabled(); };
+        const auto storedAsShown = [&] {
+            RunAutosave::flush();
+            return storedBlob() == JRQuestionArchive::topicsBlob(topics);
+        };
+
+        tap(pager->pageAt(0), 0);
+        QVERIFY(storedAsShown());
+        QTRY_VERIFY(settled());
+        // Pages looked at, then an answer elsewhere.
+        pager->setCurrentShowTopic(5);
+        pager->setCurrentShowTopic(8);
+        QCOMPARE(topics.at(8)->Answers().at(2)->PointId, 2);
+        pager->setCurrentShowTopic(2);
+        tap(pager->pageAt(2), 3);
+        QVERIFY(storedAsShown());
+        QTRY_VERIFY(settled());
+        // A multiple choice made and taken back.
+        pager->setCurrentShowTopic(7);
+        tap(pager->pageAt(7), 0);
+        tap(pager->pageAt(7), 2);
+        tap(pager->pageAt(7), 0);
+        QVERIFY(storedAsShown());
+        QCOMPARE(chosen(storedTopics().at(7)), QStringLiteral("C"));
+        // A case's sub-question, on its own inner pager.
+        pager->setCurrentShowTopic(11);
+        QTRY_VERIFY(pager->casePagerAt(1) && pager->casePagerAt(1)->pageAt(0));
+        tap(pager->casePagerAt(1)->pageAt(0), 1);
+        QVERIFY(storedAsShown());
+        QCOMPARE(chosen(storedTopics().at(11)->ChildQuestions.at(0)), QStringLiteral("B"));
     }
 
     // A save pending when the paper is handed in never turns the finished run back.

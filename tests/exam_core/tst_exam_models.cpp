@@ -188,8 +188,9 @@ void TestExamModels::snapshotsStoreAsTheLiveTopics_data()
     QTest::newRow("a stem of the same length") << "stem" << 1;
 }
 
-// A snapshot stores as the live topics do, byte for byte; only the changed topic is
-// copied anew (and archived anew), and later changes of the live topics leave it be.
+// A snapshot stores as the live topics do, byte for byte. Of the topics the screens
+// say they touched, only the changed one is copied anew (and archived anew), and later
+// changes of the live topics leave the copies be.
 void TestExamModels::snapshotsStoreAsTheLiveTopics()
 {
     QFETCH(QString, change);
@@ -201,11 +202,15 @@ void TestExamModels::snapshotsStoreAsTheLiveTopics()
     choose(*topics.at(8)->ChildQuestions.at(1), "B");
 
     JRQuestionArchive::TopicsBlobMaker maker;
-    JRTopicSnapshot snapshot;
-    const QList<QuestionsPtr> first = snapshot.take(topics);
-    QCOMPARE(maker.blob(first), JRQuestionArchive::topicsBlob(topics));
+    JRTopicSnapshot snapshot(topics);
+    JRTopicChanges whole = snapshot.take();
+    QCOMPARE(whole.count, 10);
+    QCOMPARE(whole.topics.size(), 10);
+    maker.update(whole.count, whole.topics);
+    QCOMPARE(maker.blob(), JRQuestionArchive::topicsBlob(topics));
 
     Questions &t = *topics.at(qMax(0, topic));
+    const Questions *touched = &t;
     if (change == QLatin1String("choose")) {
         choose(t, "C");
     } else if (change == QLatin1String("take back")) {
@@ -215,6 +220,7 @@ void TestExamModels::snapshotsStoreAsTheLiveTopics()
         choose(t, "A");
     } else if (change == QLatin1String("case")) {
         choose(*t.ChildQuestions.at(2), "A");
+        touched = t.ChildQuestions.at(2).get(); // the case's own pager names its sub-question
     } else if (change == QLatin1String("point")) {
         t.Answers().at(3)->PointId = 3;
     } else if (change == QLatin1String("analysis")) {
@@ -231,19 +237,32 @@ void TestExamModels::snapshotsStoreAsTheLiveTopics()
         t.Main = stem;
     }
     const QByteArray expected = JRQuestionArchive::topicsBlob(topics);
-    const QList<QuestionsPtr> second = snapshot.take(topics);
-    QCOMPARE(second.size(), topics.size());
-    for (int i = 0; i < topics.size(); ++i)
-        QVERIFY2((second.at(i) == first.at(i)) == (i != topic), qPrintable(QString::number(i)));
-    const QByteArray stored = maker.blob(second);
+    // Touched twice, and a page that only showed its topic, and a question of another run.
+    snapshot.mark(touched);
+    snapshot.mark(touched);
+    snapshot.mark(topics.at(topic == 5 ? 6 : 5).get());
+    const QuestionsPtr stranger = JRTopicSnapshot::freeze(*topics.at(2));
+    snapshot.mark(stranger.get());
+    const JRTopicChanges changed = snapshot.take();
+    QCOMPARE(changed.count, 10);
+    QCOMPARE(changed.topics.keys(), topic < 0 ? QList<qsizetype>() : QList<qsizetype>{topic});
+    if (topic >= 0)
+        QVERIFY(changed.topics.value(topic) != whole.topics.value(topic));
+    maker.update(changed.count, changed.topics);
+    const QByteArray stored = maker.blob();
     QCOMPARE(stored.size(), expected.size());
     QVERIFY(stored == expected);
+    // Nothing touched since: nothing to archive again.
+    QVERIFY(snapshot.take().topics.isEmpty());
 
-    // The snapshot is frozen: what the user does next does not reach it.
+    // The copies are frozen: what the user does next does not reach them.
+    whole.add(changed);
     choose(*topics.at(3), "A");
     choose(*topics.at(9)->ChildQuestions.at(0), "D");
     topics.at(2)->Main = QStringLiteral("另一个题干");
-    QVERIFY(JRQuestionArchive::TopicsBlobMaker().blob(second) == expected);
+    JRQuestionArchive::TopicsBlobMaker again;
+    again.update(whole.count, whole.topics);
+    QVERIFY(again.blob() == expected);
     QVERIFY(JRQuestionArchive::topicsBlob(topics) != expected);
 }
 
