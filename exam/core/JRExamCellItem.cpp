@@ -60,7 +60,7 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
     };
 
     notice.clear();
-    const QString named = QStringLiteral("《%1》").arg(paper->PaperName);
+    const QString named = QStringLiteral("“%1”").arg(paper->PaperName);
     if (cachedRun && cachedState == QLatin1String("0")) {
         color = answeredColor();
         if (serverLater && remove()) {

@@ -77,7 +77,7 @@ JRExamController::JRExamController(QWidget *parent) : JRTabRootController(parent
         alert->show();
     });
     JRExaminationCacheTool::setRunNotice([](JRExaminationCacheTool::RunNotice what, const QString &paperId) {
-        const QString paper = QStringLiteral("《%1》").arg(paperNameOf(paperId));
+        const QString paper = QStringLiteral("“%1”").arg(paperNameOf(paperId));
         const QString text = what == JRExaminationCacheTool::RunNotice::SetAside
                                  ? paper + QStringLiteral("的答题记录已损坏，无法读取，已按未答处理。")
                                  : paper + QStringLiteral("的答题未能保存到本机，请稍后重试。");

@@ -952,7 +952,7 @@ void TestExamCache::aLaterRunNeverOvertakesAnEarlierOne()
         const auto row = shownRow(paperItem(paper, QStringLiteral("1"), lastRunOnServer(*m_server, paper, "submitted")));
         QCOMPARE(row->socre, QStringLiteral("已答"));
         QCOMPARE(int(row->lastAction), int(JRExamCellItem::Action::Upload));
-        QCOMPARE(row->notice, QStringLiteral("《试卷%1》较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交").arg(paper));
+        QCOMPARE(row->notice, QStringLiteral("“试卷%1”较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交").arg(paper));
     } else {
         QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
     }

@@ -581,7 +581,7 @@ void TestExamTab::craftedCacheRowDoesNotStopTheTab()
     // The user is told which paper's answers could not be read.
     QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
     jr::AlertView *alert = jr::AlertView::visibleAlerts().first();
-    QCOMPARE(alert->message(), QStringLiteral("《%1》的答题记录已损坏，无法读取，已按未答处理。").arg(paper->PaperName));
+    QCOMPARE(alert->message(), QStringLiteral("“%1”的答题记录已损坏，无法读取，已按未答处理。").arg(paper->PaperName));
     alert->clickButtonAtIndex(0);
     QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
     clickRow(m_tab->examTableView(), 9);
