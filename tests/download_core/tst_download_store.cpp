@@ -3,6 +3,7 @@
 #include "account/core/JRCenterInfo.h"
 #include "download/core/JRDownloadStores.h"
 
+#include "tests/support/PlantedDatabase.h"
 #include "tests/support/TestIsolation.h"
 
 #include <QDir>
@@ -70,22 +71,6 @@ int courseRows(const QString &courseId)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("probe"));
     return n;
-}
-
-// A database file made by the test with the given statements.
-void plantDatabase(const QString &path, const QStringList &statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plant"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        for (const QString &sql : statements) {
-            QSqlQuery q(db);
-            QVERIFY2(q.exec(sql), qPrintable(sql));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("plant"));
 }
 
 void touchFile(const QString &path, qint64 size)
@@ -509,7 +494,7 @@ private Q_SLOTS:
         } else if (planted == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
         } else if (planted == QLatin1String("schema")) {
-            plantDatabase(path, schema);
+            jr::test::plantDatabase(path, schema);
         } else {
             QVERIFY(QFile::link(victim, path));
         }
@@ -572,7 +557,7 @@ private Q_SLOTS:
         const auto forget = qScopeGuard([] { jrSetDownloadRecordWriteFailedNotice(nullptr); });
         jrCloseDownloadDatabase();
         JRDownloadPaths::ensureDownloadsDirectory();
-        plantDatabase(jrDownloadDatabasePath(),
+        jr::test::plantDatabase(jrDownloadDatabasePath(),
                       {QStringLiteral("create table t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
                                       "courseId text, courseBoxId text, userId text)"),
                        QStringLiteral("create trigger refuse before insert on t_courseIDAndCourseBoxID "

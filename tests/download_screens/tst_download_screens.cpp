@@ -19,6 +19,7 @@
 
 #include "server/DownloadMedia.h"
 #include "tests/download_screens/DownloadRecords.h"
+#include "tests/support/PlantedDatabase.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
@@ -32,8 +33,6 @@
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,17 +113,7 @@ bool isMediaFile(const QString &path, const QString &videoId, qint64 size)
 void plantDatabase(const QStringList &statements)
 {
     JRDownloadPaths::ensureDownloadsDirectory();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plant"));
-        db.setDatabaseName(jrDownloadDatabasePath());
-        QVERIFY(db.open());
-        for (const QString &sql : statements) {
-            QSqlQuery q(db);
-            QVERIFY2(q.exec(sql), qPrintable(sql));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("plant"));
+    jr::test::plantDatabase(jrDownloadDatabasePath(), statements);
     jrCloseDownloadDatabase();
 }
 
