@@ -14,6 +14,7 @@ using jr::news::displayText;
 using jr::news::errorText;
 using jr::news::failure;
 using jr::news::failureReason;
+using jr::news::ignored;
 using jr::news::isIgnored;
 using jr::news::isNetworkPartMissing;
 using jr::news::isSuccess;

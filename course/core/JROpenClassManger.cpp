@@ -41,11 +41,21 @@ void JROpenClassManger::getPublicCourseListWithCategoryItem(const JROpenClassCou
             completeBlock(failure(QStringLiteral("")));
         return;
     }
-    if (page <= 1)
+    if (page <= 1) {
         item->setTime(QStringLiteral(""));
+        item->startList();
+    }
+    const quint64 start = item->listStarts();
     AFWebServiceClient::sharedClient()->getPublicCourseListWithSubjectId(
         item->SubjectId(), QString::number(page), QString::number(pageSize), item->time(),
-        [item, page, completeBlock](const jr::WebServiceResult &result) {
+        [item, page, start, completeBlock](const jr::WebServiceResult &result) {
+            // The list started over since (a pull): this page would land among the new
+            // rows, or in place of them.
+            if (start != item->listStarts()) {
+                if (completeBlock)
+                    completeBlock(ignored());
+                return;
+            }
             if (auto fail = failureOf(result)) {
                 if (completeBlock)
                     completeBlock(*fail);

@@ -21,7 +21,9 @@ public:
     void getPublicCategoryListWithcompleteBlock(jr::course::Completion completeBlock);
 
     // One page of a category's classes into the category. Page 0 or 1 restarts the
-    // stamp and, on success, replaces the held classes. No end-of-list rule.
+    // stamp and, on success, replaces the held classes; a request of the category
+    // still on its way then changes nothing and its completion gets an ignored
+    // result. No end-of-list rule.
     void getPublicCourseListWithCategoryItem(const JROpenClassCourseItemPtr &item, quint32 page, quint32 pageSize,
                                              jr::course::Completion completeBlock);
 

@@ -68,6 +68,9 @@ public:
     // Appends one class per record, in order, under the given subject.
     void addOpenClassCoursesWithSubjectId(const QString &subjectId, const QVariantList &courseInfo);
     void clearPreData();
+    // Counts the loads of page 1: a page asked for before the latest is stale.
+    quint64 listStarts() const { return m_listStarts; }
+    void startList() { ++m_listStarts; }
 
     QVariantMap encodeWithCoder() const;
     static std::shared_ptr<JROpenClassCourseItem> initWithCoder(const QVariantMap &archive);
@@ -81,6 +84,7 @@ private:
     quint32 m_InfoCount = 0;
     QString m_time;
     bool m_isSelected = false;
+    quint64 m_listStarts = 0;
 };
 using JROpenClassCourseItemPtr = std::shared_ptr<JROpenClassCourseItem>;
 

@@ -92,6 +92,7 @@ QVariant JROpenClassListModel::data(const QModelIndex &index, int role) const
 JROpenClassCell::JROpenClassCell(QAbstractItemView *view)
     : QStyledItemDelegate(view), m_view(view), m_pictures(400)
 {
+    jr::ImageLoader::shared()->repaintWhenFailuresForgotten(view);
 }
 
 namespace {
@@ -125,11 +126,12 @@ QSize JROpenClassCell::sizeHint(const QStyleOptionViewItem &option, const QModel
 
 QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr) const
 {
-    if (!url.isValid() || url.isEmpty() || m_failed.contains(url))
+    if (!url.isValid() || url.isEmpty())
         return {};
     if (QPixmap *hit = m_pictures.object(url))
         return *hit;
-    if (m_pending.contains(url))
+    // A picture that failed is asked again once the loader lets it go (failuresForgotten).
+    if (m_pending.contains(url) || jr::ImageLoader::shared()->hasFailed(url))
         return {};
     m_pending.insert(url);
     ++m_requests;
@@ -138,10 +140,8 @@ QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr) 
         if (!self)
             return;
         self->m_pending.remove(loaded);
-        if (image.isNull()) {
-            self->m_failed.insert(loaded);
+        if (image.isNull())
             return;
-        }
         self->m_pictures.insert(loaded, new QPixmap(jr::fittedPixmap(image, size, dpr, Qt::KeepAspectRatioByExpanding)));
         jr::RefreshableListView::updateRowsInView(self->m_view, [&loaded](const QModelIndex &index) {
             auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
@@ -405,7 +405,8 @@ void JROpenClassMenuController::load(bool refresh)
     const JROpenClassCourseItemPtr item = m_courseItem;
     m_openClassManger->getPublicCourseListWithCategoryItem(
         item, m_currentPage, kPageSize, [self, item](const jr::course::Result &result) {
-            if (!self)
+            // A pull made since owns the list, its spinners and the page number.
+            if (!self || jr::course::isIgnored(result))
                 return;
             self->m_loading = false;
             self->m_openClassList->stopAnimating();

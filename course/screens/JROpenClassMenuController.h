@@ -60,7 +60,7 @@ private:
     QPixmap picture(const QUrl &url, const QSize &size, qreal dpr) const;
     QPointer<QAbstractItemView> m_view;
     mutable QCache<QUrl, QPixmap> m_pictures;
-    mutable QSet<QUrl> m_pending, m_failed;
+    mutable QSet<QUrl> m_pending;
     mutable int m_requests = 0;
 };
 

@@ -165,6 +165,7 @@ JRConsultingCell::JRConsultingCell(QAbstractItemView *view) : QStyledItemDelegat
     if (!placeholder.isNull())
         m_placeholder = aspectFill(placeholder, QSize(79, 59), 2.0);
     m_hitIcon = jr::news::newsPixmap(QStringLiteral("pingluncount_a"), QSize(10, 7));
+    jr::ImageLoader::shared()->repaintWhenFailuresForgotten(view);
 }
 
 QFont JRConsultingCell::titleFont() { return jr::appFont(15); }
@@ -195,11 +196,12 @@ QSize JRConsultingCell::sizeHint(const QStyleOptionViewItem &option, const QMode
 
 QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
 {
-    if (!url.isValid() || m_failed.contains(url))
+    if (!url.isValid())
         return {};
     if (QPixmap *cached = m_thumbs.object(url))
         return *cached;
-    if (m_pending.contains(url))
+    // A picture that failed is asked again once the loader lets it go (failuresForgotten).
+    if (m_pending.contains(url) || jr::ImageLoader::shared()->hasFailed(url))
         return {};
     m_pending.insert(url);
     ++m_requests;
@@ -207,13 +209,8 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
     auto *self = const_cast<JRConsultingCell *>(this);
     jr::ImageLoader::shared()->loadImage(url, self, [self, view, size](const QImage &image, const QUrl &loaded) {
         self->m_pending.remove(loaded);
-        if (image.isNull()) {
-            // Tried again once many others failed, rather than remembered for every row.
-            if (self->m_failed.size() >= 512)
-                self->m_failed.clear();
-            self->m_failed.insert(loaded);
+        if (image.isNull())
             return;
-        }
         // At the screen's density: twice it held four times the pixels on a plain screen.
         auto *thumb = new QPixmap(aspectFill(image, size, view ? view->devicePixelRatioF() : 2.0));
         const qint64 bytes = qint64(thumb->width()) * thumb->height() * qMax(1, thumb->depth() / 8);

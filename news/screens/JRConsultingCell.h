@@ -81,7 +81,7 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    // How many thumbnails were asked for so far (each URL once).
+    // How many thumbnails were asked for so far (a URL again only once its failure is let go).
     int thumbnailRequests() const { return m_requests; }
 
 private:
@@ -92,7 +92,6 @@ private:
     QPixmap m_hitIcon;
     mutable QCache<QUrl, QPixmap> m_thumbs;
     mutable QSet<QUrl> m_pending;
-    mutable QSet<QUrl> m_failed;
     mutable int m_requests = 0;
 };
 

@@ -282,24 +282,24 @@ JRConsultingCommentDelegate::JRConsultingCommentDelegate(QAbstractItemView *view
 {
     m_avatars.setMaxCost(300);
     m_placeholder = JRConsultingCommentCell::roundAvatar(placeholderAvatar());
+    jr::ImageLoader::shared()->repaintWhenFailuresForgotten(view);
 }
 
 QPixmap JRConsultingCommentDelegate::avatar(const QUrl &url) const
 {
-    if (!url.isValid() || url.isEmpty() || m_failed.contains(url))
+    if (!url.isValid() || url.isEmpty())
         return m_placeholder;
     if (QPixmap *cached = m_avatars.object(url))
         return *cached;
-    if (!m_pending.contains(url)) {
+    // A picture that failed is asked again once the loader lets it go (failuresForgotten).
+    if (!m_pending.contains(url) && !jr::ImageLoader::shared()->hasFailed(url)) {
         m_pending.insert(url);
         auto *self = const_cast<JRConsultingCommentDelegate *>(this);
         QPointer<QAbstractItemView> view = m_view;
         jr::ImageLoader::shared()->loadImage(url, self, [self, view](const QImage &image, const QUrl &loaded) {
             self->m_pending.remove(loaded);
-            if (image.isNull()) {
-                self->m_failed.insert(loaded);
+            if (image.isNull())
                 return;
-            }
             self->m_avatars.insert(loaded, new QPixmap(JRConsultingCommentCell::roundAvatar(image)));
             if (view)
                 view->viewport()->update();

@@ -98,5 +98,4 @@ private:
     QPixmap m_placeholder;
     mutable QCache<QUrl, QPixmap> m_avatars;
     mutable QSet<QUrl> m_pending;
-    mutable QSet<QUrl> m_failed;
 };

@@ -3,11 +3,13 @@
 #include "platform/core/Dispatch.h"
 #include "platform/core/FirstFrame.h"
 #include "platform/core/NetworkAccess.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/widgets/ImageDecode.h"
 #include "platform/widgets/ImageNamed.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace jr {
 
@@ -30,6 +33,9 @@ constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
 // Failures remembered at most: a list of thousands of dead pictures forgets them
 // rather than grow without bound.
 constexpr qsizetype kMaxFailuresKept = 1024;
+// Failures whose time is up within this much of each other are let go together: a
+// screen of pictures that failed at once comes back in one repaint.
+constexpr qint64 kExpirySlackMs = 250;
 const char *const kUrlProperty = "_jr_imageUrl";
 
 // Pictures decode on two threads of their own. On the shared pool a screen of
@@ -84,6 +90,16 @@ ImageLoader::ImageLoader(QObject *parent)
     : QObject(parent)
 {
     m_memory.setMaxCost(kMemoryCacheBytes);
+    m_expiry = new QTimer(this);
+    m_expiry->setSingleShot(true);
+    m_expiry->setTimerType(Qt::CoarseTimer);
+    connect(m_expiry, &QTimer::timeout, this, &ImageLoader::expireFailures);
+    NotificationCenter::defaultCenter().addObserver(this, kReachabilityChangedNotification, [this](const Notification &note) {
+        // The network watcher's posts carry what it found; a bare post tells nothing.
+        const auto it = note.userInfo.constFind(QStringLiteral("reachable"));
+        if (it != note.userInfo.cend())
+            networkChanged(it->toBool());
+    });
 }
 
 QString ImageLoader::diskCacheDirectory() const
@@ -114,6 +130,7 @@ void ImageLoader::clearMemoryCache()
 {
     m_memory.clear();
     m_failedUntil.clear();
+    m_expiry->stop();
 }
 
 void ImageLoader::releaseFromMemory(const QUrl &url)
@@ -135,6 +152,7 @@ QImage ImageLoader::memoryImage(const QUrl &url)
 
 void ImageLoader::loadImage(const QUrl &url, QObject *context, Completion done)
 {
+    m_kept.remove(context); // what it asked for before is not wanted any more
     const QImage cached = memoryImage(url);
     if (!cached.isNull()) {
         if (done)
@@ -154,6 +172,7 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
         return;
     }
     if (failedRecently(url)) {
+        keepForRetry(context, url, done);
         // Told later, as a download's failure would be.
         QMetaObject::invokeMethod(this, [context = QPointer<QObject>(context), hadContext = context != nullptr,
                                          done = std::move(done), url] {
@@ -259,15 +278,93 @@ void ImageLoader::rememberFailure(const QUrl &url)
             m_failedUntil.clear();
     }
     m_failedUntil.insert(url, QDeadlineTimer(m_failureMemoryMs));
+    if (!m_expiry->isActive() || m_expiry->remainingTime() > m_failureMemoryMs)
+        m_expiry->start(m_failureMemoryMs);
+}
+
+void ImageLoader::expireFailures()
+{
+    const qsizetype before = m_failedUntil.size();
+    m_failedUntil.removeIf([](const auto &entry) { return entry.value().remainingTime() <= kExpirySlackMs; });
+    if (m_failedUntil.size() != before)
+        askAgain();
+    armExpiry();
+}
+
+void ImageLoader::armExpiry()
+{
+    qint64 next = -1;
+    for (const QDeadlineTimer &until : std::as_const(m_failedUntil))
+        next = next < 0 ? until.remainingTime() : qMin(next, until.remainingTime());
+    if (next < 0)
+        m_expiry->stop();
+    else
+        m_expiry->start(int(qMin<qint64>(next, INT_MAX)));
+}
+
+void ImageLoader::forgetFailures()
+{
+    if (m_failedUntil.isEmpty() && m_kept.isEmpty())
+        return;
+    m_failedUntil.clear();
+    m_expiry->stop();
+    askAgain();
+}
+
+void ImageLoader::repaintWhenFailuresForgotten(QAbstractItemView *view)
+{
+    if (view)
+        connect(this, &ImageLoader::failuresForgotten, view, [view] { view->viewport()->update(); });
+}
+
+void ImageLoader::networkChanged(bool reachable)
+{
+    // Only a network that comes back: the watcher repeats its news on every check.
+    const bool back = reachable && m_reachable != true;
+    m_reachable = reachable;
+    if (back)
+        forgetFailures();
+}
+
+void ImageLoader::keepForRetry(QObject *context, const QUrl &url, const Completion &done)
+{
+    if (!context)
+        return;
+    if (m_kept.size() >= kMaxFailuresKept)
+        m_kept.removeIf([](const auto &entry) { return entry.value().context.isNull(); });
+    m_kept.insert(context, Kept{context, url, done});
+}
+
+// Whoever still waits for a picture no longer remembered as failed asks for it again;
+// lists are told to paint, so that their rows in view ask too.
+void ImageLoader::askAgain()
+{
+    QList<Kept> again;
+    for (auto it = m_kept.begin(); it != m_kept.end();) {
+        if (it->context && failedRecently(it->url)) {
+            ++it;
+            continue;
+        }
+        if (it->context)
+            again.append(*it);
+        it = m_kept.erase(it);
+    }
+    Q_EMIT failuresForgotten();
+    for (const Kept &kept : std::as_const(again))
+        if (kept.context)
+            loadImage(kept.url, kept.context, kept.done);
 }
 
 void ImageLoader::deliver(const QUrl &url, const QImage &image)
 {
-    if (!image.isNull())
-        m_memory.insert(url, new QImage(image), costOf(image));
-    else
-        rememberFailure(url);
     const QList<Waiter> waiters = m_inFlight.take(url);
+    if (!image.isNull()) {
+        m_memory.insert(url, new QImage(image), costOf(image));
+    } else {
+        rememberFailure(url);
+        for (const Waiter &w : waiters)
+            keepForRetry(w.context, url, w.done);
+    }
     Q_EMIT imageLoaded(url, !image.isNull());
     for (const Waiter &w : waiters) {
         if (w.context.isNull() && w.hadContext)
@@ -281,6 +378,7 @@ void ImageLoader::setImageWithUrl(QLabel *label, const QUrl &url, const QString 
 {
     if (!label)
         return;
+    m_kept.remove(label);
     label->setProperty(kUrlProperty, url);
     const QImage cached = memoryImage(url);
     if (!cached.isNull()) {
@@ -302,6 +400,7 @@ void ImageLoader::setImageWithUrl(QAbstractButton *button, const QUrl &url, cons
 {
     if (!button)
         return;
+    m_kept.remove(button);
     button->setProperty(kUrlProperty, url);
     auto apply = [](QAbstractButton *b, const QImage &image) {
         b->setIcon(QIcon(QPixmap::fromImage(image)));

@@ -9,9 +9,12 @@
 #include <QPointer>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QLabel;
+class QTimer;
 
 namespace jr {
 
@@ -22,7 +25,10 @@ class HttpReply;
 // (through jr::NetworkAccess, on the pictures' own connections). The placeholder
 // (an image name) shows until the image arrives; a failed download keeps it, and so
 // does a picture that stops coming (transfer time-out) or never ends (deadline). A
-// failure is remembered for a while (setFailureMemoryMs).
+// failure is remembered for a while (setFailureMemoryMs), and forgotten at once when
+// the network comes back or a list is pulled (forgetFailures). Whoever asked with a
+// context that still lives is then asked for again, its completion called once more
+// should the picture come; lists repaint on failuresForgotten() and their rows ask.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +40,9 @@ public:
     void setImageWithUrl(QAbstractButton *button, const QUrl &url, const QString &placeholderName = {});
     // The image (null on failure) reaches `done` unless `context` died; from the
     // memory cache it arrives synchronously, else later (decoded off the UI thread).
+    // After a failure the context's picture is asked again when the failure is
+    // forgotten, until the context asks for another or dies: `done` may then get the
+    // picture after it was told of the failure.
     void loadImage(const QUrl &url, QObject *context, Completion done);
 
     QImage cachedImage(const QUrl &url); // memory, then disk (decoded here); no network
@@ -56,9 +65,21 @@ public:
     // Default 60 s; clearMemoryCache() forgets the failures too.
     void setFailureMemoryMs(int ms) { m_failureMemoryMs = ms; }
     int failureMemoryMs() const { return m_failureMemoryMs; }
+    // Whether the picture failed and is still remembered: a list shows its placeholder
+    // and asks nothing.
+    bool hasFailed(const QUrl &url) { return failedRecently(url); }
+    // Every failure is forgotten now (a pull; the network back): the pictures are asked
+    // for again.
+    void forgetFailures();
+    // The view paints again whenever failed pictures may be asked for again, so that
+    // its rows in view ask.
+    void repaintWhenFailuresForgotten(QAbstractItemView *view);
 
 Q_SIGNALS:
     void imageLoaded(const QUrl &url, bool ok);
+    // Failed pictures may be asked for again: their time is up, the network came back
+    // or a list was pulled. Lists repaint, and the rows in view ask again.
+    void failuresForgotten();
 
 private:
     explicit ImageLoader(QObject *parent);
@@ -70,6 +91,11 @@ private:
     QImage memoryImage(const QUrl &url);
     bool failedRecently(const QUrl &url);
     void rememberFailure(const QUrl &url);
+    void expireFailures();
+    void armExpiry();
+    void askAgain();
+    void keepForRetry(QObject *context, const QUrl &url, const Completion &done);
+    void networkChanged(bool reachable);
 
     struct Waiter {
         QPointer<QObject> context;
@@ -79,6 +105,15 @@ private:
     QCache<QUrl, QImage> m_memory;
     QHash<QUrl, QList<Waiter>> m_inFlight;
     QHash<QUrl, QDeadlineTimer> m_failedUntil;
+    QTimer *m_expiry = nullptr;
+    // The failed picture each context asked for last, asked again once forgotten.
+    struct Kept {
+        QPointer<QObject> context;
+        QUrl url;
+        Completion done;
+    };
+    QHash<const QObject *, Kept> m_kept;
+    std::optional<bool> m_reachable; // as the last network news said
     int m_downloadsStarted = 0;
     int m_transferTimeoutMs = 15000;
     int m_deadlineMs = 60000;

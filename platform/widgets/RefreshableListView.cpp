@@ -1,5 +1,7 @@
 #include "platform/widgets/RefreshableListView.h"
 
+#include "platform/widgets/ImageLoader.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -247,6 +249,8 @@ void RefreshableListView::releasePull()
         setPullState(Loading);
         m_pullAnimation->setEndValue(qreal(kHeaderHeight));
         m_pullAnimation->start();
+        // A pull asks for the pictures that failed as well as for the rows.
+        ImageLoader::shared()->forgetFailures();
         if (m_pullHandler)
             m_pullHandler();
     } else {

@@ -22,7 +22,8 @@ class RefreshIndicator;
 // rows keep a readable width (kReadableWidth) in a column centred in the list,
 // the sides showing the list's background; setReadableWidth(0) lets them stretch.
 // Pulling down past the top by kPullThreshold (wheel or mouse drag) and letting go
-// runs the refresh handler; reaching the bottom runs the infinite-scrolling handler.
+// runs the refresh handler (and has the pictures that failed asked for again);
+// reaching the bottom runs the infinite-scrolling handler.
 // Each stays Loading until stopAnimating().
 class RefreshableListView : public QListView {
     Q_OBJECT

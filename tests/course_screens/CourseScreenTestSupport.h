@@ -12,16 +12,19 @@
 
 namespace coursetest {
 
-// Turns the mouse wheel down over the middle of a list, notch by notch.
-inline void wheelDown(QWidget *viewport, int notches)
+// Turns the mouse wheel over the middle of a list, notch by notch: down, or up (at the
+// top of a list that is a pull).
+inline void wheelBy(QWidget *viewport, int notches, int step)
 {
     const QPointF pos(viewport->width() / 2.0, viewport->height() / 2.0);
     for (int i = 0; i < notches; ++i) {
-        QWheelEvent e(pos, viewport->mapToGlobal(pos), QPoint(0, -120), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        QWheelEvent e(pos, viewport->mapToGlobal(pos), QPoint(0, step), QPoint(0, step), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &e);
     }
 }
+inline void wheelDown(QWidget *viewport, int notches) { wheelBy(viewport, notches, -120); }
+inline void wheelUp(QWidget *viewport, int notches) { wheelBy(viewport, notches, 120); }
 
 // The app's shape around one tab screen: an outer stack (bar hidden) over a tab bar of
 // two stacks, the screen at the root of tab 0 and a plain screen at the root of tab 1.

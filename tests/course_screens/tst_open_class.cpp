@@ -462,6 +462,99 @@ private Q_SLOTS:
         QVERIFY(!stage.tabStack->isNavigationBarHidden());
     }
 
+    // The classes' pictures fail at first (404), then the server has them again. A
+    // pull, the network coming back, or the failures' time running out (shortened here
+    // from its minute) brings them into the rows, with no restart.
+    void failedPicturesComeBack_data() { addComebackRows(); }
+    void failedPicturesComeBack()
+    {
+        QFETCH(QString, when);
+        QVERIFY(m_server->clearFaults());
+        jr::test::HoldingRelay relay(m_server->port(), "/images/", jr::test::HoldingRelay::Taken::NotFound);
+        const PicturesThrough through(*m_server, relay, when);
+        jr::ImageLoader *pictures = jr::ImageLoader::shared();
+        QSignalSpy loaded(pictures, &jr::ImageLoader::imageLoaded);
+
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        JROpenClassMenuController *list = tab->menuController();
+        const QModelIndex first = list->listModel()->index(0, 0);
+        const QUrl picture(list->listModel()->itemAtRow(0)->ImageUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(pictureFailed(loaded, picture), 15000);
+        const QColor served = servedColour(*m_server, picture);
+        const auto shown = [&] {
+            // The picture is the card's left 145 x 95, the card 8.5 in from the row's left.
+            const QRect row = list->openClassList()->visualRect(first);
+            return sameColour(paintedColour(list->openClassList()->viewport(), row.topLeft() + QPoint(8 + 72, 47)), served);
+        };
+        QVERIFY(!shown());
+
+        relay.setHeldPrefix({});
+        if (when == QLatin1String("pull")) {
+            list->openClassList()->scrollToTop();
+            coursetest::wheelUp(list->openClassList()->viewport(), 4);
+            QTRY_COMPARE_WITH_TIMEOUT(list->openClassList()->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);
+        } else if (when == QLatin1String("network")) {
+            networkGoesAndComesBack();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 15000);
+    }
+
+    // The reader reaches the end of a category of many classes (page 2 is asked, its
+    // reply slow) and pulls meanwhile; page 2 lands between the pull and its page 1.
+    // The list starts over: the late page adds nothing and leaves the page number, the
+    // next end asks page 2, and paging to the end shows every class once, in order.
+    void pullWhileALaterPageLoads()
+    {
+        QVERIFY(m_server->clearFaults());
+        QVERIFY(m_server->addOpenClasses(40, 6));
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        tab->categoryCurrentRow(5);
+        JROpenClassMenuController *list = tab->menuController();
+        QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), 10, 15000);
+        QTRY_COMPARE(list->openClassList()->pullToRefreshState(), jr::RefreshableListView::Stopped);
+        const int total = int(list->courseItem()->InfoCount());
+        QVERIFY2(total >= 50, qPrintable(QString::number(total)));
+        const auto pageAsked = [this]() -> QString {
+            const auto asked = m_server->lastRequest(QStringLiteral("GetPublicCourseList"));
+            return queryValue(asked, QStringLiteral("subjectId")) + u'/' + queryValue(asked, QStringLiteral("page"));
+        };
+        const QString subject = queryValue(m_server->lastRequest(QStringLiteral("GetPublicCourseList")), QStringLiteral("subjectId"));
+
+        // Page 2 waits 1.5 s at the server; once it is there, the pull's page 1 waits 3 s.
+        QVERIFY(m_server->setFault(QStringLiteral("GetPublicCourseList"), TestServer::FaultDelay, 1500));
+        QWidget *viewport = list->openClassList()->viewport();
+        wheelDown(viewport, 30);
+        QTRY_COMPARE_WITH_TIMEOUT(pageAsked(), subject + QStringLiteral("/2"), 15000);
+        QVERIFY(m_server->setFault(QStringLiteral("GetPublicCourseList"), TestServer::FaultDelay, 3000));
+        list->openClassList()->scrollToTop();
+        coursetest::wheelUp(viewport, 4);
+        QTRY_COMPARE_WITH_TIMEOUT(pageAsked(), subject + QStringLiteral("/1"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->openClassList()->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->openClassList()->infiniteScrollingState(), jr::RefreshableListView::Stopped, 15000);
+        QCOMPARE(list->listModel()->rowCount(), 10);
+        QCOMPARE(list->currentPage(), 2u);
+        QVERIFY(m_server->clearFaults());
+
+        // Paged to the end: page 2 first, then every page after it.
+        for (int page = 2; list->listModel()->rowCount() < total && page <= 10; ++page) {
+            list->openClassList()->scrollToBottom();
+            wheelDown(viewport, 3);
+            QTRY_COMPARE_WITH_TIMEOUT(pageAsked(), subject + u'/' + QString::number(page), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), qMin(total, page * 10), 15000);
+        }
+        QCOMPARE(list->listModel()->rowCount(), total);
+        QStringList ids;
+        for (int row = 0; row < total; ++row)
+            ids << list->listModel()->itemAtRow(row)->CourseId();
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), total);
+    }
+
     // Under the no-network cover, the categories load by themselves once the network is back.
     void coverGoesWhenTheNetworkReturns()
     {

@@ -12,14 +12,18 @@
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRUINavigationBar.h"
 
+#include "platform/widgets/ImageLoader.h"
+#include "tests/support/HoldingRelay.h"
 #include "tests/support/TestServer.h"
 
 #include <QContextMenuEvent>
+#include <QSignalSpy>
 #include <QFile>
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace newstest {
@@ -95,6 +99,79 @@ inline std::unique_ptr<TestServer> startServer()
     // Loopback is all these tests need, whatever the machine's interfaces say.
     JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
     return server;
+}
+
+// The ways a failed picture comes back: a pull, the network back, and its failure's
+// time running out (shortened from its minute).
+inline void addComebackRows(bool timeUp = true)
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("a pull") << "pull";
+    QTest::newRow("the network back") << "network";
+    if (timeUp)
+        QTest::newRow("the time up") << "time";
+}
+
+// The web services and their pictures through `relay` while this lives, no picture
+// held from before, and failures kept half a second when `when` is "time", else far
+// longer than a test (so that only the pull or the network can bring them back).
+struct PicturesThrough {
+    TestServer &server;
+    int memory;
+    PicturesThrough(TestServer &standIn, jr::test::HoldingRelay &relay, const QString &when)
+        : server(standIn), memory(jr::ImageLoader::shared()->failureMemoryMs())
+    {
+        QVERIFY(relay.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        jr::ImageLoader *pictures = jr::ImageLoader::shared();
+        pictures->clearMemoryCache();
+        pictures->clearDiskCache();
+        pictures->setFailureMemoryMs(when == QLatin1String("time") ? 500 : 3600 * 1000);
+    }
+    ~PicturesThrough()
+    {
+        jr::ImageLoader::shared()->setFailureMemoryMs(memory);
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(server.baseUrl()));
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+    }
+};
+
+// Pictures: the stand-in's are of one colour (and a band at the bottom). The colour at
+// the middle of the one served at `url`, asked for directly.
+inline QColor servedColour(TestServer &server, const QUrl &url)
+{
+    const QImage image = QImage::fromData(server.get(url.path()).body);
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// The colour painted now at `point` of the widget.
+inline QColor paintedColour(QWidget *widget, const QPoint &point)
+{
+    return widget->grab(QRect(point, QSize(1, 1))).toImage().pixelColor(0, 0);
+}
+
+// Equal but for what scaling a picture may round.
+inline bool sameColour(const QColor &a, const QColor &b)
+{
+    return a.isValid() && b.isValid() && qAbs(a.red() - b.red()) <= 4 && qAbs(a.green() - b.green()) <= 4
+        && qAbs(a.blue() - b.blue()) <= 4;
+}
+
+// Whether the spy (on ImageLoader::imageLoaded) saw the picture at `url` fail.
+inline bool pictureFailed(const QSignalSpy &loaded, const QUrl &url)
+{
+    return std::any_of(loaded.cbegin(), loaded.cend(), [&url](const QList<QVariant> &args) {
+        return args.at(0).toUrl() == url && !args.at(1).toBool();
+    });
+}
+
+// The network goes and comes back, as the network watcher tells it.
+inline void networkGoesAndComesBack()
+{
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+    JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+    JRReachabilityManger::sharedInstance()->checkNetworkStatus();
 }
 
 } // namespace newstest

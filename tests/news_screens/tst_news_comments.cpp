@@ -265,6 +265,58 @@ private Q_SLOTS:
         QVERIFY(s.comments->tableView()->showsInfiniteScrolling());
     }
 
+    // The commenters' avatars fail at first (404), then the server has them again: a
+    // pull or the network coming back brings them into the rows, with no restart.
+    void failedAvatarsComeBack_data() { addComebackRows(false); }
+    void failedAvatarsComeBack()
+    {
+        QFETCH(QString, when);
+        // An article the stand-in came with comments on: the others' tests need those without.
+        ConsultingItemPtr item;
+        for (int id = 1; id <= 240 && !item; ++id) {
+            if (commentCount(id) < 3)
+                continue;
+            item = std::make_shared<ConsultingItem>();
+            item->setInfoId(QString::number(id));
+            item->setTitle(QString::fromLatin1(QStringLiteral("测试文章").toUtf8().toBase64()));
+        }
+        QVERIFY(item);
+        jr::test::HoldingRelay relay(m_server->port(), "/images/", jr::test::HoldingRelay::Taken::NotFound);
+        const PicturesThrough through(*m_server, relay, when);
+        jr::ImageLoader *pictures = jr::ImageLoader::shared();
+        QSignalSpy loaded(pictures, &jr::ImageLoader::imageLoaded);
+
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->listModel()->rowCount() >= 3 && idle(c), 15000);
+        const QModelIndex first = c->listModel()->index(0);
+        const QUrl avatar(c->listModel()->itemAtRow(0)->HeadImg());
+        QVERIFY2(avatar.path().startsWith(QStringLiteral("/images/")), qPrintable(avatar.toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(pictureFailed(loaded, avatar), 15000);
+        const QColor served = servedColour(*m_server, avatar);
+        const auto shown = [&] {
+            const QRect row = c->tableView()->visualRect(first);
+            const QPointF middle = JRConsultingCommentCell::layoutFor(c->listModel()->itemAtRow(0).get(), row.width()).avatar.center();
+            return sameColour(paintedColour(c->tableView()->viewport(), row.topLeft() + middle.toPoint()), served);
+        };
+        QVERIFY(!shown());
+
+        relay.setHeldPrefix({});
+        if (when == QLatin1String("pull")) {
+            c->tableView()->verticalScrollBar()->setValue(0);
+            QWidget *vp = c->tableView()->viewport();
+            for (int notch = 0; notch < 4; ++notch) {
+                QWheelEvent wheel(QPointF(100, 100), vp->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(vp, &wheel);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(idle(c), 15000);
+        } else {
+            networkGoesAndComesBack();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 15000);
+    }
+
     void sending_data()
     {
         QTest::addColumn<QString>("text");

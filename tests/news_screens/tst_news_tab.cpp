@@ -302,6 +302,55 @@ private Q_SLOTS:
         QCOMPARE(relay.heldInAll(), 4);
     }
 
+    // The rows' and the carousel's pictures fail at first (404), then the server has
+    // them again. A pull, the network coming back, or the failures' time running out
+    // (shortened here from its minute) brings them into view, with no restart.
+    void failedPicturesComeBack_data() { addComebackRows(); }
+    void failedPicturesComeBack()
+    {
+        QFETCH(QString, when);
+        jr::test::HoldingRelay relay(m_server->port(), "/images/", jr::test::HoldingRelay::Taken::NotFound);
+        const PicturesThrough through(*m_server, relay, when);
+        jr::ImageLoader *pictures = jr::ImageLoader::shared();
+        QSignalSpy loaded(pictures, &jr::ImageLoader::imageLoaded);
+
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(idle(tab));
+        QWidget *rows = tab->tableView()->viewport();
+        const QModelIndex first = tab->listModel()->index(tab->listModel()->rowOfArticle(0));
+        const QUrl thumb = first.data(JRConsultingListModel::ImageUrlRole).toUrl();
+        const QUrl focus(tab->consultingManger()->getAboutFocusConsultingItemWithIndex(0)->HotImage());
+        QTRY_VERIFY_WITH_TIMEOUT(pictureFailed(loaded, thumb) && pictureFailed(loaded, focus), 15000);
+        const QColor served = servedColour(*m_server, thumb);
+        QSet<QRgb> carouselColours;
+        for (int i = 0; i < 4; ++i)
+            carouselColours << servedColour(*m_server, QUrl(tab->consultingManger()->getAboutFocusConsultingItemWithIndex(i)->HotImage())).rgb();
+        const auto thumbnailShown = [&] {
+            const QRect row = tab->tableView()->visualRect(first);
+            const QPoint middle = row.topLeft() + JRConsultingCell::layoutForWidth(row.width()).image.center().toPoint();
+            return sameColour(paintedColour(rows, middle), served);
+        };
+        QWidget *carousel = tab->scrollView();
+        const auto carouselShown = [&] {
+            const QColor c = paintedColour(carousel, QPoint(carousel->width() / 2, carousel->height() / 3));
+            return std::any_of(carouselColours.cbegin(), carouselColours.cend(), [&](QRgb rgb) { return sameColour(c, rgb); });
+        };
+        QVERIFY(!thumbnailShown());
+        QVERIFY(!carouselShown());
+
+        relay.setHeldPrefix({});
+        if (when == QLatin1String("pull")) {
+            wheelPull(tab);
+            QTRY_VERIFY_WITH_TIMEOUT(idle(tab), 15000);
+        } else if (when == QLatin1String("network")) {
+            networkGoesAndComesBack();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnailShown(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(carouselShown(), 15000);
+    }
+
     // The reader reaches the end (page 2 is asked), wheels back to the top and pulls;
     // page 2 lands while the pull's carousel is still on its way. The pull then asks
     // page 1, not page 2 again: the first ten rows, each once, and paging goes on

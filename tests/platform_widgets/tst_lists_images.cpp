@@ -1,5 +1,6 @@
 #include "platform/widgets/ImageLoader.h"
 
+#include "platform/core/NotificationCenter.h"
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include "platform/widgets/ImageNamed.h"
@@ -27,7 +28,7 @@ using namespace jr;
 
 namespace {
 
-// Serves an 8x8 PNG at /a.png, words that are no picture at /garbage.png and 404 elsewhere, over a real loopback socket; a
+// Serves an 8x8 PNG at /a.png (and at /later.png once it is let), words that are no picture at /garbage.png and 404 elsewhere, over a real loopback socket; a
 // server that will not let a picture come: /held.png is never answered, /dribble.png
 // comes a byte every 200 ms.
 class TinyImageServer : public QTcpServer {
@@ -51,6 +52,8 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path));
     }
     QHash<QString, int> requests;
+    // /later.png answers 404 while this is set, then the picture.
+    bool laterFails = true;
 
 private:
     void serve(QTcpSocket *socket)
@@ -77,7 +80,7 @@ private:
             return;
         }
         QByteArray reply;
-        if (path == QLatin1String("/a.png")) {
+        if (path == QLatin1String("/a.png") || (path == QLatin1String("/later.png") && !laterFails)) {
             reply = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(m_png.size())
                     + "\r\nConnection: close\r\n\r\n" + m_png;
         } else if (path == QLatin1String("/garbage.png")) {
@@ -128,6 +131,8 @@ private Q_SLOTS:
     void failedDownloadKeepsPlaceholder();
     void pictureThatNeverComesKeepsPlaceholder_data();
     void pictureThatNeverComesKeepsPlaceholder();
+    void failedPictureIsAskedAgain_data();
+    void failedPictureIsAskedAgain();
     void reusedLabelKeepsItsLatestUrl();
     void buttonGetsIcon();
     void plantedCacheEntryIsSetAside_data();
@@ -267,7 +272,8 @@ void TestListsImages::failedDownloadKeepsPlaceholder()
     QLabel again;
     loader->setImageWithUrl(&again, url, "placeholder_a");
     bool told = false;
-    loader->loadImage(url, this, [&](const QImage &image, const QUrl &which) {
+    QObject page;
+    loader->loadImage(url, &page, [&](const QImage &image, const QUrl &which) {
         told = image.isNull() && which == url;
     });
     QTRY_VERIFY(told);
@@ -321,6 +327,77 @@ void TestListsImages::pictureThatNeverComesKeepsPlaceholder()
     QCOMPARE(ended()->at(1).toBool(), false);
     QVERIFY(!loader->isDownloading(url));
     QCOMPARE(pixmapSize(label), QSize(4, 4));
+}
+
+void TestListsImages::failedPictureIsAskedAgain_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("its time is up") << "time";
+    QTest::newRow("the network comes back") << "network";
+    QTest::newRow("a list is pulled") << "pull";
+}
+
+// A picture that failed and then is served again reaches whoever still shows its
+// placeholder, a label and a page that asked with itself as the context: once its
+// failure's time is up, and at once when the network comes back or a list is pulled.
+// News that the network is still there asks nothing.
+void TestListsImages::failedPictureIsAskedAgain()
+{
+    QFETCH(QString, when);
+    ImageLoader *loader = ImageLoader::shared();
+    loader->clearMemoryCache();
+    loader->clearDiskCache();
+    const int memory = loader->failureMemoryMs();
+    // Else far longer than the test: only the network or the pull can bring it.
+    loader->setFailureMemoryMs(when == QLatin1String("time") ? 300 : 3600 * 1000);
+    const auto restore = qScopeGuard([&] {
+        loader->setFailureMemoryMs(memory);
+        m_server.laterFails = true;
+    });
+    const auto network = [](bool reachable) {
+        NotificationCenter::defaultCenter().postNotification(kReachabilityChangedNotification, nullptr,
+                                                             {{QStringLiteral("reachable"), reachable}});
+    };
+    network(true);
+    m_server.laterFails = true;
+    const QUrl url = m_server.url("/later.png");
+    const int asked = m_server.requests.value("/later.png");
+    QSignalSpy loaded(loader, &ImageLoader::imageLoaded);
+    QLabel label;
+    loader->setImageWithUrl(&label, url, "placeholder_a");
+    QObject page;
+    QImage pageImage;
+    int pageTold = 0;
+    loader->loadImage(url, &page, [&](const QImage &image, const QUrl &) {
+        ++pageTold;
+        if (!image.isNull())
+            pageImage = image;
+    });
+    QTRY_COMPARE(loaded.count(), 1);
+    QCOMPARE(loaded.first().at(1).toBool(), false);
+    QCOMPARE(pageTold, 1);
+    QVERIFY(pageImage.isNull());
+    QCOMPARE(pixmapSize(label), QSize(4, 4));
+
+    m_server.laterFails = false;
+    if (when == QLatin1String("network")) {
+        network(true);
+        QVERIFY(!loader->isDownloading(url)); // it would be at once
+        network(false);
+        network(true);
+    } else if (when == QLatin1String("pull")) {
+        RefreshableListView list;
+        list.setModel(new QStringListModel(rows(20), &list));
+        list.addPullToRefreshWithActionHandler([] {});
+        list.resize(375, 600);
+        list.show();
+        list.triggerPullToRefresh();
+    }
+    QTRY_COMPARE(pixmapSize(label), QSize(8, 8));
+    QTRY_COMPARE(pageImage.size(), QSize(8, 8));
+    // Asked once more, for both.
+    if (when != QLatin1String("time"))
+        QCOMPARE(m_server.requests.value("/later.png"), asked + 2);
 }
 
 void TestListsImages::reusedLabelKeepsItsLatestUrl()

@@ -54,13 +54,14 @@ void HoldingRelay::take(QTcpSocket *client)
 {
     onRequestHead(client, [this, client](QByteArray received, qsizetype) {
         const QByteArray path = received.left(received.indexOf("\r\n")).split(' ').value(1);
-        if (path.startsWith(m_heldPrefix) && m_taken == Taken::NotFound) {
+        const bool taken = !m_heldPrefix.isEmpty() && path.startsWith(m_heldPrefix);
+        if (taken && m_taken == Taken::NotFound) {
             ++m_heldInAll;
             client->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             client->disconnectFromHost();
             return;
         }
-        if (path.startsWith(m_heldPrefix)) {
+        if (taken) {
             // Read and dropped from here on: the client waits for an answer that never comes.
             connect(client, &QTcpSocket::readyRead, client, [client] { client->readAll(); });
             m_held.append(client);

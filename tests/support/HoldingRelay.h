@@ -24,6 +24,9 @@ public:
     ~HoldingRelay() override;
 
     bool start();
+    // From now on the requests under `prefix` are taken; an empty prefix takes none, so
+    // a server that failed its pictures serves them again.
+    void setHeldPrefix(QByteArray prefix) { m_heldPrefix = std::move(prefix); }
     // "http://127.0.0.1:PORT"
     QString baseUrl() const;
     // Requests held now (their connection still open).
