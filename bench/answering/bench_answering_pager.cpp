@@ -2,16 +2,22 @@
 // card item, case pages, the 250 ms slide) on a 500-question paper of every kind:
 // main-thread CPU of a page turn (median and p99), the time from creating the
 // screen to its first painted page, and the widgets it keeps, against a bare Qt
-// window that slides two labels the same way in the same run.
+// window that slides two labels the same way in the same run; and a click on an
+// option (the answer kept included) on papers of 10, 500 and 1,000 questions against
+// a click on a bare window's radio button.
 // Goals: a turn <= 8 ms of main-thread CPU, open to first page <= 0.3 s, widgets
-// independent of the paper's length. Runs offscreen unless a platform is set.
+// independent of the paper's length, the worst of 40 answers <= 2 ms of main-thread
+// CPU. Runs offscreen unless a platform is set.
 #include "bench/GuiBenchmarkMain.h"
 
 #include "account/core/JRCenterInfo.h"
+#include "answering/core/JRRunAutosave.h"
 #include "answering/core/JRTopicAccess.h"
 #include "answering/screens/JRMainExerciseViewController.h"
 #include "answering/screens/MainTopicView.h"
+#include "answering/screens/OptionView.h"
 #include "answering/screens/TopicView.h"
+#include "exam/core/JRExaminationCacheTool.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/Window.h"
 #include "tests/answering/PaperBuilder.h"
@@ -21,6 +27,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -249,6 +257,99 @@ void BM_ExerciseScreenOpen(benchmark::State &state)
     state.counters["widgets"] = widgets;
 }
 BENCHMARK(BM_ExerciseScreenOpen)->Arg(50)->Arg(500)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A click as the window hands it to a widget: press and release at one point.
+void click(QWidget *w, QPoint at)
+{
+    const QPointF local(at), global(w->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(w, &release);
+}
+
+// The anchor of an answer: a bare window of four radio buttons, a click on one to
+// its paint.
+struct BareChoice {
+    QWidget window;
+    QList<QRadioButton *> rows;
+    BareChoice()
+    {
+        window.resize(375, 667);
+        for (int i = 0; i < 4; ++i) {
+            auto *row = new QRadioButton(QStringLiteral("选项%1：关于金融市场基本要素的说法").arg(QChar(u'A' + i)), &window);
+            row->setGeometry(10, 200 + i * 60, 355, 50);
+            rows << row;
+        }
+        window.show();
+        spinUntil([this] { return window.isVisible(); });
+        QApplication::processEvents();
+    }
+    double answer(int i)
+    {
+        const double cpu0 = threadCpuMs();
+        click(rows.at(i % 4), QPoint(10, 10));
+        QApplication::processEvents();
+        return threadCpuMs() - cpu0;
+    }
+};
+
+// A click on an option of the real exercise screen on a paper of range(0) topics,
+// the autosave's part and the page's paint included: main-thread CPU from the press
+// to the end of the events it left, over 40 answers as a candidate makes them
+// (judgement and single questions, each moving on to the next; the visit's first
+// answer, which reads the time stored before, among them). Against a click on a bare
+// window's radio button in the same run. Goal: the worst <= 2 ms.
+void BM_ExerciseScreenAnswer(benchmark::State &state)
+{
+    const int topics = int(state.range(0));
+    BareChoice bare;
+    // The paper list has read the exam cache before a paper opens (its rows' marks).
+    JRExaminationCacheTool::allTopicsWithProductId(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("500"),
+                                                   QStringLiteral("1"));
+    Opened o = open(topics);
+    if (!o.pager) {
+        state.SkipWithError("the exercise screen did not open");
+        return;
+    }
+    // Judgement questions come first, then the single ones: each answer moves on.
+    const int span = 2 * (topics / 5);
+    const int first = qMax(0, topics / 5 - 20);
+    std::vector<double> answers, bareAnswers;
+    int i = 0;
+    for (auto _ : state) {
+        const int page = first + i % qMax(1, span - first);
+        if (o.pager->currentIndex() != page)
+            o.pager->setCurrentShowTopic(page);
+        spinUntil([&] { return o.pager->isUserInteractionEnabled() && !o.pager->isAnimating(); });
+        QApplication::processEvents();
+        TopicView *shown = o.pager->pageAt(page);
+        if (!shown || shown->optionView()->rows().size() < 2) {
+            state.SkipWithError("no option to choose");
+            break;
+        }
+        OptionBtn *row = shown->optionView()->rows().at(i % 2);
+        const double cpu0 = threadCpuMs();
+        click(row, QPoint(10, 10));
+        QApplication::processEvents();
+        const double ms = threadCpuMs() - cpu0;
+        answers.push_back(ms);
+        state.SetIterationTime(ms / 1e3);
+        bareAnswers.push_back(bare.answer(i));
+        ++i;
+        // The move to the next question is not the click's.
+        spinUntil([&] { return o.pager->isUserInteractionEnabled() && !o.pager->isAnimating(); });
+    }
+    jr::answering::RunAutosave::flush();
+    const double worst = answers.empty() ? 0 : *std::max_element(answers.begin(), answers.end());
+    const double bareWorst = bareAnswers.empty() ? 0 : *std::max_element(bareAnswers.begin(), bareAnswers.end());
+    jrbench::reportAgainst(state, "bare_worst_ms", bareWorst, "worst_ms", worst);
+    jrbench::reportAgainst(state, "bare_median_ms", figures(bareAnswers).median, "median_ms", figures(answers).median,
+                           "median_ratio");
+    state.counters["goal_worst_ms"] = 2;
+    close(o);
+}
+BENCHMARK(BM_ExerciseScreenAnswer)->Arg(10)->Arg(500)->Arg(1000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

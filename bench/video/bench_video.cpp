@@ -11,8 +11,8 @@
 //                               framework's plugin registry is made before, untimed,
 //                               so that neither pays for building it
 //   SeekLongLessonTo90          a 500 MB, one-hour lesson: seek to 90% to the first frame
-//                               there, and the bytes the stand-in sent; the anchor opens
-//                               the same address (its own seek cannot land on a stream here)
+//                               there, and the bytes the stand-in sent, against the
+//                               anchor's seek on the same address (its open beside)
 //   CpuWhilePlaying             processor while the screen plays, against the anchor's
 //   IdleCpuWhilePaused          processor while the screen's video is paused
 // A case that cannot start what it measures fails the run (exit status 1).
@@ -322,8 +322,7 @@ void BM_SeekLongLessonTo90(benchmark::State &state)
     if (!standIn().ok)
         return fail(state, "no stand-in");
     const QString videoId = openClassVideoId();
-    std::vector<double> bytes;
-    double anchorSeek = -1;
+    std::vector<double> bytes, anchorOpen;
     enum { Ours, Anchor };
     jrbench::Rounds rounds(2);
     for (auto _ : state) {
@@ -334,9 +333,9 @@ void BM_SeekLongLessonTo90(benchmark::State &state)
                 return -1;
             if (which == Anchor) {
                 const auto a = minimal({QStringLiteral("seek"), standIn().url(mediaPath(videoId)), QString::number(target)});
-                why = "the minimal player showed no frame";
-                anchorSeek = a.value(QStringLiteral("seek_ms"), -1);
-                return a.value(QStringLiteral("open_ms"), -1);
+                why = "the minimal player's seek showed no frame at 90% within 20 s";
+                anchorOpen.push_back(a.value(QStringLiteral("open_ms"), -1));
+                return a.value(QStringLiteral("seek_ms"), -1);
             }
             Stage stage;
             JRVideoPlayerController *screen = openClass(stage);
@@ -371,8 +370,8 @@ void BM_SeekLongLessonTo90(benchmark::State &state)
     }
     control("POST", QStringLiteral("/videocloud/__control/long?video=%1&seconds=0").arg(videoId));
     rounds.reportSpread(state, Ours, "ours_seek_ms");
-    rounds.reportSpread(state, Anchor, "anchor_open_ms");
-    state.counters["anchor_seek_ms"] = anchorSeek; // -1: its seek never landed
+    rounds.reportSpread(state, Anchor, "anchor_seek_ms");
+    state.counters["anchor_open_ms_med"] = jrbench::median(anchorOpen);
     rounds.reportRatio(state, Ours, Anchor);
     state.counters["fetched_MB"] = jrbench::median(bytes) / 1e6;
 }

@@ -6,6 +6,9 @@
 //   paused <url> <seconds>      open_ms=N cpu_percent=X  paused on its first frame
 // With --sink, a bare QVideoSink takes the frames in place of the widget; with --cold
 // the measured player is the process's first (the framework starts up within it).
+// The seek is QMediaPlayer::setPosition on the playing stream; this program carries
+// the wrapper of the framework's seek without which no seek lands in a stream over
+// HTTP on this Qt (video/core/StreamSeek.cpp), and nothing else of the app.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMediaPlayer>

@@ -94,21 +94,28 @@ int storedSeconds()
         .toInt();
 }
 
-// The time as the row holds it, not as the cache reads it.
-qint64 rowSeconds()
+// A column of the paper's row as the row holds it, not as the cache reads it;
+// invalid without a row.
+QVariant rowValue(const QString &column)
 {
-    qint64 seconds = -1;
+    QVariant value;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
         db.setDatabaseName(JRExaminationCacheTool::databasePath());
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("select Exhausted from t_examinationCache where PaperId = '77'")) && q.next())
-                seconds = q.value(0).toLongLong();
+            if (q.exec(QStringLiteral("select %1 from t_examinationCache where PaperId = '77'").arg(column)) && q.next())
+                value = q.value(0);
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return seconds;
+    return value;
+}
+
+qint64 rowSeconds()
+{
+    const QVariant seconds = rowValue(QStringLiteral("Exhausted"));
+    return seconds.isValid() ? seconds.toLongLong() : -1;
 }
 
 TopicList storedTopics()
@@ -116,22 +123,8 @@ TopicList storedTopics()
     return JRExaminationCacheTool::allTopicsWithProductId(kProduct, kType, QStringLiteral("77"), kUser);
 }
 
-// The topics as the row holds them, not as the cache reads them.
-QByteArray storedBlob()
-{
-    QByteArray blob;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(JRExaminationCacheTool::databasePath());
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("select allTopics from t_examinationCache where PaperId = '77'")) && q.next())
-                blob = q.value(0).toByteArray();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return blob;
-}
+// The topics as the row holds them.
+QByteArray storedBlob() { return rowValue(QStringLiteral("allTopics")).toByteArray(); }
 } // namespace
 
 class TestAnsweringScreens : public QObject {
