@@ -35,34 +35,43 @@ void JROpenClassListModel::setCourseItem(const JROpenClassCourseItemPtr &item)
 {
     beginResetModel();
     m_item = item;
-    m_rows = item ? item->openClassCourses() : QList<JROpenClassCourseInfoItemPtr>();
+    take(item ? item->openClassCourses() : QList<JROpenClassCourseInfoItemPtr>());
     endResetModel();
+}
+
+void JROpenClassListModel::take(const QList<JROpenClassCourseInfoItemPtr> &rows)
+{
+    m_count = int(rows.size());
+    m_first = rows.isEmpty() ? nullptr : rows.first();
+    m_last = rows.isEmpty() ? nullptr : rows.last();
 }
 
 void JROpenClassListModel::reload()
 {
-    const QList<JROpenClassCourseInfoItemPtr> now = m_item ? m_item->openClassCourses() : QList<JROpenClassCourseInfoItemPtr>();
-    const bool grewAtEnd = now.size() > m_rows.size() && !m_rows.isEmpty()
-        && now.first() == m_rows.first() && now.at(m_rows.size() - 1) == m_rows.last();
+    static const QList<JROpenClassCourseInfoItemPtr> none;
+    const QList<JROpenClassCourseInfoItemPtr> &now = m_item ? m_item->openClassCourses() : none;
+    const bool grewAtEnd = now.size() > m_count && m_count > 0 && now.first() == m_first
+        && now.at(m_count - 1) == m_last;
     if (grewAtEnd) {
-        beginInsertRows({}, int(m_rows.size()), int(now.size()) - 1);
-        m_rows = now;
+        beginInsertRows({}, m_count, int(now.size()) - 1);
+        take(now);
         endInsertRows();
         return;
     }
     beginResetModel();
-    m_rows = now;
+    take(now);
     endResetModel();
 }
 
 JROpenClassCourseInfoItemPtr JROpenClassListModel::itemAtRow(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
+    return m_item && row >= 0 && row < m_count && row < m_item->courseCount() ? m_item->openClassCourses().at(row)
+                                                                              : nullptr;
 }
 
 int JROpenClassListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_count;
 }
 
 QVariant JROpenClassListModel::data(const QModelIndex &index, int role) const

@@ -32,8 +32,14 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    void take(const QList<JROpenClassCourseInfoItemPtr> &rows);
+
     JROpenClassCourseItemPtr m_item;
-    QList<JROpenClassCourseInfoItemPtr> m_rows;
+    // The rows are the item's own; of them the model keeps how many it shows and the
+    // ends, to tell a page added at the end from anything else. A copy of the rows made
+    // the item copy all of them at every page it took.
+    int m_count = 0;
+    JROpenClassCourseInfoItemPtr m_first, m_last;
 };
 
 // Paints one class card: picture, date and length with their icons, the name in two

@@ -7,11 +7,14 @@
 #include "course/screens/JROpenClassController.h"
 
 #include "platform/widgets/RefreshableListView.h"
+#include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/ImageNamed.h"
+#include "ui/core/JRStringCipher.h"
 #include "tests/news_screens/NewsScreenTestSupport.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSet>
 #include "tests/course_screens/CourseScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
@@ -136,6 +139,75 @@ private Q_SLOTS:
         for (int y = 10; y < shot.height() - 10; ++y)
             ground.insert(shot.pixel(3, y));
         QVERIFY2(ground.size() > 3, qPrintable(QString::number(ground.size())));
+    }
+
+    // A picture that arrives repaints its own row, a row that comes back into view keeps
+    // its picture, and a wheel notch paints the strip it uncovers: neither the rows nor
+    // the screen behind them are painted again. 30 classes, each with its own picture.
+    void listPaintsOnlyWhatChanged()
+    {
+        jr::ImageLoader::shared()->clearMemoryCache();
+        jr::ImageLoader::shared()->clearDiskCache();
+        QVariantList records;
+        for (int i = 0; i < 30; ++i)
+            records << QVariantMap{
+                {"CourseId", QString::number(99000 + i)},
+                {"CourseName", JRStringCipher::encodeText(QStringLiteral("银行从业：个人理财核心考点精讲（第%1讲）").arg(i + 1))},
+                {"Image", QStringLiteral("%1/images/class/%2.png").arg(m_server->baseUrl()).arg(99000 + i)},
+                {"PublishDate", QStringLiteral("2026-01-15")},
+                {"Hours", QStringLiteral("45")},
+                {"IsFree", QStringLiteral("1")},
+            };
+        auto item = std::make_shared<JROpenClassCourseItem>();
+        item->setSubjectId(QStringLiteral("1"));
+        item->addOpenClassCoursesWithSubjectId(QStringLiteral("1"), records);
+        JROpenClassMenuController screen;
+        screen.resize(375, 603);
+        screen.setCourseItem(item);
+        jr::RefreshableListView *list = screen.openClassList();
+        JROpenClassCell *cell = screen.cell();
+        Arrivals arrived(m_server->baseUrl() + QStringLiteral("/images/class/99"));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(cell->pictureRequests() >= 4);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), cell->pictureRequests(), 15000);
+
+        // Rows further down, painted at once: their pictures are asked for by this paint
+        // and can only come after it. Each later paint covers no more than the rows of
+        // the pictures that came since the one before.
+        const int shownFirst = cell->pictureRequests();
+        list->scrollTo(screen.listModel()->index(20), QAbstractItemView::PositionAtTop);
+        list->viewport()->repaint();
+        const int coming = cell->pictureRequests() - shownFirst;
+        QVERIFY(coming >= 4);
+        arrived.clear();
+        QList<int> cameBefore;
+        PaintLog rows(list->viewport(), [&] { cameBefore << arrived.count(); });
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), coming, 15000);
+        QTRY_VERIFY(!cameBefore.isEmpty() && cameBefore.last() == coming);
+        const qint64 rowArea = qint64(list->viewport()->width()) * JROpenClassCell::kRowHeight;
+        for (int i = 0; i < rows.regions.size(); ++i) {
+            const int came = cameBefore.at(i) - (i > 0 ? cameBefore.at(i - 1) : 0);
+            const qint64 area = PaintLog::areaOf(rows.regions.at(i));
+            QVERIFY2(area <= came * rowArea, qPrintable(QStringLiteral("%1 px for %2 pictures").arg(area).arg(came)));
+        }
+
+        // Back at the top the rows show the pictures they had: none is asked for again.
+        list->verticalScrollBar()->setValue(0);
+        list->viewport()->repaint();
+        QCOMPARE(cell->pictureRequests(), shownFirst + coming);
+
+        // One notch moves the rows 72 points.
+        PaintLog moved(list->viewport());
+        PaintLog behind(&screen);
+        wheelNotchDown(list->viewport());
+        QCOMPARE(list->verticalScrollBar()->value(), 72);
+        QTRY_VERIFY(!moved.regions.isEmpty());
+        const qint64 strip = 72LL * list->viewport()->width();
+        QVERIFY2(moved.area() <= strip, qPrintable(QStringLiteral("%1 px for a strip of %2").arg(moved.area()).arg(strip)));
+        const QRect rowsOnScreen(list->viewport()->mapTo(&screen, QPoint(0, 0)), list->viewport()->size());
+        for (const QRegion &painted : behind.regions)
+            QVERIFY2(!painted.intersects(rowsOnScreen), "the screen behind the rows was painted");
     }
 
     void tabListsCategoriesAndPages()

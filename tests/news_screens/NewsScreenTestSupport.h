@@ -4,6 +4,7 @@
 // stand-in server, and readers of what the screens show.
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
+#include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/ViewTag.h"
@@ -21,9 +22,11 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QUrlQuery>
+#include <QWheelEvent>
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace newstest {
@@ -63,6 +66,69 @@ inline void clearToasts()
 {
     JRHUDManager::dismissTotast();
     QTest::qWait(1);
+}
+
+// What a widget was asked to paint, paint event by paint event.
+// `painting` runs at each paint, before it.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget *watched, std::function<void()> painting = {}) : m_painting(std::move(painting))
+    {
+        watched->installEventFilter(this);
+    }
+    QList<QRegion> regions;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            regions << static_cast<QPaintEvent *>(event)->region();
+            if (m_painting)
+                m_painting();
+        }
+        return false;
+    }
+    static qint64 areaOf(const QRegion &region)
+    {
+        qint64 pixels = 0;
+        for (const QRect &r : region)
+            pixels += qint64(r.width()) * r.height();
+        return pixels;
+    }
+    qint64 area() const
+    {
+        qint64 pixels = 0;
+        for (const QRegion &region : regions)
+            pixels += areaOf(region);
+        return pixels;
+    }
+
+private:
+    std::function<void()> m_painting;
+};
+
+// Pictures that came (or failed) from the addresses that start with `prefix`.
+class Arrivals : public QObject {
+public:
+    explicit Arrivals(const QString &prefix)
+    {
+        connect(jr::ImageLoader::shared(), &jr::ImageLoader::imageLoaded, this, [this, prefix](const QUrl &url) {
+            if (url.toString().startsWith(prefix))
+                ++m_count;
+        });
+    }
+    int count() const { return m_count; }
+    void clear() { m_count = 0; }
+
+private:
+    int m_count = 0;
+};
+
+// One wheel notch down over a widget, as the window system hands it over.
+inline void wheelNotchDown(QWidget *over)
+{
+    const QPointF at(over->width() / 2.0, over->height() / 2.0);
+    QWheelEvent notch(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(over, &notch);
 }
 
 // A phone-sized window whose root is an outer stack over `root`.

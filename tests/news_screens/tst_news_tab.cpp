@@ -109,6 +109,83 @@ private Q_SLOTS:
         JRReachabilityManger::setForcedStatusForTesting(std::nullopt);
     }
 
+    // A thumbnail that arrives repaints its own row, and a wheel notch with the carousel
+    // in view paints the strip it uncovers: the rows and the carousel are moved, not
+    // painted again. 30 articles, each with its own picture from the stand-in.
+    void listPaintsOnlyWhatChanged()
+    {
+        jr::ImageLoader::shared()->clearMemoryCache();
+        jr::ImageLoader::shared()->clearDiskCache();
+        const auto encode = [](const QString &text) {
+            return QString::fromLatin1(text.toUtf8().toBase64()).replace('+', '_').replace('/', '*').replace('=', '%');
+        };
+        QList<ConsultingItemPtr> items;
+        for (int i = 1; i <= 30; ++i) {
+            auto item = std::make_shared<ConsultingItem>();
+            item->setInfoId(QString::number(i));
+            item->setTitle(encode(QStringLiteral("2026年证券从业资格考试报名时间公布（%1）").arg(i)));
+            item->setDescription(encode(QStringLiteral("考生应当重点掌握本章的核心概念。")));
+            item->setPubDate(QStringLiteral("2025-12-10 09:00:00"));
+            item->setHits(QStringLiteral("1626"));
+            item->setImage(encode(QStringLiteral("%1/images/news/%2.png").arg(m_server->baseUrl()).arg(99000 + i)));
+            items << item;
+        }
+        JRConsultingListView view;
+        JRConsultingListModel model;
+        model.setHeaderHeight(JRConsultingController::kCarouselHeight);
+        model.setItems(items);
+        view.setModel(&model);
+        auto *cell = new JRConsultingCell(&view);
+        view.setItemDelegate(cell);
+        QWidget carousel;
+        carousel.setAutoFillBackground(true);
+        carousel.setFixedHeight(JRConsultingController::kCarouselHeight);
+        view.setHeaderWidget(&carousel);
+        view.resize(375, 603);
+        Arrivals arrived(m_server->baseUrl() + QStringLiteral("/images/news/99"));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(cell->thumbnailRequests() >= 4);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), cell->thumbnailRequests(), 15000);
+
+        // Rows further down, painted at once: their pictures are asked for by this paint
+        // and can only come after it.
+        const int shownFirst = cell->thumbnailRequests();
+        PaintLog rows(view.viewport());
+        view.scrollTo(model.index(20), QAbstractItemView::PositionAtTop);
+        view.viewport()->repaint();
+        const int coming = cell->thumbnailRequests() - shownFirst;
+        QVERIFY(coming >= 4);
+        rows.regions.clear();
+        arrived.clear();
+        // Each paint covers no more than the rows of the pictures that came since the last.
+        QList<int> cameBefore;
+        PaintLog stamps(view.viewport(), [&] { cameBefore << arrived.count(); });
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), coming, 15000);
+        QTRY_VERIFY(!cameBefore.isEmpty() && cameBefore.last() == coming);
+        const qint64 rowArea = qint64(view.viewport()->width()) * JRConsultingCell::kRowHeight;
+        for (int i = 0; i < stamps.regions.size(); ++i) {
+            const int came = cameBefore.at(i) - (i > 0 ? cameBefore.at(i - 1) : 0);
+            const qint64 area = PaintLog::areaOf(stamps.regions.at(i));
+            QVERIFY2(area <= came * rowArea, qPrintable(QStringLiteral("%1 px for %2 pictures").arg(area).arg(came)));
+        }
+
+        // Back at the top the rows show the thumbnails they had: none is asked for again.
+        view.verticalScrollBar()->setValue(0);
+        view.viewport()->repaint();
+        QCOMPARE(cell->thumbnailRequests(), shownFirst + coming);
+
+        // The carousel in view: one notch moves the list 72 points.
+        PaintLog header(&carousel);
+        rows.regions.clear();
+        wheelNotchDown(view.viewport());
+        QCOMPARE(view.verticalScrollBar()->value(), 72);
+        QTRY_VERIFY(!rows.regions.isEmpty());
+        const qint64 strip = 72LL * view.viewport()->width();
+        QVERIFY2(rows.area() + header.area() <= strip,
+                 qPrintable(QStringLiteral("%1 px for a strip of %2").arg(rows.area() + header.area()).arg(strip)));
+    }
+
     void firstStartPullsCarouselThenFirstPage()
     {
         auto *tab = new JRConsultingController;
