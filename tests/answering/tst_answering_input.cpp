@@ -334,7 +334,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("question"); // the number shown at the end, of 25
         QTest::newRow("four Rights") << QStringLiteral("RRRR") << 5;
         QTest::newRow("23 Rights") << QString(23, QLatin1Char('R')) << 24;
-        QTest::newRow("three Rights, two Lefts") << QStringLiteral("RRRLL") << 2;
+        QTest::newRow("four Rights, one Left") << QStringLiteral("RRRRL") << 4;
         QTest::newRow("Right, Page Down, Right") << QStringLiteral("RDR") << 4;
     }
     // Keys pressed while a page still slides in each move one question: none is lost
