@@ -443,8 +443,10 @@ bool DrawerController::holdsKeys(ViewController *drawer)
 
 void DrawerController::returnFocus()
 {
+    // The opener gone meanwhile (rebuilt on a change of user): the first control of the
+    // screen shown, not the nameless centre.
     if (!giveFocusBack(std::exchange(m_focusBeforeOpen, nullptr)) && m_center)
-        m_center->setFocus(Qt::OtherFocusReason);
+        giveKeysToScreen(m_center->shownScreen());
 }
 
 void DrawerController::settle()

@@ -203,7 +203,8 @@ private Q_SLOTS:
         jr::ViewController *top = outer()->topViewController();
         QWidget *from = nullptr;
         QTRY_VERIFY((from = named(opener)));
-        if (screen != QLatin1String("drawer"))
+        // A click leaves the keys where they were; the keys start on the opener.
+        if (screen != QLatin1String("drawer") && open != QLatin1String("click"))
             from->setFocus(Qt::TabFocusReason);
 
         if (open == QLatin1String("click"))

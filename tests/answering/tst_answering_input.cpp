@@ -93,6 +93,24 @@ class TestAnsweringInput : public QObject {
         return exercise;
     }
 
+    // A paper of one single choice and a case of three, shown on the case page with the
+    // keys on its first sub-question's first option.
+    JRMainExerciseViewController *openCasePage(const QSize &size)
+    {
+        PaperMix mix;
+        mix.single = 1;
+        mix.cases = {3};
+        auto *exercise = openPaper(mix, size);
+        if (!exercise)
+            return nullptr;
+        exercise->topicView()->setCurrentShowTopic(1);
+        CaseMainTopicView *inner = exercise->topicView()->casePagerAt(0);
+        if (!inner)
+            return nullptr;
+        inner->pageAt(0)->optionView()->rows().first()->setFocus();
+        return exercise;
+    }
+
     // What a key press does: it goes to the widget with the focus.
     static void key(Qt::Key k)
     {
@@ -301,16 +319,10 @@ private Q_SLOTS:
     {
         QFETCH(QSize, size);
         SlowSlides slow;
-        PaperMix mix;
-        mix.single = 1;
-        mix.cases = {3};
-        auto *exercise = openPaper(mix, size);
+        auto *exercise = openCasePage(size);
         QVERIFY(exercise);
         MainTopicView *pager = exercise->topicView();
-        pager->setCurrentShowTopic(1);
         CaseMainTopicView *inner = pager->casePagerAt(0);
-        QVERIFY(inner);
-        inner->pageAt(0)->optionView()->rows().first()->setFocus();
         key(Qt::Key_Right);
         QVERIFY(inner->isAnimating());
         TopicView *second = nullptr;
@@ -334,7 +346,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("question"); // the number shown at the end, of 25
         QTest::newRow("four Rights") << QStringLiteral("RRRR") << 5;
         QTest::newRow("23 Rights") << QString(23, QLatin1Char('R')) << 24;
-        QTest::newRow("three Rights, two Lefts") << QStringLiteral("RRRLL") << 2;
+        QTest::newRow("four Rights, one Left") << QStringLiteral("RRRRL") << 4;
         QTest::newRow("Right, Page Down, Right") << QStringLiteral("RDR") << 4;
     }
     // Keys pressed while a page still slides in each move one question: none is lost
@@ -369,16 +381,10 @@ private Q_SLOTS:
     void fastArrowsThroughACaseEachTurnOnePage()
     {
         SlowSlides slow;
-        PaperMix mix;
-        mix.single = 1;
-        mix.cases = {3};
-        auto *exercise = openPaper(mix, QSize(375, 667));
+        auto *exercise = openCasePage(QSize(375, 667));
         QVERIFY(exercise);
         MainTopicView *pager = exercise->topicView();
-        pager->setCurrentShowTopic(1);
         CaseMainTopicView *inner = pager->casePagerAt(0);
-        QVERIFY(inner);
-        inner->pageAt(0)->optionView()->rows().first()->setFocus();
         // Two sub-questions on, then out to the card: each press one page.
         key(Qt::Key_Right);
         QVERIFY(inner->isAnimating());
