@@ -169,7 +169,8 @@ inline void tryEveryWayUnderTheHUD(jr::NavigationController *nav, jr::ViewContro
     }
     if (!stays("Tab round the controls in reach"))
         return;
-    if (!focus || under(focus)) {
+    // Where the keys could not go back (what had them went away), they stay in reach.
+    if ((!focus || under(focus)) && QApplication::focusWidget() == focus.data()) {
         QTest::keyClick(keyTarget(window), Qt::Key_Return);
         QTest::keyClick(keyTarget(window), Qt::Key_Space);
         QTest::keyClick(keyTarget(window), Qt::Key_Enter, Qt::KeypadModifier);

@@ -558,7 +558,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("way");
         const auto &ways = jr::test::allBackWays();
         int turn = 0;
-        for (const char *name : {"login", "name", "registration code", "registration", "recovery code", "recovery",
+        // A code asked for later makes the one a recovery sends stale: the recovery first.
+        for (const char *name : {"login", "name", "registration", "registration code", "recovery", "recovery code",
                                  "password", "phone", "e-mail", "avatar", "article comment", "class comment",
                                  "class details"}) {
             const bool everyWay = QByteArray(name) == "login" || QByteArray(name) == "name";
@@ -628,7 +629,7 @@ private Q_SLOTS:
     void hudEndsWhenItsScreenWentFirst_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char *name : {"login", "registration code", "registration", "recovery code", "recovery",
+        for (const char *name : {"login", "registration", "registration code", "recovery", "recovery code",
                                  "password", "name", "phone", "e-mail", "phone code", "e-mail code",
                                  "registration code page", "recovery code page", "phone code page"})
             QTest::newRow(name) << QString::fromLatin1(name);
@@ -640,6 +641,7 @@ private Q_SLOTS:
         Case c = open(screen);
         QVERIFY(c.screen);
         QVERIFY(f.server->setFault(c.method, QString::fromLatin1(TestServer::FaultDelay), kHeldMs));
+        JRHUDManager::dismissTotast();
         c.send();
         QTRY_COMPARE(ScreenFixture::hudText(), c.progress);
         QTRY_VERIFY(blockingHUD(f.window));
@@ -651,6 +653,8 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), kHeldMs + 8000);
         jr::test::windowAnswersTheMouse(f.window);
+        if (!c.told.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(newstest::toasts().contains(c.told), kHeldMs + 8000);
         if (c.kept)
             c.kept();
     }
