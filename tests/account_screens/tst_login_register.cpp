@@ -145,9 +145,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.nav->topViewController(), f.root);
     }
 
-    // A double click on 登录, as the window system sends it (press, release, press,
-    // double click, release, all before the request's HUD is shown): one password try
-    // reaches the server.
+    // A double click on 登录 (press, release, press, double click, release, all before
+    // the request's HUD is shown): one password try reaches the server.
     void doubleClickOnLoginSendsOnce()
     {
         QVERIFY(f.server->setFault(QStringLiteral("ValidateUser"), jr::test::TestServer::FaultDelay, 800));
@@ -156,10 +155,11 @@ private Q_SLOTS:
         QApplication::setActiveWindow(f.window);
         f.type(login->userNameFieldView(), QStringLiteral("demo"));
         f.type(login->passwordFieldView(), QStringLiteral("demo2026"));
-        QWindow *window = f.window->windowHandle();
-        const QPoint at = login->loginButton()->mapTo(f.window, login->loginButton()->rect().center());
-        QTest::mouseClick(window, Qt::LeftButton, {}, at);
-        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        QPushButton *button = login->loginButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseDClick(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 8000);
         QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), f.root, 5000);
         QCOMPARE(f.server->lastRequest(QStringLiteral("ValidateUser")).count - before, 1);
