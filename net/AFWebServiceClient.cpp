@@ -15,6 +15,9 @@
 #include <QReadWriteLock>
 #include <QThread>
 
+#include <algorithm>
+#include <iterator>
+
 using jr::WebEncoding;
 using jr::WebMethod;
 using jr::WebParam;
@@ -154,8 +157,11 @@ WebServiceResult finishedReply(jr::HttpReply *reply, const QByteArray &body)
     // The error name only: the error text carries the URL, and so the query values.
     const QString detail = QString::fromLatin1(reply->errorName());
     // Cut by the client itself, whatever status had come.
-    if (err == jr::HttpReply::DeadlineError)
-        return E::make(E::Timeout, detail, status);
+    if (err == jr::HttpReply::DeadlineError) {
+        E error = E::make(E::Timeout, detail, status);
+        error.outcomeUnknown = status == 0;
+        return error;
+    }
     if (err == jr::HttpReply::TooLargeError)
         return E::make(E::Transport, detail, status);
     if (err == jr::HttpReply::ModuleMissingError)
@@ -164,7 +170,11 @@ WebServiceResult finishedReply(jr::HttpReply *reply, const QByteArray &body)
         return E::make(E::HttpStatus, QStringLiteral("HTTP status %1").arg(status), status);
     if (err != jr::HttpReply::NoError) {
         const bool timeout = err == jr::HttpReply::TimeoutError || err == jr::HttpReply::OperationCanceledError;
-        return E::make(timeout ? E::Timeout : E::Transport, detail, status);
+        E error = E::make(timeout ? E::Timeout : E::Transport, detail, status);
+        // Refused, unknown host, failed handshake, no proxy: nothing reached the server.
+        static constexpr int kNeverSent[] = {1, 3, 6, 8, 9, 101, 103, 105};
+        error.outcomeUnknown = status == 0 && std::find(std::begin(kNeverSent), std::end(kNeverSent), err) == std::end(kNeverSent);
+        return error;
     }
     return jr::classifyWebServiceReply(status, reply->rawHeader("Content-Type"), body);
 }

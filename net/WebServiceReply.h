@@ -28,6 +28,9 @@ struct WebServiceError {
 
     Kind kind = Transport;
     int httpStatus = 0; // 0 when no HTTP answer came
+    // The request may have reached the server and no answer came (the connection closed
+    // or timed out once it was open): a change may have been made all the same.
+    bool outcomeUnknown = false;
     QString message;
     QString detail;
 

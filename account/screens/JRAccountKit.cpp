@@ -1,6 +1,7 @@
 #include "account/screens/JRAccountKit.h"
 
 #include "account/core/JRCenterInfo.h"
+#include "account/core/JRUserManger.h"
 #include "platform/core/Dispatch.h"
 #include "ui/core/PXStringValidate.h"
 #include "ui/widgets/JRHUDManager.h"
@@ -179,6 +180,53 @@ void showResultHUD(const HUDHandle &hud, bool success, const QString &text, HUDB
 
 bool requestFailed(const jr::WebServiceResult &r) { return !r.ok() || r.reply().result() == QLatin1String("0"); }
 
+void leaveScreen(jr::ViewController *screen)
+{
+    if (screen && screen->navigationController())
+        screen->navigationController()->removeViewController(screen, true);
+}
+
+bool isStillUser(const QString &userId)
+{
+    const JRCenterInfo &user = JRCenterInfo::sharedInstance();
+    return user.isLogin() && !userId.isEmpty() && user.UserId() == userId;
+}
+
+void confirmLostChange(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
+                       std::function<bool()> applied, HUDBlock done)
+{
+    const QString unknown = QString::fromUtf8("修改结果未知");
+    JRHUDManager *manager = JRHUDManager::sharedInstance();
+    manager->progressHUDDismiss(hud);
+    // Over the screen while it is there, else told where the user is.
+    const bool overScreen = screen && screen->isVisible();
+    HUDHandle reading;
+    if (overScreen)
+        reading = manager->progressHUDOnView(hudView(screen), nullptr, 0, unknown,
+                                             QString::fromUtf8("连接中断，正在重新读取资料"));
+    else
+        JRHUDManager::totastOnView(nullptr, unknown + QString::fromUtf8("，正在重新读取资料"));
+    const auto tell = [reading, overScreen](const QString &title, const QString &detail, HUDBlock then) {
+        if (overScreen) {
+            JRHUDManager::sharedInstance()->progressHUDDismiss(reading, true, 1.0, nullptr, 4, title, detail,
+                                                               std::move(then));
+            return;
+        }
+        JRHUDManager::totastOnView(nullptr, detail.isEmpty() ? title : title + QString::fromUtf8("，") + detail);
+        if (then)
+            then();
+    };
+    JRUserManger::getUserExtInfoWithUserId(
+        userId, [tell, userId, unknown, applied = std::move(applied), done = std::move(done)](const auto &reply) {
+            if (!reply || !isStillUser(userId))
+                tell(unknown, QString::fromUtf8("请稍后在用户中心查看"), {});
+            else if (applied())
+                tell(QString::fromUtf8("修改成功"), {}, done);
+            else
+                tell(QString::fromUtf8("修改失败"), {}, {});
+        });
+}
+
 bool codeReady(jr::ViewController *screen, JRFormField *codeField, const QString &noNetworkText)
 {
     if (!hasNetWork()) {
@@ -197,23 +245,32 @@ void showPhoneCodeFailure(const HUDHandle &hud, jr::ViewController *screen, cons
     QPointer<jr::ViewController> self(screen);
     const QString serverText = r.ok() ? r.reply().errorMsg() : QString();
     showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")), [self, serverText] {
-        if (self && serverText == QString::fromUtf8("手机号已被注册") && self->navigationController())
-            self->navigationController()->popViewControllerAnimated(true);
+        if (serverText == QString::fromUtf8("手机号已被注册"))
+            leaveScreen(self);
     });
 }
 
-jr::WebServiceCompletion bindReply(const HUDHandle &hud, void (JRCenterInfo::*store)(const QString &),
-                                   const QString &value, std::function<void()> leave)
+jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
+                                   const QString &field, const QString &value, std::function<void()> leave)
 {
-    return [hud, store, value, leave = std::move(leave)](const jr::WebServiceResult &r) {
+    QPointer<jr::ViewController> self(screen);
+    return [hud, self, userId, field, value, leave = std::move(leave)](const jr::WebServiceResult &r) {
+        if (!r.ok() && r.error().outcomeUnknown) {
+            confirmLostChange(hud, self, userId, [field, value] {
+                return JRCenterInfo::sharedInstance().text(field) == value;
+            }, leave);
+            return;
+        }
         if (requestFailed(r)) {
             showTextHUD(hud, QString::fromUtf8("修改失败"));
             return;
         }
-        showTextHUD(hud, QString::fromUtf8("修改成功"), [store, value, leave] {
-            JRCenterInfo &user = JRCenterInfo::sharedInstance();
-            (user.*store)(value);
-            user.saveUserInfo();
+        showTextHUD(hud, QString::fromUtf8("修改成功"), [userId, field, value, leave] {
+            if (isStillUser(userId)) {
+                JRCenterInfo &user = JRCenterInfo::sharedInstance();
+                user.setText(field, value);
+                user.saveUserInfo();
+            }
             leave();
         });
     };

@@ -64,6 +64,21 @@ void showResultHUD(const HUDHandle &hud, bool success, const QString &text, HUDB
 // No answer, or an answer with result "0".
 bool requestFailed(const jr::WebServiceResult &r);
 
+// The screen leaves its stack by itself: popped when on top, taken out from under a
+// screen that came over it meanwhile, nothing once it is gone.
+void leaveScreen(jr::ViewController *screen);
+
+// The user a change was sent for is the one logged in still: its outcome is theirs.
+bool isStillUser(const QString &userId);
+
+// A change went out and its answer was lost: the server may have made it. Says that
+// the outcome is unknown, reads the profile again (GetUserExtInfo) and tells what the
+// server holds: "修改成功" and then `done` when `applied` finds the change in the
+// profile read, "修改失败" when the server kept the old value, and that it is still
+// unknown when the profile cannot be read either.
+void confirmLostChange(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
+                       std::function<bool()> applied, HUDBlock done);
+
 // The checks before a typed code goes on: the network (else an error HUD with
 // noNetworkText), then the code's form (else the field's alert).
 bool codeReady(jr::ViewController *screen, JRFormField *codeField, const QString &noNetworkText);
@@ -72,10 +87,12 @@ bool codeReady(jr::ViewController *screen, JRFormField *codeField, const QString
 // "获取验证码失败"; when the server says the number is taken, the screen goes back.
 void showPhoneCodeFailure(const HUDHandle &hud, jr::ViewController *screen, const jr::WebServiceResult &r);
 
-// The reply to binding a new phone number or e-mail address: "修改失败", or
-// "修改成功" and then the value stored in the user through `store` and `leave` run.
-jr::WebServiceCompletion bindReply(const HUDHandle &hud, void (JRCenterInfo::*store)(const QString &),
-                                   const QString &value, std::function<void()> leave);
+// The reply to a change of one profile field (the names, a new phone number or
+// e-mail address) of the user `userId`: "修改失败", or "修改成功" and then the value
+// stored in the profile's `field` (of that user only) and `leave` run. A lost answer
+// is checked against the profile.
+jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
+                                   const QString &field, const QString &value, std::function<void()> leave);
 
 // Logs the user in with the record the server sent: the password and the record are
 // stored off the UI thread, then `done` runs on it.
@@ -104,6 +121,5 @@ QPushButton *addLinkButton(QWidget *parent, const QString &title, const QColor &
 
 // Common texts.
 inline const char *kNoNetwork = "无网络，请连接网络后重试！";
-inline const char *kNetworkFailure = "网络连接失败，请检查网络后重试";
 
 } // namespace JRAccountKit

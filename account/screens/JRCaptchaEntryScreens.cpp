@@ -143,7 +143,7 @@ void JRCaptchaEntryScreen::requestValueCode(const QString &progressText, const Q
 }
 
 void JRCaptchaEntryScreen::bindValue(const QString &noNetworkText, const QString &value, BindCall bind,
-                                     void (JRCenterInfo::*store)(const QString &))
+                                     const QString &field)
 {
     if (!codeReady(this, m_captchaFieldView, noNetworkText))
         return;
@@ -153,10 +153,10 @@ void JRCaptchaEntryScreen::bindValue(const QString &noNetworkText, const QString
         if (self && self->navigationController())
             self->navigationController()->popToRootViewControllerAnimated(true);
     };
+    const QString userId = JRCenterInfo::sharedInstance().UserId();
     // The reply is taken even when the page is gone: the user keeps the new value.
-    (AFWebServiceClient::sharedClient()->*bind)(JRCenterInfo::sharedInstance().UserId(), value,
-                                                m_captchaFieldView->textField()->text(),
-                                                bindReply(hud, store, value, leave));
+    (AFWebServiceClient::sharedClient()->*bind)(userId, value, m_captchaFieldView->textField()->text(),
+                                                profileChangeReply(hud, this, userId, field, value, leave));
 }
 
 // ---- registration ------------------------------------------------------------
@@ -300,7 +300,7 @@ void JRPhoneCaptchaController::getCode()
 void JRPhoneCaptchaController::submitCode()
 {
     bindValue(QString::fromUtf8("请检查网络"), m_phoneStr, &AFWebServiceClient::isBindMobileWithUserId,
-              &JRCenterInfo::setMobile);
+              QStringLiteral("Mobile"));
 }
 
 // ---- e-mail change -----------------------------------------------------------
@@ -327,5 +327,5 @@ void JREmailCaptchaController::getCode()
 void JREmailCaptchaController::submitCode()
 {
     bindValue(QString::fromUtf8("无网络，请连接网络后重试"), m_emailStr, &AFWebServiceClient::bindEmailWithUserId,
-              &JRCenterInfo::setEmail);
+              QStringLiteral("Email"));
 }

@@ -59,12 +59,11 @@ protected:
     void requestValueCode(const QString &progressText, const QString &value, SendCall send,
                           std::function<void(const JRHUDManager::Handle &, const jr::WebServiceResult &)> onFailure);
     // Binding `value` with the typed code to the user (the network and the code
-    // checked first); a success stores the value through `store` and returns to the
-    // first screen.
+    // checked first); a success stores the value in the profile's `field` and returns
+    // to the first screen.
     using BindCall = void (AFWebServiceClient::*)(const QString &, const QString &, const QString &,
                                                   AFWebServiceClient::WebServiceCompletion);
-    void bindValue(const QString &noNetworkText, const QString &value, BindCall bind,
-                   void (JRCenterInfo::*store)(const QString &));
+    void bindValue(const QString &noNetworkText, const QString &value, BindCall bind, const QString &field);
 
     Look m_look;
     QPointer<QLabel> m_infoLabel;

@@ -37,5 +37,5 @@ void JRChangeEmailController::getCodeWithEmail()
 void JRChangeEmailController::submitCode()
 {
     bindTypedValue(QString::fromUtf8("无网络，请连接网络后重试"), &AFWebServiceClient::bindEmailWithUserId,
-                   &JRCenterInfo::setEmail);
+                   QStringLiteral("Email"));
 }

@@ -75,28 +75,32 @@ void JRChangePasswordController::changePassword()
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在修改"));
     m_submit->setEnabled(false);
     QPointer<JRChangePasswordController> self(this);
+    const QString userId = JRCenterInfo::sharedInstance().UserId();
     AFWebServiceClient::sharedClient()->changePasswordWithUserID(
-        JRCenterInfo::sharedInstance().UserId(), oldText, newText, [self, hud, newText](const jr::WebServiceResult &r) {
-            const auto keepNewPassword = [newText] {
-                JRCenterInfo &user = JRCenterInfo::sharedInstance();
-                user.setPassWord(newText);
-                user.saveUserInfo();
-            };
-            if (!self) {
-                // The server has the new password now: a remembered old one would fail the next login.
-                if (!requestFailed(r))
-                    keepNewPassword();
+        userId, oldText, newText, [self, hud, userId, newText](const jr::WebServiceResult &r) {
+            if (self)
+                self->m_submit->setEnabled(true);
+            if (!r.ok() && r.error().outcomeUnknown) {
+                // No profile says which password the server holds: the user is told so,
+                // and the one remembered stays.
+                JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, 3.0, nullptr, 4,
+                                                                   QString::fromUtf8("修改结果未知"),
+                                                                   QString::fromUtf8("连接中断，请稍后用新密码登录确认"), {});
                 return;
             }
-            self->m_submit->setEnabled(true);
             if (requestFailed(r)) {
                 showTextHUD(hud, r.displayMessage(QString::fromUtf8("修改失败")));
                 return;
             }
-            showTextHUD(hud, QString::fromUtf8("修改成功"), [self, keepNewPassword] {
-                keepNewPassword();
-                if (self && self->navigationController())
-                    self->navigationController()->popViewControllerAnimated(true);
+            // The server has the new password now: a remembered old one would fail the
+            // next login. Told where the user is, kept for that user only.
+            showTextHUD(hud, QString::fromUtf8("修改成功"), [self, userId, newText] {
+                if (isStillUser(userId)) {
+                    JRCenterInfo &user = JRCenterInfo::sharedInstance();
+                    user.setPassWord(newText);
+                    user.saveUserInfo();
+                }
+                leaveScreen(self);
             });
         });
 }

@@ -38,5 +38,6 @@ void JRChangePhoneController::getCodeWithPhoneNumber()
 
 void JRChangePhoneController::submitCode()
 {
-    bindTypedValue(QString::fromUtf8("请检查网络"), &AFWebServiceClient::isBindMobileWithUserId, &JRCenterInfo::setMobile);
+    bindTypedValue(QString::fromUtf8("请检查网络"), &AFWebServiceClient::isBindMobileWithUserId,
+                   QStringLiteral("Mobile"));
 }

@@ -77,25 +77,19 @@ void JRChangeUserInfoController::saveInfo()
     info.insert(key, value);
     m_saveButton->setEnabled(false);
     QPointer<JRChangeUserInfoController> self(this);
+    const QString userId = user.UserId();
+    const auto leave = [self] {
+        if (!self)
+            return;
+        if (self->m_block)
+            self->m_block();
+        leaveScreen(self);
+    };
+    auto reply = profileChangeReply(hud, this, userId, key, value, leave);
     // Taken whether or not this screen is still there: a value the server stored is kept.
-    AFWebServiceClient::sharedClient()->updateUserInfoWithUserId(
-        user.UserId(), info, [self, hud, key, value](const jr::WebServiceResult &r) {
-            if (self)
-                self->m_saveButton->setEnabled(true);
-            if (requestFailed(r)) {
-                showTextHUD(hud, QString::fromUtf8("修改失败"));
-                return;
-            }
-            showTextHUD(hud, QString::fromUtf8("修改成功"), [self, key, value] {
-                JRCenterInfo &u = JRCenterInfo::sharedInstance();
-                u.setText(key, value);
-                u.saveUserInfo();
-                if (!self)
-                    return;
-                if (self->m_block)
-                    self->m_block();
-                if (auto *nav = self->navigationController())
-                    nav->popViewControllerAnimated(true);
-            });
-        });
+    AFWebServiceClient::sharedClient()->updateUserInfoWithUserId(userId, info, [self, reply](const jr::WebServiceResult &r) {
+        if (self)
+            self->m_saveButton->setEnabled(true);
+        reply(r);
+    });
 }

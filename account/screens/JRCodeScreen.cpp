@@ -95,8 +95,7 @@ void JRCodeScreen::requestCode(bool isCurrent, const QString &currentText, Valid
     });
 }
 
-void JRCodeScreen::bindTypedValue(const QString &noNetworkText, BindCall bind,
-                                  void (JRCenterInfo::*store)(const QString &))
+void JRCodeScreen::bindTypedValue(const QString &noNetworkText, BindCall bind, const QString &field)
 {
     if (!codeReady(this, codeField(), noNetworkText))
         return;
@@ -104,13 +103,11 @@ void JRCodeScreen::bindTypedValue(const QString &noNetworkText, BindCall bind,
     machine()->beginRequest();
     const QString value = inputField()->textField()->text();
     const QString code = codeField()->textField()->text();
+    const QString userId = JRCenterInfo::sharedInstance().UserId();
     QPointer<JRCodeScreen> self(this);
-    auto reply = bindReply(hud, store, value, [self] {
-        if (self && self->navigationController())
-            self->navigationController()->popViewControllerAnimated(true);
-    });
+    auto reply = profileChangeReply(hud, this, userId, field, value, [self] { leaveScreen(self); });
     // Taken whether or not this screen is still there: a value the server bound is kept.
-    (AFWebServiceClient::sharedClient()->*bind)(JRCenterInfo::sharedInstance().UserId(), value, code,
+    (AFWebServiceClient::sharedClient()->*bind)(userId, value, code,
                                                 [self, reply](const jr::WebServiceResult &r) {
                                                     if (self)
                                                         self->machine()->endRequest();

@@ -48,8 +48,8 @@ protected:
     void requestCode(bool isCurrent, const QString &currentText, Validator validate, const QString &progressText,
                      SendCall send, std::function<void(const JRHUDManager::Handle &, const jr::WebServiceResult &)> onFailure);
     // Binding the typed value with the typed code to the user; a success stores the
-    // value through `store` and goes back one screen.
-    void bindTypedValue(const QString &noNetworkText, BindCall bind, void (JRCenterInfo::*store)(const QString &));
+    // value in the profile's `field` and closes this screen.
+    void bindTypedValue(const QString &noNetworkText, BindCall bind, const QString &field);
 
     QPointer<QWidget> m_panel;
     QPointer<JRFormField> m_inputField;

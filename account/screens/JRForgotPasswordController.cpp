@@ -129,9 +129,9 @@ void JRFixPasswordController::changePassword()
     QPointer<JRFixPasswordController> self(this);
     AFWebServiceClient::sharedClient()->changePasswordWithMobilePhone(
         m_userName, m_captchaCode, second, [self, hud](const jr::WebServiceResult &r) {
-            if (!self)
-                return;
-            self->m_submit->setEnabled(true);
+            // Told where the user is when the screen is gone: the password may have changed.
+            if (self)
+                self->m_submit->setEnabled(true);
             if (requestFailed(r)) {
                 showTextHUD(hud, r.displayMessage(QString::fromUtf8("修改失败")));
                 return;

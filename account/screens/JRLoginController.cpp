@@ -193,9 +193,10 @@ void JRLoginController::loginRequest()
     AFWebServiceClient::sharedClient()->validateUserWithUserName(
         userName, password, [self, hud, password](const jr::WebServiceResult &r) {
             if (!r.ok()) {
-                // No answer is a network matter, not a wrong password (or the app's
-                // own, when its network part is missing).
-                showResultHUD(hud, false, r.displayMessage(QString::fromUtf8(kNetworkFailure)));
+                // No answer is a network or a server matter, not a wrong password: said
+                // as it is ("服务器出错了（500），请稍后重试", a lost connection, a missing
+                // network part).
+                showResultHUD(hud, false, r.error().message);
                 return;
             }
             const QString result = r.reply().result();
@@ -229,7 +230,7 @@ void JRLoginController::returnAfterLogin()
             break;
         for (const QByteArray &name : returnScreenClasses()) {
             if (screen->inherits(name.constData())) {
-                nav->popViewControllerAnimated(true);
+                leaveScreen(this);
                 return;
             }
         }

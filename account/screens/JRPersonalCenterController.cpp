@@ -401,13 +401,15 @@ void JRPersonalCenterController::didFinishPickingImage(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在修改头像"));
-    QPointer<JRPersonalCenterController> self(this);
-    JRUserManger::upUserHeadImage(m_photoData, [self, hud](const QString &address, const std::optional<jr::WebServiceError> &) {
+    const QString userId = JRCenterInfo::sharedInstance().UserId();
+    JRUserManger::upUserHeadImage(m_photoData, [hud, userId](const QString &address, const std::optional<jr::WebServiceError> &) {
         if (address.isEmpty()) {
             showResultHUD(hud, false, QString::fromUtf8("修改头像失败"));
             return;
         }
-        showResultHUD(hud, true, QString::fromUtf8("修改头像成功"), [address] {
+        showResultHUD(hud, true, QString::fromUtf8("修改头像成功"), [address, userId] {
+            if (!isStillUser(userId))
+                return;
             JRCenterInfo &user = JRCenterInfo::sharedInstance();
             user.setAvatar(address);
             user.saveUserInfo();

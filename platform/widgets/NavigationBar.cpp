@@ -126,6 +126,13 @@ void NavigationBar::setItem(NavigationItem *item, bool showsBackButton)
     rebuild();
 }
 
+QWidget *NavigationBar::leftControl() const
+{
+    if (m_shownLeft && !m_shownLeft->isHidden())
+        return m_shownLeft;
+    return m_backButton->isHidden() ? nullptr : m_backButton;
+}
+
 QSize NavigationBar::sizeHint() const
 {
     return {375, kHeight};

@@ -42,6 +42,8 @@ public:
     // Set by the navigation controller; showsBackButton applies when the item has no left item.
     void setItem(NavigationItem *item, bool showsBackButton);
     NavigationItem *item() const { return m_item; }
+    // What the bar shows at its left (the item's left item, or the back button), or nullptr.
+    QWidget *leftControl() const;
 
     QSize sizeHint() const override;
 

@@ -37,10 +37,7 @@ QList<QPointer<QWidget>> &heldHosts()
 // A spinner or a progress: the HUD waits on a request (a result or a notice does not).
 bool waitsOnARequest(const ProgressHUD *hud)
 {
-    const int mode = hud->mode();
-    return hud->isVisible() && hud->isUserInteractionEnabled()
-        && (mode == ProgressHUD::Indeterminate || mode == ProgressHUD::Determinate
-            || mode == ProgressHUD::AnnularDeterminate);
+    return hud->isVisible() && hud->waitsOnARequest();
 }
 
 constexpr qreal kUnderlapParallax = 0.3; // the screen below moves at this share of the top's speed
@@ -230,10 +227,30 @@ QList<ViewController *> NavigationController::popToViewController(ViewController
         removed.prepend(m_stack.takeLast());
     // removed is in stack order (lowest first); the popped top is its last entry.
     std::reverse(removed.begin(), removed.end());
+    for (ViewController *gone : std::as_const(removed))
+        ProgressHUD::screenLeft(gone);
     Q_EMIT willShowViewController(controller, animated);
     updateBar();
     transition(from, controller, false, animated, removed);
     return removed;
+}
+
+void NavigationController::removeViewController(ViewController *controller, bool animated)
+{
+    if (!controller || controller == rootViewController() || !m_stack.contains(controller))
+        return;
+    if (controller == topViewController()) {
+        popViewControllerAnimated(animated);
+        return;
+    }
+    finishRunningAnimation();
+    m_stack.removeAll(QPointer<ViewController>(controller));
+    m_coveredFocus.remove(controller);
+    ProgressHUD::screenLeft(controller);
+    controller->hide();
+    controller->setParentViewController(nullptr);
+    controller->deleteLater();
+    updateBar();
 }
 
 void NavigationController::transition(ViewController *from, ViewController *to, bool push, bool animated,
@@ -497,6 +514,7 @@ void NavigationController::dragEnded(qreal dx, qreal velocity)
     if (pop) {
         m_stack.removeAll(QPointer<ViewController>(from));
         m_transition.removed = {from};
+        ProgressHUD::screenLeft(from);
         m_transition.interactive = false;
         Q_EMIT willShowViewController(to, true);
         updateBar();
@@ -546,6 +564,38 @@ bool NavigationController::isHeldByHUD() const
     return std::any_of(huds.begin(), huds.end(), waitsOnARequest);
 }
 
+bool NavigationController::isBackHeld() const
+{
+    if (!isHeldByHUD())
+        return false;
+    const ViewController *top = topViewController();
+    if (!top)
+        return true;
+    for (const QWidget *w = this; w; w = w->parentWidget()) {
+        if (w->property(kBackHolds).toInt() > 0)
+            return true;
+        for (const QObject *child : w->children()) {
+            const auto *hud = qobject_cast<const ProgressHUD *>(child);
+            if (hud && hud->isVisible() && hud->isUserInteractionEnabled()
+                && !(hud->waitsOnARequest() && hud->waitsFor(top)))
+                return true;
+        }
+    }
+    for (const QPointer<QWidget> &host : heldHosts()) {
+        if (host && host->isVisible() && (host == top || top->isAncestorOf(host)))
+            return true;
+    }
+    // What is left lies in the top screen or waits for it: it goes with the screen.
+    return false;
+}
+
+QWidget *NavigationController::backControl() const
+{
+    if (viewControllers().size() < 2 || m_barHidden)
+        return nullptr;
+    return m_bar->leftControl();
+}
+
 void NavigationController::holdBack(QWidget *host)
 {
     if (!host)
@@ -573,7 +623,7 @@ bool NavigationController::goBack()
         return true;
     if (viewControllers().size() < 2)
         return false;
-    if (isHeldByHUD())
+    if (isBackHeld())
         return true; // taken, as a tap on the HUD is
     if (isAnimating())
         return true; // a back already under way takes this press

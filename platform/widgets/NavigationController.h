@@ -33,6 +33,9 @@ public:
     ViewController *popViewControllerAnimated(bool animated);
     QList<ViewController *> popToRootViewControllerAnimated(bool animated);
     QList<ViewController *> popToViewController(ViewController *controller, bool animated);
+    // Takes one screen out: the top is popped; one under it goes with no transition,
+    // the top staying. The root stays.
+    void removeViewController(ViewController *controller, bool animated);
 
     QList<ViewController *> viewControllers() const;
     ViewController *topViewController() const;
@@ -51,10 +54,18 @@ public:
     bool goBack();
 
     // A HUD that takes input over this stack (laid on it or on what holds it) hides
-    // the way back from a touch. The keys and the drag wait for it as well: a screen
-    // left under its request would never see the reply, and the HUD would stay. So
-    // does a request's spinner laid on the top screen itself or inside it.
+    // the way back from a touch, and the drag waits for it. So does a request's
+    // spinner laid on the top screen itself or inside it.
     bool isHeldByHUD() const;
+    // Whether the back ways (the keys, the mouse's back button, the bar's way back)
+    // wait. Under the top screen's own request they do not: the screen is left at once
+    // and its HUD goes with it, while the request carries on and its outcome is told
+    // where the user is. A result still fading, another screen's request or a HUD of
+    // what holds the stack keeps them waiting.
+    bool isBackHeld() const;
+    // The bar's way back (its left control) while the stack can go back; nullptr
+    // under a hidden bar.
+    QWidget *backControl() const;
     // Holds every stack on host or inside it as a HUD would, until released (a result
     // that has faded while the step after it, often leaving, is still to come).
     static void holdBack(QWidget *host);

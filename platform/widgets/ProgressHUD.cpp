@@ -2,10 +2,12 @@
 
 #include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ModalCover.h"
+#include "platform/widgets/NavigationController.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -57,9 +59,37 @@ QWidget *nextUncoveredStop(QWidget *from, bool forward)
     return nullptr;
 }
 
-// A covered host's keys go nowhere, as its touches do: the HUD says the screen is
-// waiting, and a Return or a Tab under it would send a form twice or leave a screen
-// whose reply is still out. An alert shown over the window still takes its keys.
+// The screen a HUD laid on host waits for: the top of the stack it covers, else the
+// screen it lies in.
+QWidget *screenOf(QWidget *host)
+{
+    if (auto *nav = qobject_cast<NavigationController *>(host))
+        return nav->topViewController();
+    for (QWidget *w = host; w; w = w->parentWidget()) {
+        if (qobject_cast<ViewController *>(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// Escape, Alt+Left, the Back key and the mouse's back button.
+bool isBackWay(const QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        return static_cast<const QMouseEvent *>(event)->button() == Qt::BackButton;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Escape && mods == Qt::NoModifier)
+        || (key->key() == Qt::Key_Left && mods == Qt::AltModifier) || key->key() == Qt::Key_Back;
+}
+
+// A covered host's clicks and keys go nowhere, as its touches do: the HUD says the
+// screen is waiting, and a click, a Return or a Space under it would send a form
+// twice. The way back stays open: the back keys go to the covered screen's stack,
+// which leaves a screen under its own request, and Tab goes to the bar's way back
+// the HUD leaves in reach. An alert shown over the window still takes its keys.
 class CoveredInput : public QObject {
 public:
     using QObject::QObject;
@@ -67,7 +97,8 @@ public:
     {
         const QEvent::Type type = event->type();
         if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease
-            && type != QEvent::InputMethod && type != QEvent::FocusIn && type != QEvent::FocusOut)
+            && type != QEvent::InputMethod && type != QEvent::FocusIn && type != QEvent::FocusOut
+            && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
             return false;
         if (!watched->isWidgetType())
             return false;
@@ -76,8 +107,31 @@ public:
             m_lastFocus = widget;
             return false;
         }
-        if (ModalCover::isCovered(widget->window()) || !ProgressHUD::coveringHUD(widget))
+        if (ModalCover::isCovered(widget->window()))
             return false;
+        ProgressHUD *hud = ProgressHUD::coveringHUD(widget);
+        if (!hud)
+            return false;
+        if (isBackWay(event)) {
+            for (QWidget *w = widget; w; w = w->parentWidget()) {
+                auto *nav = qobject_cast<NavigationController *>(w);
+                if (nav && nav->goBack())
+                    break;
+            }
+            event->accept();
+            return true;
+        }
+        if (type == QEvent::KeyPress) {
+            // Tab leaves what the HUD covers for what it leaves in reach.
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                QWidget *reach = hud->controlInReach();
+                if (!reach || !reach->isEnabled() || !(reach->focusPolicy() & Qt::TabFocus))
+                    reach = nextUncoveredStop(widget, key == Qt::Key_Tab);
+                if (reach)
+                    reach->setFocus(key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            }
+        }
         if (type == QEvent::FocusIn) {
             if (!widget->hasFocus())
                 return false;
@@ -148,6 +202,11 @@ ProgressHUD::ProgressHUD(QWidget *host)
         setGeometry(host->rect());
         host->installEventFilter(this);
     }
+    followScreen();
+    if (auto *nav = qobject_cast<NavigationController *>(host)) {
+        connect(nav, &NavigationController::willShowViewController, this, [this] { updateReach(); });
+        connect(nav, &NavigationController::didShowViewController, this, [this] { updateReach(); });
+    }
     allHUDs().append(this);
     guardCoveredInput();
 }
@@ -169,6 +228,59 @@ bool ProgressHUD::holdsInput() const
     return m_state == State::Pending || (m_state == State::Shown && !isHidden());
 }
 
+bool ProgressHUD::waitsOnARequest() const
+{
+    return m_interaction && (m_mode == Indeterminate || m_mode == Determinate || m_mode == AnnularDeterminate);
+}
+
+bool ProgressHUD::waitsFor(const QWidget *screen) const
+{
+    return screen && m_screen && (m_screen == screen || screen->isAncestorOf(m_screen));
+}
+
+QWidget *ProgressHUD::controlInReach() const
+{
+    if (!waitsOnARequest())
+        return nullptr;
+    auto *nav = qobject_cast<NavigationController *>(parentWidget());
+    if (!nav || !m_screen || nav->topViewController() != m_screen || nav->isAnimating() || nav->isBackHeld())
+        return nullptr;
+    return nav->backControl();
+}
+
+void ProgressHUD::screenLeft(const QWidget *screen)
+{
+    const QList<ProgressHUD *> huds = allHUDs();
+    for (ProgressHUD *hud : huds) {
+        if (hud->m_state != State::Hidden && hud->waitsFor(screen))
+            hud->hide(false);
+    }
+}
+
+void ProgressHUD::followScreen()
+{
+    QWidget *screen = screenOf(parentWidget());
+    if (screen == m_screen)
+        return;
+    if (m_screen)
+        disconnect(m_screen, &QObject::destroyed, this, nullptr);
+    m_screen = screen;
+    if (screen)
+        connect(screen, &QObject::destroyed, this, [this] { hide(false); });
+}
+
+void ProgressHUD::updateReach()
+{
+    QWidget *control = m_state == State::Shown ? controlInReach() : nullptr;
+    QWidget *top = window();
+    if (!control || !control->isVisible() || !top || !top->isAncestorOf(control)) {
+        clearMask();
+        return;
+    }
+    const QRect reach(control->mapTo(top, QPoint()) - mapTo(top, QPoint()), control->size());
+    setMask(QRegion(rect()).subtracted(reach));
+}
+
 ProgressHUD *ProgressHUD::coveringHUD(const QWidget *widget)
 {
     if (!widget)
@@ -180,6 +292,8 @@ ProgressHUD *ProgressHUD::coveringHUD(const QWidget *widget)
         if (widget == host)
             return hud;
         if (!host->isAncestorOf(widget))
+            continue;
+        if (QWidget *reach = hud->controlInReach(); reach && (reach == widget || reach->isAncestorOf(widget)))
             continue;
         // Under the HUD unless it lies in something raised above it since.
         const QWidget *child = widget;
@@ -228,6 +342,7 @@ void ProgressHUD::setMode(int mode)
         else
             m_spinTimer->stop();
     }
+    updateReach();
     relayout();
 }
 
@@ -353,16 +468,21 @@ void ProgressHUD::setUserInteractionEnabled(bool enabled)
 {
     m_interaction = enabled;
     setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+    updateReach();
 }
 
 void ProgressHUD::show(bool animated)
 {
+    // Asked for while a screen was being pushed, it waits for that screen.
+    if (m_state != State::Shown && qobject_cast<NavigationController *>(parentWidget()))
+        followScreen();
     m_state = State::Shown;
     if (QWidget *host = parentWidget())
         setGeometry(host->rect());
     relayout();
     raise();
     QWidget::setVisible(true);
+    updateReach();
     jr::a11y::announce(this);
     if (m_mode == Indeterminate)
         m_spinTimer->start();
@@ -407,6 +527,7 @@ void ProgressHUD::doneHiding()
     m_spinTimer->stop();
     setFadeLevel(0.0);
     QWidget::setVisible(false);
+    clearMask();
     Q_EMIT hudWasHidden(this);
     if (m_removeOnHide)
         removeFromSuperview();
@@ -580,6 +701,7 @@ bool ProgressHUD::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         relayout();
+        updateReach();
     }
     return QWidget::eventFilter(watched, event);
 }

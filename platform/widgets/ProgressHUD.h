@@ -14,9 +14,16 @@ namespace jr {
 // A panel laid over a host widget: a child of the host that covers it, draws a
 // rounded panel in the middle with an indicator (or a custom view) and up to two
 // lines of text. While user interaction is on, touches on the host are swallowed;
-// while it also waits (a spinner or a progress), so are keys meant for what it
-// covers (typing, Tab, Return, Space, shortcuts, the back keys too), and Tab from
-// outside passes over it. With interaction off, both pass through to what lies below.
+// while it also waits (a spinner or a progress), so are clicks and keys meant for
+// what it covers (typing, Tab, Return, Space, shortcuts), from the moment it is
+// asked for, and Tab from outside passes over it. With interaction off, both pass
+// through to what lies below.
+//
+// A HUD waits for a screen: the one it is laid on (or in), or the top screen of the
+// stack it is laid over. The back keys and the mouse's back button under it go to
+// that screen's stack, and the stack's way back on its bar stays in reach of the
+// mouse and of Tab: a user can always leave. When its screen leaves the stack, the
+// HUD goes with it.
 class ProgressHUD : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +92,16 @@ public:
     bool isUserInteractionEnabled() const { return m_interaction; }
     void setUserInteractionEnabled(bool enabled);
 
+    // A spinner or a progress that takes input: it waits on a request.
+    bool waitsOnARequest() const;
+    // The screen it waits for is screen, or lies inside it.
+    bool waitsFor(const QWidget *screen) const;
+    // The control it leaves in reach over its host (the bar's way back of the stack it
+    // covers, while its screen is that stack's top and it waits), or nullptr.
+    QWidget *controlInReach() const;
+    // A screen left its stack: the HUDs that wait for it go at once, with no fade.
+    static void screenLeft(const QWidget *screen);
+
     // Shows the HUD, fading in when animated.
     void show(bool animated);
     // Covers the host's input from now, as a shown HUD does, for a show() on a later
@@ -125,6 +142,10 @@ protected:
 
 private:
     void relayout();
+    // Lets the mouse through to the control in reach (or nowhere).
+    void updateReach();
+    // Takes the screen it waits for from where it lies.
+    void followScreen();
     void setFadeLevel(qreal level);
     void doneHiding();
     QSizeF indicatorSize() const;
@@ -154,6 +175,7 @@ private:
     bool m_pendingHideAnimated = false;
     qreal m_fadeLevel = 0.0;  // of the whole panel, while it fades in or out
     QVariantAnimation *m_fade = nullptr;
+    QPointer<QWidget> m_screen; // the screen it waits for
 };
 
 } // namespace jr

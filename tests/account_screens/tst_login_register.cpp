@@ -82,17 +82,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hud");
         QTest::addColumn<QString>("alert");
         QTest::addColumn<bool>("loggedIn");
-        const QString netFail = QString::fromUtf8(JRAccountKit::kNetworkFailure);
+        const QString damaged = QString::fromUtf8("服务器返回的数据有误，请稍后重试");
         QTest::newRow("success") << "demo" << "demo2026" << "" << true << QString::fromUtf8("登录成功") << "" << true;
         QTest::newRow("login by phone") << "13800138000" << "demo2026" << "" << true << QString::fromUtf8("登录成功") << ""
                                         << true;
         QTest::newRow("wrong password") << "demo" << "nope123" << "" << true << QString::fromUtf8("登录名或者密码错误！")
                                         << "" << false;
         QTest::newRow("server error is no wrong password")
-            << "demo" << "demo2026" << jr::test::TestServer::FaultServerError << true << netFail << "" << false;
+            << "demo" << "demo2026" << jr::test::TestServer::FaultServerError << true
+            << QString::fromUtf8("服务器出错了（500），请稍后重试") << "" << false;
+        QTest::newRow("connection cut is no wrong password")
+            << "demo" << "demo2026" << jr::test::TestServer::FaultHangUp << true
+            << QString::fromUtf8("网络连接失败，请检查网络后重试") << "" << false;
         QTest::newRow("missing reply is no wrong password")
-            << "demo" << "demo2026" << jr::test::TestServer::FaultEmptyBody << true << netFail << "" << false;
-        QTest::newRow("html page") << "demo" << "demo2026" << jr::test::TestServer::FaultHtml << true << netFail << ""
+            << "demo" << "demo2026" << jr::test::TestServer::FaultEmptyBody << true << damaged << "" << false;
+        QTest::newRow("html page") << "demo" << "demo2026" << jr::test::TestServer::FaultHtml << true << damaged << ""
                                    << false;
         QTest::newRow("success without a user record")
             << "demo" << "demo2026" << jr::test::TestServer::FaultEmptyData << true << QString::fromUtf8("登录异常，稍后重试")
@@ -141,6 +145,26 @@ private Q_SLOTS:
         QTRY_COMPARE(f.nav->topViewController(), f.root);
     }
 
+    // A double click on 登录 (press, release, press, double click, release, all before
+    // the request's HUD is shown): one password try reaches the server.
+    void doubleClickOnLoginSendsOnce()
+    {
+        QVERIFY(f.server->setFault(QStringLiteral("ValidateUser"), jr::test::TestServer::FaultDelay, 800));
+        const int before = f.server->lastRequest(QStringLiteral("ValidateUser")).count;
+        JRLoginController *login = openLogin(4);
+        QApplication::setActiveWindow(f.window);
+        f.type(login->userNameFieldView(), QStringLiteral("demo"));
+        f.type(login->passwordFieldView(), QStringLiteral("demo2026"));
+        QPushButton *button = login->loginButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseDClick(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), f.root, 5000);
+        QCOMPARE(f.server->lastRequest(QStringLiteral("ValidateUser")).count - before, 1);
+    }
+
     // A login that failed leaves the keyboard where it was: Enter in the password
     // field tries again, as it did the first time.
     void failedLoginKeepsTheKeyboardsPlace()
@@ -153,7 +177,7 @@ private Q_SLOTS:
         QLineEdit *password = login->passwordFieldView()->textField();
         password->setFocus(Qt::TabFocusReason);
         QTest::keyClick(password, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8(JRAccountKit::kNetworkFailure), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("服务器出错了（500），请稍后重试"), 5000);
         QVERIFY(!user().isLogin());
         QTRY_VERIFY_WITH_TIMEOUT(!f.nav->isHeldByHUD(), 5000);
         QCOMPARE(QApplication::focusWidget(), password);

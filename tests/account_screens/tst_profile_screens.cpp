@@ -7,6 +7,7 @@
 #include "account/screens/JRChangeEmailController.h"
 #include "account/screens/JRChangePhoneController.h"
 #include "account/screens/JRChangeUserInfoController.h"
+#include "account/screens/JRCodeScreen.h"
 #include "account/screens/JRForgotPasswordController.h"
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
@@ -80,6 +81,72 @@ class TestProfileScreens : public QObject {
         if (screen == QString::fromUtf8("修改手机号码"))
             return new JRChangePhoneController;
         return new JRChangeEmailController;
+    }
+
+    // A change screen filled in up to its last step over the centre: the editor of the
+    // nickname, or the phone or e-mail change with its code, or the password change.
+    // The button that sends it and the web method that stores it.
+    struct Change {
+        jr::ViewController *screen = nullptr;
+        QAbstractButton *send = nullptr;
+        QString method;
+        std::function<QString()> stored; // what the user holds of it now
+        QString value;                   // what the change asks for
+    };
+    Change fillChange(const QString &which)
+    {
+        Change c;
+        if (which == QString::fromUtf8("昵称")) {
+            auto *editor = new JRChangeUserInfoController(0, {});
+            editor->setStr(user().NickName());
+            f.push(editor);
+            c.value = QString::fromUtf8("慢回复%1").arg(QRandomGenerator::global()->bounded(100000));
+            f.type(editor->contentView(), c.value);
+            c = {editor, editor->saveButton(), QStringLiteral("UpdateUser"), [this] { return user().NickName(); }, c.value};
+        } else if (which == QString::fromUtf8("修改密码")) {
+            auto *screen = new JRChangePasswordController;
+            f.push(screen);
+            f.type(screen->oldPasswordTextField(), QStringLiteral("demo2026"));
+            f.type(screen->newPasswordTextField(), QStringLiteral("next2026"));
+            f.type(screen->repeatpasswordFieldView(), QStringLiteral("next2026"));
+            c = {screen, screen->submitButton(), QStringLiteral("ChangePassword"), [this] { return user().PassWord(); },
+                 QStringLiteral("next2026")};
+        } else {
+            const bool phone = which == QString::fromUtf8("修改手机号码");
+            JRCodeScreen *screen = nullptr;
+            if (phone) {
+                auto *change = new JRChangePhoneController;
+                change->setCurrentPhone(user().Mobile());
+                screen = change;
+                c.value = QStringLiteral("137%1").arg(10000000 + QRandomGenerator::global()->bounded(9000000));
+            } else {
+                auto *change = new JRChangeEmailController;
+                change->setCurrentEmailNum(user().Email());
+                screen = change;
+                c.value = QStringLiteral("slow%1@jrstudy.cn").arg(QRandomGenerator::global()->bounded(100000));
+            }
+            f.push(screen);
+            f.type(phone ? static_cast<JRChangePhoneController *>(screen)->phoneTextField()
+                         : static_cast<JRChangeEmailController *>(screen)->emailTextField(),
+                   c.value);
+            f.tap(screen->captchaBtn());
+            [&] {
+                QTRY_VERIFY_WITH_TIMEOUT(!screen->codeField()->isHidden(), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 5000);
+            }();
+            f.type(screen->codeField(), f.server->latestCode(c.value));
+            const QString value = c.value;
+            c = {screen, screen->captchaBtn(), phone ? QStringLiteral("BindMobile") : QStringLiteral("BindEmail"),
+                 [this, phone] { return phone ? user().Mobile() : user().Email(); }, value};
+        }
+        return c;
+    }
+
+    static void changeScreens()
+    {
+        QTest::addColumn<QString>("which");
+        for (const char *name : {"昵称", "修改手机号码", "修改邮箱", "修改密码"})
+            QTest::newRow(name) << QString::fromUtf8(name);
     }
 
 private Q_SLOTS:
@@ -702,6 +769,102 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证成功"), 5000);
         QVERIFY(!f.server->latestCode(QStringLiteral("13722223333")).isEmpty());
         f.shot(page, QStringLiteral("phone_captcha_page"));
+    }
+
+    // "修改成功" after the reply was slow and another screen was pushed meanwhile (a
+    // notification's article): the change screen goes from under it, the pushed one
+    // stays on top, and going back from it lands on the centre.
+    void changeScreenClosesItselfNotTheOneOnTop_data() { changeScreens(); }
+    void changeScreenClosesItselfNotTheOneOnTop()
+    {
+        QFETCH(QString, which);
+        JRPersonalCenterController *centre = openCentre();
+        QTest::qWait(300); // its opening refresh lands first
+        Change c = fillChange(which);
+        QVERIFY(c.screen);
+        QPointer<jr::ViewController> change(c.screen);
+        QVERIFY(f.server->setFault(c.method, jr::test::TestServer::FaultDelay, 1500));
+        f.tap(c.send);
+        QTRY_VERIFY(f.hudText().startsWith(QString::fromUtf8("正在")));
+        auto *pushed = new jr::ViewController;
+        pushed->setTitle(QString::fromUtf8("查看"));
+        f.push(pushed);
+
+        QTRY_COMPARE_WITH_TIMEOUT(c.stored(), c.value, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(change.isNull(), 5000);
+        QCOMPARE(f.nav->topViewController(), pushed);
+        QCOMPARE(f.nav->viewControllers(), (QList<jr::ViewController *>{f.root, centre, pushed}));
+        f.nav->popViewControllerAnimated(false);
+        QCOMPARE(f.nav->topViewController(), centre);
+        f.server->clearFaults();
+        if (which == QString::fromUtf8("修改密码"))
+            restoreDemoPassword(QStringLiteral("next2026"));
+    }
+
+    // The answer to a change is cut after the server acted on it: the screen says the
+    // outcome is unknown, reads the profile again and says what the server holds, the
+    // change kept ("修改成功", the screen closes) or refused ("修改失败", it stays).
+    void lostAnswerIsCheckedAgainstTheProfile_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("wrongCode");
+        QTest::newRow("nickname kept") << QString::fromUtf8("昵称") << false;
+        QTest::newRow("e-mail kept") << QString::fromUtf8("修改邮箱") << false;
+        QTest::newRow("phone refused for its code") << QString::fromUtf8("修改手机号码") << true;
+    }
+    void lostAnswerIsCheckedAgainstTheProfile()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, wrongCode);
+        JRPersonalCenterController *centre = openCentre();
+        QTest::qWait(300);
+        Change c = fillChange(which);
+        QVERIFY(c.screen);
+        if (wrongCode) {
+            auto *screen = static_cast<JRCodeScreen *>(c.screen);
+            QString code = screen->codeField()->textField()->text();
+            code[0] = code.at(0) == QLatin1Char('1') ? QLatin1Char('2') : QLatin1Char('1');
+            f.type(screen->codeField(), code);
+        }
+        const QString before = c.stored();
+        QPointer<jr::ViewController> change(c.screen);
+        QVERIFY(f.server->setFault(c.method, jr::test::TestServer::FaultHangUp));
+        QVERIFY(f.server->setFault(QStringLiteral("GetUserExtInfo"), jr::test::TestServer::FaultDelay, 1000));
+        f.tap(c.send);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改结果未知"), 5000);
+        QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                 QString::fromUtf8("连接中断，正在重新读取资料"));
+        if (wrongCode) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改失败"), 5000);
+            QCOMPARE(c.stored(), before);
+            QTest::qWait(1600);
+            QCOMPARE(f.nav->topViewController(), change.data());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);
+            QCOMPARE(c.stored(), c.value);
+            QTRY_VERIFY_WITH_TIMEOUT(change.isNull(), 5000);
+            QCOMPARE(f.nav->topViewController(), centre);
+        }
+        f.server->clearFaults();
+    }
+
+    // A change whose answer lands after another user logged in is not theirs: it
+    // changes nothing of that user's profile.
+    void changeLandingForAnotherUserIsNotKept()
+    {
+        Change c = fillChange(QString::fromUtf8("昵称"));
+        QVERIFY(f.server->setFault(c.method, jr::test::TestServer::FaultDelay, 1000));
+        const int before = f.server->lastRequest(c.method).count;
+        f.tap(c.send);
+        QTRY_COMPARE(f.hudText(), QString::fromUtf8("正在保存"));
+        // Another user logs in meanwhile.
+        user().setUserId(QStringLiteral("2"));
+        user().setNickName(QString::fromUtf8("别人"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->lastRequest(c.method).count > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 5000);
+        QTest::qWait(1600); // past the step after the result
+        QCOMPARE(user().NickName(), QString::fromUtf8("别人"));
+        f.server->clearFaults();
     }
 };
 

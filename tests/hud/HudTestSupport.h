@@ -43,10 +43,11 @@ public:
     explicit KeysUnder(jr::ProgressHUD *hud)
     {
         QWidget *host = hud->parentWidget();
+        QWidget *reach = hud->controlInReach(); // the bar's 返回 is in reach, not under it
         QList<QWidget *> under = host->findChildren<QWidget *>();
         under << host;
         for (QWidget *w : std::as_const(under)) {
-            if (w != hud && !hud->isAncestorOf(w))
+            if (w != hud && !hud->isAncestorOf(w) && !(reach && (w == reach || reach->isAncestorOf(w))))
                 w->installEventFilter(this);
         }
     }
@@ -61,14 +62,68 @@ protected:
     }
 };
 
-// Every way a user has to leave a screen or act on it, tried while its request's HUD
-// is up: Escape, Alt+Left and the mouse's back button; the bar's 返回 by the mouse
-// when the HUD lies over it; from a control under the HUD, Shift+Tab towards 返回
-// and Tab to another control, each with Return, then Space, keypad Enter and typing.
-// None leaves, the keys reach nothing under the HUD and the focus stays where it was.
-// From a control beside the HUD (a bar or a tab bar it leaves in reach, as it does
-// for the mouse), Tab and Shift+Tab go round without ever landing under it.
-inline void tryEveryWayUnderTheHUD(jr::NavigationController *nav, jr::ViewController *screen, QWidget *barBack)
+// The ways back a user has: the back keys, the mouse's back button and the bar's 返回
+// by the mouse or by the keys.
+enum class BackWay { Escape, AltLeft, MouseBack, BarByMouse, BarByKeys };
+
+inline const char *backWayName(BackWay way)
+{
+    switch (way) {
+    case BackWay::Escape: return "Escape";
+    case BackWay::AltLeft: return "Alt+Left";
+    case BackWay::MouseBack: return "the mouse's back button";
+    case BackWay::BarByMouse: return "返回 by the mouse";
+    case BackWay::BarByKeys: return "返回 by Shift+Tab, Return";
+    }
+    return "";
+}
+
+inline const QList<BackWay> &allBackWays()
+{
+    static const QList<BackWay> ways{BackWay::Escape, BackWay::AltLeft, BackWay::MouseBack, BackWay::BarByMouse,
+                                     BackWay::BarByKeys};
+    return ways;
+}
+
+// Takes one way back, as a user would: the keys go where the focus is, the mouse to
+// what lies under the pointer (a HUD over the screen, or the bar's 返回).
+inline void goBackBy(BackWay way, QWidget *window, QWidget *barBack)
+{
+    switch (way) {
+    case BackWay::Escape:
+        QTest::keyClick(keyTarget(window), Qt::Key_Escape);
+        return;
+    case BackWay::AltLeft:
+        QTest::keyClick(keyTarget(window), Qt::Key_Left, Qt::AltModifier);
+        return;
+    case BackWay::MouseBack: {
+        const QPoint middle = window->rect().center();
+        QWidget *under = window->childAt(middle);
+        QVERIFY(under);
+        QTest::mouseClick(under, Qt::BackButton, {}, under->mapFrom(window, middle));
+        return;
+    }
+    case BackWay::BarByMouse:
+        QVERIFY(barBack && barBack->isVisible());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, barBack->mapTo(window, barBack->rect().center()));
+        return;
+    case BackWay::BarByKeys:
+        QVERIFY(barBack && barBack->isVisible());
+        for (int i = 0; i < 12 && !barBack->hasFocus(); ++i)
+            QTest::keyClick(keyTarget(window), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(barBack->hasFocus());
+        QTest::keyClick(barBack, Qt::Key_Return);
+        return;
+    }
+}
+
+// Everything but the ways back, tried while a request's HUD is up: from a control
+// under the HUD, Return, Space, keypad Enter, typing and a click in the middle of the
+// window; Tab and Shift+Tab never put the keys under the HUD (they reach the bar's
+// 返回 where the HUD leaves it in reach). Where the screen is its stack's root, the
+// ways back too: there is nowhere to go. Nothing leaves, the keys reach nothing under
+// the HUD and the focus stays where it was.
+inline void tryEveryWayUnderTheHUD(jr::NavigationController *nav, jr::ViewController *screen)
 {
     QWidget *window = nav->window();
     jr::ProgressHUD *hud = blockingHUD(window);
@@ -82,55 +137,63 @@ inline void tryEveryWayUnderTheHUD(jr::NavigationController *nav, jr::ViewContro
         const bool still = nav->topViewController() == screen && nav->viewControllers() == stack && !nav->isAnimating();
         return QTest::qVerify(still, "the screen stays", how, __FILE__, __LINE__);
     };
-    const auto under = [&](QWidget *w) { return w && (w == host || host->isAncestorOf(w)); };
-    QTest::keyClick(keyTarget(window), Qt::Key_Escape);
-    if (!stays("Escape"))
-        return;
-    QTest::keyClick(keyTarget(window), Qt::Key_Left, Qt::AltModifier);
-    if (!stays("Alt+Left"))
-        return;
-    QTest::mouseClick(hud, Qt::BackButton, {}, hud->rect().center());
-    if (!stays("the mouse's back button"))
-        return;
-    if (barBack && barBack->isVisible() && under(barBack)) {
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                          barBack->mapTo(window, barBack->rect().center()));
-        if (!stays("返回 by the mouse"))
+    // The bar's 返回 the HUD leaves in reach is not under it.
+    QPointer<QWidget> reach = hud->controlInReach();
+    const auto under = [&](QWidget *w) {
+        return w && (w == host || host->isAncestorOf(w)) && !(reach && (w == reach || reach->isAncestorOf(w)));
+    };
+    if (nav->viewControllers().size() < 2) {
+        QTest::keyClick(keyTarget(window), Qt::Key_Escape);
+        QTest::keyClick(keyTarget(window), Qt::Key_Left, Qt::AltModifier);
+        QTest::mouseClick(hud, Qt::BackButton, {}, hud->rect().center());
+        if (!stays("a way back at the root"))
             return;
     }
-    if (!focus || under(focus)) {
-        for (int i = 0; i < 3; ++i) {
-            QTest::keyClick(keyTarget(window), Qt::Key_Backtab, Qt::ShiftModifier);
-            QTest::keyClick(keyTarget(window), Qt::Key_Return);
-            if (!stays("Shift+Tab, Return"))
-                return;
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, window->rect().center());
+    if (!stays("a click in the middle"))
+        return;
+    const auto restore = [&] {
+        if (focus && QApplication::focusWidget() != focus)
+            focus->setFocus(Qt::OtherFocusReason);
+    };
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(keyTarget(window), key, modifiers);
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY2(now == focus || !under(now),
+                     qPrintable(QStringLiteral("Tab put the keys under the HUD: %1")
+                                    .arg(QString::fromLatin1(now ? now->metaObject()->className() : "none"))));
         }
-        QTest::keyClick(keyTarget(window), Qt::Key_Tab);
+        restore();
+    }
+    if (!stays("Tab round the controls in reach"))
+        return;
+    // Where the keys could not go back (what had them went away), they stay in reach.
+    if ((!focus || under(focus)) && QApplication::focusWidget() == focus.data()) {
         QTest::keyClick(keyTarget(window), Qt::Key_Return);
-        if (!stays("Tab, Return"))
-            return;
         QTest::keyClick(keyTarget(window), Qt::Key_Space);
         QTest::keyClick(keyTarget(window), Qt::Key_Enter, Qt::KeypadModifier);
         QTest::keyClicks(keyTarget(window), QStringLiteral("x1"));
-        if (!stays("Space, Enter, typing"))
+        if (!stays("Return, Space, Enter, typing"))
             return;
         QCOMPARE(QApplication::focusWidget(), focus.data());
-    } else {
-        for (const auto &[key, modifiers] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()},
-                                             std::pair{Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
-            for (int i = 0; i < 6; ++i) {
-                QTest::keyClick(keyTarget(window), key, modifiers);
-                QVERIFY2(!under(QApplication::focusWidget()),
-                         qPrintable(QStringLiteral("Tab put the keys under the HUD: %1")
-                                        .arg(QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()))));
-            }
-        }
-        if (!stays("Tab round the controls beside the HUD"))
-            return;
-        if (focus)
-            focus->setFocus(Qt::OtherFocusReason);
     }
     QVERIFY2(spy.reached.isEmpty(), qPrintable(spy.reached.join(QStringLiteral(", "))));
+}
+
+// Leaves the screen by one way while its request's HUD is up: the screen is gone from
+// the stack at once, and so is the HUD.
+inline void leaveUnderTheHUD(jr::NavigationController *nav, jr::ViewController *screen, QWidget *barBack, BackWay way)
+{
+    QVERIFY(blockingHUD(nav->window()));
+    QPointer<jr::ViewController> guard(screen);
+    goBackBy(way, nav->window(), barBack);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!nav->viewControllers().contains(screen), backWayName(way));
+    QVERIFY(!blockingHUD(nav->window()));
+    QTRY_VERIFY(guard.isNull());
 }
 
 } // namespace jr::test

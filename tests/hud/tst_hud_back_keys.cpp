@@ -1,8 +1,8 @@
 // Every screen that waits for the server under a HUD, with the reply held back by the
-// stand-in: Escape, Alt+Left and the mouse's back button wait while the HUD is up (a
-// touch cannot reach the back button under it either, nor a key anything under it),
-// the reply then does what the server did, the HUD goes and clicks reach the window
-// again; also when the screen was taken away before its reply.
+// stand-in: every way back (Escape, Alt+Left, the mouse's back button, the bar's 返回
+// by the mouse and by the keys) leaves the screen at once and its HUD with it, while
+// nothing else under the HUD is reached; the reply then does what the server did, and
+// its outcome is told where the user is; also when the screen was taken away by the app.
 #include "account/screens/JRCaptchaEntryScreens.h"
 #include "account/screens/JRChangeEmailController.h"
 #include "account/screens/JRChangePasswordController.h"
@@ -75,6 +75,8 @@ class TestHudBackKeys : public QObject {
         std::function<void()> outcome; // the server accepted, the screen still there
         std::function<void()> refused; // nothing of it is kept (may be empty)
         std::function<void()> kept;    // accepted with the screen gone (may be empty)
+        std::function<void()> notKept; // refused with the screen gone (may be empty)
+        QString told;                  // the outcome told once the screen is gone (none: nothing to tell)
     };
 
     QString requestCode(const QString &key, std::function<void(std::function<void(const jr::WebServiceResult &)>)> ask)
@@ -110,7 +112,9 @@ class TestHudBackKeys : public QObject {
                    QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), f.root, 3000);
                }};
         c.refused = [this] { QVERIFY(!user().isLogin()); };
+        c.notKept = c.refused;
         c.kept = [this] { QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 3000); };
+        c.told = QString::fromUtf8("登录成功");
         return c;
     }
 
@@ -155,10 +159,12 @@ class TestHudBackKeys : public QObject {
                    QTRY_COMPARE_WITH_TIMEOUT(f.tabs->selectedIndex(), 2, 3000);
                }};
         c.refused = [this] { QVERIFY(!user().isLogin()); };
+        c.notKept = c.refused;
         c.kept = [this, name] {
             QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 3000);
             QCOMPARE(user().UserName(), name);
         };
+        c.told = QString::fromUtf8("注册成功");
         return c;
     }
 
@@ -203,7 +209,9 @@ class TestHudBackKeys : public QObject {
         Case c{screen, QStringLiteral("ResetPasswordByMobile"), QString::fromUtf8("正在修改"),
                [screen] { ScreenFixture::tap(screen->submitButton()); }, reset};
         c.refused = [this] { QVERIFY(!f.loginDemo().isEmpty()); };
+        c.notKept = c.refused;
         c.kept = reset;
+        c.told = QString::fromUtf8("修改成功");
         return c;
     }
 
@@ -223,7 +231,9 @@ class TestHudBackKeys : public QObject {
         Case c{screen, QStringLiteral("ChangePassword"), QString::fromUtf8("正在修改"),
                [screen] { ScreenFixture::tap(screen->submitButton()); }, changed};
         c.refused = [this] { QCOMPARE(user().PassWord(), QStringLiteral("demo2026")); };
+        c.notKept = c.refused;
         c.kept = changed;
+        c.told = QString::fromUtf8("修改成功");
         return c;
     }
 
@@ -260,7 +270,9 @@ class TestHudBackKeys : public QObject {
         Case c{screen, QStringLiteral("UpdateUser"), QString::fromUtf8("正在保存"),
                [screen] { ScreenFixture::tap(screen->saveButton()); }, shown};
         c.refused = [this, before] { QCOMPARE(user().NickName(), before); };
+        c.notKept = c.refused;
         c.kept = shown;
+        c.told = QString::fromUtf8("修改成功");
         return c;
     }
 
@@ -286,7 +298,9 @@ class TestHudBackKeys : public QObject {
         Case c{screen, method, QString::fromUtf8("正在修改"), [screen] { ScreenFixture::tap(screen->captchaBtn()); },
                shown};
         c.refused = [stored, before] { QCOMPARE(stored(), before); };
+        c.notKept = c.refused;
         c.kept = shown;
+        c.told = QString::fromUtf8("修改成功");
         return c;
     }
 
@@ -392,6 +406,9 @@ class TestHudBackKeys : public QObject {
                },
                [this, before] { QTRY_VERIFY_WITH_TIMEOUT(user().Avatar() != before, 3000); }};
         c.refused = [this, before] { QCOMPARE(user().Avatar(), before); };
+        c.notKept = c.refused;
+        c.kept = [this, before] { QTRY_VERIFY_WITH_TIMEOUT(user().Avatar() != before, 3000); };
+        c.told = QString::fromUtf8("修改头像成功");
         return c;
     }
 
@@ -418,6 +435,9 @@ class TestHudBackKeys : public QObject {
                    QVERIFY(sent.body.contains(QUrl::toPercentEncoding(QString::fromLatin1(text.toUtf8().toBase64()))));
                }};
         c.refused = [item] { QCOMPARE(item->RemarkCount(), QStringLiteral("0")); };
+        c.notKept = c.refused;
+        c.kept = [item] { QTRY_COMPARE_WITH_TIMEOUT(item->RemarkCount(), QStringLiteral("1"), 3000); };
+        c.told = QString::fromUtf8("发表评论成功！");
         return c;
     }
 
@@ -449,6 +469,12 @@ class TestHudBackKeys : public QObject {
                    QVERIFY(sent.query.contains(QUrl::toPercentEncoding(QString::fromLatin1(text.toUtf8().toBase64()))));
                }};
         c.refused = [guard, text] { QVERIFY(guard && guard->textView()->text() == text); };
+        c.kept = [this, text] {
+            QTRY_VERIFY(f.server->lastRequest(QStringLiteral("SubInfoCourseComment")).valid);
+            const auto sent = f.server->lastRequest(QStringLiteral("SubInfoCourseComment"));
+            QVERIFY(sent.query.contains(QUrl::toPercentEncoding(QString::fromLatin1(text.toUtf8().toBase64()))));
+        };
+        c.told = QString::fromUtf8("发表评论成功！");
         return c;
     }
 
@@ -521,72 +547,89 @@ private Q_SLOTS:
         f.tearDownTree();
     }
 
-    // Every way a user has, tried under the HUD of each screen's request; the reply is
-    // then accepted or refused by the stand-in.
-    void everyWayWaitsForTheReply_data()
+    // Under each screen's request HUD nothing but a way back is taken, and each way
+    // back leaves at once, the HUD going with the screen. The reply, accepted or
+    // refused, still does what the server did, and its outcome is told as a toast.
+    // The login and the nickname are left by every way; the other screens by two each.
+    void everyWayBackLeavesAtOnce_data()
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("refused");
-        for (const char *name : {"login", "registration code", "registration", "recovery code", "recovery",
-                                 "password", "name", "phone", "e-mail", "avatar", "article comment",
-                                 "class comment", "class details"}) {
-            QTest::addRow("%s, accepted", name) << QString::fromLatin1(name) << false;
-            QTest::addRow("%s, refused", name) << QString::fromLatin1(name) << true;
+        QTest::addColumn<int>("way");
+        const auto &ways = jr::test::allBackWays();
+        int turn = 0;
+        // A code asked for later makes the one a recovery sends stale: the recovery first.
+        for (const char *name : {"login", "name", "registration", "registration code", "recovery", "recovery code",
+                                 "password", "phone", "e-mail", "avatar", "article comment", "class comment",
+                                 "class details"}) {
+            const bool everyWay = QByteArray(name) == "login" || QByteArray(name) == "name";
+            // The player hides the stack's bar: its ways back are the keys and the mouse's.
+            const bool barless = QByteArray(name).startsWith("class");
+            for (const bool refused : {false, true}) {
+                for (int k = 0; k < (everyWay ? int(ways.size()) : 1); ++k) {
+                    const jr::test::BackWay way = everyWay ? ways.at(k)
+                        : barless                          ? ways.at(turn++ % 3)
+                                                           : ways.at(turn++ % ways.size());
+                    QTest::addRow("%s, %s, %s", name, refused ? "refused" : "accepted", jr::test::backWayName(way))
+                        << QString::fromLatin1(name) << refused << int(way);
+                }
+            }
         }
     }
 
-    void everyWayWaitsForTheReply()
+    void everyWayBackLeavesAtOnce()
     {
         QFETCH(QString, screen);
         QFETCH(bool, refused);
+        QFETCH(int, way);
         Case c = open(screen);
         QVERIFY(c.screen);
         QVERIFY(f.server->setFault(c.method, QString::fromLatin1(refused ? TestServer::FaultServerError
                                                                           : TestServer::FaultDelay),
                                    kHeldMs));
+        JRHUDManager::dismissTotast();
         c.send();
         QTRY_COMPARE(ScreenFixture::hudText(), c.progress);
         QTRY_VERIFY(blockingHUD(f.window));
         QCOMPARE(f.nav->topViewController(), c.screen);
 
-        jr::test::tryEveryWayUnderTheHUD(f.nav, c.screen, barBack(c.screen));
+        jr::test::tryEveryWayUnderTheHUD(f.nav, c.screen);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(ScreenFixture::hudText(), c.progress); // tried before the reply came
-
-        // The reply does what the server did; then the HUD goes for good.
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenFixture::hudText() != c.progress, kHeldMs + 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(!blockingHUD(f.window) && !JRHUDManager::sharedInstance()->progressHUD(), 8000);
-        if (refused) {
-            if (c.refused)
-                c.refused();
-        } else {
-            c.outcome();
-        }
+        QWidget *back = barBack(c.screen);
+        const QList<jr::ViewController *> stack = f.nav->viewControllers();
+        jr::ViewController *below = stack.at(stack.indexOf(c.screen) - 1);
+        jr::test::leaveUnderTheHUD(f.nav, c.screen, back, jr::test::BackWay(way));
         if (QTest::currentTestFailed())
             return;
         jr::test::windowAnswersTheMouse(f.window);
 
-        // Once the step after the result has run, the way back is open again.
-        f.server->clearFaults();
-        QTRY_VERIFY(!f.nav->isAnimating() && !f.nav->isHeldByHUD());
-        if (refused)
-            QCOMPARE(f.nav->topViewController(), c.screen);
-        if (f.nav->viewControllers().size() > 1) {
-            const int depth = int(f.nav->viewControllers().size());
-            QTest::keyClick(keyTarget(), Qt::Key_Left, Qt::AltModifier);
-            QTRY_COMPARE(int(f.nav->viewControllers().size()), depth - 1);
+        // The reply lands where the user went: kept or not as the server said, and told.
+        if (!c.told.isEmpty()) {
+            if (refused)
+                QTRY_VERIFY_WITH_TIMEOUT(!newstest::toasts().isEmpty(), kHeldMs + 8000);
+            else
+                QTRY_VERIFY2_WITH_TIMEOUT(newstest::toasts().contains(c.told),
+                                          qPrintable(newstest::toasts().join(u',')), kHeldMs + 8000);
         }
+        if (refused && c.notKept)
+            c.notKept();
+        else if (!refused && c.kept)
+            c.kept();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!blockingHUD(f.window));
+        QCOMPARE(f.nav->topViewController(), below);
     }
 
-    // The screen is taken away while its request is out (a push that opens something
-    // else, the app going back to its root): its HUD still ends with the reply, the
-    // window answers the mouse, and what the server accepted is kept and shown where
-    // the user is.
+    // The screen is taken away while its request is out (the app going back to its
+    // root): its HUD goes with it, the window answers the mouse, and what the server
+    // accepted is kept and shown where the user is.
     void hudEndsWhenItsScreenWentFirst_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char *name : {"login", "registration code", "registration", "recovery code", "recovery",
+        for (const char *name : {"login", "registration", "registration code", "recovery", "recovery code",
                                  "password", "name", "phone", "e-mail", "phone code", "e-mail code",
                                  "registration code page", "recovery code page", "phone code page"})
             QTest::newRow(name) << QString::fromLatin1(name);
@@ -598,16 +641,20 @@ private Q_SLOTS:
         Case c = open(screen);
         QVERIFY(c.screen);
         QVERIFY(f.server->setFault(c.method, QString::fromLatin1(TestServer::FaultDelay), kHeldMs));
+        JRHUDManager::dismissTotast();
         c.send();
         QTRY_COMPARE(ScreenFixture::hudText(), c.progress);
         QTRY_VERIFY(blockingHUD(f.window));
         QPointer<jr::ViewController> gone(c.screen);
         const int below = int(f.nav->viewControllers().indexOf(c.screen));
         f.nav->popToViewController(f.nav->viewControllers().at(below - 1), false);
+        QVERIFY(!blockingHUD(f.window));
         QTRY_VERIFY(gone.isNull());
 
         QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), kHeldMs + 8000);
         jr::test::windowAnswersTheMouse(f.window);
+        if (!c.told.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(newstest::toasts().contains(c.told), kHeldMs + 8000);
         if (c.kept)
             c.kept();
     }
@@ -685,29 +732,36 @@ private Q_SLOTS:
         QTRY_VERIFY(!blockingHUD(f.window));
     }
 
-    // The player takes its own back keys (its bar is hidden): they wait for its
-    // loading HUD as the stack's do.
-    void playerKeysWaitForItsLoading()
+    // The player takes its own back keys (its bar is hidden): they leave under its
+    // loading HUD at once, as the stack's do, and the details landing later find nothing.
+    void playerKeysLeaveUnderItsLoading_data()
     {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+        QTest::newRow("Back") << int(Qt::Key_Back) << int(Qt::NoModifier);
+    }
+    void playerKeysLeaveUnderItsLoading()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
         QVERIFY(f.server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(TestServer::FaultDelay), 1500));
+        const int asked = f.server->lastRequest(QStringLiteral("PublicCoursePlay")).count;
         auto *screen = new JRVideoPlayerController(0);
         screen->setCourseId(QStringLiteral("101"));
         screen->setOpenClassPacketId(QStringLiteral("1"));
-        QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
+        QPointer<JRVideoPlayerController> guard(screen);
         f.push(screen);
         QTRY_VERIFY(blockingHUD(f.window));
         screen->setFocus();
-        for (const auto &[key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
-                                             std::pair{Qt::Key_Left, Qt::KeyboardModifiers(Qt::AltModifier)},
-                                             std::pair{Qt::Key_Back, Qt::KeyboardModifiers()}}) {
-            QTest::keyClick(screen, key, modifiers);
-            QCOMPARE(f.nav->topViewController(), screen);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(built.count() > 0, 10000);
-        f.server->clearFaults();
-        QTRY_VERIFY_WITH_TIMEOUT(!blockingHUD(f.window) && !f.nav->isHeldByHUD(), 8000);
-        QTest::keyClick(screen, Qt::Key_Escape);
-        QTRY_COMPARE(f.nav->topViewController(), f.root);
+        QTest::keyClick(screen, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(f.nav->topViewController(), f.root);
+        QVERIFY(!blockingHUD(f.window));
+        QTRY_VERIFY(guard.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->lastRequest(QStringLiteral("PublicCoursePlay")).count > asked, 8000);
+        jr::test::windowAnswersTheMouse(f.window);
+        QVERIFY(!JRHUDManager::sharedInstance()->progressHUD() || !JRHUDManager::sharedInstance()->progressHUD()->isShowing());
     }
 
     // A result's step comes 1.5 s after the reply while the result fades after 1.0 s:

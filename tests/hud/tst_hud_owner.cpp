@@ -1,8 +1,8 @@
 // A request's HUD is its own, on the screens that lay it on themselves rather than
-// over the stack, with the reply held back by the stand-in: the back keys wait under
-// it, a reply landing late ends that HUD and leaves alone the one another screen's
-// request has raised since, and a screen left before its reply (where it can be
-// left) still has the reply's outcome told and kept.
+// over the stack, with the reply held back by the stand-in: nothing under it is
+// reached but the ways back, which leave at once; a reply landing late ends that HUD
+// and leaves alone the one another screen's request has raised since, and a screen
+// left before its reply still has the reply's outcome told and kept.
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRRegistrInfoViewController.h"
 #include "course/core/JRLearningManger.h"
@@ -59,12 +59,18 @@ class TestHudOwner : public QObject {
 
     static JRCenterInfo &user() { return JRCenterInfo::sharedInstance(); }
 
-    // Every way but the bar's 返回 where the HUD leaves it in reach, while the reply is
-    // out: the screen stays and the keys reach nothing under the HUD.
-    static void backKeysWait(jr::NavigationController *nav, jr::ViewController *screen)
+    // Everything but a way back, while the reply is out: the screen stays and the keys
+    // reach nothing under the HUD.
+    static void othersWait(jr::NavigationController *nav, jr::ViewController *screen)
     {
-        auto *base = qobject_cast<JRBaseController *>(screen);
-        jr::test::tryEveryWayUnderTheHUD(nav, screen, base ? base->backButton() : nullptr);
+        jr::test::tryEveryWayUnderTheHUD(nav, screen);
+    }
+
+    static void everyBackWay()
+    {
+        QTest::addColumn<int>("way");
+        for (const jr::test::BackWay way : jr::test::allBackWays())
+            QTest::newRow(jr::test::backWayName(way)) << int(way);
     }
 
     // What another screen's request lays meanwhile (an article a push opens, the login
@@ -139,24 +145,6 @@ class TestHudOwner : public QObject {
         return article;
     }
 
-    // The bar's 返回, which the HUD on the screen leaves in reach: by the mouse, or by
-    // the keys from the bar (Shift+Tab until it has them, then Return).
-    static void leaveByTheBar(JRBaseController *screen, bool byKeys)
-    {
-        QWidget *back = screen->backButton();
-        if (!byKeys) {
-            QTest::mouseClick(back, Qt::LeftButton);
-            return;
-        }
-        QWidget *window = screen->window();
-        if (!QApplication::focusWidget() || screen->isAncestorOf(QApplication::focusWidget()))
-            back->setFocus(Qt::OtherFocusReason); // the keys were on the form: the mouse took them to the bar
-        for (int i = 0; i < 8 && !back->hasFocus(); ++i)
-            QTest::keyClick(keyTarget(window), Qt::Key_Backtab, Qt::ShiftModifier);
-        QVERIFY(back->hasFocus());
-        QTest::keyClick(back, Qt::Key_Return);
-    }
-
     static QString sendingMethod(bool login) { return login ? QStringLiteral("ValidateUser") : QStringLiteral("CreateUser"); }
     static QString waitingText(bool login) { return QString::fromUtf8(login ? "正在登录" : "正在注册"); }
     static QString doneText(bool login) { return QString::fromUtf8(login ? "登录成功" : "注册成功"); }
@@ -189,7 +177,7 @@ private Q_SLOTS:
     }
 
     // The article lays its spinner on the page from the list and over the stack for a
-    // push; either way the keys wait and the reply ends only that spinner.
+    // push; either way nothing under it is reached and the reply ends only that spinner.
     void articleWaitsAndEndsOnlyItsHUD_data()
     {
         QTest::addColumn<int>("comeFromType");
@@ -207,7 +195,7 @@ private Q_SLOTS:
         auto *article = pushArticle(&manager, item, comeFromType);
         QTRY_COMPARE(hudText(), QString::fromUtf8("正在加载.."));
         QTRY_VERIFY(blockingHUD(f.window));
-        backKeysWait(f.nav, article);
+        othersWait(f.nav, article);
 
         QVERIFY2(item->Content().isEmpty(), "the reply came before the other request");
         const auto other = otherRequest(f.nav);
@@ -220,26 +208,62 @@ private Q_SLOTS:
         QTRY_COMPARE(f.nav->topViewController(), f.root);
     }
 
-    // "发送中..." lies on the form; the bar's back button stays in reach and leaves.
-    // The feedback still reaches the server and its outcome is told where the user is.
+    // The article is left under its spinner by each way back, from the list and from
+    // a push: at once, its spinner with it; its reply lands on nothing.
+    void articleLeftUnderItsHUD_data()
+    {
+        QTest::addColumn<int>("comeFromType");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("way");
+        // The article's bar is its own: its ways back are the keys and the mouse's.
+        for (const jr::test::BackWay way : {jr::test::BackWay::Escape, jr::test::BackWay::AltLeft,
+                                            jr::test::BackWay::MouseBack}) {
+            QTest::addRow("from the list, %s", jr::test::backWayName(way)) << 0 << "GetInfo" << int(way);
+            QTest::addRow("from a push, %s", jr::test::backWayName(way)) << 1 << "GetPushInfo" << int(way);
+        }
+    }
+    void articleLeftUnderItsHUD()
+    {
+        QFETCH(int, comeFromType);
+        QFETCH(QString, method);
+        QFETCH(int, way);
+        QVERIFY(f.server->setFault(method, QString::fromLatin1(TestServer::FaultDelay), kHeldMs));
+        ConsultingManger manager;
+        auto item = std::make_shared<ConsultingItem>();
+        const int asked = f.server->lastRequest(method).count;
+        auto *article = pushArticle(&manager, item, comeFromType);
+        QTRY_COMPARE(hudText(), QString::fromUtf8("正在加载.."));
+        QTRY_VERIFY(blockingHUD(f.window));
+        jr::test::leaveUnderTheHUD(f.nav, article, article->backButton(), jr::test::BackWay(way));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.nav->topViewController(), f.root);
+        jr::test::windowAnswersTheMouse(f.window);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->lastRequest(method).count > asked, kHeldMs + 8000);
+        QVERIFY(!blockingHUD(f.window));
+    }
+
+    // "发送中..." lies on the form; each way back leaves at once (the bar's back button
+    // stays in reach). The feedback still reaches the server and its outcome is told
+    // where the user is.
     void feedbackLeftUnderItsHUDStillTellsTheOutcome_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("outcome");
-        QTest::addColumn<bool>("byKeys");
-        for (const bool keys : {false, true}) {
-            const char *by = keys ? "left by Shift+Tab, Return" : "left by the mouse";
+        QTest::addColumn<int>("way");
+        for (const jr::test::BackWay way : jr::test::allBackWays()) {
+            const char *by = jr::test::backWayName(way);
             QTest::addRow("sent, %s", by) << QString::fromLatin1(TestServer::FaultDelay) << QString::fromUtf8("发送成功")
-                                          << keys;
+                                          << int(way);
             QTest::addRow("failed, %s", by) << QString::fromLatin1(TestServer::FaultServerError)
-                                            << QString::fromUtf8("意见反馈失败！") << keys;
+                                            << QString::fromUtf8("意见反馈失败！") << int(way);
         }
     }
     void feedbackLeftUnderItsHUDStillTellsTheOutcome()
     {
         QFETCH(QString, fault);
         QFETCH(QString, outcome);
-        QFETCH(bool, byKeys);
+        QFETCH(int, way);
         Fixture::logIn(QStringLiteral("7"));
         QVERIFY(f.server->setFault(QStringLiteral("InsertSuggest"), fault, kHeldMs));
         auto *about = new JRAboutController;
@@ -252,12 +276,12 @@ private Q_SLOTS:
         QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
         QTRY_COMPARE(hudText(), QString::fromUtf8("发送中..."));
         QTRY_VERIFY(blockingHUD(f.window));
-        backKeysWait(f.nav, feedback);
+        othersWait(f.nav, feedback);
 
-        QPointer<JRFeedBackController> left(feedback);
-        leaveByTheBar(feedback, byKeys);
-        QTRY_COMPARE(f.nav->topViewController(), about);
-        QTRY_VERIFY(left.isNull());
+        jr::test::leaveUnderTheHUD(f.nav, feedback, feedback->backButton(), jr::test::BackWay(way));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.nav->topViewController(), about);
         const auto other = otherRequest(f.nav);
 
         QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(outcome), kHeldMs + 8000);
@@ -273,17 +297,13 @@ private Q_SLOTS:
         JRHUDManager::sharedInstance()->progressHUDDismiss(other);
     }
 
-    // "正在授权..." on the binding list: the keys wait, the back button leaves; a
-    // binding the platform grants then is the kit's, and the next opening names it.
-    void bindingLeftUnderItsHUDKeepsTheBinding_data()
-    {
-        QTest::addColumn<bool>("byKeys");
-        QTest::newRow("left by the mouse") << false;
-        QTest::newRow("left by Shift+Tab, Return") << true;
-    }
+    // "正在授权..." on the binding list: nothing under it is reached, each way back
+    // leaves; a binding the platform grants then is the kit's, and the next opening
+    // names it.
+    void bindingLeftUnderItsHUDKeepsTheBinding_data() { everyBackWay(); }
     void bindingLeftUnderItsHUDKeepsTheBinding()
     {
-        QFETCH(bool, byKeys);
+        QFETCH(int, way);
         auto &kit = jr::SocialShare::shared();
         kit.cancelAuth(jr::SocialShare::TencentWeibo);
         QFile::remove(JRShareAuthList::cacheFilePath());
@@ -297,10 +317,12 @@ private Q_SLOTS:
         QTest::mouseClick(binding->cell(0)->button(), Qt::LeftButton);
         QTRY_COMPARE(hudText(), QString::fromUtf8("正在授权..."));
         QTRY_VERIFY(blockingHUD(f.window));
-        backKeysWait(f.nav, binding);
+        othersWait(f.nav, binding);
 
-        leaveByTheBar(binding, byKeys);
-        QTRY_COMPARE(f.nav->topViewController(), f.root);
+        jr::test::leaveUnderTheHUD(f.nav, binding, binding->backButton(), jr::test::BackWay(way));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.nav->topViewController(), f.root);
         const auto other = otherRequest(f.nav);
         QTRY_VERIFY_WITH_TIMEOUT(kit.hasAuthorized(jr::SocialShare::TencentWeibo), kHeldMs + 8000);
         QTest::qWait(300);
@@ -336,7 +358,7 @@ private Q_SLOTS:
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
         QTRY_COMPARE(hudText(), QString::fromUtf8("正在加载.."));
         QTRY_VERIFY(blockingHUD(&stage.window));
-        jr::test::tryEveryWayUnderTheHUD(stage.tabStack, tab, nullptr);
+        jr::test::tryEveryWayUnderTheHUD(stage.tabStack, tab);
 
         QTest::mouseClick(stage.tabs->tabButton(1), Qt::LeftButton);
         QTRY_COMPARE(stage.tabs->selectedIndex(), 1);
@@ -352,7 +374,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!blockingHUD(&stage.window));
     }
 
-    // The exam tab's requests lay "正在加载.." over its stack: every way waits under
+    // The exam tab's requests lay "正在加载.." over its stack: nothing is reached under
     // it, and it ends with the reply, accepted or refused, also one a newer request
     // (a pull, a user change) made stale.
     void examTabEndsItsHUD_data()
@@ -409,7 +431,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(blockingHUD(&stage.window));
         QVERIFY(hudText().startsWith(QString::fromUtf8("正在")));
-        jr::test::tryEveryWayUnderTheHUD(stage.tabStack, tab, nullptr);
+        jr::test::tryEveryWayUnderTheHUD(stage.tabStack, tab);
         if (request.endsWith(QLatin1String("user change")))
             jr::NotificationCenter::defaultCenter().postNotification(jr::kUserChangeNotification);
         else if (request.endsWith(QLatin1String("pull")))
@@ -490,7 +512,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(hudText(), waiting);
         QVERIFY(blockingHUD(f.window));
-        backKeysWait(f.nav, top);
+        othersWait(f.nav, top);
 
         QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 2 * kHeldMs + 8000);
         QTRY_COMPARE(hudText(), doneText(login));
@@ -504,8 +526,8 @@ private Q_SLOTS:
         }
     }
 
-    // However the login's screen went away under its request, an account the server
-    // accepted is logged in when the reply lands.
+    // However the login's screen went away under its request (its HUD with it), an
+    // account the server accepted is logged in when the reply lands, and told so.
     void loginWhoseScreenWentStillLogsIn_data() { loginOrRegistration(); }
     void loginWhoseScreenWentStillLogsIn()
     {
@@ -517,11 +539,12 @@ private Q_SLOTS:
         ScreenFixture::tap(send);
         QTRY_COMPARE(hudText(), waitingText(login));
         f.nav->popToRootViewControllerAnimated(false);
+        QVERIFY(!blockingHUD(f.window)); // it went with its screen
         QTRY_VERIFY(top.isNull());
 
         QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), kHeldMs + 8000);
         QVERIFY(!user().UserId().isEmpty());
-        QTRY_COMPARE(hudText(), doneText(login));
+        QTRY_VERIFY(toasts().contains(doneText(login)));
         QCOMPARE(f.nav->topViewController(), f.root);
     }
 };

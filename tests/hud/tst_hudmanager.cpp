@@ -70,8 +70,8 @@ private Q_SLOTS:
     void hudGoesWithItsLastHolder();
     void resultWhoseHUDIsGoneIsToasted_data();
     void resultWhoseHUDIsGoneIsToasted();
-    void backKeysWaitForTheTopScreensRequest_data();
-    void backKeysWaitForTheTopScreensRequest();
+    void backKeysUnderTheTopScreensRequest_data();
+    void backKeysUnderTheTopScreensRequest();
     void showFromWorkerThread();
 
     void toastOnKeyWindow_data();
@@ -432,20 +432,21 @@ void TestHUDManager::resultWhoseHUDIsGoneIsToasted()
     JRHUDManager::dismissTotast();
 }
 
-void TestHUDManager::backKeysWaitForTheTopScreensRequest_data()
+void TestHUDManager::backKeysUnderTheTopScreensRequest_data()
 {
     QTest::addColumn<QString>("laid");
     QTest::addColumn<bool>("waits");
-    QTest::newRow("spinner on the screen") << "screen" << true;
-    QTest::newRow("spinner on a view inside it") << "inside" << true;
+    QTest::newRow("spinner on the screen") << "screen" << false;
+    QTest::newRow("spinner on a view inside it") << "inside" << false;
     QTest::newRow("result still to run its step") << "result" << true;
     QTest::newRow("notice on the screen") << "notice" << false;
     QTest::newRow("spinner of the screen below") << "below" << false;
 }
 
-// Where a screen lays its request's HUD on itself, Escape waits for the reply as it
-// does under a HUD over the whole stack; a notice or another screen's HUD holds nothing.
-void TestHUDManager::backKeysWaitForTheTopScreensRequest()
+// Where a screen lays its request's HUD on itself, Escape leaves it at once as it does
+// under a HUD over the whole stack, and the HUD goes with it; a result whose step is
+// still to run holds the keys, a notice or another screen's HUD holds nothing.
+void TestHUDManager::backKeysUnderTheTopScreensRequest()
 {
     QFETCH(QString, laid);
     QFETCH(bool, waits);
@@ -496,6 +497,8 @@ void TestHUDManager::backKeysWaitForTheTopScreensRequest()
         QTest::keyClick(&window, Qt::Key_Escape);
     }
     QTRY_COMPARE(nav->topViewController(), below);
+    if (laid == QLatin1String("screen") || laid == QLatin1String("inside"))
+        QVERIFY(!request.isUp());
     hm()->progressHUDDismiss(request);
     QTRY_COMPARE(hm()->progressHUD(), nullptr);
 }

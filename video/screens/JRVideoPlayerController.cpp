@@ -1395,8 +1395,8 @@ bool JRVideoPlayerController::eventFilter(QObject *watched, QEvent *event)
 void JRVideoPlayerController::keyPressEvent(QKeyEvent *event)
 {
     const bool typing = m_commentView && !m_commentView->isHidden();
-    // The back keys wait for a HUD's request as the stack's own back does.
-    const bool held = navigationController() && navigationController()->isHeldByHUD();
+    // The back keys wait for a HUD as the stack's own back does.
+    const bool held = navigationController() && navigationController()->isBackHeld();
     if ((event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier) || event->key() == Qt::Key_Back) {
         if (held)
             return;
