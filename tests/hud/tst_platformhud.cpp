@@ -250,7 +250,8 @@ void TestPlatformHud::hudKeys_data()
     QTest::newRow("hidden") << "hidden" << true;
 }
 
-// Keys meant for what a HUD covers go nowhere while it is up, as touches do.
+// Keys meant for what a HUD covers go nowhere while it is up, as touches do; Tab
+// leaves it for what lies outside.
 void TestPlatformHud::hudKeys()
 {
     QFETCH(QString, state);
@@ -273,8 +274,9 @@ void TestPlatformHud::hudKeys()
         hud->hide(false);
     QCOMPARE(hud->holdsInput(), !reach);
 
+    // Held, Tab passes over what the HUD covers to the way back it leaves in reach.
     QTest::keyClick(form.field, Qt::Key_Tab);
-    QCOMPARE(form.field->hasFocus(), !reach);
+    QCOMPARE(QApplication::focusWidget(), reach ? static_cast<QWidget *>(form.send) : form.back);
     form.field->setFocus();
     pressEverything(form);
     QCOMPARE(form.field->text(), reach ? QStringLiteral("ab中") : QString());
