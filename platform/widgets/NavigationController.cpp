@@ -646,10 +646,7 @@ bool NavigationController::goBack()
 
 void NavigationController::keyPressEvent(QKeyEvent *event)
 {
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool back = (event->key() == Qt::Key_Escape && mods == Qt::NoModifier)
-        || (event->key() == Qt::Key_Left && mods == Qt::AltModifier) || event->key() == Qt::Key_Back;
-    if (back && goBack()) {
+    if ((isEscapeKey(event) || isBackKeyOrButton(event)) && goBack()) {
         event->accept();
         return;
     }
@@ -667,23 +664,6 @@ namespace {
 class BackButtonWatcher : public QObject {
 public:
     using QObject::QObject;
-    static bool isBack(QEvent *event)
-    {
-        if (event->type() == QEvent::MouseButtonPress)
-            return static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const auto mods = key->modifiers() & ~Qt::KeypadModifier;
-        return (key->key() == Qt::Key_Left && mods == Qt::AltModifier) || key->key() == Qt::Key_Back;
-    }
-    static bool isEscape(QEvent *event)
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        return key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    }
     static NavigationController *innermostShownStack(Window *window)
     {
         NavigationController *best = nullptr;
@@ -708,7 +688,7 @@ public:
             return false;
         // The app's own window only: a menu, a dialog or a popup answers Escape itself.
         const bool toTheWindow = qobject_cast<Window *>(widget) != nullptr;
-        if (!isBack(event) && !(toTheWindow && isEscape(event)))
+        if (!isBackKeyOrButton(event) && !(toTheWindow && isEscapeKey(event)))
             return false;
         for (auto *w = widget; w; w = w->parentWidget()) {
             auto *nav = qobject_cast<NavigationController *>(w);
@@ -723,7 +703,7 @@ public:
         // Outside every stack (a tab button, say, which takes the arrows): the stack
         // shown goes back, unless a cover or an open drawer is what the user is in.
         auto *window = qobject_cast<Window *>(widget->window());
-        if (!isBack(event) || !window || ModalCover::isCovered(window))
+        if (!isBackKeyOrButton(event) || !window || ModalCover::isCovered(window))
             return false;
         for (auto *drawer : window->findChildren<DrawerController *>()) {
             if (drawer->openSide() != DrawerController::SideNone)
@@ -744,5 +724,24 @@ void watchBackButton()
     }
 }
 } // namespace
+
+bool isEscapeKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool isBackKeyOrButton(const QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        return static_cast<const QMouseEvent *>(event)->button() == Qt::BackButton;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Left && mods == Qt::AltModifier) || key->key() == Qt::Key_Back;
+}
 
 } // namespace jr

@@ -123,4 +123,9 @@ private:
     QWidget *m_shadow = nullptr;
 };
 
+// Escape alone: a focused widget may answer it before a stack goes back on it.
+bool isEscapeKey(const QEvent *event);
+// Alt+Left, the Back key and a press of the mouse's back button: back over any widget.
+bool isBackKeyOrButton(const QEvent *event);
+
 } // namespace jr

@@ -72,17 +72,13 @@ QWidget *screenOf(QWidget *host)
     return nullptr;
 }
 
-// Escape, Alt+Left, the Back key and the mouse's back button.
+// Escape, Alt+Left, the Back key and the mouse's back button, whose second press soon
+// after the first comes as a double click.
 bool isBackWay(const QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+    if (event->type() == QEvent::MouseButtonDblClick)
         return static_cast<const QMouseEvent *>(event)->button() == Qt::BackButton;
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const auto *key = static_cast<const QKeyEvent *>(event);
-    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
-    return (key->key() == Qt::Key_Escape && mods == Qt::NoModifier)
-        || (key->key() == Qt::Key_Left && mods == Qt::AltModifier) || key->key() == Qt::Key_Back;
+    return isEscapeKey(event) || isBackKeyOrButton(event);
 }
 
 // A covered host's clicks and keys go nowhere, as its touches do: the HUD says the
