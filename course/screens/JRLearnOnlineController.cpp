@@ -57,6 +57,33 @@ void JRLearnOnlineController::setupLeftItem()
                 grid->categoryCurrentRow(row);
         };
     addLeftSidebarViewController(m_leftController);
+    installLeftItem();
+}
+
+QAbstractButton *JRLearnOnlineController::pageOwnItem() const
+{
+    jr::ViewController *page = m_subControllers.value(m_page);
+    if (m_page == 0 || !page)
+        return nullptr;
+    return qobject_cast<QAbstractButton *>(page->navigationItem()->rightBarButtonItem());
+}
+
+void JRLearnOnlineController::installLeftItem()
+{
+    // A page's own bar button (the download page's 清空) would never be seen: the bar
+    // shows this screen's items. It takes the place the hidden menu button leaves.
+    if (QAbstractButton *own = pageOwnItem()) {
+        NavBarButtonItem *item = jr::navitem::setLeftItemWithTitle(
+            navigationItem(), this,
+            [own = QPointer<QAbstractButton>(own)] {
+                if (own)
+                    own->click();
+            },
+            own->text());
+        item->button()->setAccessibleName(own->accessibleName());
+        item->button()->setToolTip(own->toolTip());
+        return;
+    }
     jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { leftSideButtonClicked(); },
                                       QString::fromUtf8("菜单"), QString::fromUtf8("系列分类"));
     jr::navitem::setLeftItemHidden(navigationItem(), m_page == 1);
@@ -133,7 +160,8 @@ void JRLearnOnlineController::slideSwitchViewSelectedIndex(JRSlideSwitchView *, 
     const bool turned = m_page != index;
     m_page = index;
     // The download page has no menu drawer.
-    jr::navitem::setLeftItemHidden(navigationItem(), index == 1);
+    if (turned)
+        installLeftItem();
     // Back on the grid, as when the tab comes back: it loads again if it has nothing to show.
     if (turned && index == 0)
         if (JRLearnClassViewController *grid = gridController())

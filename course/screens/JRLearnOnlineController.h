@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+class QAbstractButton;
+
 
 // The online-study tab (the shell refuses it while nobody is logged in): the paged
 // switcher of "我的课程" (the package grid) and "下载管理", the series chooser as the
@@ -44,6 +46,8 @@ protected:
 
 private:
     void positionChooser();
+    QAbstractButton *pageOwnItem() const;
+    void installLeftItem();
 
     JRSlideSwitchView *m_slideSwitchView = nullptr;
     QPointer<JRLearnCategoryController> m_leftController;

@@ -22,6 +22,10 @@
 #include "tests/support/PlantedDatabase.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
+#include "course/screens/CourseHooks.h"
+#include "course/screens/JRLearnOnlineController.h"
+#include "platform/widgets/NavigationItem.h"
+#include "ui/views/JRScrollMenu.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -1046,8 +1050,8 @@ private Q_SLOTS:
     }
 
     // Download records that are not the app's (tables of its names with other columns)
-    // are set aside: the lesson files already on disk are named by no record. 清空
-    // offers to remove them and does.
+    // are set aside: the lesson files already on disk are named by no record. 清空, seen
+    // in the bar of the online-study tab's download page, offers to remove them and does.
     void filesOfSetAsideRecordsAreClearedByClearAll()
     {
         plantDatabase({QStringLiteral("create table t_course (id integer primary key, title text)")});
@@ -1060,9 +1064,19 @@ private Q_SLOTS:
         }
         JRDownloadManagerController::tellWhenRecordsAreSetAside();
         const auto forget = qScopeGuard([] { jrSetDownloadDatabaseSetAsideNotice(nullptr); });
-        auto *manager = new JRDownloadManagerController;
-        m_nav->pushViewController(manager, false);
-        QTest::qWait(0);
+        QPointer<JRDownloadManagerController> manager;
+        jr::course::setDownloadsPageFactory([&manager]() -> jr::ViewController * {
+            manager = new JRDownloadManagerController;
+            return manager;
+        });
+        const auto noPage = qScopeGuard([] { jr::course::setDownloadsPageFactory(nullptr); });
+        auto *tab = new JRLearnOnlineController;
+        m_nav->pushViewController(tab, false);
+        QTRY_VERIFY(tab->slideSwitchView() != nullptr);
+        JRScrollMenu *menu = tab->slideSwitchView()->scrollMenu();
+        QTRY_COMPARE(menu->menuButtons().size(), 2);
+        QTest::mouseClick(menu->menuButtons().at(1), Qt::LeftButton);
+        QTRY_VERIFY(manager);
         QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
         QCOMPARE(jr::AlertView::visibleAlerts().first()->message(),
                  QStringLiteral("本机保存的下载记录无法读取，已另存一份并重新开始记录。之前下载的课程请重新下载。"));
@@ -1070,12 +1084,23 @@ private Q_SLOTS:
         QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
         QCOMPARE(manager->tableView()->rowCount(), 0);
 
-        QTest::mouseClick(manager->cleanButton(), Qt::LeftButton);
+        // The bar shows the tab's items; the page's 清空 is the one seen, named for a reader.
+        const auto clean = [tab] { return qobject_cast<QAbstractButton *>(tab->navigationItem()->leftBarButtonItem()); };
+        QTRY_VERIFY(clean() && clean()->isVisible());
+        QCOMPARE(clean()->text(), QStringLiteral("清空"));
+        QCOMPARE(clean()->accessibleName(), QStringLiteral("清空"));
+        QCOMPARE(clean()->toolTip(), QStringLiteral("清空所有下载"));
+        QTest::mouseClick(clean(), Qt::LeftButton);
         QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
         QCOMPARE(jr::AlertView::visibleAlerts().first()->message(), QStringLiteral("是否清空所有已下载的视频？"));
         jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(1);
         for (const QString &name : files)
             QTRY_VERIFY(!QFile::exists(dir.filePath(name)));
+
+        // Back on 我的课程 the bar has its menu button again.
+        QTest::mouseClick(menu->menuButtons().at(0), Qt::LeftButton);
+        QTRY_VERIFY(tab->navigationItem()->leftBarButtonItem()
+                    && tab->navigationItem()->leftBarButtonItem()->accessibleName() == QStringLiteral("系列分类"));
     }
 
     // A record the file refuses to take (a trigger of the database here): the chooser
