@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <QMutex>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <utility>
@@ -98,6 +99,14 @@ RunAutosave::RunAutosave(RunKey key, TopicList topics, std::shared_ptr<JRQuestio
         return true;
     }();
     Q_UNUSED(atExit);
+    // What the first answer would pay once (the writer's thread, the time stored before)
+    // is paid here, after the screen is up. Posted: a redo resets the stored run right
+    // after opening its screen, and the time must be read after that.
+    writer().start([] {});
+    QTimer::singleShot(0, this, [this] {
+        if (m_key.paperItem && m_run)
+            RunRecorder::secondsSoFar(m_key, *m_run);
+    });
 }
 
 RunAutosave::~RunAutosave() = default;

@@ -88,6 +88,8 @@ OptionBtn::OptionBtn(QWidget *parent) : QWidget(parent)
 {
     static const bool factory = [] {
         QAccessible::installFactory(optionAccessible);
+        // Else the first answer reads the chosen badge from the resources.
+        jr::preloadImagesNamed({QStringLiteral("option_btn"), QStringLiteral("option_btn_selected")});
         return true;
     }();
     Q_UNUSED(factory);

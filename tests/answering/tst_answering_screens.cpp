@@ -112,6 +112,21 @@ QVariant rowValue(const QString &column)
     return value;
 }
 
+void setRowValue(const QString &column, const QVariant &value)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
+        db.setDatabaseName(JRExaminationCacheTool::databasePath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("update t_examinationCache set %1 = ? where PaperId = '77'").arg(column));
+            q.addBindValue(value);
+            q.exec();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("poke"));
+}
+
 qint64 rowSeconds()
 {
     const QVariant seconds = rowValue(QStringLiteral("Exhausted"));
@@ -1009,6 +1024,9 @@ private Q_SLOTS:
         exercise->submitResult();
         QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
         auto *result = static_cast<ZSTestResultTwoViewController *>(f.nav->topViewController());
+        // A long first run: none of its time may go into the redo's.
+        jr::answering::RunAutosave::flush();
+        setRowValue(QStringLiteral("Exhausted"), 5000);
         QTRY_VERIFY(result->redoButton());
         QCOMPARE(result->redoButton()->text(), QString::fromUtf8("重 做"));
         QTest::mouseClick(result->redoButton(), Qt::LeftButton);
@@ -1025,6 +1043,12 @@ private Q_SLOTS:
         QCOMPARE(storedSeconds(), 0);
         for (const TopicPtr &t : storedTopics())
             QVERIFY(AnswerSheetView::isTopicAnswered(t) == false);
+
+        QTest::qWait(50);
+        tap(redo->topicView()->pageAt(0), 0);
+        jr::answering::RunAutosave::flush();
+        QVERIFY(AnswerSheetView::isTopicAnswered(storedTopics()[0]));
+        QVERIFY2(storedSeconds() < 100, qPrintable(QString::number(storedSeconds())));
     }
 
     void windowCloseDuringAPaperKeepsItsProgress()
