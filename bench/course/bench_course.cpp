@@ -5,7 +5,8 @@
 //    window paints what a scroll leaves to paint (a moved picture and the strip coming
 //    into view where the rows can be moved, all of the list where they cannot);
 //  - whole frames: the list moved and its viewport repainted whole, every frame;
-//  - a page of ten open classes added at the end of a list of 10 and of 10,000 rows;
+//  - a page of ten open classes added at the end of a list of 10 and of 10,000 rows,
+//    both in the same run, and what the page at row 10,000 costs over the one at 10;
 //  - the grid's first showing: the tap on the tab's page to its first packages
 //    painted, with 10,000 more classes (six a package) in the stand-in.
 // Pictures are read through file:// like any address (the grid's from the stand-in).
@@ -277,46 +278,104 @@ BENCHMARK(BM_OpenClassListWholeFrames)
     ->Iterations(9)
     ->Unit(benchmark::kMillisecond);
 
-// A page of ten classes arriving at the end of a list of `range(0)` rows shown at its
-// end: the rows added, laid out and the window painted, beside ten rows appended to
-// the plain list the same way.
+// Runs what is pending, timers and the updates they post included.
+void settle()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Counts the paints of a widget.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A list of `rows` classes shown at its end waiting for the next page (the footer
+// showing), beside a plain list of as many rows.
+struct PageRig {
+    OpenClassRig rig;
+    int next[2]; // the first row of the next page: plain, ours
+    explicit PageRig(int rows) : rig(rows), next{rows, rows}
+    {
+        // The page is handed over below, as the reply would.
+        rig.screen.openClassList()->addInfiniteScrollingWithActionHandler([] {});
+    }
+    QAbstractScrollArea *area(bool ours) const
+    {
+        return ours ? static_cast<QAbstractScrollArea *>(rig.screen.openClassList()) : rig.plain.view;
+    }
+    // Microseconds of the main thread's processor time from the page's arrival to its
+    // rows laid out and the window painted; -1 when nothing was painted.
+    double addPage(bool ours)
+    {
+        QAbstractScrollArea *list = area(ours);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        if (ours)
+            rig.screen.openClassList()->triggerInfiniteScrolling();
+        settle();
+        const int from = next[ours];
+        next[ours] += 10;
+        const QVariantList records = openClassRecords(from, 10);
+        PaintCount painted;
+        list->viewport()->installEventFilter(&painted);
+        const double start = jrbench::threadMs();
+        if (ours) {
+            // What the screen does with a page that came.
+            rig.screen.openClassList()->stopAnimating();
+            rig.screen.courseItem()->addOpenClassCoursesWithSubjectId(QStringLiteral("1"), records);
+            rig.screen.listModel()->reload();
+        } else {
+            for (int i = from; i < from + 10; ++i)
+                rig.plain.model.appendRow(plainOpenClassRow(i));
+        }
+        settle();
+        const double took = (jrbench::threadMs() - start) * 1000;
+        list->viewport()->removeEventFilter(&painted);
+        return painted.paints > 0 ? took : -1;
+    }
+};
+
+// A page of ten classes arriving at the end of a list of 10 and of 10,000 rows, each
+// beside ten rows appended to a plain list as long. The page ratio (the page at row
+// 10,000 over the page at row 10, round by round) tells whether a page costs what
+// the page holds or what the list holds; the plain list's is beside it. The lists keep
+// their pages: the short one takes its last at row 310. (Put back to 10 rows by a
+// reset between pages, it paid for the reset in the page after it.)
 void BM_OpenClassPageAdded(benchmark::State &state)
 {
-    const int held = int(state.range(0));
-    OpenClassRig rig(held);
-    JROpenClassMenuController &screen = rig.screen;
-    JROpenClassCourseItemPtr item = screen.courseItem();
-    jr::RefreshableListView *list = screen.openClassList();
-    jrbench::Rounds rounds(2);
-    int page = 0;
+    PageRig shortList(10);
+    PageRig longList(10000);
+    jrbench::Rounds rounds(4); // ours at 10, ours at 10,000, plain at 10, plain at 10,000
     for (auto _ : state) {
-        const int from = held + page * 10;
-        ++page;
-        const QVariantList records = openClassRecords(from, 10);
-        rounds.run([&](int which) {
-            QAbstractScrollArea *area = which == 0 ? static_cast<QAbstractScrollArea *>(list) : rig.plain.view;
-            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            return micros([&] {
-                if (which == 0) {
-                    item->addOpenClassCoursesWithSubjectId(QStringLiteral("1"), records);
-                    screen.listModel()->reload();
-                } else {
-                    for (int i = from; i < from + 10; ++i)
-                        rig.plain.model.appendRow(plainOpenClassRow(i));
-                }
-                QCoreApplication::sendPostedEvents();
-                QCoreApplication::processEvents();
-            });
+        const bool ok = rounds.run([&](int which) {
+            PageRig &rig = which % 2 == 0 ? shortList : longList;
+            return rig.addPage(which < 2);
         });
+        if (!ok) {
+            jrbench::fail(state, "a page added was not painted");
+            return;
+        }
     }
-    rounds.reportSpread(state, 0, "ours_us");
-    rounds.reportSpread(state, 1, "qlistview_us");
-    rounds.reportRatio(state, 0, 1);
-    state.counters["rows"] = screen.listModel()->rowCount();
+    rounds.reportSpread(state, 0, "ours_10_us");
+    rounds.reportSpread(state, 1, "ours_10000_us");
+    rounds.reportSpread(state, 2, "qlistview_10_us");
+    rounds.reportSpread(state, 3, "qlistview_10000_us");
+    rounds.reportRatio(state, 1, 0, "page_ratio");
+    rounds.reportRatio(state, 3, 2, "qlistview_page_ratio");
+    rounds.reportRatio(state, 1, 3, "ratio");
+    rounds.reportRatio(state, 0, 2, "ratio_at_10");
+    state.counters["page_ratio_goal"] = 1.1;
+    state.counters["rows"] = longList.rig.screen.listModel()->rowCount();
 }
-BENCHMARK(BM_OpenClassPageAdded)->Arg(10)->Arg(10000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenClassPageAdded)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 jr::test::TestServer &standIn();
 

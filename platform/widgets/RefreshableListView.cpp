@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -349,6 +352,14 @@ void RefreshableListView::layoutIndicators()
 void RefreshableListView::updateGeometries()
 {
     QListView::updateGeometries();
+    // The view's range ends at the rows it laid out; each appended row adds its height.
+    if (appendedRows() > 0) {
+        const QRect last = QListView::visualRect(model()->index(m_laidOutRows - 1, modelColumn(), rootIndex()));
+        if (last.isValid() && appendedRows() > 0) {
+            const int height = contentsSize().height() + appendedRows() * rowStep(last);
+            verticalScrollBar()->setRange(0, qMax(0, height - viewport()->height()));
+        }
+    }
     // The scroll bar may have come or gone: the column keeps its width.
     updateMargins();
     // The view has just placed and shown every row widget.
@@ -358,12 +369,59 @@ void RefreshableListView::updateGeometries()
 
 void RefreshableListView::reset()
 {
+    m_laidOutRows = -1;
     releaseRowWidgets();
     QListView::reset();
 }
 
+void RefreshableListView::setRootIndex(const QModelIndex &index)
+{
+    m_laidOutRows = -1;
+    QListView::setRootIndex(index);
+}
+
+bool RefreshableListView::placesAppendedRows() const
+{
+    // One column of rows of one height scrolled by pixels: a row lies one row's height
+    // below the row before it.
+    return uniformItemSizes() && viewMode() == ListMode && flow() == TopToBottom && !isWrapping()
+        && !gridSize().isValid() && layoutMode() == SinglePass && verticalScrollMode() == ScrollPerPixel;
+}
+
+int RefreshableListView::appendedRows() const
+{
+    if (m_laidOutRows <= 0 || !model())
+        return 0;
+    return qMax(0, model()->rowCount(rootIndex()) - m_laidOutRows);
+}
+
+void RefreshableListView::layOutAppendedRows()
+{
+    if (appendedRows() > 0)
+        doItemsLayout();
+}
+
 void RefreshableListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (parent == rootIndex() && end == rows - 1 && m_laidOutRows > 0 && m_laidOutRows <= start
+        && placesAppendedRows()) {
+        // The last row the view placed (a layout still pending runs now, and places them too).
+        const QRect laid = QListView::visualRect(model()->index(m_laidOutRows - 1, modelColumn(), rootIndex()));
+        if (m_laidOutRows == rows) {
+            QAbstractItemView::rowsInserted(parent, start, end);
+            return;
+        }
+        if (laid.isValid() && m_laidOutRows > 0 && m_laidOutRows <= start) {
+            // The rows above stay where they are, and so do their lent widgets.
+            QAbstractItemView::rowsInserted(parent, start, end);
+            updateGeometries();
+            viewport()->update(visualRect(model()->index(start, modelColumn(), rootIndex()))
+                                   .united(visualRect(model()->index(end, modelColumn(), rootIndex()))));
+            return;
+        }
+    }
+    m_laidOutRows = -1;
     // Rows lent by position: the rows below moved.
     releaseRowWidgets();
     QListView::rowsInserted(parent, start, end);
@@ -371,8 +429,106 @@ void RefreshableListView::rowsInserted(const QModelIndex &parent, int start, int
 
 void RefreshableListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
 {
+    m_laidOutRows = -1;
     releaseRowWidgets();
     QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+QRect RefreshableListView::visualRect(const QModelIndex &index) const
+{
+    if (appendedRows() > 0 && index.isValid() && index.model() == model() && index.parent() == rootIndex()
+        && index.column() == modelColumn() && index.row() >= m_laidOutRows) {
+        const int last = m_laidOutRows - 1;
+        const QRect lastRect = QListView::visualRect(model()->index(last, modelColumn(), rootIndex()));
+        // Unless a layout still pending has just placed it with the rest.
+        if (lastRect.isValid() && appendedRows() > 0 && index.row() >= m_laidOutRows)
+            return lastRect.translated(0, (index.row() - last) * rowStep(lastRect));
+    }
+    return QListView::visualRect(index);
+}
+
+QModelIndex RefreshableListView::indexAt(const QPoint &point) const
+{
+    const QModelIndex index = QListView::indexAt(point);
+    if (index.isValid() || appendedRows() == 0)
+        return index;
+    const int last = m_laidOutRows - 1;
+    const QRect lastRect = QListView::visualRect(model()->index(last, modelColumn(), rootIndex()));
+    if (!lastRect.isValid() || appendedRows() == 0)
+        return index;
+    const int step = rowStep(lastRect);
+    const int below = point.y() - lastRect.top();
+    if (below < step)
+        return index;
+    const int row = last + below / step;
+    if (row >= model()->rowCount(rootIndex()))
+        return index;
+    const QModelIndex candidate = model()->index(row, modelColumn(), rootIndex());
+    return visualRect(candidate).contains(point) ? candidate : index;
+}
+
+QModelIndex RefreshableListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The keys go by the view's own layout, appended rows included.
+    layOutAppendedRows();
+    return QListView::moveCursor(action, modifiers);
+}
+
+void RefreshableListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    layOutAppendedRows();
+    QListView::setSelection(rect, command);
+}
+
+void RefreshableListView::paintAppendedRows(const QRect &area)
+{
+    const int last = m_laidOutRows - 1;
+    const QRect lastRect = QListView::visualRect(model()->index(last, modelColumn(), rootIndex()));
+    if (!lastRect.isValid() || appendedRows() == 0)
+        return;
+    const int step = rowStep(lastRect);
+    const int rows = model()->rowCount(rootIndex());
+    const int gap = area.top() - lastRect.bottom();
+    int row = qMax(m_laidOutRows, last + (gap <= 0 ? 0 : (gap + step - 1) / step));
+    // Each row as the view paints its own.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const bool enabled = state & QStyle::State_Enabled;
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const int maxWidth = qMax(viewport()->width(), contentsSize().width()) - 2 * spacing();
+    QPainter painter(viewport());
+    for (; row < rows; ++row) {
+        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        option.rect = lastRect.translated(0, (row - last) * step);
+        if (option.rect.top() > area.bottom())
+            break;
+        option.rect.setWidth(qMin(maxWidth, option.rect.width()));
+        option.state = state;
+        if (selectionModel() && selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (enabled) {
+            const bool rowEnabled = model()->flags(index) & Qt::ItemIsEnabled;
+            if (!rowEnabled)
+                option.state &= ~QStyle::State_Enabled;
+            option.palette.setCurrentColorGroup(rowEnabled ? QPalette::Normal : QPalette::Disabled);
+        }
+        if (focus && current == index) {
+            option.state |= QStyle::State_HasFocus;
+            if (this->state() == EditingState)
+                option.state |= QStyle::State_Editing;
+        }
+        option.state.setFlag(QStyle::State_MouseOver, index == QModelIndex(m_hovered));
+        if (alternatingRowColors()) {
+            option.features.setFlag(QStyleOptionViewItem::Alternate, row & 1);
+            const QStyle::State withSelection = option.state;
+            option.state &= ~QStyle::State_Selected;
+            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
+            option.state = withSelection;
+        }
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
 }
 
 void RefreshableListView::setPlacesRowWidgetsInViewOnly(bool on)
@@ -657,7 +813,10 @@ void RefreshableListView::doItemsLayout()
 {
     // A layout made by the owner for the new width (its own row sizes) is not made again.
     m_laidOutWidth = viewport()->width();
+    // Rows appended since are laid out with the rest.
+    m_laidOutRows = -1;
     QListView::doItemsLayout();
+    m_laidOutRows = model() ? model()->rowCount(rootIndex()) : -1;
     lendRowWidgets();
 }
 
@@ -699,6 +858,8 @@ void RefreshableListView::checkBottom()
 void RefreshableListView::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
+    if (appendedRows() > 0)
+        paintAppendedRows(event->rect());
     if (!m_hovered.isValid() || !isEnabled() || !(m_hovered.flags() & Qt::ItemIsEnabled))
         return;
     QPainter p(viewport());

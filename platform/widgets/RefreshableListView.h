@@ -65,6 +65,13 @@ public:
     // Lays the rows out; the width it was made for is kept, so that a resize to the
     // same width does not make it again.
     void doItemsLayout() override;
+    // Rows appended at the end of a list of rows of one height are placed here, each
+    // below the one before, rather than by the view laying out every row again: a page
+    // costs what it holds, not what the list holds. The view lays them out with the
+    // rest at its next layout (a key move, a click, rows removed, a reset).
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void setRootIndex(const QModelIndex &index) override;
     int readableWidth() const { return m_readableWidth; }
 
     // What a row offers in its context menu (right click, the Menu key, Shift+F10):
@@ -122,6 +129,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
 
 public Q_SLOTS:
     void reset() override;
@@ -143,6 +152,11 @@ private:
     int firstRowReachingIntoView(int rows) const;
     void releaseRowWidgets();
     void placeInTabOrder(int row, QWidget *widget);
+    bool placesAppendedRows() const;
+    int appendedRows() const;
+    int rowStep(const QRect &row) const { return row.height() + spacing(); }
+    void paintAppendedRows(const QRect &area);
+    void layOutAppendedRows();
 
     std::function<void()> m_pullHandler;
     std::function<void()> m_infiniteHandler;
@@ -164,6 +178,7 @@ private:
     int m_readableWidth = kReadableWidth;
     int m_laidOutWidth = -1;  // rows of their own heights were laid out at this width
     bool m_layingOut = false;
+    int m_laidOutRows = -1;   // rows the view laid out; those after them were appended since
     RowMenuFiller m_rowMenu;
     QPointer<QMenu> m_openMenu;
     bool m_rowWidgetsInViewOnly = false;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -148,6 +149,8 @@ private Q_SLOTS:
     void rowsKeepAReadableColumn();
     void wideListSidesScrollAndPull();
     void rowWidgetsInViewFollowTheirRows();
+    void rowsAppendedLieWhereTheLayoutPutsThem_data();
+    void rowsAppendedLieWhereTheLayoutPutsThem();
     void pictureDrawnInBandsIsThePicture_data();
     void pictureDrawnInBandsIsThePicture();
 
@@ -842,6 +845,105 @@ void TestListsImages::pictureDrawnInBandsIsThePicture()
         drawPixmapInBands(p, QPointF(10, 10), fitted);
     }
     QCOMPARE(banded, whole);
+}
+
+void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem_data()
+{
+    QTest::addColumn<bool>("uniform");
+    QTest::newRow("rows of one height") << true;
+    QTest::newRow("rows of their own heights") << false;
+}
+
+// Pages of rows arriving at the end of a list of 10,000 read at its end: the rows, the
+// range, what a point hits and the pixels are what laying out the whole list gives,
+// the reader's place stays, and the keys, a click and scrollTo reach the new rows.
+void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem()
+{
+    QFETCH(bool, uniform);
+    QStandardItemModel model;
+    auto append = [&model, uniform](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int r = model.rowCount();
+            auto *row = new QStandardItem(QStringLiteral("第 %1 行").arg(r));
+            row->setSizeHint(QSize(200, uniform ? 44 : 30 + 17 * (r % 3)));
+            model.appendRow(row);
+        }
+    };
+    append(10000);
+    RefreshableListView view;
+    view.setUniformItemSizes(uniform);
+    view.setAlternatingRowColors(true);
+    view.setModel(&model);
+    view.resize(375, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setFocus();
+    QScrollBar *bar = view.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    view.setCurrentIndex(model.index(9999, 0));
+    QCoreApplication::processEvents();
+
+    const int place = bar->value();
+    const int oldMaximum = bar->maximum();
+    append(10);
+    append(10);
+    QTRY_VERIFY(bar->maximum() > oldMaximum);
+    QCOMPARE(bar->value(), place);
+    QCOMPARE(view.currentIndex().row(), 9999);
+    view.selectionModel()->select(model.index(10013, 0), QItemSelectionModel::Select);
+
+    struct Seen {
+        QList<QRect> rects;
+        QList<int> hits;
+        int maximum = 0;
+        QImage pixels;
+    };
+    auto look = [&] {
+        Seen seen;
+        for (int r = 9990; r < 10020; ++r)
+            seen.rects << view.visualRect(model.index(r, 0));
+        seen.maximum = bar->maximum();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        for (int y = 0; y < view.viewport()->height(); y += 7)
+            seen.hits << view.indexAt(QPoint(20, y)).row();
+        seen.pixels = view.viewport()->grab().toImage();
+        bar->setValue(place);
+        QCoreApplication::processEvents();
+        return seen;
+    };
+    const Seen appended = look();
+    view.doItemsLayout();
+    QCoreApplication::processEvents();
+    const Seen laidOut = look();
+    QCOMPARE(appended.rects, laidOut.rects);
+    QCOMPARE(appended.maximum, laidOut.maximum);
+    QCOMPARE(appended.hits, laidOut.hits);
+    QVERIFY(appended.hits.contains(10019));
+    QCOMPARE(appended.pixels, laidOut.pixels);
+
+    // The keys go on into a page just come, and End reaches its last row.
+    append(10);
+    QTRY_COMPARE(view.visualRect(model.index(10029, 0)).isValid(), true);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QCOMPARE(view.currentIndex().row(), 10000);
+    view.setCurrentIndex(model.index(10029 - 10, 0));
+    append(10);
+    QTest::keyClick(&view, Qt::Key_End);
+    QCOMPARE(view.currentIndex().row(), 10039);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // scrollTo and a click reach a row of a page just come.
+    append(10);
+    bar->setValue(place);
+    view.scrollTo(model.index(10045, 0), QAbstractItemView::EnsureVisible);
+    const QRect target = view.visualRect(model.index(10045, 0));
+    QVERIFY(view.viewport()->rect().contains(target));
+    QCOMPARE(target.bottom(), view.viewport()->height() - 1);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, target.center());
+    QCOMPARE(view.currentIndex().row(), 10045);
+    QVERIFY(view.selectionModel()->isSelected(model.index(10045, 0)));
+    QCOMPARE(view.indexAt(view.visualRect(model.index(10046, 0)).center()).row(), 10046);
 }
 
 JR_TEST_GUI_MAIN(TestListsImages)
