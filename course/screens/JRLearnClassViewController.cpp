@@ -846,6 +846,16 @@ void JRLearnClassViewController::layoutGrid()
         return;
     const int width = m_collectionView->viewport()->width();
     m_laidOutWidth = width;
+    // Another width makes every line another height: the line at the top of the view
+    // stays there, where the same offset in points landed hundreds of classes away.
+    QPersistentModelIndex top;
+    qreal within = 0;
+    QScrollBar *bar = m_collectionView->verticalScrollBar();
+    if (m_built && bar->value() > 0) {
+        top = m_collectionView->indexAt(QPoint(width / 2, 0));
+        const QRect r = top.isValid() ? m_collectionView->visualRect(top) : QRect();
+        within = r.height() > 0 ? qreal(-r.top()) / r.height() : 0;
+    }
     if (!m_built)
         buildRows();
 
@@ -863,6 +873,10 @@ void JRLearnClassViewController::layoutGrid()
     }
     m_rows->setHeights(std::move(heights));
     m_collectionView->doItemsLayout();
+    if (top.isValid()) {
+        const QRect r = m_collectionView->visualRect(top);
+        bar->setValue(bar->value() + r.top() + qRound(within * r.height()));
+    }
     placeMessage();
 }
 

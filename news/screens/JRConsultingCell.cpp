@@ -8,6 +8,7 @@
 #include "ui/widgets/JRDrawing.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -360,4 +361,26 @@ void JRConsultingListView::resizeEvent(QResizeEvent *event)
 {
     jr::RefreshableListView::resizeEvent(event);
     placeHeader();
+}
+
+QModelIndex JRConsultingListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The carousel's row is no row to stand on, and the view leaves a Home that
+    // names it where it was: Home goes to the first article.
+    if (action == MoveHome && model()) {
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            const QModelIndex index = model()->index(row, 0);
+            if (index.flags() & Qt::ItemIsEnabled)
+                return index;
+        }
+    }
+    return jr::RefreshableListView::moveCursor(action, modifiers);
+}
+
+void JRConsultingListView::keyPressEvent(QKeyEvent *event)
+{
+    jr::RefreshableListView::keyPressEvent(event);
+    // ...and shows the carousel above it, as the top of the list does.
+    if (event->key() == Qt::Key_Home && event->isAccepted())
+        scrollToTop();
 }

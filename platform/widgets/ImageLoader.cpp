@@ -22,6 +22,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace jr {
 
 Q_LOGGING_CATEGORY(lcImages, "jr.images")
@@ -37,6 +39,17 @@ constexpr qsizetype kMaxFailuresKept = 1024;
 // screen of pictures that failed at once comes back in one repaint.
 constexpr qint64 kExpirySlackMs = 250;
 const char *const kUrlProperty = "_jr_imageUrl";
+// Downloads under way to one server at a time, as many as the pictures' connections
+// to it. The others wait here rather than in the network's queue, where their
+// time-outs ran: a wheel over hundreds of rows of a slow server queued a picture for
+// each, and the rows it stopped on, asked last, timed out in the queue and kept their
+// placeholder for the failure's minute.
+constexpr int kSendingPerServer = 6;
+
+QString serverOf(const QUrl &url)
+{
+    return url.scheme() + u':' + url.host() + u':' + QString::number(url.port(-1));
+}
 
 // Pictures decode on two threads of their own. On the shared pool a screen of
 // thumbnails started a thread for each (up to one per core), each started in the
@@ -218,6 +231,18 @@ void ImageLoader::download(const QUrl &url)
         afterFirstFrame(this, [this, url] { download(url); });
         return;
     }
+    QString server = serverOf(url);
+    if (m_sending.value(server) >= kSendingPerServer) {
+        m_queued.append(Queued{url, std::move(server)});
+        return;
+    }
+    send(url);
+}
+
+void ImageLoader::send(const QUrl &url)
+{
+    const QString server = serverOf(url);
+    ++m_sending[server];
     HttpRequest request(url);
     request.alwaysNetwork = true;
     request.connections = HttpRequest::Connections::Pictures;
@@ -226,7 +251,34 @@ void ImageLoader::download(const QUrl &url)
     request.maxReplyBytes = kMaxImageBytes;
     HttpReply *reply = NetworkAccess::get(request);
     ++m_downloadsStarted;
-    connect(reply, &HttpReply::finished, this, [this, reply, url] { finished(reply, url); });
+    connect(reply, &HttpReply::finished, this, [this, reply, url, server] {
+        if (--m_sending[server] <= 0)
+            m_sending.remove(server);
+        finished(reply, url);
+        sendQueued();
+    });
+}
+
+// The latest asked go first: what the reader stopped on, not what a wheel passed.
+void ImageLoader::sendQueued()
+{
+    for (qsizetype i = m_queued.size() - 1; i >= 0; --i) {
+        if (m_sending.value(m_queued.at(i).server) >= kSendingPerServer)
+            continue;
+        const QUrl url = m_queued.at(i).url;
+        m_queued.removeAt(i);
+        const auto waiting = m_inFlight.constFind(url);
+        if (waiting == m_inFlight.cend())
+            continue;
+        // Nobody left to show it (every label that asked is gone): not fetched.
+        const bool wanted = std::any_of(waiting->cbegin(), waiting->cend(),
+                                        [](const Waiter &w) { return !w.hadContext || !w.context.isNull(); });
+        if (!wanted) {
+            m_inFlight.erase(waiting);
+            continue;
+        }
+        send(url);
+    }
 }
 
 void ImageLoader::finished(HttpReply *reply, const QUrl &url)

@@ -22,7 +22,8 @@ class HttpReply;
 
 // Images by URL for labels and buttons: memory cache, then a disk cache under
 // QStandardPaths::CacheLocation/images, then one download per URL in flight
-// (through jr::NetworkAccess, on the pictures' own connections). The placeholder
+// (through jr::NetworkAccess, on the pictures' own connections, a few a server at a
+// time, the latest asked first). The placeholder
 // (an image name) shows until the image arrives; a failed download keeps it, and so
 // does a picture that stops coming (transfer time-out) or never ends (deadline). A
 // failure is remembered for a while (setFailureMemoryMs), and forgotten at once when
@@ -86,6 +87,8 @@ private:
     QString diskPath(const QUrl &url) const;
     void fetch(const QUrl &url, QObject *context, Completion done);
     void download(const QUrl &url);
+    void send(const QUrl &url);
+    void sendQueued();
     void finished(jr::HttpReply *reply, const QUrl &url);
     void deliver(const QUrl &url, const QImage &image);
     QImage memoryImage(const QUrl &url);
@@ -105,6 +108,14 @@ private:
     QCache<QUrl, QImage> m_memory;
     QHash<QUrl, QList<Waiter>> m_inFlight;
     QHash<QUrl, QDeadlineTimer> m_failedUntil;
+    // Pictures to download that wait for a connection, the latest asked last; and the
+    // downloads under way, by server.
+    struct Queued {
+        QUrl url;
+        QString server;
+    };
+    QList<Queued> m_queued;
+    QHash<QString, int> m_sending;
     QTimer *m_expiry = nullptr;
     // The failed picture each context asked for last, asked again once forgotten.
     struct Kept {

@@ -970,7 +970,8 @@ private Q_SLOTS:
     }
 
     // Ten thousand classes more, six a package: the grid holds widgets for the lines in
-    // view only, and its last package reads, takes the keys and opens as the first does.
+    // view only, its last package reads, takes the keys and opens as the first does, and
+    // a resize keeps the package in view.
     void tenThousandClasses()
     {
         TestServer big;
@@ -1040,6 +1041,19 @@ private Q_SLOTS:
         QCOMPARE(r.courseManager->ClassName(), QString::fromUtf8("进阶专题10000：真题演练"));
         QCOMPARE(r.courseManager->numbersOfInfoCount(), 2u);
         QTRY_COMPARE(hudText(), QString());
+
+        // A package in the middle stays at the top of the view through the window's
+        // sizes, each of which makes every line another height.
+        grid->categoryCurrentRow(800);
+        QTRY_VERIFY(grid->headerAt(800));
+        const int offset = inViewport(grid, grid->headerAt(800)).top();
+        for (const QSize size : {QSize(1280, 900), QSize(320, 480), QSize(375, 667)}) {
+            stage.window.resize(size);
+            QTRY_COMPARE(grid->collectionView()->width(), size.width());
+            QTRY_VERIFY2(grid->headerAt(800), qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+            QCOMPARE(inViewport(grid, grid->headerAt(800)).top(), offset);
+            QCOMPARE(grid->cardAt(800, 0)->accessibleName(), QString::fromUtf8("进阶专题4759：考纲解读"));
+        }
         JRLearningManger::sharedInstance().clearLearnningInfoData();
     }
 

@@ -584,7 +584,8 @@ private Q_SLOTS:
 
     // A list of 10,240 articles (the stand-in's 240 and 10,000 older ones) paged to
     // the end: its far rows read and speak as the first ones do, the keys reach its
-    // end, and the reader's passing leaves no picture of a passed row in memory.
+    // end and its top, and the reader's passing leaves no picture of a passed row in
+    // memory.
     void tenThousandRows()
     {
         auto server = startServer();
@@ -649,6 +650,12 @@ private Q_SLOTS:
         QCOMPARE(cell->text(QAccessible::Name), model->index(10239).data(Qt::DisplayRole).toString());
         QVERIFY(cell->text(QAccessible::Description).contains(QString::fromUtf8("阅读")));
         QVERIFY(cell->state().focused);
+        // Home, from the end: the first article, with the carousel above it in view
+        // (the carousel's own row is none to stand on).
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTRY_COMPARE(list->verticalScrollBar()->value(), 0);
+        QTRY_COMPARE(tab->scrollView()->geometry().top(), 0);
 
         // Off the disk, the picture of a row the reader passed is nowhere: the row
         // keeps its thumbnail only, not the picture for every row once painted.

@@ -31,7 +31,7 @@ namespace {
 
 // Serves an 8x8 PNG at /a.png (and at /later.png once it is let), words that are no picture at /garbage.png and 404 elsewhere, over a real loopback socket; a
 // server that will not let a picture come: /held.png is never answered, /dribble.png
-// comes a byte every 200 ms.
+// comes a byte every 200 ms; a slow one: /slow/<n>.png is the picture 200 ms later.
 class TinyImageServer : public QTcpServer {
 public:
     TinyImageServer()
@@ -81,6 +81,14 @@ private:
             return;
         }
         QByteArray reply;
+        if (path.startsWith(QLatin1String("/slow/"))) {
+            QTimer::singleShot(200, socket, [this, socket] {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                              + QByteArray::number(m_png.size()) + "\r\nConnection: close\r\n\r\n" + m_png);
+                socket->disconnectFromHost();
+            });
+            return;
+        }
         if (path == QLatin1String("/a.png") || (path == QLatin1String("/later.png") && !laterFails)) {
             reply = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(m_png.size())
                     + "\r\nConnection: close\r\n\r\n" + m_png;
@@ -134,6 +142,7 @@ private Q_SLOTS:
     void pictureThatNeverComesKeepsPlaceholder();
     void failedPictureIsAskedAgain_data();
     void failedPictureIsAskedAgain();
+    void slowServerGivesTheLatestAskedFirst();
     void reusedLabelKeepsItsLatestUrl();
     void buttonGetsIcon();
     void plantedCacheEntryIsSetAside_data();
@@ -401,6 +410,37 @@ void TestListsImages::failedPictureIsAskedAgain()
     // Asked once more, for both.
     if (when != QLatin1String("time"))
         QCOMPARE(m_server.requests.value("/later.png"), asked + 2);
+}
+
+// A wheel over a long list of a slow picture server asks for a picture a row: the rows
+// it stops on, asked last, get theirs first, and none times out waiting its turn (the
+// transfer time-out is longer than a picture takes, shorter than the whole queue).
+void TestListsImages::slowServerGivesTheLatestAskedFirst()
+{
+    ImageLoader *loader = ImageLoader::shared();
+    loader->clearMemoryCache();
+    loader->clearDiskCache();
+    const int transfer = loader->transferTimeoutMs();
+    const int deadline = loader->deadlineMs();
+    loader->setTimeouts(2000, 60000);
+    const auto restore = qScopeGuard([&] { loader->setTimeouts(transfer, deadline); });
+    QList<QUrl> urls;
+    for (int i = 0; i < 90; ++i)
+        urls << m_server.url(QStringLiteral("/slow/%1.png").arg(i));
+    QList<QUrl> arrived;
+    QList<QUrl> failed;
+    QObject rows;
+    for (const QUrl &url : std::as_const(urls)) {
+        loader->loadImage(url, &rows, [&](const QImage &image, const QUrl &loaded) {
+            (image.isNull() ? failed : arrived) << loaded;
+        });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size() + failed.size(), 90, 60000);
+    QCOMPARE(failed, QList<QUrl>());
+    // Six a server at a time: the last asked is in the second round.
+    QVERIFY2(arrived.indexOf(urls.last()) < 12, qPrintable(QString::number(arrived.indexOf(urls.last()))));
+    for (const QUrl &url : std::as_const(urls))
+        QCOMPARE(m_server.requests.value(url.path()), 1);
 }
 
 void TestListsImages::reusedLabelKeepsItsLatestUrl()
