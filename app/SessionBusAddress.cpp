@@ -9,9 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <system_error>
-#include <thread>
-
 extern char **environ;
 
 namespace jr::sessionbus {
@@ -62,20 +59,39 @@ QByteArray addressFromLaunchOutput(const QByteArray &output)
 
 namespace {
 
+// The running dbus-launch: its pid and the read end of its output.
 struct Lookup {
-    std::thread thread;
-    QByteArray address; // written by the thread, read after the join
-    ~Lookup()
+    pid_t pid = -1;
+    int output = -1;
+
+    // Its output to the end, once it has ended; empty when it failed.
+    QByteArray finish()
     {
-        if (thread.joinable())
-            thread.join();
+        if (pid < 0)
+            return {};
+        QByteArray text;
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = ::read(output, buffer, sizeof buffer);
+            if (n > 0 && text.size() < 4096)
+                text.append(buffer, int(n));
+            else if (n == 0 || (n < 0 && errno != EINTR))
+                break;
+        }
+        ::close(output);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid = -1;
+        output = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : QByteArray();
     }
+    // A launch that left early (handed over) still waits for its child.
+    ~Lookup() { finish(); }
 };
 Lookup g_lookup;
 
-// libdbus's own source of the id it passes, in its order. Read with the system's
-// calls: a Qt object made on this thread before the application would have Qt take
-// this thread for the main one.
+// libdbus's own source of the id it passes, in its order.
 QByteArray machineId()
 {
     for (const char *path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
@@ -92,12 +108,13 @@ QByteArray machineId()
     return {};
 }
 
-// dbus-launch asked as libdbus asks it; its output, or empty when it did not run.
-QByteArray runDbusLaunch(const QByteArray &id)
+// Starts dbus-launch as libdbus runs it, its output into a pipe; false when it
+// could not be started.
+bool spawnDbusLaunch(const QByteArray &id, Lookup *lookup)
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
-        return {};
+        return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -112,64 +129,46 @@ QByteArray runDbusLaunch(const QByteArray &id)
     char closeStderr[] = "--close-stderr";
     char *argv[] = {program, autolaunch, idArg.data(), binary, closeStderr, nullptr};
     pid_t pid = -1;
-    // A spawn shares the address space until the exec: nothing of this process is copied.
-    // Where libdbus looks first, then the path.
+    // A spawn shares the address space until the exec: nothing of this process is
+    // copied. Where libdbus looks first, then the path.
     int spawned = posix_spawn(&pid, "/usr/bin/dbus-launch", &actions, nullptr, argv, environ);
     if (spawned != 0)
         spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    QByteArray output;
-    if (spawned == 0) {
-        char buffer[512];
-        for (;;) {
-            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-            if (n > 0 && output.size() < 4096)
-                output.append(buffer, int(n));
-            else if (n == 0 || (n < 0 && errno != EINTR))
-                break;
-        }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            output.clear();
+    if (spawned != 0) {
+        ::close(out[0]);
+        return false;
     }
-    ::close(out[0]);
-    return output;
+    lookup->pid = pid;
+    lookup->output = out[0];
+    return true;
 }
 
 } // namespace
 
 void startSessionBusLookup(int argc, char **argv)
 {
-    if (g_lookup.thread.joinable() || !jr::sessionbus::wouldAutolaunch())
+    if (g_lookup.pid >= 0 || !jr::sessionbus::wouldAutolaunch())
         return;
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (!jr::sessionbus::platformUsesBus(jr::sessionbus::requestedPlatform(arguments)))
         return;
-    try {
-        // Nothing of Qt's objects on this thread (see machineId()).
-        g_lookup.thread = std::thread([] {
-            const QByteArray id = machineId();
-            if (!id.isEmpty())
-                g_lookup.address = jr::sessionbus::addressFromLaunchOutput(runDbusLaunch(id));
-        });
-    } catch (const std::system_error &) {
-        // No thread to spare: libdbus asks itself when the bridge connects, as it would anyway.
-    }
+    // No thread: the child runs on its own while the application starts.
+    const QByteArray id = machineId();
+    if (!id.isEmpty())
+        spawnDbusLaunch(id, &g_lookup);
 }
 
 void finishSessionBusLookup()
 {
-    if (!g_lookup.thread.joinable())
+    if (g_lookup.pid < 0)
         return;
-    g_lookup.thread.join();
-    if (g_lookup.address.isEmpty() || !qGuiApp
-        || !jr::sessionbus::platformUsesBus(QGuiApplication::platformName().toLocal8Bit())
+    const QByteArray address = jr::sessionbus::addressFromLaunchOutput(g_lookup.finish());
+    if (address.isEmpty() || !qGuiApp || !jr::sessionbus::platformUsesBus(QGuiApplication::platformName().toLocal8Bit())
         || !jr::sessionbus::wouldAutolaunch())
         return;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", g_lookup.address);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 }
