@@ -4,6 +4,7 @@
 #include "app/AppQuit.h"
 #include "app/FontConfigLoad.h"
 #include "app/LaunchProbe.h"
+#include "app/SessionBusAddress.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/FirstFrame.h"
 #include "platform/core/IdleMemory.h"
@@ -13,11 +14,13 @@
 #include "platform/widgets/ImageNamed.h"
 #include "ui/views/JREmptyStateViews.h"
 #include "ui/widgets/JRDrawing.h"
+#include "ui/widgets/JRTabButton.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -186,6 +189,14 @@ void installAppFontFallback()
     QApplication::setFont(font);
 }
 
+void loadFirstScreenFaces()
+{
+    // The bar's title and the tabs' titles, in the faces they are drawn with.
+    const QString text = QString::fromUtf8("资讯");
+    QFontMetricsF(jr::appFont(20)).boundingRect(text);
+    QFontMetricsF(JRTabButton::defaultTitleFont()).boundingRect(text);
+}
+
 QStringList firstScreenPictures()
 {
     return {
@@ -254,6 +265,10 @@ int runApplication(int argc, char **argv)
     jr::preloadImagesNamed(firstScreenPictures());
     // The first font asked for: everything above ran beside the font configuration's load.
     finishFontConfigLoad();
+    // The first screen's faces (a CJK face is the slowest thing its text asks for), read
+    // while the session bus is looked up; then the address, before the first widget.
+    loadFirstScreenFaces();
+    finishSessionBusLookup();
     // The first screen's texts all name the app's face; the default font's fallback
     // (whose lookup makes a font engine of its own) is for the screens after it.
     jr::afterFirstFrame(app, installAppFontFallback);

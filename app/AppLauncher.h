@@ -32,6 +32,10 @@ bool installQtTranslations();
 // family stays first, so Latin text looks as before.
 void installAppFontFallback();
 
+// Opens the faces the first screen's text is drawn in (the bar's and the tabs'
+// titles), which its first layout and paint would otherwise open on their way.
+void loadFirstScreenFaces();
+
 // The names of the pictures the news tab's first screen draws (its bars, tab
 // buttons and rows): read while the font configuration is still loading, they are
 // off the way to the first paint.

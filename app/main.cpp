@@ -1,6 +1,7 @@
 #include "app/AppLauncher.h"
 #include "app/FontConfigLoad.h"
 #include "app/LaunchProbe.h"
+#include "app/SessionBusAddress.h"
 
 #include <sys/stat.h>
 
@@ -10,5 +11,6 @@ int main(int argc, char **argv)
     startFontConfigLoad();
     // Everything the app writes (profile, caches, downloads, logs) is the user's alone.
     ::umask(077);
+    startSessionBusLookup(argc, argv);
     return runApplication(argc, argv);
 }

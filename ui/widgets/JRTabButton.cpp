@@ -17,8 +17,11 @@ JRTabButton::JRTabButton(QWidget *parent) : jr::TabBarButton(parent)
 
 QFont JRTabButton::effectiveTitleFont() const
 {
-    if (hasTabTitleFont)
-        return tabTitleFont;
+    return hasTabTitleFont ? tabTitleFont : defaultTitleFont();
+}
+
+QFont JRTabButton::defaultTitleFont()
+{
     QFont f;
     static const QStringList preferred{QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"),
                                        QStringLiteral("Noto Sans CJK SC")};

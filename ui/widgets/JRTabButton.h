@@ -36,6 +36,8 @@ public:
 
     bool iconPresent() const { return m_iconPresent; }
     QFont effectiveTitleFont() const;
+    // The title's face when the bar gives none: bold, 12 pixels.
+    static QFont defaultTitleFont();
     QColor effectiveTextColor() const;
     QColor effectiveSelectedTextColor() const;
     static QColor backgroundColor() { return QColor(0x44, 0x44, 0x44); }
