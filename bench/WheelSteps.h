@@ -134,7 +134,7 @@ inline StepCost wheelStretch(const WheelList &subject, int notches, int directio
 // few milliseconds another process took from it, and the two lists take turns leg by
 // leg, so that both see the machine as it was in the same second.
 constexpr int kRoundNotches = 40;
-constexpr int kRoundLegs = 4;
+constexpr int kRoundLegs = 8;
 
 // Rounds of `notches` notches over two lists (0: ours, 1: the anchor), in legs the two
 // take turns at (the one going first changing round by round): the first half of the

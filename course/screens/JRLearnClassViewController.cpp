@@ -383,16 +383,23 @@ int JRLearnOnlineHeaderView::textHeightFor(const QString &text, int nameWidth)
 
 JRLearnOnlineHeaderView::NameLines JRLearnOnlineHeaderView::nameLinesFor(const QString &name, int nameWidth)
 {
+    // A header is measured again each time it scrolls into view: the packages seen
+    // lately are kept.
+    static QCache<QString, NameLines> measured(512);
+    const QString key = QString::number(nameWidth) + u'|' + name;
+    if (const NameLines *hit = measured.object(key))
+        return *hit;
     const int line = lineHeight(name);
     const int twoLines = 2 * line + line / 2;
     NameLines lines{name, textHeightFor(name, nameWidth), line};
-    if (lines.height <= twoLines)
-        return lines;
-    QString text = name;
-    while (!text.isEmpty() && textHeightFor(text + QStringLiteral("…"), nameWidth) > twoLines)
-        text.chop(1);
-    lines.text = text + QStringLiteral("…");
-    lines.height = textHeightFor(lines.text, nameWidth);
+    if (lines.height > twoLines) {
+        QString text = name;
+        while (!text.isEmpty() && textHeightFor(text + QStringLiteral("…"), nameWidth) > twoLines)
+            text.chop(1);
+        lines.text = text + QStringLiteral("…");
+        lines.height = textHeightFor(lines.text, nameWidth);
+    }
+    measured.insert(key, new NameLines(lines));
     return lines;
 }
 
