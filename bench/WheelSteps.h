@@ -23,10 +23,12 @@
 #include <QSet>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QtTest/QTest>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <malloc.h>
 
 namespace jrbench {
@@ -97,55 +99,84 @@ struct StepCost {
     double pixels = 0;
 };
 
-// `notches` notches (down when direction is 1), one every 16 ms, then 200 ms for what
-// is still on its way; all of it counted.
-inline StepCost wheelStretch(QAbstractScrollArea *list, int notches, int direction,
-                             const std::function<void()> &afterNotch = {})
+// A list the wheel goes over: what to do after each of its notches, and whether work it
+// started (pictures on their way) is still to come.
+struct WheelList {
+    QAbstractScrollArea *list = nullptr;
+    std::function<void()> afterNotch = {};
+    std::function<bool()> busy = {};
+};
+
+// `notches` notches (down when direction is 1), one every 16 ms, then `settleMs` and
+// until the list's own work is in (at most 5 s more); all of it counted. What a stretch
+// started is done within it: it would be counted in the next stretch, of either list,
+// as both windows share the thread.
+inline StepCost wheelStretch(const WheelList &subject, int notches, int direction, int settleMs = 200)
 {
+    QAbstractScrollArea *list = subject.list;
     WindowPaint painted(list);
     QElapsedTimer pace;
     pace.start();
     const double start = threadMs();
     for (int i = 0; i < notches; ++i) {
         wheelNotch(list, direction);
-        if (afterNotch)
-            afterNotch();
+        if (subject.afterNotch)
+            subject.afterNotch();
         runEventsFor(int((i + 1) * kStepMs - pace.elapsed()));
     }
-    runEventsFor(200);
+    runEventsFor(settleMs);
+    for (int waited = 0; subject.busy && subject.busy() && waited < 5000; waited += 20)
+        runEventsFor(20);
     return StepCost{(threadMs() - start) / notches, double(painted.pixels) / notches};
 }
 
-// Rounds of `notches` notches over two lists (0: ours, 1: the anchor) taking turns at
-// going first: the first half of the rounds down the list, the second half back up over
-// the same stretch. Reports each one's main-thread microseconds and pixels per step,
-// with the per-round ratios' spread; `step_ratio` and `pixel_ratio`.
-inline void wheelRounds(benchmark::State &state, QAbstractScrollArea *ours, QAbstractScrollArea *plain, int notches,
-                        const std::function<void()> &afterOurNotch = {})
+// Notches a round, in legs: a round weighs what a few flicks of a reader do, not the
+// few milliseconds another process took from it, and the two lists take turns leg by
+// leg, so that both see the machine as it was in the same second.
+constexpr int kRoundNotches = 40;
+constexpr int kRoundLegs = 8;
+
+// Rounds of `notches` notches over two lists (0: ours, 1: the anchor), in legs the two
+// take turns at (the one going first changing round by round): the first half of the
+// rounds down the list, the second half back up over the same stretch. Reports each
+// one's main-thread microseconds and pixels per step, with the per-round ratios'
+// spread; `step_ratio` and `pixel_ratio`.
+inline void wheelRounds(benchmark::State &state, const WheelList &ours, const WheelList &plain,
+                        int notches = kRoundNotches)
 {
     const int rounds = int(state.max_iterations);
     const int reach = notches * kNotchPoints * ((rounds + 1) / 2);
-    if (qMin(ours->verticalScrollBar()->maximum(), plain->verticalScrollBar()->maximum()) < reach) {
+    if (qMin(ours.list->verticalScrollBar()->maximum(), plain.list->verticalScrollBar()->maximum()) < reach) {
         fail(state, "the lists are too short for the stretch");
         return;
     }
-    plain->verticalScrollBar()->setSingleStep(kNotchPoints / QApplication::wheelScrollLines());
-    if (ours->verticalScrollBar()->singleStep() * QApplication::wheelScrollLines() != kNotchPoints) {
+    plain.list->verticalScrollBar()->setSingleStep(kNotchPoints / QApplication::wheelScrollLines());
+    if (ours.list->verticalScrollBar()->singleStep() * QApplication::wheelScrollLines() != kNotchPoints) {
         fail(state, "a notch does not move the list 72 points");
         return;
+    }
+    // What was started before the rounds (the first screen's pictures) is in.
+    for (const WheelList *subject : {&ours, &plain}) {
+        for (int waited = 0; subject->busy && subject->busy() && waited < 5000; waited += 20)
+            runEventsFor(20);
     }
     Rounds cpu(2), pixels(2);
     int round = 0;
     for (auto _ : state) {
         const int direction = round < (rounds + 1) / 2 ? 1 : -1;
         ++round;
-        std::vector<double> px(2, 0);
-        cpu.run([&](int which) {
-            const StepCost cost = wheelStretch(which == 0 ? ours : plain, notches, direction,
-                                               which == 0 ? afterOurNotch : std::function<void()>());
-            px[size_t(which)] = cost.pixels;
-            return cost.cpuMs * 1000.0;
-        });
+        std::vector<double> px(2, 0), us(2, 0);
+        const int first = (round - 1) % 2;
+        for (int leg = 0; leg < kRoundLegs; ++leg) {
+            const int legNotches = notches / kRoundLegs + (leg < notches % kRoundLegs ? 1 : 0);
+            for (int k = 0; k < 2; ++k) {
+                const int which = (first + k) % 2;
+                const StepCost cost = wheelStretch(which == 0 ? ours : plain, legNotches, direction, 100);
+                px[size_t(which)] += cost.pixels * legNotches / notches;
+                us[size_t(which)] += cost.cpuMs * 1000.0 * legNotches / notches;
+            }
+        }
+        cpu.run([&](int which) { return us[size_t(which)]; });
         pixels.run([&](int which) { return px[size_t(which)]; });
     }
     cpu.reportSpread(state, 0, "ours_step_us");
@@ -156,6 +187,52 @@ inline void wheelRounds(benchmark::State &state, QAbstractScrollArea *ours, QAbs
     pixels.reportRatio(state, 0, 1, "pixel_ratio");
     state.counters["step_goal"] = 1.3;
     state.counters["pixel_goal"] = 1.5;
+}
+
+// A list made for the memory measure: the list, what owns it, and its work on the way.
+struct MadeList {
+    std::shared_ptr<void> owner;
+    WheelList wheel;
+};
+
+// The heap each list holds after 300 notches (150 down, 150 back up) and what a second
+// pass over the same stretch adds. Each list is made (make(0): ours, make(1): the
+// anchor), scrolled and measured alone, `reset` run before it is made; its heap is what
+// it holds over the heap before it was made. `heap_ratio`, with the goal of 1.5.
+inline void wheelMemory(benchmark::State &state, const std::function<MadeList(int which)> &make,
+                        const std::function<void()> &reset = {})
+{
+    const auto pass = [](const WheelList &list) {
+        wheelStretch(list, 150, 1);
+        wheelStretch(list, 150, -1);
+    };
+    for (auto _ : state) {
+        double held[2] = {0, 0}, second[2] = {0, 0};
+        for (int which = 0; which < 2; ++which) {
+            if (reset)
+                reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            malloc_trim(0);
+            const qint64 before = heapBytes();
+            {
+                MadeList made = make(which);
+                if (!made.wheel.list || !QTest::qWaitForWindowExposed(made.wheel.list->window())) {
+                    fail(state, "a list was not shown");
+                    return;
+                }
+                made.wheel.list->verticalScrollBar()->setSingleStep(24);
+                pass(made.wheel);
+                held[which] = double(heapBytes() - before) / 1024.0;
+                pass(made.wheel);
+                second[which] = double(heapBytes() - before) / 1024.0 - held[which];
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        reportAgainst(state, "qlistview_heap_kib", held[1], "ours_heap_kib", held[0], "heap_ratio");
+        state.counters["ours_second_pass_kib"] = second[0];
+        state.counters["qlistview_second_pass_kib"] = second[1];
+        state.counters["heap_goal"] = 1.5;
+    }
 }
 
 // A plain list's pictures: each row coming into view asks for its pictures (`addresses`)

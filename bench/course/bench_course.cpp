@@ -379,6 +379,43 @@ BENCHMARK(BM_OpenClassPageAdded)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 jr::test::TestServer &standIn();
 
+// The open-class screen over 10,010 classes, each with its own picture from the stand-in.
+struct OpenClassScreen {
+    static constexpr int kClasses = 10010;
+    JROpenClassMenuController screen;
+    explicit OpenClassScreen(const QString &server)
+    {
+        screen.resize(375, 603);
+        screen.setCourseItem(category(kClasses, server));
+        screen.show();
+    }
+    jrbench::WheelList wheel()
+    {
+        jr::RefreshableListView *list = screen.openClassList();
+        return {list, [list] { list->stopAnimating(); }, [] { return jr::ImageLoader::shared()->picturesInFlight() > 0; }};
+    }
+};
+
+// Its anchor: the plain list fetching the same pictures, each fitted as it arrives.
+struct PlainOpenClasses {
+    PlainList plain;
+    jrbench::PlainPictures pictures;
+    explicit PlainOpenClasses(const QString &server)
+        : plain(OpenClassScreen::kClasses, false),
+          pictures(
+              plain.view, [server](int row) { return QList<QUrl>{QUrl(openClassPicture(row, server))}; },
+              [this](int row, int, const QImage &picture) {
+                  plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(
+                      picture.scaled(145, 95, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
+              })
+    {
+    }
+    jrbench::WheelList wheel()
+    {
+        return {plain.view, {}, [this] { return pictures.pending() > 0; }};
+    }
+};
+
 // The wheel over 10,010 open classes, each with its own picture from the stand-in,
 // beside the plain list fetching the same pictures; see bench/WheelSteps.h.
 void BM_OpenClassListWheel(benchmark::State &state)
@@ -388,28 +425,41 @@ void BM_OpenClassListWheel(benchmark::State &state)
         jrbench::fail(state, "the stand-in did not start");
         return;
     }
-    constexpr int kClasses = 10010;
-    JROpenClassMenuController screen;
-    screen.resize(375, 603);
-    screen.setCourseItem(category(kClasses, server.baseUrl()));
-    screen.show();
-    PlainList plain(kClasses, false);
-    jrbench::PlainPictures pictures(plain.view, [&](int row) { return QList<QUrl>{QUrl(openClassPicture(row, server.baseUrl()))}; },
-                                    [&](int row, int, const QImage &picture) {
-                                        plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(picture.scaled(
-                                            145, 95, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
-                                    });
-    if (!QTest::qWaitForWindowExposed(&screen) || !QTest::qWaitForWindowExposed(&plain.window)) {
+    OpenClassScreen ours(server.baseUrl());
+    PlainOpenClasses plain(server.baseUrl());
+    if (!QTest::qWaitForWindowExposed(&ours.screen) || !QTest::qWaitForWindowExposed(&plain.plain.window)) {
         jrbench::fail(state, "a list was not shown");
         return;
     }
-    jr::RefreshableListView *list = screen.openClassList();
-    jrbench::wheelRounds(state, list, plain.view, 15, [list] { list->stopAnimating(); });
-    state.counters["rows"] = screen.listModel()->rowCount();
-    state.counters["ours_pictures_asked"] = screen.cell()->pictureRequests();
-    state.counters["qlistview_pictures_asked"] = pictures.asked();
+    jrbench::wheelRounds(state, ours.wheel(), plain.wheel());
+    state.counters["rows"] = ours.screen.listModel()->rowCount();
+    state.counters["ours_pictures_asked"] = ours.screen.cell()->pictureRequests();
+    state.counters["qlistview_pictures_asked"] = plain.pictures.asked();
 }
 BENCHMARK(BM_OpenClassListWheel)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The heap each list holds after 300 notches over the open classes, and what a second
+// pass adds; see jrbench::wheelMemory.
+void BM_OpenClassListWheelMemory(benchmark::State &state)
+{
+    jr::test::TestServer &server = standIn();
+    if (!server.isRunning()) {
+        jrbench::fail(state, "the stand-in did not start");
+        return;
+    }
+    jrbench::wheelMemory(
+        state,
+        [&](int which) {
+            if (which == 0) {
+                auto ours = std::make_shared<OpenClassScreen>(server.baseUrl());
+                return jrbench::MadeList{ours, ours->wheel()};
+            }
+            auto plain = std::make_shared<PlainOpenClasses>(server.baseUrl());
+            return jrbench::MadeList{plain, plain->wheel()};
+        },
+        [] { jr::ImageLoader::shared()->clearMemoryCache(); });
+}
+BENCHMARK(BM_OpenClassListWheelMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- the package grid -------------------------------------------------------------
 
@@ -614,16 +664,16 @@ void BM_PackageGridWheel(benchmark::State &state)
         JRLearningManger::sharedInstance().clearLearnningInfoData();
         return;
     }
-    jrbench::wheelRounds(state, grid.collectionView(), plain.view, 15);
+    jrbench::wheelRounds(state, {grid.collectionView(), {}, [] { return jr::ImageLoader::shared()->picturesInFlight() > 0; }},
+                         {plain.view, {}, [&plain] { return plain.fetcher->pending() > 0; }});
     state.counters["rows"] = grid.collectionView()->model()->rowCount();
     state.counters["qlistview_pictures_asked"] = plain.fetcher->asked();
     JRLearningManger::sharedInstance().clearLearnningInfoData();
 }
 BENCHMARK(BM_PackageGridWheel)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The heap each list holds after 300 notches (150 down, 150 back up) with pictures from
-// the stand-in, and what a second pass over the same stretch adds. Each list is made,
-// scrolled and measured alone; its heap is what it holds over the heap before it was made.
+// The heap each list holds after 300 notches over the grid, and what a second pass
+// adds; see jrbench::wheelMemory.
 void BM_PackageGridWheelMemory(benchmark::State &state)
 {
     jr::test::TestServer &server = standIn();
@@ -631,48 +681,29 @@ void BM_PackageGridWheelMemory(benchmark::State &state)
         jrbench::fail(state, "the stand-in did not start");
         return;
     }
-    const auto pass = [](QAbstractScrollArea *list) {
-        jrbench::wheelStretch(list, 150, 1);
-        jrbench::wheelStretch(list, 150, -1);
-    };
-    for (auto _ : state) {
-        double held[2] = {0, 0}, second[2] = {0, 0};
-        for (int which = 0; which < 2; ++which) {
-            JRLearningManger::sharedInstance().si1()->setDataSourceArray(
-                packages(10000, server.baseUrl()));
-            jr::ImageLoader::shared()->clearMemoryCache();
-            malloc_trim(0);
-            const qint64 before = jrbench::heapBytes();
-            {
-                auto grid = std::make_unique<JRLearnClassViewController>();
-                grid->resize(375, 603);
-                grid->show();
-                QCoreApplication::processEvents();
-                std::unique_ptr<PlainLines> plain;
-                QAbstractScrollArea *list = grid->collectionView();
-                if (which == 1) {
-                    plain = std::make_unique<PlainLines>(*grid, true);
-                    grid.reset();
-                    list = plain->view;
-                }
-                if (!QTest::qWaitForWindowExposed(list->window())) {
-                    jrbench::fail(state, "a list was not shown");
-                    return;
-                }
-                list->verticalScrollBar()->setSingleStep(24);
-                pass(list);
-                held[which] = double(jrbench::heapBytes() - before) / 1024.0;
-                pass(list);
-                second[which] = double(jrbench::heapBytes() - before) / 1024.0 - held[which];
+    jrbench::wheelMemory(
+        state,
+        [](int which) {
+            auto grid = std::make_shared<JRLearnClassViewController>();
+            grid->resize(375, 603);
+            grid->show();
+            QCoreApplication::processEvents();
+            if (which == 0) {
+                return jrbench::MadeList{grid, {grid->collectionView(), {}, [] {
+                                                    return jr::ImageLoader::shared()->picturesInFlight() > 0;
+                                                }}};
             }
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            JRLearningManger::sharedInstance().clearLearnningInfoData();
-        }
-        jrbench::reportAgainst(state, "qlistview_heap_kib", held[1], "ours_heap_kib", held[0], "heap_ratio");
-        state.counters["ours_second_pass_kib"] = second[0];
-        state.counters["qlistview_second_pass_kib"] = second[1];
-        state.counters["heap_goal"] = 1.5;
-    }
+            // The anchor's lines are the grid's: it is made from it, then the grid goes.
+            auto plain = std::make_shared<PlainLines>(*grid, true);
+            grid.reset();
+            PlainLines *lines = plain.get();
+            return jrbench::MadeList{plain, {lines->view, {}, [lines] { return lines->fetcher->pending() > 0; }}};
+        },
+        [&server] {
+            JRLearningManger::sharedInstance().si1()->setDataSourceArray(packages(10000, server.baseUrl()));
+            jr::ImageLoader::shared()->clearMemoryCache();
+        });
+    JRLearningManger::sharedInstance().clearLearnningInfoData();
 }
 BENCHMARK(BM_PackageGridWheelMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

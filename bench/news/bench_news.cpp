@@ -142,10 +142,13 @@ struct ListRig {
     QWidget carousel;
     jrbench::ViewportFrame frame;
 
-    ListRig()
+    // pictureServer: each article shows its own picture from there.
+    explicit ListRig(const QString &pictureServer = {})
     {
         model.setHeaderHeight(JRConsultingController::kCarouselHeight);
+        g_pictureServer = pictureServer;
         model.setItems(articles(kRows));
+        g_pictureServer.clear();
         view.setModel(&model);
         view.setItemDelegate(new JRConsultingCell(&view));
         carousel.setFixedHeight(JRConsultingController::kCarouselHeight);
@@ -296,9 +299,42 @@ constexpr int kMoreArticles = 10000;
 
 StandInProcess *standIn();
 
-// The wheel over 10,000 articles, each with its own thumbnail from the stand-in, the
-// carousel on top, beside the plain list fetching the same pictures; see
-// bench/WheelSteps.h. The stretch is passed down and back up.
+// The news list over 10,000 articles, each with its own thumbnail from the stand-in, the
+// carousel on top.
+struct WheelNews : ListRig {
+    explicit WheelNews(const QString &server) : ListRig(server) { carousel.setAutoFillBackground(true); }
+    jrbench::WheelList wheel()
+    {
+        return {&view, [this] { view.stopAnimating(); }, [] { return jr::ImageLoader::shared()->picturesInFlight() > 0; }};
+    }
+};
+
+// Its anchor: the plain list fetching the same pictures, each fitted as it arrives. Row
+// 0 is the carousel's row in both lists.
+struct WheelPlainNews {
+    PlainListRig plain{true};
+    jrbench::PlainPictures pictures;
+    explicit WheelPlainNews(const QString &server)
+        : pictures(
+              &plain.view,
+              [server](int row) {
+                  return row == 0 ? QList<QUrl>()
+                                  : QList<QUrl>{QUrl(QStringLiteral("%1/images/news/%2.png").arg(server).arg(row))};
+              },
+              [this](int row, int, const QImage &picture) {
+                  plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(
+                      picture.scaled(plainscreen::kThumbnail, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
+              })
+    {
+    }
+    jrbench::WheelList wheel()
+    {
+        return {&plain.view, {}, [this] { return pictures.pending() > 0; }};
+    }
+};
+
+// The wheel over the 10,000 articles beside the plain list fetching the same pictures;
+// see bench/WheelSteps.h. The stretch is passed down and back up.
 void BM_NewsListWheel(benchmark::State &state)
 {
     StandInProcess *server = standIn();
@@ -306,33 +342,44 @@ void BM_NewsListWheel(benchmark::State &state)
         jrbench::fail(state, "the stand-in did not start with 10,000 more articles");
         return;
     }
-    g_pictureServer = QStringLiteral("http://127.0.0.1:%1").arg(server->port);
-    ListRig rig;
-    PlainListRig plain(true);
-    g_pictureServer.clear();
-    rig.carousel.setAutoFillBackground(true);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server->port);
-    // Row 0 is the carousel's row in both lists.
-    jrbench::PlainPictures pictures(
-        &plain.view,
-        [&](int row) {
-            return row == 0 ? QList<QUrl>() : QList<QUrl>{QUrl(QStringLiteral("%1/images/news/%2.png").arg(base).arg(row))};
-        },
-        [&](int row, int, const QImage &picture) {
-            plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(
-                picture.scaled(plainscreen::kThumbnail, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
-        });
-    if (!QTest::qWaitForWindowExposed(&rig.view) || !QTest::qWaitForWindowExposed(&plain.view)) {
+    WheelNews ours(base);
+    WheelPlainNews plain(base);
+    if (!QTest::qWaitForWindowExposed(&ours.view) || !QTest::qWaitForWindowExposed(&plain.plain.view)) {
         jrbench::fail(state, "a list was not shown");
         return;
     }
-    jrbench::wheelRounds(state, &rig.view, &plain.view, 15, [&] { rig.view.stopAnimating(); });
-    auto *cell = static_cast<JRConsultingCell *>(rig.view.itemDelegate());
+    jrbench::wheelRounds(state, ours.wheel(), plain.wheel());
+    auto *cell = static_cast<JRConsultingCell *>(ours.view.itemDelegate());
     state.counters["rows"] = kRows;
     state.counters["ours_pictures_asked"] = cell->thumbnailRequests();
-    state.counters["qlistview_pictures_asked"] = pictures.asked();
+    state.counters["qlistview_pictures_asked"] = plain.pictures.asked();
 }
 BENCHMARK(BM_NewsListWheel)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The heap each list holds after 300 notches over the articles, and what a second pass
+// adds; see jrbench::wheelMemory.
+void BM_NewsListWheelMemory(benchmark::State &state)
+{
+    StandInProcess *server = standIn();
+    if (!server) {
+        jrbench::fail(state, "the stand-in did not start with 10,000 more articles");
+        return;
+    }
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server->port);
+    jrbench::wheelMemory(
+        state,
+        [&](int which) {
+            if (which == 0) {
+                auto ours = std::make_shared<WheelNews>(base);
+                return jrbench::MadeList{ours, ours->wheel()};
+            }
+            auto plain = std::make_shared<WheelPlainNews>(base);
+            return jrbench::MadeList{plain, plain->wheel()};
+        },
+        [] { jr::ImageLoader::shared()->clearMemoryCache(); });
+}
+BENCHMARK(BM_NewsListWheelMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 StandInProcess *standIn()
 {

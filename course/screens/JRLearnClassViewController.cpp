@@ -68,13 +68,14 @@ private:
     QPixmap m_picture;
 };
 
-// Pictures fitted to cards, for a few screens of cards: a card coming back into view
-// takes the one its class had when it was last seen, without loading its picture again.
-// Bounded, so the grid holds as much however far it is scrolled. `source` names the
-// picture: its address, or the placeholder's key.
+// Pictures fitted to cards, for some screens of cards: a card coming back into view
+// takes the one its class had when it was last seen, without loading its picture again
+// (a flick back up goes over what the flick down showed). Bounded, so the grid holds
+// as much however far it is scrolled. `source` names the picture: its address, or the
+// placeholder's key.
 QCache<QString, QPixmap> &fittedCards()
 {
-    static QCache<QString, QPixmap> fitted(8 * 1024); // KB
+    static QCache<QString, QPixmap> fitted(16 * 1024); // KB
     return fitted;
 }
 
@@ -89,16 +90,20 @@ QPixmap keptCardPicture(const QString &source, const QSize &size, qreal dpr)
     return hit ? *hit : QPixmap();
 }
 
+QPixmap keepCardPicture(const QString &source, const QPixmap &made, const QSize &size, qreal dpr)
+{
+    if (!made.isNull())
+        fittedCards().insert(fittedKey(source, size, dpr), new QPixmap(made),
+                             qMax<qsizetype>(1, made.width() * made.height() * 4 / 1024));
+    return made;
+}
+
 QPixmap fittedCardPicture(const QString &source, const QImage &image, const QSize &size, qreal dpr)
 {
     const QPixmap kept = keptCardPicture(source, size, dpr);
     if (!kept.isNull())
         return kept;
-    const QPixmap made = jr::fittedPixmap(image, size, dpr, Qt::KeepAspectRatioByExpanding);
-    if (!made.isNull())
-        fittedCards().insert(fittedKey(source, size, dpr), new QPixmap(made),
-                             qMax<qsizetype>(1, made.width() * made.height() * 4 / 1024));
-    return made;
+    return keepCardPicture(source, jr::fittedPixmap(image, size, dpr, Qt::KeepAspectRatioByExpanding), size, dpr);
 }
 
 bool networkReachable(const jr::Notification &note)
@@ -194,7 +199,6 @@ void JRLearnMenuCell::updatCellWithCourseItem(const JRLearningClassCourseInfoIte
         setScale(1.0);
     }
     m_item = item;
-    m_picture = QImage();
     m_fitted = QPixmap();
     m_nameWidth = -1;
     m_placeholder = JRImagesRepository::sharedInstance().defaultLearnUtinImage(item ? item->imageUnit() : QString());
@@ -204,10 +208,17 @@ void JRLearnMenuCell::updatCellWithCourseItem(const JRLearningClassCourseInfoIte
     ++m_loadTicket;
     m_url = QUrl(item ? item->classImageUrl() : QString());
     m_loadAsked = false;
-    // A class seen lately takes its fitted picture when painted; only others load.
-    if (keptCardPicture(m_url.toString(), size(), devicePixelRatioF()).isNull())
-        loadPicture();
+    // A class seen lately takes its fitted picture when painted; others load then, at
+    // the size the card has by then (its line places it after this).
     update();
+}
+
+void JRLearnMenuCell::preparePicture()
+{
+    if (m_fitted.isNull() || m_fittedSize != size()) {
+        if (keptCardPicture(m_url.toString(), size(), devicePixelRatioF()).isNull())
+            loadPicture();
+    }
 }
 
 void JRLearnMenuCell::loadPicture()
@@ -216,18 +227,30 @@ void JRLearnMenuCell::loadPicture()
         return;
     m_loadAsked = true;
     const quint64 ticket = m_loadTicket;
+    const QSize size = this->size();
+    const qreal dpr = devicePixelRatioF();
     QPointer<JRLearnMenuCell> self(this);
-    jr::ImageLoader::shared()->loadImage(m_url, this, [self, ticket](const QImage &image, const QUrl &loaded) {
-        // A late picture never replaces the one of a newer class.
-        if (!self || ticket != self->m_loadTicket || image.isNull())
-            return;
-        self->m_picture = image;
-        self->m_fitted = QPixmap();
-        // The card and the fitted copies hold it now: the loader's decoded copy would
-        // otherwise stay for every class the grid passed.
-        jr::ImageLoader::shared()->releaseFromMemory(loaded);
-        self->update();
-    });
+    jr::ImageLoader::shared()->loadFittedImage(
+        m_url, {size, dpr, Qt::KeepAspectRatioByExpanding}, this,
+        [self, ticket, size, dpr](const QImage &image, const QUrl &loaded) {
+            // A late picture never replaces the one of a newer class.
+            if (!self || ticket != self->m_loadTicket || image.isNull())
+                return;
+            // The fitted copies hold it now: the loader's decoded copy would otherwise
+            // stay for every class the grid passed.
+            jr::ImageLoader::shared()->releaseFromMemory(loaded);
+            const QPixmap fitted = keepCardPicture(loaded.toString(), QPixmap::fromImage(image), size, dpr);
+            // Kept at this size only: the card asks again when it shows at another.
+            self->m_loadAsked = false;
+            if (self->size() == size && qFuzzyCompare(self->devicePixelRatioF(), dpr)) {
+                self->m_fitted = fitted;
+                self->m_fittedSize = size;
+            } else {
+                // Fitted for a size the card no longer has: painted, it asks again.
+                self->m_fitted = QPixmap();
+            }
+            self->update();
+        });
 }
 
 qreal JRLearnMenuCell::classInfolableHight() const
@@ -245,14 +268,10 @@ void JRLearnMenuCell::paintEvent(QPaintEvent *)
     if (m_fittedSize != size() || (!m_fitted.isNull() && m_fitted.devicePixelRatio() != dpr))
         m_fitted = QPixmap();
     if (m_fitted.isNull()) {
-        if (!m_picture.isNull()) {
-            m_fitted = fittedCardPicture(m_url.toString(), m_picture, size(), dpr);
-        } else {
-            m_fitted = keptCardPicture(m_url.toString(), size(), dpr);
-            if (m_fitted.isNull()) {
-                loadPicture(); // not kept at this size
-                m_fitted = fittedCardPicture(QStringLiteral("#%1").arg(m_placeholder.cacheKey()), m_placeholder, size(), dpr);
-            }
+        m_fitted = keptCardPicture(m_url.toString(), size(), dpr);
+        if (m_fitted.isNull()) {
+            loadPicture(); // not kept at this size
+            m_fitted = fittedCardPicture(QStringLiteral("#%1").arg(m_placeholder.cacheKey()), m_placeholder, size(), dpr);
         }
         m_fittedSize = size();
     }
@@ -291,6 +310,17 @@ void JRLearnMenuCell::paintEvent(QPaintEvent *)
 
 // ---- header ---------------------------------------------------------------------
 
+namespace {
+// A label's text in `colour` on what lies under it.
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setAutoFillBackground(false);
+}
+} // namespace
+
 JRLearnOnlineHeaderView::JRLearnOnlineHeaderView(QWidget *parent) : QWidget(parent)
 {
     m_icon = new QLabel(this);
@@ -300,11 +330,13 @@ JRLearnOnlineHeaderView::JRLearnOnlineHeaderView(QWidget *parent) : QWidget(pare
     m_categoryLable->setFont(yaHei(16));
     m_categoryLable->setWordWrap(true);
     m_categoryLable->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_categoryLable->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
+    // Coloured by palette, not by a style sheet: a header comes into view at every few
+    // notches of the wheel, and a styled label paints through the style sheet's rules.
+    setTextColour(m_categoryLable, QColor(0x22, 0x22, 0x22));
     m_validLable = new QLabel(this);
     m_validLable->setFont(yaHei(13));
     m_validLable->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_validLable->setStyleSheet(QStringLiteral("color: #999999; background: transparent;"));
+    setTextColour(m_validLable, QColor(0x99, 0x99, 0x99));
 }
 
 void JRLearnOnlineHeaderView::setPackage(const QString &name, const QString &validateDate)
@@ -351,16 +383,23 @@ int JRLearnOnlineHeaderView::textHeightFor(const QString &text, int nameWidth)
 
 JRLearnOnlineHeaderView::NameLines JRLearnOnlineHeaderView::nameLinesFor(const QString &name, int nameWidth)
 {
+    // A header is measured again each time it scrolls into view: the packages seen
+    // lately are kept.
+    static QCache<QString, NameLines> measured(512);
+    const QString key = QString::number(nameWidth) + u'|' + name;
+    if (const NameLines *hit = measured.object(key))
+        return *hit;
     const int line = lineHeight(name);
     const int twoLines = 2 * line + line / 2;
     NameLines lines{name, textHeightFor(name, nameWidth), line};
-    if (lines.height <= twoLines)
-        return lines;
-    QString text = name;
-    while (!text.isEmpty() && textHeightFor(text + QStringLiteral("…"), nameWidth) > twoLines)
-        text.chop(1);
-    lines.text = text + QStringLiteral("…");
-    lines.height = textHeightFor(lines.text, nameWidth);
+    if (lines.height > twoLines) {
+        QString text = name;
+        while (!text.isEmpty() && textHeightFor(text + QStringLiteral("…"), nameWidth) > twoLines)
+            text.chop(1);
+        lines.text = text + QStringLiteral("…");
+        lines.height = textHeightFor(lines.text, nameWidth);
+    }
+    measured.insert(key, new NameLines(lines));
     return lines;
 }
 
@@ -530,6 +569,10 @@ public:
             }
         }
         place();
+        // Lines are lent a little before they come into view: their pictures are on
+        // their way by then, at the sizes just given.
+        for (int k = 0; !header && k < line.count && k < 3; ++k)
+            cards[k]->preparePicture();
     }
     JRLearnMenuCell *cardOf(int section, int row) const
     {

@@ -31,6 +31,9 @@ public:
     explicit JRLearnMenuCell(QWidget *parent = nullptr);
     ~JRLearnMenuCell() override;
     void updatCellWithCourseItem(const JRLearningClassCourseInfoItemPtr &item);
+    // Asks for the class's picture at the card's size unless it is kept at it: once the
+    // card is placed, before it comes into view.
+    void preparePicture();
     JRLearningClassCourseInfoItemPtr item() const { return m_item; }
     // Height of the name band's text at the card's width.
     qreal classInfolableHight() const;
@@ -54,8 +57,6 @@ private:
     JRLearningClassCourseInfoItemPtr m_item;
     QUrl m_url;
     bool m_loadAsked = false;
-    // The class's picture while the card shows it; the loader keeps no copy.
-    QImage m_picture;
     QImage m_placeholder;
     // What is painted: the picture (or placeholder) fitted to the card, made again when
     // either changes size; a frame of a scrolled grid only copies it.

@@ -99,8 +99,12 @@ QVariant JROpenClassListModel::data(const QModelIndex &index, int role) const
 // ---- cell -----------------------------------------------------------------------
 
 JROpenClassCell::JROpenClassCell(QAbstractItemView *view)
-    : QStyledItemDelegate(view), m_view(view), m_pictures(400)
+    : QStyledItemDelegate(view), m_view(view)
 {
+    // Some screens of rows (in KiB, a picture being some 55 on a plain screen, 220 at
+    // twice the density), enough for a flick back up over what a flick down showed: a
+    // long list keeps no picture per row it once showed.
+    m_pictures.setMaxCost(16 * 1024);
     jr::ImageLoader::shared()->repaintWhenFailuresForgotten(view);
 }
 
@@ -145,13 +149,18 @@ QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr) 
     m_pending.insert(url);
     ++m_requests;
     QPointer<JROpenClassCell> self(const_cast<JROpenClassCell *>(this));
-    jr::ImageLoader::shared()->loadImage(url, self, [self, size, dpr](const QImage &image, const QUrl &loaded) {
+    jr::ImageLoader::shared()->loadFittedImage(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, self,
+                                               [self](const QImage &image, const QUrl &loaded) {
         if (!self)
             return;
         self->m_pending.remove(loaded);
         if (image.isNull())
             return;
-        self->m_pictures.insert(loaded, new QPixmap(jr::fittedPixmap(image, size, dpr, Qt::KeepAspectRatioByExpanding)));
+        // The row keeps its fitted copy; the picture it was made of would otherwise stay
+        // in memory for every row the reader passed.
+        jr::ImageLoader::shared()->releaseFromMemory(loaded);
+        auto *fitted = new QPixmap(QPixmap::fromImage(image));
+        self->m_pictures.insert(loaded, fitted, qMax<qsizetype>(1, qsizetype(fitted->width()) * fitted->height() * 4 / 1024));
         jr::RefreshableListView::updateRowsInView(self->m_view, [&loaded](const QModelIndex &index) {
             auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
             const auto row = model ? model->itemAtRow(index.row()) : nullptr;

@@ -159,9 +159,10 @@ Qt::ItemFlags JRConsultingListModel::flags(const QModelIndex &index) const
 
 JRConsultingCell::JRConsultingCell(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view)
 {
-    // A few screens of rows (in KiB, a thumbnail being some 75 at twice the density):
-    // a long list keeps no picture per row it once showed.
-    m_thumbs.setMaxCost(3 * 1024);
+    // Some screens of rows (in KiB, a thumbnail being some 75 at twice the density),
+    // enough for a flick back up over what a flick down showed: a long list keeps no
+    // picture per row it once showed.
+    m_thumbs.setMaxCost(8 * 1024);
     const QImage placeholder = JRImagesRepository::sharedInstance().consultingMenuImage();
     if (!placeholder.isNull())
         m_placeholder = aspectFill(placeholder, QSize(79, 59), 2.0);
@@ -208,12 +209,14 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
     ++m_requests;
     QPointer<QAbstractItemView> view = m_view;
     auto *self = const_cast<JRConsultingCell *>(this);
-    jr::ImageLoader::shared()->loadImage(url, self, [self, view, size](const QImage &image, const QUrl &loaded) {
+    // At the screen's density: twice it held four times the pixels on a plain screen.
+    const qreal dpr = view ? view->devicePixelRatioF() : 2.0;
+    jr::ImageLoader::shared()->loadFittedImage(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, self,
+                                               [self, view](const QImage &image, const QUrl &loaded) {
         self->m_pending.remove(loaded);
         if (image.isNull())
             return;
-        // At the screen's density: twice it held four times the pixels on a plain screen.
-        auto *thumb = new QPixmap(aspectFill(image, size, view ? view->devicePixelRatioF() : 2.0));
+        auto *thumb = new QPixmap(QPixmap::fromImage(image));
         const qint64 bytes = qint64(thumb->width()) * thumb->height() * qMax(1, thumb->depth() / 8);
         self->m_thumbs.insert(loaded, thumb, qMax<qint64>(1, bytes / 1024));
         // The row keeps its thumbnail; the picture it was made of would otherwise stay

@@ -175,9 +175,21 @@ void ImageLoader::loadImage(const QUrl &url, QObject *context, Completion done)
     fetch(url, context, std::move(done));
 }
 
+void ImageLoader::loadFittedImage(const QUrl &url, const Fit &fit, QObject *context, Completion done)
+{
+    m_kept.remove(context);
+    const QImage cached = memoryImage(url);
+    if (!cached.isNull()) {
+        if (done)
+            done(fittedImage(cached, fit.size, fit.dpr, fit.mode), url);
+        return;
+    }
+    fetch(url, context, std::move(done), fit);
+}
+
 // After a memory miss: the disk, then the network. Pictures are decoded on a
 // worker thread; only the finished image comes back to the UI thread.
-void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
+void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, const std::optional<Fit> &fit)
 {
     if (!url.isValid() || url.isEmpty()) {
         if (done)
@@ -185,7 +197,7 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
         return;
     }
     if (failedRecently(url)) {
-        keepForRetry(context, url, done);
+        keepForRetry(context, url, done, fit);
         // Told later, as a download's failure would be.
         QMetaObject::invokeMethod(this, [context = QPointer<QObject>(context), hadContext = context != nullptr,
                                          done = std::move(done), url] {
@@ -195,7 +207,7 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
         return;
     }
     const bool running = m_inFlight.contains(url);
-    m_inFlight[url].append(Waiter{context, context != nullptr, std::move(done)});
+    m_inFlight[url].append(Waiter{context, context != nullptr, std::move(done), fit});
     if (running)
         return;
 
@@ -204,13 +216,16 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done)
     // seconds on a busy disk, and that wait must never hold the window.
     const QString path = diskPath(url);
     QPointer<ImageLoader> self(this);
-    decoders()->start([self, url, path] {
+    decoders()->start([self, url, path, fit] {
         const QImage image = readCacheEntry(path);
-        Dispatch::mainAsync([self, url, image] {
+        QList<Fitted> fitted;
+        if (fit && !image.isNull())
+            fitted << Fitted{*fit, fittedImage(image, fit->size, fit->dpr, fit->mode)};
+        Dispatch::mainAsync([self, url, image, fitted] {
             if (!self)
                 return;
             if (!image.isNull())
-                self->deliver(url, image);
+                self->deliver(url, image, fitted);
             else
                 self->download(url);
         });
@@ -294,17 +309,26 @@ void ImageLoader::finished(HttpReply *reply, const QUrl &url)
     QPointer<ImageLoader> self(this);
     const QString dir = diskCacheDirectory();
     const QString path = diskPath(url);
-    decoders()->start([self, url, data, dir, path] {
+    // The sizes its waiters draw it at, made there too.
+    QList<Fit> fits;
+    for (const Waiter &w : m_inFlight.value(url)) {
+        if (w.fit && !fits.contains(*w.fit))
+            fits << *w.fit;
+    }
+    decoders()->start([self, url, data, dir, path, fits] {
         const QImage image = jr::decodeImage(data);
+        QList<Fitted> fitted;
         if (!image.isNull()) {
+            for (const Fit &fit : fits)
+                fitted << Fitted{fit, fittedImage(image, fit.size, fit.dpr, fit.mode)};
             PrivateFiles::makeDir(dir);
             // A cache: what a crash loses is fetched again, and a file left empty by one
             // is no picture and goes. Syncing each of thousands kept the disk busy.
             PrivateFiles::writeRegular(path, data, PrivateFiles::Sync::Unsynced);
         }
-        Dispatch::mainAsync([self, url, image] {
+        Dispatch::mainAsync([self, url, image, fitted] {
             if (self)
-                self->deliver(url, image);
+                self->deliver(url, image, fitted);
         });
     });
 }
@@ -378,13 +402,13 @@ void ImageLoader::networkChanged(bool reachable)
         forgetFailures();
 }
 
-void ImageLoader::keepForRetry(QObject *context, const QUrl &url, const Completion &done)
+void ImageLoader::keepForRetry(QObject *context, const QUrl &url, const Completion &done, const std::optional<Fit> &fit)
 {
     if (!context)
         return;
     if (m_kept.size() >= kMaxFailuresKept)
         m_kept.removeIf([](const auto &entry) { return entry.value().context.isNull(); });
-    m_kept.insert(context, Kept{context, url, done});
+    m_kept.insert(context, Kept{context, url, done, fit});
 }
 
 // Whoever still waits for a picture no longer remembered as failed asks for it again;
@@ -402,12 +426,17 @@ void ImageLoader::askAgain()
         it = m_kept.erase(it);
     }
     Q_EMIT failuresForgotten();
-    for (const Kept &kept : std::as_const(again))
-        if (kept.context)
+    for (const Kept &kept : std::as_const(again)) {
+        if (!kept.context)
+            continue;
+        if (kept.fit)
+            loadFittedImage(kept.url, *kept.fit, kept.context, kept.done);
+        else
             loadImage(kept.url, kept.context, kept.done);
+    }
 }
 
-void ImageLoader::deliver(const QUrl &url, const QImage &image)
+void ImageLoader::deliver(const QUrl &url, const QImage &image, const QList<Fitted> &fitted)
 {
     const QList<Waiter> waiters = m_inFlight.take(url);
     if (!image.isNull()) {
@@ -415,14 +444,26 @@ void ImageLoader::deliver(const QUrl &url, const QImage &image)
     } else {
         rememberFailure(url);
         for (const Waiter &w : waiters)
-            keepForRetry(w.context, url, w.done);
+            keepForRetry(w.context, url, w.done, w.fit);
     }
     Q_EMIT imageLoaded(url, !image.isNull());
+    QList<Fitted> made = fitted;
     for (const Waiter &w : waiters) {
         if (w.context.isNull() && w.hadContext)
             continue;
-        if (w.done)
+        if (!w.done)
+            continue;
+        if (!w.fit || image.isNull()) {
             w.done(image, url);
+            continue;
+        }
+        // One who asked while the picture was on its way may want another size.
+        auto it = std::find_if(made.cbegin(), made.cend(), [&w](const Fitted &f) { return f.fit == *w.fit; });
+        if (it == made.cend()) {
+            made << Fitted{*w.fit, fittedImage(image, w.fit->size, w.fit->dpr, w.fit->mode)};
+            it = made.cend() - 1;
+        }
+        w.done(it->image, url);
     }
 }
 

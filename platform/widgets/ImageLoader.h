@@ -45,9 +45,23 @@ public:
     // forgotten, until the context asks for another or dies: `done` may then get the
     // picture after it was told of the failure.
     void loadImage(const QUrl &url, QObject *context, Completion done);
+    // A picture as a list row draws it: `size` points at `dpr`, stretched or filling it
+    // with its middle (see jr::fittedImage).
+    struct Fit {
+        QSize size;
+        qreal dpr = 1;
+        Qt::AspectRatioMode mode = Qt::KeepAspectRatioByExpanding;
+        bool operator==(const Fit &) const = default;
+    };
+    // As loadImage, but `done` gets the picture fitted so. One that is not in memory
+    // is fitted on the decoder's thread as it is decoded: a long list scrolled over
+    // pictures coming in keeps its main thread for painting.
+    void loadFittedImage(const QUrl &url, const Fit &fit, QObject *context, Completion done);
 
     QImage cachedImage(const QUrl &url); // memory, then disk (decoded here); no network
     bool isDownloading(const QUrl &url) const { return m_inFlight.contains(url); }
+    // Pictures asked for and not delivered yet, read from the disk or downloading.
+    int picturesInFlight() const { return int(m_inFlight.size()); }
     void clearMemoryCache();
     // The decoded picture leaves the memory cache (the disk keeps it): for a caller
     // that keeps its own smaller copy, as a long list's rows do.
@@ -85,25 +99,30 @@ Q_SIGNALS:
 private:
     explicit ImageLoader(QObject *parent);
     QString diskPath(const QUrl &url) const;
-    void fetch(const QUrl &url, QObject *context, Completion done);
+    void fetch(const QUrl &url, QObject *context, Completion done, const std::optional<Fit> &fit = {});
     void download(const QUrl &url);
     void send(const QUrl &url);
     void sendQueued();
     void finished(jr::HttpReply *reply, const QUrl &url);
-    void deliver(const QUrl &url, const QImage &image);
+    struct Fitted {
+        Fit fit;
+        QImage image;
+    };
+    void deliver(const QUrl &url, const QImage &image, const QList<Fitted> &fitted = {});
     QImage memoryImage(const QUrl &url);
     bool failedRecently(const QUrl &url);
     void rememberFailure(const QUrl &url);
     void expireFailures();
     void armExpiry();
     void askAgain();
-    void keepForRetry(QObject *context, const QUrl &url, const Completion &done);
+    void keepForRetry(QObject *context, const QUrl &url, const Completion &done, const std::optional<Fit> &fit);
     void networkChanged(bool reachable);
 
     struct Waiter {
         QPointer<QObject> context;
         bool hadContext = false;
         Completion done;
+        std::optional<Fit> fit;
     };
     QCache<QUrl, QImage> m_memory;
     QHash<QUrl, QList<Waiter>> m_inFlight;
@@ -122,6 +141,7 @@ private:
         QPointer<QObject> context;
         QUrl url;
         Completion done;
+        std::optional<Fit> fit;
     };
     QHash<const QObject *, Kept> m_kept;
     std::optional<bool> m_reachable; // as the last network news said

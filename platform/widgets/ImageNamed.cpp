@@ -79,7 +79,7 @@ QPixmap pixmapNamed(const QString &name)
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
-QPixmap fittedPixmap(const QImage &image, const QSize &size, qreal dpr, Qt::AspectRatioMode mode)
+QImage fittedImage(const QImage &image, const QSize &size, qreal dpr, Qt::AspectRatioMode mode)
 {
     const QSize pixels = (QSizeF(size) * dpr).toSize();
     if (image.isNull() || pixels.isEmpty())
@@ -90,9 +90,16 @@ QPixmap fittedPixmap(const QImage &image, const QSize &size, qreal dpr, Qt::Aspe
         fitted = fitted.copy(QRect(QPoint((fitted.width() - pixels.width()) / 2, (fitted.height() - pixels.height()) / 2),
                                    pixels));
     }
-    QPixmap out = QPixmap::fromImage(std::move(fitted));
-    out.setDevicePixelRatio(dpr);
-    return out;
+    fitted.setDevicePixelRatio(dpr);
+    return fitted;
+}
+
+QPixmap fittedPixmap(const QImage &image, const QSize &size, qreal dpr, Qt::AspectRatioMode mode)
+{
+    QImage fitted = fittedImage(image, size, dpr, mode);
+    if (fitted.isNull())
+        return {};
+    return QPixmap::fromImage(std::move(fitted)); // its density comes with it
 }
 
 QPixmap pixmapNamed(const QString &name, const QSize &size, qreal dpr, Qt::AspectRatioMode mode)

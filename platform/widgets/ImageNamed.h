@@ -22,6 +22,8 @@ QPixmap pixmapNamed(const QString &name);
 // it is painted costs a smooth scale of every pixel on every frame.
 QPixmap fittedPixmap(const QImage &image, const QSize &size, qreal dpr,
                      Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
+// The same as an image, which any thread may make.
+QImage fittedImage(const QImage &image, const QSize &size, qreal dpr, Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
 // The named picture fitted so, made once per name, size and mode and kept.
 QPixmap pixmapNamed(const QString &name, const QSize &size, qreal dpr,
                     Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);

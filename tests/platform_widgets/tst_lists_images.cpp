@@ -136,6 +136,8 @@ private Q_SLOTS:
     void initTestCase();
 
     void oneDownloadPerUrlThenCaches();
+    void fittedPictureComesAtItsSize_data();
+    void fittedPictureComesAtItsSize();
     void failedDownloadKeepsPlaceholder_data();
     void failedDownloadKeepsPlaceholder();
     void pictureThatNeverComesKeepsPlaceholder_data();
@@ -237,6 +239,55 @@ void TestListsImages::oneDownloadPerUrlThenCaches()
     QVERIFY(loader->diskCacheDirectory().startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
     QCOMPARE(QDir(loader->diskCacheDirectory()).entryList(QDir::Files).size(), 1);
     QVERIFY(m_server.listen(QHostAddress::LocalHost, m_server.serverPort()));
+}
+
+void TestListsImages::fittedPictureComesAtItsSize_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("the network") << "network";
+    QTest::newRow("the disk") << "disk";
+    QTest::newRow("memory") << "memory";
+}
+
+// A row's picture asked for at the size it is drawn comes at that size and density,
+// cut from the middle of the 8x8 picture; two rows asking at once for two sizes get
+// each its own, and one asking for the picture itself gets it whole, from one download.
+void TestListsImages::fittedPictureComesAtItsSize()
+{
+    QFETCH(QString, from);
+    ImageLoader *loader = ImageLoader::shared();
+    loader->clearMemoryCache();
+    loader->clearDiskCache();
+    const QUrl url = m_server.url("/a.png");
+    if (from != QLatin1String("network")) {
+        QImage whole;
+        QObject first;
+        loader->loadImage(url, &first, [&](const QImage &image, const QUrl &) { whole = image; });
+        QTRY_COMPARE(whole.size(), QSize(8, 8));
+        if (from == QLatin1String("disk"))
+            loader->clearMemoryCache();
+    }
+    const int asked = m_server.requests.value("/a.png");
+    QObject wide, tall, plain;
+    QImage wideImage, tallImage, plainImage;
+    int told = 0;
+    loader->loadFittedImage(url, {QSize(3, 2), 2.0, Qt::KeepAspectRatioByExpanding}, &wide,
+                            [&](const QImage &image, const QUrl &) { wideImage = image, ++told; });
+    loader->loadFittedImage(url, {QSize(2, 5), 1.0, Qt::IgnoreAspectRatio}, &tall,
+                            [&](const QImage &image, const QUrl &) { tallImage = image, ++told; });
+    loader->loadImage(url, &plain, [&](const QImage &image, const QUrl &) { plainImage = image, ++told; });
+    if (from == QLatin1String("memory"))
+        QCOMPARE(told, 3); // at once
+    QTRY_COMPARE(told, 3);
+    QCOMPARE(wideImage.size(), QSize(6, 4));
+    QCOMPARE(wideImage.devicePixelRatio(), 2.0);
+    QCOMPARE(wideImage.deviceIndependentSize(), QSizeF(3, 2));
+    QCOMPARE(tallImage.size(), QSize(2, 5));
+    QCOMPARE(tallImage.devicePixelRatio(), 1.0);
+    QCOMPARE(plainImage.size(), QSize(8, 8));
+    for (const QImage &image : {wideImage, tallImage})
+        QCOMPARE(QColor(image.pixel(1, 1)), QColor(Qt::red));
+    QCOMPARE(m_server.requests.value("/a.png"), from == QLatin1String("network") ? asked + 1 : asked);
 }
 
 void TestListsImages::failedDownloadKeepsPlaceholder_data()
@@ -385,6 +436,11 @@ void TestListsImages::failedPictureIsAskedAgain()
         if (!image.isNull())
             pageImage = image;
     });
+    // A row asking for it at its own size gets it at that size when it comes again.
+    QObject row;
+    QImage rowImage;
+    loader->loadFittedImage(url, {QSize(4, 2), 1.0, Qt::KeepAspectRatioByExpanding}, &row,
+                            [&](const QImage &image, const QUrl &) { rowImage = image; });
     QTRY_COMPARE(loaded.count(), 1);
     QCOMPARE(loaded.first().at(1).toBool(), false);
     QCOMPARE(pageTold, 1);
@@ -407,7 +463,8 @@ void TestListsImages::failedPictureIsAskedAgain()
     }
     QTRY_COMPARE(pixmapSize(label), QSize(8, 8));
     QTRY_COMPARE(pageImage.size(), QSize(8, 8));
-    // Asked once more, for both.
+    QTRY_COMPARE(rowImage.size(), QSize(4, 2));
+    // Asked once more, for all.
     if (when != QLatin1String("time"))
         QCOMPARE(m_server.requests.value("/later.png"), asked + 2);
 }
