@@ -17,6 +17,7 @@
 #include <QCache>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -473,6 +474,14 @@ public:
     const Line &line(int row) const { return m_lines.at(row); }
     const QList<Line> &lines() const { return m_lines; }
     int headerRow(int section) const { return section >= 0 && section < m_headerRows.size() ? m_headerRows.at(section) : -1; }
+    // The next line of cards from `row` going by `step` (1 or -1), past a header; -1 at the end.
+    int cardLineFrom(int row, int step) const
+    {
+        for (row += step; row >= 0 && row < m_lines.size(); row += step)
+            if (m_lines.at(row).kind == CardLine)
+                return row;
+        return -1;
+    }
     int sectionCount() const { return int(m_packages.size()); }
     JRLearningClassItemPtr package(int section) const { return m_packages.value(section); }
     JRLearningClassCourseInfoItemPtr card(int section, int row) const
@@ -574,6 +583,14 @@ public:
         for (int k = 0; !header && k < line.count && k < 3; ++k)
             cards[k]->preparePicture();
     }
+    // Which of the line's cards `card` is, or -1.
+    int placeOf(const QWidget *card) const
+    {
+        for (int k = 0; k < line.count && k < 3; ++k)
+            if (cards[k] == card)
+                return k;
+        return -1;
+    }
     JRLearnMenuCell *cardOf(int section, int row) const
     {
         if (header || section != line.section || row < line.first || row >= line.first + line.count)
@@ -604,6 +621,32 @@ private:
         }
     }
 };
+
+// Where card `k` of a line `width` wide stands across it, as the line places it.
+QPair<qreal, qreal> cardSpan(const JRLearnGridRows::Line &line, int k, int width)
+{
+    qreal x = kInset;
+    for (int i = 0; i < k; ++i)
+        x += JRLearnClassViewController::cardSizeOfType(line.types[i], width).width() + kSpacing;
+    return {x, x + JRLearnClassViewController::cardSizeOfType(line.types[k], width).width()};
+}
+
+// The card of `line` most under (or over) card `k` of `from`, the first of those as much so.
+int cardBelow(const JRLearnGridRows::Line &from, int k, const JRLearnGridRows::Line &line, int width)
+{
+    const auto [left, right] = cardSpan(from, k, width);
+    int best = 0;
+    qreal most = -1e9;
+    for (int i = 0; i < line.count && i < 3; ++i) {
+        const auto [l, r] = cardSpan(line, i, width);
+        const qreal shared = qMin(r, right) - qMax(l, left);
+        if (shared > most + 1) {
+            most = shared;
+            best = i;
+        }
+    }
+    return best;
+}
 
 } // namespace
 
@@ -812,6 +855,12 @@ bool JRLearnClassViewController::isMessageShown() const
 
 bool JRLearnClassViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *card = qobject_cast<JRLearnMenuCell *>(watched);
+        if (card && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && moveFocusFrom(card, key->key()))
+            return true;
+    }
     if (m_collectionView && watched == m_collectionView->viewport()
         && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         if (m_collectionView->viewport()->width() != m_laidOutWidth)
@@ -930,6 +979,8 @@ QWidget *JRLearnClassViewController::makeLine(int kind)
         JRLearnMenuCell *card = line->cards[k];
         if (!card)
             continue;
+        // The keys that go up and down the grid, not along its cards.
+        card->installEventFilter(this);
         QPointer<JRLearnClassViewController> self(this);
         connect(card, &QAbstractButton::clicked, this, [self, line, k] {
             if (self)
@@ -975,6 +1026,77 @@ void JRLearnClassViewController::scrollToCard(int section, int row)
     if (m_rows->line(line).first == 0)
         m_collectionView->scrollTo(m_rows->index(header), QAbstractItemView::EnsureVisible);
     m_collectionView->scrollTo(m_rows->index(line), QAbstractItemView::EnsureVisible);
+}
+
+bool JRLearnClassViewController::moveFocusFrom(JRLearnMenuCell *card, int key)
+{
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_PageUp && key != Qt::Key_PageDown
+        && key != Qt::Key_Home && key != Qt::Key_End)
+        return false;
+    auto *shown = dynamic_cast<GridLine *>(card->parentWidget());
+    const int k = shown ? shown->placeOf(card) : -1;
+    const int from = k < 0 ? -1 : m_rows->lineOf(shown->line.section, shown->line.first + k);
+    if (from < 0 || !m_collectionView)
+        return false;
+    const int rows = m_rows->rowCount();
+    const int width = shown->width();
+    auto index = [this](int row) { return m_rows->index(row); };
+    int to = from;
+    int place = k;
+    int pageStep = 0;
+    switch (key) {
+    case Qt::Key_Home:
+        to = m_rows->cardLineFrom(-1, 1);
+        place = 0;
+        break;
+    case Qt::Key_End:
+        to = m_rows->cardLineFrom(rows, -1);
+        place = to < 0 ? 0 : m_rows->line(to).count - 1;
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // At the first or last line the keys stay on the card.
+        const int next = m_rows->cardLineFrom(from, key == Qt::Key_Down ? 1 : -1);
+        to = next < 0 ? from : next;
+        break;
+    }
+    default: {
+        // The line a view's height away, under the card's middle; a package's header gives
+        // the package's first line, and the ends of the grid its first or last line.
+        const int step = key == Qt::Key_PageDown ? 1 : -1;
+        const QRect at = m_collectionView->visualRect(index(from));
+        const QPoint aim(at.center().x(), card->mapTo(m_collectionView->viewport(), card->rect().center()).y()
+                                              + step * m_collectionView->viewport()->height());
+        const QModelIndex there = m_collectionView->indexAt(aim);
+        if (!there.isValid())
+            to = aim.y() < at.top() ? m_rows->cardLineFrom(-1, 1) : m_rows->cardLineFrom(rows, -1);
+        else
+            to = m_rows->line(there.row()).kind == JRLearnGridRows::CardLine ? there.row()
+                                                                            : m_rows->cardLineFrom(there.row(), 1);
+        // A view lower than a line moves a line at least.
+        if (to == from || to < 0 || (to - from) * step < 0)
+            to = m_rows->cardLineFrom(from, step);
+        if (to < 0)
+            to = from;
+        pageStep = step;
+        break;
+    }
+    }
+    if (to < 0)
+        return true;
+    const JRLearnGridRows::Line &target = m_rows->line(to);
+    if (key != Qt::Key_Home && key != Qt::Key_End)
+        place = to == from ? k : cardBelow(shown->line, k, target, width);
+    // A page turns the view by its height, so no line goes by unseen, and the card taken
+    // shows about where the one left was.
+    if (pageStep != 0 && to != from) {
+        QScrollBar *bar = m_collectionView->verticalScrollBar();
+        bar->setValue(bar->value() + pageStep * m_collectionView->viewport()->height());
+    }
+    scrollToCard(target.section, target.first + place);
+    if (JRLearnMenuCell *next = cardAt(target.section, target.first + place))
+        next->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void JRLearnClassViewController::categoryCurrentRow(int row)

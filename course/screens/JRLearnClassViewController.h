@@ -116,7 +116,9 @@ class JRLearnGridRows;
 // line, every line full). A wide window shows the grid in the centred column of the
 // app's other lists. A card opens the first lesson of its class that has not expired
 // (from its downloaded file when there is one). Headers and cards exist for the lines
-// in view only, whatever the number of packages.
+// in view only, whatever the number of packages. On a card, Up and Down go to the card
+// above or below, PageUp and PageDown a view's height, Home and End to the first and
+// last card; Tab and the side arrows go card by card.
 class JRLearnClassViewController : public jr::ViewController {
     Q_OBJECT
 public:
@@ -171,6 +173,8 @@ private:
     void networkChanged(bool reachable);
     QWidget *makeLine(int kind);
     void showLine(QWidget *line, int row);
+    // Up, Down, PageUp, PageDown, Home and End on a card: false for any other key.
+    bool moveFocusFrom(JRLearnMenuCell *card, int key);
 
     QPointer<jr::RefreshableListView> m_collectionView;
     JRLearnGridRows *m_rows = nullptr;

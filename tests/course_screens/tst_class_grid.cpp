@@ -924,6 +924,79 @@ private Q_SLOTS:
         }
     }
 
+    // Up and Down go to the card above or below (across a package's header, the card
+    // sharing most of the width), PageUp and PageDown a view's height, Home and End to
+    // the first and last card; the card reached holds the keys and is seen whole.
+    // Lines at 375 wide: three packages of three, three more, one card, two then three,
+    // the placeholder.
+    void arrowsAndPagesMoveByLine_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("reached");
+        const QSize phone(375, 667);
+        const QSize desk(1280, 900);
+        auto row = [](const char *name, QSize size, int section, int row, QList<int> keys, const char *reached) {
+            QTest::newRow(name) << size << section << row << keys << QString::fromUtf8(reached);
+        };
+        row("375: Down crosses a header", phone, 0, 1, {Qt::Key_Down}, "证券市场基本法律法规");
+        row("375: Down onto a line of one", phone, 3, 2, {Qt::Key_Down}, "期货基础知识冲刺");
+        row("375: Down from a line of one takes the first", phone, 4, 0, {Qt::Key_Down}, "经济基础知识");
+        row("375: Down from two across to three", phone, 5, 1, {Qt::Key_Down}, "工商管理专业知识与实务");
+        row("375: Down on the last line stays", phone, 6, 0, {Qt::Key_Down}, "该系列还不存在课件班");
+        row("375: Up crosses a header", phone, 1, 2, {Qt::Key_Up}, "风险管理");
+        row("375: Up from three across to two", phone, 5, 4, {Qt::Key_Up}, "金融专业知识与实务");
+        row("375: Up on the first line stays", phone, 0, 0, {Qt::Key_Up}, "银行业法律法规与综合能力");
+        row("375: Down twice", phone, 0, 2, {Qt::Key_Down, Qt::Key_Down}, "私募股权投资基金基础知识");
+        row("375: PageDown", phone, 0, 1, {Qt::Key_PageDown}, "经济法基础");
+        row("375: PageUp", phone, 5, 3, {Qt::Key_PageUp}, "经济法基础");
+        row("375: PageDown past the end", phone, 5, 2, {Qt::Key_PageDown}, "该系列还不存在课件班");
+        row("375: PageUp past the start", phone, 1, 0, {Qt::Key_PageUp}, "银行业法律法规与综合能力");
+        row("375: End", phone, 0, 0, {Qt::Key_End}, "该系列还不存在课件班");
+        row("375: End, then Up", phone, 0, 1, {Qt::Key_End, Qt::Key_Up}, "财政税收专业知识与实务");
+        row("375: Home", phone, 5, 3, {Qt::Key_Home}, "银行业法律法规与综合能力");
+        row("375: End, then Home", phone, 1, 1, {Qt::Key_End, Qt::Key_Home}, "银行业法律法规与综合能力");
+        row("1280: Down crosses a header", desk, 0, 1, {Qt::Key_Down}, "证券市场基本法律法规");
+        row("1280: Up crosses a header", desk, 2, 0, {Qt::Key_Up}, "金融市场基础知识");
+        row("1280: Down from two across to three", desk, 5, 0, {Qt::Key_Down}, "财政税收专业知识与实务");
+        row("1280: PageDown", desk, 0, 1, {Qt::Key_PageDown}, "期货基础知识冲刺");
+        row("1280: PageUp", desk, 6, 0, {Qt::Key_PageUp}, "初级会计实务");
+        row("1280: End", desk, 0, 2, {Qt::Key_End}, "该系列还不存在课件班");
+        row("1280: Home", desk, 6, 0, {Qt::Key_Home}, "银行业法律法规与综合能力");
+    }
+    void arrowsAndPagesMoveByLine()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, section);
+        QFETCH(int, row);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, reached);
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab, size);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        QApplication::setActiveWindow(&stage.window);
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QTRY_COMPARE(grid->collectionView()->width(), size.width());
+        grid->scrollToCard(section, row);
+        JRLearnMenuCell *from = grid->cardAt(section, row);
+        QVERIFY(from);
+        from->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(from->hasFocus());
+        const QRect rows = grid->collectionView()->viewport()->rect();
+        for (int key : keys) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            auto *card = qobject_cast<JRLearnMenuCell *>(QApplication::focusWidget());
+            QVERIFY2(card, "the keys left the cards");
+            QVERIFY2(card->isVisible() && rows.contains(inViewport(grid, card)),
+                     qPrintable(QStringLiteral("%1 at %2 in %3").arg(card->accessibleName())
+                                    .arg(inViewport(grid, card).y()).arg(rows.height())));
+        }
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), reached);
+    }
+
     // A scroll moves what the grid has drawn: only cards reaching into the strip that comes
     // into view are painted again, as in a plain list.
     void scrollPaintsOnlyWhatComesIntoView()
@@ -1041,6 +1114,30 @@ private Q_SLOTS:
         QCOMPARE(r.courseManager->ClassName(), QString::fromUtf8("进阶专题10000：真题演练"));
         QCOMPARE(r.courseManager->numbersOfInfoCount(), 2u);
         QTRY_COMPARE(hudText(), QString());
+
+        // Home, End, the arrows and the pages go by the grid's lines however many there
+        // are: the card reached is made for it, holds the keys and is seen whole.
+        grid->scrollToCard(last, 3);
+        QTRY_VERIFY(grid->cardAt(last, 3));
+        grid->cardAt(last, 3)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(grid->cardAt(last, 3)->hasFocus());
+        const QList<QPair<int, QString>> steps = {
+            {Qt::Key_Home, QString::fromUtf8("银行业法律法规与综合能力")},
+            {Qt::Key_End, QString::fromUtf8("进阶专题10000：真题演练")},
+            {Qt::Key_Up, QString::fromUtf8("进阶专题9998：核心概念")},
+            {Qt::Key_Up, QString::fromUtf8("进阶专题9996：考前串讲")},
+            {Qt::Key_PageUp, QString::fromUtf8("进阶专题9988：真题演练")},
+            {Qt::Key_PageDown, QString::fromUtf8("进阶专题9996：考前串讲")},
+            {Qt::Key_Down, QString::fromUtf8("进阶专题9998：核心概念")},
+        };
+        for (const auto &[key, name] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            auto *now = qobject_cast<JRLearnMenuCell *>(QApplication::focusWidget());
+            QVERIFY2(now, qPrintable(name));
+            QCOMPARE(now->accessibleName(), name);
+            QVERIFY(grid->collectionView()->viewport()->rect().contains(inViewport(grid, now)));
+        }
+        QVERIFY2(widgetsHeld(grid) < 80, qPrintable(QString::number(widgetsHeld(grid))));
 
         // A package in the middle stays at the top of the view through the window's
         // sizes, each of which makes every line another height.
