@@ -382,9 +382,9 @@ void RefreshableListView::setRootIndex(const QModelIndex &index)
 
 bool RefreshableListView::placesAppendedRows() const
 {
-    // One column of rows of one height scrolled by pixels: a row lies one row's height
-    // below the row before it.
-    return uniformItemSizes() && viewMode() == ListMode && flow() == TopToBottom && !isWrapping()
+    // One column of rows scrolled by pixels: a row as high as the one before it lies one
+    // row's height below it (rows of their own heights are checked as they come).
+    return viewMode() == ListMode && flow() == TopToBottom && !isWrapping()
         && !gridSize().isValid() && layoutMode() == SinglePass && verticalScrollMode() == ScrollPerPixel;
 }
 
@@ -393,6 +393,20 @@ int RefreshableListView::appendedRows() const
     if (m_laidOutRows <= 0 || !model())
         return 0;
     return qMax(0, model()->rowCount(rootIndex()) - m_laidOutRows);
+}
+
+bool RefreshableListView::rowsAsHighAs(const QRect &laid, int start, int end) const
+{
+    if (uniformItemSizes())
+        return true;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = start; row <= end; ++row) {
+        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        if (itemDelegateForIndex(index)->sizeHint(option, index).height() != laid.height())
+            return false;
+    }
+    return true;
 }
 
 void RefreshableListView::layOutAppendedRows()
@@ -412,7 +426,7 @@ void RefreshableListView::rowsInserted(const QModelIndex &parent, int start, int
             QAbstractItemView::rowsInserted(parent, start, end);
             return;
         }
-        if (laid.isValid() && m_laidOutRows > 0 && m_laidOutRows <= start) {
+        if (laid.isValid() && m_laidOutRows > 0 && m_laidOutRows <= start && rowsAsHighAs(laid, start, end)) {
             // The rows above stay where they are, and so do their lent widgets.
             QAbstractItemView::rowsInserted(parent, start, end);
             updateGeometries();

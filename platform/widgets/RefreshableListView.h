@@ -155,6 +155,7 @@ private:
     bool placesAppendedRows() const;
     int appendedRows() const;
     int rowStep(const QRect &row) const { return row.height() + spacing(); }
+    bool rowsAsHighAs(const QRect &laid, int start, int end) const;
     void paintAppendedRows(const QRect &area);
     void layOutAppendedRows();
 

@@ -947,8 +947,11 @@ void TestListsImages::pictureDrawnInBandsIsThePicture()
 void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem_data()
 {
     QTest::addColumn<bool>("uniform");
-    QTest::newRow("rows of one height") << true;
-    QTest::newRow("rows of their own heights") << false;
+    QTest::addColumn<bool>("tallFirst");
+    QTest::newRow("rows of one height") << true << false;
+    QTest::newRow("rows of their own heights") << false << false;
+    // As the news list: a taller first row, then articles of one height.
+    QTest::newRow("a tall first row, then rows of one height") << false << true;
 }
 
 // Pages of rows arriving at the end of a list of 10,000 read at its end: the rows, the
@@ -957,12 +960,14 @@ void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem_data()
 void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem()
 {
     QFETCH(bool, uniform);
+    QFETCH(bool, tallFirst);
     QStandardItemModel model;
-    auto append = [&model, uniform](int count) {
+    auto append = [&model, uniform, tallFirst](int count) {
         for (int i = 0; i < count; ++i) {
             const int r = model.rowCount();
             auto *row = new QStandardItem(QStringLiteral("第 %1 行").arg(r));
-            row->setSizeHint(QSize(200, uniform ? 44 : 30 + 17 * (r % 3)));
+            const int height = tallFirst ? (r == 0 ? 210 : 82) : uniform ? 44 : 30 + 17 * (r % 3);
+            row->setSizeHint(QSize(200, height));
             model.appendRow(row);
         }
     };
