@@ -353,12 +353,9 @@ void RefreshableListView::updateGeometries()
 {
     QListView::updateGeometries();
     // The view's range ends at the rows it laid out; each appended row adds its height.
-    if (appendedRows() > 0) {
-        const QRect last = QListView::visualRect(model()->index(m_laidOutRows - 1, modelColumn(), rootIndex()));
-        if (last.isValid() && appendedRows() > 0) {
-            const int height = contentsSize().height() + appendedRows() * rowStep(last);
-            verticalScrollBar()->setRange(0, qMax(0, height - viewport()->height()));
-        }
+    if (const QRect last = lastLaidOutRect(); last.isValid()) {
+        const int height = contentsSize().height() + appendedRows() * rowStep(last);
+        verticalScrollBar()->setRange(0, qMax(0, height - viewport()->height()));
     }
     // The scroll bar may have come or gone: the column keeps its width.
     updateMargins();
@@ -393,6 +390,15 @@ int RefreshableListView::appendedRows() const
     if (m_laidOutRows <= 0 || !model())
         return 0;
     return qMax(0, model()->rowCount(rootIndex()) - m_laidOutRows);
+}
+
+QRect RefreshableListView::lastLaidOutRect() const
+{
+    if (appendedRows() == 0)
+        return {};
+    const QRect last = QListView::visualRect(model()->index(m_laidOutRows - 1, modelColumn(), rootIndex()));
+    // Asking the view may run a layout still pending, which places the appended rows too.
+    return appendedRows() > 0 ? last : QRect();
 }
 
 bool RefreshableListView::rowsAsHighAs(const QRect &laid, int start, int end) const
@@ -452,11 +458,8 @@ QRect RefreshableListView::visualRect(const QModelIndex &index) const
 {
     if (appendedRows() > 0 && index.isValid() && index.model() == model() && index.parent() == rootIndex()
         && index.column() == modelColumn() && index.row() >= m_laidOutRows) {
-        const int last = m_laidOutRows - 1;
-        const QRect lastRect = QListView::visualRect(model()->index(last, modelColumn(), rootIndex()));
-        // Unless a layout still pending has just placed it with the rest.
-        if (lastRect.isValid() && appendedRows() > 0 && index.row() >= m_laidOutRows)
-            return lastRect.translated(0, (index.row() - last) * rowStep(lastRect));
+        if (const QRect lastRect = lastLaidOutRect(); lastRect.isValid())
+            return lastRect.translated(0, (index.row() - m_laidOutRows + 1) * rowStep(lastRect));
     }
     return QListView::visualRect(index);
 }
@@ -464,12 +467,12 @@ QRect RefreshableListView::visualRect(const QModelIndex &index) const
 QModelIndex RefreshableListView::indexAt(const QPoint &point) const
 {
     const QModelIndex index = QListView::indexAt(point);
-    if (index.isValid() || appendedRows() == 0)
+    if (index.isValid())
+        return index;
+    const QRect lastRect = lastLaidOutRect();
+    if (!lastRect.isValid())
         return index;
     const int last = m_laidOutRows - 1;
-    const QRect lastRect = QListView::visualRect(model()->index(last, modelColumn(), rootIndex()));
-    if (!lastRect.isValid() || appendedRows() == 0)
-        return index;
     const int step = rowStep(lastRect);
     const int below = point.y() - lastRect.top();
     if (below < step)
@@ -496,10 +499,10 @@ void RefreshableListView::setSelection(const QRect &rect, QItemSelectionModel::S
 
 void RefreshableListView::paintAppendedRows(const QRect &area)
 {
-    const int last = m_laidOutRows - 1;
-    const QRect lastRect = QListView::visualRect(model()->index(last, modelColumn(), rootIndex()));
-    if (!lastRect.isValid() || appendedRows() == 0)
+    const QRect lastRect = lastLaidOutRect();
+    if (!lastRect.isValid())
         return;
+    const int last = m_laidOutRows - 1;
     const int step = rowStep(lastRect);
     const int rows = model()->rowCount(rootIndex());
     const int gap = area.top() - lastRect.bottom();

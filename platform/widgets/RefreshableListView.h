@@ -156,6 +156,9 @@ private:
     int appendedRows() const;
     int rowStep(const QRect &row) const { return row.height() + spacing(); }
     bool rowsAsHighAs(const QRect &laid, int start, int end) const;
+    // Where the last row the view laid out lies, appended rows being placed below it;
+    // invalid while no row is appended.
+    QRect lastLaidOutRect() const;
     void paintAppendedRows(const QRect &area);
     void layOutAppendedRows();
 
