@@ -14,6 +14,7 @@
 #include "platform/widgets/ActionSheet.h"
 #include "platform/widgets/DrawerController.h"
 #include "platform/widgets/NavigationController.h"
+#include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/TabBarController.h"
 #include "platform/widgets/Window.h"
 #include "settings/screens/JRShareAuthController.h"
@@ -94,9 +95,11 @@ class TstAccessibilityKeys : public QObject {
             return false;
         QAccessibleInterface *row = QAccessible::queryAccessibleInterface(news->tableView())->child(1);
         row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // Until the article's own request ends, its HUD keeps keys and clicks from the page.
         return QTest::qWaitFor([&] {
-            return qobject_cast<JRConsultingDetailController *>(outer()->topViewController()) && !outer()->isAnimating()
-                && named(QString::fromUtf8("字体大小"));
+            auto *article = qobject_cast<JRConsultingDetailController *>(outer()->topViewController());
+            QWidget *opener = named(QString::fromUtf8("字体大小"));
+            return article && !outer()->isAnimating() && opener && !jr::ProgressHUD::coveringHUD(opener);
         }, 15000);
     }
 
