@@ -471,11 +471,16 @@ struct TabRig {
             tab->tableView()->triggerInfiniteScrolling();
         return waitFor([&] { return rows() > before && idle(); });
     }
+    bool waitForPictures()
+    {
+        return waitFor([] { return jr::ImageLoader::shared()->picturesInFlight() == 0; });
+    }
 };
 
 // The anchor: a stock QListView of the same rows (see PlainListRig) paged from the
 // same web method by a plain QNetworkAccessManager, the reply read and decoded and
-// its rows appended.
+// its rows appended; the rows in view fetch their pictures from the stand-in, decode
+// them and keep them, as a plain list does.
 struct PlainPagingRig {
     QListView view;
     QStandardItemModel model;
@@ -483,13 +488,29 @@ struct PlainPagingRig {
     int port;
     QString stamp;
     int page = 1;
+    QList<QUrl> pictureUrls; // of each row, the header's none
+    jrbench::PlainPictures pictures;
 
-    explicit PlainPagingRig(int port) : port(port)
+    explicit PlainPagingRig(int port)
+        : port(port)
+        , pictureUrls{QUrl()}
+        , pictures(
+              &view,
+              [this](int row) {
+                  const QUrl url = pictureUrls.value(row);
+                  return url.isValid() ? QList<QUrl>{url} : QList<QUrl>();
+              },
+              [this](int row, int, const QImage &picture) {
+                  model.item(row)->setIcon(QIcon(QPixmap::fromImage(
+                      picture.scaled(plainscreen::kThumbnail, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
+              })
     {
         plainscreen::fillList(&view, &model, {}, {});
         view.resize(375, 603);
         view.show();
     }
+    // The rows' pictures asked for are in.
+    bool picturesIn() const { return pictures.pending() == 0; }
     int rows() const { return model.rowCount() - 1; }
     // The reader scrolls to the end; the next page is asked for.
     bool nextPage()
@@ -520,12 +541,17 @@ struct PlainPagingRig {
                                      decode(o.value(QStringLiteral("Description")).toString()),
                                      o.value(QStringLiteral("Hits")).toString(), o.value(QStringLiteral("PubDate")).toString()},
                     QIcon()));
+                pictureUrls << QUrl(decode(o.value(QStringLiteral("Image")).toString()));
             }
             ++page;
             read = true;
         });
-        return waitFor([&] { return read; });
+        if (!waitFor([&] { return read; }))
+            return false;
+        pictures.askForRowsInView();
+        return true;
     }
+    bool waitForPictures() { return waitFor([&] { return picturesIn(); }); }
 };
 
 // Paging to 10,240 articles as a reader does, one page per round: the main thread's
@@ -554,7 +580,7 @@ void BM_NewsListPaging10000(benchmark::State &state)
         const qint64 tabAtFirstPage = heapBytes() - heapAtStart;
         const qint64 heapBeforePlain = heapBytes();
         auto *plain = new PlainPagingRig(server->port);
-        if (!plain->nextPage()) {
+        if (!plain->nextPage() || !plain->waitForPictures()) {
             jrbench::fail(state, "the first page did not come");
             return;
         }
@@ -568,7 +594,10 @@ void BM_NewsListPaging10000(benchmark::State &state)
                 const double start = threadMs();
                 const bool arrived = which == 0 ? tab->nextPage() : plain->nextPage();
                 settle();
-                return arrived ? threadMs() - start : -1.0;
+                const double took = threadMs() - start;
+                // The pictures of the rows in view come in before the other list's turn.
+                const bool pictured = which == 0 ? tab->waitForPictures() : plain->waitForPictures();
+                return arrived && pictured ? took : -1.0;
             });
             if (!ok) {
                 jrbench::fail(state, "a page did not come");
