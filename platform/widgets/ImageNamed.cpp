@@ -7,12 +7,21 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
+#include <QSet>
+
+#include <future>
+#include <vector>
 
 namespace jr {
 
 namespace {
 
-QImage load(const QString &name)
+bool denseScreen()
+{
+    return qApp && qApp->devicePixelRatio() > 1.0;
+}
+
+QImage load(const QString &name, bool dense)
 {
     QString base = name;
     if (base.startsWith(QLatin1String(":/")))
@@ -23,7 +32,6 @@ QImage load(const QString &name)
     if (stem.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         stem.chop(4);
     const QString root = QStringLiteral(":/images/");
-    const bool dense = qApp && qApp->devicePixelRatio() > 1.0;
     const QString exact = root + base;
     const QString plain = root + stem + QStringLiteral(".png");
     const QString doubled = root + stem + QStringLiteral("@2x.png");
@@ -46,26 +54,72 @@ QImage load(const QString &name)
 
 int g_lookups = 0;
 
+using Loaded = QList<QPair<QString, QImage>>;
+
+QHash<QString, QImage> &cache()
+{
+    static QHash<QString, QImage> images;
+    return images;
+}
+
+// Pictures being read on a thread of their own, and their names.
+std::vector<std::future<Loaded>> &preloads()
+{
+    static std::vector<std::future<Loaded>> pending;
+    return pending;
+}
+QSet<QString> &preloading()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+void takePreloads()
+{
+    for (std::future<Loaded> &batch : preloads()) {
+        for (const auto &[name, image] : batch.get())
+            cache().insert(name, image);
+    }
+    preloads().clear();
+    preloading().clear();
+}
+
 } // namespace
 
 QImage imageNamed(const QString &name)
 {
     if (name.isEmpty())
         return {};
-    static QHash<QString, QImage> cache;
-    auto it = cache.constFind(name);
-    if (it != cache.constEnd())
+    if (!preloads().empty())
+        takePreloads();
+    auto it = cache().constFind(name);
+    if (it != cache().constEnd())
         return *it;
     ++g_lookups;
-    const QImage image = load(name);
-    cache.insert(name, image);
+    const QImage image = load(name, denseScreen());
+    cache().insert(name, image);
     return image;
 }
 
 void preloadImagesNamed(const QStringList &names)
 {
-    for (const QString &name : names)
-        imageNamed(name);
+    QStringList wanted;
+    for (const QString &name : names) {
+        if (name.isEmpty() || cache().contains(name) || preloading().contains(name))
+            continue;
+        preloading().insert(name);
+        wanted << name;
+        ++g_lookups;
+    }
+    if (wanted.isEmpty())
+        return;
+    // Decoding needs nothing of the main thread, which goes on meanwhile.
+    preloads().push_back(std::async(std::launch::async, [wanted, dense = denseScreen()] {
+        Loaded loaded;
+        for (const QString &name : wanted)
+            loaded.append({name, load(name, dense)});
+        return loaded;
+    }));
 }
 
 int imageLookups()

@@ -34,8 +34,9 @@ QPixmap pixmapNamed(const QString &name, const QSize &size, qreal dpr,
 // the painting thread waits on them (long, on a busy machine).
 void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixmap);
 
-// Reads the named pictures into that cache now, at a moment the main thread would
-// otherwise spend waiting; a name without a picture is remembered as such.
+// Reads the named pictures into that cache on a thread of their own while the main
+// thread goes on; the next lookup takes them (waiting for the rest, if need be). A
+// name without a picture is remembered as such. All of this on the main thread only.
 void preloadImagesNamed(const QStringList &names);
 
 // How many names have been looked up in the resources so far (a cached name is not
