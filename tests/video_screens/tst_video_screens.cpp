@@ -135,6 +135,7 @@ private Q_SLOTS:
     void timesReadOnTheirBars();
     void endShowsPlayUntilTheUserActs_data();
     void endShowsPlayUntilTheUserActs();
+    void fileCutShortEndsWhereItStops();
     void pausedSeekShowsItsFrame_data();
     void pausedSeekShowsItsFrame();
     void lessonWithoutItsFileStreams_data();
@@ -1654,6 +1655,40 @@ void TstVideoScreens::endShowsPlayUntilTheUserActs()
             p.tick();
         QVERIFY(!p.footer->isVisible());
     }
+}
+
+// A downloaded file that stops short of the length it declares (cut off, or damaged):
+// an end that early is first taken for the engine losing its place and the file is
+// opened again there, a few times at most; then it ends where it stops, as at its end.
+void TstVideoScreens::fileCutShortEndsWhereItStops()
+{
+    QFile whole(kClip);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    const QString cut = dir.filePath(QStringLiteral("cut.webm"));
+    QFile part(cut);
+    QVERIFY(part.open(QIODevice::WriteOnly));
+    QVERIFY(part.write(whole.read(whole.size() * 4 / 10)) > 0);
+    part.close();
+
+    jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
+    const auto scriptedBack = qScopeGuard(
+        [] { jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; }); });
+    auto *offline = JRVideoPlayerOffLineController::create(cut, QStringLiteral("第1讲"), [] {});
+    m_stage->nav->pushViewController(offline, false);
+    jr::video::VideoCloudPlayerController *player = offline->player();
+    QSignalSpy finished(player, &jr::video::VideoCloudPlayerController::playbackDidFinish);
+    QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() == 1 && player->duration() > 10, 15000);
+    const double length = player->duration();
+    double furthest = 0;
+    QVERIFY(QTest::qWaitFor([&] {
+        furthest = qMax(furthest, player->currentPlaybackTime());
+        return finished.size() > 0;
+    }, 30000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), 0);
+    QVERIFY2(furthest > 1 && furthest < length - 2, qPrintable(QStringLiteral("%1 of %2").arg(furthest).arg(length)));
+    QCOMPARE(offline->playbackButtonImage(), QStringLiteral("Play_a"));
 }
 
 void TstVideoScreens::pausedSeekShowsItsFrame_data()

@@ -12,6 +12,12 @@ namespace jr::video {
 
 namespace {
 
+// How long a playing stream with its data at hand may stand still.
+constexpr int kStandingStillMs = 3000;
+// An end this far before the length, from the last position seen, is not the end.
+constexpr qint64 kFalseEndMs = 2000;
+constexpr int kMostFalseEnds = 3;
+
 MediaBackend::State toState(QMediaPlayer::PlaybackState s)
 {
     switch (s) {
@@ -48,6 +54,10 @@ QtMediaBackend::QtMediaBackend(QObject *parent) : MediaBackend(parent)
     m_seekableWait->setSingleShot(true);
     m_seekableWait->setInterval(5000);
     connect(m_seekableWait, &QTimer::timeout, this, &QtMediaBackend::seekable);
+    m_progressWatch = new QTimer(this);
+    m_progressWatch->setSingleShot(true);
+    m_progressWatch->setInterval(kStandingStillMs);
+    connect(m_progressWatch, &QTimer::timeout, this, &QtMediaBackend::standingStill);
     makePlayer();
 }
 
@@ -66,6 +76,7 @@ void QtMediaBackend::makePlayer()
     if (m_videoOutput)
         m_player->setVideoOutput(m_videoOutput);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
+        watchProgress();
         if (!m_recovering)
             Q_EMIT stateChanged(toState(s));
     });
@@ -74,6 +85,20 @@ void QtMediaBackend::makePlayer()
         // "loaded" as it is let go: only the new one's loaded counts.
         if (s == QMediaPlayer::LoadingMedia)
             m_loading = true;
+        watchProgress();
+        if (s == QMediaPlayer::EndOfMedia && isFalseEnd()) {
+            // Opened again where it was seen, playing; a file that really stops short
+            // ends there after a few tries, as it did before.
+            if (m_falseEnds < kMostFalseEnds) {
+                ++m_falseEnds;
+                reopen(m_player->source(), m_lastSeenMs, true);
+                return;
+            }
+            if (m_recovering) {
+                endRecovering(s);
+                return;
+            }
+        }
         const bool loadedNow = s == QMediaPlayer::LoadedMedia && m_loading;
         if (m_recovering) {
             // The failed stream's own end and the reopening's steps are not news.
@@ -97,10 +122,13 @@ void QtMediaBackend::makePlayer()
         if (can && m_seekableWait->isActive())
             seekable();
     });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64) {
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+        if (m_player->mediaStatus() != QMediaPlayer::EndOfMedia)
+            m_lastSeenMs = ms;
         // Playing on after a reopening: the next failure counts from zero again.
         if (!m_recovering && m_player->playbackState() == QMediaPlayer::PlayingState)
             m_recoveries = 0;
+        watchProgress();
     });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
         if (ms > 0)
@@ -118,6 +146,36 @@ void QtMediaBackend::endRecovering(QMediaPlayer::MediaStatus s)
     m_recovering = false;
     Q_EMIT stateChanged(toState(m_player->playbackState()));
     Q_EMIT statusChanged(toStatus(s));
+}
+
+void QtMediaBackend::watchProgress()
+{
+    const QMediaPlayer::MediaStatus s = m_player->mediaStatus();
+    const bool waitingForData = s == QMediaPlayer::LoadingMedia || s == QMediaPlayer::BufferingMedia
+        || s == QMediaPlayer::StalledMedia;
+    if (m_player->playbackState() != QMediaPlayer::PlayingState || waitingForData || isHeld() || m_failed) {
+        m_progressWatch->stop();
+        return;
+    }
+    m_watchedAtMs = m_player->position();
+    m_progressWatch->start();
+}
+
+bool QtMediaBackend::isFalseEnd() const
+{
+    return m_knownDurationMs > 0 && m_lastSeenMs < m_knownDurationMs - kFalseEndMs;
+}
+
+void QtMediaBackend::standingStill()
+{
+    // A late timer after a busy main thread: the engine's own position says whether it moved.
+    if (m_player->position() != m_watchedAtMs) {
+        watchProgress();
+        return;
+    }
+    if (m_player->playbackState() != QMediaPlayer::PlayingState || isHeld())
+        return;
+    streamFailed(QStringLiteral("the stream stands still while playing"));
 }
 
 void QtMediaBackend::seekable()
@@ -195,9 +253,15 @@ void QtMediaBackend::streamFailed(const QString &text)
         return;
     }
     ++m_recoveries;
+    reopen(source, at, playing);
+}
+
+void QtMediaBackend::reopen(const QUrl &source, qint64 atMs, bool playing)
+{
+    forget();
     m_recovering = true;
     m_player->setSource(QUrl());
-    openAgain(source, at, playing);
+    openAgain(source, atMs, playing);
 }
 
 void QtMediaBackend::setSource(const QUrl &url)
@@ -206,6 +270,8 @@ void QtMediaBackend::setSource(const QUrl &url)
     m_recoveries = 0;
     m_failed = false;
     m_knownDurationMs = 0;
+    m_lastSeenMs = 0;
+    m_falseEnds = 0;
     forget();
     m_player->setSource(url);
 }
@@ -272,6 +338,7 @@ void QtMediaBackend::setPositionMs(qint64 ms)
         m_failedAtMs = ms;
         return;
     }
+    m_lastSeenMs = ms;
     // Asked of a stream not loaded yet, the engine drops it: it goes there once loaded.
     if (!m_loaded && !m_player->source().isEmpty()) {
         m_resumeAtMs = ms;

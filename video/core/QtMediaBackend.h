@@ -19,7 +19,11 @@ namespace jr::video {
 // for a few hundred milliseconds while a frame waits (a screen being built, a
 // window being mapped): the stream ends in an error over a frozen frame. Such a
 // stream is opened again where it stood and goes on as it was, a few times in a row
-// at most; an error that comes back at once is reported.
+// at most; an error that comes back at once is reported. A stream the engine calls
+// playing, with nothing left to wait for, that stands still is opened again so too;
+// on a starved machine the engine can lose a local file's start so, or end it at
+// once: an end well before the length, from where it was last seen, opens it again
+// there (a file that really stops short ends there after a few tries).
 class QtMediaBackend : public MediaBackend {
     Q_OBJECT
     // Read by name outside the module (which alone knows this class).
@@ -58,6 +62,8 @@ private:
     // Nothing loaded, nothing waiting.
     void forget();
     void endRecovering(QMediaPlayer::MediaStatus status);
+    void watchProgress();
+    void standingStill();
     bool isHeld() const { return m_hold != Hold::None; }
 
     QMediaPlayer *m_player = nullptr;
@@ -80,6 +86,14 @@ private:
     enum class Hold { None, Play, Pause };
     Hold m_hold = Hold::None;
     qint64 m_knownDurationMs = 0;
+    // Runs while it plays with its data at hand; each move of the position starts it again.
+    QTimer *m_progressWatch = nullptr;
+    qint64 m_watchedAtMs = -1;
+    // The last position the engine told, or a seek asked since.
+    qint64 m_lastSeenMs = 0;
+    int m_falseEnds = 0;
+    bool isFalseEnd() const;
+    void reopen(const QUrl &source, qint64 atMs, bool playing);
 };
 
 } // namespace jr::video
