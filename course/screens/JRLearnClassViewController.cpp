@@ -94,8 +94,7 @@ QPixmap keptCardPicture(const QString &source, const QSize &size, qreal dpr)
 QPixmap keepCardPicture(const QString &source, const QPixmap &made, const QSize &size, qreal dpr)
 {
     if (!made.isNull())
-        fittedCards().insert(fittedKey(source, size, dpr), new QPixmap(made),
-                             qMax<qsizetype>(1, made.width() * made.height() * 4 / 1024));
+        fittedCards().insert(fittedKey(source, size, dpr), new QPixmap(made), jr::kibibytesOf(made));
     return made;
 }
 

@@ -160,7 +160,7 @@ QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr) 
         // in memory for every row the reader passed.
         jr::ImageLoader::shared()->releaseFromMemory(loaded);
         auto *fitted = new QPixmap(QPixmap::fromImage(image));
-        self->m_pictures.insert(loaded, fitted, qMax<qsizetype>(1, qsizetype(fitted->width()) * fitted->height() * 4 / 1024));
+        self->m_pictures.insert(loaded, fitted, jr::kibibytesOf(*fitted));
         jr::RefreshableListView::updateRowsInView(self->m_view, [&loaded](const QModelIndex &index) {
             auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
             const auto row = model ? model->itemAtRow(index.row()) : nullptr;

@@ -5,6 +5,7 @@
 #include "platform/widgets/ImageLoader.h"
 #include "ui/core/JRColor.h"
 #include "ui/widgets/JRImagesRepository.h"
+#include "platform/widgets/ImageNamed.h"
 #include "ui/widgets/JRDrawing.h"
 
 #include <QAbstractItemView>
@@ -217,8 +218,7 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
         if (image.isNull())
             return;
         auto *thumb = new QPixmap(QPixmap::fromImage(image));
-        const qint64 bytes = qint64(thumb->width()) * thumb->height() * qMax(1, thumb->depth() / 8);
-        self->m_thumbs.insert(loaded, thumb, qMax<qint64>(1, bytes / 1024));
+        self->m_thumbs.insert(loaded, thumb, jr::kibibytesOf(*thumb));
         // The row keeps its thumbnail; the picture it was made of would otherwise stay
         // in memory for every row the reader passed.
         jr::ImageLoader::shared()->releaseFromMemory(loaded);

@@ -166,9 +166,13 @@ QPixmap pixmapNamed(const QString &name, const QSize &size, qreal dpr, Qt::Aspec
     QPixmap made = fittedPixmap(imageNamed(name), size, dpr, mode);
     if (made.isNull())
         return made;
-    const qsizetype kilobytes = qMax<qsizetype>(1, qsizetype(made.width()) * made.height() * 4 / 1024);
-    cache.insert(key, new QPixmap(made), kilobytes);
+    cache.insert(key, new QPixmap(made), kibibytesOf(made));
     return made;
+}
+
+qsizetype kibibytesOf(const QPixmap &pixmap)
+{
+    return qMax<qsizetype>(1, qsizetype(pixmap.width()) * pixmap.height() * qMax(1, pixmap.depth() / 8) / 1024);
 }
 
 void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixmap)

@@ -28,6 +28,9 @@ QImage fittedImage(const QImage &image, const QSize &size, qreal dpr, Qt::Aspect
 QPixmap pixmapNamed(const QString &name, const QSize &size, qreal dpr,
                     Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
 
+// What `pixmap` costs a cache counted in KiB (at least 1).
+qsizetype kibibytesOf(const QPixmap &pixmap);
+
 // Draws `pixmap` unscaled, its top left at `at`, in bands of at most 64 lines of pixels.
 // Qt's raster engine hands the blending of a draw 96 lines high or more to its pooled
 // threads: for a picture the size of a card, waking them costs more than the blend, and
