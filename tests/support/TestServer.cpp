@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -114,6 +115,8 @@ bool TestServer::start(quint16 port)
     m_port = quint16(first.mid(prefix.size()).toUInt());
     m_lastPort = m_port;
     m_nam = std::make_unique<QNetworkAccessManager>();
+    // Straight to the stand-in on loopback, whatever proxy a test puts the app behind.
+    m_nam->setProxy(QNetworkProxy::NoProxy);
     return m_port != 0;
 }
 
