@@ -78,6 +78,8 @@ private Q_SLOTS:
     void productLoadSaysWhatHappened();
     void paperFetchFailureSaysWhyLongEnoughToRead_data();
     void paperFetchFailureSaysWhyLongEnoughToRead();
+    void whatAnUploadFindsIsSaid_data();
+    void whatAnUploadFindsIsSaid();
 
 private:
     void show(JRExamController *tab);
@@ -801,4 +803,84 @@ void TestExamTab::paperFetchFailureSaysWhyLongEnoughToRead()
 }
 
 JR_TEST_GUI_MAIN(TestExamTab)
+
+void TestExamTab::whatAnUploadFindsIsSaid_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("elsewhere"); // a later run handed in on another device
+    QTest::addColumn<QString>("said");
+    QTest::newRow("an earlier run reached the server late") << 1 << false
+                                                            << "较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交";
+    QTest::newRow("a later run from elsewhere") << 5 << true << "服务器上有您更晚交的答卷，本机的答卷已由它替换";
+}
+
+// A run whose upload's outcome never came, and the tab shown again after the server's
+// run changed: once the upload has read the server's run back, the tab says what it
+// found, naming the paper.
+void TestExamTab::whatAnUploadFindsIsSaid()
+{
+    QFETCH(int, row);
+    QFETCH(bool, elsewhere);
+    QFETCH(QString, said);
+    const QString product = QStringLiteral("1");
+    const auto runAnswering = [](const QString &code) {
+        QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
+        choose(*topics.at(0), code);
+        return topics;
+    };
+    const auto handIn = [&](const QString &paperId, const QString &code, int secondsAgo) {
+        const QList<QuestionsPtr> topics = runAnswering(code);
+        Cache::addStatusWithQuestionTestManger(
+            topics, JRRunScore::of(topics).errorQuestions, product, product, paperId, paperItem(paperId, "1"), 60,
+            QDateTime::currentDateTime().addSecs(-secondsAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    };
+    const auto showAgain = [&] {
+        cleanup();
+        JRPaperProduct::sharedInstance().clear();
+        show(new JRExamController);
+        return waitRows(10);
+    };
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, row);
+    QVERIFY(paper && paper->IsAnswer != QLatin1String("1"));
+    const QString paperId = paper->PaperId;
+    handIn(paperId, QStringLiteral("A"), 120);
+    // The row's upload: stored with its reply lost, or not stored at all.
+    QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"),
+                               elsewhere ? TestServer::FaultServerError : TestServer::FaultHangUp));
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    QCOMPARE(showAgain(), 10);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("SubmitPaper")).count > sent, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
+    QVERIFY(m_server->clearFaults());
+    if (elsewhere) {
+        bool stored = false;
+        AFWebServiceClient::sharedClient()->submitPaperWithUserId(
+            QStringLiteral("1"), paperId, product, product,
+            UserAnswerJson::initwithAllTopic(runAnswering(QStringLiteral("C")), 30, paperId)->uploadText(),
+            [&](const jr::WebServiceResult &r) { stored = r.ok() && r.reply().isSuccess(); });
+        QTRY_VERIFY_WITH_TIMEOUT(stored, 15000);
+    } else {
+        // Redone and handed in again before the earlier run reached the server.
+        Cache::reAnswerWithProductId(product, product, paperId);
+        handIn(paperId, QStringLiteral("B"), 60);
+    }
+
+    // The tab again, as after a start.
+    QCOMPARE(showAgain(), 10);
+    QCOMPARE(m_tab->listModel()->itemAtRow(row)->socre, QStringLiteral("已答"));
+    const QString text = QStringLiteral("“%1”").arg(paper->PaperName) + said;
+    const auto toastSaid = [&] {
+        for (auto *hud : m_window->findChildren<jr::ProgressHUD *>()) {
+            if (jr::viewTag(hud) == JRHUDManager::kToastTag && hud->isVisible() && hud->detailsLabelText() == text)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(toastSaid(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
+    QCOMPARE(Cache::allTopicsWithProductId(product, product, paperId, QStringLiteral("1")).isEmpty(), elsewhere);
+}
+
 #include "tst_exam_tab.moc"
