@@ -84,6 +84,15 @@ JRExamController::JRExamController(QWidget *parent) : JRTabRootController(parent
         auto *alert = new jr::AlertView(QStringLiteral("提 示"), text, QStringLiteral("确定"));
         alert->show();
     });
+    // Said as the row's own word is, once the upload has read the server's run back.
+    JRExaminationCacheTool::setUploadNotice([](JRExaminationCacheTool::UploadNotice what, const QString &paperId) {
+        const QString paper = QStringLiteral("“%1”").arg(paperNameOf(paperId));
+        JRHUDManager::totastOnView(nullptr,
+                                   what == JRExaminationCacheTool::UploadNotice::Replaced
+                                       ? paper + QStringLiteral("服务器上有您更晚交的答卷，本机的答卷已由它替换")
+                                       : paper + QStringLiteral("较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交"),
+                                   JRHUDManager::kReasonDelay);
+    });
     QPointer<JRExamController> weak(this);
     jr::NotificationCenter::defaultCenter().addObserver(this, jr::kUserChangeNotification, [weak](const jr::Notification &) {
         if (weak)
@@ -366,7 +375,7 @@ void JRExamController::sayRowNotice(const JRExamCellItemPtr &item)
     QPointer<JRExamController> weak(this);
     QTimer::singleShot(0, this, [weak, text] {
         if (weak)
-            JRHUDManager::totastOnView(weak, text);
+            JRHUDManager::totastOnView(weak, text, JRHUDManager::kReasonDelay);
     });
 }
 

@@ -36,6 +36,7 @@
 #include <QSqlQuery>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QtTest/QtTest>
 
 using namespace examtest;
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void productLoadSaysWhatHappened();
     void paperFetchFailureSaysWhyLongEnoughToRead_data();
     void paperFetchFailureSaysWhyLongEnoughToRead();
+    void whatAnUploadFindsIsSaid_data();
+    void whatAnUploadFindsIsSaid();
 
 private:
     void show(JRExamController *tab);
@@ -801,4 +804,106 @@ void TestExamTab::paperFetchFailureSaysWhyLongEnoughToRead()
 }
 
 JR_TEST_GUI_MAIN(TestExamTab)
+
+void TestExamTab::whatAnUploadFindsIsSaid_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("story");
+    QTest::addColumn<QString>("said");
+    // The row's upload: stored with its reply lost, redone and handed in again, and the
+    // earlier run reaches the server after that.
+    QTest::newRow("an earlier run reached the server late")
+        << 1 << "late" << "较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交";
+    // Not stored, its outcome not known either; a later run is handed in on another device.
+    QTest::newRow("a later run from elsewhere over a run of unknown outcome")
+        << 5 << "unknown" << "服务器上有您更晚交的答卷，本机的答卷已由它替换";
+    // Accepted; a later run is handed in on another device.
+    QTest::newRow("a later run from elsewhere over an accepted run")
+        << 10 << "accepted" << "服务器上有您更晚交的答卷，本机的答卷已由它替换";
+}
+
+// The tab shown again after the server's run of a paper changed under a run handed in
+// here: the tab says what became of that run, naming the paper, long enough to read.
+void TestExamTab::whatAnUploadFindsIsSaid()
+{
+    QFETCH(int, row);
+    QFETCH(QString, story);
+    QFETCH(QString, said);
+    const QString product = QStringLiteral("1");
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const auto runAnswering = [](const QString &code) {
+        QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
+        choose(*topics.at(0), code);
+        return topics;
+    };
+    const auto handIn = [&](const QString &paperId, const QString &code, int secondsAgo) {
+        const QList<QuestionsPtr> topics = runAnswering(code);
+        Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, product, product, paperId,
+                                               paperItem(paperId, "1"), 60,
+                                               QDateTime::currentDateTime().addSecs(-secondsAgo).toString(format));
+    };
+    // The tab, as after a start, with the paper's row built.
+    const auto showAgain = [&] {
+        cleanup();
+        JRPaperProduct::sharedInstance().clear();
+        show(new JRExamController);
+        if (waitRows(10) < 10)
+            return false;
+        if (row >= 10)
+            m_tab->infiniteScrolling();
+        return waitRows(row + 1) > row;
+    };
+    QVERIFY(showAgain());
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, row);
+    QVERIFY(paper && paper->IsAnswer != QLatin1String("1"));
+    const QString paperId = paper->PaperId;
+    handIn(paperId, QStringLiteral("A"), 120);
+    if (story != QLatin1String("accepted")) {
+        QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), story == QLatin1String("late")
+                                                                      ? TestServer::FaultHangUp
+                                                                      : TestServer::FaultServerError));
+    }
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    QVERIFY(showAgain());
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("SubmitPaper")).count > sent, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
+    QVERIFY(m_server->clearFaults());
+    if (story == QLatin1String("late")) {
+        Cache::reAnswerWithProductId(product, product, paperId);
+        handIn(paperId, QStringLiteral("B"), 60);
+    } else {
+        // The other device hands in after the run here reached the server, a second on at least.
+        const QString here = Cache::FinishTestDateWithProductId(product, product, paperId, QStringLiteral("1"))
+                                 .value(QStringLiteral("FinishTestDate"))
+                                 .toString();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString(format) > here, 5000);
+        bool stored = false;
+        AFWebServiceClient::sharedClient()->submitPaperWithUserId(
+            QStringLiteral("1"), paperId, product, product,
+            UserAnswerJson::initwithAllTopic(runAnswering(QStringLiteral("C")), 30, paperId)->uploadText(),
+            [&](const jr::WebServiceResult &r) { stored = r.ok() && r.reply().isSuccess(); });
+        QTRY_VERIFY_WITH_TIMEOUT(stored, 15000);
+    }
+
+    QVERIFY(showAgain());
+    QCOMPARE(m_tab->listModel()->itemAtRow(row)->socre, QStringLiteral("已答"));
+    const QString text = QStringLiteral("“%1”").arg(paper->PaperName) + said;
+    const auto toast = [&]() -> jr::ProgressHUD * {
+        for (auto *hud : m_window->findChildren<jr::ProgressHUD *>()) {
+            if (jr::viewTag(hud) == JRHUDManager::kToastTag && hud->isVisible() && hud->detailsLabelText() == text)
+                return hud;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(toast(), 15000);
+    // A sentence to read: it goes after 3 seconds.
+    bool goesIn3s = false;
+    for (const QTimer *timer : toast()->findChildren<QTimer *>())
+        goesIn3s = goesIn3s || (timer->isActive() && timer->isSingleShot() && timer->interval() == 3000);
+    QVERIFY(goesIn3s);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
+    QCOMPARE(Cache::allTopicsWithProductId(product, product, paperId, QStringLiteral("1")).isEmpty(),
+             story != QLatin1String("late"));
+}
+
 #include "tst_exam_tab.moc"
