@@ -351,12 +351,9 @@ void RefreshableListView::layoutIndicators()
 
 void RefreshableListView::updateGeometries()
 {
+    // The appended rows are in the contents' height: the view shows or hides its scroll
+    // bar by the range it sets here, and a range set after that disagreed with it.
     QListView::updateGeometries();
-    // The view's range ends at the rows it laid out; each appended row adds its height.
-    if (const QRect last = lastLaidOutRect(); last.isValid()) {
-        const int height = contentsSize().height() + appendedRows() * rowStep(last);
-        verticalScrollBar()->setRange(0, qMax(0, height - viewport()->height()));
-    }
     // The scroll bar may have come or gone: the column keeps its width.
     updateMargins();
     // The view has just placed and shown every row widget.
@@ -435,6 +432,7 @@ void RefreshableListView::rowsInserted(const QModelIndex &parent, int start, int
         if (laid.isValid() && m_laidOutRows > 0 && m_laidOutRows <= start && rowsAsHighAs(laid, start, end)) {
             // The rows above stay where they are, and so do their lent widgets.
             QAbstractItemView::rowsInserted(parent, start, end);
+            resizeContents(contentsSize().width(), contentsSize().height() + (end - start + 1) * rowStep(laid));
             updateGeometries();
             viewport()->update(visualRect(model()->index(start, modelColumn(), rootIndex()))
                                    .united(visualRect(model()->index(end, modelColumn(), rootIndex()))));
