@@ -837,7 +837,14 @@ void RefreshableListView::doItemsLayout()
 
 void RefreshableListView::resizeEvent(QResizeEvent *event)
 {
-    QListView::resizeEvent(event);
+    // One column of rows top to bottom lies the same at any height: a new height alone
+    // (the footer showing or going, a taller window) moves the range, not the rows. A
+    // view that lays out again as it resizes would otherwise measure every row for it.
+    if (viewMode() == ListMode && flow() == TopToBottom && !isWrapping()
+        && event->size().width() == event->oldSize().width())
+        QAbstractItemView::resizeEvent(event);
+    else
+        QListView::resizeEvent(event);
     updateMargins();
 }
 

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QProcess>
@@ -211,6 +212,8 @@ private Q_SLOTS:
     void rowsAppendedLieWhereTheLayoutPutsThem();
     void pagedListRests_data();
     void pagedListRests();
+    void pageCostsWhatItHolds_data();
+    void pageCostsWhatItHolds();
     void pictureDrawnInBandsIsThePicture_data();
     void pictureDrawnInBandsIsThePicture();
 
@@ -1247,6 +1250,53 @@ void TestListsImages::pagedListRests()
         const QRect lastRow = list.view.visualRect(list.model.index(list.model.rowCount() - 1, 0));
         QCOMPARE(lastRow.bottom(), qMin(content, list.view.viewport()->height()) - 1);
         list.view.setShowsInfiniteScrolling(true);
+    }
+}
+
+void TestListsImages::pageCostsWhatItHolds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("rows of one height") << int(Rows::OneHeight);
+    QTest::newRow("a tall first row, then rows of one height") << int(Rows::TallFirst);
+}
+
+namespace {
+// Counts the rows a delegate is asked to measure.
+class MeasuringDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable int measured = 0;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+};
+} // namespace
+
+// A page at row 10,000 measures the rows it brings and those in view, not the whole
+// list again: the footer that shows while the page is asked for and goes as it comes
+// lays nothing out.
+void TestListsImages::pageCostsWhatItHolds()
+{
+    QFETCH(int, kind);
+    PagedList list(Rows(kind), 10000, QSize(375, 667));
+    auto *delegate = new MeasuringDelegate(&list.view);
+    list.view.setItemDelegate(delegate);
+    list.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+    QScrollBar *bar = list.view.verticalScrollBar();
+    for (int page = 1; page <= 3; ++page) {
+        QVERIFY(listRests(&list.view));
+        delegate->measured = 0;
+        bar->setValue(bar->maximum());
+        QCOMPARE(list.view.infiniteScrollingState(), RefreshableListView::Loading);
+        QTRY_COMPARE_WITH_TIMEOUT(list.pages, page, 10000);
+        QVERIFY(listRests(&list.view));
+        list.view.viewport()->grab();
+        QVERIFY2(delegate->measured < 200, qPrintable(QStringLiteral("page %1: %2 rows measured").arg(page).arg(delegate->measured)));
+        QCOMPARE(list.model.rowCount(), 10000 + 10 * page);
+        QCOMPARE(bar->maximum(), list.contentHeight(list.model.rowCount()) - list.view.viewport()->height());
     }
 }
 
