@@ -1002,18 +1002,21 @@ void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem_data()
     QTest::addColumn<bool>("tallFirst");
     QTest::addColumn<int>("rows");   // before the pages come
     QTest::addColumn<int>("height"); // of the list; less than 1: the two pages' rows' height less this
-    QTest::newRow("rows of one height") << true << false << 10000 << 600;
-    QTest::newRow("rows of their own heights") << false << false << 10000 << 600;
+    QTest::addColumn<int>("spacing");
+    QTest::newRow("rows of one height") << true << false << 10000 << 600 << 0;
+    QTest::newRow("rows of their own heights") << false << false << 10000 << 600 << 0;
     // As the news list: a taller first row, then articles of one height.
-    QTest::newRow("a tall first row, then rows of one height") << false << true << 10000 << 600;
-    QTest::newRow("one row of one height") << true << false << 1 << 600;
-    QTest::newRow("one tall row") << false << true << 1 << 1400;
-    QTest::newRow("fewer rows of one height than fill the list") << true << false << 10 << 1000;
-    QTest::newRow("fewer rows of their own heights than fill the list") << false << false << 10 << 1400;
-    QTest::newRow("fewer rows than fill a tall list, a tall first row") << false << true << 10 << 1400;
-    QTest::newRow("two pages of rows of one height just taller than the list") << true << false << 10 << -4;
-    QTest::newRow("two pages of rows of their own heights just taller than the list") << false << false << 10 << -1;
-    QTest::newRow("two pages just taller than the list, a tall first row") << false << true << 10 << -3;
+    QTest::newRow("a tall first row, then rows of one height") << false << true << 10000 << 600 << 0;
+    QTest::newRow("one row of one height") << true << false << 1 << 600 << 0;
+    QTest::newRow("one tall row") << false << true << 1 << 1400 << 0;
+    QTest::newRow("fewer rows of one height than fill the list") << true << false << 10 << 1000 << 0;
+    QTest::newRow("fewer rows of their own heights than fill the list") << false << false << 10 << 1400 << 0;
+    QTest::newRow("fewer rows than fill a tall list, a tall first row") << false << true << 10 << 1400 << 0;
+    QTest::newRow("two pages of rows of one height just taller than the list") << true << false << 10 << -4 << 0;
+    QTest::newRow("two pages of rows of their own heights just taller than the list") << false << false << 10 << -1 << 0;
+    QTest::newRow("two pages just taller than the list, a tall first row") << false << true << 10 << -3 << 0;
+    QTest::newRow("rows of one height, 3 apart") << true << false << 10000 << 600 << 3;
+    QTest::newRow("rows of their own heights, 3 apart") << false << false << 10000 << 600 << 3;
 }
 
 // Pages of rows arriving at the end of a list (of 10,000 read at its end, of one row, of
@@ -1026,6 +1029,7 @@ void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem()
     QFETCH(bool, tallFirst);
     QFETCH(int, rows);
     QFETCH(int, height);
+    QFETCH(int, spacing);
     QStandardItemModel model;
     auto rowHeight = [uniform, tallFirst](int r) { return tallFirst ? (r == 0 ? 210 : 82) : uniform ? 44 : 30 + 17 * (r % 3); };
     auto append = [&model, rowHeight](int count) {
@@ -1038,12 +1042,13 @@ void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem()
     };
     if (height < 1) {
         for (int r = 0; r < rows + 20; ++r)
-            height += rowHeight(r);
+            height += rowHeight(r) + 2 * spacing;
     }
     append(rows);
     const int last = rows - 1;
     RefreshableListView view;
     view.setUniformItemSizes(uniform);
+    view.setSpacing(spacing);
     view.setAlternatingRowColors(true);
     view.setModel(&model);
     view.resize(375, height);
@@ -1115,7 +1120,7 @@ void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem()
     view.scrollTo(model.index(rows + 45, 0), QAbstractItemView::EnsureVisible);
     const QRect target = view.visualRect(model.index(rows + 45, 0));
     QVERIFY(view.viewport()->rect().contains(target));
-    QCOMPARE(target.bottom(), view.viewport()->height() - 1);
+    QCOMPARE(target.bottom(), view.viewport()->height() - 1 - spacing);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, target.center());
     QCOMPARE(view.currentIndex().row(), rows + 45);
     QVERIFY(view.selectionModel()->isSelected(model.index(rows + 45, 0)));
@@ -1257,6 +1262,7 @@ void TestListsImages::pageCostsWhatItHolds_data()
 {
     QTest::addColumn<int>("kind");
     QTest::newRow("rows of one height") << int(Rows::OneHeight);
+    QTest::newRow("rows of their own heights") << int(Rows::OwnHeights);
     QTest::newRow("a tall first row, then rows of one height") << int(Rows::TallFirst);
 }
 
