@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -958,6 +959,20 @@ bool RefreshableListView::event(QEvent *event)
     if (event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent *>(event));
         return event->isAccepted();
+    }
+    // The keys going on past the last row ask for more as the wheel does: rows that do not
+    // fill the list give the keys no scroll that would reach the bottom.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool handled = QListView::event(event);
+        if ((key == Qt::Key_Down || key == Qt::Key_End || key == Qt::Key_PageDown) && model() && m_showsInfinite
+            && m_infiniteState == Stopped && m_pullState != Loading) {
+            const int rows = model()->rowCount(rootIndex());
+            QScrollBar *bar = verticalScrollBar();
+            if (rows > 0 && currentIndex().row() == rows - 1 && bar->value() >= bar->maximum())
+                triggerInfiniteScrolling();
+        }
+        return handled;
     }
     // The sides show what the rows stand on. Painted here rather than by taking the
     // viewport's background role: children without a role of their own (a header

@@ -212,6 +212,8 @@ private Q_SLOTS:
     void rowsAppendedLieWhereTheLayoutPutsThem();
     void pagedListRests_data();
     void pagedListRests();
+    void keysPageOnRowsThatDoNotFillTheList_data();
+    void keysPageOnRowsThatDoNotFillTheList();
     void pageCostsWhatItHolds_data();
     void pageCostsWhatItHolds();
     void pictureDrawnInBandsIsThePicture_data();
@@ -1256,6 +1258,45 @@ void TestListsImages::pagedListRests()
         QCOMPARE(lastRow.bottom(), qMin(content, list.view.viewport()->height()) - 1);
         list.view.setShowsInfiniteScrolling(true);
     }
+}
+
+void TestListsImages::keysPageOnRowsThatDoNotFillTheList_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("key");
+    QTest::newRow("one height, one row, End") << int(Rows::OneHeight) << 1 << int(Qt::Key_End);
+    QTest::newRow("one height, 10 rows, Down") << int(Rows::OneHeight) << 10 << int(Qt::Key_Down);
+    QTest::newRow("own heights, 10 rows, PageDown") << int(Rows::OwnHeights) << 10 << int(Qt::Key_PageDown);
+    QTest::newRow("tall first row, 10 rows, End") << int(Rows::TallFirst) << 10 << int(Qt::Key_End);
+}
+
+// In a list 1,400 high whose first page does not fill it, the keys page on: a key that
+// would go past the last row asks for the next page, as the wheel does, until the rows
+// fill the list and the keys scroll it to its end.
+void TestListsImages::keysPageOnRowsThatDoNotFillTheList()
+{
+    QFETCH(int, kind);
+    QFETCH(int, rows);
+    QFETCH(int, key);
+    PagedList list(Rows(kind), rows, QSize(420, 1400));
+    list.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+    list.view.setFocus();
+    list.view.setCurrentIndex(list.model.index(0, 0));
+    QScrollBar *bar = list.view.verticalScrollBar();
+    QCOMPARE(bar->maximum(), 0);
+    for (int page = 1; page <= 3; ++page) {
+        for (int press = 0; press < 40 && list.view.infiniteScrollingState() == RefreshableListView::Stopped
+                            && list.pages < page;
+             ++press)
+            QTest::keyClick(&list.view, Qt::Key(key));
+        QTRY_COMPARE_WITH_TIMEOUT(list.pages, page, 10000);
+        QCOMPARE(list.model.rowCount(), rows + 10 * page);
+        QVERIFY(listRests(&list.view));
+        QCOMPARE(bar->isVisible(), bar->maximum() > 0);
+    }
+    QVERIFY(bar->maximum() > 0);
 }
 
 void TestListsImages::pageCostsWhatItHolds_data()
