@@ -6,7 +6,7 @@
 // option (the answer kept included) on papers of 10, 500 and 1,000 questions against
 // a click on a bare window's radio button.
 // Goals: a turn <= 8 ms of main-thread CPU, open to first page <= 0.3 s, widgets
-// independent of the paper's length, the worst of 40 answers <= 2 ms of main-thread
+// independent of the paper's length, the worst of 200 answers <= 2 ms of main-thread
 // CPU. Runs offscreen unless a platform is set.
 #include "bench/GuiBenchmarkMain.h"
 
@@ -296,7 +296,7 @@ struct BareChoice {
 
 // A click on an option of the real exercise screen on a paper of range(0) topics,
 // the autosave's part and the page's paint included: main-thread CPU from the press
-// to the end of the events it left, over 40 answers as a candidate makes them
+// to the end of the events it left, over 200 answers as a candidate makes them
 // (judgement and single questions, each moving on to the next; the visit's first
 // answer, which reads the time stored before, among them). Against a click on a bare
 // window's radio button in the same run. Goal: the worst <= 2 ms.
@@ -349,7 +349,7 @@ void BM_ExerciseScreenAnswer(benchmark::State &state)
     state.counters["goal_worst_ms"] = 2;
     close(o);
 }
-BENCHMARK(BM_ExerciseScreenAnswer)->Arg(10)->Arg(500)->Arg(1000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExerciseScreenAnswer)->Arg(10)->Arg(500)->Arg(1000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
