@@ -251,6 +251,12 @@ void JRCoursewareController::load(bool refresh)
     fetchPage(m_currentPage, [self, refresh](const jr::course::Result &result) {
         if (!self)
             return;
+        // Overtaken by a later ask (a pull, another user): that one owns the spinner and the page.
+        if (jr::course::isIgnored(result)) {
+            if (!self->m_courseManger || !self->m_courseManger->paging().isAwaiting())
+                self->m_table->stopAnimating();
+            return;
+        }
         self->m_table->stopAnimating();
         if (jr::course::isSuccess(result)) {
             ++self->m_currentPage;

@@ -59,21 +59,22 @@ QList<PaperItemPtr> JRPaperCategory::analysisDataFromArray(const QJsonArray &dat
 
 void JRPaperCategory::requestPage(const QString &userId, bool firstPage, Completion completeBlock)
 {
-    const quint64 epoch = m_epoch;
-    m_loading = true;
+    // Page 1 supersedes any page still on its way: its reply would mix two lists.
+    const jr::ListPaging::Ticket ticket = m_paging.ask(firstPage ? 1 : currentPage);
     // Held until the answer: offline, every read of the list makes new objects.
     std::shared_ptr<JRPaperCategory> self = shared_from_this();
     AFWebServiceClient::sharedClient()->getPaperListWithUserId(
         userId, QString::number(currentPage), kPageSize, time, ProductId, ProductType,
-        [self, epoch, firstPage, completeBlock](const jr::WebServiceResult &result) {
-            if (epoch != self->m_epoch) {
+        [self, ticket, firstPage, completeBlock](const jr::WebServiceResult &result) {
+            if (!self->m_paging.isCurrent(ticket)) {
                 finish(completeBlock, ignored());
                 return;
             }
-            self->m_loading = false;
+            auto fail = failureOf(result);
+            self->m_paging.landed(ticket, !fail);
             if (firstPage)
                 self->dataList.clear();
-            if (auto fail = failureOf(result)) {
+            if (fail) {
                 finish(completeBlock, *fail);
                 return;
             }
@@ -90,8 +91,6 @@ void JRPaperCategory::refreshCourseBoxListByUserId(const QString &userId, Comple
 {
     currentPage = 1;
     time = QStringLiteral("");
-    // Page 1 supersedes any page still on its way: its reply would mix two lists.
-    ++m_epoch;
     requestPage(userId, true, std::move(completeBlock));
 }
 
@@ -101,7 +100,7 @@ void JRPaperCategory::infiniteScrollingCourseBoxListByUserId(const QString &user
         finish(completeBlock, failure(kNoMoreDataText));
         return;
     }
-    if (m_loading) {
+    if (m_paging.isAwaiting()) {
         finish(completeBlock, ignored());
         return;
     }

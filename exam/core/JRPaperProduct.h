@@ -3,6 +3,7 @@
 #include "exam/core/JRExamResult.h"
 #include "exam/core/JRPaperModels.h"
 #include "exam/core/MyErrorQuestionCategory.h"
+#include "ui/core/ListPaging.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -40,13 +41,12 @@ public:
     QVariant archive() const;
     static JRPaperCategoryPtr unarchive(const QVariant &v);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_paging.isAwaiting(); }
 
 private:
     // Asks for `currentPage`; page 1 empties the list when its answer comes.
     void requestPage(const QString &userId, bool firstPage, jr::exam::Completion completeBlock);
-    quint64 m_epoch = 0;
-    bool m_loading = false;
+    jr::ListPaging m_paging;
 };
 
 // The question-bank store of the "我的习题" tab: the user's products with their

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void lessonFromFileWithoutNetwork();
     void lessonWithoutNetworkOffersWayBack();
     void lessonListAndSwitch();
+    void lessonSwitchDropsTheLastLessonsLatePage_data();
+    void lessonSwitchDropsTheLastLessonsLatePage();
     void offlinePlayer();
     void failedPlayInformationShowsAndRetries_data();
     void failedPlayInformationShowsAndRetries();
@@ -787,6 +789,87 @@ void TstVideoScreens::lessonListAndSwitch()
     QVERIFY(screen->videoLocalPath().isEmpty());
     QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral("/20.webm")));
     jr::course::setLocalLessonFileHook({});
+}
+
+// The comments of lesson 1101 are loading (its first page, or its second) when the
+// user switches to lesson 1102; that page comes late. It fills nothing: the tab of
+// lesson 1102 is empty until it loads lesson 1102's own first page, then pages on.
+void TstVideoScreens::lessonSwitchDropsTheLastLessonsLatePage_data()
+{
+    QTest::addColumn<int>("latePage");
+    QTest::newRow("first page late") << 1;
+    QTest::newRow("second page late") << 2;
+}
+
+void TstVideoScreens::lessonSwitchDropsTheLastLessonsLatePage()
+{
+    QFETCH(int, latePage);
+    jr::test::HoldingRelay relay(m_server->port(), QByteArray());
+    QVERIFY(relay.start());
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+    const auto restore = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
+    const QByteArray commentsPath = "/StudyAndTestManagement.asmx/GetInfoCourseCommentList";
+
+    auto manager = std::make_shared<JRCourseManger>();
+    manager->setClassName(QStringLiteral("银行从业 精讲班"));
+    QList<JRCourseItemPtr> lessons;
+    for (int i = 0; i < 2; ++i) {
+        auto lesson = std::make_shared<JRCourseItem>();
+        lesson->setCourseId(QString::number(1101 + i));
+        lesson->setCourseName(QStringLiteral("第%1讲").arg(i + 1));
+        lesson->setPackageId(QStringLiteral("1"));
+        lesson->setClassId(QStringLiteral("11"));
+        lesson->setCCVideoId(m_openVideoId);
+        lesson->setIsExpired(QStringLiteral("1"));
+        lessons << lesson;
+    }
+    manager->appendInfoListWithArray(lessons);
+    auto *screen = new JRVideoPlayerController(1);
+    screen->setCourseManager(manager);
+    screen->setLearnningOnlineCourseItem(lessons.first());
+    QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
+    m_stage->nav->pushViewController(screen, false);
+    QVERIFY(built.count() == 1 || built.wait(20000));
+    auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
+    QVERIFY(list);
+    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
+    if (latePage == 2) {
+        screen->slideSwitchView()->setSelectedIndex(2, false, true);
+        QVERIFY(reloaded.wait(20000));
+        QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 10u);
+        relay.setHeldPrefix(commentsPath);
+        screen->infiniteScrolling();
+    } else {
+        relay.setHeldPrefix(commentsPath);
+        screen->slideSwitchView()->setSelectedIndex(2, false, true);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 1, 20000);
+    relay.setHeldPrefix(QByteArray());
+    reloaded.clear();
+
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    auto *lessonList = screen->findChild<JRLearnPeriodView *>();
+    QTRY_VERIFY(lessonList->isVisible());
+    lessonList->selectRow(1);
+    QCOMPARE(screen->learnningOnlineCourseItem()->CourseId(), QStringLiteral("1102"));
+    QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 0u);
+
+    // Lesson 1101's page comes now.
+    QVERIFY(relay.releaseOldest());
+    QVERIFY(reloaded.wait(20000));
+    QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 0u);
+    QCOMPARE(list->tableView()->model()->rowCount(), 0);
+    QCOMPARE(screen->currentPage(), 1u);
+
+    // The tab loads lesson 1102's own comments: three of them, one page.
+    screen->slideSwitchView()->setSelectedIndex(2, false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 2, 20000);
+    const auto asked = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList"));
+    QCOMPARE(queryValue(asked, QStringLiteral("courseId")), QStringLiteral("1102"));
+    QCOMPARE(queryValue(asked, QStringLiteral("pageIndex")), QStringLiteral("1"));
+    QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 3u);
+    QCOMPARE(list->tableView()->model()->rowCount(), 3);
+    QCOMPARE(screen->currentPage(), 2u);
 }
 
 void TstVideoScreens::offlinePlayer()

@@ -387,7 +387,6 @@ void JRVideoPlayerController::playInfoArrived(const QVariantMap &reply, bool ok)
     setOpenClassTitle(item->CourseName());
     m_openClassInfoitem = item;
     m_commentsManager = new JRLearnningOnlineCommentsManger(this);
-    m_currentPage = 1;
     // The picture area shows with the details; their tabs follow.
     if (m_contentHidden) {
         m_contentHidden = false;
@@ -477,7 +476,6 @@ void JRVideoPlayerController::getLearnningOnlinePlayInfos()
     setupSubviews();
     if (m_type == 1) {
         m_commentsManager = new JRLearnningOnlineCommentsManger(this);
-        m_currentPage = 1;
         setupUnderViewWithCourseName(m_lesson->CourseName(), m_lesson->Content());
     }
     setupLayout();
@@ -830,17 +828,20 @@ void JRVideoPlayerController::requestComments(quint32 page)
     });
 }
 
+quint32 JRVideoPlayerController::currentPage() const
+{
+    return m_commentsManager ? m_commentsManager->paging().nextPage() : 1;
+}
+
 void JRVideoPlayerController::commentsArrived(const jr::course::Result &r)
 {
     // The page on screen now, whichever build of the tabs asked.
     JRLearnningOnlineCommentsView *list = commentsPage();
     if (list)
         list->tableView()->stopAnimating();
-    // Only a page that arrived counts as read: a failure or the end of the list
-    // asks for the same page next time.
+    // Only a page that arrived counts as read (the comment list's paging counts it):
+    // a failure or the end of the list asks for the same page next time.
     const bool ok = jr::course::isSuccess(r);
-    if (ok)
-        m_currentPage += 1;
     if (list) {
         // Read, if only as none: a failure said before is over.
         if (ok)
@@ -874,8 +875,7 @@ void JRVideoPlayerController::slideSwitchViewSelectedIndex(JRSlideSwitchView *, 
         jr::Dispatch::mainAsync([l] { if (l) l->reloadData(); });
         return;
     }
-    m_currentPage = 1;
-    requestComments(m_currentPage);
+    requestComments(1);
 }
 
 JRCommentManger *JRVideoPlayerController::commentsManagerOf(JRLearnningOnlineCommentsView *)
@@ -885,15 +885,14 @@ JRCommentManger *JRVideoPlayerController::commentsManagerOf(JRLearnningOnlineCom
 
 void JRVideoPlayerController::triggerPullToRefresh()
 {
-    m_currentPage = 1;
-    requestComments(m_currentPage);
+    requestComments(1);
 }
 
 void JRVideoPlayerController::infiniteScrolling()
 {
     if (commentTabIndex() < 0)
         return;
-    requestComments(m_currentPage);
+    requestComments(currentPage());
 }
 
 void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString &courseID)
@@ -924,6 +923,7 @@ void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString
             hasVideoId();
         }
         setOpenClassTitle(lesson->CourseName());
+        // A page of the last lesson's comments still on its way is dropped with them.
         if (m_commentsManager)
             m_commentsManager->clearInfoList();
         if (JRLearnningOnlineCommentsView *list = commentsPage())
