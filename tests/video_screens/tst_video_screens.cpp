@@ -116,6 +116,7 @@ private Q_SLOTS:
     void failedPlayInformationShowsAndRetries_data();
     void failedPlayInformationShowsAndRetries();
     void failedPlayDetailsShowAndRetry();
+    void lostPlayDetailsAreNotAskedAgain();
     void nothingShowsBeforeTheDetails();
     void playButtonFollowsRealState();
     void pictureFollowsWindow_data();
@@ -975,6 +976,24 @@ void TstVideoScreens::failedPlayDetailsShowAndRetry()
     QCOMPARE(screen->title(), name);
     QCOMPARE(screen->openClassDetailView()->titleLable()->accessibleName(), name);
     QVERIFY(!screen->openClassDetailView()->contentLable()->text().isEmpty());
+}
+
+// The play details' answer is cut after the server counted the play: "获取失败" as
+// for any failure, but the network's next news does not ask again, counting it twice.
+void TstVideoScreens::lostPlayDetailsAreNotAskedAgain()
+{
+    const int before = m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count;
+    QVERIFY(m_server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(jr::test::TestServer::FaultHangUp)));
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(newstest::hudText(), QStringLiteral("获取失败"));
+    QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("获取失败"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count, before + 1);
+    m_server->clearFaults();
+    // As the screen's own re-check of the network brings it.
+    postReachability(JRReachabilityManger::ReachableViaWiFi);
+    QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("获取失败"));
+    QTRY_VERIFY(!JRHUDManager::sharedInstance()->progressHUD());
+    QCOMPARE(m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count, before + 1);
 }
 
 void TstVideoScreens::nothingShowsBeforeTheDetails()

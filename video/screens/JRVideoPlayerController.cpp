@@ -349,6 +349,7 @@ void JRVideoPlayerController::getPlayInfosWithCourseId(const QString &courseId)
             if (!self || self->m_gone)
                 return;
             self->m_waitingForDetails = false;
+            self->m_detailsLost = result.outcomeUnknown();
             const QVariantMap reply = jr::course::replyMap(result);
             self->playInfoArrived(reply, !reply.isEmpty());
         });
@@ -434,8 +435,9 @@ void JRVideoPlayerController::showDetails(const std::shared_ptr<JROpenClassCours
     Q_EMIT contentBuilt();
     m_detailsFailed = false;
     JRReachabilityManger::sharedInstance()->checkNetworkStatus();
-    // A reply that never came is asked again when the network comes back; a refusal is an answer.
-    m_detailsFailed = !ok;
+    // A reply that never came is asked again when the network comes back; a refusal is
+    // an answer. One lost after the request went out is not: the play is counted once.
+    m_detailsFailed = !ok && !m_detailsLost;
 }
 
 void JRVideoPlayerController::getLearnningOnlinePlayInfos()
