@@ -629,6 +629,47 @@ private Q_SLOTS:
         QVERIFY(f.settle(1));
     }
 
+    // A binding that comes through after its screen was left is told, as a refusal
+    // is, and the next opening names the account it bound (not one bound before).
+    void bindingAfterLeavingIsTold()
+    {
+        auto &kit = jr::SocialShare::shared();
+        kit.cancelAuth(jr::SocialShare::TencentWeibo);
+        QFile::remove(JRShareAuthList::cacheFilePath());
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "nickname=" + QString::fromUtf8("旧名字").toUtf8().toPercentEncoding()).status, 200);
+        auto *first = new JRShareAuthController;
+        f.nav->pushViewController(first, false);
+        QVERIFY(f.settle(2));
+        QTest::mouseClick(first->cell(0)->button(), Qt::LeftButton);
+        QTRY_COMPARE(first->cell(0)->button()->text(), QString::fromUtf8("解绑"));
+        QTest::mouseClick(first->cell(0)->button(), Qt::LeftButton); // unbound, the name kept
+        QCOMPARE(first->cell(0)->button()->text(), QString::fromUtf8("绑定"));
+        QTRY_COMPARE(hudText(), QString());
+        JRHUDManager::dismissTotast();
+
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"),
+                                "delay=1500&nickname=" + QString::fromUtf8("财经老李").toUtf8().toPercentEncoding()).status,
+                 200);
+        QTest::mouseClick(first->cell(0)->button(), Qt::LeftButton);
+        QCOMPARE(hudText(), QString::fromUtf8("正在授权..."));
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QString::fromUtf8("授权成功")), 10000);
+        QVERIFY(kit.hasAuthorized(jr::SocialShare::TencentWeibo));
+        const QVariantList stored = jr::plist::readFile(JRShareAuthList::cacheFilePath()).toList();
+        QCOMPARE(stored.first().toMap().value(QStringLiteral("username")).toString(), QString::fromUtf8("财经老李"));
+
+        auto *again = new JRShareAuthController;
+        f.nav->pushViewController(again, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(again->cell(0)->contentLable()->text(), QString::fromUtf8("财经老李"));
+        QCOMPARE(again->cell(0)->button()->text(), QString::fromUtf8("解绑"));
+        kit.cancelAuth(jr::SocialShare::TencentWeibo);
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "").status, 200);
+    }
+
     // A WeChat share authorises on its own; the account is then listed here and
     // can be unbound.
     void wechatBindingCanBeUndone()
