@@ -46,6 +46,13 @@ void JRForgotPasswordController::getCodeWithUserName()
         if (!self)
             return;
         self->machine()->endRequest();
+        if (r.outcomeUnknown()) {
+            showCodeMaybeSent(hud, [self] {
+                if (self)
+                    self->machine()->startCountdown();
+            });
+            return;
+        }
         if (requestFailed(r)) {
             showResultHUD(hud, false, r.displayMessage(QString::fromUtf8("获取验证码失败")));
             return;
@@ -132,6 +139,10 @@ void JRFixPasswordController::changePassword()
             // Told where the user is when the screen is gone: the password may have changed.
             if (self)
                 self->m_submit->setEnabled(true);
+            if (r.outcomeUnknown()) {
+                showChangeUnknown(hud, self, QString::fromUtf8("连接中断，请稍后用新密码登录确认"));
+                return;
+            }
             if (requestFailed(r)) {
                 showTextHUD(hud, r.displayMessage(QString::fromUtf8("修改失败")));
                 return;

@@ -122,6 +122,11 @@ void JRRegistrInfoViewController::registered()
         [self, hud, password](const jr::WebServiceResult &r) {
             if (self)
                 self->m_registrBtn->setEnabled(true);
+            if (r.outcomeUnknown()) {
+                JRChangeOutcome::tellUnknown(hud, placeOf(self), QString::fromUtf8("注册结果未知"),
+                                             QString::fromUtf8("连接中断，请稍后用新账号登录试试"), {}, {}, 0);
+                return;
+            }
             const QJsonArray data = r.ok() ? r.reply().data() : QJsonArray();
             const bool accepted = !requestFailed(r);
             if (!accepted || data.isEmpty() || !data.first().isObject()) {

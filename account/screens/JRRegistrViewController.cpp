@@ -131,6 +131,11 @@ void JRRegistrViewController::getRegistrCaptchaCode()
             if (!self)
                 return;
             self->m_machine->endRequest();
+            if (r.outcomeUnknown()) {
+                self->m_machine->startCountdown();
+                showCodeMaybeSent(hud);
+                return;
+            }
             if (requestFailed(r)) {
                 showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")));
                 return;

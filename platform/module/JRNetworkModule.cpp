@@ -37,6 +37,7 @@ public:
     {
         reply->setParent(this);
         connect(reply, &QNetworkReply::metaDataChanged, this, &HttpReply::metaDataChanged);
+        connect(reply, &QNetworkReply::requestSent, this, [this] { m_sent = true; });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
             // A declared length past the bound is judged before its bytes come.
             if (m_bound > 0 && total > m_bound)
@@ -102,6 +103,7 @@ public:
     }
     QString errorString() const override { return m_cut ? QString::fromLatin1(errorName()) : m_reply->errorString(); }
     bool isFinished() const override { return m_reply->isFinished(); }
+    bool requestSent() const override { return m_sent; }
     qint64 bytesAvailable() const override { return m_body.size() + m_reply->bytesAvailable(); }
     // An aborted reply is closed: nothing more to read, and no warning for trying.
     QByteArray readAll() override
@@ -170,6 +172,7 @@ private:
     QByteArray m_body; // a bounded reply's bytes not read yet
     QTimer *m_deadline = nullptr;
     int m_cut = 0;
+    bool m_sent = false;
 };
 
 // A request body Qt's HTTP layer cannot rewind, so a POST that changes data goes out

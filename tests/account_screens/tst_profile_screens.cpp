@@ -848,6 +848,172 @@ private Q_SLOTS:
         f.server->clearFaults();
     }
 
+    // A change whose answer was lost while the profile cannot be read either is told
+    // as unknown, and the screen stays. Pressed again with the same value, the profile
+    // is read first: the server holds it, so nothing goes out a second time.
+    void lostChangeIsCheckedBeforeItGoesAgain_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("phone") << QString::fromUtf8("修改手机号码");
+        QTest::newRow("nickname") << QString::fromUtf8("昵称");
+    }
+    void lostChangeIsCheckedBeforeItGoesAgain()
+    {
+        QFETCH(QString, which);
+        Change c = fillChange(which);
+        QVERIFY(c.screen);
+        QPointer<jr::ViewController> change(c.screen);
+        const int sent = f.server->lastRequest(c.method).count;
+        QVERIFY(f.server->setFault(c.method, jr::test::TestServer::FaultHangUp));
+        QVERIFY(f.server->setFault(QStringLiteral("GetUserExtInfo"), jr::test::TestServer::FaultServerError));
+        f.tap(c.send);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改结果未知"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                                  QString::fromUtf8("请稍后在用户中心查看"), 5000);
+        QCOMPARE(f.server->lastRequest(c.method).count, sent + 1);
+        QVERIFY(f.server->clearFaults());
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD() && c.send->isEnabled(), 8000);
+        QCOMPARE(f.nav->topViewController(), change.data());
+        f.tap(c.send);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);
+        QCOMPARE(c.stored(), c.value);
+        QTRY_VERIFY_WITH_TIMEOUT(change.isNull(), 5000);
+        QCOMPARE(f.server->lastRequest(c.method).count, sent + 1);
+    }
+
+    // The server keeps a name without the blanks at its ends: so does the user, whether
+    // the answer came or was lost and the profile was read again.
+    void nameWithBlanksIsKeptAsTheServerHoldsIt_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("answered") << false;
+        QTest::newRow("answer lost") << true;
+    }
+    void nameWithBlanksIsKeptAsTheServerHoldsIt()
+    {
+        QFETCH(bool, lost);
+        auto *editor = new JRChangeUserInfoController(0, {});
+        editor->setStr(user().NickName());
+        f.push(editor);
+        QPointer<JRChangeUserInfoController> screen(editor);
+        const QString name = lost ? QString::fromUtf8("王五") : QString::fromUtf8("赵六");
+        f.type(editor->contentView(), QStringLiteral("  ") + name + QStringLiteral("  "));
+        if (lost) {
+            QVERIFY(f.server->setFault(QStringLiteral("UpdateUser"), jr::test::TestServer::FaultHangUp));
+            QVERIFY(f.server->setFault(QStringLiteral("GetUserExtInfo"), jr::test::TestServer::FaultDelay, 800));
+        }
+        f.tap(editor->saveButton());
+        if (lost)
+            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改结果未知"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.isNull(), 5000);
+        QCOMPARE(user().NickName(), name);
+        QCOMPARE(jr::UserDefaults::standard().objectForKey(QStringLiteral("NickName")).toString(), name);
+    }
+
+    // A request for a code whose answer was lost: the code may be on its way, so the
+    // screen goes on as after a code sent, and says so.
+    void codeRequestWithLostAnswer_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("method");
+        for (const char *name : {"修改手机号码", "修改邮箱", "忘记密码", "注册"})
+            QTest::newRow(name) << QString::fromUtf8(name)
+                                << QString::fromLatin1(QByteArray(name) == "修改手机号码" ? "smsSend"
+                                                       : QByteArray(name) == "修改邮箱" ? "mailSendCode"
+                                                       : QByteArray(name) == "忘记密码" ? "SMSSendByMobile"
+                                                                                        : "RegisterUserSmsCodeSend");
+    }
+    void codeRequestWithLostAnswer()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, method);
+        const int n = QRandomGenerator::global()->bounded(1000000, 9999999);
+        QString value = QStringLiteral("1590%1").arg(n);
+        JRFormField *input = nullptr;
+        JRFormField *code = nullptr;
+        QAbstractButton *button = nullptr;
+        if (screen == QString::fromUtf8("注册")) {
+            auto *registration = new JRRegistrViewController;
+            f.push(registration);
+            input = registration->phoneFieldView();
+            code = registration->codeFieldView();
+            button = registration->captchaBtn();
+        } else {
+            JRCodeScreen *codeScreen = nullptr;
+            if (screen == QString::fromUtf8("修改手机号码")) {
+                auto *change = new JRChangePhoneController;
+                change->setCurrentPhone(user().Mobile());
+                codeScreen = change;
+            } else if (screen == QString::fromUtf8("修改邮箱")) {
+                auto *change = new JRChangeEmailController;
+                change->setCurrentEmailNum(user().Email());
+                codeScreen = change;
+                value = QStringLiteral("lost%1@jrstudy.cn").arg(n);
+            } else {
+                codeScreen = new JRForgotPasswordController;
+                value = user().Mobile(); // a number the server knows
+            }
+            f.push(codeScreen);
+            input = codeScreen->inputField();
+            code = codeScreen->codeField();
+            button = codeScreen->captchaBtn();
+        }
+        const int sent = f.server->lastRequest(method).count;
+        QVERIFY(f.server->setFault(method, jr::test::TestServer::FaultHangUp));
+        f.type(input, value);
+        f.tap(button);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("验证码可能已发送"), 5000);
+        QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                 QString::fromUtf8("连接中断，收到后请输入验证码"));
+        QCOMPARE(f.server->lastRequest(method).count, sent + 1);
+        // The code field takes the code that may come; the countdown then frees the button.
+        QTRY_VERIFY_WITH_TIMEOUT(!code->isHidden() && input->isHidden(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("提交验证码"), 5000);
+        if (screen != QString::fromUtf8("忘记密码"))
+            QVERIFY(!f.server->latestCode(value).isEmpty());
+    }
+
+    // The avatar's answer was lost: the profile read again says whether the picture
+    // was stored, or the outcome stays unknown.
+    void avatarWithLostAnswer_data()
+    {
+        QTest::addColumn<bool>("profileReadable");
+        QTest::newRow("profile read") << true;
+        QTest::newRow("profile unreadable") << false;
+    }
+    void avatarWithLostAnswer()
+    {
+        QFETCH(bool, profileReadable);
+        QImage img(64, 64, QImage::Format_RGB32);
+        img.fill(profileReadable ? Qt::blue : Qt::green);
+        JRPersonalCenterController *centre = openCentre();
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 5000);
+        const QString before = user().Avatar();
+        const int sent = f.server->lastRequest(QStringLiteral("UpUserHeadImage")).count;
+        QVERIFY(f.server->setFault(QStringLiteral("UpUserHeadImage"), jr::test::TestServer::FaultHangUp));
+        // The read is slow enough that the screen is seen waiting for it.
+        QVERIFY(f.server->setFault(QStringLiteral("GetUserExtInfo"),
+                                   profileReadable ? QString::fromLatin1(jr::test::TestServer::FaultDelay)
+                                                   : QString::fromLatin1(jr::test::TestServer::FaultServerError),
+                                   800));
+        centre->didFinishPickingImage(img);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像结果未知"), 5000);
+        QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                 QString::fromUtf8("连接中断，正在重新读取资料"));
+        QCOMPARE(f.server->lastRequest(QStringLiteral("UpUserHeadImage")).count, sent + 1);
+        if (profileReadable) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像成功"), 5000);
+            QVERIFY(user().Avatar() != before);
+            QVERIFY(user().Avatar().contains(QStringLiteral("/avatars/")));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                                      QString::fromUtf8("请稍后在用户中心查看"), 5000);
+            QCOMPARE(f.hudText(), QString::fromUtf8("修改头像结果未知"));
+            QCOMPARE(user().Avatar(), before);
+        }
+    }
+
     // A change whose answer lands after another user logged in is not theirs: it
     // changes nothing of that user's profile.
     void changeLandingForAnotherUserIsNotKept()

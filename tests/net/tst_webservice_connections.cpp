@@ -139,8 +139,8 @@ private Q_SLOTS:
     }
 
     // The server runs the method and hangs up before any byte of its reply: a request
-    // that changes data reaches it once and its caller hears of the failure; one that
-    // reads may have gone again, and fails all the same.
+    // that changes data reaches it once and its caller hears that its outcome is
+    // unknown; one that reads may have gone again, and fails all the same.
     void lostReplyChangesOnce_data() { requests_data(); }
     void lostReplyChangesOnce()
     {
@@ -157,8 +157,10 @@ private Q_SLOTS:
         QCOMPARE(outcome->calls, 1);
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, jr::WebServiceError::Transport);
-        if (changes)
+        if (changes) {
+            QVERIFY(outcome->result->outcomeUnknown());
             QCOMPARE(received(method), before + 1);
+        }
         else
             QVERIFY(received(method) > before);
     }

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void commentPagingCountsOnlyPagesRead();
     void postingRefusesBlankAndSendsEveryParameter();
     void loggedOutPostDetoursThroughLogin();
+    void lostPostIsLookedForInTheComments_data();
+    void lostPostIsLookedForInTheComments();
     void releaseOverPictureResumes();
     void tapsKeysAndWheel();
     void lessonFromFileWithoutNetwork();
@@ -116,6 +118,7 @@ private Q_SLOTS:
     void failedPlayInformationShowsAndRetries_data();
     void failedPlayInformationShowsAndRetries();
     void failedPlayDetailsShowAndRetry();
+    void lostPlayDetailsAreNotAskedAgain();
     void nothingShowsBeforeTheDetails();
     void playButtonFollowsRealState();
     void pictureFollowsWindow_data();
@@ -525,6 +528,62 @@ void TstVideoScreens::postingRefusesBlankAndSendsEveryParameter()
     QTRY_COMPARE(newstest::hudText(), QStringLiteral("发表评论失败！"));
     QVERIFY(box->isVisible());
     QCOMPARE(box->textView()->text(), QStringLiteral("再来一条"));
+}
+
+void TstVideoScreens::lostPostIsLookedForInTheComments_data()
+{
+    QTest::addColumn<bool>("listReadable");
+    QTest::newRow("comments read after the cut") << true;
+    QTest::newRow("comments unreadable, then the same text again") << false;
+}
+
+// The answer to a post is cut after the server stored it: the class's comments say
+// it is there, and it is told as posted. When they cannot be read either the
+// outcome is unknown, and the same text sent again is looked for first: the server
+// holds it once.
+void TstVideoScreens::lostPostIsLookedForInTheComments()
+{
+    QFETCH(bool, listReadable);
+    const QString subject = dbValue(*m_server, QStringLiteral("SELECT subject_id FROM open_classes WHERE id = 101")).toString();
+    JRCenterInfo &user = JRCenterInfo::sharedInstance();
+    user.setUserId(QStringLiteral("1"));
+    user.setUserName(QStringLiteral("demo"));
+    user.setNickName(QString::fromUtf8("小金"));
+    user.setIsLogin(true);
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), subject);
+    const QString text = QString::fromUtf8("断线了还算一条 %1").arg(listReadable ? 1 : 2);
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM course_comments WHERE content = '%1'").arg(text);
+    const int sent = m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).count;
+    screen->openClassToolBarDidClickCommentButton(nullptr);
+    JRLearnCommentView *box = screen->commentView();
+    QTRY_VERIFY(box->isVisible());
+    box->textView()->setText(text);
+    QVERIFY(m_server->setFault(QStringLiteral("SubInfoCourseComment"), QString::fromLatin1(jr::test::TestServer::FaultHangUp)));
+    // The read is slow enough that the screen is seen waiting for it.
+    QVERIFY(m_server->setFault(QStringLiteral("GetInfoCourseCommentList"),
+                               QString::fromLatin1(listReadable ? jr::test::TestServer::FaultDelay
+                                                                : jr::test::TestServer::FaultServerError),
+                               800));
+    QTest::mouseClick(box->headerView()->sendBtn(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(newstest::hudText(), QStringLiteral("评论结果未知"), 10000);
+    QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(), QStringLiteral("连接中断，正在读取评论"));
+    QCOMPARE(dbValue(*m_server, stored).toInt(), 1);
+    if (!listReadable) {
+        QTRY_COMPARE_WITH_TIMEOUT(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                                  QStringLiteral("请稍后刷新评论列表查看"), 10000);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->textView()->text(), text);
+        QVERIFY(m_server->clearFaults());
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 10000);
+        QTest::mouseClick(box->headerView()->sendBtn(), Qt::LeftButton);
+    }
+    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
+    QTRY_COMPARE_WITH_TIMEOUT(newstest::hudText(), QStringLiteral("发表评论成功！"), 10000);
+    QTRY_VERIFY(!box->isVisible());
+    QCOMPARE(box->textView()->text(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), 20000);
+    QCOMPARE(dbValue(*m_server, stored).toInt(), 1);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).count, sent + 1);
 }
 
 void TstVideoScreens::loggedOutPostDetoursThroughLogin()
@@ -1000,6 +1059,24 @@ void TstVideoScreens::failedPlayDetailsShowAndRetry()
     QCOMPARE(screen->title(), name);
     QCOMPARE(screen->openClassDetailView()->titleLable()->accessibleName(), name);
     QVERIFY(!screen->openClassDetailView()->contentLable()->text().isEmpty());
+}
+
+// The play details' answer is cut after the server counted the play: "获取失败" as
+// for any failure, but the network's next news does not ask again, counting it twice.
+void TstVideoScreens::lostPlayDetailsAreNotAskedAgain()
+{
+    const int before = m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count;
+    QVERIFY(m_server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(jr::test::TestServer::FaultHangUp)));
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(newstest::hudText(), QStringLiteral("获取失败"));
+    QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("获取失败"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count, before + 1);
+    m_server->clearFaults();
+    // As the screen's own re-check of the network brings it.
+    postReachability(JRReachabilityManger::ReachableViaWiFi);
+    QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("获取失败"));
+    QTRY_VERIFY(!JRHUDManager::sharedInstance()->progressHUD());
+    QCOMPARE(m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count, before + 1);
 }
 
 void TstVideoScreens::nothingShowsBeforeTheDetails()

@@ -19,6 +19,7 @@
 #include "video/core/JRVideoTools.h"
 #include "video/core/PlayUrlsOnceToken.h"
 #include "video/core/VideoCommentText.h"
+#include "video/screens/ClassCommentSending.h"
 #include "video/screens/JROpenClassDetailView.h"
 #include "video/screens/JRSlideSwitchForVideoPlayerView.h"
 #include "video/screens/PictureDrag.h"
@@ -348,6 +349,7 @@ void JRVideoPlayerController::getPlayInfosWithCourseId(const QString &courseId)
             if (!self || self->m_gone)
                 return;
             self->m_waitingForDetails = false;
+            self->m_detailsLost = result.outcomeUnknown();
             const QVariantMap reply = jr::course::replyMap(result);
             self->playInfoArrived(reply, !reply.isEmpty());
         });
@@ -432,8 +434,9 @@ void JRVideoPlayerController::showDetails(const std::shared_ptr<JROpenClassCours
     Q_EMIT contentBuilt();
     m_detailsFailed = false;
     JRReachabilityManger::sharedInstance()->checkNetworkStatus();
-    // A reply that never came is asked again when the network comes back; a refusal is an answer.
-    m_detailsFailed = !ok;
+    // A reply that never came is asked again when the network comes back; a refusal is
+    // an answer. One lost after the request went out is not: the play is counted once.
+    m_detailsFailed = !ok && !m_detailsLost;
 }
 
 void JRVideoPlayerController::getLearnningOnlinePlayInfos()
@@ -1040,23 +1043,10 @@ void JRVideoPlayerController::learnCommentView(JRLearnCommentView *, const QStri
     // A class opened from a push has no category: the request ends before it, and
     // the server's answer shows like any refusal.
     QPointer<JRVideoPlayerController> self(this);
-    JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(
-        JRCenterInfo::sharedInstance().UserId(), packageId, courseId, text,
-        [self, success, sending](const jr::course::Result &r) {
-            jr::Dispatch::mainAsync([self, success, sending, r] {
-                auto *hud = JRHUDManager::sharedInstance();
-                if (jr::course::isSuccess(r)) {
-                    if (success)
-                        success();
-                    hud->progressHUDDismissWithText(sending, QStringLiteral("发表评论成功！"), [self] {
-                        if (self)
-                            self->triggerPullToRefresh();
-                    });
-                    return;
-                }
-                hud->progressHUDDismissWithText(sending, jr::course::displayText(r, QStringLiteral("发表评论失败！")));
-            });
-        });
+    jr::video::sendClassComment(sending, {this, hudView}, packageId, courseId, text, success, [self] {
+        if (self)
+            self->triggerPullToRefresh();
+    });
 }
 
 // ================================================================ picture area

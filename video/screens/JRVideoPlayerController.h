@@ -232,6 +232,7 @@ private:
     JRHUDManager::Handle m_hud; // of this screen's request (the details, a comment)
     bool m_waitingForDetails = false;
     bool m_detailsFailed = false;
+    bool m_detailsLost = false;    // asked and unanswered: the server may have counted the play
     bool m_contentHidden = false;  // made while the details are on their way, not shown yet
     std::function<void()> m_showDetails;  // arrived details, their tabs built after the first frame
     QPointer<QWidget> m_wifiPrompt;
