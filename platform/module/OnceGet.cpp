@@ -170,6 +170,7 @@ struct OnceGet::Transfer {
     int status = 0;
     Headers lines;
     bool headSent = false;
+    bool sent = false; // the request went out
     qint64 received = 0;
     bool tooLarge = false;
     char why[CURL_ERROR_SIZE] = {};
@@ -227,6 +228,18 @@ struct OnceGet::Transfer {
         }
         t->post([hop = t->hop, bytes = QByteArray(data, qsizetype(length))](OnceGet *r) { r->bytesCame(hop, bytes); });
         return length;
+    }
+
+    // The request's head is the whole of a GET: once it is written, the server may act
+    // on it. A proxy's CONNECT is not the request.
+    static int debug(CURL *, curl_infotype type, char *data, size_t size, void *user)
+    {
+        auto *t = static_cast<Transfer *>(user);
+        if (type == CURLINFO_HEADER_OUT && !t->sent && !QByteArray::fromRawData(data, qsizetype(size)).startsWith("CONNECT ")) {
+            t->sent = true;
+            t->post([hop = t->hop](OnceGet *r) { r->requestWentOut(hop); });
+        }
+        return 0;
     }
 
     static int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -321,6 +334,9 @@ struct OnceGet::Transfer {
             set(easy, CURLOPT_HEADERDATA, this);
             set(easy, CURLOPT_WRITEFUNCTION, &Transfer::body);
             set(easy, CURLOPT_WRITEDATA, this);
+            set(easy, CURLOPT_DEBUGFUNCTION, &Transfer::debug);
+            set(easy, CURLOPT_DEBUGDATA, this);
+            set(easy, CURLOPT_VERBOSE, 1L); // the debug function hears only a verbose transfer
             set(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
             set(easy, CURLOPT_XFERINFODATA, this);
             set(easy, CURLOPT_NOPROGRESS, 0L);
@@ -487,6 +503,12 @@ void OnceGet::bytesCame(int hop, const QByteArray &bytes)
     Q_EMIT readyRead();
     if (!m_finished)
         Q_EMIT downloadProgress(m_received, m_length);
+}
+
+void OnceGet::requestWentOut(int hop)
+{
+    if (hop == m_hop && !m_finished)
+        m_sent = true;
 }
 
 void OnceGet::transferEnded(int hop, int error, const QString &why)

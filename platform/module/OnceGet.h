@@ -32,6 +32,7 @@ public:
     QByteArray errorName() const override;
     QString errorString() const override;
     bool isFinished() const override { return m_finished; }
+    bool requestSent() const override { return m_sent; }
     qint64 bytesAvailable() const override { return m_body.size(); }
     QByteArray readAll() override;
     QByteArray read(qint64 maxSize) override;
@@ -45,6 +46,7 @@ public:
 
 private:
     void start(const QUrl &url);
+    void requestWentOut(int hop);
     void headCame(int hop, int status, const Headers &headers);
     void bytesCame(int hop, const QByteArray &bytes);
     void transferEnded(int hop, int error, const QString &why);
@@ -65,6 +67,7 @@ private:
     int m_error = 0;
     QString m_why;
     bool m_finished = false;
+    bool m_sent = false;  // a hop's request went out
     QTimer *m_idle = nullptr;
     QTimer *m_deadline = nullptr;
 };
