@@ -184,10 +184,25 @@ QStringList columnsOf(QSqlDatabase &db, const QString &table)
     return names;
 }
 
+// What the file holds under a name: "table", "view", ... or empty when nothing.
+QString kindOf(QSqlDatabase &db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select type from sqlite_master where name = ?"));
+    q.addBindValue(name);
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
 // The runs' table with every column, and the table of set-aside rows (when there is
-// one) with every column too, so a row can move there.
+// one) with every column too, so a row can move there. A view of those names takes
+// no write, whatever columns it shows.
 bool hasTheAppsColumns(QSqlDatabase &db)
 {
+    if (kindOf(db, QStringLiteral("t_examinationCache")) != QLatin1String("table"))
+        return false;
+    const QString asideKind = kindOf(db, QStringLiteral("t_examinationCacheAside"));
+    if (!asideKind.isEmpty() && asideKind != QLatin1String("table"))
+        return false;
     const QStringList runs = columnsOf(db, QStringLiteral("t_examinationCache"));
     const QStringList aside = columnsOf(db, QStringLiteral("t_examinationCacheAside"));
     for (const QString &column : rowColumns()) {

@@ -1039,6 +1039,16 @@ void TestExamCache::cacheOfAnotherShapeIsSetAside_data()
     QTest::newRow("set-aside rows without their answers")
         << QStringList{runs, QStringLiteral("create table t_examinationCacheAside (id integer, userId text, PaperId "
                                             "text)")};
+    // Views show every column the app reads and take none of its writes.
+    const QString everyColumn = QStringLiteral(
+        "create table t_runs (id integer primary key autoincrement,userId text,PaperId text,ProductId text,"
+        "ProductType text, paperItem blob,allTopics blob,errorQuestions blob,Exhausted integer,FinishTestDate text,"
+        "Uploaded integer,Revision integer,Accepted text,Unsure text)");
+    QTest::newRow("runs a view with every column")
+        << QStringList{everyColumn, QStringLiteral("create view t_examinationCache as select * from t_runs")};
+    QTest::newRow("set-aside rows a view with every column")
+        << QStringList{everyColumn, QStringLiteral("create table t_examinationCache as select * from t_runs where 0"),
+                       QStringLiteral("create view t_examinationCacheAside as select * from t_runs")};
 }
 
 // A cache file whose tables are not the app's takes no write: it is set aside as a
