@@ -61,23 +61,27 @@ void JRPaperCategory::requestPage(const QString &userId, bool firstPage, Complet
 {
     const quint64 epoch = m_epoch;
     m_loading = true;
+    const quint32 page = firstPage ? 1 : currentPage;
     // Held until the answer: offline, every read of the list makes new objects.
     std::shared_ptr<JRPaperCategory> self = shared_from_this();
     AFWebServiceClient::sharedClient()->getPaperListWithUserId(
-        userId, QString::number(currentPage), kPageSize, time, ProductId, ProductType,
-        [self, epoch, firstPage, completeBlock](const jr::WebServiceResult &result) {
+        userId, QString::number(page), kPageSize, firstPage ? QStringLiteral("") : time, ProductId, ProductType,
+        [self, epoch, page, firstPage, completeBlock](const jr::WebServiceResult &result) {
             if (epoch != self->m_epoch) {
                 finish(completeBlock, ignored());
                 return;
             }
             self->m_loading = false;
-            if (firstPage)
-                self->dataList.clear();
+            // A failed read is no answer: the papers shown and the paging stay.
             if (auto fail = failureOf(result)) {
                 finish(completeBlock, *fail);
                 return;
             }
-            self->currentPage += 1;
+            if (firstPage) {
+                self->dataList.clear();
+                self->time = QStringLiteral("");
+            }
+            self->currentPage = page + 1;
             const QJsonValue stamp = result.reply().value(QStringLiteral("Time"));
             if (stamp.isString())
                 self->time = stamp.toString();
@@ -88,8 +92,6 @@ void JRPaperCategory::requestPage(const QString &userId, bool firstPage, Complet
 
 void JRPaperCategory::refreshCourseBoxListByUserId(const QString &userId, Completion completeBlock)
 {
-    currentPage = 1;
-    time = QStringLiteral("");
     // Page 1 supersedes any page still on its way: its reply would mix two lists.
     ++m_epoch;
     requestPage(userId, true, std::move(completeBlock));
