@@ -59,10 +59,10 @@ void JRCourseManger::fetchPage(quint32 page, const QString &stampKey, const Send
             block(failure(kNoMoreDataText));
         return;
     }
-    if (page == 1)
-        m_Time = QStringLiteral("");
+    // Page 1 starts the list afresh, without a stamp; the stamp held stays until it comes.
     QPointer<JRCourseManger> self(this);
-    send(m_Time, [self, page, stampKey, block, asked = m_clears](const jr::WebServiceResult &result) {
+    const QString sentTime = page == 1 ? QStringLiteral("") : m_Time;
+    send(sentTime, [self, page, stampKey, block, asked = m_clears](const jr::WebServiceResult &result) {
         std::optional<Result> fail = failureOf(result);
         const QVariantMap reply = replyMap(result);
         const auto data = jr::news::pagedData(reply);
@@ -71,6 +71,8 @@ void JRCourseManger::fetchPage(quint32 page, const QString &stampKey, const Send
         // Asked for before a user change: the page is the old user's.
         if (!fail && self && self->m_clears == asked) {
             const QString stamp = textOf(reply.value(stampKey));
+            if (page == 1)
+                self->m_Time = QStringLiteral("");
             if (!stamp.isNull())
                 self->m_Time = stamp;
             const QList<JRCourseItemPtr> items = self->analysisDataFromArray(*data);

@@ -41,13 +41,14 @@ void JROpenClassManger::getPublicCourseListWithCategoryItem(const JROpenClassCou
             completeBlock(failure(QStringLiteral("")));
         return;
     }
-    if (page <= 1) {
-        item->setTime(QStringLiteral(""));
+    // Page 1 starts the list afresh, without a stamp; the stamp and the rows held stay
+    // until it comes.
+    if (page <= 1)
         item->startList();
-    }
     const quint64 start = item->listStarts();
     AFWebServiceClient::sharedClient()->getPublicCourseListWithSubjectId(
-        item->SubjectId(), QString::number(page), QString::number(pageSize), item->time(),
+        item->SubjectId(), QString::number(page), QString::number(pageSize),
+        page <= 1 ? QStringLiteral("") : item->time(),
         [item, page, start, completeBlock](const jr::WebServiceResult &result) {
             // The list started over since (a pull): this page would land among the new
             // rows, or in place of them.
@@ -63,10 +64,12 @@ void JROpenClassManger::getPublicCourseListWithCategoryItem(const JROpenClassCou
             }
             const QVariantMap reply = replyMap(result);
             const QString stamp = textOf(reply.value(QStringLiteral("time")));
+            if (page <= 1) {
+                item->setTime(QStringLiteral(""));
+                item->clearPreData();
+            }
             if (!stamp.isNull())
                 item->setTime(stamp);
-            if (page <= 1)
-                item->clearPreData();
             analysisDataFromArray(dataList(reply), item.get());
             if (completeBlock)
                 completeBlock({});

@@ -353,10 +353,8 @@ void JROpenClassMenuController::viewDidLoad()
 
     QPointer<JROpenClassMenuController> weak(this);
     m_openClassList->addPullToRefreshWithActionHandler([weak] {
-        if (!weak)
-            return;
-        weak->m_currentPage = 1;
-        weak->refreshData();
+        if (weak)
+            weak->refreshData();
     });
     m_openClassList->addInfiniteScrollingWithActionHandler([weak] {
         if (weak)
@@ -418,11 +416,14 @@ void JROpenClassMenuController::load(bool refresh)
         return;
     }
     m_loading = true;
+    // A pull asks page 1 and leaves the page number until it comes: a pull that fails
+    // leaves the rows shown and the next page to ask as they were.
+    const quint32 page = refresh ? 1 : m_currentPage;
     // The completion keeps the screen until it has run.
     QPointer<JROpenClassMenuController> self(this);
     const JROpenClassCourseItemPtr item = m_courseItem;
     m_openClassManger->getPublicCourseListWithCategoryItem(
-        item, m_currentPage, kPageSize, [self, item](const jr::course::Result &result) {
+        item, page, kPageSize, [self, item, page](const jr::course::Result &result) {
             // A pull made since owns the list, its spinners and the page number.
             if (!self || jr::course::isIgnored(result))
                 return;
@@ -431,7 +432,7 @@ void JROpenClassMenuController::load(bool refresh)
             self->m_model->reload();
             if (jr::course::isSuccess(result)) {
                 // A failed page is asked for again next time rather than skipped.
-                ++self->m_currentPage;
+                self->m_currentPage = page + 1;
                 self->m_retryWhenOnline = false;
                 self->hideFailure();
             } else {

@@ -48,13 +48,12 @@ void JRCommentManger::fetchPage(quint32 page, const PageSender &send, Completion
     }
     if (page <= 1)
         ++m_epoch;
-    if (page == 1)
-        m_time = QStringLiteral("");
     m_loading = true;
 
     const quint64 epoch = m_epoch;
     QPointer<JRCommentManger> self(this);
-    send(m_time, [self, epoch, page, completeBlock, failedText, finish](const jr::WebServiceResult &result) {
+    // Page 1 starts the list afresh, without a stamp; the stamp held stays until it comes.
+    send(page == 1 ? QStringLiteral("") : m_time, [self, epoch, page, completeBlock, failedText, finish](const jr::WebServiceResult &result) {
         if (!self)
             return;
         if (epoch != self->m_epoch) {
@@ -73,6 +72,8 @@ void JRCommentManger::fetchPage(quint32 page, const PageSender &send, Completion
             return;
         }
         const QString stamp = textOf(reply.value(QStringLiteral("time")));
+        if (page == 1)
+            self->m_time = QStringLiteral("");
         if (!stamp.isNull())
             self->m_time = stamp;
         const QList<ConsultingCommentItemPtr> items = self->analysisDataFromArray(*data);

@@ -824,23 +824,24 @@ void JRVideoPlayerController::requestComments(quint32 page)
     // A class opened from a push has no category: the request ends before it, and
     // is asked all the same; the page then says that the class takes no comments.
     QPointer<JRVideoPlayerController> self(this);
-    m_commentsManager->getInfoCommentListOfCourseId(courseId, packageId, page, 10, [self](const jr::course::Result &r) {
+    m_commentsManager->getInfoCommentListOfCourseId(courseId, packageId, page, 10, [self, page](const jr::course::Result &r) {
         if (self)
-            self->commentsArrived(r);
+            self->commentsArrived(r, page);
     });
 }
 
-void JRVideoPlayerController::commentsArrived(const jr::course::Result &r)
+void JRVideoPlayerController::commentsArrived(const jr::course::Result &r, quint32 page)
 {
     // The page on screen now, whichever build of the tabs asked.
     JRLearnningOnlineCommentsView *list = commentsPage();
     if (list)
         list->tableView()->stopAnimating();
     // Only a page that arrived counts as read: a failure or the end of the list
-    // asks for the same page next time.
+    // asks for the same page next time, and a pull that fails leaves the page number
+    // of the comments shown.
     const bool ok = jr::course::isSuccess(r);
     if (ok)
-        m_currentPage += 1;
+        m_currentPage = page + 1;
     if (list) {
         // Read, if only as none: a failure said before is over.
         if (ok)
@@ -885,8 +886,7 @@ JRCommentManger *JRVideoPlayerController::commentsManagerOf(JRLearnningOnlineCom
 
 void JRVideoPlayerController::triggerPullToRefresh()
 {
-    m_currentPage = 1;
-    requestComments(m_currentPage);
+    requestComments(1);
 }
 
 void JRVideoPlayerController::infiniteScrolling()

@@ -191,7 +191,7 @@ private:
     void playStreamInsteadOfFile();
     bool controlsHaveFocus() const;
     void requestComments(quint32 page);
-    void commentsArrived(const jr::course::Result &r);
+    void commentsArrived(const jr::course::Result &r, quint32 page);
     JRLearnningOnlineCommentsView *commentsPage() const;
     int commentTabIndex() const;
     bool commentsAvailable() const;
