@@ -80,10 +80,10 @@ void JRCourseManger::fetchPage(Owner owner, quint32 page, const QString &stampKe
             block(ignored());
         return;
     }
-    if (page == 1)
-        m_Time = QStringLiteral("");
+    // Page 1 starts the list afresh, without a stamp; the stamp held stays until it comes.
+    const QString sentTime = page == 1 ? QStringLiteral("") : m_Time;
     QPointer<JRCourseManger> self(this);
-    send(m_Time, [self, owner, page, stampKey, block, ticket](const jr::WebServiceResult &result) {
+    send(sentTime, [self, owner, page, stampKey, block, ticket](const jr::WebServiceResult &result) {
         // Another user (or class) since the ask: the page is not the list's any more.
         if (self)
             self->m_paging.setOwner((self.data()->*owner)());
@@ -100,6 +100,8 @@ void JRCourseManger::fetchPage(Owner owner, quint32 page, const QString &stampKe
         self->m_paging.landed(ticket, !fail);
         if (!fail) {
             const QString stamp = textOf(reply.value(stampKey));
+            if (page == 1)
+                self->m_Time = QStringLiteral("");
             if (!stamp.isNull())
                 self->m_Time = stamp;
             const QList<JRCourseItemPtr> items = self->analysisDataFromArray(*data);

@@ -48,10 +48,11 @@ void JROpenClassManger::getPublicCourseListWithCategoryItem(const JROpenClassCou
             completeBlock(ignored());
         return;
     }
-    if (page <= 1)
-        item->setTime(QStringLiteral(""));
+    // Page 1 starts the list afresh, without a stamp; the stamp and the rows held stay
+    // until it comes.
     AFWebServiceClient::sharedClient()->getPublicCourseListWithSubjectId(
-        item->SubjectId(), QString::number(page), QString::number(pageSize), item->time(),
+        item->SubjectId(), QString::number(page), QString::number(pageSize),
+        page <= 1 ? QStringLiteral("") : item->time(),
         [item, page, ticket, completeBlock](const jr::WebServiceResult &result) {
             // Asked for a list the category no longer has (a pull since, or another
             // screen took the category over): it would land among the new rows.
@@ -69,10 +70,12 @@ void JROpenClassManger::getPublicCourseListWithCategoryItem(const JROpenClassCou
             item->paging().landed(ticket, true);
             const QVariantMap reply = replyMap(result);
             const QString stamp = textOf(reply.value(QStringLiteral("time")));
+            if (page <= 1) {
+                item->setTime(QStringLiteral(""));
+                item->clearPreData();
+            }
             if (!stamp.isNull())
                 item->setTime(stamp);
-            if (page <= 1)
-                item->clearPreData();
             analysisDataFromArray(dataList(reply), item.get());
             if (completeBlock)
                 completeBlock({});

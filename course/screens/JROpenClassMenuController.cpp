@@ -426,6 +426,8 @@ void JROpenClassMenuController::load(bool refresh)
     QPointer<JROpenClassMenuController> self(this);
     const JROpenClassCourseItemPtr item = m_courseItem;
     m_openClassManger->getPublicCourseListWithCategoryItem(
+        // A pull asks page 1; the page number moves only when a page comes (the
+        // category's paging), so a pull that fails leaves the rows and the next page.
         item, refresh ? 1 : currentPage(), kPageSize, [self, item](const jr::course::Result &result) {
             // The ask that is awaited owns the list, its spinners and the page number.
             if (!self || jr::course::isIgnored(result))

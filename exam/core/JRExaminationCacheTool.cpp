@@ -83,10 +83,18 @@ jr::HeldNotice &notice()
 
 // What a screen is to say of one run (a damaged run set aside, a run not stored),
 // kept until a screen gives the way to say it. A run that keeps failing to be stored
-// is said once, until it is stored again.
+// is said once, until it is stored again. Runs are told apart by their whole key: two
+// accounts of the device, or two products, may hold the same paper.
+struct ToldRun {
+    JRExaminationCacheTool::RunNotice what;
+    QString paperId;
+    QString run;
+    bool operator==(const ToldRun &o) const { return what == o.what && run == o.run; }
+};
+
 struct RunNotices {
     QMutex mutex;
-    QList<QPair<JRExaminationCacheTool::RunNotice, QString>> pending;
+    QList<ToldRun> pending;
     QSet<QString> notStored;
     std::function<void(JRExaminationCacheTool::RunNotice, const QString &)> show;
     jr::HeldNotice wake;
@@ -98,16 +106,16 @@ RunNotices &runNotices()
     return n;
 }
 
-void tellRun(JRExaminationCacheTool::RunNotice what, const QString &paperId)
+void tellRun(JRExaminationCacheTool::RunNotice what, const Key &k)
 {
     RunNotices &n = runNotices();
     {
         const QMutexLocker lock(&n.mutex);
-        if (what == JRExaminationCacheTool::RunNotice::NotStored && !n.notStored.contains(paperId))
-            n.notStored.insert(paperId);
+        if (what == JRExaminationCacheTool::RunNotice::NotStored && !n.notStored.contains(k.text()))
+            n.notStored.insert(k.text());
         else if (what == JRExaminationCacheTool::RunNotice::NotStored)
             return;
-        const QPair<JRExaminationCacheTool::RunNotice, QString> notice{what, paperId};
+        const ToldRun notice{what, k.paperId, k.text()};
         if (n.pending.contains(notice))
             return;
         n.pending.append(notice);
@@ -115,15 +123,19 @@ void tellRun(JRExaminationCacheTool::RunNotice what, const QString &paperId)
     n.wake.tell();
 }
 
-// A save's outcome: a failed one is said, a stored one lets the next failure be said.
-bool tellIfNotStored(bool ok, const QString &paperId)
+// A save's outcome: a failed one is said (or was, by a caller that says it itself), a
+// stored one lets the next failure be said.
+bool tellIfNotStored(bool ok, const Key &k, bool callerTells = false)
 {
-    if (ok) {
+    if (ok || callerTells) {
         RunNotices &n = runNotices();
         const QMutexLocker lock(&n.mutex);
-        n.notStored.remove(paperId);
+        if (ok)
+            n.notStored.remove(k.text());
+        else
+            n.notStored.insert(k.text());
     } else {
-        tellRun(JRExaminationCacheTool::RunNotice::NotStored, paperId);
+        tellRun(JRExaminationCacheTool::RunNotice::NotStored, k);
     }
     return ok;
 }
@@ -187,10 +199,25 @@ QStringList columnsOf(QSqlDatabase &db, const QString &table)
     return names;
 }
 
+// What the file holds under a name: "table", "view", ... or empty when nothing.
+QString kindOf(QSqlDatabase &db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select type from sqlite_master where name = ?"));
+    q.addBindValue(name);
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
 // The runs' table with every column, and the table of set-aside rows (when there is
-// one) with every column too, so a row can move there.
+// one) with every column too, so a row can move there. A view of those names takes
+// no write, whatever columns it shows.
 bool hasTheAppsColumns(QSqlDatabase &db)
 {
+    if (kindOf(db, QStringLiteral("t_examinationCache")) != QLatin1String("table"))
+        return false;
+    const QString asideKind = kindOf(db, QStringLiteral("t_examinationCacheAside"));
+    if (!asideKind.isEmpty() && asideKind != QLatin1String("table"))
+        return false;
     const QStringList runs = columnsOf(db, QStringLiteral("t_examinationCache"));
     const QStringList aside = columnsOf(db, QStringLiteral("t_examinationCacheAside"));
     for (const QString &column : rowColumns()) {
@@ -425,7 +452,7 @@ void setRowAside(const Key &k, bool withBlobs)
     else
         db.rollback();
     // The paper shows as never answered now: the user hears why.
-    tellRun(JRExaminationCacheTool::RunNotice::SetAside, k.paperId);
+    tellRun(JRExaminationCacheTool::RunNotice::SetAside, k);
 }
 
 // The topics of a stored blob; one that cannot be read sets its row aside.
@@ -536,14 +563,14 @@ void JRExaminationCacheTool::setRunNotice(std::function<void(RunNotice, const QS
     }
     n.wake.setShow([] {
         RunNotices &n = runNotices();
-        QList<QPair<RunNotice, QString>> told;
+        QList<ToldRun> told;
         {
             const QMutexLocker lock(&n.mutex);
             told.swap(n.pending);
         }
-        for (const auto &[what, paperId] : told) {
+        for (const ToldRun &notice : told) {
             if (n.show)
-                n.show(what, paperId);
+                n.show(notice.what, notice.paperId);
         }
     });
 }
@@ -572,25 +599,26 @@ JRExaminationCacheTool::Unsure JRExaminationCacheTool::unsureRunWithProductId(co
     return unsure == uploadTextOf(k) ? Unsure::ThisRun : Unsure::EarlierRun;
 }
 
-void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
+bool JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
                                                              const QList<QuestionsPtr> &errorQuestions,
                                                              const QString &ProductId, const QString &ProductType,
                                                              const QString &PaperId, const PaperItemPtr &paperItem,
-                                                             qint32 Exhausted, const QString &FinishTestDate)
+                                                             qint32 Exhausted, const QString &FinishTestDate,
+                                                             bool callerTells)
 {
     const Key k{JRExamUser::userId(), PaperId, ProductId, ProductType};
     if (!k.valid())
-        return;
+        return false;
     const QByteArray paper = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
     const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
     const QByteArray errors = JRQuestionArchive::topicsBlob(errorQuestions);
     const QVariant date = FinishTestDate.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(FinishTestDate);
-    tellIfNotStored(saveRun(database(), k,
+    return tellIfNotStored(saveRun(database(), k,
                    QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
                                   "FinishTestDate = ?,paperItem = ?, Uploaded = 0, Revision = ifnull(Revision, 0) + 1 "
                                   "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
                    {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date}),
-           PaperId);
+           k, callerTells);
 }
 
 void JRExaminationCacheTool::addStatusWithAllTopics(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
@@ -640,7 +668,7 @@ bool JRExaminationCacheTool::writeProgress(const JRProgressRecord &r)
                                          "= ? and ProductId = ? and ProductType = ?;"),
                           {r.topicsBlob, r.exhausted, r.stamp},
                           {r.paperBlob, r.topicsBlob, QVariant(QMetaType::fromType<QByteArray>()), r.exhausted, r.stamp}),
-                  r.paperId);
+                  k);
 }
 
 void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, const QString &ProductType,
@@ -679,7 +707,7 @@ void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, con
     const bool ok = q.exec() && db.commit();
     if (!ok)
         db.rollback();
-    tellIfNotStored(ok, k.paperId);
+    tellIfNotStored(ok, k);
 }
 
 QList<QuestionsPtr> JRExaminationCacheTool::allTopicsWithProductId(const QString &ProductId, const QString &ProductType,

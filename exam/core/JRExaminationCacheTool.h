@@ -35,12 +35,14 @@ public:
 
     // Stores a finished run: its topics with the choices and its wrong topics (a
     // scored run; JRRunScore gives them), the seconds used and the hand-in time
-    // "yyyy-MM-dd HH:mm:ss", with the paper record.
-    static void addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
+    // "yyyy-MM-dd HH:mm:ss", with the paper record. False when it could not be stored:
+    // what was stored before stays. A caller that tells the user itself gets no run
+    // notice for it.
+    static bool addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
                                                 const QList<QuestionsPtr> &errorQuestions, const QString &ProductId,
                                                 const QString &ProductType, const QString &PaperId,
                                                 const PaperItemPtr &paperItem, qint32 Exhausted,
-                                                const QString &FinishTestDate);
+                                                const QString &FinishTestDate, bool callerTells = false);
     // Stores an unfinished run (topics and seconds so far), stamped now. The stored
     // paper record and wrong topics of an existing row stay.
     static void addStatusWithAllTopics(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
@@ -122,8 +124,8 @@ public:
     // was set aside, or it could not be stored.
     enum class RunNotice { SetAside, NotStored };
     // Called on the main thread with the paper's id for each (at once for those told
-    // before it was given). A run that keeps failing to be stored is told once until
-    // it is stored again.
+    // before it was given). A run (of one user, paper and product) that keeps failing
+    // to be stored is told once until it is stored again.
     static void setRunNotice(std::function<void(RunNotice, const QString &paperId)> show);
 
     // What an upload found out that the user must hear of: an earlier run of the paper

@@ -30,7 +30,8 @@ public:
     quint32 currentPage = 1;
     QString time = QStringLiteral("");
 
-    // Page 1 again, with an empty time stamp; the list is emptied when the answer comes.
+    // Page 1 again, with an empty time stamp. Its papers take the list's place when they
+    // come; a failed reload leaves the list and its paging as they were.
     void refreshCourseBoxListByUserId(const QString &userId, jr::exam::Completion completeBlock);
     // The next page, appended. Past the last page: "没有更多数据！" without a request.
     // Asked while a page is on its way: an ignored result, nothing sent.
@@ -44,7 +45,8 @@ public:
     bool isLoading() const { return m_paging.isAwaiting(); }
 
 private:
-    // Asks for `currentPage`; page 1 empties the list when its answer comes.
+    // Asks for `currentPage`, or page 1 with an empty time stamp: that page's papers
+    // replace the list when they come.
     void requestPage(const QString &userId, bool firstPage, jr::exam::Completion completeBlock);
     jr::ListPaging m_paging;
 };

@@ -48,11 +48,10 @@ void JRCommentManger::fetchPage(const QString &owner, quint32 page, const PageSe
         finish(completeBlock, ignored());
         return;
     }
-    if (page == 1)
-        m_time = QStringLiteral("");
 
     QPointer<JRCommentManger> self(this);
-    send(m_time, [self, ticket, page, completeBlock, failedText, finish](const jr::WebServiceResult &result) {
+    // Page 1 starts the list afresh, without a stamp; the stamp held stays until it comes.
+    send(page == 1 ? QStringLiteral("") : m_time, [self, ticket, page, completeBlock, failedText, finish](const jr::WebServiceResult &result) {
         if (!self)
             return;
         if (!self->m_paging.isCurrent(ticket)) {
@@ -70,6 +69,8 @@ void JRCommentManger::fetchPage(const QString &owner, quint32 page, const PageSe
             return;
         }
         const QString stamp = textOf(reply.value(QStringLiteral("time")));
+        if (page == 1)
+            self->m_time = QStringLiteral("");
         if (!stamp.isNull())
             self->m_time = stamp;
         const QList<ConsultingCommentItemPtr> items = self->analysisDataFromArray(*data);

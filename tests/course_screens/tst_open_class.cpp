@@ -430,6 +430,66 @@ private Q_SLOTS:
         QCOMPARE(m_server->lastRequest(QStringLiteral("GetPublicCourseList")).query, before);
     }
 
+    // A pull that cannot be read is no answer: the classes shown stay, the reason is told,
+    // and the end of the list stays the end of the pages shown, where it asked page 1
+    // again and the list fell back to its first ten classes.
+    void aFailedPullKeepsTheClassesAndTheirPaging_data()
+    {
+        QTest::addColumn<bool>("serverGone");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the server failed") << false << QString::fromUtf8("服务器出错了（500），请稍后重试");
+        QTest::newRow("no server answers") << true << QString::fromUtf8("网络连接失败，请检查网络后重试");
+    }
+    void aFailedPullKeepsTheClassesAndTheirPaging()
+    {
+        QFETCH(bool, serverGone);
+        QFETCH(QString, said);
+        QVERIFY(m_server->clearFaults());
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        JROpenClassMenuController *list = tab->menuController();
+        jr::RefreshableListView *rows = list->openClassList();
+        wheelDown(rows->viewport(), 30);
+        QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), 14, 15000);
+        QTRY_COMPARE(rows->infiniteScrollingState(), jr::RefreshableListView::Stopped);
+        const auto shownIds = [list] {
+            QStringList ids;
+            for (int row = 0; row < list->listModel()->rowCount(); ++row)
+                ids << list->listModel()->itemAtRow(row)->CourseId();
+            return ids;
+        };
+        const QStringList shown = shownIds();
+
+        const auto back = qScopeGuard([this] {
+            if (!m_server->isRunning())
+                m_server->restartOnSamePort();
+        });
+        if (serverGone)
+            m_server->stop();
+        else
+            QVERIFY(m_server->setFault(QStringLiteral("GetPublicCourseList"), TestServer::FaultServerError));
+        clearToasts();
+        rows->triggerPullToRefresh();
+        QTRY_COMPARE_WITH_TIMEOUT(rows->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{said}, 15000);
+        QCOMPARE(shownIds(), shown);
+        QVERIFY(!list->failureView() || list->failureView()->isHidden());
+
+        if (serverGone)
+            QVERIFY(m_server->restartOnSamePort());
+        else
+            QVERIFY(m_server->clearFaults());
+        const int asked = m_server->lastRequest(QStringLiteral("GetPublicCourseList")).count;
+        rows->scrollToBottom();
+        wheelDown(rows->viewport(), 3);
+        QVERIFY(!rows->showsInfiniteScrolling());
+        QCOMPARE(rows->infiniteScrollingState(), jr::RefreshableListView::Stopped);
+        QCOMPARE(m_server->lastRequest(QStringLiteral("GetPublicCourseList")).count, asked);
+        QCOMPARE(shownIds(), shown);
+    }
+
     // A category opened without an answer from the server says why over its empty list
     // (or in a toast over rows it keeps), and loads by itself once the network is back.
     void offlineListSaysWhyAndRecovers_data()

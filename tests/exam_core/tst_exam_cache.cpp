@@ -383,6 +383,8 @@ private Q_SLOTS:
     void cacheOfAnotherShapeIsSetAside_data();
     void cacheOfAnotherShapeIsSetAside();
     void aRunThatCannotBeStoredIsTold();
+    void aRunNotStoredIsToldForEachOfItsRuns_data();
+    void aRunNotStoredIsToldForEachOfItsRuns();
     void unreadableCacheIsSetAsideAndStartedAfresh_data();
     void unreadableCacheIsSetAsideAndStartedAfresh();
     void twoDamagedCachesInARowAreBothKept();
@@ -1241,6 +1243,16 @@ void TestExamCache::cacheOfAnotherShapeIsSetAside_data()
     QTest::newRow("set-aside rows without their answers")
         << QStringList{runs, QStringLiteral("create table t_examinationCacheAside (id integer, userId text, PaperId "
                                             "text)")};
+    // Views show every column the app reads and take none of its writes.
+    const QString everyColumn = QStringLiteral(
+        "create table t_runs (id integer primary key autoincrement,userId text,PaperId text,ProductId text,"
+        "ProductType text, paperItem blob,allTopics blob,errorQuestions blob,Exhausted integer,FinishTestDate text,"
+        "Uploaded integer,Revision integer,Accepted text,Unsure text)");
+    QTest::newRow("runs a view with every column")
+        << QStringList{everyColumn, QStringLiteral("create view t_examinationCache as select * from t_runs")};
+    QTest::newRow("set-aside rows a view with every column")
+        << QStringList{everyColumn, QStringLiteral("create table t_examinationCache as select * from t_runs where 0"),
+                       QStringLiteral("create view t_examinationCacheAside as select * from t_runs")};
 }
 
 // A cache file whose tables are not the app's takes no write: it is set aside as a
@@ -1332,6 +1344,63 @@ void TestExamCache::aRunThatCannotBeStoredIsTold()
     QTRY_COMPARE(told.size(), 3);
     QCOMPARE(told.at(2), qMakePair(Cache::RunNotice::NotStored, kPaper));
     refuse(false);
+}
+
+void TestExamCache::aRunNotStoredIsToldForEachOfItsRuns_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("product");
+    QTest::newRow("another account of the device") << QStringLiteral("2") << kProduct;
+    QTest::newRow("the same paper in another product") << QStringLiteral("1") << QStringLiteral("2");
+}
+
+// A run that cannot be stored is said for each run it is: another account (or product)
+// failing on the same paper is told too; a hand-in that says it itself is not told again.
+void TestExamCache::aRunNotStoredIsToldForEachOfItsRuns()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, product);
+    saveFinished(topicsOfPaper(3), QStringLiteral("2026-01-02 03:04:05"));
+    QList<QPair<Cache::RunNotice, QString>> told;
+    Cache::setRunNotice([&](Cache::RunNotice what, const QString &paper) { told.append({what, paper}); });
+    const auto quiet = qScopeGuard([] {
+        Cache::setRunNotice({});
+        logIn(QStringLiteral("1"));
+    });
+    // What other cases left to tell comes first and is no part of this one.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    told.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full"));
+        db.setDatabaseName(Cache::databasePath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char *when : {"insert", "update"})
+            QVERIFY(q.exec(QStringLiteral("create trigger refuse_%1 before %1 on t_examinationCache begin "
+                                          "select raise(abort, 'disk full'); end")
+                               .arg(QLatin1String(when))));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("full"));
+
+    Cache::addStatusWithAllTopics(topicsOfPaper(3), kProduct, kType, kPaper, paperItem(kPaper), 20);
+    QTRY_COMPARE(told.size(), 1);
+    QCOMPARE(told.at(0), qMakePair(Cache::RunNotice::NotStored, kPaper));
+
+    logIn(user);
+    Cache::addStatusWithAllTopics(topicsOfPaper(3), product, kType, kPaper, paperItem(kPaper), 20);
+    QTRY_COMPARE(told.size(), 2);
+    QCOMPARE(told.at(1), qMakePair(Cache::RunNotice::NotStored, kPaper));
+
+    // A hand-in refused: false, and told by whoever handed it in alone.
+    QVERIFY(!Cache::addStatusWithQuestionTestManger(topicsOfPaper(3), {}, kProduct, QStringLiteral("9"), kPaper,
+                                                    paperItem(kPaper), 30, QStringLiteral("2026-01-03 03:04:05"), true));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(told.size(), 2);
+    logIn(QStringLiteral("1"));
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").value("FinishTestDate").toString(),
+             QStringLiteral("2026-01-02 03:04:05"));
 }
 
 void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh_data()

@@ -22,6 +22,7 @@
 #include "platform/widgets/Window.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRHUDManager.h"
+#include "platform/widgets/ViewTag.h"
 #include "platform/widgets/ProgressHUD.h"
 
 #include "tests/support/TestIsolation.h"
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void paperFetchFailureSaysWhyLongEnoughToRead();
     void whatAnUploadFindsIsSaid_data();
     void whatAnUploadFindsIsSaid();
+    void aFailedPullKeepsThePapersAndSaysWhy_data();
+    void aFailedPullKeepsThePapersAndSaysWhy();
 
 private:
     void show(JRExamController *tab);
@@ -801,6 +804,86 @@ void TestExamTab::paperFetchFailureSaysWhyLongEnoughToRead()
     QTRY_VERIFY_WITH_TIMEOUT(!failureUp(), 15000);
     QVERIFY2(shown.elapsed() >= 2800, qPrintable(QString::number(shown.elapsed())));
     QVERIFY(m_handed.isEmpty());
+}
+
+
+namespace {
+// The texts of the toasts now on the key window.
+QStringList toasts()
+{
+    QStringList texts;
+    if (QWidget *window = jr::Window::keyWindow())
+        for (QObject *child : window->children())
+            if (auto *hud = qobject_cast<jr::ProgressHUD *>(child); hud && jr::viewTag(hud) == JRHUDManager::kToastTag)
+                texts << hud->detailsLabelText();
+    return texts;
+}
+} // namespace
+
+void TestExamTab::aFailedPullKeepsThePapersAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("papersShown"); // the pull comes after two pages were shown
+    QTest::addColumn<QString>("said");
+    const QString failed = QStringLiteral("服务器出错了（500），请稍后重试");
+    const QString gone = QStringLiteral("网络连接失败，请检查网络后重试");
+    QTest::newRow("the server failed, papers shown") << "500" << true << failed;
+    QTest::newRow("no server answers, papers shown") << "gone" << true << gone;
+    QTest::newRow("the server failed, nothing shown yet") << "500" << false << failed;
+}
+
+// A pull that cannot be read is no answer: the papers shown stay, with the next page
+// after them, and the reason is told; with none shown yet the cover says it instead of
+// "no papers", and its tap loads them once the server is back.
+void TestExamTab::aFailedPullKeepsThePapersAndSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(bool, papersShown);
+    QFETCH(QString, said);
+    const auto mend = qScopeGuard([this] { mendServer(*m_server); });
+    if (!papersShown) {
+        // The products come; their first page does not.
+        breakServer(*m_server, cause, QStringLiteral("GetPaperList"));
+        show(new JRExamController);
+        QTRY_VERIFY_WITH_TIMEOUT(m_tab->networkView(), 15000);
+        QCOMPARE(m_tab->btnArray().size(), 4);
+        auto *reason = m_tab->networkView()->findChild<QLabel *>(QStringLiteral("noNetworkReason"));
+        QVERIFY(reason);
+        QCOMPARE(reason->text(), said);
+        QVERIFY(!m_tab->emptyLabel()->isVisible());
+        mendServer(*m_server);
+        QWidget *cover = m_tab->networkView();
+        QTest::mouseClick(cover, Qt::LeftButton, {}, cover->rect().center());
+        QCOMPARE(waitRows(10), 10);
+        QVERIFY(!m_tab->networkView());
+        return;
+    }
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    m_tab->infiniteScrolling();
+    QCOMPARE(waitRows(12), 12);
+    const auto rowIds = [this] {
+        QStringList ids;
+        for (int row = 0; row < m_tab->listModel()->rowCount(); ++row)
+            ids << m_tab->listModel()->itemAtRow(row)->paperItem()->PaperId;
+        return ids;
+    };
+    const QStringList shown = rowIds();
+    JRHUDManager::dismissTotast();
+    breakServer(*m_server, cause, QStringLiteral("GetPaperList"));
+    m_tab->examTableView()->triggerPullToRefresh();
+    QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{said}, 15000);
+    QCOMPARE(m_tab->examTableView()->pullToRefreshState(), jr::RefreshableListView::Stopped);
+    QCOMPARE(rowIds(), shown);
+    QVERIFY(!m_tab->emptyLabel()->isVisible());
+    QVERIFY(!m_tab->networkView());
+
+    // Back: the next page is the one after those shown, not page 1 again.
+    mendServer(*m_server);
+    JRHUDManager::dismissTotast();
+    m_tab->infiniteScrolling();
+    QTRY_COMPARE(toasts(), QStringList{QStringLiteral("没有更多数据！")});
+    QCOMPARE(rowIds(), shown);
 }
 
 JR_TEST_GUI_MAIN(TestExamTab)

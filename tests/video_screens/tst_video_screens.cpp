@@ -103,6 +103,8 @@ private Q_SLOTS:
     void commentsReadAfterAFailureTakeItAway_data();
     void commentsReadAfterAFailureTakeItAway();
     void commentPagingCountsOnlyPagesRead();
+    void aFailedPullKeepsTheCommentsAndTheirPaging_data();
+    void aFailedPullKeepsTheCommentsAndTheirPaging();
     void postingRefusesBlankAndSendsEveryParameter();
     void loggedOutPostDetoursThroughLogin();
     void lostPostIsLookedForInTheComments_data();
@@ -476,6 +478,69 @@ void TstVideoScreens::commentPagingCountsOnlyPagesRead()
     QTRY_COMPARE(reloadedAgain.count(), 4);
     QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")), QStringLiteral("pageIndex")), QStringLiteral("1"));
     QCOMPARE(screen->currentPage(), 2u);
+}
+
+void TstVideoScreens::aFailedPullKeepsTheCommentsAndTheirPaging_data()
+{
+    QTest::addColumn<bool>("serverGone");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the server failed") << false << QStringLiteral("服务器出错了（500），请稍后重试");
+    QTest::newRow("no server answers") << true << QStringLiteral("网络连接失败，请检查网络后重试");
+}
+
+// A pull that cannot be read is no answer: the comments shown stay, the reason is told,
+// and the next page is the one after them, where it was page 1 again and the list fell
+// back to its first ten comments.
+void TstVideoScreens::aFailedPullKeepsTheCommentsAndTheirPaging()
+{
+    QFETCH(bool, serverGone);
+    QFETCH(QString, said);
+    const QString classId = serverGone ? QStringLiteral("104") : QStringLiteral("103");
+    const QString subject =
+        dbValue(*m_server, QStringLiteral("SELECT subject_id FROM open_classes WHERE id = %1").arg(classId)).toString();
+    QVERIFY(!subject.isEmpty());
+    int posted = 0;
+    for (int i = 0; i < 11; ++i)
+        JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(QStringLiteral("1"), subject, classId,
+                                                                  QStringLiteral("第%1条").arg(i + 1), [&](const jr::course::Result &r) {
+                                                                      posted += jr::course::isSuccess(r) ? 1 : 0;
+                                                                  });
+    QTRY_COMPARE(posted, 11);
+    JRVideoPlayerController *screen = openClass(classId, subject);
+    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    QVERIFY(reloaded.wait(20000));
+    screen->infiniteScrolling();
+    QTRY_COMPARE(reloaded.count(), 2);
+    auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
+    QCOMPARE(list->tableView()->model()->rowCount(), 11);
+    QCOMPARE(screen->currentPage(), 3u);
+
+    const auto back = qScopeGuard([this] {
+        if (!m_server->isRunning())
+            m_server->restartOnSamePort();
+    });
+    if (serverGone)
+        m_server->stop();
+    else
+        m_server->setFault(QStringLiteral("GetInfoCourseCommentList"), QString::fromLatin1(jr::test::TestServer::FaultServerError));
+    newstest::clearToasts();
+    screen->triggerPullToRefresh();
+    QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 3, 15000);
+    QTRY_COMPARE(newstest::toasts(), QStringList{said});
+    QCOMPARE(list->tableView()->model()->rowCount(), 11);
+    QCOMPARE(screen->currentPage(), 3u);
+
+    if (serverGone)
+        QVERIFY(m_server->restartOnSamePort());
+    else
+        m_server->clearFaults();
+    const int asked = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).count;
+    screen->infiniteScrolling();
+    QTRY_COMPARE(reloaded.count(), 4);
+    QCOMPARE(list->tableView()->model()->rowCount(), 11);
+    QCOMPARE(screen->currentPage(), 3u);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).count, asked);
 }
 
 void TstVideoScreens::postingRefusesBlankAndSendsEveryParameter()

@@ -843,7 +843,8 @@ void JRVideoPlayerController::commentsArrived(const jr::course::Result &r)
     if (list)
         list->tableView()->stopAnimating();
     // Only a page that arrived counts as read (the comment list's paging counts it):
-    // a failure or the end of the list asks for the same page next time.
+    // a failure or the end of the list asks for the same page next time, and a pull
+    // that fails leaves the page number of the comments shown.
     const bool ok = jr::course::isSuccess(r);
     if (list) {
         // Read, if only as none: a failure said before is over.
