@@ -21,7 +21,9 @@
 #include <QAccessible>
 #include "ui/core/JRStringCipher.h"
 
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
 #include <QKeySequence>
 #include <QRandomGenerator>
 #include <QFileInfo>
@@ -499,22 +501,39 @@ private Q_SLOTS:
     // keys land on 选取; Tab goes round 选取 and 返回, each pressed by Return or Space.
     void avatarCropByKeys_data()
     {
+        QTest::addColumn<bool>("fileWindow"); // the file is chosen in a window of its own
         QTest::addColumn<QString>("keys");     // pressed once the crop is up
         QTest::addColumn<bool>("chosen");      // the square goes up
-        QTest::newRow("选取 by Return") << "Return" << true;
-        QTest::newRow("选取 by Space") << "Space" << true;
-        QTest::newRow("Tab round to 选取, Return") << "Tab Tab Return" << true;
-        QTest::newRow("返回 by Shift+Tab, Space") << "Shift+Tab Space" << false;
+        QTest::newRow("选取 by Return") << false << "Return" << true;
+        QTest::newRow("选取 by Space") << false << "Space" << true;
+        QTest::newRow("Tab round to 选取, Return") << false << "Tab Tab Return" << true;
+        QTest::newRow("返回 by Shift+Tab, Space") << false << "Shift+Tab Space" << false;
+        QTest::newRow("选取 by Return after the file window") << true << "Return" << true;
     }
     void avatarCropByKeys()
     {
+        QFETCH(bool, fileWindow);
         QFETCH(QString, keys);
         QFETCH(bool, chosen);
         QImage wide(300, 200, QImage::Format_RGB32);
         wide.fill(Qt::darkCyan);
         const QString path = m_files.filePath(QStringLiteral("keys.png"));
         QVERIFY(wide.save(path));
-        JRPersonalCenterController::setImageFileChooser([path](QWidget *) { return path; });
+        JRPersonalCenterController::setImageFileChooser([path, fileWindow](QWidget *parent) {
+            if (fileWindow) {
+                // A window of its own takes the keys while the file is picked, as the
+                // file dialog does, and gives them to nobody when it goes.
+                QDialog picker(parent->window());
+                picker.setWindowTitle(QString::fromUtf8("从相册选取"));
+                QTimer::singleShot(0, &picker, [&picker] {
+                    QApplication::setActiveWindow(&picker);
+                    picker.accept();
+                    QApplication::setActiveWindow(nullptr);
+                });
+                picker.exec();
+            }
+            return path;
+        });
         JRPersonalCenterController *centre = openCentre();
         QApplication::setActiveWindow(f.window);
         QTest::qWait(300); // its opening refresh lands first
