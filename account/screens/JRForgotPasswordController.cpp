@@ -2,7 +2,6 @@
 
 #include "account/screens/JRAccountKit.h"
 #include "account/screens/JRCodeButtonMachine.h"
-#include "account/screens/JRLoginController.h"
 #include "net/AFWebServiceClient.h"
 #include "platform/widgets/NavigationController.h"
 #include "ui/core/PXStringValidate.h"
@@ -68,11 +67,10 @@ void JRForgotPasswordController::submitCode()
 {
     if (!codeReady(this, codeField(), QString::fromUtf8(kNoNetwork)))
         return;
-    auto *nav = navigationController();
-    if (!nav)
+    if (!navigationController())
         return;
     auto *next = new JRFixPasswordController;
-    nav->pushViewController(next, true);
+    pushStep(next);
     next->setUserName(inputField()->textField()->text(), codeField()->textField()->text());
 }
 
@@ -134,8 +132,9 @@ void JRFixPasswordController::changePassword()
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在修改"));
     m_submit->setEnabled(false);
     QPointer<JRFixPasswordController> self(this);
+    const std::shared_ptr<JRScreenFlow> recovery = flow();
     AFWebServiceClient::sharedClient()->changePasswordWithMobilePhone(
-        m_userName, m_captchaCode, second, [self, hud](const jr::WebServiceResult &r) {
+        m_userName, m_captchaCode, second, [self, hud, recovery](const jr::WebServiceResult &r) {
             // Told where the user is when the screen is gone: the password may have changed.
             if (self)
                 self->m_submit->setEnabled(true);
@@ -147,20 +146,7 @@ void JRFixPasswordController::changePassword()
                 showTextHUD(hud, r.displayMessage(QString::fromUtf8("修改失败")));
                 return;
             }
-            showResultHUD(hud, true, QString::fromUtf8("修改成功"), [self] {
-                if (!self)
-                    return;
-                auto *nav = self->navigationController();
-                if (!nav)
-                    return;
-                for (jr::ViewController *screen : nav->viewControllers()) {
-                    if (qobject_cast<JRLoginController *>(screen)) {
-                        nav->popToViewController(screen, true);
-                        return;
-                    }
-                }
-                // Reached some other way: back to where the recovery started.
-                nav->popToRootViewControllerAnimated(true);
-            });
+            // The recovery's screens go, wherever the user is in them: back on 登录.
+            showResultHUD(hud, true, QString::fromUtf8("修改成功"), [recovery] { recovery->end(true); });
         });
 }

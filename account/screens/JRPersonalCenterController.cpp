@@ -376,6 +376,10 @@ void JRPersonalCenterController::pickImageFile()
         path = QFileDialog::getOpenFileName(window(), QString::fromUtf8("从相册选取"), pictures,
                                             QString::fromUtf8("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
     }
+    // The keys come back from the chooser's window: with no window manager to pass them
+    // on, the system would leave them nowhere, and the crop out of their reach.
+    if (QWidget *w = window())
+        w->activateWindow();
     if (path.isEmpty())
         return; // cancelled
     QImageReader reader(path);

@@ -159,11 +159,10 @@ void JRRegistrViewController::registerCodeSuccess()
 
 void JRRegistrViewController::submitCode()
 {
-    auto *nav = navigationController();
-    if (!nav)
+    if (!navigationController())
         return;
     auto *next = new JRRegistrInfoViewController;
-    nav->pushViewController(next, true);
+    pushStep(next);
     next->updatePhoneNumber(m_phoneFieldView->textField()->text(), m_codeFieldView->textField()->text());
 }
 
@@ -172,6 +171,7 @@ void JRRegistrViewController::userAgreement()
     auto *web = new JRWebController;
     web->setTitle(QString::fromUtf8("用户协议"));
     web->setContent(JRWebController::bundlePage(QStringLiteral("agree")));
+    flow()->add(web);
     if (!JRAppContext::pushOnOuterStack(web, true)) {
         if (auto *nav = navigationController())
             nav->pushViewController(web, true);

@@ -21,7 +21,10 @@
 #include <QAccessible>
 #include "ui/core/JRStringCipher.h"
 
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
+#include <QKeySequence>
 #include <QRandomGenerator>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -459,6 +462,115 @@ private Q_SLOTS:
         QCOMPARE(jr::UserDefaults::standard().objectForKey(QStringLiteral("Avatar")).toString(), user().Avatar());
         QCOMPARE(profile.count(), 1);
         QVERIFY(user().isLogin());
+    }
+
+    // The first screen of each of the login's flows, opened by the keys, has them on a
+    // named field of its own when it shows.
+    void flowScreensArriveWithTheKeys_data()
+    {
+        QTest::addColumn<QString>("opener"); // the control pressed on the login
+        QTest::addColumn<QString>("keysOn");
+        QTest::newRow("注册") << "registrButton" << QString::fromUtf8("请输入您注册手机号码");
+        QTest::newRow("忘记密码") << "forgetButton" << QString::fromUtf8("输入手机号");
+    }
+    void flowScreensArriveWithTheKeys()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, keysOn);
+        user().setIsLogin(false);
+        auto *login = new JRLoginController;
+        f.push(login);
+        QApplication::setActiveWindow(f.window);
+        auto *control = login->findChild<QWidget *>(opener);
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(f.nav->topViewController() != login);
+        QTRY_VERIFY(!f.nav->isAnimating());
+        jr::ViewController *shown = f.nav->topViewController();
+        QWidget *keys = nullptr;
+        QTRY_VERIFY((keys = QApplication::focusWidget()) && keys->isVisible() && (keys->focusPolicy() & Qt::TabFocus));
+        const QString name = QAccessible::queryAccessibleInterface(keys)->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(keys->metaObject()->className()));
+        QVERIFY(shown->isAncestorOf(keys));
+        if (!keysOn.isEmpty())
+            QCOMPARE(name, keysOn);
+    }
+
+    // The avatar by the keys alone: the row, the sheet's 从相册选取, then the crop, whose
+    // keys land on 选取; Tab goes round 选取 and 返回, each pressed by Return or Space.
+    void avatarCropByKeys_data()
+    {
+        QTest::addColumn<bool>("fileWindow"); // the file is chosen in a window of its own
+        QTest::addColumn<QString>("keys");     // pressed once the crop is up
+        QTest::addColumn<bool>("chosen");      // the square goes up
+        QTest::newRow("选取 by Return") << false << "Return" << true;
+        QTest::newRow("选取 by Space") << false << "Space" << true;
+        QTest::newRow("Tab round to 选取, Return") << false << "Tab Tab Return" << true;
+        QTest::newRow("返回 by Shift+Tab, Space") << false << "Shift+Tab Space" << false;
+        QTest::newRow("选取 by Return after the file window") << true << "Return" << true;
+    }
+    void avatarCropByKeys()
+    {
+        QFETCH(bool, fileWindow);
+        QFETCH(QString, keys);
+        QFETCH(bool, chosen);
+        QImage wide(300, 200, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        const QString path = m_files.filePath(QStringLiteral("keys.png"));
+        QVERIFY(wide.save(path));
+        JRPersonalCenterController::setImageFileChooser([path, fileWindow](QWidget *parent) {
+            if (fileWindow) {
+                // A window of its own takes the keys while the file is picked, as the
+                // file dialog does, and gives them to nobody when it goes.
+                QDialog picker(parent->window());
+                picker.setWindowTitle(QString::fromUtf8("从相册选取"));
+                QTimer::singleShot(0, &picker, [&picker] {
+                    QApplication::setActiveWindow(&picker);
+                    picker.accept();
+                    QApplication::setActiveWindow(nullptr);
+                });
+                picker.exec();
+            }
+            return path;
+        });
+        JRPersonalCenterController *centre = openCentre();
+        QApplication::setActiveWindow(f.window);
+        QTest::qWait(300); // its opening refresh lands first
+        const auto keysName = [] {
+            QWidget *w = QApplication::focusWidget();
+            return w ? QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name) : QString();
+        };
+        const auto press = [this](const QString &sequence) {
+            for (const QString &token : sequence.split(QLatin1Char(' '))) {
+                const QKeyCombination k = QKeySequence::fromString(token)[0];
+                QTest::keyClick(f.window->windowHandle(), k.key(), k.keyboardModifiers());
+            }
+        };
+        JRUserInfoCell *avatar = centre->cell(JRPersonalCenterController::AvatarRow);
+        avatar->setFocus(Qt::TabFocusReason);
+        press(QStringLiteral("Return"));
+        QTRY_COMPARE(jr::ActionSheet::visibleSheets().size(), 1);
+        QTRY_COMPARE(keysName(), QString::fromUtf8("从相册选取"));
+        press(QStringLiteral("Return"));
+        QTRY_VERIFY(qobject_cast<JRAvatarCropController *>(f.nav->topViewController()));
+        auto *crop = qobject_cast<JRAvatarCropController *>(f.nav->topViewController());
+        QTRY_VERIFY(!f.nav->isAnimating());
+        QTRY_COMPARE(jr::ActionSheet::visibleSheets().size(), 0);
+        QTRY_COMPARE(keysName(), QString::fromUtf8("选取"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(crop->chooseButton()));
+
+        const int sent = f.server->lastRequest(QStringLiteral("UpUserHeadImage")).count;
+        press(keys);
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<jr::ViewController *>(centre));
+        if (chosen) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像成功"), 5000);
+            QCOMPARE(f.server->lastRequest(QStringLiteral("UpUserHeadImage")).count, sent + 1);
+        } else {
+            QTRY_COMPARE(keysName(), QString::fromUtf8("用户头像"));
+            QTest::qWait(300);
+            QCOMPARE(f.server->lastRequest(QStringLiteral("UpUserHeadImage")).count, sent);
+        }
     }
 
     // A phone photo of several MB: cut to the avatar size by the app, then a form of
