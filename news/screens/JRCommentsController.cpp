@@ -49,6 +49,7 @@ void JRCommentsController::viewDidLoad()
 
     m_tableView = new jr::RefreshableListView(this);
     m_tableView->setObjectName(QStringLiteral("commentList"));
+    m_tableView->setAccessibleName(QString::fromUtf8("资讯评论列表"));
     m_tableView->setUniformItemSizes(false);
     m_tableView->setResizeMode(QListView::Adjust);
     m_tableView->setSelectionMode(QAbstractItemView::NoSelection);

@@ -21,6 +21,7 @@
 #include "tests/support/TypeText.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -231,6 +232,25 @@ private Q_SLOTS:
         actions.first()->trigger();
         // Newest first: the second row is the second newest of three.
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("第2条评论"));
+    }
+
+    // A screen reader names the list and reads each row by its words.
+    void listIsNamed()
+    {
+        const ConsultingItemPtr item = articleWith(2);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(c->tableView());
+        QVERIFY(list);
+        QCOMPARE(list->text(QAccessible::Name), QString::fromUtf8("资讯评论列表"));
+        QVERIFY(list->childCount() >= 2);
+        QStringList rows;
+        for (int i = 0; i < list->childCount(); ++i)
+            if (QAccessibleInterface *row = list->child(i); row && !row->object())
+                rows << row->text(QAccessible::Name);
+        QVERIFY2(rows.contains(QString::fromUtf8("小金：第2条评论")), qPrintable(rows.join(u'|')));
     }
 
     void pageFailures_data()
