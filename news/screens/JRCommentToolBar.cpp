@@ -187,12 +187,18 @@ void JRCommentToolBar::showParts(bool expanded)
 
 void JRCommentToolBar::showCollapsed()
 {
+    // Hiding the field would pass its keys along the window's chain, to whatever
+    // comes next (a nameless bar button, the page).
+    QWidget *focus = QApplication::focusWidget();
+    const bool keysInBar = m_expanded && focus && m_panel->isAncestorOf(focus);
     m_expanded = false;
     showParts(false);
     m_cover->hide();
     if (m_textView->hasFocus())
         m_textView->clearFocus();
     place();
+    if (keysInBar && m_sendView->isVisible())
+        m_sendView->setFocus(Qt::OtherFocusReason);
 }
 
 void JRCommentToolBar::showExpanded(const QString &text)

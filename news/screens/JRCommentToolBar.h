@@ -33,7 +33,8 @@ public:
     Kind kind() const { return m_kind; }
     bool isExpanded() const { return m_expanded; }
 
-    // Collapsed form; the field gives up the keyboard.
+    // Collapsed form; the field gives up the keyboard. Keys that were in the open bar
+    // go to its entry ("来说点什么吧"), which opened it.
     void showCollapsed();
     // Expanded form with that text; the field takes the keyboard. The send button is
     // enabled when the text is not empty and no post is on its way.

@@ -692,8 +692,9 @@ private Q_SLOTS:
     }
 
     // The comment bar closes over a live page as a screen reader has it: the keys
-    // fall to the page, whose engine asks for its parts' accessible interfaces,
-    // with every factory of the app installed (a form field installs its own).
+    // go back to the bar's entry and on into the page, whose engine asks for its
+    // parts' accessible interfaces, with every factory of the app installed (a form
+    // field installs its own).
     void commentBarClosesOverThePageWithAScreenReader_data()
     {
         QTest::addColumn<bool>("post");
@@ -726,6 +727,13 @@ private Q_SLOTS:
             QTest::mouseClick(detail->toolBar()->xButton(), Qt::LeftButton);
         }
         QTRY_VERIFY(!detail->toolBar()->isExpanded());
+        // The keys are back on the entry that opened the box, a control in sight...
+        QTRY_COMPARE(QApplication::focusWidget(), detail->toolBar()->sendView());
+        QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+                 QString::fromUtf8("来说点什么吧"));
+        // ... and Shift+Tab takes them on into the page.
+        for (int i = 0; i < 10 && !detail->webView()->focusProxy()->hasFocus(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QTRY_VERIFY(detail->webView()->focusProxy()->hasFocus());
     }
 

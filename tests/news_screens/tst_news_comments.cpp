@@ -642,6 +642,61 @@ private Q_SLOTS:
         QVERIFY(bar->upSendButton()->isEnabled());
     }
 
+    void keysLandOnTheBarsEntry_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("posted") << "post";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("关闭 by Shift+Tab and Space") << "close";
+        QTest::newRow("touch above the bar") << "cover";
+        QTest::newRow("focus moves elsewhere") << "focus";
+    }
+
+    // The bar closing with the keys in it hands them to the entry that opened it, a
+    // named control in sight; when the user took them elsewhere they stay there.
+    void keysLandOnTheBarsEntry()
+    {
+        QFETCH(QString, how);
+        login(true);
+        const ConsultingItemPtr item = articleWith(0);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(idle(c), 15000);
+        QLineEdit elsewhere(c);
+        elsewhere.setAccessibleName(QString::fromUtf8("别处"));
+        elsewhere.setGeometry(0, 0, 10, 10);
+        elsewhere.show();
+        JRCommentToolBar *bar = c->toolBar();
+        typeComment(c, QString::fromUtf8("键盘去哪儿"));
+        if (how == "post") {
+            QTest::mouseClick(bar->upSendButton(), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论成功！"), 10000);
+        } else if (how == "escape") {
+            QTest::keyClick(bar->textView(), Qt::Key_Escape);
+        } else if (how == "close") {
+            QTest::keyClick(bar->textView(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->xButton()));
+            QTest::keyClick(bar->xButton(), Qt::Key_Space);
+        } else if (how == "cover") {
+            QTest::mousePress(bar->toolBarBackgroundView(), Qt::LeftButton, {}, QPoint(100, 100));
+        } else {
+            elsewhere.setFocus(Qt::MouseFocusReason);
+        }
+        QTRY_VERIFY(!bar->isExpanded());
+        QWidget *keys = how == "focus" ? static_cast<QWidget *>(&elsewhere) : bar->sendView();
+        QTRY_COMPARE(QApplication::focusWidget(), keys);
+        QVERIFY(keys->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(keys)->text(QAccessible::Name),
+                 how == "focus" ? QString::fromUtf8("别处") : QString::fromUtf8("来说点什么吧"));
+        if (how == "focus")
+            return;
+        // From there Return opens the bar again.
+        QTest::keyClick(bar->sendView(), Qt::Key_Return);
+        QTRY_VERIFY(bar->isExpanded());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->textView()));
+    }
+
     void rowsFollowTheWidth_data()
     {
         QTest::addColumn<QSize>("size");
