@@ -2,6 +2,7 @@
 
 #include "account/core/JRCenterInfo.h"
 #include "account/core/JRUserManger.h"
+#include "account/screens/JRScreenFlow.h"
 #include "platform/core/Dispatch.h"
 #include "net/LostChanges.h"
 #include "ui/core/JRStringCipher.h"
@@ -10,10 +11,13 @@
 
 #include "net/JRReachabilityManger.h"
 #include "platform/widgets/ImageNamed.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/widgets/NavigationController.h"
+#include "platform/widgets/TabBarController.h"
 #include "ui/core/JRColor.h"
 #include "ui/views/JRButtonStyles.h"
 #include "ui/views/JRFormField.h"
+#include "ui/widgets/JRAppContext.h"
 
 #include <QFontDatabase>
 #include <QHash>
@@ -187,6 +191,21 @@ void leaveScreen(jr::ViewController *screen)
 {
     if (screen && screen->navigationController())
         screen->navigationController()->removeViewController(screen, true);
+}
+
+void endFlowOnTab(const JRScreenFlow &flow, int index)
+{
+    jr::TabBarController *tabs = JRAppContext::tabBarController();
+    const int before = tabs ? tabs->selectedIndex() : -1;
+    if (tabs)
+        tabs->setSelectedIndex(index);
+    // The screen under the flow shows at once, while the flow's slide out runs, and
+    // its stack keeps keys already placed in it.
+    flow.end(true);
+    if (!tabs || tabs->selectedIndex() == before || !tabs->isVisible())
+        return;
+    if (jr::ViewController *shown = tabs->selectedViewController())
+        jr::giveKeysToScreen(shown->shownScreen());
 }
 
 bool isStillUser(const QString &userId)

@@ -21,6 +21,7 @@ class JRFormTextField;
 #include <initializer_list>
 
 class JRCenterInfo;
+class JRScreenFlow;
 class QJsonObject;
 
 namespace jr {
@@ -68,6 +69,12 @@ bool requestFailed(const jr::WebServiceResult &r);
 // The screen leaves its stack by itself: popped when on top, taken out from under a
 // screen that came over it meanwhile, nothing once it is gone.
 void leaveScreen(jr::ViewController *screen);
+
+// Shows tab `index` and ends `flow` over it (a login ending on the tab it was for, a
+// registration on 在线学习). When that is another tab than the one shown before, the
+// keys go into it as a tab's own key takes them, not back to what held them in the
+// other tab.
+void endFlowOnTab(const JRScreenFlow &flow, int index);
 
 // The user a change was sent for is the one logged in still: its outcome is theirs.
 bool isStillUser(const QString &userId);

@@ -7,11 +7,9 @@
 #include "net/AFWebServiceClient.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/NavigationController.h"
-#include "platform/widgets/TabBarController.h"
 #include "ui/core/JRColor.h"
 #include "ui/core/PXStringValidate.h"
 #include "ui/views/JRFormField.h"
-#include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "platform/widgets/Window.h"
 
@@ -230,10 +228,9 @@ void JRLoginController::returnAfterLogin()
         for (const QByteArray &name : returnScreenClasses())
             asked = asked || screen->inherits(name.constData());
     }
-    if (!asked) {
-        if (jr::TabBarController *tabs = JRAppContext::tabBarController())
-            tabs->setSelectedIndex(m_controllerTag);
-    }
     // The login goes, and only it: a screen pushed over it meanwhile stays on top.
-    flow()->end(true);
+    if (asked)
+        flow()->end(true);
+    else
+        endFlowOnTab(*flow(), m_controllerTag);
 }

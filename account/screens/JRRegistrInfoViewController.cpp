@@ -4,7 +4,6 @@
 #include "account/screens/JRAccountKit.h"
 #include "net/AFWebServiceClient.h"
 #include "platform/widgets/NavigationController.h"
-#include "platform/widgets/TabBarController.h"
 #include "ui/core/PXStringValidate.h"
 #include "ui/views/JRFormField.h"
 #include "ui/widgets/JRAppContext.h"
@@ -143,9 +142,7 @@ void JRRegistrInfoViewController::registered()
                     // to the code step; one who left them all stays where they went.
                     if (!registration->isOpen())
                         return;
-                    if (jr::TabBarController *tabs = JRAppContext::tabBarController())
-                        tabs->setSelectedIndex(2);
-                    registration->end(true);
+                    endFlowOnTab(*registration, 2);
                 });
             });
         });

@@ -4,6 +4,8 @@
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
+#include "account/screens/JRRegistrInfoViewController.h"
+#include "account/screens/JRRegistrViewController.h"
 #include "app/AppDelegate.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
@@ -163,6 +165,69 @@ private Q_SLOTS:
             QCOMPARE(keys, static_cast<QWidget *>(tabs->tabButton(0)));
         else
             QVERIFY(tabs->selectedViewController()->isAncestorOf(keys));
+    }
+
+    // A login or a registration that ends on another tab than the one the keys were
+    // left in: they go into the tab shown, not back to the tab button of the other.
+    void keysAfterTheFlowLandInTheTabShown_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("phone"); // of the new account
+        QTest::newRow("registration") << QString::fromUtf8("注册") << QStringLiteral("13800000731");
+        QTest::newRow("login") << QString::fromUtf8("登录") << QString();
+    }
+
+    void keysAfterTheFlowLandInTheTabShown()
+    {
+        QFETCH(QString, flow);
+        QFETCH(QString, phone);
+        jr::Window *window = m_delegate->window();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        jr::TabBarController *tabs = m_delegate->tabBarController();
+        tabs->tabButton(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->windowHandle(), Qt::Key_3, Qt::ControlModifier);
+        QTRY_VERIFY(qobject_cast<JRLoginController *>(outer()->topViewController()));
+        auto *login = qobject_cast<JRLoginController *>(outer()->topViewController());
+        QTRY_VERIFY(!outer()->isAnimating());
+        const auto type = [](QLineEdit *field, const QString &text) {
+            field->setFocus();
+            QTest::keyClicks(field, text);
+        };
+        if (flow == QString::fromUtf8("登录")) {
+            type(login->userNameFieldView()->textField(), QStringLiteral("demo"));
+            type(login->passwordFieldView()->textField(), QStringLiteral("demo2026"));
+            QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(login->registrButton(), Qt::LeftButton);
+            QTRY_VERIFY(qobject_cast<JRRegistrViewController *>(outer()->topViewController()));
+            auto *code = qobject_cast<JRRegistrViewController *>(outer()->topViewController());
+            QTRY_VERIFY(!outer()->isAnimating());
+            type(code->phoneFieldView()->textField(), phone);
+            QTest::mouseClick(code->captchaBtn(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!code->codeFieldView()->isHidden(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_server->latestCode(phone).isEmpty(), 10000);
+            type(code->codeFieldView()->textField(), m_server->latestCode(phone));
+            QTRY_VERIFY_WITH_TIMEOUT(code->captchaBtn()->isEnabled(), 10000);
+            QTest::mouseClick(code->captchaBtn(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<JRRegistrInfoViewController *>(outer()->topViewController()), 10000);
+            auto *info = qobject_cast<JRRegistrInfoViewController *>(outer()->topViewController());
+            QTRY_VERIFY(!outer()->isAnimating());
+            type(info->userNameFieldView()->textField(), QStringLiteral("keys") + phone.right(4));
+            type(info->passwordFieldView()->textField(), QStringLiteral("pass1234"));
+            type(info->repeatpasswordFieldView()->textField(), QStringLiteral("pass1234"));
+            type(info->emailFieldView()->textField(), QStringLiteral("keys%1@example.com").arg(phone.right(4)));
+            QTest::mouseClick(info->registrBtn(), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->selectedIndex(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(outer()->viewControllers().size(), 1, 10000);
+        QTRY_VERIFY(!outer()->isAnimating());
+        QWidget *keys = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((keys = QApplication::focusWidget()) && keys->isVisible()
+                                     && tabs->selectedViewController()->isAncestorOf(keys)
+                                     && !QAccessible::queryAccessibleInterface(keys)->text(QAccessible::Name).isEmpty(),
+                                 10000);
     }
 
     // Back in front with somebody logged in: the profile is fetched again.
