@@ -150,9 +150,23 @@ bool isDamage(const QSqlError &error)
 // A write takes the file's write lock as it begins: a plain transaction starts as a
 // reader and, finding another connection's commit since, fails at once without
 // waiting its turn.
-void beginWrite(QSqlDatabase &db)
+bool beginWrite(QSqlDatabase &db)
 {
-    QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    return QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+// The statements of one change in one transaction: a statement refused, or the app
+// ending between them, leaves the rows as they were, never half of the change.
+// `statements` answers false when one of them failed.
+bool writeTogether(QSqlDatabase &db, const std::function<bool(QSqlQuery &)> &statements)
+{
+    if (!db.isOpen() || !beginWrite(db))
+        return false;
+    QSqlQuery q(db);
+    if (statements(q) && db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
 // Raised whenever a cache file goes aside: another thread's connection to the file
@@ -275,12 +289,12 @@ bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
     }
     // Older files may hold several rows of one run (their topics came back doubled):
     // the newest row stays, then a unique index keeps it one row per run.
-    beginWrite(db);
-    q.exec(QStringLiteral("delete from t_examinationCache where id not in (select max(id) from t_examinationCache "
-                          "group by userId, PaperId, ProductId, ProductType)"));
-    q.exec(QStringLiteral("create unique index if not exists t_examinationCache_run on t_examinationCache "
-                          "(userId, PaperId, ProductId, ProductType)"));
-    db.commit();
+    writeTogether(db, [](QSqlQuery &w) {
+        return w.exec(QStringLiteral("delete from t_examinationCache where id not in (select max(id) from "
+                                     "t_examinationCache group by userId, PaperId, ProductId, ProductType)"))
+            && w.exec(QStringLiteral("create unique index if not exists t_examinationCache_run on t_examinationCache "
+                                     "(userId, PaperId, ProductId, ProductType)"));
+    });
     return true;
 }
 
@@ -934,34 +948,47 @@ void readBackThenSend(const Key &k, const Row &row, Upload pending)
         QSqlDatabase db = database();
         if (!db.isOpen())
             return;
-        QSqlQuery q(db);
+        // Read before the write begins: a row found unreadable is set aside in a write of its own.
+        const bool finished = isFinished(k, row);
         if (held && sameRun(*held, row.unsure)) {
-            // The server has it: settled as its reply would have settled it.
-            // A sheet given back without its time keeps the times the row had.
-            q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, Accepted = coalesce(nullif(?, ''), "
-                                     "Accepted) where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ? "
-                                     "and Unsure is ?;"));
-            q.addBindValue(heldAt);
-            bindKeyForUpdate(q, k);
-            q.addBindValue(row.unsure);
-            if (!q.exec() || q.numRowsAffected() == 0)
-                return;
-            if (thisRun) {
-                if (!isFinished(k, row))
-                    return;
+            // The server has it: settled as its reply would have settled it, in one
+            // write. A sheet given back without its time keeps the times the row had.
+            bool settled = false;
+            bool marked = false;
+            const bool written = writeTogether(db, [&](QSqlQuery &q) {
+                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, Accepted = coalesce(nullif(?, "
+                                         "''), Accepted) where  PaperId = ? and userId = ? and ProductId = ? and "
+                                         "ProductType = ? and Unsure is ?;"));
+                q.addBindValue(heldAt);
+                bindKeyForUpdate(q, k);
+                q.addBindValue(row.unsure);
+                if (!q.exec())
+                    return false;
+                settled = q.numRowsAffected() > 0;
+                if (!settled || !thisRun || !finished)
+                    return true;
                 q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = coalesce(nullif(?, ''), "
                                          "FinishTestDate), Uploaded = 1 where  PaperId = ? and userId = ? and "
                                          "ProductId = ? and ProductType = ? and Revision is ?;"));
                 q.addBindValue(heldAt);
                 bindKeyForUpdate(q, k);
                 q.addBindValue(row.revision);
-                if (q.exec() && q.numRowsAffected() > 0 && pending.paperItem && !heldAt.isEmpty())
+                if (!q.exec())
+                    return false;
+                marked = q.numRowsAffected() > 0;
+                return true;
+            });
+            // Not written: the run stays of unknown outcome, read back at its next showing.
+            if (!written || !settled)
+                return;
+            if (thisRun) {
+                if (marked && pending.paperItem && !heldAt.isEmpty())
                     pending.paperItem->AnswerDate = heldAt;
                 return;
             }
             // An earlier run that landed after the last one was handed in: the last one
             // stays and goes after it.
-            if (isFinished(k, row) && isLater(heldAt, row.finishTestDate.toString()))
+            if (finished && isLater(heldAt, row.finishTestDate.toString()))
                 tellUpload(JRExaminationCacheTool::UploadNotice::EarlierRunLanded, k.paperId);
             sendNext(k, pending.paperItem);
             return;
@@ -969,7 +996,7 @@ void readBackThenSend(const Key &k, const Row &row, Upload pending)
         // A later run that is none of this device's (not the one on its way, not the one
         // the server last accepted from here) was handed in elsewhere: it replaces this one.
         const bool ownAccepted = !heldAt.isEmpty() && heldAt == row.accepted;
-        if (held && !ownAccepted && isFinished(k, row) && isLater(heldAt, row.finishTestDate.toString())) {
+        if (held && !ownAccepted && finished && isLater(heldAt, row.finishTestDate.toString())) {
             const bool ok = JRExaminationCacheTool::deleteWithProductId(k.productId, k.productType, k.paperId, k.userId);
             qDebug() << (ok ? "删除成功" : "删除失败");
             if (ok)
@@ -1012,17 +1039,22 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
             QSqlDatabase db = database();
             if (!db.isOpen())
                 return;
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL where  PaperId = ? and userId = ? "
-                                     "and ProductId = ? and ProductType = ? and Unsure is ?;"));
-            bindKeyForUpdate(q, k);
-            q.addBindValue(sent);
-            q.exec();
             const QJsonValue time = result.ok() && result.reply().isSuccess()
                                         ? result.reply().value(QStringLiteral("SubmitPaperTime"))
                                         : QJsonValue();
-            if (time.isString()) {
-                const QString submitted = time.toString();
+            const QString submitted = time.toString();
+            bool marked = false;
+            // What the reply says is kept whole or not at all: a run unmarked but not
+            // marked as sent would go again as a new one.
+            const bool written = writeTogether(db, [&](QSqlQuery &q) {
+                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL where  PaperId = ? and userId = "
+                                         "? and ProductId = ? and ProductType = ? and Unsure is ?;"));
+                bindKeyForUpdate(q, k);
+                q.addBindValue(sent);
+                if (!q.exec())
+                    return false;
+                if (!time.isString())
+                    return true;
                 // The reply belongs to the run it carried: a row redone or handed in again
                 // since keeps its own date and stays due; it only learns the server's time.
                 if (!earlier) {
@@ -1032,15 +1064,21 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
                     q.addBindValue(submitted);
                     bindKeyForUpdate(q, k);
                     q.addBindValue(revision);
-                    if (q.exec() && q.numRowsAffected() > 0 && done.paperItem)
-                        done.paperItem->AnswerDate = submitted;
+                    if (!q.exec())
+                        return false;
+                    marked = q.numRowsAffected() > 0;
                 }
                 q.prepare(QStringLiteral("update  t_examinationCache set Accepted = ? where  PaperId = ? and userId = ? "
                                          "and ProductId = ? and ProductType = ?;"));
                 q.addBindValue(submitted);
                 bindKeyForUpdate(q, k);
-                q.exec();
-            }
+                return q.exec();
+            });
+            // Not written: the run stays of unknown outcome, read back at its next showing.
+            if (!written)
+                return;
+            if (marked && done.paperItem)
+                done.paperItem->AnswerDate = submitted;
             if (!done.again && !earlier)
                 return;
             // Asked again while this one was out, or the earlier run it waited for is

@@ -378,6 +378,8 @@ private Q_SLOTS:
     void aRunHandedInOutlivesTheApp_data();
     void aRunHandedInOutlivesTheApp();
     void aLaterRunFromElsewhereReplacesARunOfUnknownOutcome();
+    void whatTheServerSaysIsStoredWholeOrNotAtAll_data();
+    void whatTheServerSaysIsStoredWholeOrNotAtAll();
     void craftedRowIsSetAside_data();
     void craftedRowIsSetAside();
     void cacheOfAnotherShapeIsSetAside_data();
@@ -1647,5 +1649,77 @@ void TestExamCache::anotherProcessesWritesAreSeen()
         QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, paper, "1").size(), 3);
     }
     QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, "320", "1").size(), 3);
+}
+void TestExamCache::whatTheServerSaysIsStoredWholeOrNotAtAll_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<bool>("readBack"); // settled from the server's run read back, not from the reply
+    QTest::newRow("the hand-in's reply") << "210" << false;
+    QTest::newRow("the server's run read back after a lost reply") << "211" << true;
+}
+
+// The run's settling takes several statements (no longer unsure; sent, at the server's
+// time; the time the server accepted): one refused part way, as a full disk or the app
+// ending there would, leaves none of them. The run then stays of unknown outcome and is
+// read back at its next showing, where a run unmarked but never marked as sent went
+// again as a new run once the server's 5 minutes of merging were past.
+void TestExamCache::whatTheServerSaysIsStoredWholeOrNotAtAll()
+{
+    QFETCH(QString, paper);
+    QFETCH(bool, readBack);
+    saveFinished(runAnswering("A"), QDateTime::currentDateTime().addSecs(-60).toString(kDate), paper);
+    const int before = runsOnServer(*m_server, paper);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    if (readBack) {
+        QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), TestServer::FaultHangUp));
+        QCOMPARE(int(shownRow(paperItem(paper, QStringLiteral("0")))->lastAction), int(JRExamCellItem::Action::Upload));
+        QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+        QVERIFY(m_server->clearFaults());
+        QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::ThisRun);
+    }
+    const auto plant = [](bool on) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("planted"));
+            db.setDatabaseName(Cache::databasePath());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            // The first statement (Unsure) passes; the one marking the run sent is refused.
+            QVERIFY(q.exec(on ? QStringLiteral("create trigger half before update of Uploaded on t_examinationCache "
+                                               "begin select raise(abort, 'disk full'); end")
+                              : QStringLiteral("drop trigger half")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("planted"));
+    };
+    plant(true);
+    const int reads = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count;
+    const PaperItemPtr listed = paperItem(paper, QStringLiteral("0"));
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    plant(false);
+    QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count, reads + (readBack ? 1 : 0));
+    // Nothing of the settling was kept.
+    QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::ThisRun);
+    QVERIFY(!Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+    QCOMPARE(Cache::acceptedTimeWithProductId(kProduct, kType, paper, "1"), QString());
+    QCOMPARE(listed->AnswerDate, QString());
+
+    // Shown again 6 minutes after the server stored the run: read back, not sent again.
+    QVERIFY(serverExec(*m_server,
+                       QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
+                                      "'-360 seconds') where user_id = 1 and paper_id = ?"),
+                       {paper.toLongLong()}));
+    const QString stored = lastRunOnServer(*m_server, paper, "submitted");
+    const PaperItemPtr again = paperItem(paper, QStringLiteral("0"));
+    QCOMPARE(int(shownRow(again)->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+    QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+    QVERIFY(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+    QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::None);
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(), stored);
+    QCOMPARE(Cache::acceptedTimeWithProductId(kProduct, kType, paper, "1"), stored);
+    QCOMPARE(again->AnswerDate, stored);
 }
 #include "tst_exam_cache.moc"
