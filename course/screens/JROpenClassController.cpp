@@ -8,9 +8,15 @@
 #include "platform/widgets/NavigationItem.h"
 #include "ui/widgets/NavBarButtonItem.h"
 #include "ui/widgets/JRBarButton.h"
+#include "ui/widgets/JRHUDManager.h"
 
 #include <QResizeEvent>
 #include <QTimer>
+
+namespace {
+// Long enough to read a reason.
+constexpr double kReasonToastDelay = 2.5;
+} // namespace
 
 JROpenClassController::JROpenClassController(QWidget *parent)
     : JRTabRootController(parent), m_openClassManger(new JROpenClassManger(this))
@@ -78,7 +84,11 @@ void JROpenClassController::setupLeftItem()
 void JROpenClassController::loadData()
 {
     if (!JRReachabilityManger::sharedInstance()->hasNetWork()) {
-        detectionNetwork();
+        // Categories held stay in sight, with their classes; the reason is told over them.
+        if (!classArray().isEmpty())
+            JRHUDManager::totastOnView(this, kNoNetworkReason, kReasonToastDelay);
+        else
+            detectionNetwork();
         m_checkingNetwork = true;
         JRReachabilityManger::sharedInstance()->checkNetworkStatus();
         m_checkingNetwork = false;
@@ -105,9 +115,13 @@ void JROpenClassController::loadData()
         }
         // The spinner goes in every case: left under the cover it would spin on above it.
         self->hideWaiting();
-        if (!categories.isEmpty())
+        if (!categories.isEmpty()) {
             self->removeNetworkView();
-        else if (jr::course::isSuccess(result))
+            // A failed read keeps the categories and the classes shown, and says why.
+            if (!jr::course::isSuccess(result))
+                JRHUDManager::totastOnView(self, jr::course::failureReason(result, kCategoriesFailedText),
+                                           kReasonToastDelay);
+        } else if (jr::course::isSuccess(result))
             self->detectionNetwork(kNoCategoryText);
         else
             self->detectionNetwork(jr::course::failureReason(result, kCategoriesFailedText));

@@ -11,7 +11,9 @@
 // The open-class tab: the categories in the left drawer, the classes of the marked
 // one laid into this screen. The categories are asked for once; a failed or empty
 // answer leaves the no-network cover saying what happened, whose tap asks again, as
-// does the network coming back. The tab's bar shows while the tab does.
+// does the network coming back. A reload that fails while categories are held keeps
+// them and their classes in sight and says why in a toast. The tab's bar shows while
+// the tab does.
 class JROpenClassController : public JRTabRootController {
     Q_OBJECT
 public:

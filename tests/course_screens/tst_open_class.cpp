@@ -390,6 +390,61 @@ private Q_SLOTS:
         QVERIFY(!tab->networkView());
     }
 
+    void aFailedReloadKeepsTheCategoriesAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the server failed") << "500" << QString::fromUtf8("服务器出错了（500），请稍后重试");
+        QTest::newRow("no server answers") << "gone" << QString::fromUtf8("网络连接失败，请检查网络后重试");
+        QTest::newRow("refused without words") << "silentRefusal" << QString::fromUtf8("获取公开课分类失败，请稍后重试");
+        QTest::newRow("no network") << "network" << QString::fromUtf8("网络不可用，请检查网络连接后再试");
+    }
+
+    // Categories held: a reload that fails keeps them, the drawer's rows and the classes
+    // shown, with no cover over them, and says why.
+    void aFailedReloadKeepsTheCategoriesAndSaysWhy()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, said);
+        QVERIFY(m_server->clearFaults());
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        JROpenClassMenuController *list = tab->menuController();
+        JROpenClassCategoryController *drawer = tab->leftController();
+        QVERIFY(drawer);
+        drawer->loadViewIfNeeded();
+        drawer->reloadData();
+        QCOMPARE(drawer->rowCount(), 6);
+        const auto back = qScopeGuard([this] {
+            QVERIFY(m_server->clearFaults());
+            AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+            JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        });
+        if (cause == QLatin1String("gone"))
+            AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        else if (cause == QLatin1String("network"))
+            JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+        else
+            QVERIFY(m_server->setFault(QStringLiteral("GetPublicCategoryList"), cause));
+        const int asked = m_server->lastRequest(QStringLiteral("GetPublicCategoryList")).count;
+        clearToasts();
+        tab->loadData();
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{said}, 15000);
+        QCOMPARE(m_server->lastRequest(QStringLiteral("GetPublicCategoryList")).count,
+                 asked + (cause == QLatin1String("500") || cause == QLatin1String("silentRefusal") ? 1 : 0));
+        QVERIFY(!tab->networkView());
+        QCOMPARE(tab->classArray().size(), 6);
+        QCOMPARE(tab->classArray().first()->SubjectName(), QString::fromUtf8("银行从业"));
+        drawer->reloadData();
+        QCOMPARE(drawer->rowCount(), 6);
+        QVERIFY(drawer->isRowMarked(0));
+        QCOMPARE(tab->menuController(), list);
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->listModel()->rowCount(), 10);
+    }
+
     // Back on a category it has loaded, the list goes on after what it holds, and at
     // the last page the server counted it asks for nothing more.
     void loadedRowsStayAndTheEndIsTheEnd()
