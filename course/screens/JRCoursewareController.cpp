@@ -17,6 +17,7 @@
 
 namespace {
 const QString kListFailedText = QString::fromUtf8("获取课件列表失败！");
+constexpr double kReasonToastDelay = 2.5;
 QFont yaHei(int px)
 {
     QFont f(QStringLiteral("MicrosoftYaHei"));
@@ -265,8 +266,18 @@ void JRCoursewareController::load(bool refresh)
             return;
         }
         // A failed load leaves the page, so the next attempt asks for the same one.
-        const QString text = jr::course::displayText(result, kListFailedText);
-        JRHUDManager::totastOnView(self, text);
+        const QString text = jr::course::errorText(result);
+        if (!text.isEmpty()) {
+            JRHUDManager::totastOnView(self, text);
+        } else if (jr::course::isClientFailure(result)) {
+            // No answer came: say why, long enough to be read.
+            const QString reason = jr::course::failureReason(result, QString());
+            JRHUDManager::totastOnView(self, reason.isEmpty() ? kListFailedText
+                                                              : kListFailedText + QLatin1Char('\n') + reason,
+                                       kReasonToastDelay);
+        } else {
+            JRHUDManager::totastOnView(self, kListFailedText);
+        }
         if (!refresh && text == jr::course::kNoMoreDataText)
             self->m_table->setShowsInfiniteScrolling(false);
     });

@@ -194,7 +194,8 @@ private Q_SLOTS:
         JRCoursewareController *screen = lessonsScreen(QStringLiteral("12"), false);
         Stage stage(screen);
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
-        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QString::fromUtf8("获取课件列表失败！")}, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QString::fromUtf8("获取课件列表失败！\n服务器出错了（500），请稍后重试")},
+                                  15000);
         QCOMPARE(screen->currentPage(), 1u);
         QCOMPARE(screen->listModel()->rowCount(), 0);
         QVERIFY(m_server->clearFaults());
@@ -208,17 +209,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("history");
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("serverGone");
+        QTest::addColumn<QString>("fault"); // while the server is there
         QTest::addColumn<QString>("said");
-        const QString failed = QString::fromUtf8("获取课件列表失败！");
-        QTest::newRow("courseware, the server failed") << false << 8 << false << failed;
-        QTest::newRow("learning record, the server failed") << true << 14 << false << failed;
-        QTest::newRow("learning record, no server answers") << true << 14 << true << failed;
+        const QString failed = QString::fromUtf8("获取课件列表失败！\n服务器出错了（500），请稍后重试");
+        const QString gone = QString::fromUtf8("获取课件列表失败！\n网络连接失败，请检查网络后重试");
+        const QString error = TestServer::FaultServerError;
+        QTest::newRow("courseware, the server failed") << false << 8 << false << error << failed;
+        QTest::newRow("learning record, the server failed") << true << 14 << false << error << failed;
+        QTest::newRow("learning record, no server answers") << true << 14 << true << QString() << gone;
+        QTest::newRow("courseware, refused without words")
+            << false << 8 << false << QStringLiteral("silentRefusal") << QString::fromUtf8("获取课件列表失败！");
     }
     void aFailedPullKeepsTheRowsAndTheirPaging()
     {
         QFETCH(bool, history);
         QFETCH(int, rows);
         QFETCH(bool, serverGone);
+        QFETCH(QString, fault);
         QFETCH(QString, said);
         QVERIFY(m_server->clearFaults());
         const QString method = history ? QStringLiteral("GetCourseRecord") : QStringLiteral("GetCourseByClassId");
@@ -249,7 +256,7 @@ private Q_SLOTS:
         if (serverGone)
             m_server->stop();
         else
-            QVERIFY(m_server->setFault(method, TestServer::FaultServerError));
+            QVERIFY(m_server->setFault(method, fault));
         clearToasts();
         list->triggerPullToRefresh();
         QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{said}, 15000);
