@@ -7,6 +7,7 @@
 #include "news/core/PostedComment.h"
 #include "ui/core/JRStringCipher.h"
 
+#include "tests/support/HoldingRelay.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
@@ -95,6 +96,8 @@ bool isClientError(const Result &r)
 constexpr auto kList = "GetInfomationList";
 constexpr auto kFocus = "GetInfoListAboutFocus";
 constexpr auto kComments = "GetInfoCommentList";
+constexpr auto kListPath = "/NewsAndInfosManagement.asmx/GetInfomationList";
+constexpr auto kCommentsPath = "/NewsAndInfosManagement.asmx/GetInfoCommentList";
 constexpr auto kPost = "SubInfoComment";
 
 } // namespace
@@ -333,13 +336,17 @@ private Q_SLOTS:
         pull(m);
         const QStringList firstPage = idsOf(m.InfoList());
 
-        // Page 2 on its way (slow), then the user pulls: page 1 comes back first.
-        QVERIFY(m_server->setFault(kList, TestServer::FaultDelay, 1500));
+        // Page 2 on its way (held at a relay until let go), then the user pulls: page 1
+        // comes back first.
+        jr::test::HoldingRelay relay(m_server->port(), kListPath);
+        QVERIFY(relay.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        const auto restore = qScopeGuard(
+            [this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
         Answer slowPage2;
         m.getInfomationListPage(2, 10, slowPage2.block());
-        QVERIFY(QTest::qWaitFor([&] { return m_server->lastRequest(kList).query.contains("pageIndex=2"); }, 20000));
-        QTest::qWait(200); // let the server pick up the delay before it is lifted
-        QVERIFY(m_server->clearFaults());
+        QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 1, 20000);
+        relay.setHeldPrefix(QByteArray());
 
         // A second scroll while page 2 is on its way sends nothing.
         Answer doubled;
@@ -353,22 +360,24 @@ private Q_SLOTS:
         QVERIFY(isSuccess(reload.result));
         QCOMPARE(slowPage2.calls, 0);
 
+        QVERIFY(relay.releaseOldest());
         QVERIFY(slowPage2.wait());
         QVERIFY(isIgnored(slowPage2.result));
         QCOMPARE(idsOf(m.InfoList()), firstPage);
         QCOMPARE(JRConsultingFileManger::initDataFromFile().size(), 10);
 
         // Two pulls at once: only the later one lands.
-        QVERIFY(m_server->setFault(kList, TestServer::FaultDelay, 1000));
+        relay.setHeldPrefix(kListPath);
         Answer slowPull;
         m.getInfomationListPage(1, 10, slowPull.block());
-        QVERIFY(QTest::qWaitFor([&] { return m_server->lastRequest(kList).query.contains("pageIndex=1"); }, 20000));
-        QTest::qWait(200); // let the server pick up the delay before it is lifted
-        QVERIFY(m_server->clearFaults());
+        QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 1, 20000);
+        relay.setHeldPrefix(QByteArray());
         Answer fastPull;
         m.getInfomationListPage(1, 10, fastPull.block());
         QVERIFY(fastPull.wait());
         QVERIFY(isSuccess(fastPull.result));
+        QCOMPARE(slowPull.calls, 0);
+        QVERIFY(relay.releaseOldest());
         QVERIFY(slowPull.wait());
         QVERIFY(isIgnored(slowPull.result));
         QCOMPARE(idsOf(m.InfoList()), firstPage);
@@ -629,12 +638,16 @@ private Q_SLOTS:
         QVERIFY(p1.wait());
         const QStringList firstPage = idsOf(m.InfoList());
 
-        QVERIFY(m_server->setFault(kComments, TestServer::FaultDelay, 1200));
+        // Page 2 waits at a relay until let go, after the pull has landed.
+        jr::test::HoldingRelay relay(m_server->port(), kCommentsPath);
+        QVERIFY(relay.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        const auto restore = qScopeGuard(
+            [this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
         Answer slow;
         m.getInfoCommentListOfInfoId(infoId, 2, 10, slow.block());
-        QVERIFY(QTest::qWaitFor([&] { return m_server->lastRequest(kComments).query.contains("pageIndex=2"); }, 20000));
-        QTest::qWait(200); // let the server pick up the delay before it is lifted
-        QVERIFY(m_server->clearFaults());
+        QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 1, 20000);
+        relay.setHeldPrefix(QByteArray());
         Answer doubled;
         m.getInfoCommentListOfInfoId(infoId, 2, 10, doubled.block());
         QVERIFY(isIgnored(doubled.result));
@@ -642,6 +655,8 @@ private Q_SLOTS:
         m.getInfoCommentListOfInfoId(infoId, 1, 10, reload.block());
         QVERIFY(reload.wait());
         QVERIFY(isSuccess(reload.result));
+        QCOMPARE(slow.calls, 0);
+        QVERIFY(relay.releaseOldest());
         QVERIFY(slow.wait());
         QVERIFY(isIgnored(slow.result));
         QCOMPARE(idsOf(m.InfoList()), firstPage);
