@@ -174,15 +174,22 @@ void showErrorHUD(jr::ViewController *screen, const QString &text)
     JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(hudView(screen), text, [] {});
 }
 
-void showTextHUD(const HUDHandle &hud, const QString &text, HUDBlock block)
+void showTextHUD(const HUDHandle &hud, const QString &text, HUDBlock block, ResultStep step)
 {
-    JRHUDManager::sharedInstance()->progressHUDDismissWithText(hud, text, std::move(block), 1.0);
+    if (step == ResultStep::Stays)
+        JRHUDManager::sharedInstance()->progressHUDNotice(hud, 1.0, nullptr, 4, text, QString(), std::move(block));
+    else
+        JRHUDManager::sharedInstance()->progressHUDDismissWithText(hud, text, std::move(block), 1.0);
 }
 
-void showResultHUD(const HUDHandle &hud, bool success, const QString &text, HUDBlock block)
+void showResultHUD(const HUDHandle &hud, bool success, const QString &text, HUDBlock block, ResultStep step)
 {
-    JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, 1.0, resultImageView(success), 3, text, QString(),
-                                                       std::move(block));
+    if (step == ResultStep::Stays)
+        JRHUDManager::sharedInstance()->progressHUDNotice(hud, 1.0, resultImageView(success), 3, text, QString(),
+                                                          std::move(block));
+    else
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, 1.0, resultImageView(success), 3, text,
+                                                           QString(), std::move(block));
 }
 
 bool requestFailed(const jr::WebServiceResult &r) { return !r.ok() || r.reply().result() == QLatin1String("0"); }
@@ -355,9 +362,9 @@ void sendProfileChange(const HUDHandle &hud, jr::ViewController *screen, const Q
 
 void showCodeMaybeSent(const HUDHandle &hud, HUDBlock sent)
 {
-    JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, JRHUDManager::kReasonDelay, nullptr, 4,
-                                                       QString::fromUtf8("验证码可能已发送"),
-                                                       QString::fromUtf8("连接中断，收到后请输入验证码"), std::move(sent));
+    JRHUDManager::sharedInstance()->progressHUDNotice(hud, JRHUDManager::kReasonDelay, nullptr, 4,
+                                                      QString::fromUtf8("验证码可能已发送"),
+                                                      QString::fromUtf8("连接中断，收到后请输入验证码"), std::move(sent));
 }
 
 void storeLogin(const QString &password, const QJsonObject &record, std::function<void()> done)

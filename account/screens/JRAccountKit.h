@@ -60,8 +60,13 @@ using HUDBlock = std::function<void()>;
 using HUDHandle = JRHUDManager::Handle;
 HUDHandle showProgressHUD(jr::ViewController *screen, const QString &text);
 void showErrorHUD(jr::ViewController *screen, const QString &text);
-void showTextHUD(const HUDHandle &hud, const QString &text, HUDBlock block = [] {});
-void showResultHUD(const HUDHandle &hud, bool success, const QString &text, HUDBlock block = [] {});
+// A result whose next step may leave the screen holds the way back until that step has
+// run; one whose step stays (a code sent, or refused) only tells, and the user may leave.
+enum class ResultStep { MayLeave, Stays };
+void showTextHUD(const HUDHandle &hud, const QString &text, HUDBlock block = [] {},
+                 ResultStep step = ResultStep::MayLeave);
+void showResultHUD(const HUDHandle &hud, bool success, const QString &text, HUDBlock block = [] {},
+                   ResultStep step = ResultStep::MayLeave);
 
 // No answer, or an answer with result "0".
 bool requestFailed(const jr::WebServiceResult &r);
@@ -129,7 +134,7 @@ void sendProfileChange(const HUDHandle &hud, jr::ViewController *screen, const Q
 
 // A request for a code whose answer was lost: the code may have been sent. Said so in
 // place of the HUD ("验证码可能已发送"), and `sent` runs as after a code sent, so the
-// code can be typed and the countdown runs.
+// code can be typed and the countdown runs. The user may leave meanwhile.
 void showCodeMaybeSent(const HUDHandle &hud, HUDBlock sent = [] {});
 
 // Logs the user in with the record the server sent: the password and the record are

@@ -143,7 +143,7 @@ void JRCaptchaEntryScreen::requestValueCode(const QString &progressText, const Q
             return;
         }
         self->m_resendBtn->setEnabled(false);
-        showTextHUD(hud, QString::fromUtf8("获取验证成功"));
+        showTextHUD(hud, QString::fromUtf8("获取验证成功"), [] {}, ResultStep::Stays);
     });
 }
 
@@ -203,7 +203,7 @@ void JRCaptchaViewController::getCode()
             return;
         }
         self->startTimer();
-        showTextHUD(hud, QString::fromUtf8("获取验证成功"));
+        showTextHUD(hud, QString::fromUtf8("获取验证成功"), [] {}, ResultStep::Stays);
     });
 }
 
@@ -264,11 +264,11 @@ void JRFCaptchaController::getCode()
         }
         if (requestFailed(r)) {
             self->m_resendBtn->setEnabled(true);
-            showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")));
+            showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")), [] {}, ResultStep::Stays);
             return;
         }
         self->startTimer();
-        showTextHUD(hud, QString::fromUtf8("获取验证成功"));
+        showTextHUD(hud, QString::fromUtf8("获取验证成功"), [] {}, ResultStep::Stays);
     });
 }
 
@@ -337,7 +337,7 @@ void JREmailCaptchaController::getCode()
     // On a failure the label keeps the last second it showed.
     requestValueCode(QString::fromUtf8("获取邮箱验证码"), m_emailStr, &AFWebServiceClient::mailSendWithEmail,
                      [](const HUDHandle &hud, const jr::WebServiceResult &) {
-                         showTextHUD(hud, QString::fromUtf8("获取验证码失败"));
+                         showTextHUD(hud, QString::fromUtf8("获取验证码失败"), [] {}, ResultStep::Stays);
                      });
 }
 

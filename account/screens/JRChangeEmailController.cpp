@@ -30,7 +30,7 @@ void JRChangeEmailController::getCodeWithEmail()
                 &PXStringValidate::validateEmail, QString::fromUtf8("获取邮箱验证码"),
                 &AFWebServiceClient::mailSendWithEmail,
                 [](const HUDHandle &hud, const jr::WebServiceResult &) {
-                    showTextHUD(hud, QString::fromUtf8("获取验证码失败"));
+                    showTextHUD(hud, QString::fromUtf8("获取验证码失败"), [] {}, ResultStep::Stays);
                 });
 }
 

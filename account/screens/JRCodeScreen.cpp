@@ -81,24 +81,26 @@ void JRCodeScreen::requestCode(bool isCurrent, const QString &currentText, Valid
     machine()->beginRequest();
     QPointer<JRCodeScreen> self(this);
     (AFWebServiceClient::sharedClient()->*send)(value, [self, hud, onFailure](const jr::WebServiceResult &r) {
-        if (!self)
-            return;
-        self->machine()->endRequest();
+        // Told also when the user has left the step meanwhile: a code may be on its way.
+        QPointer<JRCodeButtonMachine> machine = self ? self->machine() : nullptr;
+        if (machine)
+            machine->endRequest();
+        const auto countdown = [machine] {
+            if (machine)
+                machine->startCountdown();
+        };
         if (r.outcomeUnknown()) {
-            showCodeMaybeSent(hud, [self] {
-                if (self)
-                    self->machine()->startCountdown();
-            });
+            showCodeMaybeSent(hud, countdown);
             return;
         }
         if (requestFailed(r)) {
-            onFailure(hud, r);
+            if (self)
+                onFailure(hud, r);
+            else
+                showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")), [] {}, ResultStep::Stays);
             return;
         }
-        showTextHUD(hud, QString::fromUtf8("获取验证成功"), [self] {
-            if (self)
-                self->machine()->startCountdown();
-        });
+        showTextHUD(hud, QString::fromUtf8("获取验证成功"), countdown, ResultStep::Stays);
     });
 }
 

@@ -40,26 +40,24 @@ void JRForgotPasswordController::getCodeWithUserName()
     }
     machine()->beginRequest();
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在获取验证码"));
-    QPointer<JRForgotPasswordController> self(this);
-    AFWebServiceClient::sharedClient()->smsSendWithMobile(phone, [self, hud](const jr::WebServiceResult &r) {
-        if (!self)
-            return;
-        self->machine()->endRequest();
+    QPointer<JRCodeButtonMachine> machine = this->machine();
+    AFWebServiceClient::sharedClient()->smsSendWithMobile(phone, [machine, hud](const jr::WebServiceResult &r) {
+        // Told also when the user has left the step meanwhile: a code may be on its way.
+        if (machine)
+            machine->endRequest();
+        const auto countdown = [machine] {
+            if (machine)
+                machine->startCountdown();
+        };
         if (r.outcomeUnknown()) {
-            showCodeMaybeSent(hud, [self] {
-                if (self)
-                    self->machine()->startCountdown();
-            });
+            showCodeMaybeSent(hud, countdown);
             return;
         }
         if (requestFailed(r)) {
-            showResultHUD(hud, false, r.displayMessage(QString::fromUtf8("获取验证码失败")));
+            showResultHUD(hud, false, r.displayMessage(QString::fromUtf8("获取验证码失败")), [] {}, ResultStep::Stays);
             return;
         }
-        showResultHUD(hud, true, QString::fromUtf8("获取成功"), [self] {
-            if (self)
-                self->machine()->startCountdown();
-        });
+        showResultHUD(hud, true, QString::fromUtf8("获取成功"), countdown, ResultStep::Stays);
     });
 }
 

@@ -125,23 +125,25 @@ void JRRegistrViewController::getRegistrCaptchaCode()
 {
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("获取验证码"));
     m_machine->beginRequest();
-    QPointer<JRRegistrViewController> self(this);
+    QPointer<JRCodeButtonMachine> machine = m_machine;
     AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(
-        m_phoneFieldView->textField()->text(), [self, hud](const jr::WebServiceResult &r) {
-            if (!self)
-                return;
-            self->m_machine->endRequest();
+        m_phoneFieldView->textField()->text(), [machine, hud](const jr::WebServiceResult &r) {
+            // Told also when the user has left the step meanwhile: a code may be on its way.
+            if (machine)
+                machine->endRequest();
             if (r.outcomeUnknown()) {
-                self->m_machine->startCountdown();
+                if (machine)
+                    machine->startCountdown();
                 showCodeMaybeSent(hud);
                 return;
             }
             if (requestFailed(r)) {
-                showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")));
+                showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")), [] {}, ResultStep::Stays);
                 return;
             }
-            self->m_machine->startCountdown();
-            showTextHUD(hud, QString::fromUtf8("获取验证成功"));
+            if (machine)
+                machine->startCountdown();
+            showTextHUD(hud, QString::fromUtf8("获取验证成功"), [] {}, ResultStep::Stays);
         });
 }
 

@@ -8,10 +8,13 @@
 #include "account/screens/JRRegistrViewController.h"
 #include "tests/account_screens/ScreenFixture.h"
 
+#include "platform/widgets/ViewTag.h"
+
 #include <QAccessible>
 #include <QRandomGenerator>
 
 using jr::test::ScreenFixture;
+using jr::test::TestServer;
 
 class TestAccountFlows : public QObject {
     Q_OBJECT
@@ -31,6 +34,16 @@ class TestAccountFlows : public QObject {
         QWidget *w = QApplication::focusWidget();
         QAccessibleInterface *iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
         return iface ? iface->text(QAccessible::Name) : QString();
+    }
+
+    static QStringList toasts()
+    {
+        QStringList texts;
+        if (QWidget *window = jr::Window::keyWindow())
+            for (QObject *child : window->children())
+                if (auto *hud = qobject_cast<jr::ProgressHUD *>(child); hud && jr::viewTag(hud) == JRHUDManager::kToastTag)
+                    texts << hud->detailsLabelText();
+        return texts;
     }
 
     bool settled() const
@@ -55,7 +68,7 @@ class TestAccountFlows : public QObject {
         QTRY_VERIFY(qobject_cast<JRRegistrInfoViewController *>(f.nav->topViewController()));
         auto *step2 = qobject_cast<JRRegistrInfoViewController *>(f.nav->topViewController());
         QVERIFY(settled());
-        // "获取验证成功" and the step after it are over: until then the way back waits.
+        // Nothing of the code request holds the way back.
         QTRY_VERIFY_WITH_TIMEOUT(!f.nav->isBackHeld(), 5000);
         const QString name = QStringLiteral("flow%1").arg(QRandomGenerator::global()->bounded(1000000));
         f.type(step2->userNameFieldView(), name);
@@ -186,6 +199,98 @@ private Q_SLOTS:
         }
         if (!keysOn.isEmpty())
             QTRY_COMPARE(keysName(), keysOn);
+    }
+
+    // The code step of a registration or a recovery is left the moment the user asks,
+    // whatever its code request has come to: under the request's HUD (the request goes
+    // on and its outcome is told where the user is), or while the code's result shows.
+    void codeStepIsLeftAtOnce_data()
+    {
+        QTest::addColumn<QString>("flow");  // 注册, 忘记密码
+        QTest::addColumn<QString>("phone"); // empty: a number not yet registered
+        QTest::addColumn<QString>("fault"); // on the code request
+        QTest::addColumn<QString>("shown"); // the HUD up as the user leaves
+        QTest::addColumn<QString>("way");   // Escape, Alt+Left, 返回 (the bar's, by the mouse)
+        QTest::addColumn<QString>("told");  // a toast after leaving (empty: none looked for)
+        const QString registration = QString::fromUtf8("注册"), recovery = QString::fromUtf8("忘记密码");
+        const QString sent = QString::fromUtf8("获取验证成功");
+        QTest::newRow("registration, code sent, Escape") << registration << "" << "" << sent << "Escape" << "";
+        QTest::newRow("registration, code sent, Alt+Left") << registration << "" << "" << sent << "Alt+Left" << "";
+        QTest::newRow("registration, code sent, 返回") << registration << "" << "" << sent << "返回" << "";
+        QTest::newRow("registration, reply lost, Escape")
+            << registration << "" << TestServer::FaultHangUp << QString::fromUtf8("验证码可能已发送") << "Escape" << "";
+        QTest::newRow("registration, server failed, 返回")
+            << registration << "" << TestServer::FaultServerError << QString::fromUtf8("获取验证码失败")
+            << "返回" << "";
+        QTest::newRow("registration, under its HUD, Escape")
+            << registration << "" << TestServer::FaultDelay << QString::fromUtf8("获取验证码") << "Escape" << sent;
+        QTest::newRow("recovery, code sent, Escape")
+            << recovery << "13800138000" << "" << QString::fromUtf8("获取成功") << "Escape" << "";
+        QTest::newRow("recovery, unknown number, 返回")
+            << recovery << "13999999999" << "" << QString::fromUtf8("该手机号未注册") << "返回" << "";
+    }
+
+    void codeStepIsLeftAtOnce()
+    {
+        QFETCH(QString, flow);
+        QFETCH(QString, phone);
+        QFETCH(QString, fault);
+        QFETCH(QString, shown);
+        QFETCH(QString, way);
+        QFETCH(QString, told);
+        auto *login = new JRLoginController;
+        f.push(login);
+        const bool registration = flow == QString::fromUtf8("注册");
+        f.tap(registration ? login->registrButton() : login->forgetButton());
+        QTRY_VERIFY(f.nav->topViewController() != login);
+        QVERIFY(settled());
+        QPointer<jr::ViewController> step = f.nav->topViewController();
+        JRFormTextField *field = nullptr;
+        QAbstractButton *ask = nullptr;
+        if (auto *s = qobject_cast<JRRegistrViewController *>(step.data())) {
+            field = s->phoneFieldView();
+            ask = s->captchaBtn();
+        } else if (auto *s = qobject_cast<JRForgotPasswordController *>(step.data())) {
+            field = s->userNameTextField();
+            ask = s->captchaBtn();
+        }
+        QVERIFY(field && ask);
+        if (phone.isEmpty())
+            phone = QStringLiteral("137%1").arg(QRandomGenerator::global()->bounded(10000000, 99999999));
+        const QString method = registration ? QStringLiteral("RegisterUserSmsCodeSend") : QStringLiteral("SMSSendByMobile");
+        if (!fault.isEmpty())
+            QVERIFY(f.server->setFault(method, fault, fault == QLatin1String(TestServer::FaultDelay) ? 1500 : 0));
+        const int asked = f.server->lastRequest(method).count;
+        f.type(field, phone);
+        f.tap(ask);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), shown, 10000);
+        QCOMPARE(f.nav->topViewController(), step.data());
+
+        if (way == QLatin1String("返回")) {
+            QWidget *back = f.nav->backControl();
+            QVERIFY(back && back->isVisible());
+            QTest::mouseClick(back, Qt::LeftButton);
+        } else {
+            QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : f.window;
+            if (way == QLatin1String("Alt+Left"))
+                QTest::keyClick(keys, Qt::Key_Left, Qt::AltModifier);
+            else
+                QTest::keyClick(keys, Qt::Key_Escape);
+        }
+        // At once: not once the result has gone, and not a press swallowed meanwhile.
+        QCOMPARE(f.nav->topViewController(), login);
+        QVERIFY(settled());
+        QTRY_VERIFY(step.isNull());
+        // What the step showed went with it, and the keys are in the screen shown.
+        QTRY_VERIFY(!JRHUDManager::sharedInstance()->progressHUD()
+                    || !JRHUDManager::sharedInstance()->progressHUD()->isVisible());
+        QTRY_VERIFY(QApplication::focusWidget() && login->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(!keysName().isEmpty());
+
+        // The request went on all the same, and what came of it is told.
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->lastRequest(method).count > asked, 10000);
+        if (!told.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(told), 10000);
     }
 };
 

@@ -258,8 +258,21 @@ void JRHUDManager::showHUDOnViewErrorTitle(QWidget *view, const QString &errorTi
 void JRHUDManager::progressHUDDismiss(const Handle &handle, bool animated, double afterDelay, QWidget *customView,
                                       int mode, const QString &title, const QString &detailTitle, HUDBlock block)
 {
+    endWithResult(handle, animated, afterDelay, customView, mode, title, detailTitle, std::move(block), true);
+}
+
+void JRHUDManager::progressHUDNotice(const Handle &handle, double afterDelay, QWidget *customView, int mode,
+                                     const QString &title, const QString &detailTitle, HUDBlock block)
+{
+    endWithResult(handle, true, afterDelay, customView, mode, title, detailTitle, std::move(block), false);
+}
+
+void JRHUDManager::endWithResult(const Handle &handle, bool animated, double afterDelay, QWidget *customView,
+                                 int mode, const QString &title, const QString &detailTitle, HUDBlock block,
+                                 bool holdsBack)
+{
     QPointer<QWidget> cv(customView);
-    JR_ON_MAIN_THREAD(progressHUDDismiss(handle, animated, afterDelay, cv, mode, title, detailTitle, block))
+    JR_ON_MAIN_THREAD(endWithResult(handle, animated, afterDelay, cv, mode, title, detailTitle, block, holdsBack))
     const auto &state = handle.m_state;
     if (!state || !state->made) {
         dropOrphan(customView);
@@ -287,6 +300,15 @@ void JRHUDManager::progressHUDDismiss(const Handle &handle, bool animated, doubl
     hud->setLabelText(title);
     hud->setDetailsLabelText(detailTitle);
     hud->hide(animated, afterDelay);
+    if (!holdsBack) {
+        // It holds nothing: the screen (and its way back) is the user's again.
+        hud->setUserInteractionEnabled(false);
+        QTimer::singleShot(toMs(kResultDelay), this, [block = std::move(block)] {
+            if (block)
+                block();
+        });
+        return;
+    }
     // The block follows the reply by 1.5 s whatever the display time. The result may
     // have faded by then; the way back stays held until the block has run, as it
     // often leaves the screen itself.

@@ -76,6 +76,11 @@ public:
     // its HUD. A handle that never had a HUD does nothing, and block never runs.
     void progressHUDDismiss(const Handle &hud, bool animated, double afterDelay, QWidget *customView, int mode,
                             const QString &title, const QString &detailTitle, HUDBlock block);
+    // The same for a result whose block stays on its screen (a code sent, or not): it
+    // only tells. Neither the way back nor the screen under it wait for it, and it goes
+    // with its screen when that is left; block runs all the same.
+    void progressHUDNotice(const Handle &hud, double afterDelay, QWidget *customView, int mode, const QString &title,
+                           const QString &detailTitle, HUDBlock block);
     // Hides the handle's HUD, animated, if it is still up; any other HUD stays.
     void progressHUDDismiss(const Handle &hud);
     // The request's outcome in words alone (mode 4) in place of its HUD, hidden after
@@ -112,6 +117,8 @@ private:
     void raiseWaitingHUD(const Handle &handle, QWidget *view, QWidget *customView, int mode, const QString &title,
                          const QString &detailTitle);
     void scheduleResultStep(jr::ProgressHUD *hud, double delaySeconds, HUDBlock block);
+    void endWithResult(const Handle &hud, bool animated, double afterDelay, QWidget *customView, int mode,
+                       const QString &title, const QString &detailTitle, HUDBlock block, bool holdsBack);
     void showOnNextTurn(jr::ProgressHUD *hud);
     void watchWindow(QWidget *window);
     bool eventFilter(QObject *watched, QEvent *event) override;
