@@ -1,5 +1,7 @@
 #include "platform/widgets/RefreshableListView.h"
 
+#include <QKeySequence>
+
 #include "platform/widgets/ImageLoader.h"
 
 #include <QAbstractScrollArea>
@@ -7,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -963,7 +966,15 @@ bool RefreshableListView::event(QEvent *event)
     // The keys going on past the last row ask for more as the wheel does: rows that do not
     // fill the list give the keys no scroll that would reach the bottom.
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *press = static_cast<QKeyEvent *>(event);
+        // What the wheel's pull past the top does, for the keys: F5 (or Ctrl+R).
+        if (m_showsPull
+            && (press->matches(QKeySequence::Refresh) || press->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_R))) {
+            triggerPullToRefresh();
+            event->accept();
+            return true;
+        }
+        const int key = press->key();
         const bool handled = QListView::event(event);
         if ((key == Qt::Key_Down || key == Qt::Key_End || key == Qt::Key_PageDown) && model() && m_showsInfinite
             && m_infiniteState == Stopped && m_pullState != Loading) {

@@ -517,14 +517,8 @@ private Q_SLOTS:
         };
         const QStringList shown = shownIds();
 
-        const auto back = qScopeGuard([this] {
-            if (!m_server->isRunning())
-                m_server->restartOnSamePort();
-        });
-        if (serverGone)
-            m_server->stop();
-        else
-            QVERIFY(m_server->setFault(QStringLiteral("GetPublicCourseList"), TestServer::FaultServerError));
+        const auto outage = m_server->outage(QStringLiteral("GetPublicCourseList"), serverGone);
+        QVERIFY(outage.taken());
         clearToasts();
         rows->triggerPullToRefresh();
         QTRY_COMPARE_WITH_TIMEOUT(rows->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);

@@ -526,14 +526,8 @@ private Q_SLOTS:
         }
         const ConsultingItemPtr last = tab->listModel()->itemAtRow(tab->listModel()->rowOfArticle(29));
 
-        const auto back = qScopeGuard([this] {
-            if (!m_server->isRunning())
-                m_server->restartOnSamePort();
-        });
-        if (serverGone)
-            m_server->stop();
-        else
-            QVERIFY(m_server->setFault(QStringLiteral("GetInfoListAboutFocus"), TestServer::FaultServerError));
+        const auto outage = m_server->outage(QStringLiteral("GetInfoListAboutFocus"), serverGone);
+        QVERIFY(outage.taken());
         clearToasts();
         tab->tableView()->triggerPullToRefresh();
         QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QString::fromUtf8("获取资讯列表失败！")}, 15000);

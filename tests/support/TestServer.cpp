@@ -158,6 +158,14 @@ bool TestServer::restartOnSamePort()
     return port != 0 && start(port) && m_port == port;
 }
 
+TestServer::Outage TestServer::outage(const QString &method, bool gone, const QString &kind)
+{
+    if (!gone)
+        return Outage(this, setFault(method, kind));
+    stop();
+    return Outage(this, !isRunning());
+}
+
 bool TestServer::isRunning() const
 {
     return m_process && m_process->state() == QProcess::Running && m_port != 0;

@@ -516,14 +516,8 @@ void TstVideoScreens::aFailedPullKeepsTheCommentsAndTheirPaging()
     QCOMPARE(list->tableView()->model()->rowCount(), 11);
     QCOMPARE(screen->currentPage(), 3u);
 
-    const auto back = qScopeGuard([this] {
-        if (!m_server->isRunning())
-            m_server->restartOnSamePort();
-    });
-    if (serverGone)
-        m_server->stop();
-    else
-        m_server->setFault(QStringLiteral("GetInfoCourseCommentList"), QString::fromLatin1(jr::test::TestServer::FaultServerError));
+    const auto outage = m_server->outage(QStringLiteral("GetInfoCourseCommentList"), serverGone);
+    QVERIFY(outage.taken());
     newstest::clearToasts();
     screen->triggerPullToRefresh();
     QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 3, 15000);
