@@ -249,14 +249,8 @@ private Q_SLOTS:
         const QStringList shown = shownIds();
         QCOMPARE(shown.size(), rows);
 
-        const auto back = qScopeGuard([this] {
-            if (!m_server->isRunning())
-                m_server->restartOnSamePort();
-        });
-        if (serverGone)
-            m_server->stop();
-        else
-            QVERIFY(m_server->setFault(method, fault));
+        const auto outage = m_server->outage(method, serverGone, fault);
+        QVERIFY(outage.taken());
         clearToasts();
         list->triggerPullToRefresh();
         QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{said}, 15000);
