@@ -764,8 +764,8 @@ private Q_SLOTS:
         QVERIFY(!JRHUDManager::sharedInstance()->progressHUD() || !JRHUDManager::sharedInstance()->progressHUD()->isShowing());
     }
 
-    // A result's step comes 1.5 s after the reply while the result fades after 1.0 s:
-    // the way back waits for the step too, or it would find its screen gone.
+    // A result's step comes 1.5 s after the reply, whatever time the result was asked
+    // to show: the way back waits for the step too, or it would find its screen gone.
     void backWaitsForTheStepAfterTheResult()
     {
         auto *below = new jr::ViewController;
@@ -783,7 +783,6 @@ private Q_SLOTS:
             if (topGuard && nav)
                 nav->popViewControllerAnimated(false);
         });
-        QTRY_VERIFY(!blockingHUD(f.window));
         QVERIFY(!*stepRan);
         QTest::keyClick(keyTarget(), Qt::Key_Escape);
         QCOMPARE(f.nav->topViewController(), top);
