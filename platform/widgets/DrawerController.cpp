@@ -415,12 +415,19 @@ void DrawerController::stopAnimation()
         done(false);
 }
 
+bool DrawerController::closeByBackWay()
+{
+    if (m_openSide == SideNone)
+        return false;
+    if (holdsKeys(drawerViewController(m_openSide)))
+        returnFocus();
+    closeDrawerAnimated(true);
+    return true;
+}
+
 void DrawerController::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_openSide != SideNone) {
-        if (holdsKeys(drawerViewController(m_openSide)))
-            returnFocus();
-        closeDrawerAnimated(true);
+    if (event->key() == Qt::Key_Escape && closeByBackWay()) {
         event->accept();
         return;
     }

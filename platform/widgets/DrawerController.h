@@ -88,6 +88,9 @@ public:
     void openDrawerSide(int side, bool animated, std::function<void(bool finished)> done = {});
     void closeDrawerAnimated(bool animated, std::function<void(bool finished)> done = {});
     int openSide() const { return m_openSide; }
+    // What Escape and the other ways back do on an open drawer: the keys go back where
+    // they were, and it closes. False when none is open.
+    bool closeByBackWay();
     bool isAnimating() const;
 
     // A pan handed over from a screen (e.g. a paged view at its first page):

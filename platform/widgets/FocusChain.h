@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QWidget;
 
 namespace jr {
@@ -46,10 +48,17 @@ void watchPresses();
 // list or a page), else what has the keys now outside `taker`. Else nullptr.
 QWidget *openerOf(const QWidget *taker);
 
-// A popup laid over a screen (a tip, a small menu): the back ways (Escape, Alt+Left,
-// the mouse's back button) close it before they leave the screen.
-void setClosesOnBack(QWidget *popup);
-// Closes the newest shown popup so marked inside `screen`; false when none shows.
-bool closePopupIn(const QWidget *screen);
+// A popup laid over a screen (a tip, a small menu): open while shown. The back ways
+// (Escape, Alt+Left, the mouse's back button, with the pointer on it or anywhere else)
+// close it before they leave the screen; so does a press of another button outside it,
+// but on `opener`, which opens and closes it itself.
+void setClosesOnBack(QWidget *popup, QWidget *opener = nullptr);
+// A panel that stays laid when closed (one that slides away): open while isOpen()
+// says so; the back ways close it by close().
+void setClosesOnBack(QWidget *panel, std::function<bool()> isOpen, std::function<void()> close);
+// The newest open popup or panel so marked inside `scope`, or nullptr.
+QWidget *openPopupIn(const QWidget *scope);
+// Closes the newest open popup or panel so marked inside `scope`; false when none is open.
+bool closePopupIn(const QWidget *scope);
 
 } // namespace jr

@@ -71,9 +71,21 @@ class TstAccessibilityKeys : public QObject {
     QString keysSaid() const { return keys() ? jr::test::describe(keys()) : QStringLiteral("nothing"); }
 
     // Keys as the system sends them: to the active window, which hands them to its focus.
+    // "BackOn" and "BackBeside": the mouse's back button with the pointer on the control
+    // that has the keys (in the popup or sheet), or beside it, near the top left of the
+    // active window (on the page under a popup, on the dimmed screen around a sheet).
     void press(const QString &sequence)
     {
         for (const QString &token : sequence.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (token == QLatin1String("BackOn") || token == QLatin1String("BackBeside")) {
+                QWidget *on = keys();
+                QWidget *window = token == QLatin1String("BackOn")
+                                      ? on->window()
+                                      : (QApplication::activeWindow() ? QApplication::activeWindow() : m_delegate->window());
+                const QPoint at = token == QLatin1String("BackOn") ? on->mapTo(window, on->rect().center()) : QPoint(12, 120);
+                QTest::mouseClick(window->windowHandle(), Qt::BackButton, {}, at);
+                continue;
+            }
             const QKeyCombination k = QKeySequence::fromString(token)[0];
             QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : m_delegate->window();
             QTest::keyClick(window->windowHandle(), k.key(), k.keyboardModifiers());
@@ -167,6 +179,19 @@ private Q_SLOTS:
         row("text size popup, Escape", "article", "字体大小", "Return", "缩小字体", "Esc", "字体大小");
         row("text size popup by mouse, Escape", "article", "字体大小", "click", "缩小字体", "Esc", "字体大小");
         row("text size popup, Alt+Left", "article", "字体大小", "Return", "缩小字体", "Alt+Left", "字体大小");
+        // Every way back closes the innermost popup or sheet first, by the mouse as by the keys.
+        row("text size popup, back button on it", "article", "字体大小", "Return", "缩小字体", "BackOn", "字体大小");
+        row("text size popup, back button beside it", "article", "字体大小", "click", "缩小字体", "BackBeside", "字体大小");
+        row("share sheet, Alt+Left", "article", "分享", "Return", "复制链接", "Alt+Left", "分享");
+        row("share sheet, back button on it", "article", "分享", "Return", "复制链接", "BackOn", "分享");
+        row("share sheet, back button beside it", "article", "分享", "click", "复制链接", "BackBeside", "分享");
+        row("avatar sheet, Alt+Left", "center", "用户头像", "Return", "从相册选取", "Alt+Left", "用户头像");
+        row("avatar sheet, back button beside it", "center", "用户头像", "Return", "从相册选取", "BackBeside", "用户头像");
+        row("logout alert, Alt+Left", "center", "退出登录", "Return", "取消", "Alt+Left", "退出登录");
+        row("logout alert, back button on it", "center", "退出登录", "Return", "取消", "BackOn", "退出登录");
+        row("drawer, Alt+Left", "drawer", "我的", "", "", "Alt+Left", "我的");
+        row("drawer, back button on it", "drawer", "我的", "", "", "BackOn", "我的");
+        row("drawer, back button beside it", "drawer", "我的", "", "", "BackBeside", "我的");
         row("Ctrl+2 from the tab bar", "tabs", "资讯", "Ctrl+2", "", "", "公开课列表");
         row("Ctrl+3 from the tab bar", "tabs", "资讯", "Ctrl+3", "", "", "银行业法律法规与综合能力");
         row("Ctrl+5 from the tab bar", "tabs", "资讯", "Ctrl+5", "", "", "试卷列表");
@@ -226,7 +251,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_delegate->drawerController()->openSide(), int(jr::DrawerController::SideNone));
         if (screen == QLatin1String("article"))
             QTRY_VERIFY(!m_delegate->window()->findChild<QWidget *>(QStringLiteral("fontTip")));
-        if (screen == QLatin1String("tabs") || screen == QLatin1String("drawer")) {
+        if (open.startsWith(QLatin1String("Ctrl+"))) {
             const int tab = open.back().digitValue() - 1;
             QCOMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
             QVERIFY(m_delegate->tabBarController()->selectedViewController()->isAncestorOf(keys()));
