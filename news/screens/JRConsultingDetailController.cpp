@@ -451,7 +451,8 @@ void JRConsultingDetailController::setupWebView()
         view->show();
     }
     m_loadedHtml = html;
-    engine->setHtml(m_webView, JRArticlePage::documentFor(html), QUrl());
+    engine->setHtml(m_webView, JRArticlePage::documentFor(html, decodeServerText(m_item ? m_item->Title() : QString())),
+                    QUrl());
     layoutContent();
 }
 

@@ -196,6 +196,9 @@ private Q_SLOTS:
         row("Ctrl+3 from the tab bar", "tabs", "资讯", "Ctrl+3", "", "", "银行业法律法规与综合能力");
         row("Ctrl+5 from the tab bar", "tabs", "资讯", "Ctrl+5", "", "", "试卷列表");
         row("Ctrl+2 with the drawer open", "drawer", "我的", "Ctrl+2", "", "", "公开课列表");
+        // A click on a tab takes the keys from the screen it hides into the one it shows.
+        row("a click on 在线学习 from 公开课", "open classes", "在线学习", "click", "", "", "银行业法律法规与综合能力");
+        row("a click on 我的习题 from 公开课", "open classes", "我的习题", "click", "", "", "试卷列表");
         row("绑定腾讯微博", "binding", "绑定腾讯微博", "Return", "", "", "解绑腾讯微博");
         row("解绑腾讯微博", "bound", "解绑腾讯微博", "Return", "", "", "绑定腾讯微博");
     }
@@ -219,6 +222,16 @@ private Q_SLOTS:
                 QTest::mouseClick(static_cast<QAbstractButton *>(named(QString::fromUtf8("绑定腾讯微博"))), Qt::LeftButton);
                 QVERIFY(bindingShows("解绑腾讯微博"));
             }
+        } else if (screen == QLatin1String("open classes")) {
+            // From the news list, where the keys are back from an article.
+            QWidget *list = nullptr;
+            QTRY_VERIFY((list = named(QString::fromUtf8("资讯列表"))));
+            list->setFocus(Qt::TabFocusReason);
+            QWidget *tab = named(QString::fromUtf8("公开课"));
+            QVERIFY(tab);
+            QTest::mouseClick(tab, Qt::LeftButton);
+            QTRY_VERIFY2(keysName() == QString::fromUtf8("公开课列表") || keysName() == QString::fromUtf8("公开课分类"),
+                         qPrintable(keysSaid()));
         } else if (screen == QLatin1String("drawer")) {
             QWidget *mine = named(QString::fromUtf8("我的"));
             QVERIFY(mine);

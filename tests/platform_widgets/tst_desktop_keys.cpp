@@ -140,6 +140,8 @@ private Q_SLOTS:
     void tabsFromTheKeyboard_data();
     void tabsFromTheKeyboard();
     void tabButtonsAreReachedByTab();
+    void tabClickLeavesNoKeysBehindItsScreen_data();
+    void tabClickLeavesNoKeysBehindItsScreen();
     void backPressesTheScreensOwnButton();
     void returnPressesTheFocusedButton_data();
     void returnPressesTheFocusedButton();
@@ -452,6 +454,33 @@ void TestDesktopKeys::tabButtonsAreReachedByTab()
     QTest::keyClick(t.tabs->tabButton(2), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(t.tabs->selectedIndex(), 1);
     QCOMPARE(t.notSelected, QList<int>{2});
+}
+
+void TestDesktopKeys::tabClickLeavesNoKeysBehindItsScreen_data()
+{
+    QTest::addColumn<QString>("keysOn");
+    QTest::addColumn<QString>("landOn");
+    QTest::newRow("in the screen the click hides") << "screen" << "new tab";
+    QTest::newRow("on the tab bar") << "tab bar" << "where they were";
+}
+
+// A click on a tab leaves the keys where they were while that is still in sight; keys
+// in the screen it hides go to the first control of the tab it shows, never nowhere.
+void TestDesktopKeys::tabClickLeavesNoKeysBehindItsScreen()
+{
+    QFETCH(QString, keysOn);
+    QFETCH(QString, landOn);
+    Tabs t;
+    QVERIFY(t.shown());
+    t.tabs->setSelectedIndex(3);
+    QWidget *before = keysOn == QLatin1String("screen") ? static_cast<QWidget *>(t.roots[3]->edit)
+                                                         : static_cast<QWidget *>(t.tabs->tabButton(3));
+    before->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), before);
+    QTest::mouseClick(t.tabs->tabButton(1), Qt::LeftButton);
+    QCOMPARE(t.tabs->selectedIndex(), 1);
+    QWidget *expected = landOn == QLatin1String("new tab") ? static_cast<QWidget *>(t.roots[1]->edit) : before;
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
 }
 
 // A screen with its own left button (which may ask before leaving) is left the
