@@ -415,11 +415,18 @@ void DrawerController::stopAnimation()
         done(false);
 }
 
+bool DrawerController::showsADrawer() const
+{
+    return m_openSide != SideNone || m_visibleSide != SideNone
+           || (isAnimating() && !qFuzzyIsNull(m_animation->endValue().toReal()));
+}
+
 bool DrawerController::closeByBackWay()
 {
-    if (m_openSide == SideNone)
+    if (!showsADrawer())
         return false;
-    if (holdsKeys(drawerViewController(m_openSide)))
+    // Still on its way in, it has not taken the keys yet: they stay where they are.
+    if (m_openSide != SideNone && holdsKeys(drawerViewController(m_openSide)))
         returnFocus();
     closeDrawerAnimated(true);
     return true;

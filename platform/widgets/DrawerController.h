@@ -88,8 +88,10 @@ public:
     void openDrawerSide(int side, bool animated, std::function<void(bool finished)> done = {});
     void closeDrawerAnimated(bool animated, std::function<void(bool finished)> done = {});
     int openSide() const { return m_openSide; }
-    // What Escape and the other ways back do on an open drawer: the keys go back where
-    // they were, and it closes. False when none is open.
+    // A drawer is open, or in sight on its way in or out.
+    bool showsADrawer() const;
+    // What Escape and the other ways back do on a drawer open or opening: the keys go
+    // back where they were, and it closes. False when none shows.
     bool closeByBackWay();
     bool isAnimating() const;
 

@@ -808,7 +808,7 @@ std::function<void()> innermostLayer(const QWidget *widget)
                 closePopupIn(w);
         };
     for (DrawerController *drawer : window->findChildren<DrawerController *>()) {
-        if (drawer->isVisible() && drawer->openSide() != DrawerController::SideNone)
+        if (drawer->isVisible() && drawer->showsADrawer())
             return [d = QPointer<DrawerController>(drawer)] {
                 if (d)
                     d->closeByBackWay();

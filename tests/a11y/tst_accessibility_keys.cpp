@@ -199,6 +199,9 @@ private Q_SLOTS:
         // A click on a tab takes the keys from the screen it hides into the one it shows.
         row("a click on 在线学习 from 公开课", "open classes", "在线学习", "click", "", "", "银行业法律法规与综合能力");
         row("a click on 我的习题 from 公开课", "open classes", "我的习题", "click", "", "", "试卷列表");
+        // A side list open as a drawer is named by its title.
+        row("公开课分类 drawer, Escape", "open classes", "公开课分类", "Return", "公开课分类", "Esc", "公开课分类");
+        row("系列分类 drawer, Alt+Left", "online study", "系列分类", "Return", "系列分类", "Alt+Left", "系列分类");
         row("绑定腾讯微博", "binding", "绑定腾讯微博", "Return", "", "", "解绑腾讯微博");
         row("解绑腾讯微博", "bound", "解绑腾讯微博", "Return", "", "", "绑定腾讯微博");
     }
@@ -222,16 +225,18 @@ private Q_SLOTS:
                 QTest::mouseClick(static_cast<QAbstractButton *>(named(QString::fromUtf8("绑定腾讯微博"))), Qt::LeftButton);
                 QVERIFY(bindingShows("解绑腾讯微博"));
             }
-        } else if (screen == QLatin1String("open classes")) {
+        } else if (screen == QLatin1String("open classes") || screen == QLatin1String("online study")) {
             // From the news list, where the keys are back from an article.
             QWidget *list = nullptr;
             QTRY_VERIFY((list = named(QString::fromUtf8("资讯列表"))));
             list->setFocus(Qt::TabFocusReason);
-            QWidget *tab = named(QString::fromUtf8("公开课"));
+            const bool open = screen == QLatin1String("open classes");
+            QWidget *tab = named(QString::fromUtf8(open ? "公开课" : "在线学习"));
             QVERIFY(tab);
             QTest::mouseClick(tab, Qt::LeftButton);
-            QTRY_VERIFY2(keysName() == QString::fromUtf8("公开课列表") || keysName() == QString::fromUtf8("公开课分类"),
-                         qPrintable(keysSaid()));
+            QTRY_VERIFY(m_delegate->tabBarController()->selectedIndex() == (open ? 1 : 2));
+            // Its list in: the tab has laid out what it shows, its drawer among it.
+            QTRY_VERIFY_WITH_TIMEOUT(named(QString::fromUtf8(open ? "公开课列表" : "银行业法律法规与综合能力")), 15000);
         } else if (screen == QLatin1String("drawer")) {
             QWidget *mine = named(QString::fromUtf8("我的"));
             QVERIFY(mine);
@@ -252,8 +257,9 @@ private Q_SLOTS:
             QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(from->width() / 2, from->height() / 2));
         else
             press(open);
+        // Named as its opener (a drawer by its button's name), it has the keys once they left the opener.
         if (!opensOn.isEmpty())
-            QTRY_VERIFY2(keysName() == opensOn, qPrintable(keysSaid()));
+            QTRY_VERIFY2(keysName() == opensOn && keys() != from, qPrintable(keysSaid()));
         press(close);
 
         QTRY_VERIFY2(keysName() == landsOn, qPrintable(keysSaid()));

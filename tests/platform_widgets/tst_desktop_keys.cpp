@@ -154,6 +154,8 @@ private Q_SLOTS:
     void actionSheetEscapeCancels();
     void alertTitleIsNeverCut();
     void drawerClosesOnEscape();
+    void drawerOnItsWayInClosesOnTheWayBack_data();
+    void drawerOnItsWayInClosesOnTheWayBack();
     void backClosesTheInnermostLayerFirst_data();
     void backClosesTheInnermostLayerFirst();
     void keyboardFocusIsVisible();
@@ -792,6 +794,42 @@ void TestDesktopKeys::drawerClosesOnEscape()
     QVERIFY(right->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_COMPARE(drawer->openSide(), int(DrawerController::SideNone));
+}
+
+void TestDesktopKeys::drawerOnItsWayInClosesOnTheWayBack_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0;
+    QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+}
+
+// A way back pressed while a drawer slides in closes it: it is what lies innermost,
+// and the keys stay on the button that opened it.
+void TestDesktopKeys::drawerOnItsWayInClosesOnTheWayBack()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Window window;
+    auto *centre = new Screen("centre");
+    auto *nav = new NavigationController(centre);
+    auto *left = new Screen("drawer");
+    auto *drawer = new DrawerController(nav);
+    drawer->setLeftDrawerViewController(left);
+    window.setRootViewController(drawer);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    auto *opener = new QPushButton(QStringLiteral("系列分类"), centre);
+    opener->show();
+    opener->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(opener->hasFocus());
+    drawer->openDrawerSide(DrawerController::SideLeft, true);
+    QVERIFY(drawer->isAnimating());
+    QTest::keyClick(opener, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!drawer->isAnimating());
+    QCOMPARE(drawer->openSide(), int(DrawerController::SideNone));
+    QCOMPARE(QApplication::focusWidget(), opener);
 }
 
 void TestDesktopKeys::backClosesTheInnermostLayerFirst_data()
