@@ -227,13 +227,19 @@ void TabBarController::tapByMouse(int index)
 {
     ViewController *before = selectedViewController();
     QWidget *focus = QApplication::focusWidget();
-    // A click leaves the keys where they were, unless that is the screen it hides:
-    // there they would be nowhere, and a screen reader would not say where it is.
+    // A click leaves the keys where they were, unless that is the screen it hides (there
+    // they would be nowhere) or the tab left (a screen reader would name the tab that
+    // no longer shows): they go to the screen shown, or to the tab clicked.
     const bool keysInTheTabLeft = !focus || (before && (before == focus || before->isAncestorOf(focus)));
+    const bool keysOnATab = focus && m_buttons.contains(focus);
     userTappedTab(index);
     ViewController *now = selectedViewController();
-    if (keysInTheTabLeft && now && now != before)
+    if (!now || now == before || m_selected != index)
+        return;
+    if (keysInTheTabLeft)
         giveKeysToScreen(now->shownScreen());
+    else if (keysOnATab)
+        m_buttons.at(index)->setFocus(Qt::MouseFocusReason);
 }
 
 void TabBarController::tapFromKeyboard(int index)

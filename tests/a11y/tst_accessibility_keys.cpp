@@ -199,6 +199,7 @@ private Q_SLOTS:
         // A click on a tab takes the keys from the screen it hides into the one it shows.
         row("a click on 在线学习 from 公开课", "open classes", "在线学习", "click", "", "", "银行业法律法规与综合能力");
         row("a click on 我的习题 from 公开课", "open classes", "我的习题", "click", "", "", "试卷列表");
+        row("a click on 公开课 with the keys on the 资讯 tab", "tabs", "公开课", "click", "", "", "公开课");
         // A side list open as a drawer is named by its title.
         row("公开课分类 drawer, Escape", "open classes", "公开课分类", "Return", "公开课分类", "Esc", "公开课分类");
         row("系列分类 drawer, Alt+Left", "online study", "系列分类", "Return", "系列分类", "Alt+Left", "系列分类");

@@ -463,11 +463,13 @@ void TestDesktopKeys::tabClickLeavesNoKeysBehindItsScreen_data()
     QTest::addColumn<QString>("keysOn");
     QTest::addColumn<QString>("landOn");
     QTest::newRow("in the screen the click hides") << "screen" << "new tab";
-    QTest::newRow("on the tab bar") << "tab bar" << "where they were";
+    QTest::newRow("on the tab left") << "tab bar" << "tab clicked";
+    QTest::newRow("on the screen's own field, kept") << "other" << "where they were";
 }
 
-// A click on a tab leaves the keys where they were while that is still in sight; keys
-// in the screen it hides go to the first control of the tab it shows, never nowhere.
+// A click on a tab leaves the keys where they were while that is still in sight and
+// says where the user is; keys in the screen it hides go to the first control of the
+// tab it shows, never nowhere, and keys on the tab left go to the tab clicked.
 void TestDesktopKeys::tabClickLeavesNoKeysBehindItsScreen()
 {
     QFETCH(QString, keysOn);
@@ -475,13 +477,20 @@ void TestDesktopKeys::tabClickLeavesNoKeysBehindItsScreen()
     Tabs t;
     QVERIFY(t.shown());
     t.tabs->setSelectedIndex(3);
-    QWidget *before = keysOn == QLatin1String("screen") ? static_cast<QWidget *>(t.roots[3]->edit)
-                                                         : static_cast<QWidget *>(t.tabs->tabButton(3));
+    auto *outside = new QLineEdit(&t.window); // a field of the window, outside every tab
+    outside->setAccessibleName(QStringLiteral("搜索"));
+    outside->setGeometry(0, 0, 100, 20);
+    outside->show();
+    QWidget *before = keysOn == QLatin1String("screen")    ? static_cast<QWidget *>(t.roots[3]->edit)
+                      : keysOn == QLatin1String("tab bar") ? static_cast<QWidget *>(t.tabs->tabButton(3))
+                                                           : static_cast<QWidget *>(outside);
     before->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), before);
     QTest::mouseClick(t.tabs->tabButton(1), Qt::LeftButton);
     QCOMPARE(t.tabs->selectedIndex(), 1);
-    QWidget *expected = landOn == QLatin1String("new tab") ? static_cast<QWidget *>(t.roots[1]->edit) : before;
+    QWidget *expected = landOn == QLatin1String("new tab")       ? static_cast<QWidget *>(t.roots[1]->edit)
+                        : landOn == QLatin1String("tab clicked") ? static_cast<QWidget *>(t.tabs->tabButton(1))
+                                                                 : before;
     QTRY_COMPARE(QApplication::focusWidget(), expected);
 }
 
