@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -667,6 +668,14 @@ class BackButtonWatcher : public QObject {
 public:
     using QObject::QObject;
     bool closesALayer(QWidget *widget, QEvent *event);
+    static QWidget *widgetOf(const QWindow *window)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() == window)
+                return top;
+        }
+        return nullptr;
+    }
     bool m_pressClosed = false;
     quint64 m_closedAt = 0;
     static NavigationController *innermostShownStack(Window *window)
@@ -688,6 +697,17 @@ public:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched->isWindowType()) {
+            // The mouse's back button as it reaches the window, before a widget under
+            // the pointer takes the keys for the click (which closes a popup they
+            // leave, and lets the press on to leave the screen too).
+            const QEvent::Type type = event->type();
+            if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+                && type != QEvent::MouseButtonDblClick)
+                return false;
+            QWidget *top = widgetOf(static_cast<QWindow *>(watched));
+            return top && closesALayer(top, event);
+        }
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget)
             return false;

@@ -83,6 +83,8 @@ class TstAccessibilityKeys : public QObject {
                                       ? on->window()
                                       : (QApplication::activeWindow() ? QApplication::activeWindow() : m_delegate->window());
                 const QPoint at = token == QLatin1String("BackOn") ? on->mapTo(window, on->rect().center()) : QPoint(12, 120);
+                // On the page itself once its HUD went, where a click gives the page the keys.
+                QTest::qWaitFor([&] { return !qobject_cast<jr::ProgressHUD *>(window->childAt(at)); }, 15000);
                 QTest::mouseClick(window->windowHandle(), Qt::BackButton, {}, at);
                 continue;
             }
