@@ -186,11 +186,18 @@ QWidget *firstControlIn(QWidget *scope)
 {
     if (!scope)
         return nullptr;
+    // A scroll area or a panel holding controls takes Tab too, but says nothing a
+    // screen reader can read: its first control does.
     for (QWidget *w = scope->nextInFocusChain(); w && w != scope; w = w->nextInFocusChain()) {
-        if (scope->isAncestorOf(w) && isStop(w))
+        if (scope->isAncestorOf(w) && isStop(w) && isControl(w))
             return w;
     }
     return nullptr;
+}
+
+bool isKeyControl(QWidget *w)
+{
+    return w && isControl(w);
 }
 
 void giveKeysToScreen(QWidget *screen)

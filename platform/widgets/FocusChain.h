@@ -26,9 +26,12 @@ QWidget *focusOutside(const QWidget *taker);
 // false when it cannot, and the caller places them itself.
 bool giveFocusBack(QWidget *widget);
 
-// The first stop inside `scope` (shown, enabled, taking the focus by Tab) in the
-// window's focus order, or nullptr.
+// The first stop inside `scope` (shown, enabled, taking the focus by Tab, and a
+// control of its own, not a panel holding stops) in the window's focus order, or nullptr.
 QWidget *firstControlIn(QWidget *scope);
+// Whether `w` takes the keys by Tab as a control of its own: not a screen, a panel or
+// a scroll area holding stops, which a screen reader names nothing by.
+bool isKeyControl(QWidget *w);
 // Gives the keys to the first control of `screen`. While it has none yet (its list
 // still loading), to the screen itself, and on to the first control that shows in
 // it, unless the user moved the keys meanwhile: never to a nameless container that

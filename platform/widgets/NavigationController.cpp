@@ -338,6 +338,25 @@ void NavigationController::setTransitionProgress(qreal p)
     }
 }
 
+namespace {
+// A screen pushed with the keys on itself, on a part a click alone focuses (a page
+// that takes the arrows, a body that scrolls) or on a scroll area holding its
+// controls leaves a screen reader on no control: they go to the control the screen
+// names, else to its first one.
+void giveArrivalKeys(ViewController *to)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != to && to->isAncestorOf(focus) && isKeyControl(focus))
+        return;
+    ViewController *screen = to->shownScreen();
+    if (QWidget *named = screen->arrivalControl(); named && named->isVisible() && named->isEnabled()) {
+        named->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    giveKeysToScreen(screen);
+}
+} // namespace
+
 void NavigationController::finishRunningAnimation()
 {
     if (!m_inTransition)
@@ -385,6 +404,8 @@ void NavigationController::finishRunningAnimation()
             // Back on a screen that did not place the keys itself: on what opened the
             // screen that was left, else (gone meanwhile) on the first control of the
             // screen shown, not on the nameless stack.
+            if (m_transition.push)
+                giveArrivalKeys(to);
             const QPointer<QWidget> before = m_transition.push ? QPointer<QWidget>() : m_coveredFocus.take(to);
             if (!m_transition.push && QApplication::focusWidget() == to) {
                 const bool back = before && to->isAncestorOf(before) && (before->focusPolicy() & Qt::TabFocus)

@@ -17,6 +17,7 @@
 #include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/TabBarController.h"
 #include "platform/widgets/Window.h"
+#include "settings/screens/JRAboutController.h"
 #include "settings/screens/JRShareAuthController.h"
 #include "settings/core/JRShareAuthList.h"
 #include "tests/a11y/AppStage.h"
@@ -278,6 +279,55 @@ private Q_SLOTS:
             QCOMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
             QVERIFY(m_delegate->tabBarController()->selectedViewController()->isAncestorOf(keys()));
         }
+    }
+
+    // A pushed screen takes the keys on a named control of its own: never on itself or on
+    // the scroll area or the page that holds its controls, which a screen reader reads
+    // as a nameless pane.
+    void keysArriveOnANamedControl_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("landsOn");
+        QTest::newRow("用户中心") << QStringLiteral("center") << QString::fromUtf8("用户头像");
+        QTest::newRow("关于") << QStringLiteral("about") << QString::fromUtf8("版本更新");
+        QTest::newRow("微博绑定") << QStringLiteral("binding") << QString::fromUtf8("绑定腾讯微博");
+        QTest::newRow("资讯详情") << QStringLiteral("article") << QString::fromUtf8("返回");
+        QTest::newRow("the first question of a paper") << QStringLiteral("paper") << QString::fromUtf8("选项A");
+    }
+    void keysArriveOnANamedControl()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, landsOn);
+        // From the news list, as a user opens each.
+        QWidget *list = nullptr;
+        QTRY_VERIFY((list = named(QString::fromUtf8("资讯列表"))));
+        list->setFocus(Qt::TabFocusReason);
+        jr::ViewController *shown = nullptr;
+        if (screen == QLatin1String("center")) {
+            shown = push(new JRPersonalCenterController);
+        } else if (screen == QLatin1String("about")) {
+            shown = push(new JRAboutController);
+        } else if (screen == QLatin1String("binding")) {
+            shown = push(new JRShareAuthController);
+        } else if (screen == QLatin1String("article")) {
+            QVERIFY(openArticle());
+            shown = outer()->topViewController();
+        } else {
+            press(QStringLiteral("Ctrl+5"));
+            QWidget *papers = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((papers = named(QString::fromUtf8("试卷列表"))), 15000);
+            QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(papers);
+            QTRY_VERIFY_WITH_TIMEOUT(rows->childCount() > 0, 15000);
+            rows->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_VERIFY_WITH_TIMEOUT((shown = outer()->topViewController()) && shown->title() == QString::fromUtf8("试卷")
+                                         && !outer()->isAnimating(),
+                                     15000);
+        }
+        QVERIFY(shown);
+        QTRY_VERIFY2(keysName() == landsOn, qPrintable(keysSaid()));
+        QVERIFY(shown->isAncestorOf(keys()));
+        QVERIFY2(keys()->focusPolicy() & Qt::TabFocus, qPrintable(keysSaid()));
+        QVERIFY(jr::test::isOnScreen(keys()));
     }
 
     void fieldsAndCheckBoxesSayNameAndState_data()
