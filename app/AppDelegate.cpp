@@ -9,6 +9,7 @@
 #include "account/core/JRUserManger.h"
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
+#include "account/screens/JRScreenFlow.h"
 #include "course/screens/JRLearnOnlineController.h"
 #include "course/screens/JROpenClassController.h"
 #include "exam/screens/JRExamController.h"
@@ -43,6 +44,7 @@
 #include "app/WireVideo.h"
 
 #include <QDebug>
+#include <QShortcut>
 
 namespace {
 AppDelegate *g_delegate = nullptr;
@@ -213,6 +215,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     JRAppContext::setNavigationController(m_navigationController);
     JRAppContext::setTabBarController(m_tabBarController);
     JRAppContext::setDrawerController(m_drawerController);
+    wireTabKeysOverFlows();
     wireAnswering(); // the answering screens take the question bank's hand-over
 
     // 12: on screen.
@@ -286,6 +289,62 @@ void AppDelegate::shouldNotSelectViewController(jr::TabBarController *, jr::View
 }
 
 void AppDelegate::didSelectViewController(jr::TabBarController *, jr::ViewController *) {}
+
+std::shared_ptr<JRScreenFlow> AppDelegate::flowOverTabs() const
+{
+    const QList<jr::ViewController *> stack =
+        m_navigationController ? m_navigationController->viewControllers() : QList<jr::ViewController *>();
+    auto *login = stack.size() > 1 ? qobject_cast<JRLoginController *>(stack.at(1)) : nullptr;
+    if (!login)
+        return nullptr;
+    const std::shared_ptr<JRScreenFlow> &flow = login->flow();
+    for (qsizetype i = 2; i < stack.size(); ++i) {
+        if (!flow->contains(stack.at(i)))
+            return nullptr;
+    }
+    return flow;
+}
+
+void AppDelegate::wireTabKeysOverFlows()
+{
+    // The tab bar's own keys go quiet while screens cover it. Over a login a tab asked
+    // for, they still tap a tab: the login, with what it led to, goes first. Live only
+    // while the tabs are hidden, so that a key is never the tab bar's and these at once.
+    QList<QShortcut *> keys;
+    const auto add = [this, &keys](const QList<QKeySequence> &sequences, std::function<int()> target) {
+        auto *shortcut = new QShortcut(m_navigationController);
+        shortcut->setKeys(sequences);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, this, [this, target] {
+            const std::shared_ptr<JRScreenFlow> flow = flowOverTabs();
+            if (!flow || !m_tabBarController)
+                return;
+            const int index = target();
+            flow->end(false);
+            m_tabBarController->tapFromKeyboard(index);
+        });
+        keys.append(shortcut);
+    };
+    for (int i = 0; i < 9; ++i)
+        add({QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i))}, [i] { return i; });
+    const auto step = [this](int by) {
+        const int n = m_tabBarController ? int(m_tabBarController->viewControllers().size()) : 0;
+        return n > 0 ? (m_tabBarController->selectedIndex() + by + n) % n : -1;
+    };
+    add({QKeySequence(Qt::CTRL | Qt::Key_Tab)}, [step] { return step(1); });
+    add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+        [step] { return step(-1); });
+    connect(m_navigationController, &jr::NavigationController::willShowViewController, this, [keys] {
+        for (QShortcut *shortcut : keys)
+            shortcut->setEnabled(false);
+    });
+    connect(m_navigationController, &jr::NavigationController::didShowViewController, this, [this, keys] {
+        const bool live = flowOverTabs() != nullptr;
+        for (QShortcut *shortcut : keys)
+            shortcut->setEnabled(live);
+    });
+}
 
 int AppDelegate::supportedInterfaceOrientations(jr::Application *, jr::Window *)
 {

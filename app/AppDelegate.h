@@ -24,6 +24,7 @@
 #include "settings/screens/JRNewfeatureViewController.h"
 #include "ui/widgets/JRShareViewDelegate.h"
 
+class JRScreenFlow;
 class WindowGeometry;
 
 // The application delegate: builds the window and the root tree at launch,
@@ -112,6 +113,10 @@ private:
     void runActivityScript(const QString &script);
     void startCountingLoop();
     void stopCountingLoop();
+    // The tab keys over the tabs' login: the login opened over the tabs and the
+    // registration or recovery it led to, when they alone cover the tabs, else nullptr.
+    std::shared_ptr<JRScreenFlow> flowOverTabs() const;
+    void wireTabKeysOverFlows();
 
     std::unique_ptr<JRShareViewDelegate> m_viewDelegate;
     QPointer<jr::Window> m_window;

@@ -156,10 +156,14 @@ WebServiceResult finishedReply(jr::HttpReply *reply, const QByteArray &body)
     const int err = reply->error();
     // The error name only: the error text carries the URL, and so the query values.
     const QString detail = QString::fromLatin1(reply->errorName());
+    // Only a request that went out whole can have been acted on; one cut before that
+    // (no connection in time, refused, written in part) failed. A status of success
+    // came with an answer that broke off: what it said is lost.
+    const bool mayHaveActed = reply->requestSent() && (status == 0 || (status >= 200 && status <= 299));
     // Cut by the client itself, whatever status had come.
     if (err == jr::HttpReply::DeadlineError) {
         E error = E::make(E::Timeout, detail, status);
-        error.outcomeUnknown = status == 0;
+        error.outcomeUnknown = mayHaveActed;
         return error;
     }
     if (err == jr::HttpReply::TooLargeError)
@@ -173,7 +177,7 @@ WebServiceResult finishedReply(jr::HttpReply *reply, const QByteArray &body)
         E error = E::make(timeout ? E::Timeout : E::Transport, detail, status);
         // Refused, unknown host, failed handshake, no proxy: nothing reached the server.
         static constexpr int kNeverSent[] = {1, 3, 6, 8, 9, 101, 103, 105};
-        error.outcomeUnknown = status == 0 && std::find(std::begin(kNeverSent), std::end(kNeverSent), err) == std::end(kNeverSent);
+        error.outcomeUnknown = mayHaveActed && std::find(std::begin(kNeverSent), std::end(kNeverSent), err) == std::end(kNeverSent);
         return error;
     }
     return jr::classifyWebServiceReply(status, reply->rawHeader("Content-Type"), body);

@@ -80,6 +80,9 @@ public:
     const WebServiceReply &reply() const { return m_reply; }
     // Valid only when !ok().
     const WebServiceError &error() const { return *m_error; }
+    // The request went out and its answer was lost: a change may have been made. Any
+    // other failure (refused, no such host, an error status, a damaged answer) is one.
+    bool outcomeUnknown() const { return m_error && m_error->outcomeUnknown; }
     // The text a screen shows for a failed call or a refused request: the server's
     // "ErrorMsg" when it sent one, else `fallback`, else the error's own message. A
     // missing network part is said as it is whatever the fallback: the server is not

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev qt6-pdf-dev libqt6pdfwidgets6
   libqt6sql6-sqlite qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
   libgl-dev libxkbcommon-dev libvulkan-dev
-  libyuv-dev libpng-dev libjpeg-dev libfontconfig-dev libssl-dev libxml2-dev libpugixml-dev zlib1g-dev libsqlite3-dev libcpp-httplib-dev libbenchmark-dev qtkeychain-qt6-dev
+  libyuv-dev libpng-dev libjpeg-dev libfontconfig-dev libssl-dev libxml2-dev libpugixml-dev zlib1g-dev libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev libbenchmark-dev qtkeychain-qt6-dev
   dbus-daemon fonts-noto-cjk gstreamer1.0-plugins-base gstreamer1.0-plugins-good qt6-translations-l10n
 )
 missing=()

@@ -3,6 +3,8 @@
 #include "account/core/JRCenterInfo.h"
 #include "account/core/JRUserManger.h"
 #include "platform/core/Dispatch.h"
+#include "net/LostChanges.h"
+#include "ui/core/JRStringCipher.h"
 #include "ui/core/PXStringValidate.h"
 #include "ui/widgets/JRHUDManager.h"
 
@@ -15,6 +17,7 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
@@ -192,39 +195,46 @@ bool isStillUser(const QString &userId)
     return user.isLogin() && !userId.isEmpty() && user.UserId() == userId;
 }
 
-void confirmLostChange(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
-                       std::function<bool()> applied, HUDBlock done)
+JRChangeOutcome::Texts profileChangeTexts()
 {
-    const QString unknown = QString::fromUtf8("修改结果未知");
-    JRHUDManager *manager = JRHUDManager::sharedInstance();
-    manager->progressHUDDismiss(hud);
-    // Over the screen while it is there, else told where the user is.
-    const bool overScreen = screen && screen->isVisible();
-    HUDHandle reading;
-    if (overScreen)
-        reading = manager->progressHUDOnView(hudView(screen), nullptr, 0, unknown,
-                                             QString::fromUtf8("连接中断，正在重新读取资料"));
-    else
-        JRHUDManager::totastOnView(nullptr, unknown + QString::fromUtf8("，正在重新读取资料"));
-    const auto tell = [reading, overScreen](const QString &title, const QString &detail, HUDBlock then) {
-        if (overScreen) {
-            JRHUDManager::sharedInstance()->progressHUDDismiss(reading, true, 1.0, nullptr, 4, title, detail,
-                                                               std::move(then));
-            return;
-        }
-        JRHUDManager::totastOnView(nullptr, detail.isEmpty() ? title : title + QString::fromUtf8("，") + detail);
-        if (then)
-            then();
-    };
-    JRUserManger::getUserExtInfoWithUserId(
-        userId, [tell, userId, unknown, applied = std::move(applied), done = std::move(done)](const auto &reply) {
+    return {QString::fromUtf8("修改结果未知"), QString::fromUtf8("连接中断，正在重新读取资料"),
+            QString::fromUtf8("请稍后在用户中心查看"), QString::fromUtf8("修改成功"), QString::fromUtf8("修改失败")};
+}
+
+JRChangeOutcome::Place placeOf(jr::ViewController *screen)
+{
+    return {screen, hudView(screen)};
+}
+
+JRChangeOutcome::Check profileCheck(const QString &userId, std::function<bool()> applied)
+{
+    return [userId, applied = std::move(applied)](qint64, JRChangeOutcome::Done done) {
+        JRUserManger::getUserExtInfoWithUserId(userId, [userId, applied, done](const auto &reply) {
             if (!reply || !isStillUser(userId))
-                tell(unknown, QString::fromUtf8("请稍后在用户中心查看"), {});
-            else if (applied())
-                tell(QString::fromUtf8("修改成功"), {}, done);
+                done(jr::ChangeHeld::Unknown);
             else
-                tell(QString::fromUtf8("修改失败"), {}, {});
+                done(applied() ? jr::ChangeHeld::Made : jr::ChangeHeld::NotMade);
         });
+    };
+}
+
+bool profileHolds(const QString &field, const QString &value)
+{
+    const QString held = JRCenterInfo::sharedInstance().text(field);
+    return held == value || held == value.trimmed();
+}
+
+void confirmLostChange(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
+                       std::function<bool()> applied, HUDBlock done, const QString &what, const QString &content,
+                       qint64 sentAt)
+{
+    JRChangeOutcome::confirmLost(hud, placeOf(screen), profileChangeTexts(), what, content, sentAt,
+                                 profileCheck(userId, std::move(applied)), std::move(done), {});
+}
+
+void showChangeUnknown(const HUDHandle &hud, jr::ViewController *screen, const QString &detail)
+{
+    JRChangeOutcome::tellUnknown(hud, placeOf(screen), QString::fromUtf8("修改结果未知"), detail, {}, {}, 0);
 }
 
 bool codeReady(jr::ViewController *screen, JRFormField *codeField, const QString &noNetworkText)
@@ -250,30 +260,85 @@ void showPhoneCodeFailure(const HUDHandle &hud, jr::ViewController *screen, cons
     });
 }
 
+namespace {
+
+QString profileChangeKey(const QString &userId, const QString &field)
+{
+    return QStringLiteral("profile/%1/%2").arg(userId, field);
+}
+
+// What the server says it stored, when its reply carries the user's record.
+std::optional<QString> storedValue(const jr::WebServiceResult &r, const QString &field)
+{
+    const QJsonArray data = r.reply().data();
+    if (data.isEmpty() || !data.first().isObject())
+        return std::nullopt;
+    const QJsonValue value = data.first().toObject().value(field);
+    if (!value.isString())
+        return std::nullopt;
+    if (value.toString().isEmpty())
+        return QStringLiteral("");
+    const QString opened = JRStringCipher::openSealed(value.toString());
+    if (opened.isNull())
+        return std::nullopt;
+    return opened;
+}
+
+} // namespace
+
 jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
                                    const QString &field, const QString &value, std::function<void()> leave)
 {
     QPointer<jr::ViewController> self(screen);
-    return [hud, self, userId, field, value, leave = std::move(leave)](const jr::WebServiceResult &r) {
-        if (!r.ok() && r.error().outcomeUnknown) {
-            confirmLostChange(hud, self, userId, [field, value] {
-                return JRCenterInfo::sharedInstance().text(field) == value;
-            }, leave);
+    const qint64 sentAt = jr::LostChanges::now();
+    return [hud, self, userId, field, value, sentAt, leave = std::move(leave)](const jr::WebServiceResult &r) {
+        const QString what = profileChangeKey(userId, field);
+        if (r.outcomeUnknown()) {
+            confirmLostChange(hud, self, userId, [field, value] { return profileHolds(field, value); }, leave, what,
+                              value, sentAt);
             return;
         }
+        jr::LostChanges::forget(what);
         if (requestFailed(r)) {
             showTextHUD(hud, QString::fromUtf8("修改失败"));
             return;
         }
-        showTextHUD(hud, QString::fromUtf8("修改成功"), [userId, field, value, leave] {
+        const QString stored = storedValue(r, field).value_or(value);
+        showTextHUD(hud, QString::fromUtf8("修改成功"), [userId, field, stored, leave] {
             if (isStillUser(userId)) {
                 JRCenterInfo &user = JRCenterInfo::sharedInstance();
-                user.setText(field, value);
+                user.setText(field, stored);
                 user.saveUserInfo();
             }
             leave();
         });
     };
+}
+
+void sendProfileChange(const HUDHandle &hud, jr::ViewController *screen, const QString &userId, const QString &field,
+                       const QString &value, std::function<void(jr::WebServiceCompletion)> send,
+                       std::function<void()> leave, std::function<void()> settle)
+{
+    QPointer<jr::ViewController> self(screen);
+    JRChangeOutcome::sendOnce(
+        hud, placeOf(screen), profileChangeTexts(), profileChangeKey(userId, field), value,
+        profileCheck(userId, [field, value] { return profileHolds(field, value); }),
+        [hud, self, userId, field, value, send, leave] {
+            send(profileChangeReply(hud, self, userId, field, value, leave));
+        },
+        [settle, leave] {
+            if (settle)
+                settle();
+            leave();
+        },
+        settle);
+}
+
+void showCodeMaybeSent(const HUDHandle &hud, HUDBlock sent)
+{
+    JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, JRHUDManager::kReasonDelay, nullptr, 4,
+                                                       QString::fromUtf8("验证码可能已发送"),
+                                                       QString::fromUtf8("连接中断，收到后请输入验证码"), std::move(sent));
 }
 
 void storeLogin(const QString &password, const QJsonObject &record, std::function<void()> done)

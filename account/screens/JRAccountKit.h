@@ -14,6 +14,7 @@ class QWidget;
 class JRFormTextField;
 #include "net/WebServiceReply.h"
 #include "ui/views/JRFormField.h"
+#include "ui/widgets/JRChangeOutcome.h"
 #include "ui/widgets/JRHUDManager.h"
 
 #include <functional>
@@ -71,13 +72,29 @@ void leaveScreen(jr::ViewController *screen);
 // The user a change was sent for is the one logged in still: its outcome is theirs.
 bool isStillUser(const QString &userId);
 
+// How a change of the profile whose answer was lost is told: "修改结果未知" while the
+// profile is read again, then "修改成功" or "修改失败", or that it is still unknown.
+JRChangeOutcome::Texts profileChangeTexts();
+// Where a screen's change is told: its HUD view while the screen shows.
+JRChangeOutcome::Place placeOf(jr::ViewController *screen);
+// The profile read again (GetUserExtInfo) as the check of a lost change of the user
+// `userId`: made when `applied` finds it in the profile read.
+JRChangeOutcome::Check profileCheck(const QString &userId, std::function<bool()> applied);
+// Whether the profile's `field` holds what a change asked for (the server keeps a
+// text without the blanks at its ends).
+bool profileHolds(const QString &field, const QString &value);
+
 // A change went out and its answer was lost: the server may have made it. Says that
 // the outcome is unknown, reads the profile again (GetUserExtInfo) and tells what the
 // server holds: "修改成功" and then `done` when `applied` finds the change in the
 // profile read, "修改失败" when the server kept the old value, and that it is still
-// unknown when the profile cannot be read either.
+// unknown when the profile cannot be read either. Noted as `what` changed to `content`.
 void confirmLostChange(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
-                       std::function<bool()> applied, HUDBlock done);
+                       std::function<bool()> applied, HUDBlock done, const QString &what = {},
+                       const QString &content = {}, qint64 sentAt = 0);
+
+// A change no read can tell of lost its answer: "修改结果未知" with `detail` in place of the HUD.
+void showChangeUnknown(const HUDHandle &hud, jr::ViewController *screen, const QString &detail);
 
 // The checks before a typed code goes on: the network (else an error HUD with
 // noNetworkText), then the code's form (else the field's alert).
@@ -89,10 +106,24 @@ void showPhoneCodeFailure(const HUDHandle &hud, jr::ViewController *screen, cons
 
 // The reply to a change of one profile field (the names, a new phone number or
 // e-mail address) of the user `userId`: "修改失败", or "修改成功" and then the value
-// stored in the profile's `field` (of that user only) and `leave` run. A lost answer
-// is checked against the profile.
+// stored in the profile's `field` (of that user only; the server's own copy when its
+// reply carries the record) and `leave` run. A lost answer is checked against the
+// profile.
 jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
                                    const QString &field, const QString &value, std::function<void()> leave);
+
+// Sends that change through `send` with profileChangeReply as its completion. When an
+// earlier change of the field to the same value lost its answer, the profile is read
+// first, and a value the server holds already is told as changed without sending it
+// again. `settle` runs when nothing went out (the screen's button is free again).
+void sendProfileChange(const HUDHandle &hud, jr::ViewController *screen, const QString &userId, const QString &field,
+                       const QString &value, std::function<void(jr::WebServiceCompletion)> send,
+                       std::function<void()> leave, std::function<void()> settle);
+
+// A request for a code whose answer was lost: the code may have been sent. Said so in
+// place of the HUD ("验证码可能已发送"), and `sent` runs as after a code sent, so the
+// code can be typed and the countdown runs.
+void showCodeMaybeSent(const HUDHandle &hud, HUDBlock sent = [] {});
 
 // Logs the user in with the record the server sent: the password and the record are
 // stored off the UI thread, then `done` runs on it.

@@ -2,7 +2,10 @@
 
 #include "platform/widgets/NavigationController.h"
 
-JRAccountScreen::JRAccountScreen(QWidget *parent) : JRBaseController(parent) {}
+JRAccountScreen::JRAccountScreen(QWidget *parent) : JRBaseController(parent), m_flow(std::make_shared<JRScreenFlow>())
+{
+    m_flow->add(this);
+}
 
 JRAccountScreen::~JRAccountScreen() = default;
 
@@ -10,6 +13,35 @@ QRect JRAccountScreen::formRect() const
 {
     const int w = qMin(width(), kFormWidth);
     return QRect((width() - w) / 2, 0, w, height());
+}
+
+void JRAccountScreen::joinFlow(std::shared_ptr<JRScreenFlow> flow)
+{
+    if (!flow)
+        return;
+    m_flow = std::move(flow);
+    m_flow->add(this);
+}
+
+void JRAccountScreen::pushStep(jr::ViewController *next)
+{
+    if (auto *step = qobject_cast<JRAccountScreen *>(next))
+        step->joinFlow(m_flow);
+    else
+        m_flow->add(next);
+    if (auto *nav = navigationController())
+        nav->pushViewController(next, true);
+    else
+        delete next;
+}
+
+void JRAccountScreen::pushInnerFlow(JRAccountScreen *first)
+{
+    first->joinFlow(std::make_shared<JRScreenFlow>(m_flow));
+    if (auto *nav = navigationController())
+        nav->pushViewController(first, true);
+    else
+        delete first;
 }
 
 void JRAccountScreen::viewWillAppear(bool animated)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "account/screens/JRScreenFlow.h"
 #include "ui/widgets/JRBaseController.h"
 
 #include <QPointer>
+#include <memory>
 
 // The frame every account screen shares: the navigation bar shows while the
 // screen is up and hides when it goes, a chosen field takes the focus once the
@@ -19,6 +21,10 @@ public:
     // Where the form goes: the whole screen on a phone, else a centred column.
     QRect formRect() const;
 
+    // The flow the screen is a step of: one of its own until it joins another.
+    const std::shared_ptr<JRScreenFlow> &flow() const { return m_flow; }
+    void joinFlow(std::shared_ptr<JRScreenFlow> flow);
+
 protected:
     // The widget focused on every appearance; none leaves the focus where it is.
     void setAppearFocus(QWidget *widget) { m_appearFocus = widget; }
@@ -30,6 +36,12 @@ protected:
     void viewWillDisappear(bool animated) override;
     void resizeEvent(QResizeEvent *event) override;
 
+    // Pushes `next` on this screen's stack as a step of this screen's flow, or as the
+    // first screen of a flow of its own inside it.
+    void pushStep(jr::ViewController *next);
+    void pushInnerFlow(JRAccountScreen *first);
+
 private:
     QPointer<QWidget> m_appearFocus;
+    std::shared_ptr<JRScreenFlow> m_flow;
 };

@@ -34,6 +34,14 @@ void JRAvatarCropController::viewDidLoad()
     navigationItem()->setRightBarButtonItem(m_choose);
 }
 
+void JRAvatarCropController::focusInEvent(QFocusEvent *event)
+{
+    JRBaseController::focusInEvent(event);
+    // The picture takes the mouse alone: keys given to the screen go on to what takes them.
+    if (m_choose && m_choose->isVisible() && m_choose->isEnabled())
+        m_choose->setFocus(Qt::OtherFocusReason);
+}
+
 void JRAvatarCropController::viewWillAppear(bool animated)
 {
     JRBaseController::viewWillAppear(animated);

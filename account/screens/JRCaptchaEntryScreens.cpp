@@ -132,6 +132,11 @@ void JRCaptchaEntryScreen::requestValueCode(const QString &progressText, const Q
     (AFWebServiceClient::sharedClient()->*send)(value, [self, hud, onFailure](const jr::WebServiceResult &r) {
         if (!self)
             return;
+        if (r.outcomeUnknown()) {
+            // The countdown goes on: the code may be on its way.
+            showCodeMaybeSent(hud);
+            return;
+        }
         if (requestFailed(r)) {
             self->stopTimer();
             onFailure(hud, r);
@@ -154,9 +159,11 @@ void JRCaptchaEntryScreen::bindValue(const QString &noNetworkText, const QString
             self->navigationController()->popToRootViewControllerAnimated(true);
     };
     const QString userId = JRCenterInfo::sharedInstance().UserId();
+    const QString code = m_captchaFieldView->textField()->text();
     // The reply is taken even when the page is gone: the user keeps the new value.
-    (AFWebServiceClient::sharedClient()->*bind)(userId, value, m_captchaFieldView->textField()->text(),
-                                                profileChangeReply(hud, this, userId, field, value, leave));
+    sendProfileChange(hud, this, userId, field, value, [bind, userId, value, code](jr::WebServiceCompletion reply) {
+        (AFWebServiceClient::sharedClient()->*bind)(userId, value, code, std::move(reply));
+    }, leave, {});
 }
 
 // ---- registration ------------------------------------------------------------
@@ -185,6 +192,11 @@ void JRCaptchaViewController::getCode()
     AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(m_phoneStr, [self, hud](const jr::WebServiceResult &r) {
         if (!self)
             return;
+        if (r.outcomeUnknown()) {
+            self->startTimer();
+            showCodeMaybeSent(hud);
+            return;
+        }
         if (requestFailed(r)) {
             self->m_resendBtn->setEnabled(true);
             showPhoneCodeFailure(hud, self, r);
@@ -245,6 +257,11 @@ void JRFCaptchaController::getCode()
     AFWebServiceClient::sharedClient()->smsSendWithUsername(m_userName, [self, hud](const jr::WebServiceResult &r) {
         if (!self)
             return;
+        if (r.outcomeUnknown()) {
+            self->startTimer();
+            showCodeMaybeSent(hud);
+            return;
+        }
         if (requestFailed(r)) {
             self->m_resendBtn->setEnabled(true);
             showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")));

@@ -80,12 +80,10 @@ void JRChangePasswordController::changePassword()
         userId, oldText, newText, [self, hud, userId, newText](const jr::WebServiceResult &r) {
             if (self)
                 self->m_submit->setEnabled(true);
-            if (!r.ok() && r.error().outcomeUnknown) {
+            if (r.outcomeUnknown()) {
                 // No profile says which password the server holds: the user is told so,
                 // and the one remembered stays.
-                JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, 3.0, nullptr, 4,
-                                                                   QString::fromUtf8("修改结果未知"),
-                                                                   QString::fromUtf8("连接中断，请稍后用新密码登录确认"), {});
+                showChangeUnknown(hud, self, QString::fromUtf8("连接中断，请稍后用新密码登录确认"));
                 return;
             }
             if (requestFailed(r)) {

@@ -85,11 +85,15 @@ void JRChangeUserInfoController::saveInfo()
             self->m_block();
         leaveScreen(self);
     };
-    auto reply = profileChangeReply(hud, this, userId, key, value, leave);
-    // Taken whether or not this screen is still there: a value the server stored is kept.
-    AFWebServiceClient::sharedClient()->updateUserInfoWithUserId(userId, info, [self, reply](const jr::WebServiceResult &r) {
+    const auto settle = [self] {
         if (self)
             self->m_saveButton->setEnabled(true);
-        reply(r);
-    });
+    };
+    // Taken whether or not this screen is still there: a value the server stored is kept.
+    sendProfileChange(hud, this, userId, key, value, [userId, info, settle](jr::WebServiceCompletion reply) {
+        AFWebServiceClient::sharedClient()->updateUserInfoWithUserId(userId, info, [settle, reply](const jr::WebServiceResult &r) {
+            settle();
+            reply(r);
+        });
+    }, leave, settle);
 }

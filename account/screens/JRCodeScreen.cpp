@@ -84,6 +84,13 @@ void JRCodeScreen::requestCode(bool isCurrent, const QString &currentText, Valid
         if (!self)
             return;
         self->machine()->endRequest();
+        if (r.outcomeUnknown()) {
+            showCodeMaybeSent(hud, [self] {
+                if (self)
+                    self->machine()->startCountdown();
+            });
+            return;
+        }
         if (requestFailed(r)) {
             onFailure(hud, r);
             return;
@@ -105,12 +112,15 @@ void JRCodeScreen::bindTypedValue(const QString &noNetworkText, BindCall bind, c
     const QString code = codeField()->textField()->text();
     const QString userId = JRCenterInfo::sharedInstance().UserId();
     QPointer<JRCodeScreen> self(this);
-    auto reply = profileChangeReply(hud, this, userId, field, value, [self] { leaveScreen(self); });
+    const auto settle = [self] {
+        if (self)
+            self->machine()->endRequest();
+    };
     // Taken whether or not this screen is still there: a value the server bound is kept.
-    (AFWebServiceClient::sharedClient()->*bind)(userId, value, code,
-                                                [self, reply](const jr::WebServiceResult &r) {
-                                                    if (self)
-                                                        self->machine()->endRequest();
-                                                    reply(r);
-                                                });
+    sendProfileChange(hud, this, userId, field, value, [bind, userId, value, code, settle](jr::WebServiceCompletion reply) {
+        (AFWebServiceClient::sharedClient()->*bind)(userId, value, code, [settle, reply](const jr::WebServiceResult &r) {
+            settle();
+            reply(r);
+        });
+    }, [self] { leaveScreen(self); }, settle);
 }

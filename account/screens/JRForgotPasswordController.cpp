@@ -2,7 +2,6 @@
 
 #include "account/screens/JRAccountKit.h"
 #include "account/screens/JRCodeButtonMachine.h"
-#include "account/screens/JRLoginController.h"
 #include "net/AFWebServiceClient.h"
 #include "platform/widgets/NavigationController.h"
 #include "ui/core/PXStringValidate.h"
@@ -46,6 +45,13 @@ void JRForgotPasswordController::getCodeWithUserName()
         if (!self)
             return;
         self->machine()->endRequest();
+        if (r.outcomeUnknown()) {
+            showCodeMaybeSent(hud, [self] {
+                if (self)
+                    self->machine()->startCountdown();
+            });
+            return;
+        }
         if (requestFailed(r)) {
             showResultHUD(hud, false, r.displayMessage(QString::fromUtf8("获取验证码失败")));
             return;
@@ -61,11 +67,10 @@ void JRForgotPasswordController::submitCode()
 {
     if (!codeReady(this, codeField(), QString::fromUtf8(kNoNetwork)))
         return;
-    auto *nav = navigationController();
-    if (!nav)
+    if (!navigationController())
         return;
     auto *next = new JRFixPasswordController;
-    nav->pushViewController(next, true);
+    pushStep(next);
     next->setUserName(inputField()->textField()->text(), codeField()->textField()->text());
 }
 
@@ -127,29 +132,21 @@ void JRFixPasswordController::changePassword()
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在修改"));
     m_submit->setEnabled(false);
     QPointer<JRFixPasswordController> self(this);
+    const std::shared_ptr<JRScreenFlow> recovery = flow();
     AFWebServiceClient::sharedClient()->changePasswordWithMobilePhone(
-        m_userName, m_captchaCode, second, [self, hud](const jr::WebServiceResult &r) {
+        m_userName, m_captchaCode, second, [self, hud, recovery](const jr::WebServiceResult &r) {
             // Told where the user is when the screen is gone: the password may have changed.
             if (self)
                 self->m_submit->setEnabled(true);
+            if (r.outcomeUnknown()) {
+                showChangeUnknown(hud, self, QString::fromUtf8("连接中断，请稍后用新密码登录确认"));
+                return;
+            }
             if (requestFailed(r)) {
                 showTextHUD(hud, r.displayMessage(QString::fromUtf8("修改失败")));
                 return;
             }
-            showResultHUD(hud, true, QString::fromUtf8("修改成功"), [self] {
-                if (!self)
-                    return;
-                auto *nav = self->navigationController();
-                if (!nav)
-                    return;
-                for (jr::ViewController *screen : nav->viewControllers()) {
-                    if (qobject_cast<JRLoginController *>(screen)) {
-                        nav->popToViewController(screen, true);
-                        return;
-                    }
-                }
-                // Reached some other way: back to where the recovery started.
-                nav->popToRootViewControllerAnimated(true);
-            });
+            // The recovery's screens go, wherever the user is in them: back on 登录.
+            showResultHUD(hud, true, QString::fromUtf8("修改成功"), [recovery] { recovery->end(true); });
         });
 }

@@ -141,14 +141,12 @@ void JRLoginController::viewWillDisappear(bool animated)
 
 void JRLoginController::forgetPassword()
 {
-    if (auto *nav = navigationController())
-        nav->pushViewController(new JRForgotPasswordController, true);
+    pushInnerFlow(new JRForgotPasswordController);
 }
 
 void JRLoginController::registrUser()
 {
-    if (auto *nav = navigationController())
-        nav->pushViewController(new JRRegistrViewController, true);
+    pushInnerFlow(new JRRegistrViewController);
 }
 
 void JRLoginController::didSelectedCheckBox(JRCheckBox *, bool checked)
@@ -225,17 +223,17 @@ void JRLoginController::returnAfterLogin()
     jr::NavigationController *nav = navigationController();
     if (!nav)
         return;
+    bool asked = false;
     for (jr::ViewController *screen : nav->viewControllers()) {
         if (screen == this)
             break;
-        for (const QByteArray &name : returnScreenClasses()) {
-            if (screen->inherits(name.constData())) {
-                leaveScreen(this);
-                return;
-            }
-        }
+        for (const QByteArray &name : returnScreenClasses())
+            asked = asked || screen->inherits(name.constData());
     }
-    if (jr::TabBarController *tabs = JRAppContext::tabBarController())
-        tabs->setSelectedIndex(m_controllerTag);
-    nav->popToRootViewControllerAnimated(true);
+    if (!asked) {
+        if (jr::TabBarController *tabs = JRAppContext::tabBarController())
+            tabs->setSelectedIndex(m_controllerTag);
+    }
+    // The login goes, and only it: a screen pushed over it meanwhile stays on top.
+    flow()->end(true);
 }

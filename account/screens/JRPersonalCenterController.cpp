@@ -1,5 +1,7 @@
 #include "account/screens/JRPersonalCenterController.h"
 
+#include "net/LostChanges.h"
+
 #include "account/core/JRCenterInfo.h"
 #include "account/core/JRUserManger.h"
 #include "account/screens/JRAccountKit.h"
@@ -9,6 +11,7 @@
 #include "account/screens/JRChangePhoneController.h"
 #include "account/screens/JRChangeUserInfoController.h"
 #include "download/core/ZSShareDownloadOperation.h"
+#include "net/LostChanges.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ActionSheet.h"
@@ -373,6 +376,10 @@ void JRPersonalCenterController::pickImageFile()
         path = QFileDialog::getOpenFileName(window(), QString::fromUtf8("从相册选取"), pictures,
                                             QString::fromUtf8("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
     }
+    // The keys come back from the chooser's window: with no window manager to pass them
+    // on, the system would leave them nowhere, and the crop out of their reach.
+    if (QWidget *w = window())
+        w->activateWindow();
     if (path.isEmpty())
         return; // cancelled
     QImageReader reader(path);
@@ -402,7 +409,25 @@ void JRPersonalCenterController::didFinishPickingImage(const QImage &image)
     image.save(&buffer, "PNG");
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在修改头像"));
     const QString userId = JRCenterInfo::sharedInstance().UserId();
-    JRUserManger::upUserHeadImage(m_photoData, [hud, userId](const QString &address, const std::optional<jr::WebServiceError> &) {
+    const QString before = JRCenterInfo::sharedInstance().Avatar();
+    const qint64 sentAt = jr::LostChanges::now();
+    QPointer<JRPersonalCenterController> self(this);
+    JRUserManger::upUserHeadImage(m_photoData, [hud, userId, before, sentAt, self](const QString &address,
+                                                                                   const std::optional<jr::WebServiceError> &error) {
+        if (address.isEmpty() && error && error->outcomeUnknown) {
+            // The picture may be stored: the profile read again says under which address.
+            const JRChangeOutcome::Texts texts{QString::fromUtf8("修改头像结果未知"),
+                                               QString::fromUtf8("连接中断，正在重新读取资料"),
+                                               QString::fromUtf8("请稍后在用户中心查看"),
+                                               QString::fromUtf8("修改头像成功"), QString::fromUtf8("修改头像失败")};
+            const auto changed = [before] {
+                const QString now = JRCenterInfo::sharedInstance().Avatar();
+                return !now.isEmpty() && now != before;
+            };
+            JRChangeOutcome::confirmLost(hud, placeOf(self), texts, QStringLiteral("avatar/%1").arg(userId), QString(),
+                                         sentAt, profileCheck(userId, changed), {}, {});
+            return;
+        }
         if (address.isEmpty()) {
             showResultHUD(hud, false, QString::fromUtf8("修改头像失败"));
             return;

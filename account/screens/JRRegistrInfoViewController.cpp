@@ -115,13 +115,20 @@ void JRRegistrInfoViewController::registered()
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在注册"));
     m_registrBtn->setEnabled(false);
     QPointer<JRRegistrInfoViewController> self(this);
+    // The new user is logged in: the login that led here goes with the registration.
+    const std::shared_ptr<JRScreenFlow> registration = flow()->outer() ? flow()->outer() : flow();
     // Taken whether or not this screen is still there: an account the server made is
     // logged in.
     AFWebServiceClient::sharedClient()->createUserWithUserName(
         userName, password, email, m_phoneNumber, QStringLiteral(""), m_code,
-        [self, hud, password](const jr::WebServiceResult &r) {
+        [self, hud, password, registration](const jr::WebServiceResult &r) {
             if (self)
                 self->m_registrBtn->setEnabled(true);
+            if (r.outcomeUnknown()) {
+                JRChangeOutcome::tellUnknown(hud, placeOf(self), QString::fromUtf8("注册结果未知"),
+                                             QString::fromUtf8("连接中断，请稍后用新账号登录试试"), {}, {}, 0);
+                return;
+            }
             const QJsonArray data = r.ok() ? r.reply().data() : QJsonArray();
             const bool accepted = !requestFailed(r);
             if (!accepted || data.isEmpty() || !data.first().isObject()) {
@@ -130,14 +137,15 @@ void JRRegistrInfoViewController::registered()
                 showResultHUD(hud, false, r.displayMessage(fallback));
                 return;
             }
-            storeLogin(password, data.first().toObject(), [self, hud] {
-                showResultHUD(hud, true, QString::fromUtf8("注册成功"), [self] {
-                    if (!self)
+            storeLogin(password, data.first().toObject(), [hud, registration] {
+                showResultHUD(hud, true, QString::fromUtf8("注册成功"), [registration] {
+                    // Its screens go whether the user stayed on this one or went back
+                    // to the code step; one who left them all stays where they went.
+                    if (!registration->isOpen())
                         return;
                     if (jr::TabBarController *tabs = JRAppContext::tabBarController())
                         tabs->setSelectedIndex(2);
-                    if (auto *nav = self->navigationController())
-                        nav->popToRootViewControllerAnimated(true);
+                    registration->end(true);
                 });
             });
         });

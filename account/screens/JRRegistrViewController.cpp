@@ -131,6 +131,11 @@ void JRRegistrViewController::getRegistrCaptchaCode()
             if (!self)
                 return;
             self->m_machine->endRequest();
+            if (r.outcomeUnknown()) {
+                self->m_machine->startCountdown();
+                showCodeMaybeSent(hud);
+                return;
+            }
             if (requestFailed(r)) {
                 showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")));
                 return;
@@ -154,11 +159,10 @@ void JRRegistrViewController::registerCodeSuccess()
 
 void JRRegistrViewController::submitCode()
 {
-    auto *nav = navigationController();
-    if (!nav)
+    if (!navigationController())
         return;
     auto *next = new JRRegistrInfoViewController;
-    nav->pushViewController(next, true);
+    pushStep(next);
     next->updatePhoneNumber(m_phoneFieldView->textField()->text(), m_codeFieldView->textField()->text());
 }
 
@@ -167,6 +171,7 @@ void JRRegistrViewController::userAgreement()
     auto *web = new JRWebController;
     web->setTitle(QString::fromUtf8("用户协议"));
     web->setContent(JRWebController::bundlePage(QStringLiteral("agree")));
+    flow()->add(web);
     if (!JRAppContext::pushOnOuterStack(web, true)) {
         if (auto *nav = navigationController())
             nav->pushViewController(web, true);

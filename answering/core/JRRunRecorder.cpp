@@ -3,6 +3,7 @@
 #include "answering/core/JRQuestionTestManger.h"
 #include "exam/core/JRExamUser.h"
 #include "exam/core/JRExaminationCacheTool.h"
+#include "exam/core/JRRunScore.h"
 
 #include <QLocale>
 
@@ -30,24 +31,26 @@ void storeProgress(const RunKey &key, const TopicList &topics, JRQuestionTestMan
                                                    key.paperItem, seconds);
 }
 
-void finishRun(const RunKey &key, const TopicList &topics, JRQuestionTestManger &run)
+bool handIn(const RunKey &key, const TopicList &topics, JRQuestionTestManger &run)
 {
-    if (key.paperItem)
-        key.paperItem->IsAnswer = QStringLiteral("1");
-    run.setAllTopics(topics);
     const QDateTime now = QDateTime::currentDateTime();
-    run.setExhausted(secondsSoFar(key, run));
+    const int seconds = secondsSoFar(key, run);
+    if (key.paperItem) {
+        // Stored first: a hand-in that did not reach the disk is not shown as one.
+        auto answered = std::make_shared<PaperItem>(*key.paperItem);
+        answered->IsAnswer = QStringLiteral("1");
+        const QString date = QLocale::c().toString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!JRExaminationCacheTool::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions,
+                                                                     key.productId, key.productType,
+                                                                     key.paperItem->PaperId, answered, seconds, date,
+                                                                     true))
+            return false;
+        key.paperItem->IsAnswer = QStringLiteral("1");
+    }
+    run.setAllTopics(topics);
+    run.setExhausted(seconds);
     run.setFinishTestDate(now);
-}
-
-void storeFinished(const RunKey &key, const JRQuestionTestManger &run)
-{
-    if (!key.paperItem)
-        return;
-    const QString now = QLocale::c().toString(run.FinishTestDate(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    JRExaminationCacheTool::addStatusWithQuestionTestManger(run.allTopics(), run.errorQuestionsOfPaper(), key.productId,
-                                                            key.productType, key.paperItem->PaperId, key.paperItem,
-                                                            run.Exhausted(), now);
+    return true;
 }
 
 void resetForRedo(const RunKey &key)

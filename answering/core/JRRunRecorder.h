@@ -23,10 +23,11 @@ namespace RunRecorder {
 int secondsSoFar(const RunKey &key, JRQuestionTestManger &run);
 // Leaving unsubmitted: the topics with their choices and the time so far.
 void storeProgress(const RunKey &key, const TopicList &topics, JRQuestionTestManger &run);
-// Submitting: the paper is marked answered, the run scored and its time and hand-in set.
-void finishRun(const RunKey &key, const TopicList &topics, JRQuestionTestManger &run);
-// Stores a run that finishRun has completed.
-void storeFinished(const RunKey &key, const JRQuestionTestManger &run);
+// Submitting: the run is stored as handed in, then the paper is marked answered and
+// the run scored with its time and hand-in. False when it could not be stored: the
+// paper, the run object and what was stored before are as they were, and the caller
+// tells the user (the cache says nothing of it).
+bool handIn(const RunKey &key, const TopicList &topics, JRQuestionTestManger &run);
 // The redo: the stored run loses its choices, time and wrong questions.
 void resetForRedo(const RunKey &key);
 

@@ -3,6 +3,7 @@
 #include "answering/core/JRQuestionTestManger.h"
 #include "answering/core/JRRunRecorder.h"
 #include "answering/screens/AnswerSheetView.h"
+#include "answering/screens/JRMainExerciseViewController.h"
 #include "answering/screens/JRModalPresenter.h"
 #include "answering/screens/ZSTestResultTwoViewController.h"
 #include "platform/widgets/NavigationController.h"
@@ -108,14 +109,20 @@ void JRAnswerSheetViewController::submitResult()
         return;
     }
     if (m_delegate)
-        m_delegate->popToJRExamViewController();
+        m_delegate->holdSaves();
     const RunKey key{m_productId, m_productType, m_paperItem};
-    RunRecorder::finishRun(key, m_allTopics, *m_questionTestManger);
+    if (!RunRecorder::handIn(key, m_allTopics, *m_questionTestManger)) {
+        // Nothing was stored: the card and the paper stay, to hand it in again.
+        if (m_delegate)
+            m_delegate->resumeSaves();
+        JRMainExerciseViewController::tellNotHandedIn();
+        return;
+    }
+    if (m_delegate)
+        m_delegate->popToJRExamViewController();
     auto *result = ZSTestResultTwoViewController::forRun(m_questionTestManger, m_paperItem, m_productId, m_productType);
     // The card goes first, so the stack under it is on screen again when the
     // results arrive and they appear (bar and redo item) like any pushed screen.
-    std::shared_ptr<JRQuestionTestManger> run = m_questionTestManger;
     JRModalPresenter::dismiss(this);
     JRAppContext::pushOnOuterStack(result, true);
-    RunRecorder::storeFinished(key, *run);
 }

@@ -17,6 +17,10 @@ public:
     virtual ~JRAnswerSheetViewControllerDelegate() = default;
     // The owner takes its answering screen off the stack.
     virtual void popToJRExamViewController() = 0;
+    // The run is about to be stored as handed in: the owner's own saves of it end first.
+    virtual void holdSaves() {}
+    // The hand-in could not be stored: the owner keeps the run and saves it as it is answered.
+    virtual void resumeSaves() {}
 };
 
 // The answer card as a modal screen: a cell jumps the owner's pager there,

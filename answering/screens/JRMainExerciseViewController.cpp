@@ -184,23 +184,39 @@ void JRMainExerciseViewController::storeProgress()
 
 void JRMainExerciseViewController::popToJRExamViewController()
 {
-    m_done = true; // the card submits the run
-    settleAutosave();
+    holdSaves(); // the card submits the run
     if (auto *nav = navigationController())
         nav->popViewControllerAnimated(false);
+}
+
+void JRMainExerciseViewController::holdSaves()
+{
+    m_done = true;
+    settleAutosave();
+}
+
+void JRMainExerciseViewController::resumeSaves() { m_done = false; }
+
+void JRMainExerciseViewController::tellNotHandedIn()
+{
+    auto *alert = new jr::AlertView(QString::fromUtf8("提 示"), kNotHandedInText, QString::fromUtf8("确定"));
+    alert->show();
 }
 
 void JRMainExerciseViewController::submitResult()
 {
     if (m_done)
         return;
-    m_done = true;
-    settleAutosave();
+    holdSaves();
+    const RunKey key{m_productId, m_productType, m_paperItem};
+    if (!RunRecorder::handIn(key, m_allTopics, *m_questionTestManger)) {
+        // Nothing was stored: the paper stays open with its answers, to be handed in again.
+        resumeSaves();
+        tellNotHandedIn();
+        return;
+    }
     if (auto *nav = navigationController())
         nav->popViewControllerAnimated(false);
-    const RunKey key{m_productId, m_productType, m_paperItem};
-    RunRecorder::finishRun(key, m_allTopics, *m_questionTestManger);
     JRAppContext::pushOnOuterStack(
         ZSTestResultTwoViewController::forRun(m_questionTestManger, m_paperItem, m_productId, m_productType), true);
-    RunRecorder::storeFinished(key, *m_questionTestManger);
 }

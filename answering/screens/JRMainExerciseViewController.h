@@ -41,6 +41,13 @@ public:
     void rightSideButtonClicked();
     void submitResult();
     void popToJRExamViewController() override;
+    void holdSaves() override;
+    void resumeSaves() override;
+    // A hand-in that could not be stored is said at once; the answers stay and the
+    // paper can be handed in again.
+    static void tellNotHandedIn();
+    static inline const QString kNotHandedInText =
+        QStringLiteral("交卷未成功：答题未能保存到本机。您的答案仍在本页，请稍后再交卷。");
     // Stores the run's progress (the leave confirmation's "确定" and a window close).
     void storeProgress();
     // Stores each answer as it is made, so a crash keeps it.

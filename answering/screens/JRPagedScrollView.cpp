@@ -57,6 +57,12 @@ public:
             m_timer.start();
             return false;
         }
+        case QEvent::MouseButtonDblClick: {
+            // A widget takes a double click as a second press: a locked pager's rows
+            // would be pressed again.
+            auto *w = qobject_cast<QWidget *>(watched);
+            return w && pagerAbove(w) && blocked(w);
+        }
         case QEvent::MouseMove: {
             auto *me = static_cast<QMouseEvent *>(event);
             if (!m_pressWidget || !(me->buttons() & Qt::LeftButton))
@@ -181,8 +187,6 @@ JRPagedScrollView::JRPagedScrollView(QWidget *parent) : QWidget(parent)
     ground.setColor(QPalette::Window, QColor(242, 242, 242));
     m_content->setPalette(ground);
     m_offscreen = new JROffscreenPages(this, m_content);
-    m_blocker = new QWidget(this);
-    m_blocker->hide();
     m_animation = new QVariantAnimation(this);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -297,11 +301,10 @@ void JRPagedScrollView::returnPageFocus()
 
 void JRPagedScrollView::setUserInteractionEnabled(bool enabled)
 {
+    // The router keeps presses, double clicks and the wheel from a locked pager's
+    // pages. No cover widget: showing one would paint every page under it again at
+    // each answer.
     m_interaction = enabled;
-    // A cover over the pages swallows the mouse while the pager is locked.
-    m_blocker->setGeometry(rect());
-    m_blocker->setVisible(!enabled);
-    m_blocker->raise();
 }
 
 bool JRPagedScrollView::canMove(int direction) const
@@ -375,7 +378,6 @@ void JRPagedScrollView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_content->resize(m_content->width(), height());
-    m_blocker->setGeometry(rect());
 }
 
 void JRPagedScrollView::keyPressEvent(QKeyEvent *event)

@@ -81,7 +81,6 @@ private:
     void wheelStep(int direction);
 
     QWidget *m_content = nullptr;
-    QWidget *m_blocker = nullptr;
     JROffscreenPages *m_offscreen = nullptr;
     QVariantAnimation *m_animation = nullptr;
     qreal m_offsetX = 0;

@@ -3,6 +3,7 @@
 
 #include "answering/core/JRQuestionText.h"
 #include "platform/widgets/FocusChain.h"
+#include "platform/widgets/FocusRing.h"
 #include "platform/widgets/ImageNamed.h"
 #include "ui/core/JRColor.h"
 
@@ -118,6 +119,8 @@ void OptionBtn::setAnswers(const OptionPtr &option)
 
 void OptionBtn::setSelected(bool selected)
 {
+    if (selected == m_selected && m_labelName->testAttribute(Qt::WA_SetPalette))
+        return;
     if (selected != m_selected) {
         m_selected = selected;
         QAccessible::State changed;
@@ -129,7 +132,8 @@ void OptionBtn::setSelected(bool selected)
     QPalette p = m_labelName->palette();
     p.setColor(QPalette::WindowText, selected ? QColor(Qt::white) : colorWithHexString(QStringLiteral("#2660AC")));
     m_labelName->setPalette(p);
-    update();
+    // Only the badge shows the choice: the option's text below it is not painted again.
+    update(QRect(0, 0, kBadge, kBadge));
 }
 
 void OptionBtn::resizeEvent(QResizeEvent *event)
@@ -142,20 +146,44 @@ void OptionBtn::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QImage badge = jr::imageNamed(m_selected ? QStringLiteral("option_btn_selected") : QStringLiteral("option_btn"));
+    // Fitted once to the badge's size: a picture scaled as it is painted costs a smooth
+    // scale of every pixel at every answer.
+    const QPixmap badge = jr::pixmapNamed(m_selected ? QStringLiteral("option_btn_selected") : QStringLiteral("option_btn"),
+                                          QSize(kBadge, kBadge), devicePixelRatioF());
     if (!badge.isNull()) {
-        p.drawImage(QRect(0, 0, kBadge, kBadge), badge);
+        p.drawPixmap(0, 0, badge);
     } else {
         const QColor blue = colorWithHexString(QStringLiteral("#2660AC"));
         p.setPen(QPen(blue, 1.5));
         p.setBrush(m_selected ? blue : QColor(Qt::white));
         p.drawEllipse(QRectF(2, 2, kBadge - 4, kBadge - 4));
     }
-    if (hasFocus()) {
+    if (m_ring && hasFocus()) {
         p.setPen(QPen(colorWithHexString(QStringLiteral("#2660AC")), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+// The dotted ring shows where the keys are while the keys are in use, also on the page
+// a turn put them on; not where a click put the focus. Only a change of it paints the
+// row again: a click paints just the badge.
+void OptionBtn::focusInEvent(QFocusEvent *event)
+{
+    setRing(event->reason() != Qt::MouseFocusReason && jr::FocusRing::keysInUse());
+}
+
+void OptionBtn::focusOutEvent(QFocusEvent *)
+{
+    setRing(false);
+}
+
+void OptionBtn::setRing(bool shown)
+{
+    if (shown == m_ring)
+        return;
+    m_ring = shown;
+    update();
 }
 
 void OptionBtn::mousePressEvent(QMouseEvent *event)
@@ -289,8 +317,12 @@ void OptionView::setSelectedIndexs(const QSet<int> &indexes)
 
 void OptionView::mirrorSelection(const QSet<int> &indexes)
 {
-    for (OptionBtn *row : std::as_const(m_rows))
-        row->setSelected(false);
+    // Each row set once: a row that stays chosen is not painted again.
     m_currentBtns.clear();
-    setSelectedIndexs(indexes);
+    for (int n = 0; n < m_rows.size(); ++n) {
+        const bool chosen = indexes.contains(n);
+        m_rows[n]->setSelected(chosen);
+        if (chosen)
+            m_currentBtns.insert(m_rows[n]);
+    }
 }

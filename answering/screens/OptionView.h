@@ -32,13 +32,17 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void tap();
+    void setRing(bool shown);
     QLabel *m_labelName = nullptr;
     QLabel *m_labelContent = nullptr;
     bool m_selected = false;
     bool m_pressed = false;
+    bool m_ring = false;
     std::function<void(OptionBtn *)> m_action;
 };
 

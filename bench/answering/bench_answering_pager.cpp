@@ -6,8 +6,9 @@
 // option (the answer kept included) on papers of 10, 500 and 1,000 questions against
 // a click on a bare window's radio button.
 // Goals: a turn <= 8 ms of main-thread CPU, open to first page <= 0.3 s, widgets
-// independent of the paper's length, the worst of 40 answers <= 2 ms of main-thread
-// CPU. Runs offscreen unless a platform is set.
+// independent of the paper's length, the worst of 200 answers <= 2 ms of main-thread
+// CPU (also counted over the answers no other thread took the core from). Runs
+// offscreen unless a platform is set.
 #include "bench/GuiBenchmarkMain.h"
 
 #include "account/core/JRCenterInfo.h"
@@ -34,11 +35,22 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 #include <functional>
 
 namespace {
 
 constexpr int kTurns = 120;
+
+// How often the thread was taken off its core against its will so far: an answer during
+// which that happened counts the scheduler's time (another program's turn, an interrupt)
+// as well as its own.
+long preemptions()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
 
 double threadCpuMs()
 {
@@ -285,18 +297,21 @@ struct BareChoice {
         spinUntil([this] { return window.isVisible(); });
         QApplication::processEvents();
     }
-    double answer(int i)
+    double answer(int i, bool *preempted)
     {
+        const long before = preemptions();
         const double cpu0 = threadCpuMs();
         click(rows.at(i % 4), QPoint(10, 10));
         QApplication::processEvents();
-        return threadCpuMs() - cpu0;
+        const double ms = threadCpuMs() - cpu0;
+        *preempted = preemptions() != before;
+        return ms;
     }
 };
 
 // A click on an option of the real exercise screen on a paper of range(0) topics,
 // the autosave's part and the page's paint included: main-thread CPU from the press
-// to the end of the events it left, over 40 answers as a candidate makes them
+// to the end of the events it left, over 200 answers as a candidate makes them
 // (judgement and single questions, each moving on to the next; the visit's first
 // answer, which reads the time stored before, among them). Against a click on a bare
 // window's radio button in the same run. Goal: the worst <= 2 ms.
@@ -316,6 +331,7 @@ void BM_ExerciseScreenAnswer(benchmark::State &state)
     const int span = 2 * (topics / 5);
     const int first = qMax(0, topics / 5 - 20);
     std::vector<double> answers, bareAnswers;
+    std::vector<double> unpreempted, bareUnpreempted; // the answers no other thread interrupted
     int i = 0;
     for (auto _ : state) {
         const int page = first + i % qMax(1, span - first);
@@ -329,13 +345,19 @@ void BM_ExerciseScreenAnswer(benchmark::State &state)
             break;
         }
         OptionBtn *row = shown->optionView()->rows().at(i % 2);
+        const long before = preemptions();
         const double cpu0 = threadCpuMs();
         click(row, QPoint(10, 10));
         QApplication::processEvents();
         const double ms = threadCpuMs() - cpu0;
         answers.push_back(ms);
+        if (preemptions() == before)
+            unpreempted.push_back(ms);
         state.SetIterationTime(ms / 1e3);
-        bareAnswers.push_back(bare.answer(i));
+        bool barePreempted = false;
+        bareAnswers.push_back(bare.answer(i, &barePreempted));
+        if (!barePreempted)
+            bareUnpreempted.push_back(bareAnswers.back());
         ++i;
         // The move to the next question is not the click's.
         spinUntil([&] { return o.pager->isUserInteractionEnabled() && !o.pager->isAnimating(); });
@@ -344,12 +366,18 @@ void BM_ExerciseScreenAnswer(benchmark::State &state)
     const double worst = answers.empty() ? 0 : *std::max_element(answers.begin(), answers.end());
     const double bareWorst = bareAnswers.empty() ? 0 : *std::max_element(bareAnswers.begin(), bareAnswers.end());
     jrbench::reportAgainst(state, "bare_worst_ms", bareWorst, "worst_ms", worst);
+    // The same, over the answers the scheduler left alone: what the work itself costs at worst.
+    const auto worstOf = [](const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
+    jrbench::reportAgainst(state, "bare_worst_own_ms", worstOf(bareUnpreempted), "worst_own_ms", worstOf(unpreempted),
+                           "worst_own_ratio");
+    state.counters["preempted"] = double(answers.size() - unpreempted.size());
+    state.counters["bare_preempted"] = double(bareAnswers.size() - bareUnpreempted.size());
     jrbench::reportAgainst(state, "bare_median_ms", figures(bareAnswers).median, "median_ms", figures(answers).median,
                            "median_ratio");
     state.counters["goal_worst_ms"] = 2;
     close(o);
 }
-BENCHMARK(BM_ExerciseScreenAnswer)->Arg(10)->Arg(500)->Arg(1000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExerciseScreenAnswer)->Arg(10)->Arg(500)->Arg(1000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

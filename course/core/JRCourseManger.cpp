@@ -1,5 +1,6 @@
 #include "course/core/JRCourseManger.h"
 
+#include "account/core/JRCenterInfo.h"
 #include "net/AFWebServiceClient.h"
 
 #include <QPointer>
@@ -32,7 +33,7 @@ void JRCourseManger::getCourseWithPage(quint32 page, quint32 pageSize, Completio
 {
     const QString classId = m_ClassId, packageId = m_PackageId, orgCode = m_OrgCode;
     const QString pageText = QString::number(page), sizeText = QString::number(pageSize);
-    fetchPage(page, QStringLiteral("time"),
+    fetchPage(&JRCourseManger::lessonsOwner, page, QStringLiteral("time"),
               [=](const QString &time, jr::WebServiceCompletion reply) {
                   AFWebServiceClient::sharedClient()->getCourseListWithClassId(classId, packageId, orgCode, pageText,
                                                                               sizeText, time, std::move(reply));
@@ -44,7 +45,7 @@ void JRCourseManger::getCourseRecordWithPage(quint32 page, quint32 pageSize, Com
 {
     const QString pageText = QString::number(page), sizeText = QString::number(pageSize);
     // The learning record brings its stamp back under "Time".
-    fetchPage(page, QStringLiteral("Time"),
+    fetchPage(&JRCourseManger::recordOwner, page, QStringLiteral("Time"),
               [=](const QString &time, jr::WebServiceCompletion reply) {
                   AFWebServiceClient::sharedClient()->getCourseRecordListWithPage(pageText, sizeText, time,
                                                                                  std::move(reply));
@@ -52,25 +53,55 @@ void JRCourseManger::getCourseRecordWithPage(quint32 page, quint32 pageSize, Com
               std::move(block));
 }
 
-void JRCourseManger::fetchPage(quint32 page, const QString &stampKey, const Sender &send, Completion block)
+QString JRCourseManger::recordOwner() const
+{
+    // The client names the logged-in user in every request of these lists.
+    const JRCenterInfo &info = JRCenterInfo::sharedInstance();
+    return info.isLogin() ? info.UserId() : QString();
+}
+
+QString JRCourseManger::lessonsOwner() const
+{
+    return recordOwner() + u'/' + m_ClassId + u'/' + m_PackageId + u'/' + m_OrgCode;
+}
+
+void JRCourseManger::fetchPage(Owner owner, quint32 page, const QString &stampKey, const Sender &send,
+                               Completion block)
 {
     if (m_PageCount != 0 && m_InfoCount != 0 && page > m_PageCount) {
         if (block)
             block(failure(kNoMoreDataText));
         return;
     }
-    if (page == 1)
-        m_Time = QStringLiteral("");
+    m_paging.setOwner((this->*owner)());
+    const jr::ListPaging::Ticket ticket = m_paging.ask(page);
+    if (!ticket) {
+        if (block)
+            block(ignored());
+        return;
+    }
+    // Page 1 starts the list afresh, without a stamp; the stamp held stays until it comes.
+    const QString sentTime = page == 1 ? QStringLiteral("") : m_Time;
     QPointer<JRCourseManger> self(this);
-    send(m_Time, [self, page, stampKey, block, asked = m_clears](const jr::WebServiceResult &result) {
+    send(sentTime, [self, owner, page, stampKey, block, ticket](const jr::WebServiceResult &result) {
+        // Another user (or class) since the ask: the page is not the list's any more.
+        if (self)
+            self->m_paging.setOwner((self.data()->*owner)());
+        if (!self || !self->m_paging.isCurrent(ticket)) {
+            if (block)
+                block(ignored());
+            return;
+        }
         std::optional<Result> fail = failureOf(result);
         const QVariantMap reply = replyMap(result);
         const auto data = jr::news::pagedData(reply);
         if (!fail && !data)
             fail = failure(QStringLiteral("")); // a "Data" that is no page is a damaged reply
-        // Asked for before a user change: the page is the old user's.
-        if (!fail && self && self->m_clears == asked) {
+        self->m_paging.landed(ticket, !fail);
+        if (!fail) {
             const QString stamp = textOf(reply.value(stampKey));
+            if (page == 1)
+                self->m_Time = QStringLiteral("");
             if (!stamp.isNull())
                 self->m_Time = stamp;
             const QList<JRCourseItemPtr> items = self->analysisDataFromArray(*data);
@@ -104,8 +135,9 @@ void JRCourseManger::clearInfoList() { m_InfoList.clear(); }
 
 void JRCourseManger::clearInfoData()
 {
+    // The user changed: a page still on its way is the last user's.
     m_InfoList.clear();
-    ++m_clears;
+    m_paging.startOver();
 }
 
 JRCourseItemPtr JRCourseManger::getConsultingItemWithIndex(int index) const

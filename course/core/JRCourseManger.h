@@ -2,6 +2,7 @@
 
 #include "course/core/CourseResult.h"
 #include "course/core/JRCourseItem.h"
+#include "ui/core/ListPaging.h"
 
 #include <QList>
 #include <QObject>
@@ -38,6 +39,9 @@ public:
     void getCourseListsWithReturnBlock(jr::course::Completion block);
     // One page of the class's lessons; page 1 restarts the stamp and, on success,
     // replaces the list. Past the last known page: "没有更多数据！", nothing sent.
+    // A page asked for before a later first page, a user change or clearInfoData()
+    // changes nothing when it comes, and its completion gets an ignored result; so
+    // does a later page asked for while one is on its way (nothing is sent).
     void getCourseWithPage(quint32 page, quint32 pageSize, jr::course::Completion block);
     // One page of the user's learning record, with the same rules.
     void getCourseRecordWithPage(quint32 page, quint32 pageSize, jr::course::Completion block);
@@ -51,13 +55,21 @@ public:
     // Clamped to the list; nothing on an empty list.
     JRCourseItemPtr getConsultingItemWithIndex(int index) const;
 
+    // The page the list goes on with, and the ask whose reply is awaited.
+    const jr::ListPaging &paging() const { return m_paging; }
+
 private:
     using Sender = std::function<void(const QString &time, jr::WebServiceCompletion reply)>;
-    void fetchPage(quint32 page, const QString &stampKey, const Sender &send, jr::course::Completion block);
+    // Whose list a page is: asked again when the reply comes.
+    using Owner = QString (JRCourseManger::*)() const;
+    QString lessonsOwner() const;
+    QString recordOwner() const;
+    void fetchPage(Owner owner, quint32 page, const QString &stampKey, const Sender &send,
+                   jr::course::Completion block);
 
     QString m_OrgCode, m_PackageId, m_ClassId, m_ClassName, m_classImageUrl;
     QList<JRCourseItemPtr> m_InfoList;
-    quint64 m_clears = 0;
+    jr::ListPaging m_paging;
     QString m_Time;
     quint32 m_PageCount = 0;
     quint32 m_InfoCount = 0;

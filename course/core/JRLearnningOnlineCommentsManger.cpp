@@ -9,7 +9,7 @@ void JRLearnningOnlineCommentsManger::getInfoCommentListOfCourseId(const QString
     const QString pageText = QString::number(page);
     const QString sizeText = QString::number(pageSize);
     fetchPage(
-        page,
+        courseId + u'/' + packageId, page,
         [courseId, packageId, pageText, sizeText](const QString &time, jr::WebServiceCompletion reply) {
             AFWebServiceClient::sharedClient()->getInfoCourseCommentListWithcourseId(courseId, packageId, pageText,
                                                                                     sizeText, time, std::move(reply));

@@ -41,32 +41,41 @@ void JROpenClassManger::getPublicCourseListWithCategoryItem(const JROpenClassCou
             completeBlock(failure(QStringLiteral("")));
         return;
     }
-    if (page <= 1) {
-        item->setTime(QStringLiteral(""));
-        item->startList();
+    // A later page while one is on its way: that stretch of the list is coming already.
+    const jr::ListPaging::Ticket ticket = item->paging().ask(page);
+    if (!ticket) {
+        if (completeBlock)
+            completeBlock(ignored());
+        return;
     }
-    const quint64 start = item->listStarts();
+    // Page 1 starts the list afresh, without a stamp; the stamp and the rows held stay
+    // until it comes.
     AFWebServiceClient::sharedClient()->getPublicCourseListWithSubjectId(
-        item->SubjectId(), QString::number(page), QString::number(pageSize), item->time(),
-        [item, page, start, completeBlock](const jr::WebServiceResult &result) {
-            // The list started over since (a pull): this page would land among the new
-            // rows, or in place of them.
-            if (start != item->listStarts()) {
+        item->SubjectId(), QString::number(page), QString::number(pageSize),
+        page <= 1 ? QStringLiteral("") : item->time(),
+        [item, page, ticket, completeBlock](const jr::WebServiceResult &result) {
+            // Asked for a list the category no longer has (a pull since, or another
+            // screen took the category over): it would land among the new rows.
+            if (!item->paging().isCurrent(ticket)) {
                 if (completeBlock)
                     completeBlock(ignored());
                 return;
             }
             if (auto fail = failureOf(result)) {
+                item->paging().landed(ticket, false);
                 if (completeBlock)
                     completeBlock(*fail);
                 return;
             }
+            item->paging().landed(ticket, true);
             const QVariantMap reply = replyMap(result);
             const QString stamp = textOf(reply.value(QStringLiteral("time")));
+            if (page <= 1) {
+                item->setTime(QStringLiteral(""));
+                item->clearPreData();
+            }
             if (!stamp.isNull())
                 item->setTime(stamp);
-            if (page <= 1)
-                item->clearPreData();
             analysisDataFromArray(dataList(reply), item.get());
             if (completeBlock)
                 completeBlock({});

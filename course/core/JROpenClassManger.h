@@ -20,10 +20,11 @@ public:
     // a failure leaves them as they were.
     void getPublicCategoryListWithcompleteBlock(jr::course::Completion completeBlock);
 
-    // One page of a category's classes into the category. Page 0 or 1 restarts the
-    // stamp and, on success, replaces the held classes; a request of the category
-    // still on its way then changes nothing and its completion gets an ignored
-    // result. No end-of-list rule.
+    // One page of a category's classes into the category, through the category's
+    // paging. Page 0 or 1 restarts the stamp and, on success, replaces the held
+    // classes; a request of the category still on its way then changes nothing and
+    // its completion gets an ignored result, as does a later page asked for while one
+    // is on its way (nothing is sent). No end-of-list rule.
     void getPublicCourseListWithCategoryItem(const JROpenClassCourseItemPtr &item, quint32 page, quint32 pageSize,
                                              jr::course::Completion completeBlock);
 

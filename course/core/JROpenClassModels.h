@@ -1,6 +1,7 @@
 #pragma once
 
 #include "course/core/CourseArchive.h"
+#include "ui/core/ListPaging.h"
 
 #include <QList>
 #include <QString>
@@ -68,9 +69,9 @@ public:
     // Appends one class per record, in order, under the given subject.
     void addOpenClassCoursesWithSubjectId(const QString &subjectId, const QVariantList &courseInfo);
     void clearPreData();
-    // Counts the loads of page 1: a page asked for before the latest is stale.
-    quint64 listStarts() const { return m_listStarts; }
-    void startList() { ++m_listStarts; }
+    // The category's paging: it outlives the list screens that show it.
+    jr::ListPaging &paging() { return m_paging; }
+    const jr::ListPaging &paging() const { return m_paging; }
 
     QVariantMap encodeWithCoder() const;
     static std::shared_ptr<JROpenClassCourseItem> initWithCoder(const QVariantMap &archive);
@@ -84,7 +85,7 @@ private:
     quint32 m_InfoCount = 0;
     QString m_time;
     bool m_isSelected = false;
-    quint64 m_listStarts = 0;
+    jr::ListPaging m_paging;
 };
 using JROpenClassCourseItemPtr = std::shared_ptr<JROpenClassCourseItem>;
 

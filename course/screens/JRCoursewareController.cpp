@@ -186,10 +186,8 @@ void JRCoursewareController::viewDidLoad()
     box->addWidget(m_table);
     QPointer<JRCoursewareController> weak(this);
     m_table->addPullToRefreshWithActionHandler([weak] {
-        if (!weak)
-            return;
-        weak->m_currentPage = 1;
-        weak->loadDataSource();
+        if (weak)
+            weak->loadDataSource();
     });
     m_table->addInfiniteScrollingWithActionHandler([weak] {
         if (weak)
@@ -247,13 +245,22 @@ void JRCoursewareController::load(bool refresh)
         m_table->stopAnimating();
         return;
     }
+    // A pull asks page 1 and leaves the page number until it comes: a pull that fails
+    // leaves the rows shown and the next page to ask as they were.
+    const quint32 page = refresh ? 1 : m_currentPage;
     QPointer<JRCoursewareController> self(this);
-    fetchPage(m_currentPage, [self, refresh](const jr::course::Result &result) {
+    fetchPage(page, [self, refresh, page](const jr::course::Result &result) {
         if (!self)
             return;
+        // Overtaken by a later ask (a pull, another user): that one owns the spinner and the page.
+        if (jr::course::isIgnored(result)) {
+            if (!self->m_courseManger || !self->m_courseManger->paging().isAwaiting())
+                self->m_table->stopAnimating();
+            return;
+        }
         self->m_table->stopAnimating();
         if (jr::course::isSuccess(result)) {
-            ++self->m_currentPage;
+            self->m_currentPage = page + 1;
             self->m_model->reload();
             return;
         }

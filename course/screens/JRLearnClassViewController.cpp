@@ -801,6 +801,11 @@ void JRLearnClassViewController::loadDataSource()
                                        : kNoPackageText;
         if (unreachable && reason != message)
             JRHUDManager::totastOnView(self, reason, kReasonToastDelay);
+        // Refused with the server's words while packages show: they stay, and the words
+        // are said, as for any failed read.
+        const QString refusal = jr::course::errorText(result);
+        if (!empty && !unreachable && !refusal.isEmpty() && refusal != jr::course::kNoMoreDataText)
+            JRHUDManager::totastOnView(self, refusal, kReasonToastDelay);
         if (!empty)
             self->m_messageLable->hide();
         else

@@ -353,10 +353,8 @@ void JROpenClassMenuController::viewDidLoad()
 
     QPointer<JROpenClassMenuController> weak(this);
     m_openClassList->addPullToRefreshWithActionHandler([weak] {
-        if (!weak)
-            return;
-        weak->m_currentPage = 1;
-        weak->refreshData();
+        if (weak)
+            weak->refreshData();
     });
     m_openClassList->addInfiniteScrollingWithActionHandler([weak] {
         if (weak)
@@ -374,16 +372,22 @@ void JROpenClassMenuController::setCourseItem(const JROpenClassCourseItemPtr &it
     m_courseItem = item;
     loadViewIfNeeded();
     m_model->setCourseItem(item);
-    // A category shown again goes on after the pages it already holds.
-    const quint32 held = item ? quint32(item->courseCount()) : 0;
-    m_currentPage = held == 0 ? 1 : (held + kPageSize - 1) / kPageSize + 1;
-    m_openClassList->setShowsInfiniteScrolling(held > 0 && hasMorePages());
+    // A category shown again goes on after the pages it already holds. A page an
+    // earlier list of it still waits for would land unseen here: this list asks anew.
+    if (item)
+        item->paging().drop();
+    m_openClassList->setShowsInfiniteScrolling(item && item->courseCount() > 0 && hasMorePages());
+}
+
+quint32 JROpenClassMenuController::currentPage() const
+{
+    return m_courseItem ? m_courseItem->paging().nextPage() : 1;
 }
 
 bool JROpenClassMenuController::hasMorePages() const
 {
     // Until the server has counted the pages, there may be more.
-    return !m_courseItem || m_courseItem->PageCount() == 0 || m_currentPage <= m_courseItem->PageCount();
+    return !m_courseItem || m_courseItem->PageCount() == 0 || currentPage() <= m_courseItem->PageCount();
 }
 
 void JROpenClassMenuController::triggerPullToRefresh()
@@ -422,16 +426,17 @@ void JROpenClassMenuController::load(bool refresh)
     QPointer<JROpenClassMenuController> self(this);
     const JROpenClassCourseItemPtr item = m_courseItem;
     m_openClassManger->getPublicCourseListWithCategoryItem(
-        item, m_currentPage, kPageSize, [self, item](const jr::course::Result &result) {
-            // A pull made since owns the list, its spinners and the page number.
+        // A pull asks page 1; the page number moves only when a page comes (the
+        // category's paging), so a pull that fails leaves the rows and the next page.
+        item, refresh ? 1 : currentPage(), kPageSize, [self, item](const jr::course::Result &result) {
+            // The ask that is awaited owns the list, its spinners and the page number.
             if (!self || jr::course::isIgnored(result))
                 return;
             self->m_loading = false;
             self->m_openClassList->stopAnimating();
             self->m_model->reload();
+            // A failed page is asked for again next time rather than skipped.
             if (jr::course::isSuccess(result)) {
-                // A failed page is asked for again next time rather than skipped.
-                ++self->m_currentPage;
                 self->m_retryWhenOnline = false;
                 self->hideFailure();
             } else {
@@ -456,7 +461,6 @@ void JROpenClassMenuController::showFailure(const QString &reason)
             if (!self)
                 return;
             self->hideFailure();
-            self->m_currentPage = 1;
             self->m_openClassList->triggerPullToRefresh();
         });
     }
@@ -497,12 +501,10 @@ void JROpenClassMenuController::networkChanged(bool reachable)
         if (!self)
             return;
         self->hideFailure();
-        if (self->m_model->rowCount() == 0) {
-            self->m_currentPage = 1;
+        if (self->m_model->rowCount() == 0)
             self->m_openClassList->triggerPullToRefresh();
-        } else if (self->hasMorePages()) {
+        else if (self->hasMorePages())
             self->m_openClassList->triggerInfiniteScrolling();
-        }
     });
 }
 

@@ -88,7 +88,8 @@ public:
     JROpenClassCourseItemPtr courseItem() const { return m_courseItem; }
     void setOpenClassManger(JROpenClassManger *manager) { m_openClassManger = manager; }
     JROpenClassManger *openClassManger() const { return m_openClassManger; }
-    quint32 currentPage() const { return m_currentPage; }
+    // The page the next continuation asks for: the category's own.
+    quint32 currentPage() const;
 
     // Loads page 1 unless the category already holds classes.
     void triggerPullToRefresh();
@@ -120,7 +121,6 @@ private:
 
     JROpenClassCourseItemPtr m_courseItem;
     QPointer<JROpenClassManger> m_openClassManger;
-    quint32 m_currentPage = 1;
     jr::RefreshableListView *m_openClassList = nullptr;
     JROpenClassListModel *m_model = nullptr;
     JROpenClassCell *m_cell = nullptr;

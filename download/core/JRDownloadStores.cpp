@@ -20,7 +20,9 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
+#include <utility>
 
 #include <cerrno>
 
@@ -43,15 +45,20 @@ quint64 fileIdentity(const QString &path)
     return (quint64(st.st_dev) << 40) ^ quint64(st.st_ino);
 }
 
+// The stores share one connection on the file, so a change that spans their tables
+// (a lesson's link and its row, a box and its lessons) is one transaction.
+const QString kConnection = QStringLiteral("jr.download");
+
+// The file the connection opened, and the stores whose tables it has made there.
 struct Opened {
     QString path;
     quint64 identity = 0;
+    QSet<const char *> tables;
 };
-// The stores' connections by name, and the file each opened.
-QHash<QString, Opened> &openedStores()
+Opened &opened()
 {
-    static QHash<QString, Opened> opened;
-    return opened;
+    static Opened o;
+    return o;
 }
 
 void closeConnection(const QString &connection)
@@ -60,6 +67,32 @@ void closeConnection(const QString &connection)
         return;
     QSqlDatabase::database(connection, false).close();
     QSqlDatabase::removeDatabase(connection);
+}
+
+// The transaction under way (see JRDownloadTransaction): its depth, whether a write in
+// it failed, whether a write changed the records, and what waits for its commit.
+struct OpenTransaction {
+    int depth = 0;
+    bool failed = false;
+    bool changed = false;
+    QList<std::function<void()>> afterCommit;
+    // Tables made inside it: a rollback takes them away again.
+    QSet<const char *> tablesMade;
+};
+OpenTransaction &transaction()
+{
+    static OpenTransaction t;
+    return t;
+}
+
+// Runs now, or once the transaction under way is committed (never if it is not):
+// files go only with the records that name them.
+void afterCommit(std::function<void()> work)
+{
+    if (transaction().depth > 0)
+        transaction().afterCommit.append(std::move(work));
+    else
+        work();
 }
 
 // Told once (on the main thread) that the database was set aside.
@@ -82,22 +115,25 @@ const QString kDatabaseSidecars[] = {QStringLiteral("-wal"), QStringLiteral("-sh
 
 void closeAllStores()
 {
-    const QStringList connections = openedStores().keys();
-    for (const QString &connection : connections)
-        closeConnection(connection);
-    openedStores().clear();
+    closeConnection(kConnection);
+    opened() = {};
 }
 
 // The file goes aside with what SQLite keeps beside it, every store's connection
 // closed first, so the stores start a fresh database and the user is told.
-void setDatabaseAside(const QString &path)
+void setFileAside(const QString &path)
 {
-    closeAllStores();
     qWarning() << "downloads: an unreadable download database was set aside; a fresh one is started";
     for (const QString &suffix : kDatabaseSidecars)
         jr::PrivateFiles::setAside(path + suffix);
     jr::PrivateFiles::setAside(path);
     setAsideNotice().tell();
+}
+
+void setDatabaseAside(const QString &path)
+{
+    closeAllStores();
+    setFileAside(path);
 }
 
 // SQLite's own word for a file that is no database, or a damaged one.
@@ -157,8 +193,16 @@ bool schemaIsOurs(const QSqlDatabase &db, const char *createStatement)
     return true;
 }
 
-// Opens the file and makes the store's table; *damaged when SQLite finds no database
+// Makes the store's table on an open file; *damaged when SQLite finds no database
 // there, or the tables of the app's names are not the app's.
+void makeTable(QSqlDatabase &db, const char *createStatement, bool *damaged)
+{
+    QSqlQuery q(db);
+    const bool created = q.exec(QString::fromUtf8(createStatement));
+    *damaged = (!created && isDamage(q.lastError())) || (created && !schemaIsOurs(db, createStatement));
+}
+
+// Opens the file and makes the store's table; *damaged as for makeTable.
 void openStore(QSqlDatabase &db, const char *createStatement, bool *damaged)
 {
     *damaged = false;
@@ -174,27 +218,39 @@ void openStore(QSqlDatabase &db, const char *createStatement, bool *damaged)
     // the video data being written at the same time.
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    const bool created = q.exec(QString::fromUtf8(createStatement));
-    if ((!created && isDamage(q.lastError())) || (created && !schemaIsOurs(db, createStatement))) {
-        *damaged = true;
+    makeTable(db, createStatement, damaged);
+    if (*damaged)
         db.close();
-    }
 }
 
-// Each store keeps its own connection on the file, opened and prepared on first use.
-// A different data folder (a test, another run) opens the store again there. What
-// lies there that is no readable database (random bytes, a FIFO, a folder, a link)
-// is set aside and a fresh database started, as the app's other files are.
-QSqlDatabase storeDatabase(const QString &connection, const char *createStatement)
+// The connection, opened and prepared on first use, with the store's table made on
+// the store's first use. A different data folder (a test, another run) opens the file
+// again there. What lies there that is no readable database (random bytes, a FIFO, a
+// folder, a link) is set aside and a fresh database started, as the app's other files
+// are. While a transaction is under way the file it began on stays in use.
+QSqlDatabase storeDatabase(const char *createStatement)
 {
-    auto &opened = openedStores();
+    Opened &o = opened();
     const QString path = jrDownloadDatabasePath();
-    const Opened was = opened.value(connection);
-    if (was.path == path && was.identity != 0 && was.identity == fileIdentity(path)
-        && QSqlDatabase::contains(connection))
-        return QSqlDatabase::database(connection, false);
-    closeConnection(connection);
-    opened.remove(connection);
+    if (QSqlDatabase::contains(kConnection)
+        && (transaction().depth > 0
+            || (o.path == path && o.identity != 0 && o.identity == fileIdentity(path)))) {
+        bool damaged = false;
+        {
+            QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+            if (o.tables.contains(createStatement))
+                return db;
+            makeTable(db, createStatement, &damaged);
+            if (!damaged || transaction().depth > 0) {
+                o.tables.insert(createStatement);
+                if (transaction().depth > 0)
+                    transaction().tablesMade.insert(createStatement);
+                return db;
+            }
+        }
+        setDatabaseAside(path);
+    }
+    closeAllStores();
     JRDownloadPaths::ensureDownloadsDirectory();
     if (!isPlainFile(path)) {
         setDatabaseAside(path);
@@ -205,57 +261,51 @@ QSqlDatabase storeDatabase(const QString &connection, const char *createStatemen
                 jr::PrivateFiles::setAside(path + suffix);
     }
     // Made owner-only before the database opens it: its journal files take its mode.
-    // Not opened here: the other stores' connections hold it.
     jr::PrivateFiles::makeDatabaseFile(path);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
     db.setDatabaseName(path);
-    // Four connections share the file; wait for a moment's lock instead of failing.
+    // Another start of the app may hold the file a moment; wait for it instead of failing.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     bool damaged = false;
     openStore(db, createStatement, &damaged);
     if (damaged) {
-        setDatabaseAside(path);
+        setFileAside(path);
         jr::PrivateFiles::makeDatabaseFile(path);
         openStore(db, createStatement, &damaged);
     }
-    opened.insert(connection, {path, fileIdentity(path)});
+    opened() = {path, fileIdentity(path), {createStatement}};
     return db;
 }
 
 QSqlDatabase courseDb()
 {
-    return storeDatabase(QStringLiteral("jr.download.course"),
-                         "create table if not exists t_course (courseId text primary key, courseName text, videoId "
+    return storeDatabase("create table if not exists t_course (courseId text primary key, courseName text, videoId "
                          "text,  timesOfDownload integer, filePath text, downloadState integer, documentByte bigint, "
                          "downloadedByte bigint)");
 }
 
 QSqlDatabase linkDb()
 {
-    return storeDatabase(QStringLiteral("jr.download.link"),
-                         "create table if not exists t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
+    return storeDatabase("create table if not exists t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
                          "courseId text, courseBoxId text, userId text);");
 }
 
 QSqlDatabase boxDb()
 {
-    return storeDatabase(QStringLiteral("jr.download.box"),
-                         "create table if not exists t_courseBox (id integer primary key autoincrement, courseBoxId "
+    return storeDatabase("create table if not exists t_courseBox (id integer primary key autoincrement, courseBoxId "
                          "text, iconURL text, className text, courseCount integer, courseSize double, userId text, "
                          "publishDate text)");
 }
 
 QSqlDatabase versionDb()
 {
-    return storeDatabase(QStringLiteral("jr.download.version"),
-                         "create table if not exists t_courseFileVersion (courseId text primary key, eTag text, "
+    return storeDatabase("create table if not exists t_courseFileVersion (courseId text primary key, eTag text, "
                          "lastModified text, fileLength bigint)");
 }
 
 QSqlDatabase videoDb()
 {
-    return storeDatabase(QStringLiteral("jr.download.video"),
-                         "create table if not exists t_videoDownloads (courseId text primary key, courseName text, "
+    return storeDatabase("create table if not exists t_videoDownloads (courseId text primary key, courseName text, "
                          "videoId text, videoLocalPath text, videoType integer)");
 }
 
@@ -277,8 +327,13 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<
         return q;
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (q.exec() && !sql.startsWith(QLatin1String("select")))
-        JRDownloadChanges::instance()->post();
+    if (q.exec() && !sql.startsWith(QLatin1String("select"))) {
+        // Inside a transaction the change is told once it is committed.
+        if (transaction().depth > 0)
+            transaction().changed = true;
+        else
+            JRDownloadChanges::instance()->post();
+    }
     return q;
 }
 
@@ -294,12 +349,9 @@ jr::HeldNotice &writeFailedNotice()
     return notice;
 }
 
-bool record(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
+void tellWriteFailed()
 {
-    if (run(db, sql, values).isActive())
-        return true;
     ++g_writeFailures;
-    qWarning() << "downloads: a download record could not be written:" << sql.section(QLatin1Char(' '), 0, 2);
     if (g_writeWatchers == 0 && !g_writeNoticeQueued) {
         g_writeNoticeQueued = true;
         QTimer::singleShot(0, [] {
@@ -307,6 +359,22 @@ bool record(const QSqlDatabase &db, const QString &sql, std::initializer_list<QV
             writeFailedNotice().tell();
         });
     }
+}
+
+bool record(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
+{
+    // Nothing more is written in a transaction that has failed: it goes as a whole.
+    if (transaction().depth > 0 && transaction().failed)
+        return false;
+    const QSqlQuery q = run(db, sql, values);
+    if (q.isActive())
+        return true;
+    qWarning() << "downloads: a download record could not be written:" << sql.section(QLatin1Char(' '), 0, 2)
+               << q.lastError().text();
+    // The rest of a transaction under way goes with it.
+    if (transaction().depth > 0)
+        transaction().failed = true;
+    tellWriteFailed();
     return false;
 }
 
@@ -415,15 +483,19 @@ bool JRDownloadCourseCacheTool::addDownloadDetailModel(const JRDownloadCourseMod
         return false;
     if (JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelWithCourseId(model->courseId(), model->classId()))
         return true;
+    // The link and the row go together: a link without its row would keep the lesson
+    // counted as added with nothing to show for it.
+    JRDownloadTransaction together;
     if (!JRDownloadCourseAndCourseBoxCacheTool::addCourseAndCourseBoxModel({model->courseId(), model->classId()}))
         return false;
-    if (downloadDetailModelWithCourseId(model->courseId()))
-        return true;
-    return record(courseDb(),
-        QStringLiteral("insert into t_course (courseId, courseName, videoId, filePath, downloadState, documentByte, "
-                       "downloadedByte) values (?, ?, ?,  ?, ?, ?, ?)"),
-        {text(model->courseId()), text(model->courseName()), text(model->videoId()), model->filePath(),
-         model->downloadState(), model->documentByte(), model->downloadedByte()});
+    if (!downloadDetailModelWithCourseId(model->courseId())
+        && !record(courseDb(),
+                   QStringLiteral("insert into t_course (courseId, courseName, videoId, filePath, downloadState, "
+                                  "documentByte, downloadedByte) values (?, ?, ?,  ?, ?, ?, ?)"),
+                   {text(model->courseId()), text(model->courseName()), text(model->videoId()), model->filePath(),
+                    model->downloadState(), model->documentByte(), model->downloadedByte()}))
+        return false;
+    return together.commit();
 }
 
 void JRDownloadCourseCacheTool::addDownloadDetailModels(const QList<JRDownloadCourseModelPtr> &models)
@@ -505,25 +577,35 @@ QList<JRDownloadCourseModelPtr> JRDownloadCourseCacheTool::downloadDetailModelsW
     return out;
 }
 
-void JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourseModelPtr &model)
+bool JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourseModelPtr &model)
 {
     if (!model)
-        return;
-    JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseId(model->courseId(), model->classId());
+        return false;
+    // The link, the row and the file go together, or none of them: a row left without
+    // its link (or a link without its row) would be counted with nothing behind it.
+    JRDownloadTransaction together;
+    if (!JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseId(model->courseId(), model->classId()))
+        return false;
     if (!JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseId(model->courseId()).isEmpty())
-        return;
-    pending().rows.remove(model->courseId());
+        return together.commit();
     // Stop the writer first, so no byte lands in a file that is being deleted.
     ZSShareDownloadOperation::removeDownloadTaskWithCourseId(model->courseId());
     const QString name = JRDownloadPaths::fileNameFromStoredPath(model->storedFilePath());
     QStringList holders = courseIdsWithFileName(name);
     holders.removeAll(model->courseId());
-    if (holders.isEmpty()) {
-        QFile::remove(model->filePath());
-        QFile::remove(model->filePath() + QStringLiteral(".part"));
-    }
-    record(courseDb(), QStringLiteral("delete from t_course where courseId = ?"), {text(model->courseId())});
+    if (!record(courseDb(), QStringLiteral("delete from t_course where courseId = ?"), {text(model->courseId())}))
+        return false;
     JRDownloadFileVersionCacheTool::removeFileVersionWithCourseId(model->courseId());
+    const QString courseId = model->courseId();
+    const QString file = model->filePath();
+    afterCommit([courseId, file, keepFile = !holders.isEmpty()] {
+        pending().rows.remove(courseId);
+        if (!keepFile) {
+            QFile::remove(file);
+            QFile::remove(file + QStringLiteral(".part"));
+        }
+    });
+    return together.commit();
 }
 
 QStringList JRDownloadCourseCacheTool::courseIdsWithFileName(const QString &fileName)
@@ -540,20 +622,24 @@ QStringList JRDownloadCourseCacheTool::courseIdsWithFileName(const QString &file
     return ids;
 }
 
-void JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(const QString &courseBoxId)
+bool JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(const QString &courseBoxId)
 {
+    JRDownloadTransaction together;
     const auto boxLinks = JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseBoxId(
         courseBoxId, JRCenterInfo::sharedInstance().UserId());
     for (const auto &link : boxLinks) {
         JRDownloadCourseModelPtr model = downloadDetailModelWithCourseId(link.courseId);
         if (!model) {
             // A link without its row (a failed insert): nothing else can match it, so it goes alone.
-            JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseId(link.courseId, courseBoxId);
+            if (!JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseId(link.courseId, courseBoxId))
+                return false;
             continue;
         }
         model->courseItem()->setClassId(courseBoxId);
-        removeDownloadDetailModel(model);
+        if (!removeDownloadDetailModel(model))
+            return false;
     }
+    return together.commit();
 }
 
 QStringList JRDownloadCourseCacheTool::orphanedFiles()
@@ -609,9 +695,9 @@ bool JRDownloadCourseAndCourseBoxCacheTool::addCourseAndCourseBoxModel(const JRD
         {text(link.courseId), text(link.courseBoxId), userId()});
 }
 
-void JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseId(const QString &courseId, const QString &courseBoxId)
+bool JRDownloadCourseAndCourseBoxCacheTool::removeWithCourseId(const QString &courseId, const QString &courseBoxId)
 {
-    record(linkDb(),
+    return record(linkDb(),
         QStringLiteral("delete from t_courseIDAndCourseBoxID where courseId = ? and courseBoxId = ? and userId = ?;"),
         {text(courseId), text(courseBoxId), userId()});
 }
@@ -704,15 +790,15 @@ JRDownloadCourseBoxModelPtr JRDownloadCourseBoxCacheTool::downloadManagerModelWi
     return box;
 }
 
-void JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(const QString &classId)
+bool JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(const QString &classId)
 {
-    record(boxDb(), QStringLiteral("delete from t_courseBox where courseBoxId = ? and userId = ?;"),
+    return record(boxDb(), QStringLiteral("delete from t_courseBox where courseBoxId = ? and userId = ?;"),
         {text(classId), userId()});
 }
 
-void JRDownloadCourseBoxCacheTool::removeAll()
+bool JRDownloadCourseBoxCacheTool::removeAll()
 {
-    record(boxDb(), QStringLiteral("delete from t_courseBox where userId = ?;"), {userId()});
+    return record(boxDb(), QStringLiteral("delete from t_courseBox where userId = ?;"), {userId()});
 }
 
 QList<JRDownloadCourseBoxModelPtr> JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels()
@@ -829,6 +915,74 @@ JRDownloadWriteWatch::~JRDownloadWriteWatch()
 int JRDownloadWriteWatch::failures() const
 {
     return g_writeFailures - m_before;
+}
+
+JRDownloadTransaction::JRDownloadTransaction()
+{
+    OpenTransaction &t = transaction();
+    m_outermost = t.depth == 0;
+    if (m_outermost) {
+        t = {};
+        // Taken for writing at once: a transaction that began as a reader would fail,
+        // not wait, on finding another connection's commit since.
+        QSqlDatabase db = courseDb();
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            qWarning() << "downloads: no transaction for download records:" << begin.lastError().text();
+            t.failed = true;
+            tellWriteFailed();
+        }
+    }
+    ++t.depth;
+}
+
+JRDownloadTransaction::~JRDownloadTransaction()
+{
+    if (m_ended)
+        return;
+    transaction().failed = true;
+    commit();
+}
+
+bool JRDownloadTransaction::commit()
+{
+    OpenTransaction &t = transaction();
+    if (m_ended)
+        return !t.failed;
+    m_ended = true;
+    // An inner one that did not hold takes the outermost with it.
+    if (!m_outermost) {
+        --t.depth;
+        return !t.failed;
+    }
+    bool committed = false;
+    if (QSqlDatabase::contains(kConnection)) {
+        QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+        QSqlQuery q(db);
+        if (!t.failed) {
+            committed = q.exec(QStringLiteral("COMMIT"));
+            if (!committed) {
+                qWarning() << "downloads: download records could not be committed:" << q.lastError().text();
+                tellWriteFailed();
+            }
+        }
+        if (!committed)
+            q.exec(QStringLiteral("ROLLBACK"));
+    } else if (!t.failed) {
+        tellWriteFailed();
+    }
+    const OpenTransaction done = std::exchange(t, {});
+    if (!committed) {
+        for (const char *table : done.tablesMade)
+            opened().tables.remove(table);
+    }
+    if (committed) {
+        for (const auto &work : done.afterCommit)
+            work();
+    }
+    if (done.changed)
+        JRDownloadChanges::instance()->post();
+    return committed;
 }
 
 void jrSetDownloadDatabaseSetAsideNotice(std::function<void()> show)

@@ -21,8 +21,9 @@
 // t_course: one row per lesson video on the device.
 class JRDownloadCourseCacheTool {
 public:
-    // Links the lesson to the user's box (once) and inserts its row when the device has none.
-    // False when the link or the row could not be written.
+    // Links the lesson to the user's box (once) and inserts its row when the device has
+    // none, in one transaction. False when the link or the row could not be written:
+    // then neither is.
     static bool addDownloadDetailModel(const JRDownloadCourseModelPtr &model);
     static void addDownloadDetailModels(const QList<JRDownloadCourseModelPtr> &models);
     // A row that cannot be written (no room on the volume) keeps its new values in
@@ -42,8 +43,9 @@ public:
     static QStringList courseIdsWithFileName(const QString &fileName);
     // Drops the user's link; the running download and the row go with the last link,
     // and the file too unless another lesson's row names it.
-    static void removeDownloadDetailModel(const JRDownloadCourseModelPtr &model);
-    static void removeDownloadWithCourseBoxId(const QString &courseBoxId);
+    // False when the records could not be changed: they, the download and the file stay.
+    static bool removeDownloadDetailModel(const JRDownloadCourseModelPtr &model);
+    static bool removeDownloadWithCourseBoxId(const QString &courseBoxId);
     // Lesson files (".pcm", ".pcm.part") in the Downloads folder that no lesson's row
     // names and nothing writes, as records set aside leave them: a lesson chosen again
     // takes its file back; until then they take room, and clearing all removes them.
@@ -56,7 +58,7 @@ public:
 class JRDownloadCourseAndCourseBoxCacheTool {
 public:
     static bool addCourseAndCourseBoxModel(const JRDownloadCourseAndCourseBoxModel &link);
-    static void removeWithCourseId(const QString &courseId, const QString &courseBoxId);
+    static bool removeWithCourseId(const QString &courseId, const QString &courseBoxId);
     static void removeWithCourseBoxId(const QString &courseBoxId);
     static QList<JRDownloadCourseAndCourseBoxModel> courseAndCourseBoxModelsWithCourseId(const QString &courseId);
     static QList<JRDownloadCourseAndCourseBoxModel> courseAndCourseBoxModelsWithCourseId(const QString &courseId,
@@ -76,9 +78,9 @@ public:
     static void addDownloadManagerModels(const QList<JRDownloadCourseBoxModel> &boxes);
     static bool updateDownloadManagerModel(const JRDownloadCourseBoxModel &box);
     static JRDownloadCourseBoxModelPtr downloadManagerModelWithClassId(const QString &classId);
-    static void removeDownloadMangerModelWithClassId(const QString &classId);
+    static bool removeDownloadMangerModelWithClassId(const QString &classId);
     // Deletes the logged-in user's boxes only.
-    static void removeAll();
+    static bool removeAll();
     // The user's boxes in insertion order; empty when there are none.
     static QList<JRDownloadCourseBoxModelPtr> getAllDownloadManagerModels();
 };
@@ -121,6 +123,25 @@ QString jrDownloadDatabasePath();
 // Told (on the main thread, once per turn of the event loop) when a write of the
 // user's download records failed and nobody watches the writes.
 void jrSetDownloadRecordWriteFailedNotice(std::function<void()> show);
+
+// The writes of the stores made while one lives are one transaction: all are kept, or
+// none. A write that fails makes the whole of it fail (told as one failed write); files
+// the writes let go are removed only once it is committed, and the change is posted
+// then. Nested ones join the outermost. Main thread only.
+class JRDownloadTransaction {
+public:
+    JRDownloadTransaction();
+    // Rolled back unless committed.
+    ~JRDownloadTransaction();
+    JRDownloadTransaction(const JRDownloadTransaction &) = delete;
+    JRDownloadTransaction &operator=(const JRDownloadTransaction &) = delete;
+    // True when every write so far held and, for the outermost, the commit did too.
+    bool commit();
+
+private:
+    bool m_outermost = false;
+    bool m_ended = false;
+};
 
 // While one lives, the stores count their failed writes for its holder, which tells the
 // user itself, instead of telling them on their own.

@@ -282,15 +282,23 @@ void JRDownloadDetailController::deleteRow(int row)
     if (row < 0 || row >= downloadDetailModels().size())
         return;
     const JRDownloadCourseModelPtr model = downloadDetailModels().at(row);
-    JRDownloadCourseCacheTool::removeDownloadDetailModel(model);
+    // The lesson and its box's count go together; when they cannot, the row stays.
+    JRDownloadTransaction together;
+    if (!JRDownloadCourseCacheTool::removeDownloadDetailModel(model))
+        return;
     const auto remaining = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(model->classId());
     if (remaining.isEmpty()) {
-        JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(model->classId());
-        jr::UserDefaults::standard().removeObjectForKey(m_box->classId);
+        if (!JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(model->classId()))
+            return;
     } else if (auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(model->classId())) {
         box->courseCount = int(remaining.size());
-        JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(*box);
+        if (!JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(*box))
+            return;
     }
+    if (!together.commit())
+        return;
+    if (remaining.isEmpty())
+        jr::UserDefaults::standard().removeObjectForKey(m_box->classId);
     downloadDetailModels().removeAt(row);
     reloadData();
 }
@@ -408,13 +416,21 @@ void JRDownloadDetailController::clearAllBtnClick()
                        {QString::fromUtf8("全删")}, [self](jr::AlertView *, int index) {
                            if (index != 1 || !self)
                                return;
+                           // All of the box goes, or nothing of it.
                            QString classId;
-                           for (const auto &m : self->downloadDetailModels()) {
-                               JRDownloadCourseCacheTool::removeDownloadDetailModel(m);
-                               classId = m->classId();
+                           bool removed = true;
+                           {
+                               JRDownloadTransaction together;
+                               for (const auto &m : self->downloadDetailModels()) {
+                                   removed = removed && JRDownloadCourseCacheTool::removeDownloadDetailModel(m);
+                                   classId = m->classId();
+                               }
+                               removed = removed
+                                         && JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(classId)
+                                         && together.commit();
                            }
-                           JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(classId);
-                           jr::UserDefaults::standard().removeObjectForKey(self->m_box->classId);
+                           if (removed)
+                               jr::UserDefaults::standard().removeObjectForKey(self->m_box->classId);
                            self->m_modelsLoaded = false;
                            self->reloadData();
                        }))

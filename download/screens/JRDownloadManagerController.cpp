@@ -320,9 +320,20 @@ void JRDownloadManagerController::cleanAll()
                        {QString::fromUtf8("清空")}, [self](jr::AlertView *, int index) {
                            if (index != 1 || !self)
                                return;
-                           for (const auto &box : self->m_boxes)
-                               JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(box->classId);
-                           JRDownloadCourseBoxCacheTool::removeAll();
+                           // Every box with its lessons goes, or none: a box is never left
+                           // counting lessons that went.
+                           bool removed = true;
+                           {
+                               JRDownloadTransaction together;
+                               for (const auto &box : self->m_boxes)
+                                   removed = removed
+                                             && JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(box->classId);
+                               removed = removed && JRDownloadCourseBoxCacheTool::removeAll() && together.commit();
+                           }
+                           if (!removed) {
+                               self->reloadBoxes();
+                               return;
+                           }
                            JRDownloadCourseCacheTool::removeOrphanedFiles();
                            self->m_boxes.clear();
                            self->m_tableView->reloadData();

@@ -409,10 +409,11 @@ void JRLearnDownloadView::setupAllDownloadTask()
             text = QString::fromUtf8("%1条加入了缓存列表，").arg(count) + text;
         JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(on, text, [] {});
     }
-    if (downloadModels().isEmpty()) {
-        setSelectAllTitle(false);
+    // The list is made anew with nothing chosen: the button chooses again, whatever
+    // the confirmation left (a lesson that could not be recorded is offered again).
+    setSelectAllTitle(false);
+    if (downloadModels().isEmpty())
         m_bottomView->seletedAllBtn()->setEnabled(false);
-    }
 }
 
 bool JRLearnDownloadView::setupDownloadTaskWithModel(const JRLearnDownloadModelPtr &row)
@@ -421,6 +422,9 @@ bool JRLearnDownloadView::setupDownloadTaskWithModel(const JRLearnDownloadModelP
     const JRCourseItemPtr &lesson = row->courseItem;
     const QString fileName = JRDownloadPaths::fileNameForLesson(lesson->CourseName(), lesson->CourseId());
 
+    // The box's count, the lesson's link and its row are one change: none of them is
+    // kept without the others.
+    JRDownloadTransaction together;
     JRDownloadCourseBoxModelPtr box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(m_courseManager->ClassId());
     bool boxStored = false;
     if (box) {
@@ -440,16 +444,11 @@ bool JRLearnDownloadView::setupDownloadTaskWithModel(const JRLearnDownloadModelP
     auto record = JRDownloadCourseModel::downloadDetailModelWithCourseItem(lesson);
     record->setFilePath(fileName);
     ZSShareDownloadOperation::addStoredDownloadTask(record);
-    if (JRDownloadCourseCacheTool::addDownloadDetailModel(record))
+    const bool added = JRDownloadCourseCacheTool::addDownloadDetailModel(record);
+    if (together.commit() && added)
         return true;
-    // No record: the lesson does not download unseen, and its box does not count it.
+    // No record: the lesson does not download unseen (another user's stays).
     if (!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(lesson->CourseId()))
         ZSShareDownloadOperation::removeDownloadTaskWithCourseId(lesson->CourseId());
-    if (box) {
-        box->courseCount -= 1;
-        JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(*box);
-    } else {
-        JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(m_courseManager->ClassId());
-    }
     return false;
 }

@@ -40,13 +40,12 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
     // not a later one made elsewhere: the run redone or handed in since stays.
     const bool ownEarlierRun = cachedRun && !paper->AnswerDate.isEmpty()
         && paper->AnswerDate == Cache::acceptedTimeWithProductId(ProductId, ProductType, paperId, user);
-    // A run of this device whose outcome never came may have reached the server late:
-    // a later record may be that one, and the user's last run stays.
-    const Cache::Unsure unsure = cachedRun && serverAnswered && d > 0
-        ? Cache::unsureRunWithProductId(ProductId, ProductType, paperId, user)
-        : Cache::Unsure::None;
-    const bool ownLateRun = unsure != Cache::Unsure::None;
-    const bool serverLater = serverAnswered && d > 0 && !ownEarlierRun && !ownLateRun;
+    // A run of this device of unknown outcome (on its way, its reply lost, or the app
+    // ended first) may reach the server late: a later record may be that one, and the
+    // user's last run stays. Its upload reads the server's run back and settles it.
+    const bool unsure = cachedRun
+        && Cache::unsureRunWithProductId(ProductId, ProductType, paperId, user) != Cache::Unsure::None;
+    const bool serverLater = serverAnswered && d > 0 && !ownEarlierRun && !unsure;
 
     auto remove = [&] {
         const bool ok = Cache::deleteWithProductId(ProductId, ProductType, paperId, user);
@@ -81,9 +80,7 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
                 notice = named + QStringLiteral("服务器上有您更晚交的答卷，本机的答卷已由它替换");
             return;
         }
-        if (ownLateRun) {
-            if (unsure == Cache::Unsure::EarlierRun)
-                notice = named + QStringLiteral("较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交");
+        if (unsure) {
             upload();
             return;
         }

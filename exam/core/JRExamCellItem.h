@@ -37,8 +37,8 @@ public:
     QColor color;
     Action lastAction = Action::None;
     // What the reconciliation did that the user must hear of (a run of the server's
-    // replacing this device's, or this device's last run kept over an earlier one the
-    // server got late); empty when nothing. The screen that builds the row says it.
+    // replacing this device's); empty when nothing. The screen that builds the row says
+    // it. What an upload finds out later comes through the exam cache's upload notice.
     QString notice;
 
     static QColor answeredColor() { return QColor(29, 72, 161); }

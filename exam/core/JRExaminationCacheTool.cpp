@@ -2,6 +2,7 @@
 
 #include "exam/core/JRAnswerSheet.h"
 #include "exam/core/JRExamUser.h"
+#include "exam/core/JRPaperOpening.h"
 #include "exam/core/JRQuestionArchive.h"
 #include "net/AFWebServiceClient.h"
 #include "platform/core/HeldNotice.h"
@@ -12,6 +13,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QHash>
+#include <QJsonDocument>
+#include <QMap>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -80,10 +83,18 @@ jr::HeldNotice &notice()
 
 // What a screen is to say of one run (a damaged run set aside, a run not stored),
 // kept until a screen gives the way to say it. A run that keeps failing to be stored
-// is said once, until it is stored again.
+// is said once, until it is stored again. Runs are told apart by their whole key: two
+// accounts of the device, or two products, may hold the same paper.
+struct ToldRun {
+    JRExaminationCacheTool::RunNotice what;
+    QString paperId;
+    QString run;
+    bool operator==(const ToldRun &o) const { return what == o.what && run == o.run; }
+};
+
 struct RunNotices {
     QMutex mutex;
-    QList<QPair<JRExaminationCacheTool::RunNotice, QString>> pending;
+    QList<ToldRun> pending;
     QSet<QString> notStored;
     std::function<void(JRExaminationCacheTool::RunNotice, const QString &)> show;
     jr::HeldNotice wake;
@@ -95,16 +106,16 @@ RunNotices &runNotices()
     return n;
 }
 
-void tellRun(JRExaminationCacheTool::RunNotice what, const QString &paperId)
+void tellRun(JRExaminationCacheTool::RunNotice what, const Key &k)
 {
     RunNotices &n = runNotices();
     {
         const QMutexLocker lock(&n.mutex);
-        if (what == JRExaminationCacheTool::RunNotice::NotStored && !n.notStored.contains(paperId))
-            n.notStored.insert(paperId);
+        if (what == JRExaminationCacheTool::RunNotice::NotStored && !n.notStored.contains(k.text()))
+            n.notStored.insert(k.text());
         else if (what == JRExaminationCacheTool::RunNotice::NotStored)
             return;
-        const QPair<JRExaminationCacheTool::RunNotice, QString> notice{what, paperId};
+        const ToldRun notice{what, k.paperId, k.text()};
         if (n.pending.contains(notice))
             return;
         n.pending.append(notice);
@@ -112,15 +123,19 @@ void tellRun(JRExaminationCacheTool::RunNotice what, const QString &paperId)
     n.wake.tell();
 }
 
-// A save's outcome: a failed one is said, a stored one lets the next failure be said.
-bool tellIfNotStored(bool ok, const QString &paperId)
+// A save's outcome: a failed one is said (or was, by a caller that says it itself), a
+// stored one lets the next failure be said.
+bool tellIfNotStored(bool ok, const Key &k, bool callerTells = false)
 {
-    if (ok) {
+    if (ok || callerTells) {
         RunNotices &n = runNotices();
         const QMutexLocker lock(&n.mutex);
-        n.notStored.remove(paperId);
+        if (ok)
+            n.notStored.remove(k.text());
+        else
+            n.notStored.insert(k.text());
     } else {
-        tellRun(JRExaminationCacheTool::RunNotice::NotStored, paperId);
+        tellRun(JRExaminationCacheTool::RunNotice::NotStored, k);
     }
     return ok;
 }
@@ -184,10 +199,25 @@ QStringList columnsOf(QSqlDatabase &db, const QString &table)
     return names;
 }
 
+// What the file holds under a name: "table", "view", ... or empty when nothing.
+QString kindOf(QSqlDatabase &db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select type from sqlite_master where name = ?"));
+    q.addBindValue(name);
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
 // The runs' table with every column, and the table of set-aside rows (when there is
-// one) with every column too, so a row can move there.
+// one) with every column too, so a row can move there. A view of those names takes
+// no write, whatever columns it shows.
 bool hasTheAppsColumns(QSqlDatabase &db)
 {
+    if (kindOf(db, QStringLiteral("t_examinationCache")) != QLatin1String("table"))
+        return false;
+    const QString asideKind = kindOf(db, QStringLiteral("t_examinationCacheAside"));
+    if (!asideKind.isEmpty() && asideKind != QLatin1String("table"))
+        return false;
     const QStringList runs = columnsOf(db, QStringLiteral("t_examinationCache"));
     const QStringList aside = columnsOf(db, QStringLiteral("t_examinationCacheAside"));
     for (const QString &column : rowColumns()) {
@@ -332,6 +362,7 @@ struct Row {
     bool uploaded = false;
     QVariant revision;
     QString unsure;
+    QString accepted;
 };
 
 void setRowAside(const Key &k, bool withBlobs = true);
@@ -383,7 +414,8 @@ QList<Row> selectRows(const Key &k)
         rows.append({q.value(QStringLiteral("paperItem")).toByteArray(), q.value(QStringLiteral("allTopics")).toByteArray(),
                      q.value(QStringLiteral("errorQuestions")).toByteArray(), q.value(QStringLiteral("Exhausted")),
                      q.value(QStringLiteral("FinishTestDate")), q.value(QStringLiteral("Uploaded")).toInt() == 1,
-                     q.value(QStringLiteral("Revision")), q.value(QStringLiteral("Unsure")).toString()});
+                     q.value(QStringLiteral("Revision")), q.value(QStringLiteral("Unsure")).toString(),
+                     q.value(QStringLiteral("Accepted")).toString()});
     }
     return rows;
 }
@@ -420,7 +452,7 @@ void setRowAside(const Key &k, bool withBlobs)
     else
         db.rollback();
     // The paper shows as never answered now: the user hears why.
-    tellRun(JRExaminationCacheTool::RunNotice::SetAside, k.paperId);
+    tellRun(JRExaminationCacheTool::RunNotice::SetAside, k);
 }
 
 // The topics of a stored blob; one that cannot be read sets its row aside.
@@ -531,14 +563,14 @@ void JRExaminationCacheTool::setRunNotice(std::function<void(RunNotice, const QS
     }
     n.wake.setShow([] {
         RunNotices &n = runNotices();
-        QList<QPair<RunNotice, QString>> told;
+        QList<ToldRun> told;
         {
             const QMutexLocker lock(&n.mutex);
             told.swap(n.pending);
         }
-        for (const auto &[what, paperId] : told) {
+        for (const ToldRun &notice : told) {
             if (n.show)
-                n.show(what, paperId);
+                n.show(notice.what, notice.paperId);
         }
     });
 }
@@ -548,32 +580,45 @@ JRExaminationCacheTool::Unsure JRExaminationCacheTool::unsureRunWithProductId(co
                                                                               const QString &PaperId,
                                                                               const QString &userId)
 {
+    // The one column first: a row without such a run (nearly all) needs no blob read.
     const Key k{userId, PaperId, ProductId, ProductType};
-    const QList<Row> rows = selectRows(k);
-    if (rows.isEmpty() || rows.last().unsure.isEmpty())
+    QSqlDatabase db = database();
+    if (!k.valid() || !db.isOpen())
         return Unsure::None;
-    return rows.last().unsure == uploadTextOf(k) ? Unsure::ThisRun : Unsure::EarlierRun;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select Unsure from t_examinationCache where userId = ? and PaperId = ? and ProductId = ? "
+                             "and ProductType = ? order by id"));
+    bindKey(q, k);
+    QString unsure;
+    if (q.exec()) {
+        while (q.next())
+            unsure = q.value(0).toString();
+    }
+    if (unsure.isEmpty())
+        return Unsure::None;
+    return unsure == uploadTextOf(k) ? Unsure::ThisRun : Unsure::EarlierRun;
 }
 
-void JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
+bool JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
                                                              const QList<QuestionsPtr> &errorQuestions,
                                                              const QString &ProductId, const QString &ProductType,
                                                              const QString &PaperId, const PaperItemPtr &paperItem,
-                                                             qint32 Exhausted, const QString &FinishTestDate)
+                                                             qint32 Exhausted, const QString &FinishTestDate,
+                                                             bool callerTells)
 {
     const Key k{JRExamUser::userId(), PaperId, ProductId, ProductType};
     if (!k.valid())
-        return;
+        return false;
     const QByteArray paper = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
     const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
     const QByteArray errors = JRQuestionArchive::topicsBlob(errorQuestions);
     const QVariant date = FinishTestDate.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(FinishTestDate);
-    tellIfNotStored(saveRun(database(), k,
+    return tellIfNotStored(saveRun(database(), k,
                    QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
                                   "FinishTestDate = ?,paperItem = ?, Uploaded = 0, Revision = ifnull(Revision, 0) + 1 "
                                   "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
                    {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date}),
-           PaperId);
+           k, callerTells);
 }
 
 void JRExaminationCacheTool::addStatusWithAllTopics(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
@@ -623,7 +668,7 @@ bool JRExaminationCacheTool::writeProgress(const JRProgressRecord &r)
                                          "= ? and ProductId = ? and ProductType = ?;"),
                           {r.topicsBlob, r.exhausted, r.stamp},
                           {r.paperBlob, r.topicsBlob, QVariant(QMetaType::fromType<QByteArray>()), r.exhausted, r.stamp}),
-                  r.paperId);
+                  k);
 }
 
 void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, const QString &ProductType,
@@ -662,7 +707,7 @@ void JRExaminationCacheTool::reAnswerWithProductId(const QString &ProductId, con
     const bool ok = q.exec() && db.commit();
     if (!ok)
         db.rollback();
-    tellIfNotStored(ok, k.paperId);
+    tellIfNotStored(ok, k);
 }
 
 QList<QuestionsPtr> JRExaminationCacheTool::allTopicsWithProductId(const QString &ProductId, const QString &ProductType,
@@ -782,54 +827,192 @@ QString JRExaminationCacheTool::acceptedTimeWithProductId(const QString &Product
     return accepted;
 }
 
-void JRExaminationCacheTool::submitPaperWithProductId(const QString &ProductId, const QString &ProductType,
-                                                      const QString &PaperId, const QString &userId,
-                                                      const PaperItemPtr &paperItem)
+namespace {
+
+// What a sheet says of the run, as a server may give it back: each question's codes
+// sorted (blank answers left out) and the time in seconds. Its dates, the paper id's
+// form and the order of the lists are not the run's.
+QString contentOf(const UserAnswerJson &sheet)
 {
-    const Key k{userId, PaperId, ProductId, ProductType};
-    if (!k.valid())
-        return;
-    // A run goes out as its own user's, and only while that user is logged in: the
-    // run of a user who left waits in the cache until they are back.
-    if (k.userId != JRExamUser::userId())
-        return;
-    // One upload of a paper at a time, so the server gets its runs in the order they
-    // were handed in. One asked for meanwhile goes when the reply is in, if the row
-    // then holds another run than the one sent.
-    if (const auto out = uploads().find(k.text()); out != uploads().end()) {
-        out->again = true;
-        out->paperItem = paperItem;
-        return;
+    QMap<QString, QString> answers;
+    const auto add = [&answers](const QString &id, const QString &codes) {
+        QStringList parts;
+        for (const QString &part : codes.split(u',')) {
+            if (!part.trimmed().isEmpty())
+                parts << part.trimmed();
+        }
+        parts.removeDuplicates();
+        parts.sort();
+        if (!parts.isEmpty())
+            answers.insert(id.trimmed(), parts.join(u','));
+    };
+    for (const auto *list : {&sheet.SingleAnswers, &sheet.MultiAnswers, &sheet.JudgeAnswers, &sheet.IndefiniteAnswers}) {
+        for (const UserAnswerJson::Answer &a : *list)
+            add(a.QuestionId, a.YourAnswer);
     }
-    const QList<Row> rows = selectRows(k);
-    if (rows.isEmpty())
+    for (const UserAnswerJson::CaseAnswer &c : sheet.CaseAnswers) {
+        for (const UserAnswerJson::ChildAnswer &a : c.ChildQuestions)
+            add(c.QuestionId + u'/' + a.ChildQuestionId, a.ChildYourAnswer);
+    }
+    QString out = QString::number(UserAnswerJson::secondsOfExhausted(sheet.Exhausted));
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+        out += u'\n' + it.key() + u'=' + it.value();
+    return out;
+}
+
+bool sameRun(const UserAnswerJson &held, const QString &uploadText)
+{
+    const QJsonDocument sent = QJsonDocument::fromJson(uploadText.toUtf8());
+    return sent.isObject() && contentOf(held) == contentOf(*UserAnswerJson::initWithDict(sent.object()));
+}
+
+// Whether `later` names a time after `earlier`; not when either cannot be read.
+bool isLater(const QString &later, const QString &earlier)
+{
+    const QDateTime a = QDateTime::fromString(later, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime b = QDateTime::fromString(earlier, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return a.isValid() && b.isValid() && b.secsTo(a) > 0;
+}
+
+bool isFinished(const Key &k, const Row &row)
+{
+    const PaperItemPtr stored = paperItemOfRow(k, row.paperItem);
+    return stored && stored->IsAnswer == QLatin1String("1");
+}
+
+std::function<void(JRExaminationCacheTool::UploadNotice, const QString &)> &uploadNotice()
+{
+    static std::function<void(JRExaminationCacheTool::UploadNotice, const QString &)> show;
+    return show;
+}
+
+void tellUpload(JRExaminationCacheTool::UploadNotice what, const QString &paperId)
+{
+    if (uploadNotice())
+        uploadNotice()(what, paperId);
+}
+
+void sendRun(const Key &k, const QString &text, const QVariant &revision, bool earlier, Upload pending);
+
+// The run goes on when the one before it is settled: the run then stored, once it is a
+// finished one the server has not got.
+void sendNext(const Key &k, const PaperItemPtr &paperItem)
+{
+    const QList<Row> now = selectRows(k);
+    if (now.isEmpty() || now.last().uploaded || !isFinished(k, now.last()))
         return;
-    const Row row = rows.last();
-    const QString text = uploadTextOf(k);
-    // An earlier run whose outcome is unknown may still reach the server: it goes again
-    // first (the server takes a re-send of a run it holds as that run), and the later
-    // run waits until the server has said what became of it.
-    const bool earlier = !row.unsure.isEmpty() && row.unsure != text;
-    const QString sent = earlier ? row.unsure : text;
-    const QVariant revision = earlier ? QVariant() : row.revision;
-    uploads().insert(k.text(), Upload{revision, false, paperItem});
+    JRExaminationCacheTool::submitPaperWithProductId(k.productId, k.productType, k.paperId, k.userId, paperItem);
+}
+
+// A run sent whose outcome never came (a reply lost, or the app ended before it) may
+// be on the server: what the server holds for the paper is read first, and the run
+// goes again only when the server's latest run is not that one.
+void readBackThenSend(const Key &k, const Row &row, Upload pending)
+{
+    QString instance = pending.paperItem ? pending.paperItem->PaperInstanceId : QString();
+    if (instance.isEmpty()) {
+        if (const PaperItemPtr stored = paperItemOfRow(k, row.paperItem))
+            instance = stored->PaperInstanceId;
+    }
+    uploads().insert(k.text(), pending);
+    auto read = [k](const jr::WebServiceResult &result) {
+        const Upload pending = uploads().take(k.text());
+        // The run waits for its own user to be back.
+        if (k.userId != JRExamUser::userId())
+            return;
+        // Nothing learnt: the run stays of unknown outcome, due at the next showing of its row.
+        const JRPaperOpening::Fetched fetched = JRPaperOpening::readReply(result);
+        if (!fetched.ok)
+            return;
+        const QList<Row> rows = selectRows(k);
+        if (rows.isEmpty() || rows.last().unsure.isEmpty())
+            return;
+        const Row row = rows.last();
+        const bool thisRun = row.unsure == uploadTextOf(k);
+        const UserAnswerJsonPtr &held = fetched.userAnswerJson;
+        const QString heldAt = held ? held->FinishTestDate : QString();
+        QSqlDatabase db = database();
+        if (!db.isOpen())
+            return;
+        QSqlQuery q(db);
+        if (held && sameRun(*held, row.unsure)) {
+            // The server has it: settled as its reply would have settled it.
+            // A sheet given back without its time keeps the times the row had.
+            q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, Accepted = coalesce(nullif(?, ''), "
+                                     "Accepted) where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ? "
+                                     "and Unsure is ?;"));
+            q.addBindValue(heldAt);
+            bindKeyForUpdate(q, k);
+            q.addBindValue(row.unsure);
+            if (!q.exec() || q.numRowsAffected() == 0)
+                return;
+            if (thisRun) {
+                if (!isFinished(k, row))
+                    return;
+                q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = coalesce(nullif(?, ''), "
+                                         "FinishTestDate), Uploaded = 1 where  PaperId = ? and userId = ? and "
+                                         "ProductId = ? and ProductType = ? and Revision is ?;"));
+                q.addBindValue(heldAt);
+                bindKeyForUpdate(q, k);
+                q.addBindValue(row.revision);
+                if (q.exec() && q.numRowsAffected() > 0 && pending.paperItem && !heldAt.isEmpty())
+                    pending.paperItem->AnswerDate = heldAt;
+                return;
+            }
+            // An earlier run that landed after the last one was handed in: the last one
+            // stays and goes after it.
+            if (isFinished(k, row) && isLater(heldAt, row.finishTestDate.toString()))
+                tellUpload(JRExaminationCacheTool::UploadNotice::EarlierRunLanded, k.paperId);
+            sendNext(k, pending.paperItem);
+            return;
+        }
+        // A later run that is none of this device's (not the one on its way, not the one
+        // the server last accepted from here) was handed in elsewhere: it replaces this one.
+        const bool ownAccepted = !heldAt.isEmpty() && heldAt == row.accepted;
+        if (held && !ownAccepted && isFinished(k, row) && isLater(heldAt, row.finishTestDate.toString())) {
+            const bool ok = JRExaminationCacheTool::deleteWithProductId(k.productId, k.productType, k.paperId, k.userId);
+            qDebug() << (ok ? "删除成功" : "删除失败");
+            if (ok)
+                tellUpload(JRExaminationCacheTool::UploadNotice::Replaced, k.paperId);
+            return;
+        }
+        sendRun(k, row.unsure, thisRun ? row.revision : QVariant(), !thisRun, pending);
+    };
+    AFWebServiceClient::sharedClient()->getQuestionListByPaperId(k.paperId, k.userId, instance, std::move(read));
+}
+
+// Sends one run's upload text. The run is marked as on its way first, so an app that
+// ends before the reply leaves it of unknown outcome; only a reply that says what
+// became of it takes the mark away.
+void sendRun(const Key &k, const QString &text, const QVariant &revision, bool earlier, Upload pending)
+{
+    {
+        QSqlDatabase db = database();
+        if (!db.isOpen())
+            return;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("update  t_examinationCache set Unsure = ? where  PaperId = ? and userId = ? and "
+                                 "ProductId = ? and ProductType = ? and (Unsure is null or Unsure = ?);"));
+        q.addBindValue(text);
+        bindKeyForUpdate(q, k);
+        q.addBindValue(text);
+        // Not marked, not sent: the run stays due.
+        if (!q.exec() || q.numRowsAffected() == 0)
+            return;
+    }
+    pending.revision = revision;
+    uploads().insert(k.text(), pending);
     AFWebServiceClient::sharedClient()->submitPaperWithUserId(
-        k.userId, PaperId, ProductId, ProductType, sent,
-        [k, revision, earlier, sent](const jr::WebServiceResult &result) {
+        k.userId, k.paperId, k.productId, k.productType, text,
+        [k, revision, earlier, sent = text](const jr::WebServiceResult &result) {
             const Upload done = uploads().take(k.text());
+            // The mark stays until a reply says what became of the run.
+            if (!outcomeKnown(result))
+                return;
             QSqlDatabase db = database();
             if (!db.isOpen())
                 return;
             QSqlQuery q(db);
-            if (!outcomeKnown(result)) {
-                // Kept, also past a redo, until a reply says what became of it.
-                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = ? where  PaperId = ? and userId = ? "
-                                         "and ProductId = ? and ProductType = ?;"));
-                q.addBindValue(sent);
-                bindKeyForUpdate(q, k);
-                q.exec();
-                return;
-            }
             q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL where  PaperId = ? and userId = ? "
                                      "and ProductId = ? and ProductType = ? and Unsure is ?;"));
             bindKeyForUpdate(q, k);
@@ -861,12 +1044,49 @@ void JRExaminationCacheTool::submitPaperWithProductId(const QString &ProductId, 
             if (!done.again && !earlier)
                 return;
             // Asked again while this one was out, or the earlier run it waited for is
-            // settled: the run now stored goes, once it is a finished one the server has not got.
+            // settled: the run now stored goes.
             const QList<Row> now = selectRows(k);
-            if (now.isEmpty() || now.last().uploaded || (!earlier && now.last().revision == revision))
+            if (now.isEmpty() || (!earlier && now.last().revision == revision))
                 return;
-            const PaperItemPtr stored = paperItemOfRow(k, now.last().paperItem);
-            if (stored && stored->IsAnswer == QLatin1String("1"))
-                submitPaperWithProductId(k.productId, k.productType, k.paperId, k.userId, done.paperItem);
+            sendNext(k, done.paperItem);
         });
+}
+
+} // namespace
+
+void JRExaminationCacheTool::setUploadNotice(std::function<void(UploadNotice, const QString &)> show)
+{
+    uploadNotice() = std::move(show);
+}
+
+void JRExaminationCacheTool::submitPaperWithProductId(const QString &ProductId, const QString &ProductType,
+                                                      const QString &PaperId, const QString &userId,
+                                                      const PaperItemPtr &paperItem)
+{
+    const Key k{userId, PaperId, ProductId, ProductType};
+    if (!k.valid())
+        return;
+    // A run goes out as its own user's, and only while that user is logged in: the
+    // run of a user who left waits in the cache until they are back.
+    if (k.userId != JRExamUser::userId())
+        return;
+    // One upload of a paper at a time, so the server gets its runs in the order they
+    // were handed in. One asked for meanwhile goes when the reply is in, if the row
+    // then holds another run than the one sent.
+    if (const auto out = uploads().find(k.text()); out != uploads().end()) {
+        out->again = true;
+        out->paperItem = paperItem;
+        return;
+    }
+    const QList<Row> rows = selectRows(k);
+    if (rows.isEmpty())
+        return;
+    const Row row = rows.last();
+    // A run of unknown outcome, this one or an earlier one (which goes before any later
+    // run): the server is asked what it holds first.
+    if (!row.unsure.isEmpty()) {
+        readBackThenSend(k, row, Upload{QVariant(), false, paperItem});
+        return;
+    }
+    sendRun(k, uploadTextOf(k), row.revision, false, Upload{QVariant(), false, paperItem});
 }

@@ -35,12 +35,14 @@ public:
 
     // Stores a finished run: its topics with the choices and its wrong topics (a
     // scored run; JRRunScore gives them), the seconds used and the hand-in time
-    // "yyyy-MM-dd HH:mm:ss", with the paper record.
-    static void addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
+    // "yyyy-MM-dd HH:mm:ss", with the paper record. False when it could not be stored:
+    // what was stored before stays. A caller that tells the user itself gets no run
+    // notice for it.
+    static bool addStatusWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
                                                 const QList<QuestionsPtr> &errorQuestions, const QString &ProductId,
                                                 const QString &ProductType, const QString &PaperId,
                                                 const PaperItemPtr &paperItem, qint32 Exhausted,
-                                                const QString &FinishTestDate);
+                                                const QString &FinishTestDate, bool callerTells = false);
     // Stores an unfinished run (topics and seconds so far), stamped now. The stored
     // paper record and wrong topics of an existing row stay.
     static void addStatusWithAllTopics(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
@@ -80,8 +82,10 @@ public:
     // the row's date and the given paper record's AnswerDate become its
     // "SubmitPaperTime". One upload per paper is on its way at a time: a call while one
     // is out sends, once the reply is in, the run then stored if it is another finished
-    // one. A run sent whose outcome never came goes again before any later run, which
-    // waits for its reply.
+    // one. A run is marked as on its way before it goes, and only a reply that says what
+    // became of it takes the mark away. A run so marked (its reply lost, or the app
+    // ended first) goes again, before any later run, only when the paper's run the
+    // server gives back is not that one: one that is counts as accepted at its time.
     static void submitPaperWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                          const QString &userId, const PaperItemPtr &paperItem);
     // The stored paper record, or one with every field empty when there is no row.
@@ -95,9 +99,9 @@ public:
     // accepted, "" when none: a server record at that time names no run made elsewhere.
     static QString acceptedTimeWithProductId(const QString &ProductId, const QString &ProductType,
                                              const QString &PaperId, const QString &userId);
-    // A run of the paper sent whose outcome never came, which the server may have
-    // stored since: none, the run the row holds, or an earlier one (the row's run then
-    // waits for it).
+    // A run of the paper sent whose outcome is not known (on its way, its reply lost, or
+    // the app ended before it), which the server may have stored or get still: none,
+    // the run the row holds, or an earlier one (the row's run then waits for it).
     enum class Unsure { None, ThisRun, EarlierRun };
     static Unsure unsureRunWithProductId(const QString &ProductId, const QString &ProductType,
                                          const QString &PaperId, const QString &userId);
@@ -120,7 +124,14 @@ public:
     // was set aside, or it could not be stored.
     enum class RunNotice { SetAside, NotStored };
     // Called on the main thread with the paper's id for each (at once for those told
-    // before it was given). A run that keeps failing to be stored is told once until
-    // it is stored again.
+    // before it was given). A run (of one user, paper and product) that keeps failing
+    // to be stored is told once until it is stored again.
     static void setRunNotice(std::function<void(RunNotice, const QString &paperId)> show);
+
+    // What an upload found out that the user must hear of: an earlier run of the paper
+    // reached the server after the last one was handed in (the last one is kept and
+    // sent), or the server holds a later run that is none of this device's (it replaced
+    // the run here). Called on the main thread with the paper's id.
+    enum class UploadNotice { EarlierRunLanded, Replaced };
+    static void setUploadNotice(std::function<void(UploadNotice, const QString &paperId)> show);
 };

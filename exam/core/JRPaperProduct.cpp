@@ -59,25 +59,30 @@ QList<PaperItemPtr> JRPaperCategory::analysisDataFromArray(const QJsonArray &dat
 
 void JRPaperCategory::requestPage(const QString &userId, bool firstPage, Completion completeBlock)
 {
-    const quint64 epoch = m_epoch;
-    m_loading = true;
+    // Page 1 supersedes any page still on its way: its reply would mix two lists.
+    const quint32 page = firstPage ? 1 : currentPage;
+    const jr::ListPaging::Ticket ticket = m_paging.ask(page);
     // Held until the answer: offline, every read of the list makes new objects.
     std::shared_ptr<JRPaperCategory> self = shared_from_this();
     AFWebServiceClient::sharedClient()->getPaperListWithUserId(
-        userId, QString::number(currentPage), kPageSize, time, ProductId, ProductType,
-        [self, epoch, firstPage, completeBlock](const jr::WebServiceResult &result) {
-            if (epoch != self->m_epoch) {
+        userId, QString::number(page), kPageSize, firstPage ? QStringLiteral("") : time, ProductId, ProductType,
+        [self, ticket, page, firstPage, completeBlock](const jr::WebServiceResult &result) {
+            if (!self->m_paging.isCurrent(ticket)) {
                 finish(completeBlock, ignored());
                 return;
             }
-            self->m_loading = false;
-            if (firstPage)
-                self->dataList.clear();
-            if (auto fail = failureOf(result)) {
+            auto fail = failureOf(result);
+            self->m_paging.landed(ticket, !fail);
+            // A failed read is no answer: the papers shown and the paging stay.
+            if (fail) {
                 finish(completeBlock, *fail);
                 return;
             }
-            self->currentPage += 1;
+            if (firstPage) {
+                self->dataList.clear();
+                self->time = QStringLiteral("");
+            }
+            self->currentPage = page + 1;
             const QJsonValue stamp = result.reply().value(QStringLiteral("Time"));
             if (stamp.isString())
                 self->time = stamp.toString();
@@ -88,10 +93,6 @@ void JRPaperCategory::requestPage(const QString &userId, bool firstPage, Complet
 
 void JRPaperCategory::refreshCourseBoxListByUserId(const QString &userId, Completion completeBlock)
 {
-    currentPage = 1;
-    time = QStringLiteral("");
-    // Page 1 supersedes any page still on its way: its reply would mix two lists.
-    ++m_epoch;
     requestPage(userId, true, std::move(completeBlock));
 }
 
@@ -101,7 +102,7 @@ void JRPaperCategory::infiniteScrollingCourseBoxListByUserId(const QString &user
         finish(completeBlock, failure(kNoMoreDataText));
         return;
     }
-    if (m_loading) {
+    if (m_paging.isAwaiting()) {
         finish(completeBlock, ignored());
         return;
     }

@@ -3,6 +3,7 @@
 #include "exam/core/JRExamResult.h"
 #include "exam/core/JRPaperModels.h"
 #include "exam/core/MyErrorQuestionCategory.h"
+#include "ui/core/ListPaging.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -29,7 +30,8 @@ public:
     quint32 currentPage = 1;
     QString time = QStringLiteral("");
 
-    // Page 1 again, with an empty time stamp; the list is emptied when the answer comes.
+    // Page 1 again, with an empty time stamp. Its papers take the list's place when they
+    // come; a failed reload leaves the list and its paging as they were.
     void refreshCourseBoxListByUserId(const QString &userId, jr::exam::Completion completeBlock);
     // The next page, appended. Past the last page: "没有更多数据！" without a request.
     // Asked while a page is on its way: an ignored result, nothing sent.
@@ -40,13 +42,13 @@ public:
     QVariant archive() const;
     static JRPaperCategoryPtr unarchive(const QVariant &v);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_paging.isAwaiting(); }
 
 private:
-    // Asks for `currentPage`; page 1 empties the list when its answer comes.
+    // Asks for `currentPage`, or page 1 with an empty time stamp: that page's papers
+    // replace the list when they come.
     void requestPage(const QString &userId, bool firstPage, jr::exam::Completion completeBlock);
-    quint64 m_epoch = 0;
-    bool m_loading = false;
+    jr::ListPaging m_paging;
 };
 
 // The question-bank store of the "我的习题" tab: the user's products with their

@@ -31,7 +31,8 @@ void MyErrorQuestionCategory::load(int pageSize, const QString &userId, Completi
 {
     currentPage = 1;
     time = QStringLiteral("");
-    const quint64 epoch = ++m_epoch;
+    // The book is one page: a newer load makes the older one stale.
+    const jr::ListPaging::Ticket ticket = m_paging.ask(1);
     std::shared_ptr<MyErrorQuestionCategory> self = shared_from_this();
     auto done = [completeBlock](const Result &r) {
         if (completeBlock)
@@ -39,12 +40,14 @@ void MyErrorQuestionCategory::load(int pageSize, const QString &userId, Completi
     };
     AFWebServiceClient::sharedClient()->getErrorQuestionListByUserId(
         userId, ProductId, ProductType, QStringLiteral("1"), QString::number(pageSize), time,
-        [self, epoch, done](const jr::WebServiceResult &result) {
-            if (epoch != self->m_epoch) {
+        [self, ticket, done](const jr::WebServiceResult &result) {
+            if (!self->m_paging.isCurrent(ticket)) {
                 done(ignored());
                 return;
             }
-            if (auto fail = failureOf(result)) {
+            auto fail = failureOf(result);
+            self->m_paging.landed(ticket, !fail);
+            if (fail) {
                 done(*fail);
                 return;
             }

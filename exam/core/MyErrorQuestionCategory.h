@@ -2,6 +2,7 @@
 
 #include "exam/core/JRExamResult.h"
 #include "exam/core/JRQuestionModels.h"
+#include "ui/core/ListPaging.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -40,5 +41,5 @@ public:
 
 private:
     void load(int pageSize, const QString &userId, jr::exam::Completion completeBlock);
-    quint64 m_epoch = 0;
+    jr::ListPaging m_paging;
 };

@@ -43,6 +43,8 @@ constexpr int kMenuOpenStep = 45;
 constexpr int kMenuRowHeight = 50;
 constexpr int kMenuOpenMs = 350;
 constexpr int kMenuSettleMs = 250;
+// A toast that says why something failed stays long enough to be read.
+constexpr double kReasonToastDelay = 2.5;
 
 JRPaperProduct &store() { return JRPaperProduct::sharedInstance(); }
 bool hasNetWork() { return JRReachabilityManger::sharedInstance()->hasNetWork(); }
@@ -83,6 +85,15 @@ JRExamController::JRExamController(QWidget *parent) : JRTabRootController(parent
                                  : paper + QStringLiteral("的答题未能保存到本机，请稍后重试。");
         auto *alert = new jr::AlertView(QStringLiteral("提 示"), text, QStringLiteral("确定"));
         alert->show();
+    });
+    // Said as the row's own word is, once the upload has read the server's run back.
+    JRExaminationCacheTool::setUploadNotice([](JRExaminationCacheTool::UploadNotice what, const QString &paperId) {
+        const QString paper = QStringLiteral("“%1”").arg(paperNameOf(paperId));
+        JRHUDManager::totastOnView(nullptr,
+                                   what == JRExaminationCacheTool::UploadNotice::Replaced
+                                       ? paper + QStringLiteral("服务器上有您更晚交的答卷，本机的答卷已由它替换")
+                                       : paper + QStringLiteral("较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交"),
+                                   JRHUDManager::kReasonDelay);
     });
     QPointer<JRExamController> weak(this);
     jr::NotificationCenter::defaultCenter().addObserver(this, jr::kUserChangeNotification, [weak](const jr::Notification &) {
@@ -287,14 +298,40 @@ void JRExamController::refreshData()
             weak->m_examTableView->stopAnimating();
             return;
         }
-        weak->showRowsOrSayNone();
         weak->m_examTableView->stopAnimating();
+        if (weak->sayListFailure(r))
+            return;
+        weak->showRowsOrSayNone();
         weak->m_examTableView->scrollToTop();
     });
     // Offline the rows are what the cache holds, known now: the request may take long to
     // fail when no network is there at all.
     if (!hasNetWork())
         showRowsOrSayNone();
+}
+
+bool JRExamController::sayListFailure(const Result &r)
+{
+    // Offline the rows are the cache's, and the request could not but fail.
+    if (isSuccess(r) || !hasNetWork())
+        return false;
+    // A failed read is no answer: the papers shown stay where they are, and the user is
+    // told why; with none to show, the cover says it and its tap loads again.
+    const QString reason = failureReason(r, kListFailedText);
+    if (store().countOfCategoryListDataByIndex(m_currentCategoryIndex) > 0) {
+        reloadTable();
+        QPointer<JRExamController> weak(this);
+        QTimer::singleShot(0, this, [weak, reason] {
+            if (weak)
+                JRHUDManager::totastOnView(weak, reason, kReasonToastDelay);
+        });
+    } else {
+        m_emptyLabel->hide();
+        m_examTableView->setShowsInfiniteScrolling(false);
+        reloadTable();
+        detectionNetwork(reason);
+    }
+    return true;
 }
 
 void JRExamController::showRowsOrSayNone()
@@ -325,7 +362,7 @@ void JRExamController::infiniteScrolling()
             return;
         if (!isSuccess(r)) {
             const QString text = errorText(r);
-            const QString shown = text.isNull() ? QStringLiteral("获取试卷列表失败！") : text;
+            const QString shown = text.isNull() ? kListFailedText : text;
             QTimer::singleShot(0, weak, [weak, shown] {
                 if (weak)
                     JRHUDManager::totastOnView(weak, shown);
@@ -366,7 +403,7 @@ void JRExamController::sayRowNotice(const JRExamCellItemPtr &item)
     QPointer<JRExamController> weak(this);
     QTimer::singleShot(0, this, [weak, text] {
         if (weak)
-            JRHUDManager::totastOnView(weak, text);
+            JRHUDManager::totastOnView(weak, text, JRHUDManager::kReasonDelay);
     });
 }
 
@@ -552,7 +589,7 @@ void JRExamController::btnSelect(int index)
     QPointer<JRExamController> weak(this);
     store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, mode, hud](const Result &r) {
         if (weak && !isIgnored(r))
-            weak->switchCompletion(mode, hud);
+            weak->switchCompletion(mode, hud, r);
     });
     m_examCellItems.clear();
     store().paperItemShowFlags().clear();
@@ -561,11 +598,14 @@ void JRExamController::btnSelect(int index)
 
 // ---- modes and user ---------------------------------------------------------
 
-void JRExamController::switchCompletion(bool finalOutLine, const JRHUDManager::Handle &hud)
+void JRExamController::switchCompletion(bool finalOutLine, const JRHUDManager::Handle &hud, const Result &r)
 {
     QList<JRPaperCategoryPtr> &list = store().categoryListData();
     const int i = m_currentCategoryIndex;
-    if (i < list.size() && store().countOfCategoryListDataByIndex(i) > 0) {
+    if (sayListFailure(r)) {
+        // Said by the toast or the cover: the loading HUD only goes.
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
+    } else if (i < list.size() && store().countOfCategoryListDataByIndex(i) > 0) {
         JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
     } else {
         auto *icon = new QLabel;
@@ -590,7 +630,7 @@ void JRExamController::switchMode(bool toOffline)
     QPointer<JRExamController> weak(this);
     store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, toOffline, hud](const Result &r) {
         if (weak && !isIgnored(r))
-            weak->switchCompletion(toOffline, hud);
+            weak->switchCompletion(toOffline, hud, r);
     });
     m_examCellItems.clear();
     store().paperItemShowFlags().clear();

@@ -2,6 +2,7 @@
 
 #include "exam/core/JRAnswerSheet.h"
 #include "exam/core/JRExamCellItem.h"
+#include "exam/core/JRExamResult.h"
 #include "exam/core/JRPaperModels.h"
 #include "settings/screens/JRTabRootController.h"
 #include "ui/widgets/JRHUDManager.h"
@@ -33,6 +34,7 @@ public:
     static inline const QString kNoBuyText = QStringLiteral("没有要学的课程哦！请购买....  ");
     // The cover's words for a refusal of the products that came without a text.
     static inline const QString kProductsFailedText = QStringLiteral("获取套餐失败，请稍后重试");
+    static inline const QString kListFailedText = QStringLiteral("获取试卷列表失败！");
     static inline const QString kCacheSetAsideText =
         QStringLiteral("本机保存的答题记录无法读取，已另存一份并重新开始记录。");
 
@@ -88,7 +90,10 @@ protected:
 
 private:
     void reloadTable();
-    void switchCompletion(bool finalOutLine, const JRHUDManager::Handle &hud);
+    void switchCompletion(bool finalOutLine, const JRHUDManager::Handle &hud, const jr::exam::Result &r);
+    // A page 1 that could not be read, online: the rows shown stay and the failure is
+    // said. False when there was none to say.
+    bool sayListFailure(const jr::exam::Result &r);
     void switchMode(bool toOffline);
     JRExamCellItemPtr rowItem(const PaperItemPtr &paper);
     void sayRowNotice(const JRExamCellItemPtr &item);

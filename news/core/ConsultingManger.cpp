@@ -91,36 +91,32 @@ void ConsultingManger::getInfomationListPage(quint32 page, quint32 pageSize, Com
     }
     // Two replies for the list must never both land: a later page while one is on
     // its way would come back twice, and a stale page after a reload would mix lists.
-    if (page > 1 && m_listLoading) {
+    const jr::ListPaging::Ticket ticket = m_listPaging.ask(page);
+    if (!ticket) {
         finish(completeBlock, ignored());
         return;
     }
-    if (page <= 1)
-        ++m_listEpoch;
     if (page == 1)
         m_time = QStringLiteral("");
-    m_listLoading = true;
 
-    const quint64 epoch = m_listEpoch;
     QPointer<ConsultingManger> self(this);
     AFWebServiceClient::sharedClient()->getInfomationListWithPage(
         QString::number(page), QString::number(pageSize), m_time,
-        [self, epoch, page, completeBlock](const jr::WebServiceResult &result) {
+        [self, ticket, page, completeBlock](const jr::WebServiceResult &result) {
             if (!self)
                 return;
-            if (epoch != self->m_listEpoch) {
+            if (!self->m_listPaging.isCurrent(ticket)) {
                 finish(completeBlock, ignored());
                 return;
             }
-            self->m_listLoading = false;
-            if (auto fail = failureOf(result, kArticleListFailedText)) {
+            auto fail = failureOf(result, kArticleListFailedText);
+            const QVariantMap reply = fail ? QVariantMap() : replyMap(result);
+            const auto data = fail ? std::nullopt : pagedData(reply);
+            if (!fail && !data)
+                fail = failure(kArticleListFailedText);
+            self->m_listPaging.landed(ticket, !fail);
+            if (fail) {
                 finish(completeBlock, *fail);
-                return;
-            }
-            const QVariantMap reply = replyMap(result);
-            const auto data = pagedData(reply);
-            if (!data) {
-                finish(completeBlock, failure(kArticleListFailedText));
                 return;
             }
             const QString stamp = textOf(reply.value(QStringLiteral("time")));
@@ -137,8 +133,7 @@ void ConsultingManger::getInfomationListPage(quint32 page, quint32 pageSize, Com
 
 void ConsultingManger::dropListRequests()
 {
-    ++m_listEpoch;
-    m_listLoading = false;
+    m_listPaging.drop();
 }
 
 void ConsultingManger::getInfoListAboutFocusShowCount(quint32 count, Completion completeBlock)

@@ -2,6 +2,7 @@
 
 #include "news/core/ConsultingItem.h"
 #include "news/core/NewsResult.h"
+#include "ui/core/ListPaging.h"
 
 #include <QList>
 #include <QObject>
@@ -80,7 +81,7 @@ public:
     void archiveConsultingFocusData();
 
     // True while the current list request (the one whose reply will be applied) is on its way.
-    bool isLoadingList() const { return m_listLoading; }
+    bool isLoadingList() const { return m_listPaging.isAwaiting(); }
 
 private:
     static QList<ConsultingItemPtr> itemsOfRecord(const QVariant &record);
@@ -91,7 +92,6 @@ private:
     QList<ConsultingItemPtr> m_InfoList;
     QList<ConsultingItemPtr> m_InfoListAboutFocus;
 
-    quint64 m_listEpoch = 0;
-    bool m_listLoading = false;
+    jr::ListPaging m_listPaging;
     quint64 m_focusEpoch = 0;
 };

@@ -21,7 +21,7 @@ void JRCommentManger::getInfoCommentListOfInfoId(const QString &infoId, quint32 
     const QString pageText = QString::number(page);
     const QString sizeText = QString::number(pageSize);
     fetchPage(
-        page,
+        infoId, page,
         [infoId, pageText, sizeText](const QString &time, jr::WebServiceCompletion reply) {
             AFWebServiceClient::sharedClient()->getInfoCommentListWithInfoId(infoId, pageText, sizeText, time,
                                                                               std::move(reply));
@@ -29,8 +29,8 @@ void JRCommentManger::getInfoCommentListOfInfoId(const QString &infoId, quint32 
         std::move(completeBlock), kCommentListFailedText);
 }
 
-void JRCommentManger::fetchPage(quint32 page, const PageSender &send, Completion completeBlock,
-                                const QString &failedText)
+void JRCommentManger::fetchPage(const QString &owner, quint32 page, const PageSender &send,
+                                Completion completeBlock, const QString &failedText)
 {
     auto finish = [](const Completion &done, const Result &r) {
         if (done)
@@ -40,39 +40,37 @@ void JRCommentManger::fetchPage(quint32 page, const PageSender &send, Completion
         finish(completeBlock, failure(kNoMoreDataText));
         return;
     }
-    // The comment list advances its page on every success: two replies for the same
-    // stretch of the list would show its comments twice.
-    if (page > 1 && m_loading) {
+    // Another article or class: its list starts over, and what the last one asked for is stale.
+    m_paging.setOwner(owner);
+    // Two replies for the same stretch of the list would show its comments twice.
+    const jr::ListPaging::Ticket ticket = m_paging.ask(page);
+    if (!ticket) {
         finish(completeBlock, ignored());
         return;
     }
-    if (page <= 1)
-        ++m_epoch;
-    if (page == 1)
-        m_time = QStringLiteral("");
-    m_loading = true;
 
-    const quint64 epoch = m_epoch;
     QPointer<JRCommentManger> self(this);
-    send(m_time, [self, epoch, page, completeBlock, failedText, finish](const jr::WebServiceResult &result) {
+    // Page 1 starts the list afresh, without a stamp; the stamp held stays until it comes.
+    send(page == 1 ? QStringLiteral("") : m_time, [self, ticket, page, completeBlock, failedText, finish](const jr::WebServiceResult &result) {
         if (!self)
             return;
-        if (epoch != self->m_epoch) {
+        if (!self->m_paging.isCurrent(ticket)) {
             finish(completeBlock, ignored());
             return;
         }
-        self->m_loading = false;
-        if (auto fail = failureOf(result, failedText)) {
+        auto fail = failureOf(result, failedText);
+        const QVariantMap reply = fail ? QVariantMap() : replyMap(result);
+        const auto data = fail ? std::nullopt : pagedData(reply);
+        if (!fail && !data)
+            fail = failure(failedText);
+        self->m_paging.landed(ticket, !fail);
+        if (fail) {
             finish(completeBlock, *fail);
             return;
         }
-        const QVariantMap reply = replyMap(result);
-        const auto data = pagedData(reply);
-        if (!data) {
-            finish(completeBlock, failure(failedText));
-            return;
-        }
         const QString stamp = textOf(reply.value(QStringLiteral("time")));
+        if (page == 1)
+            self->m_time = QStringLiteral("");
         if (!stamp.isNull())
             self->m_time = stamp;
         const QList<ConsultingCommentItemPtr> items = self->analysisDataFromArray(*data);
@@ -118,7 +116,9 @@ void JRCommentManger::insertInfoListWithArray(const QList<ConsultingCommentItemP
 
 void JRCommentManger::clearInfoList()
 {
+    // A page on its way belongs to the list that was.
     m_InfoList.clear();
+    m_paging.startOver();
 }
 
 ConsultingCommentItemPtr JRCommentManger::getConsultingItemWithIndex(int index) const

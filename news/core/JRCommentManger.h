@@ -3,6 +3,7 @@
 #include "net/WebServiceReply.h"
 #include "news/core/ConsultingCommentItem.h"
 #include "news/core/NewsResult.h"
+#include "ui/core/ListPaging.h"
 
 #include <QList>
 #include <QObject>
@@ -31,9 +32,10 @@ public:
 
     // One page of the article's comments. Page 1 sends an empty stamp and replaces
     // the list; later pages extend it. Past the last known page: "没有更多数据！"
-    // without a request. Page 1 (or 0) supersedes whatever page is still on its way
-    // (its reply is dropped, its completion gets an ignored result); a later page
-    // asked for while one is on its way gets an ignored result at once.
+    // without a request. Page 1 (or 0), or another article, supersedes whatever page
+    // is still on its way (its reply is dropped, its completion gets an ignored
+    // result); a later page asked for while one is on its way gets an ignored result
+    // at once.
     void getInfoCommentListOfInfoId(const QString &infoId, quint32 page, quint32 pageSize,
                                     jr::news::Completion completeBlock);
 
@@ -43,19 +45,22 @@ public:
 
     void appendInfoListWithArray(const QList<ConsultingCommentItemPtr> &items);
     void insertInfoListWithArray(const QList<ConsultingCommentItemPtr> &items);
+    // Emptied: a page still on its way changes nothing, and the list goes on from page 1.
     void clearInfoList();
     quint32 numbersOfInfoCount() const { return quint32(m_InfoList.size()); }
     // Clamped like the article list; nothing on an empty list.
     ConsultingCommentItemPtr getConsultingItemWithIndex(int index) const;
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_paging.isAwaiting(); }
+    // The page the list goes on with, and the ask whose reply is awaited.
+    const jr::ListPaging &paging() const { return m_paging; }
 
 protected:
     // Sends one page request with the stamp to use and hands the client's answer on.
     using PageSender = std::function<void(const QString &time, jr::WebServiceCompletion reply)>;
-    // The paging steps shared by article and class comments; failures without a
-    // server message give failedText.
-    void fetchPage(quint32 page, const PageSender &send, jr::news::Completion completeBlock,
+    // The paging steps shared by article and class comments, for the list of `owner`
+    // (an article, a class); failures without a server message give failedText.
+    void fetchPage(const QString &owner, quint32 page, const PageSender &send, jr::news::Completion completeBlock,
                    const QString &failedText);
 
     // Builds one comment from a record of "InfoList".
@@ -67,6 +72,5 @@ private:
     QString m_time;
     QList<ConsultingCommentItemPtr> m_InfoList;
 
-    quint64 m_epoch = 0;
-    bool m_loading = false;
+    jr::ListPaging m_paging;
 };

@@ -39,6 +39,15 @@ Result clientFailure(const jr::WebServiceError &error)
     return {{kErrorKey, QVariant::fromValue(ClientError{error, false})}};
 }
 
+bool isOutcomeUnknown(const Result &r)
+{
+    const QVariant error = r.value(kErrorKey);
+    if (error.metaType() != QMetaType::fromType<ClientError>())
+        return false;
+    const ClientError client = error.value<ClientError>();
+    return !client.ignored && client.error.outcomeUnknown;
+}
+
 Result ignored()
 {
     ClientError e{jr::WebServiceError::make(jr::WebServiceError::Transport, QStringLiteral("superseded")), true};

@@ -48,6 +48,8 @@ struct ClientError {
 inline bool isSuccess(const Result &r) { return !r.contains(kErrorKey); }
 inline bool isIgnored(const Result &r) { return r.value(kIgnoredKey).toBool(); }
 inline bool isNetworkPartMissing(const Result &r) { return r.value(kNetworkPartMissingKey).toBool(); }
+// The request went out and its answer was lost: a change may have been made.
+bool isOutcomeUnknown(const Result &r);
 // The "error" entry when it is text; empty otherwise.
 QString errorText(const Result &r);
 // What a screen shows: the error text, or `fallback` when the error is not text.

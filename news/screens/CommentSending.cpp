@@ -3,6 +3,8 @@
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "news/core/ConsultingManger.h"
+#include "news/core/PostedComment.h"
+#include "net/AFWebServiceClient.h"
 #include "news/screens/JRCommentToolBar.h"
 #include "platform/widgets/NavigationController.h"
 #include "ui/widgets/JRBaseController.h"
@@ -45,21 +47,60 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
     bar->setPosting(true);
     QPointer<JRBaseController> guard(screen);
     QPointer<JRCommentToolBar> barGuard(bar);
-    ConsultingManger::SubInfoCommentFromUserID(
-        JRCenterInfo::sharedInstance().UserId(), item->InfoId(), text,
-        [guard, barGuard, item, sending, posted = std::move(posted)](const Result &result) {
-            if (barGuard)
-                barGuard->setPosting(false);
+    const JRCenterInfo &user = JRCenterInfo::sharedInstance();
+    const QString userId = user.UserId();
+    const QString infoId = item->InfoId();
+    // The user's comment on this article: one whose answer was lost is checked
+    // against the list before the same text goes out again.
+    const QString what = QStringLiteral("articleComment/%1/%2").arg(userId, infoId);
+    const JRChangeOutcome::Place place{screen, hudView};
+    const auto settle = [barGuard] {
+        if (barGuard)
+            barGuard->setPosting(false);
+    };
+    // The server holds it: what a reply of success does.
+    const auto made = [guard, item, settle, posted] {
+        settle();
+        item->setRemarkCount(QString::number(item->RemarkCount().toInt() + 1));
+        if (guard && posted)
+            posted();
+    };
+    const JRChangeOutcome::Check check = [infoId, authors = QStringList{user.NickName(), user.UserName()},
+                                          text](qint64 sentAt, JRChangeOutcome::Done done) {
+        CommentProbe probe;
+        probe.readFirstPage = [infoId](jr::WebServiceCompletion reply) {
+            AFWebServiceClient::sharedClient()->getInfoCommentListWithInfoId(infoId, QStringLiteral("1"),
+                                                                             QStringLiteral("10"), QStringLiteral(""),
+                                                                             std::move(reply));
+        };
+        probe.authors = authors;
+        probe.text = text;
+        findPostedComment(probe, sentAt, std::move(done));
+    };
+    const auto post = [=] {
+        const qint64 sentAt = jr::LostChanges::now();
+        ConsultingManger::SubInfoCommentFromUserID(userId, infoId, text, [=](const Result &result) {
             if (isSuccess(result)) {
-                item->setRemarkCount(QString::number(item->RemarkCount().toInt() + 1));
-                if (guard && posted)
-                    posted();
+                jr::LostChanges::forget(what);
+                made();
                 JRHUDManager::sharedInstance()->progressHUDDismissWithText(sending, QString::fromUtf8("发表评论成功！"));
+            } else if (isOutcomeUnknown(result)) {
+                JRChangeOutcome::confirmLost(sending, place, lostCommentTexts(), what, text, sentAt, check, made,
+                                             settle, settle);
             } else {
+                settle();
                 JRHUDManager::sharedInstance()->progressHUDDismissWithText(sending,
                                                                            displayText(result, kCommentPostFailedText));
             }
         });
+    };
+    JRChangeOutcome::sendOnce(sending, place, lostCommentTexts(), what, text, check, post, made, settle);
+}
+
+JRChangeOutcome::Texts lostCommentTexts()
+{
+    return {QString::fromUtf8("评论结果未知"), QString::fromUtf8("连接中断，正在读取评论"),
+            QString::fromUtf8("请稍后刷新评论列表查看"), QString::fromUtf8("发表评论成功！"), kCommentPostFailedText};
 }
 
 } // namespace jr::news

@@ -66,10 +66,8 @@ void JRCommentsController::viewDidLoad()
     });
     QPointer<JRCommentsController> weak(this);
     m_tableView->addPullToRefreshWithActionHandler([weak] {
-        if (!weak)
-            return;
-        weak->m_currentPage = 1;
-        weak->loadDataSource();
+        if (weak)
+            weak->loadDataSource();
     });
     m_tableView->addInfiniteScrollingWithActionHandler([weak] {
         if (weak)
@@ -134,7 +132,8 @@ void JRCommentsController::loadDataSource()
     }
     m_tableView->setShowsInfiniteScrolling(true);
     QPointer<JRCommentsController> self(this);
-    m_manager->getInfoCommentListOfInfoId(m_item->InfoId(), m_currentPage, kPageSize, [self](const Result &r) {
+    // Page 1; the page number moves only when it comes.
+    m_manager->getInfoCommentListOfInfoId(m_item->InfoId(), 1, kPageSize, [self](const Result &r) {
         if (!self)
             return;
         if (isIgnored(r)) {
@@ -152,7 +151,7 @@ void JRCommentsController::loadDataSource()
                 if (!self)
                     return;
                 self->m_tableView->stopAnimating();
-                ++self->m_currentPage;
+                self->m_currentPage = 2;
                 self->reloadTable();
             });
         } else {

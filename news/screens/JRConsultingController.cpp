@@ -79,10 +79,8 @@ void JRConsultingController::viewDidLoad()
 
     QPointer<JRConsultingController> weak(this);
     m_tableView->addPullToRefreshWithActionHandler([weak] {
-        if (!weak)
-            return;
-        weak->m_currentPage = 1;
-        weak->loadDataSource();
+        if (weak)
+            weak->loadDataSource();
     });
 
     m_scrollView = new JRTopScrollView(QRect(0, 0, width(), kCarouselHeight), this, this);
@@ -187,7 +185,7 @@ void JRConsultingController::loadDataSource()
                 self->m_scrollView->reloadData();
         });
         self->m_tableView->setShowsInfiniteScrolling(true);
-        self->m_manager->getInfomationListPage(self->m_currentPage, kPageSize, [self, reload](const Result &page) {
+        self->m_manager->getInfomationListPage(1, kPageSize, [self, reload](const Result &page) {
             if (!self || reload != self->m_reloads)
                 return;
             if (isIgnored(page)) {
@@ -201,7 +199,7 @@ void JRConsultingController::loadDataSource()
                     self->m_tableView->stopAnimating();
             });
             if (isSuccess(page)) {
-                self->pageArrived(reload);
+                self->pageArrived(reload, 1);
             } else {
                 self->m_pageInFlight = false;
                 self->m_tableView->setShowsInfiniteScrolling(false);
@@ -227,7 +225,8 @@ void JRConsultingController::infiniteScrolling()
     m_pageInFlight = true;
     const quint64 reload = m_reloads;
     QPointer<JRConsultingController> self(this);
-    m_manager->getInfomationListPage(m_currentPage, kPageSize, [self, reload](const Result &page) {
+    const quint32 asked = m_currentPage;
+    m_manager->getInfomationListPage(asked, kPageSize, [self, reload, asked](const Result &page) {
         // A reload started meanwhile owns the list, its spinners and the page number.
         if (!self || reload != self->m_reloads)
             return;
@@ -238,7 +237,7 @@ void JRConsultingController::infiniteScrolling()
         }
         self->m_tableView->stopAnimating();
         if (isSuccess(page)) {
-            self->pageArrived(reload);
+            self->pageArrived(reload, asked);
         } else {
             self->m_pageInFlight = false;
             const QString message = displayText(page, kArticleListFailedText);
@@ -250,14 +249,14 @@ void JRConsultingController::infiniteScrolling()
     });
 }
 
-void JRConsultingController::pageArrived(quint64 reload)
+void JRConsultingController::pageArrived(quint64 reload, quint32 page)
 {
     QPointer<JRConsultingController> self(this);
-    jr::Dispatch::mainAsync([self, reload] {
+    jr::Dispatch::mainAsync([self, reload, page] {
         // A reload may start between the reply and this turn: its page 1 counts, not this one.
         if (!self || reload != self->m_reloads)
             return;
-        ++self->m_currentPage;
+        self->m_currentPage = page + 1;
         self->m_pageInFlight = false;
         self->reloadTable();
     });

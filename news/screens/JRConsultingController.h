@@ -41,7 +41,8 @@ public:
 
     void setupRightItem() override;
 
-    // Loads: the carousel, then page currentPage (a pull sets it to 1); the next page.
+    // Loads: the carousel, then page 1; the next page (currentPage). The page number
+    // moves only when a page arrives: a failed pull leaves the list and its paging.
     void loadDataSource();
     void infiniteScrolling();
 
@@ -72,9 +73,9 @@ protected:
 
 private:
     void reloadTable();
-    // A page of this reload came: the page number rises and the rows show, later on
-    // the main thread, unless another reload has started by then.
-    void pageArrived(quint64 reload);
+    // Page `page` of this reload came: the next page is the one after it and the rows
+    // show, later on the main thread, unless another reload has started by then.
+    void pageArrived(quint64 reload, quint32 page);
 
     ConsultingManger *m_manager;
     quint32 m_currentPage = 1;

@@ -58,6 +58,7 @@ public:
     QByteArray errorName() const override { return QByteArrayLiteral("NetworkModuleUnavailable"); }
     QString errorString() const override { return m_why; }
     bool isFinished() const override { return m_finished; }
+    bool requestSent() const override { return false; }
     qint64 bytesAvailable() const override { return 0; }
     QByteArray readAll() override { return {}; }
     QByteArray read(qint64) override { return {}; }

@@ -71,6 +71,9 @@ public:
     virtual QByteArray errorName() const = 0;
     virtual QString errorString() const = 0;
     virtual bool isFinished() const = 0;
+    // The request went out whole: a failure after that may come after the server acted
+    // on it. False while it waits for its connection or is still being written.
+    virtual bool requestSent() const = 0;
 
     virtual qint64 bytesAvailable() const = 0;
     virtual QByteArray readAll() = 0;

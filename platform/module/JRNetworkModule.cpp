@@ -1,7 +1,7 @@
 // The network module: the only code of the app that links Qt Network. The program
 // loads it with the first request (platform/core/NetworkAccess.h).
 #include "platform/core/NetworkModule.h"
-#include "platform/module/OnceTunnel.h"
+#include "platform/module/OnceGet.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -37,6 +37,7 @@ public:
     {
         reply->setParent(this);
         connect(reply, &QNetworkReply::metaDataChanged, this, &HttpReply::metaDataChanged);
+        connect(reply, &QNetworkReply::requestSent, this, [this] { m_sent = true; });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
             // A declared length past the bound is judged before its bytes come.
             if (m_bound > 0 && total > m_bound)
@@ -102,6 +103,7 @@ public:
     }
     QString errorString() const override { return m_cut ? QString::fromLatin1(errorName()) : m_reply->errorString(); }
     bool isFinished() const override { return m_reply->isFinished(); }
+    bool requestSent() const override { return m_sent; }
     qint64 bytesAvailable() const override { return m_body.size() + m_reply->bytesAvailable(); }
     // An aborted reply is closed: nothing more to read, and no warning for trying.
     QByteArray readAll() override
@@ -170,6 +172,7 @@ private:
     QByteArray m_body; // a bounded reply's bytes not read yet
     QTimer *m_deadline = nullptr;
     int m_cut = 0;
+    bool m_sent = false;
 };
 
 // A request body Qt's HTTP layer cannot rewind, so a POST that changes data goes out
@@ -227,23 +230,19 @@ public:
             QNetworkAccessManager *nam = manager(pictures ? m_pictures : m_shared, !pictures);
             return new NetworkReply(verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest), request);
         }
+        // No body to keep Qt from its own second try: it goes its own way.
+        if (verb != "POST")
+            return new OnceGet(request, cookies());
         // A manager of its own, gone with the reply: its connection is opened for this
         // request, never one kept alive since an earlier one that the server may have
         // dropped meanwhile (at its idle limit, say) as this request arrives.
         QNetworkAccessManager *own = newManager(true);
-        QNetworkReply *reply = nullptr;
-        if (verb != "POST") {
-            // No body to keep Qt from its own second try: a tunnel lets it through once.
-            own->setProxy((new OnceTunnel(own))->proxy());
-            reply = own->get(netRequest);
-        } else {
-            // Streamed as it is, with the length a whole body gets: the same bytes on the wire.
-            netRequest.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-            netRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-            auto *upload = new SentOnceBody(body);
-            reply = own->post(netRequest, upload);
-            upload->setParent(reply);
-        }
+        // Streamed as it is, with the length a whole body gets: the same bytes on the wire.
+        netRequest.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        netRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *upload = new SentOnceBody(body);
+        QNetworkReply *reply = own->post(netRequest, upload);
+        upload->setParent(reply);
         auto *out = new NetworkReply(reply, request);
         own->setParent(out); // deleted after the reply (~NetworkReply)
         return out;
@@ -295,12 +294,16 @@ private:
         if (sharedCookies) {
             // A request on a connection of its own carries the cookies the shared
             // connections would.
-            if (!m_cookies)
-                m_cookies = new QNetworkCookieJar(QCoreApplication::instance());
-            nam->setCookieJar(m_cookies);
+            nam->setCookieJar(cookies());
             m_cookies->setParent(QCoreApplication::instance()); // the manager took it
         }
         return nam;
+    }
+    QNetworkCookieJar *cookies()
+    {
+        if (!m_cookies)
+            m_cookies = new QNetworkCookieJar(QCoreApplication::instance());
+        return m_cookies;
     }
 
     QPointer<QNetworkCookieJar> m_cookies;

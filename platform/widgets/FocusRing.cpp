@@ -41,12 +41,15 @@ public:
     // passes the focus on "by Tab" when the focused widget is hidden (a screen pushed
     // by a click); that shows no ring.
     bool keyboard = false;
+    // Any key since the last mouse press.
+    bool keys = false;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         QWidget *target = ring ? ring->m_target.data() : nullptr;
         switch (event->type()) {
         case QEvent::KeyPress: {
+            keys = true;
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
                 keyboard = true;
@@ -63,6 +66,7 @@ public:
         }
         case QEvent::MouseButtonPress:
             keyboard = false;
+            keys = false;
             if (target)
                 follow(nullptr);
             break;
@@ -113,6 +117,11 @@ void FocusRing::showOn(QWidget *target)
     install();
     if (g_watcher && target)
         g_watcher->follow(target);
+}
+
+bool FocusRing::keysInUse()
+{
+    return g_watcher && g_watcher->keys;
 }
 
 FocusRing *FocusRing::current()

@@ -18,6 +18,9 @@ public:
     static void showOn(QWidget *target);
     // The ring while shown, else nullptr.
     static FocusRing *current();
+    // Whether a key was pressed since the last mouse press: a view that marks its own
+    // focus marks it then, and not where a click put the focus.
+    static bool keysInUse();
     QWidget *target() const { return m_target; }
 
 protected:

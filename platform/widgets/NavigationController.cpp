@@ -240,20 +240,33 @@ QList<ViewController *> NavigationController::popToViewController(ViewController
 
 void NavigationController::removeViewController(ViewController *controller, bool animated)
 {
-    if (!controller || controller == rootViewController() || !m_stack.contains(controller))
-        return;
-    if (controller == topViewController()) {
-        popViewControllerAnimated(animated);
-        return;
-    }
+    removeViewControllers({controller}, animated);
+}
+
+void NavigationController::removeViewControllers(const QList<ViewController *> &controllers, bool animated)
+{
     finishRunningAnimation();
-    m_stack.removeAll(QPointer<ViewController>(controller));
-    m_coveredFocus.remove(controller);
-    ProgressHUD::screenLeft(controller);
-    controller->hide();
-    controller->setParentViewController(nullptr);
-    controller->deleteLater();
-    updateBar();
+    m_stack.removeAll(QPointer<ViewController>());
+    ViewController *root = rootViewController();
+    ViewController *top = topViewController();
+    const auto goes = [&](ViewController *c) { return c && c != root && controllers.contains(c); };
+    const QList<ViewController *> stacked = viewControllers();
+    bool changed = false;
+    for (ViewController *c : stacked) {
+        if (c == top || !goes(c))
+            continue;
+        m_stack.removeAll(QPointer<ViewController>(c));
+        m_coveredFocus.remove(c);
+        ProgressHUD::screenLeft(c);
+        c->hide();
+        c->setParentViewController(nullptr);
+        c->deleteLater();
+        changed = true;
+    }
+    if (goes(top))
+        popViewControllerAnimated(animated); // to the highest screen left
+    else if (changed)
+        updateBar();
 }
 
 void NavigationController::transition(ViewController *from, ViewController *to, bool push, bool animated,

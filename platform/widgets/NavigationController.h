@@ -36,6 +36,11 @@ public:
     // Takes one screen out: the top is popped; one under it goes with no transition,
     // the top staying. The root stays.
     void removeViewController(ViewController *controller, bool animated);
+    // Takes a set of screens out wherever they stand (a flow's own, with screens pushed
+    // over or between them meanwhile): those under the top go with no transition; when
+    // the top is one of them, the stack goes back to the highest screen left. The root
+    // and every screen not named stay.
+    void removeViewControllers(const QList<ViewController *> &controllers, bool animated);
 
     QList<ViewController *> viewControllers() const;
     ViewController *topViewController() const;

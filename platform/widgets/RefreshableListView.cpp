@@ -1,11 +1,15 @@
 #include "platform/widgets/RefreshableListView.h"
 
+#include <QKeySequence>
+
 #include "platform/widgets/ImageLoader.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +22,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace jr {
 
@@ -351,12 +357,9 @@ void RefreshableListView::layoutIndicators()
 
 void RefreshableListView::updateGeometries()
 {
+    // The appended rows are in the contents' height: the view shows or hides its scroll
+    // bar by the range it sets here, and a range set after that disagreed with it.
     QListView::updateGeometries();
-    // The view's range ends at the rows it laid out; each appended row adds its height.
-    if (const QRect last = lastLaidOutRect(); last.isValid()) {
-        const int height = contentsSize().height() + appendedRows() * rowStep(last);
-        verticalScrollBar()->setRange(0, qMax(0, height - viewport()->height()));
-    }
     // The scroll bar may have come or gone: the column keeps its width.
     updateMargins();
     // The view has just placed and shown every row widget.
@@ -366,30 +369,49 @@ void RefreshableListView::updateGeometries()
 
 void RefreshableListView::reset()
 {
-    m_laidOutRows = -1;
+    forgetAppendedRows();
     releaseRowWidgets();
     QListView::reset();
 }
 
 void RefreshableListView::setRootIndex(const QModelIndex &index)
 {
-    m_laidOutRows = -1;
+    forgetAppendedRows();
     QListView::setRootIndex(index);
 }
 
 bool RefreshableListView::placesAppendedRows() const
 {
-    // One column of rows scrolled by pixels: a row as high as the one before it lies one
-    // row's height below it (rows of their own heights are checked as they come).
+    // One column of rows scrolled by pixels: each row lies right below the one before it.
     return viewMode() == ListMode && flow() == TopToBottom && !isWrapping()
         && !gridSize().isValid() && layoutMode() == SinglePass && verticalScrollMode() == ScrollPerPixel;
 }
 
 int RefreshableListView::appendedRows() const
 {
-    if (m_laidOutRows <= 0 || !model())
-        return 0;
-    return qMax(0, model()->rowCount(rootIndex()) - m_laidOutRows);
+    return m_laidOutRows > 0 && model() ? int(m_appendedTops.size()) : 0;
+}
+
+void RefreshableListView::forgetAppendedRows()
+{
+    m_laidOutRows = -1;
+    m_appendedTops.clear();
+    m_appendedHeights.clear();
+}
+
+QRect RefreshableListView::appendedRect(const QRect &last, int appended) const
+{
+    return QRect(last.left(), last.top() + m_appendedTops.at(appended), last.width(), m_appendedHeights.at(appended));
+}
+
+int RefreshableListView::appendedRowAt(const QRect &last, int y) const
+{
+    // The last appended row whose top is not below y, if y is on it.
+    const auto after = std::upper_bound(m_appendedTops.cbegin(), m_appendedTops.cend(), y - last.top());
+    if (after == m_appendedTops.cbegin())
+        return -1;
+    const int appended = int(after - m_appendedTops.cbegin()) - 1;
+    return appendedRect(last, appended).bottom() >= y ? appended : -1;
 }
 
 QRect RefreshableListView::lastLaidOutRect() const
@@ -401,18 +423,23 @@ QRect RefreshableListView::lastLaidOutRect() const
     return appendedRows() > 0 ? last : QRect();
 }
 
-bool RefreshableListView::rowsAsHighAs(const QRect &laid, int start, int end) const
+int RefreshableListView::appendRows(const QRect &laid, int start, int end)
 {
-    if (uniformItemSizes())
-        return true;
+    // Measured as the view's layout measures them: all as high as the first row when
+    // the rows are of one height, else each by its delegate for the rows' width.
     QStyleOptionViewItem option;
     initViewItemOption(&option);
+    option.rect = viewport()->rect().adjusted(spacing(), spacing(), -spacing(), -spacing());
+    int top = m_appendedTops.isEmpty() ? rowStep(laid.height()) : m_appendedTops.last() + rowStep(m_appendedHeights.last());
+    const int first = top;
     for (int row = start; row <= end; ++row) {
         const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
-        if (itemDelegateForIndex(index)->sizeHint(option, index).height() != laid.height())
-            return false;
+        const int height = uniformItemSizes() ? laid.height() : itemDelegateForIndex(index)->sizeHint(option, index).height();
+        m_appendedTops.append(top);
+        m_appendedHeights.append(height);
+        top += rowStep(height);
     }
-    return true;
+    return top - first;
 }
 
 void RefreshableListView::layOutAppendedRows()
@@ -432,16 +459,17 @@ void RefreshableListView::rowsInserted(const QModelIndex &parent, int start, int
             QAbstractItemView::rowsInserted(parent, start, end);
             return;
         }
-        if (laid.isValid() && m_laidOutRows > 0 && m_laidOutRows <= start && rowsAsHighAs(laid, start, end)) {
+        if (laid.isValid() && m_laidOutRows > 0 && m_laidOutRows + appendedRows() == start) {
             // The rows above stay where they are, and so do their lent widgets.
             QAbstractItemView::rowsInserted(parent, start, end);
+            resizeContents(contentsSize().width(), contentsSize().height() + appendRows(laid, start, end));
             updateGeometries();
             viewport()->update(visualRect(model()->index(start, modelColumn(), rootIndex()))
                                    .united(visualRect(model()->index(end, modelColumn(), rootIndex()))));
             return;
         }
     }
-    m_laidOutRows = -1;
+    forgetAppendedRows();
     // Rows lent by position: the rows below moved.
     releaseRowWidgets();
     QListView::rowsInserted(parent, start, end);
@@ -449,7 +477,7 @@ void RefreshableListView::rowsInserted(const QModelIndex &parent, int start, int
 
 void RefreshableListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
 {
-    m_laidOutRows = -1;
+    forgetAppendedRows();
     releaseRowWidgets();
     QListView::rowsAboutToBeRemoved(parent, start, end);
 }
@@ -458,8 +486,8 @@ QRect RefreshableListView::visualRect(const QModelIndex &index) const
 {
     if (appendedRows() > 0 && index.isValid() && index.model() == model() && index.parent() == rootIndex()
         && index.column() == modelColumn() && index.row() >= m_laidOutRows) {
-        if (const QRect lastRect = lastLaidOutRect(); lastRect.isValid())
-            return lastRect.translated(0, (index.row() - m_laidOutRows + 1) * rowStep(lastRect));
+        if (const QRect lastRect = lastLaidOutRect(); lastRect.isValid() && index.row() - m_laidOutRows < appendedRows())
+            return appendedRect(lastRect, index.row() - m_laidOutRows);
     }
     return QListView::visualRect(index);
 }
@@ -472,16 +500,11 @@ QModelIndex RefreshableListView::indexAt(const QPoint &point) const
     const QRect lastRect = lastLaidOutRect();
     if (!lastRect.isValid())
         return index;
-    const int last = m_laidOutRows - 1;
-    const int step = rowStep(lastRect);
-    const int below = point.y() - lastRect.top();
-    if (below < step)
+    const int appended = appendedRowAt(lastRect, point.y());
+    if (appended < 0)
         return index;
-    const int row = last + below / step;
-    if (row >= model()->rowCount(rootIndex()))
-        return index;
-    const QModelIndex candidate = model()->index(row, modelColumn(), rootIndex());
-    return visualRect(candidate).contains(point) ? candidate : index;
+    const QModelIndex candidate = model()->index(m_laidOutRows + appended, modelColumn(), rootIndex());
+    return appendedRect(lastRect, appended).contains(point) ? candidate : index;
 }
 
 QModelIndex RefreshableListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
@@ -502,11 +525,15 @@ void RefreshableListView::paintAppendedRows(const QRect &area)
     const QRect lastRect = lastLaidOutRect();
     if (!lastRect.isValid())
         return;
-    const int last = m_laidOutRows - 1;
-    const int step = rowStep(lastRect);
-    const int rows = model()->rowCount(rootIndex());
-    const int gap = area.top() - lastRect.bottom();
-    int row = qMax(m_laidOutRows, last + (gap <= 0 ? 0 : (gap + step - 1) / step));
+    // From the first appended row reaching down into the area.
+    const int y = area.top() - lastRect.top();
+    int appended = int(std::upper_bound(m_appendedTops.cbegin(), m_appendedTops.cend(), y) - m_appendedTops.cbegin()) - 1;
+    if (appended < 0)
+        appended = 0;
+    else if (m_appendedTops.at(appended) + m_appendedHeights.at(appended) <= y)
+        ++appended; // the area starts in the spacing below it
+    const int rows = m_laidOutRows + appendedRows();
+    int row = m_laidOutRows + appended;
     // Each row as the view paints its own.
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -518,7 +545,7 @@ void RefreshableListView::paintAppendedRows(const QRect &area)
     QPainter painter(viewport());
     for (; row < rows; ++row) {
         const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
-        option.rect = lastRect.translated(0, (row - last) * step);
+        option.rect = appendedRect(lastRect, row - m_laidOutRows);
         if (option.rect.top() > area.bottom())
             break;
         option.rect.setWidth(qMin(maxWidth, option.rect.width()));
@@ -831,7 +858,7 @@ void RefreshableListView::doItemsLayout()
     // A layout made by the owner for the new width (its own row sizes) is not made again.
     m_laidOutWidth = viewport()->width();
     // Rows appended since are laid out with the rest.
-    m_laidOutRows = -1;
+    forgetAppendedRows();
     QListView::doItemsLayout();
     m_laidOutRows = model() ? model()->rowCount(rootIndex()) : -1;
     lendRowWidgets();
@@ -839,7 +866,14 @@ void RefreshableListView::doItemsLayout()
 
 void RefreshableListView::resizeEvent(QResizeEvent *event)
 {
-    QListView::resizeEvent(event);
+    // One column of rows top to bottom lies the same at any height: a new height alone
+    // (the footer showing or going, a taller window) moves the range, not the rows. A
+    // view that lays out again as it resizes would otherwise measure every row for it.
+    if (viewMode() == ListMode && flow() == TopToBottom && !isWrapping()
+        && event->size().width() == event->oldSize().width())
+        QAbstractItemView::resizeEvent(event);
+    else
+        QListView::resizeEvent(event);
     updateMargins();
 }
 
@@ -928,6 +962,28 @@ bool RefreshableListView::event(QEvent *event)
     if (event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent *>(event));
         return event->isAccepted();
+    }
+    // The keys going on past the last row ask for more as the wheel does: rows that do not
+    // fill the list give the keys no scroll that would reach the bottom.
+    if (event->type() == QEvent::KeyPress) {
+        auto *press = static_cast<QKeyEvent *>(event);
+        // What the wheel's pull past the top does, for the keys: F5 (or Ctrl+R).
+        if (m_showsPull
+            && (press->matches(QKeySequence::Refresh) || press->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_R))) {
+            triggerPullToRefresh();
+            event->accept();
+            return true;
+        }
+        const int key = press->key();
+        const bool handled = QListView::event(event);
+        if ((key == Qt::Key_Down || key == Qt::Key_End || key == Qt::Key_PageDown) && model() && m_showsInfinite
+            && m_infiniteState == Stopped && m_pullState != Loading) {
+            const int rows = model()->rowCount(rootIndex());
+            QScrollBar *bar = verticalScrollBar();
+            if (rows > 0 && currentIndex().row() == rows - 1 && bar->value() >= bar->maximum())
+                triggerInfiniteScrolling();
+        }
+        return handled;
     }
     // The sides show what the rows stand on. Painted here rather than by taking the
     // viewport's background role: children without a role of their own (a header

@@ -65,9 +65,9 @@ public:
     // Lays the rows out; the width it was made for is kept, so that a resize to the
     // same width does not make it again.
     void doItemsLayout() override;
-    // Rows appended at the end of a list of rows of one height are placed here, each
-    // below the one before, rather than by the view laying out every row again: a page
-    // costs what it holds, not what the list holds. The view lays them out with the
+    // Rows appended at the end of a list of one column are placed here, each below the
+    // one before, rather than by the view laying out every row again: a page costs what
+    // it holds, not what the list holds. The view lays them out with the
     // rest at its next layout (a key move, a click, rows removed, a reset).
     QRect visualRect(const QModelIndex &index) const override;
     QModelIndex indexAt(const QPoint &point) const override;
@@ -154,8 +154,14 @@ private:
     void placeInTabOrder(int row, QWidget *widget);
     bool placesAppendedRows() const;
     int appendedRows() const;
-    int rowStep(const QRect &row) const { return row.height() + spacing(); }
-    bool rowsAsHighAs(const QRect &laid, int start, int end) const;
+    // The view puts its spacing above and below each row.
+    int rowStep(int height) const { return height + 2 * spacing(); }
+    void forgetAppendedRows();
+    // Places rows start..end below those appended before; gives the height they add.
+    int appendRows(const QRect &laid, int start, int end);
+    QRect appendedRect(const QRect &last, int appended) const;
+    // The appended row (counted from the first) at y, else -1.
+    int appendedRowAt(const QRect &last, int y) const;
     // Where the last row the view laid out lies, appended rows being placed below it;
     // invalid while no row is appended.
     QRect lastLaidOutRect() const;
@@ -183,6 +189,8 @@ private:
     int m_laidOutWidth = -1;  // rows of their own heights were laid out at this width
     bool m_layingOut = false;
     int m_laidOutRows = -1;   // rows the view laid out; those after them were appended since
+    QList<int> m_appendedTops;    // each appended row's top, from the last laid-out row's top
+    QList<int> m_appendedHeights;
     RowMenuFiller m_rowMenu;
     QPointer<QMenu> m_openMenu;
     bool m_rowWidgetsInViewOnly = false;

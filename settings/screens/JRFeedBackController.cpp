@@ -3,8 +3,10 @@
 
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
+#include "net/LostChanges.h"
 #include "net/WebServiceReply.h"
 #include "platform/core/Dispatch.h"
+#include "platform/widgets/AlertView.h"
 #include "platform/widgets/NavigationController.h"
 #include "settings/core/JRSettingManger.h"
 #include "ui/core/JRColor.h"
@@ -13,6 +15,7 @@
 #include "ui/views/JRFormField.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRDrawing.h"
+#include "ui/widgets/JRChangeOutcome.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
@@ -166,16 +169,36 @@ void JRFeedBackController::didClickSendButton()
         JRHUDManager::totastOnView(this, *message);
         return;
     }
+    // The user's feedback: one whose answer was lost may have reached the server, and
+    // no read can tell; the same feedback again is sent only when the user says so.
+    const QString what = QStringLiteral("feedback/%1").arg(user.UserId());
+    const QString content = email + QLatin1Char('\n') + text;
+    if (jr::LostChanges::pending(what, content)) {
+        QPointer<JRFeedBackController> self(this);
+        auto *alert = new jr::AlertView(QString::fromUtf8("这条反馈可能已经送达"), QString::fromUtf8("确定再发送一次吗？"),
+                                        QString::fromUtf8("取消"), {QString::fromUtf8("再次发送")},
+                                        [self, what](jr::AlertView *, int index) {
+                                            if (index != 1 || !self)
+                                                return;
+                                            jr::LostChanges::forget(what);
+                                            self->didClickSendButton();
+                                        });
+        alert->show();
+        return;
+    }
     const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("发送中..."),
                                                                       QString());
     QPointer<JRFeedBackController> self(this);
+    const qint64 sentAt = jr::LostChanges::now();
     // The outcome is told even when this screen was left meanwhile (as a toast then):
     // the feedback reached the server or it did not.
     JRSettingManger::insertSuggestWithLinkType(
-        QStringLiteral("2"), email, user.UserId(), text, [self, hud](const std::optional<QVariantMap> &error) {
-            jr::Dispatch::mainAsync([self, hud, error] {
+        QStringLiteral("2"), email, user.UserId(), text,
+        [self, hud, what, content, sentAt](const std::optional<QVariantMap> &error) {
+            jr::Dispatch::mainAsync([self, hud, error, what, content, sentAt] {
                 auto *manager = JRHUDManager::sharedInstance();
                 if (!error) {
+                    jr::LostChanges::forget(what);
                     manager->progressHUDDismissWithText(hud, QString::fromUtf8("发送成功"), [self] {
                         if (self && self->navigationController())
                             self->navigationController()->popToRootViewControllerAnimated(true);
@@ -183,6 +206,13 @@ void JRFeedBackController::didClickSendButton()
                     return;
                 }
                 const QVariant value = error->value(QStringLiteral("error"));
+                if (value.metaType() == QMetaType::fromType<jr::WebServiceError>()
+                    && value.value<jr::WebServiceError>().outcomeUnknown) {
+                    JRChangeOutcome::tellUnknown(hud, {self.data(), self.data()}, QString::fromUtf8("意见反馈结果未知"),
+                                                 QString::fromUtf8("连接中断，反馈可能已经送达"), what, content, sentAt);
+                    return;
+                }
+                jr::LostChanges::forget(what);
                 const QString title = value.typeId() == QMetaType::QString ? value.toString()
                                                                            : QString::fromUtf8("意见反馈失败！");
                 manager->progressHUDDismissWithText(hud, title, {}, 1.0);

@@ -23,6 +23,27 @@ namespace {
 const QString kType = QStringLiteral("type");
 const QString kUserName = QStringLiteral("username");
 constexpr int kButtonTagBase = 100;
+
+// The platforms the screen lists, merged with the file. A platform that holds an
+// account (WeChat authorises on its first share) is listed too, so that the binding
+// can be undone here.
+QList<QVariantMap> listedPlatforms()
+{
+    auto &kit = jr::SocialShare::shared();
+    return JRShareAuthList::build(kit.connectedPlatforms(), [&kit](int type) {
+        return jr::SocialShare::supportsOneKeyShare(type) || kit.hasAuthorized(type);
+    });
+}
+
+// A binding made after its screen was left: its nickname is kept for the next opening.
+void keepNickname(int type, const QString &nickname)
+{
+    QList<QVariantMap> entries = listedPlatforms();
+    for (QVariantMap &entry : entries)
+        if (entry.value(kType).toInt() == type)
+            entry.insert(kUserName, nickname);
+    JRShareAuthList::write(entries);
+}
 } // namespace
 
 JRShareBindCell::JRShareBindCell(QWidget *parent) : QWidget(parent)
@@ -64,11 +85,7 @@ JRShareAuthController::JRShareAuthController(QWidget *parent) : JRPushedScreen(p
     auto &kit = jr::SocialShare::shared();
     // Tied to this screen: the connection ends when the screen goes.
     connect(&kit, &jr::SocialShare::userInfoUpdated, this, &JRShareAuthController::userInfoUpdateHandler);
-    // A platform that holds an account (WeChat authorises on its first share) is
-    // listed too, so that the binding can be undone here.
-    m_shareTypeArray = JRShareAuthList::build(kit.connectedPlatforms(), [&kit](int type) {
-        return jr::SocialShare::supportsOneKeyShare(type) || kit.hasAuthorized(type);
-    });
+    m_shareTypeArray = listedPlatforms();
     // An account bound by a share was never named in the file: take the kit's name.
     for (QVariantMap &entry : m_shareTypeArray) {
         const auto user = kit.authorizedUser(entry.value(kType).toInt());
@@ -152,16 +169,19 @@ void JRShareAuthController::authSwitchChangeHandler(QPushButton *button)
     button->setEnabled(false);
     QPointer<JRShareAuthController> self(this);
     kit.getUserInfo(type, JRShare::sharedInstance().authOptions(),
-                    [self, row, pressed, hud](bool ok, const jr::ShareUser &user, const QString &error) {
+                    [self, row, type, pressed, hud](bool ok, const jr::ShareUser &user, const QString &error) {
                         JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
                         if (pressed)
                             pressed->setEnabled(true);
-                        // Said also when the screen was left meanwhile; a binding made then is
-                        // kept by the kit, and the next opening names it.
-                        if (!ok)
-                            JRHUDManager::totastOnView(self, error.isEmpty() ? kAuthorizeFailedText : error);
-                        if (!self)
+                        // Said either way, also when the screen was left meanwhile; a binding
+                        // made then is kept by the kit, and the next opening names it.
+                        JRHUDManager::totastOnView(self, ok ? kAuthorizedText
+                                                            : error.isEmpty() ? kAuthorizeFailedText : error);
+                        if (!self) {
+                            if (ok)
+                                keepNickname(type, user.nickname);
                             return;
+                        }
                         if (ok && row < self->m_shareTypeArray.size()) {
                             self->m_shareTypeArray[row].insert(kUserName, user.nickname);
                             JRShareAuthList::write(self->m_shareTypeArray);

@@ -42,6 +42,7 @@ public:
     static inline const QString kAuthorizingText = QString::fromUtf8("正在授权...");
     // When the platform gives no reason of its own.
     static inline const QString kAuthorizeFailedText = QString::fromUtf8("授权失败");
+    static inline const QString kAuthorizedText = QString::fromUtf8("授权成功");
 
     explicit JRShareAuthController(QWidget *parent = nullptr);
     ~JRShareAuthController() override;

@@ -125,10 +125,12 @@ private Q_SLOTS:
         // "在线学习" is refused to a guest: the tab stays and the login screen comes.
         QCOMPARE(tabs->selectedIndex(), 3);
         QTRY_VERIFY(qobject_cast<JRLoginController *>(outer()->topViewController()));
-        // Over the login screen the tab keys are asleep.
+        // Over the login a tab asked for, the tab keys still tap a tab: the login goes.
         QTRY_VERIFY(!tabs->isVisible());
+        QTRY_VERIFY(!outer()->isAnimating());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(tabs->selectedIndex(), 3);
+        QCOMPARE(tabs->selectedIndex(), 0);
+        QTRY_COMPARE(outer()->viewControllers().size(), 1);
     }
 
     void drawerByKeyboard_data()

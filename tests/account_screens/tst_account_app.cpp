@@ -10,6 +10,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/TabBarButton.h"
+#include "platform/widgets/TabBarController.h"
 #include "settings/screens/JRMoreController.h"
 #include "tests/account/AccountTestSupport.h"
 #include "tests/support/TestIsolation.h"
@@ -18,6 +19,7 @@
 #include "ui/views/JRFormField.h"
 #include "ui/widgets/JRHUDManager.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -96,6 +98,71 @@ private Q_SLOTS:
         QTRY_COMPARE(JRMoreController::sharedInstance()->headerText(), QStringLiteral("demo"));
         JRMoreController::sharedInstance()->headerTapped();
         QTRY_VERIFY(qobject_cast<JRPersonalCenterController *>(outer()->topViewController()));
+    }
+
+    // The tab keys work from the login a tab asked for, and from the registration or
+    // recovery it led to: those screens go and the tab is tapped as on the tab bar.
+    void tabKeysFromTheLogin_data()
+    {
+        QTest::addColumn<QString>("on");   // the screen the keys are pressed on
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("tab");      // the tab shown after
+        QTest::addColumn<int>("loginTag"); // -1: no login left; else the tag of the one shown
+        const int ctrl = int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+1 on 登录") << QString::fromUtf8("登录") << int(Qt::Key_1) << ctrl << 0 << -1;
+        QTest::newRow("Ctrl+2 on 登录") << QString::fromUtf8("登录") << int(Qt::Key_2) << ctrl << 1 << -1;
+        QTest::newRow("Ctrl+2 on 注册") << QString::fromUtf8("注册") << int(Qt::Key_2) << ctrl << 1 << -1;
+        QTest::newRow("Ctrl+Tab on 忘记密码") << QString::fromUtf8("忘记密码") << int(Qt::Key_Tab) << ctrl << 1 << -1;
+        QTest::newRow("Ctrl+5 on 登录, a login-only tab") << QString::fromUtf8("登录") << int(Qt::Key_5) << ctrl << 0 << 4;
+    }
+
+    void tabKeysFromTheLogin()
+    {
+        QFETCH(QString, on);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, tab);
+        QFETCH(int, loginTag);
+        jr::Window *window = m_delegate->window();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        jr::TabBarController *tabs = m_delegate->tabBarController();
+        tabs->tabButton(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->windowHandle(), Qt::Key_3, Qt::ControlModifier);
+        QTRY_VERIFY(qobject_cast<JRLoginController *>(outer()->topViewController()));
+        auto *login = qobject_cast<JRLoginController *>(outer()->topViewController());
+        QCOMPARE(login->controllerTag(), 2);
+        QTRY_VERIFY(!outer()->isAnimating());
+        if (on != QString::fromUtf8("登录")) {
+            QTest::mouseClick(on == QString::fromUtf8("注册") ? login->registrButton() : login->forgetButton(),
+                              Qt::LeftButton);
+            QTRY_COMPARE(outer()->topViewController()->title(), on);
+            QTRY_VERIFY(!outer()->isAnimating());
+        }
+        QPointer<JRLoginController> left(login);
+        QTest::keyClick(window->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(tabs->selectedIndex(), tab);
+        QTRY_VERIFY(left.isNull());
+        QTRY_VERIFY(!outer()->isAnimating());
+        if (loginTag >= 0) {
+            auto *asked = qobject_cast<JRLoginController *>(outer()->topViewController());
+            QVERIFY(asked);
+            QCOMPARE(asked->controllerTag(), loginTag);
+            QCOMPARE(outer()->viewControllers().size(), 2);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(asked->userNameFieldView()->textField()));
+            return;
+        }
+        QCOMPARE(outer()->viewControllers().size(), 1);
+        // The keys are on a named control of what shows: the tab button they left, or
+        // the tab shown.
+        QWidget *keys = nullptr;
+        QTRY_VERIFY((keys = QApplication::focusWidget()) && keys->isVisible()
+                    && !QAccessible::queryAccessibleInterface(keys)->text(QAccessible::Name).isEmpty());
+        if (tab == 0)
+            QCOMPARE(keys, static_cast<QWidget *>(tabs->tabButton(0)));
+        else
+            QVERIFY(tabs->selectedViewController()->isAncestorOf(keys));
     }
 
     // Back in front with somebody logged in: the profile is fetched again.

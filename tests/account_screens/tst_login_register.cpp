@@ -186,6 +186,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 5000);
     }
 
+    // The login goes and the user is back on the screen it was opened over; over a
+    // screen that asks for no login, the login's tab is selected behind it as well.
     void loginReturnsToAskingScreen_data()
     {
         QTest::addColumn<QString>("below");
@@ -210,7 +212,7 @@ private Q_SLOTS:
         QTest::keyClick(login->passwordFieldView()->textField(), Qt::Key_Return); // return key submits too
         QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(f.nav->topViewController() != login, 3000);
-        QCOMPARE(f.nav->topViewController(), popsBack ? asking : f.root);
+        QCOMPARE(f.nav->topViewController(), asking);
         QCOMPARE(f.tabs->selectedIndex(), popsBack ? 1 : 3);
     }
 

@@ -21,7 +21,10 @@
 #include <QAccessible>
 #include "ui/core/JRStringCipher.h"
 
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
+#include <QKeySequence>
 #include <QRandomGenerator>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -461,6 +464,115 @@ private Q_SLOTS:
         QVERIFY(user().isLogin());
     }
 
+    // The first screen of each of the login's flows, opened by the keys, has them on a
+    // named field of its own when it shows.
+    void flowScreensArriveWithTheKeys_data()
+    {
+        QTest::addColumn<QString>("opener"); // the control pressed on the login
+        QTest::addColumn<QString>("keysOn");
+        QTest::newRow("注册") << "registrButton" << QString::fromUtf8("请输入您注册手机号码");
+        QTest::newRow("忘记密码") << "forgetButton" << QString::fromUtf8("输入手机号");
+    }
+    void flowScreensArriveWithTheKeys()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, keysOn);
+        user().setIsLogin(false);
+        auto *login = new JRLoginController;
+        f.push(login);
+        QApplication::setActiveWindow(f.window);
+        auto *control = login->findChild<QWidget *>(opener);
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(f.nav->topViewController() != login);
+        QTRY_VERIFY(!f.nav->isAnimating());
+        jr::ViewController *shown = f.nav->topViewController();
+        QWidget *keys = nullptr;
+        QTRY_VERIFY((keys = QApplication::focusWidget()) && keys->isVisible() && (keys->focusPolicy() & Qt::TabFocus));
+        const QString name = QAccessible::queryAccessibleInterface(keys)->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(keys->metaObject()->className()));
+        QVERIFY(shown->isAncestorOf(keys));
+        if (!keysOn.isEmpty())
+            QCOMPARE(name, keysOn);
+    }
+
+    // The avatar by the keys alone: the row, the sheet's 从相册选取, then the crop, whose
+    // keys land on 选取; Tab goes round 选取 and 返回, each pressed by Return or Space.
+    void avatarCropByKeys_data()
+    {
+        QTest::addColumn<bool>("fileWindow"); // the file is chosen in a window of its own
+        QTest::addColumn<QString>("keys");     // pressed once the crop is up
+        QTest::addColumn<bool>("chosen");      // the square goes up
+        QTest::newRow("选取 by Return") << false << "Return" << true;
+        QTest::newRow("选取 by Space") << false << "Space" << true;
+        QTest::newRow("Tab round to 选取, Return") << false << "Tab Tab Return" << true;
+        QTest::newRow("返回 by Shift+Tab, Space") << false << "Shift+Tab Space" << false;
+        QTest::newRow("选取 by Return after the file window") << true << "Return" << true;
+    }
+    void avatarCropByKeys()
+    {
+        QFETCH(bool, fileWindow);
+        QFETCH(QString, keys);
+        QFETCH(bool, chosen);
+        QImage wide(300, 200, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        const QString path = m_files.filePath(QStringLiteral("keys.png"));
+        QVERIFY(wide.save(path));
+        JRPersonalCenterController::setImageFileChooser([path, fileWindow](QWidget *parent) {
+            if (fileWindow) {
+                // A window of its own takes the keys while the file is picked, as the
+                // file dialog does, and gives them to nobody when it goes.
+                QDialog picker(parent->window());
+                picker.setWindowTitle(QString::fromUtf8("从相册选取"));
+                QTimer::singleShot(0, &picker, [&picker] {
+                    QApplication::setActiveWindow(&picker);
+                    picker.accept();
+                    QApplication::setActiveWindow(nullptr);
+                });
+                picker.exec();
+            }
+            return path;
+        });
+        JRPersonalCenterController *centre = openCentre();
+        QApplication::setActiveWindow(f.window);
+        QTest::qWait(300); // its opening refresh lands first
+        const auto keysName = [] {
+            QWidget *w = QApplication::focusWidget();
+            return w ? QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name) : QString();
+        };
+        const auto press = [this](const QString &sequence) {
+            for (const QString &token : sequence.split(QLatin1Char(' '))) {
+                const QKeyCombination k = QKeySequence::fromString(token)[0];
+                QTest::keyClick(f.window->windowHandle(), k.key(), k.keyboardModifiers());
+            }
+        };
+        JRUserInfoCell *avatar = centre->cell(JRPersonalCenterController::AvatarRow);
+        avatar->setFocus(Qt::TabFocusReason);
+        press(QStringLiteral("Return"));
+        QTRY_COMPARE(jr::ActionSheet::visibleSheets().size(), 1);
+        QTRY_COMPARE(keysName(), QString::fromUtf8("从相册选取"));
+        press(QStringLiteral("Return"));
+        QTRY_VERIFY(qobject_cast<JRAvatarCropController *>(f.nav->topViewController()));
+        auto *crop = qobject_cast<JRAvatarCropController *>(f.nav->topViewController());
+        QTRY_VERIFY(!f.nav->isAnimating());
+        QTRY_COMPARE(jr::ActionSheet::visibleSheets().size(), 0);
+        QTRY_COMPARE(keysName(), QString::fromUtf8("选取"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(crop->chooseButton()));
+
+        const int sent = f.server->lastRequest(QStringLiteral("UpUserHeadImage")).count;
+        press(keys);
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<jr::ViewController *>(centre));
+        if (chosen) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像成功"), 5000);
+            QCOMPARE(f.server->lastRequest(QStringLiteral("UpUserHeadImage")).count, sent + 1);
+        } else {
+            QTRY_COMPARE(keysName(), QString::fromUtf8("用户头像"));
+            QTest::qWait(300);
+            QCOMPARE(f.server->lastRequest(QStringLiteral("UpUserHeadImage")).count, sent);
+        }
+    }
+
     // A phone photo of several MB: cut to the avatar size by the app, then a form of
     // hundreds of KB, which the server must take.
     void avatarFromPhoneSizedPhoto()
@@ -846,6 +958,172 @@ private Q_SLOTS:
             QCOMPARE(f.nav->topViewController(), centre);
         }
         f.server->clearFaults();
+    }
+
+    // A change whose answer was lost while the profile cannot be read either is told
+    // as unknown, and the screen stays. Pressed again with the same value, the profile
+    // is read first: the server holds it, so nothing goes out a second time.
+    void lostChangeIsCheckedBeforeItGoesAgain_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("phone") << QString::fromUtf8("修改手机号码");
+        QTest::newRow("nickname") << QString::fromUtf8("昵称");
+    }
+    void lostChangeIsCheckedBeforeItGoesAgain()
+    {
+        QFETCH(QString, which);
+        Change c = fillChange(which);
+        QVERIFY(c.screen);
+        QPointer<jr::ViewController> change(c.screen);
+        const int sent = f.server->lastRequest(c.method).count;
+        QVERIFY(f.server->setFault(c.method, jr::test::TestServer::FaultHangUp));
+        QVERIFY(f.server->setFault(QStringLiteral("GetUserExtInfo"), jr::test::TestServer::FaultServerError));
+        f.tap(c.send);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改结果未知"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                                  QString::fromUtf8("请稍后在用户中心查看"), 5000);
+        QCOMPARE(f.server->lastRequest(c.method).count, sent + 1);
+        QVERIFY(f.server->clearFaults());
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD() && c.send->isEnabled(), 8000);
+        QCOMPARE(f.nav->topViewController(), change.data());
+        f.tap(c.send);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);
+        QCOMPARE(c.stored(), c.value);
+        QTRY_VERIFY_WITH_TIMEOUT(change.isNull(), 5000);
+        QCOMPARE(f.server->lastRequest(c.method).count, sent + 1);
+    }
+
+    // The server keeps a name without the blanks at its ends: so does the user, whether
+    // the answer came or was lost and the profile was read again.
+    void nameWithBlanksIsKeptAsTheServerHoldsIt_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("answered") << false;
+        QTest::newRow("answer lost") << true;
+    }
+    void nameWithBlanksIsKeptAsTheServerHoldsIt()
+    {
+        QFETCH(bool, lost);
+        auto *editor = new JRChangeUserInfoController(0, {});
+        editor->setStr(user().NickName());
+        f.push(editor);
+        QPointer<JRChangeUserInfoController> screen(editor);
+        const QString name = lost ? QString::fromUtf8("王五") : QString::fromUtf8("赵六");
+        f.type(editor->contentView(), QStringLiteral("  ") + name + QStringLiteral("  "));
+        if (lost) {
+            QVERIFY(f.server->setFault(QStringLiteral("UpdateUser"), jr::test::TestServer::FaultHangUp));
+            QVERIFY(f.server->setFault(QStringLiteral("GetUserExtInfo"), jr::test::TestServer::FaultDelay, 800));
+        }
+        f.tap(editor->saveButton());
+        if (lost)
+            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改结果未知"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.isNull(), 5000);
+        QCOMPARE(user().NickName(), name);
+        QCOMPARE(jr::UserDefaults::standard().objectForKey(QStringLiteral("NickName")).toString(), name);
+    }
+
+    // A request for a code whose answer was lost: the code may be on its way, so the
+    // screen goes on as after a code sent, and says so.
+    void codeRequestWithLostAnswer_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("method");
+        for (const char *name : {"修改手机号码", "修改邮箱", "忘记密码", "注册"})
+            QTest::newRow(name) << QString::fromUtf8(name)
+                                << QString::fromLatin1(QByteArray(name) == "修改手机号码" ? "smsSend"
+                                                       : QByteArray(name) == "修改邮箱" ? "mailSendCode"
+                                                       : QByteArray(name) == "忘记密码" ? "SMSSendByMobile"
+                                                                                        : "RegisterUserSmsCodeSend");
+    }
+    void codeRequestWithLostAnswer()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, method);
+        const int n = QRandomGenerator::global()->bounded(1000000, 9999999);
+        QString value = QStringLiteral("1590%1").arg(n);
+        JRFormField *input = nullptr;
+        JRFormField *code = nullptr;
+        QAbstractButton *button = nullptr;
+        if (screen == QString::fromUtf8("注册")) {
+            auto *registration = new JRRegistrViewController;
+            f.push(registration);
+            input = registration->phoneFieldView();
+            code = registration->codeFieldView();
+            button = registration->captchaBtn();
+        } else {
+            JRCodeScreen *codeScreen = nullptr;
+            if (screen == QString::fromUtf8("修改手机号码")) {
+                auto *change = new JRChangePhoneController;
+                change->setCurrentPhone(user().Mobile());
+                codeScreen = change;
+            } else if (screen == QString::fromUtf8("修改邮箱")) {
+                auto *change = new JRChangeEmailController;
+                change->setCurrentEmailNum(user().Email());
+                codeScreen = change;
+                value = QStringLiteral("lost%1@jrstudy.cn").arg(n);
+            } else {
+                codeScreen = new JRForgotPasswordController;
+                value = user().Mobile(); // a number the server knows
+            }
+            f.push(codeScreen);
+            input = codeScreen->inputField();
+            code = codeScreen->codeField();
+            button = codeScreen->captchaBtn();
+        }
+        const int sent = f.server->lastRequest(method).count;
+        QVERIFY(f.server->setFault(method, jr::test::TestServer::FaultHangUp));
+        f.type(input, value);
+        f.tap(button);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("验证码可能已发送"), 5000);
+        QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                 QString::fromUtf8("连接中断，收到后请输入验证码"));
+        QCOMPARE(f.server->lastRequest(method).count, sent + 1);
+        // The code field takes the code that may come; the countdown then frees the button.
+        QTRY_VERIFY_WITH_TIMEOUT(!code->isHidden() && input->isHidden(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("提交验证码"), 5000);
+        if (screen != QString::fromUtf8("忘记密码"))
+            QVERIFY(!f.server->latestCode(value).isEmpty());
+    }
+
+    // The avatar's answer was lost: the profile read again says whether the picture
+    // was stored, or the outcome stays unknown.
+    void avatarWithLostAnswer_data()
+    {
+        QTest::addColumn<bool>("profileReadable");
+        QTest::newRow("profile read") << true;
+        QTest::newRow("profile unreadable") << false;
+    }
+    void avatarWithLostAnswer()
+    {
+        QFETCH(bool, profileReadable);
+        QImage img(64, 64, QImage::Format_RGB32);
+        img.fill(profileReadable ? Qt::blue : Qt::green);
+        JRPersonalCenterController *centre = openCentre();
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 5000);
+        const QString before = user().Avatar();
+        const int sent = f.server->lastRequest(QStringLiteral("UpUserHeadImage")).count;
+        QVERIFY(f.server->setFault(QStringLiteral("UpUserHeadImage"), jr::test::TestServer::FaultHangUp));
+        // The read is slow enough that the screen is seen waiting for it.
+        QVERIFY(f.server->setFault(QStringLiteral("GetUserExtInfo"),
+                                   profileReadable ? QString::fromLatin1(jr::test::TestServer::FaultDelay)
+                                                   : QString::fromLatin1(jr::test::TestServer::FaultServerError),
+                                   800));
+        centre->didFinishPickingImage(img);
+        QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像结果未知"), 5000);
+        QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                 QString::fromUtf8("连接中断，正在重新读取资料"));
+        QCOMPARE(f.server->lastRequest(QStringLiteral("UpUserHeadImage")).count, sent + 1);
+        if (profileReadable) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像成功"), 5000);
+            QVERIFY(user().Avatar() != before);
+            QVERIFY(user().Avatar().contains(QStringLiteral("/avatars/")));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                                      QString::fromUtf8("请稍后在用户中心查看"), 5000);
+            QCOMPARE(f.hudText(), QString::fromUtf8("修改头像结果未知"));
+            QCOMPARE(user().Avatar(), before);
+        }
     }
 
     // A change whose answer lands after another user logged in is not theirs: it

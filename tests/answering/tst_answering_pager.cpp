@@ -37,6 +37,29 @@ QString rowsShown(TopicView *page)
 }
 
 QString chosen(const TopicPtr &t) { return jr::test::chosenCodes(t); }
+
+// What the widgets under `root` paint, in `root`'s coordinates, while it listens.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget *root) : m_root(root) { qApp->installEventFilter(this); }
+    QRegion area;
+    QStringList painted; // the classes and texts, to say what went wrong
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && w && (w == m_root || m_root->isAncestorOf(w))) {
+            area += static_cast<QPaintEvent *>(event)->region().translated(w->mapTo(m_root, QPoint(0, 0)));
+            auto *label = qobject_cast<QLabel *>(w);
+            painted << QString::fromLatin1(w->metaObject()->className()) + (label ? QLatin1Char(' ') + label->text() : QString());
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+};
 } // namespace
 
 class TestAnsweringPager : public QObject {
@@ -97,6 +120,33 @@ private Q_SLOTS:
         QTRY_COMPARE(pager->currentShowIndex(), 2);
         QTRY_VERIFY(pager->isUserInteractionEnabled());
         QCOMPARE(shownPage()->descView()->titleNumber()->text(), QStringLiteral("(2/3)"));
+    }
+
+    // While a choice's pause holds the page, the mouse answers nothing more on it.
+    void theLockedPauseTakesNoTap_data()
+    {
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("a click") << false;
+        QTest::newRow("a double click") << true;
+    }
+    void theLockedPauseTakesNoTap()
+    {
+        QFETCH(bool, twice);
+        PaperMix mix;
+        mix.judge = 2;
+        QVERIFY(open(mix));
+        TopicView *page = shownPage();
+        tapRow(page, 0);
+        QVERIFY(!pager->isUserInteractionEnabled());
+        OptionBtn *other = page->optionView()->rows().at(1);
+        if (twice)
+            QTest::mouseDClick(other, Qt::LeftButton, {}, QPoint(10, 10));
+        else
+            QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(chosen(pager->allTopics()[0]), QStringLiteral("A"));
+        QCOMPARE(rowsShown(page), QStringLiteral("A"));
+        QTRY_COMPARE(pager->currentShowIndex(), 2);
+        QCOMPARE(chosen(pager->allTopics()[0]), QStringLiteral("A"));
     }
 
     void multipleChoiceNeverMovesAndTakesBack()
@@ -404,6 +454,60 @@ private Q_SLOTS:
             QVERIFY(second->state().checked && second->state().selected);
             QVERIFY(!first->state().checked);
         }
+    }
+
+    // An answer paints the badges whose look it changed and nothing else: not the
+    // option texts, the question or the page under a pager that locks for its pause.
+    void anAnswerPaintsOnlyTheBadgesItChanged_data()
+    {
+        QTest::addColumn<int>("kind");      // 0 single, 1 judgement, 2 multiple
+        QTest::addColumn<int>("before");    // the row chosen before, -1 none
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QList<int>>("changed");
+        QTest::newRow("single, first pick") << 0 << -1 << 1 << QList<int>{1};
+        QTest::newRow("single, another pick") << 0 << 0 << 3 << QList<int>{0, 3};
+        QTest::newRow("judgement") << 1 << -1 << 0 << QList<int>{0};
+        QTest::newRow("multiple, one more") << 2 << 0 << 2 << QList<int>{2};
+        QTest::newRow("multiple, taken back") << 2 << 1 << 1 << QList<int>{1};
+    }
+    void anAnswerPaintsOnlyTheBadgesItChanged()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, before);
+        QFETCH(int, row);
+        QFETCH(QList<int>, changed);
+        PaperMix mix;
+        (kind == 0 ? mix.single : kind == 1 ? mix.judge : mix.multi) = 3;
+        QVERIFY(open(mix));
+        if (before >= 0) {
+            tapRow(shownPage(), before);
+            if (kind != 2) { // the pager moved on: back to the question, as the card takes one there
+                QTRY_COMPARE(pager->currentShowIndex(), 2);
+                QTRY_VERIFY(pager->isUserInteractionEnabled());
+                pager->setCurrentShowTopic(0);
+                QTRY_COMPARE(pager->currentShowIndex(), 1);
+                QTRY_VERIFY(pager->isUserInteractionEnabled() && !pager->isAnimating());
+            }
+        }
+        TopicView *page = shownPage();
+        OptionBtn *target = page->optionView()->rows().at(row);
+        // The pointer rests on the row first, as a hand's does before it clicks.
+        QTest::mouseMove(target, QPoint(10, 10));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        PaintedArea painted(host.get());
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(10, 10));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QRegion badges;
+        for (int i : changed) {
+            OptionBtn *b = page->optionView()->rows().at(i);
+            badges += QRect(b->mapTo(host.get(), QPoint(0, 0)), QSize(35, 35));
+        }
+        QVERIFY2(!painted.area.isEmpty(), "the chosen badge was not painted");
+        QVERIFY2((painted.area - badges).isEmpty(), qPrintable(painted.painted.join(QStringLiteral(", "))));
+        for (int i : changed)
+            QVERIFY2(painted.area.intersects(badges.boundingRect()), "a changed badge was not painted");
     }
 
     void caseMaterialGrowsOnADoubleTapAndFollowsTheWidth()

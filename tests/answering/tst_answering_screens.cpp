@@ -25,6 +25,7 @@
 #include "exam/core/JRPaperProduct.h"
 #include "exam/core/JRQuestionArchive.h"
 #include "exam/screens/JRPaperHandOver.h"
+#include "platform/widgets/AlertView.h"
 #include "ui/views/JRElidedLabel.h"
 #include "ui/views/JRFormField.h"
 
@@ -974,6 +975,103 @@ private Q_SLOTS:
         TopicView *page = report->topicView()->pageAt(1);
         QVERIFY(!page->optionView()->rowsEnabled());
         QCOMPARE(page->resultView()->labelResult()->text(), QStringLiteral("B "));
+    }
+
+    // A hand-in the exam cache refuses (a full disk, a read-only file) is said on the
+    // spot: the paper stays open with its answers, its row is not marked answered, no
+    // result shows, and once the cache takes writes again it is handed in as usual.
+    void aHandInThatCannotBeStoredStaysOpen_data()
+    {
+        QTest::addColumn<bool>("fromCard");
+        QTest::newRow("交卷 on the last page") << false;
+        QTest::newRow("交卷 on the modal card") << true;
+    }
+    void aHandInThatCannotBeStoredStaysOpen()
+    {
+        QFETCH(bool, fromCard);
+        PaperMix mix;
+        mix.multi = 3; // a choice turns no page
+        const PaperItemPtr item = paperItem();
+        auto *exercise = openPaper(mix, item);
+        QVERIFY(exercise);
+        MainTopicView *pager = exercise->topicView();
+        tap(pager->pageAt(0), 1);
+        RunAutosave::flush();
+        QCOMPARE(chosen(storedTopics().at(0)), QStringLiteral("B"));
+        int toldByTheCache = 0;
+        JRExaminationCacheTool::setRunNotice([&](JRExaminationCacheTool::RunNotice, const QString &) { ++toldByTheCache; });
+        const auto quiet = qScopeGuard([] { JRExaminationCacheTool::setRunNotice({}); });
+        const auto refuse = [](bool on) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full"));
+                db.setDatabaseName(JRExaminationCacheTool::databasePath());
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                for (const char *when : {"insert", "update"}) {
+                    QVERIFY(q.exec(on ? QStringLiteral("create trigger refuse_%1 before %1 on t_examinationCache begin "
+                                                       "select raise(abort, 'database or disk is full'); end")
+                                            .arg(QLatin1String(when))
+                                      : QStringLiteral("drop trigger refuse_%1").arg(QLatin1String(when))));
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("full"));
+        };
+        refuse(true);
+        auto refused = qScopeGuard([&] { refuse(false); });
+        const auto handIn = [&] {
+            if (!fromCard) {
+                pager->setCurrentShowTopic(3);
+                QTRY_VERIFY(pager->answerSheetView()->btnSubmit()->isVisible());
+                QTest::mouseClick(pager->answerSheetView()->btnSubmit(), Qt::LeftButton);
+                return;
+            }
+            exercise->rightSideButtonClicked();
+            QTRY_VERIFY(JRModalPresenter::presentedStack());
+            auto *card = qobject_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
+            QVERIFY(card);
+            QTest::mouseClick(card->answerSheetView()->btnSubmit(), Qt::LeftButton);
+        };
+        handIn();
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().constFirst();
+        QCOMPARE(alert->title(), QString::fromUtf8("提 示"));
+        QCOMPARE(alert->message(), QString::fromUtf8("交卷未成功：答题未能保存到本机。您的答案仍在本页，请稍后再交卷。"));
+        QCOMPARE(f.nav->topViewController(), exercise);
+        QCOMPARE(bool(JRModalPresenter::presentedStack()), fromCard);
+        QCOMPARE(item->IsAnswer, QStringLiteral("0"));
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("0"));
+        QCOMPARE(chosen(exercise->allTopics().at(0)), QStringLiteral("B"));
+        QCoreApplication::processEvents();
+        QCOMPARE(toldByTheCache, 0); // said once, by the screen
+        for (QPushButton *b : alert->findChildren<QPushButton *>()) {
+            if (b->text() == QString::fromUtf8("确定"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+
+        // The answers go on being kept, and the next hand-in goes through.
+        refused.dismiss();
+        refuse(false);
+        if (fromCard) {
+            auto *card = static_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
+            card->leftSideButtonClicked();
+            QTRY_VERIFY(!JRModalPresenter::presentedStack());
+        }
+        pager->setCurrentShowTopic(2);
+        tap(pager->pageAt(2), 0);
+        RunAutosave::flush();
+        QCOMPARE(chosen(storedTopics().at(2)), QStringLiteral("A"));
+        handIn();
+        QTRY_VERIFY(qobject_cast<ZSTestResultTwoViewController *>(f.nav->topViewController()));
+        QTRY_VERIFY(!JRModalPresenter::presentedStack());
+        QVERIFY(!f.nav->viewControllers().contains(exercise));
+        QCOMPARE(item->IsAnswer, QStringLiteral("1"));
+        QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
+                 QStringLiteral("1"));
+        QCOMPARE(chosen(storedTopics().at(0)), QStringLiteral("B"));
+        QCOMPARE(chosen(storedTopics().at(2)), QStringLiteral("A"));
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
     }
 
     void cachedResultShowsOfflineWithoutARequest()

@@ -8,9 +8,12 @@
 #include "net/AFWebServiceClient.h"
 #include "news/core/NewsText.h"
 
+#include "tests/support/HoldingRelay.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
+#include <QScopeGuard>
+#include <QSet>
 #include <QUrlQuery>
 #include <QtTest/QtTest>
 
@@ -40,6 +43,17 @@ QString queryValue(const TestServer::Request &req, const QString &key)
 }
 
 bool queryHas(const TestServer::Request &req, const QString &key) { return QUrlQuery(req.query).hasQueryItem(key); }
+
+// One paged list of the course managers, as a late page sees it.
+struct PagedList {
+    QByteArray path;    // the web method's address, held at the relay
+    quint32 pageSize = 10;
+    std::function<void(quint32 page, Completion done)> ask;
+    std::function<QStringList()> ids;
+    std::function<void()> emptied; // what a screen calls when it empties the list
+    // The list after a switch: another class's comments.
+    std::function<void(quint32 page, Completion done)> askOther;
+};
 
 const char *const kFailures[] = {TestServer::FaultTruncatedJson, TestServer::FaultHtml, TestServer::FaultServerError,
                                  TestServer::FaultMissingResult, TestServer::FaultEmptyBody};
@@ -320,6 +334,157 @@ private Q_SLOTS:
         });
         QCOMPARE(errorText(unnamedPost), QString::fromUtf8("缺少参数：packageId"));
         QCOMPARE(m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).query, QStringLiteral("userId=1"));
+    }
+
+    // A page whose reply comes late lands only in the list it was asked for: not after
+    // a pull started the list over (whichever reply comes first), not in another
+    // lesson's comments, not in another user's learning record. Its completion is
+    // told it was overtaken, so no screen counts it as a page read; the list then
+    // pages on with every row once.
+    void latePageLandsOnlyInItsList_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("lateFirst"); // the late page comes before the event's own page 1
+        for (const char *list : {"open classes", "class comments", "lessons", "learning record"}) {
+            QTest::addRow("%s, pull, late page after", list) << list << "pull" << false;
+            QTest::addRow("%s, pull, late page first", list) << list << "pull" << true;
+        }
+        QTest::newRow("class comments, lesson switch") << "class comments" << "lesson switch" << false;
+        QTest::newRow("learning record, user change") << "learning record" << "user change" << false;
+        QTest::newRow("learning record, user change, list emptied")
+            << "learning record" << "user change, list emptied" << false;
+        QTest::newRow("lessons, user change") << "lessons" << "user change" << false;
+    }
+    void latePageLandsOnlyInItsList()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, event);
+        QFETCH(bool, lateFirst);
+        ensureServer();
+        jr::test::HoldingRelay relay(m_server->port(), QByteArray());
+        QVERIFY(relay.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        const auto restore = qScopeGuard([this] {
+            AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+            JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+            JRCenterInfo::sharedInstance().setIsLogin(true);
+        });
+
+        JROpenClassManger open;
+        JROpenClassCourseItemPtr bank;
+        JRLearnningOnlineCommentsManger comments;
+        JRCourseManger lessons;
+        lessons.setClassId(QStringLiteral("11"));
+        lessons.setPackageId(QStringLiteral("1"));
+        lessons.setOrgCode(QStringLiteral("JR0001"));
+        PagedList l;
+        if (list == QLatin1String("open classes")) {
+            QVERIFY(isSuccess(run([&](Completion c) { open.getPublicCategoryListWithcompleteBlock(c); })));
+            bank = open.CategoryArray().first();
+            l.path = "/NewsAndInfosManagement.asmx/GetPublicCourseList";
+            l.ask = [&](quint32 p, Completion c) { open.getPublicCourseListWithCategoryItem(bank, p, 10, c); };
+            l.ids = [&] {
+                QStringList ids;
+                for (const auto &c : bank->openClassCourses())
+                    ids << c->CourseId();
+                return ids;
+            };
+        } else if (list == QLatin1String("class comments")) {
+            l.path = "/StudyAndTestManagement.asmx/GetInfoCourseCommentList";
+            l.ask = [&](quint32 p, Completion c) {
+                comments.getInfoCommentListOfCourseId(QStringLiteral("1101"), QStringLiteral("1"), p, 10, c);
+            };
+            // Another class of the same package, with two pages of comments of its own.
+            l.askOther = [&](quint32 p, Completion c) {
+                comments.getInfoCommentListOfCourseId(QStringLiteral("101"), QStringLiteral("1"), p, 10, c);
+            };
+            l.ids = [&] {
+                QStringList ids;
+                for (const auto &c : comments.InfoList())
+                    ids << c->RemarkId();
+                return ids;
+            };
+            l.emptied = [&] { comments.clearInfoList(); };
+        } else {
+            const bool record = list == QLatin1String("learning record");
+            l.path = record ? "/StudyAndTestManagement.asmx/GetCourseRecord" : "/StudyAndTestManagement.asmx/GetCourseByClassId";
+            l.pageSize = 5;
+            l.ask = [&, record](quint32 p, Completion c) {
+                if (record)
+                    lessons.getCourseRecordWithPage(p, 5, c);
+                else
+                    lessons.getCourseWithPage(p, 5, c);
+            };
+            l.ids = [&] {
+                QStringList ids;
+                for (const auto &c : lessons.InfoList())
+                    ids << c->CourseId();
+                return ids;
+            };
+            l.emptied = [&] { lessons.clearInfoData(); };
+        }
+
+        QVERIFY(isSuccess(run([&](Completion c) { l.ask(1, c); })));
+        const QStringList firstPage = l.ids();
+        QCOMPARE(firstPage.size(), int(l.pageSize));
+
+        // Page 2 is asked for; its reply waits at the relay.
+        relay.setHeldPrefix(l.path);
+        Answer late;
+        l.ask(2, late.block());
+        QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 1, 15000);
+        if (!lateFirst)
+            relay.setHeldPrefix(QByteArray());
+
+        QStringList expected = firstPage;
+        Answer own;
+        if (event == QLatin1String("pull")) {
+            l.ask(1, own.block());
+        } else if (event == QLatin1String("lesson switch")) {
+            l.emptied();
+            expected.clear();
+        } else {
+            JRCenterInfo::sharedInstance().setUserId(QStringLiteral("2"));
+            if (event.endsWith(QLatin1String("emptied"))) {
+                l.emptied();
+                expected.clear();
+            }
+        }
+        if (lateFirst) {
+            QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 2, 15000);
+            relay.setHeldPrefix(QByteArray());
+            QVERIFY(relay.releaseOldest());
+            QVERIFY(late.wait());
+            QVERIFY(relay.releaseOldest());
+            QVERIFY(own.wait());
+        } else {
+            if (own.calls == 0 && event == QLatin1String("pull"))
+                QVERIFY(own.wait());
+            QVERIFY(relay.releaseOldest());
+            QVERIFY(late.wait());
+        }
+        QCOMPARE(late.calls, 1);
+        QVERIFY2(isIgnored(late.result), qPrintable(errorText(late.result)));
+        QCOMPARE(l.ids(), expected);
+
+        // The list goes on from where it stands, every row once.
+        if (event == QLatin1String("lesson switch")) {
+            QVERIFY(isSuccess(run([&](Completion c) { l.askOther(1, c); })));
+            QVERIFY(isSuccess(run([&](Completion c) { l.askOther(2, c); })));
+            QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")), QStringLiteral("courseId")),
+                     QStringLiteral("101"));
+        } else {
+            JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+            if (expected.isEmpty())
+                QVERIFY(isSuccess(run([&](Completion c) { l.ask(1, c); })));
+            QCOMPARE(l.ids(), firstPage);
+            QVERIFY(isSuccess(run([&](Completion c) { l.ask(2, c); })));
+            QCOMPARE(l.ids().mid(0, firstPage.size()), firstPage);
+        }
+        const QStringList all = l.ids();
+        QVERIFY(all.size() > int(l.pageSize));
+        QCOMPARE(QSet<QString>(all.cbegin(), all.cend()).size(), all.size());
     }
 
     void boughtPackages()

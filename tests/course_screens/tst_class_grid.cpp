@@ -835,6 +835,24 @@ private Q_SLOTS:
         QVERIFY(m_server->clearFaults());
     }
 
+    // Refused with the server's own words over the packages shown (here the account is
+    // no longer known): the packages stay and the words are said, where nothing was.
+    void aRefusalOverThePackagesIsSaid()
+    {
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        clearToasts();
+        JRCenterInfo::sharedInstance().setUserId(QStringLiteral("424242"));
+        const auto back = qScopeGuard([this] { JRCenterInfo::sharedInstance().setUserId(m_demoUser); });
+        QVERIFY(reloadGrid(grid, true));
+        QTRY_COMPARE(toasts(), QStringList{QString::fromUtf8("用户不存在")});
+        QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 7);
+        QVERIFY(grid->cardAt(0, 0));
+        QVERIFY(!grid->isMessageShown());
+    }
+
     // With the stand-in stopped the grid says so, in words a screen reader finds; once it
     // is back, a tap on "我的课程" (its title, or turning back to it) loads the packages.
     void offlineMessageIsReadAndTheTitleReloads_data()

@@ -200,6 +200,76 @@ private Q_SLOTS:
         QVERIFY(m_server->clearFaults());
     }
 
+    // A pull that cannot be read is no answer: the rows shown stay, the reason is told,
+    // and the end of the list goes on after the pages shown, where it asked page 1
+    // again (the learning record then fell back to its first ten rows).
+    void aFailedPullKeepsTheRowsAndTheirPaging_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("serverGone");
+        QTest::addColumn<QString>("said");
+        const QString failed = QString::fromUtf8("获取课件列表失败！");
+        QTest::newRow("courseware, the server failed") << false << 8 << false << failed;
+        QTest::newRow("learning record, the server failed") << true << 14 << false << failed;
+        QTest::newRow("learning record, no server answers") << true << 14 << true << failed;
+    }
+    void aFailedPullKeepsTheRowsAndTheirPaging()
+    {
+        QFETCH(bool, history);
+        QFETCH(int, rows);
+        QFETCH(bool, serverGone);
+        QFETCH(QString, said);
+        QVERIFY(m_server->clearFaults());
+        const QString method = history ? QStringLiteral("GetCourseRecord") : QStringLiteral("GetCourseByClassId");
+        JRCoursewareController *screen = lessonsScreen(QStringLiteral("11"), history);
+        Stage stage(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->rowCount() > 0, 15000);
+        jr::RefreshableListView *list = screen->tableView();
+        while (screen->listModel()->rowCount() < rows) {
+            const int before = screen->listModel()->rowCount();
+            wheelDown(list->viewport(), 40);
+            QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->rowCount() > before, 15000);
+        }
+        QTRY_COMPARE(list->infiniteScrollingState(), jr::RefreshableListView::Stopped);
+        const auto shownIds = [screen] {
+            QStringList ids;
+            for (int row = 0; row < screen->listModel()->rowCount(); ++row)
+                ids << screen->listModel()->itemAtRow(row)->CourseId();
+            return ids;
+        };
+        const QStringList shown = shownIds();
+        QCOMPARE(shown.size(), rows);
+
+        const auto back = qScopeGuard([this] {
+            if (!m_server->isRunning())
+                m_server->restartOnSamePort();
+        });
+        if (serverGone)
+            m_server->stop();
+        else
+            QVERIFY(m_server->setFault(method, TestServer::FaultServerError));
+        clearToasts();
+        list->triggerPullToRefresh();
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{said}, 15000);
+        QCOMPARE(list->pullToRefreshState(), jr::RefreshableListView::Stopped);
+        QCOMPARE(shownIds(), shown);
+
+        if (serverGone)
+            QVERIFY(m_server->restartOnSamePort());
+        else
+            QVERIFY(m_server->clearFaults());
+        const int asked = m_server->lastRequest(method).count;
+        clearToasts();
+        list->scrollToBottom();
+        wheelDown(list->viewport(), 3);
+        list->triggerInfiniteScrolling();
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QString::fromUtf8("没有更多数据！")}, 15000);
+        QCOMPARE(m_server->lastRequest(method).count, asked);
+        QCOMPARE(shownIds(), shown);
+    }
+
     void menuViewColumns_data()
     {
         QTest::addColumn<int>("count");

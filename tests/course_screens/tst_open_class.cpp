@@ -430,6 +430,60 @@ private Q_SLOTS:
         QCOMPARE(m_server->lastRequest(QStringLiteral("GetPublicCourseList")).query, before);
     }
 
+    // A pull that cannot be read is no answer: the classes shown stay, the reason is told,
+    // and the end of the list stays the end of the pages shown, where it asked page 1
+    // again and the list fell back to its first ten classes.
+    void aFailedPullKeepsTheClassesAndTheirPaging_data()
+    {
+        QTest::addColumn<bool>("serverGone");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the server failed") << false << QString::fromUtf8("服务器出错了（500），请稍后重试");
+        QTest::newRow("no server answers") << true << QString::fromUtf8("网络连接失败，请检查网络后重试");
+    }
+    void aFailedPullKeepsTheClassesAndTheirPaging()
+    {
+        QFETCH(bool, serverGone);
+        QFETCH(QString, said);
+        QVERIFY(m_server->clearFaults());
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        JROpenClassMenuController *list = tab->menuController();
+        jr::RefreshableListView *rows = list->openClassList();
+        wheelDown(rows->viewport(), 30);
+        QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), 14, 15000);
+        QTRY_COMPARE(rows->infiniteScrollingState(), jr::RefreshableListView::Stopped);
+        const auto shownIds = [list] {
+            QStringList ids;
+            for (int row = 0; row < list->listModel()->rowCount(); ++row)
+                ids << list->listModel()->itemAtRow(row)->CourseId();
+            return ids;
+        };
+        const QStringList shown = shownIds();
+
+        const auto outage = m_server->outage(QStringLiteral("GetPublicCourseList"), serverGone);
+        QVERIFY(outage.taken());
+        clearToasts();
+        rows->triggerPullToRefresh();
+        QTRY_COMPARE_WITH_TIMEOUT(rows->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{said}, 15000);
+        QCOMPARE(shownIds(), shown);
+        QVERIFY(!list->failureView() || list->failureView()->isHidden());
+
+        if (serverGone)
+            QVERIFY(m_server->restartOnSamePort());
+        else
+            QVERIFY(m_server->clearFaults());
+        const int asked = m_server->lastRequest(QStringLiteral("GetPublicCourseList")).count;
+        rows->scrollToBottom();
+        wheelDown(rows->viewport(), 3);
+        QVERIFY(!rows->showsInfiniteScrolling());
+        QCOMPARE(rows->infiniteScrollingState(), jr::RefreshableListView::Stopped);
+        QCOMPARE(m_server->lastRequest(QStringLiteral("GetPublicCourseList")).count, asked);
+        QCOMPARE(shownIds(), shown);
+    }
+
     // A category opened without an answer from the server says why over its empty list
     // (or in a toast over rows it keeps), and loads by itself once the network is back.
     void offlineListSaysWhyAndRecovers_data()
@@ -624,6 +678,84 @@ private Q_SLOTS:
         QStringList ids;
         for (int row = 0; row < total; ++row)
             ids << list->listModel()->itemAtRow(row)->CourseId();
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), total);
+    }
+
+    // The reader reaches the end of a category of many classes (page 2 is asked, its
+    // reply late), goes to another category and comes back while it is still on its
+    // way. The category shows its first page and goes on with page 2; the late page
+    // fills nothing, whether it comes before the reader reaches the end again or
+    // after, and paging to the end shows every class once, in order.
+    void revisitDuringALatePage_data()
+    {
+        QTest::addColumn<bool>("lateFirst");
+        QTest::newRow("late page comes before the next end") << true;
+        QTest::newRow("late page comes after the next end") << false;
+    }
+    void revisitDuringALatePage()
+    {
+        QFETCH(bool, lateFirst);
+        QVERIFY(m_server->clearFaults());
+        QVERIFY(m_server->addOpenClasses(40, 5));
+        jr::test::HoldingRelay relay(m_server->port(), QByteArray());
+        QVERIFY(relay.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        const QByteArray path = "/NewsAndInfosManagement.asmx/GetPublicCourseList";
+        const QString method = QStringLiteral("GetPublicCourseList");
+        auto *tab = new JROpenClassController;
+        Stage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->menuController() && tab->menuController()->listModel()->rowCount() == 10, 15000);
+        tab->categoryCurrentRow(4);
+        QPointer<JROpenClassMenuController> first = tab->menuController();
+        QTRY_COMPARE_WITH_TIMEOUT(first->listModel()->rowCount(), 10, 15000);
+        QTRY_COMPARE(first->openClassList()->pullToRefreshState(), jr::RefreshableListView::Stopped);
+        const JROpenClassCourseItemPtr category = first->courseItem();
+        const int total = int(category->InfoCount());
+        QVERIFY2(total >= 50, qPrintable(QString::number(total)));
+        const QString subject = category->SubjectId();
+
+        // Page 2 is asked for and held at the relay.
+        relay.setHeldPrefix(path);
+        wheelDown(first->openClassList()->viewport(), 30);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 1, 15000);
+        relay.setHeldPrefix(QByteArray());
+
+        // Another category, then back to this one while its page 2 is on its way.
+        tab->categoryCurrentRow(0);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->menuController()->listModel()->rowCount(), 10, 15000);
+        tab->categoryCurrentRow(4);
+        JROpenClassMenuController *again = tab->menuController();
+        QVERIFY(again->courseItem() == category);
+        QCOMPARE(again->listModel()->rowCount(), 10);
+        QCOMPARE(again->currentPage(), 2u);
+        const int answeredBefore = m_server->lastRequest(method).count;
+        if (lateFirst) {
+            QVERIFY(relay.releaseOldest());
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->lastRequest(method).count, answeredBefore + 1, 15000);
+            QTRY_COMPARE(relay.held(), 0);
+        }
+
+        // Paged to the end: page 2 first, then every page after it.
+        QWidget *viewport = again->openClassList()->viewport();
+        for (int page = 2; again->listModel()->rowCount() < total && page <= 10; ++page) {
+            again->openClassList()->scrollToBottom();
+            wheelDown(viewport, 3);
+            QTRY_COMPARE_WITH_TIMEOUT(queryValue(m_server->lastRequest(method), QStringLiteral("page")), QString::number(page), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(again->listModel()->rowCount(), qMin(total, page * 10), 15000);
+            QCOMPARE(queryValue(m_server->lastRequest(method), QStringLiteral("subjectId")), subject);
+            if (page == 2 && !lateFirst) {
+                const int answered = m_server->lastRequest(method).count;
+                QVERIFY(relay.releaseOldest());
+                QTRY_COMPARE_WITH_TIMEOUT(m_server->lastRequest(method).count, answered + 1, 15000);
+            }
+        }
+        QTRY_COMPARE(again->openClassList()->infiniteScrollingState(), jr::RefreshableListView::Stopped);
+        QCOMPARE(again->listModel()->rowCount(), total);
+        QCOMPARE(category->courseCount(), total);
+        QStringList ids;
+        for (int row = 0; row < total; ++row)
+            ids << again->listModel()->itemAtRow(row)->CourseId();
         QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), total);
     }
 

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -71,6 +72,37 @@ int courseRows(const QString &courseId)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("probe"));
     return n;
+}
+
+// The links of a lesson in the file, whoever's.
+int linkRows(const QString &courseId)
+{
+    int n = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        db.setDatabaseName(jrDownloadDatabasePath());
+        db.open();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select count(*) from t_courseIDAndCourseBoxID where courseId = ?"));
+        q.addBindValue(courseId);
+        q.exec();
+        n = q.next() ? q.value(0).toInt() : -1;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    return n;
+}
+
+// A statement run on the file through a connection of its own, as another program would.
+void onTheFile(const QString &sql)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(jrDownloadDatabasePath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 }
 
 void touchFile(const QString &path, qint64 size)
@@ -579,6 +611,79 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         QCOMPARE(told, 1);
+    }
+
+    // A change that spans the tables (a lesson's link and its row, a box's lessons)
+    // that the file refuses in part (a full disk, here a trigger) is kept in none of
+    // them: nothing is counted that has nothing behind it, and no file goes whose
+    // record stays. Once the file takes it, the same change goes through.
+    void aChangeAcrossTheTablesIsWholeOrNone_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("adding a lesson, its row refused")
+            << "add" << "create trigger refuse before insert on t_course begin select raise(abort, 'full'); end";
+        QTest::newRow("removing a lesson, its row kept")
+            << "remove" << "create trigger refuse before delete on t_course begin select raise(abort, 'full'); end";
+        QTest::newRow("clearing a box, its last lesson's row kept")
+            << "clear"
+            << "create trigger refuse before delete on t_course when old.courseId = '33' begin "
+               "select raise(abort, 'full'); end";
+    }
+    void aChangeAcrossTheTablesIsWholeOrNone()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        const QStringList ids{QStringLiteral("31"), QStringLiteral("32"), QStringLiteral("33")};
+        if (change != QLatin1String("add")) {
+            for (const QString &id : ids) {
+                QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(id, QStringLiteral("W3"), 3)));
+                touchFile(lesson(id, QStringLiteral("W3"))->filePath(), 1000);
+            }
+        }
+        JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(ids.first()); // the table is made
+        onTheFile(refusal);
+        const auto act = [&] {
+            if (change == QLatin1String("add"))
+                return JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(ids.first(), QStringLiteral("W3")));
+            if (change == QLatin1String("remove"))
+                return JRDownloadCourseCacheTool::removeDownloadDetailModel(lesson(ids.first(), QStringLiteral("W3")));
+            return JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(QStringLiteral("W3"));
+        };
+        {
+            JRDownloadWriteWatch watch;
+            QVERIFY(!act());
+            QCOMPARE(watch.failures(), 1);
+        }
+        const auto listed = [] {
+            QStringList out;
+            for (const auto &m : JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("W3")))
+                out << m->courseId();
+            return out;
+        };
+        if (change == QLatin1String("add")) {
+            QCOMPARE(linkRows(ids.first()), 0);
+            QCOMPARE(courseRows(ids.first()), 0);
+            QVERIFY(listed().isEmpty());
+        } else {
+            QCOMPARE(listed(), ids);
+            for (const QString &id : ids) {
+                QCOMPARE(linkRows(id), 1);
+                QCOMPARE(courseRows(id), 1);
+                QVERIFY(QFile::exists(lesson(id, QStringLiteral("W3"))->filePath()));
+            }
+        }
+
+        onTheFile(QStringLiteral("drop trigger refuse"));
+        QVERIFY(act());
+        if (change == QLatin1String("add")) {
+            QCOMPARE(listed(), QStringList{ids.first()});
+            QCOMPARE(courseRows(ids.first()), 1);
+        } else {
+            QCOMPARE(listed(), change == QLatin1String("remove") ? ids.mid(1) : QStringList());
+            QCOMPARE(courseRows(ids.first()), 0);
+            QVERIFY(!QFile::exists(lesson(ids.first(), QStringLiteral("W3"))->filePath()));
+        }
     }
 
     void videoDownloadStore()

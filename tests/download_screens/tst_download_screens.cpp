@@ -43,6 +43,8 @@
 #include <QtTest/QtTest>
 #include <cmath>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <sys/stat.h>
 
 using jr::test::TestServer;
@@ -1124,6 +1126,63 @@ private Q_SLOTS:
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
         QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
         QCOMPARE(panel->tableView()->rowCount(), 3);
+    }
+
+    // The lessons' rows refused after their links were taken (a full disk at the second
+    // write): nothing of them stays, so the box counts none and the list offers them
+    // again with "全选" that chooses them all; once the file takes writes, they are
+    // recorded as any others.
+    void aLessonWhoseRowIsRefusedLeavesNothingBehind()
+    {
+        plantDatabase({QStringLiteral("create table if not exists t_course (courseId text primary key, courseName text, "
+                                      "videoId text,  timesOfDownload integer, filePath text, downloadState integer, "
+                                      "documentByte bigint, downloadedByte bigint)"),
+                       QStringLiteral("create trigger refuse before insert on t_course "
+                                      "begin select raise(abort, 'database or disk is full'); end")});
+        const auto lessons = classWithLessons(QStringLiteral("R6"), QStringLiteral("证券从业 精讲班"), QStringLiteral("r6"), 6);
+        auto *video = new jr::ViewController;
+        m_nav->pushViewController(video, false);
+        QTest::qWait(0);
+        JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, lessons);
+        QVERIFY(panel);
+        QCOMPARE(panel->tableView()->rowCount(), 6);
+        QPushButton *all = panel->bottomView()->seletedAllBtn();
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(all->text(), QStringLiteral("取消全选"));
+        QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
+        QTRY_COMPARE(hudText(), QStringLiteral("6条未能加入缓存列表：本机的下载记录无法保存"));
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+        QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
+        for (const JRCourseItemPtr &lesson : lessons->InfoList()) {
+            QVERIFY(!JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelWithCourseId(lesson->CourseId(),
+                                                                                              QStringLiteral("R6")));
+        }
+        QTRY_VERIFY(panel->isHidden());
+        QCOMPARE(all->text(), QStringLiteral("全选"));
+        QVERIFY(all->isEnabled());
+
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mend"));
+            db.setDatabaseName(jrDownloadDatabasePath());
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("drop trigger refuse")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("mend"));
+        QCOMPARE(JRLearnDownloadView::showForCourse(video, lessons), panel);
+        QTRY_VERIFY(panel->isOpen() && panel->isVisible());
+        QCOMPARE(panel->tableView()->rowCount(), 6);
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(all->text(), QStringLiteral("取消全选"));
+        for (int row = 0; row < 6; ++row)
+            QVERIFY(panel->cellAt(row)->isButtonSelected());
+        QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
+        QTRY_VERIFY(panel->isHidden());
+        auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("R6"));
+        QVERIFY(box);
+        QCOMPARE(box->courseCount, 6);
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("R6")).size(), 6);
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 5);
+        QCOMPARE(panel->tableView()->rowCount(), 0);
     }
 
     // The server goes away under five running lessons and comes back: at once, or

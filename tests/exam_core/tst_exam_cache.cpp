@@ -99,6 +99,26 @@ QVariant serverValue(const TestServer &server, const QString &sql, const QVarian
     return out;
 }
 
+// Changes the stand-in's database as time passing would; true when a row changed.
+bool serverExec(const TestServer &server, const QString &sql, const QVariantList &binds)
+{
+    bool changed = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("serverExec"));
+        db.setDatabaseName(QDir(server.dataDir()).filePath(QStringLiteral("jrserver.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant &b : binds)
+                q.addBindValue(b);
+            changed = q.exec() && q.numRowsAffected() > 0;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("serverExec"));
+    return changed;
+}
+
 // The runs of a paper the stand-in holds for a user.
 int runsOf(const TestServer &server, const QString &user, const QString &paper)
 {
@@ -355,11 +375,16 @@ private Q_SLOTS:
     void aRunGoesOutAsItsOwnUsers();
     void aLaterRunNeverOvertakesAnEarlierOne_data();
     void aLaterRunNeverOvertakesAnEarlierOne();
+    void aRunHandedInOutlivesTheApp_data();
+    void aRunHandedInOutlivesTheApp();
+    void aLaterRunFromElsewhereReplacesARunOfUnknownOutcome();
     void craftedRowIsSetAside_data();
     void craftedRowIsSetAside();
     void cacheOfAnotherShapeIsSetAside_data();
     void cacheOfAnotherShapeIsSetAside();
     void aRunThatCannotBeStoredIsTold();
+    void aRunNotStoredIsToldForEachOfItsRuns_data();
+    void aRunNotStoredIsToldForEachOfItsRuns();
     void unreadableCacheIsSetAsideAndStartedAfresh_data();
     void unreadableCacheIsSetAsideAndStartedAfresh();
     void twoDamagedCachesInARowAreBothKept();
@@ -794,18 +819,34 @@ void TestExamCache::redoHandedInDuringAnUploadFollowsIt()
 void TestExamCache::lostReplyStoresTheRunOnce_data()
 {
     QTest::addColumn<QString>("paper");
-    QTest::addColumn<QString>("fault");
-    QTest::newRow("reply cut in half") << "108" << TestServer::FaultTruncatedJson;
-    QTest::newRow("connection closed before any byte") << "109" << TestServer::FaultHangUp;
+    QTest::addColumn<QString>("fault");      // the first send's reply
+    QTest::addColumn<bool>("late");          // shown again past the stand-in's 5 minutes of merging
+    QTest::addColumn<bool>("readFails");     // the read-back fails once first
+    QTest::addColumn<int>("sends");          // SubmitPaper requests in all
+    QTest::newRow("reply cut in half") << "108" << TestServer::FaultTruncatedJson << false << false << 1;
+    QTest::newRow("connection closed before any byte") << "109" << TestServer::FaultHangUp << false << false << 1;
+    QTest::newRow("reply cut in half, shown again 6 minutes later")
+        << "205" << TestServer::FaultTruncatedJson << true << false << 1;
+    QTest::newRow("connection closed before any byte, shown again 6 minutes later")
+        << "206" << TestServer::FaultHangUp << true << false << 1;
+    QTest::newRow("the server's run cannot be read at first")
+        << "207" << TestServer::FaultTruncatedJson << true << true << 1;
+    // Not stored at all: the read-back finds nothing, and the run goes again.
+    QTest::newRow("server error before the run was stored")
+        << "208" << TestServer::FaultServerError << false << false << 2;
 }
 
-// The server stores a run and its reply never arrives: each showing of the tab sends
-// the run once, the server keeps it once and books each wrong answer once, and the
-// first reply that arrives marks the run with the time it was stored at.
+// The server may store a run whose reply never arrives. The next showing of the row
+// reads back what the server holds for the paper and sends the run again only when the
+// server's latest run is not that one, however late: the server keeps it once, books
+// each wrong answer once, and the row is marked with the time it was stored at.
 void TestExamCache::lostReplyStoresTheRunOnce()
 {
     QFETCH(QString, paper);
     QFETCH(QString, fault);
+    QFETCH(bool, late);
+    QFETCH(bool, readFails);
+    QFETCH(int, sends);
     const QList<QuestionsPtr> topics = standInRunAnsweringA(paper);
     QCOMPARE(topics.size(), 25);
     saveFinished(topics, QDateTime::currentDateTime().addSecs(-60).toString(kDate), paper);
@@ -817,31 +858,50 @@ void TestExamCache::lostReplyStoresTheRunOnce()
 
     QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), fault));
     const PaperItemPtr listed = paperItem(paper, QStringLiteral("0"));
-    for (int i = 0; i < 3; ++i) {
-        JRExamCellItem item;
-        item.ProductId = kProduct;
-        item.ProductType = kType;
-        item.setPaperItem(listed);
-        QCOMPARE(int(item.lastAction), int(JRExamCellItem::Action::Upload));
-        QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
-        QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + i + 1);
-    }
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
     QVERIFY(m_server->clearFaults());
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
     QCOMPARE(listed->AnswerDate, QString());
+    QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::ThisRun);
+    if (late) {
+        // As if the row were shown again 6 minutes after the server stored the run.
+        QVERIFY(serverExec(*m_server,
+                           QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
+                                          "'-360 seconds') where user_id = 1 and paper_id = ?"),
+                           {paper.toLongLong()}));
+    }
+    if (readFails) {
+        // Nothing learnt: nothing goes, and the run stays of unknown outcome.
+        QVERIFY(m_server->setFault(QStringLiteral("GetQuestionListByPaperId"), TestServer::FaultServerError));
+        QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+        QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+        QVERIFY(m_server->clearFaults());
+        QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+        QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::ThisRun);
+        QVERIFY(!Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+    }
+    const int reads = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count;
+
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    // Settled: the row shown again before the list is reloaded sends and reads nothing.
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::None));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + sends);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count, reads + 1);
     QCOMPARE(runsOnServer(*m_server, paper), before + 1);
     const QString stored = lastRunOnServer(*m_server, paper, "submitted");
     QVERIFY(serverValue(*m_server, QStringLiteral("select count(*) ") + booked, {paper.toLongLong()}).toInt() > 0);
     QCOMPARE(serverValue(*m_server, QStringLiteral("select max(times) ") + booked, {paper.toLongLong()}).toInt(), 1);
-
-    JRExamCellItem item;
-    item.ProductId = kProduct;
-    item.ProductType = kType;
-    item.setPaperItem(listed);
-    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
     QCOMPARE(listed->AnswerDate, stored);
     QVERIFY(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+    QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::None);
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(), stored);
+
+    // The list reloaded names the run at its own time: nothing more goes.
+    QCOMPARE(int(shownRow(paperItem(paper, QStringLiteral("1"), stored))->lastAction), int(JRExamCellItem::Action::None));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + sends);
     QCOMPARE(runsOnServer(*m_server, paper), before + 1);
-    QCOMPARE(serverValue(*m_server, QStringLiteral("select max(times) ") + booked, {paper.toLongLong()}).toInt(), 1);
 }
 
 void TestExamCache::aRunGoesOutAsItsOwnUsers_data()
@@ -942,17 +1002,24 @@ void TestExamCache::aLaterRunNeverOvertakesAnEarlierOne()
     QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
     QCOMPARE(runsOnServer(*m_server, paper), before);
     Cache::close();
+    client->setTimeoutMs(30000);
 
+    QList<QPair<Cache::UploadNotice, QString>> told;
+    Cache::setUploadNotice([&](Cache::UploadNotice what, const QString &id) { told.append({what, id}); });
+    const auto quiet = qScopeGuard([] { Cache::setUploadNotice({}); });
     if (landsFirst) {
         hop.release();
         QTRY_COMPARE_WITH_TIMEOUT(hop.landed(), 1, 10000);
         QCOMPARE(runsOnServer(*m_server, paper), before + 1);
         QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("A"));
-        // The reloaded list names A, stored after B was handed in.
+        // The reloaded list names A, stored after B was handed in: B stays, and once the
+        // server's run is read back as A, B goes and the user hears why.
         const auto row = shownRow(paperItem(paper, QStringLiteral("1"), lastRunOnServer(*m_server, paper, "submitted")));
         QCOMPARE(row->socre, QStringLiteral("已答"));
         QCOMPARE(int(row->lastAction), int(JRExamCellItem::Action::Upload));
-        QCOMPARE(row->notice, QStringLiteral("“试卷%1”较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交").arg(paper));
+        QVERIFY(row->notice.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 15000);
+        QCOMPARE(told.first(), qMakePair(Cache::UploadNotice::EarlierRunLanded, paper));
     } else {
         QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
     }
@@ -964,6 +1031,7 @@ void TestExamCache::aLaterRunNeverOvertakesAnEarlierOne()
     }
     QCOMPARE(runsOnServer(*m_server, paper), before + 2);
     QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("B"));
+    QCOMPARE(told.size(), landsFirst ? 1 : 0);
 
     // The reloaded list names B: the app keeps B and sends nothing more.
     const QString timeOfB = lastRunOnServer(*m_server, paper, "submitted");
@@ -975,6 +1043,142 @@ void TestExamCache::aLaterRunNeverOvertakesAnEarlierOne()
                                ->uploadText()),
              QStringLiteral("B"));
     QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(), timeOfB);
+}
+
+void TestExamCache::aRunHandedInOutlivesTheApp_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<bool>("redo");
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("redone and handed in again, then closed") << "201" << true << false;
+    QTest::newRow("redone and handed in again, then killed") << "202" << true << true;
+    QTest::newRow("handed in once, then closed") << "203" << false << false;
+    QTest::newRow("handed in once, then killed") << "204" << false << true;
+}
+
+// Another start of the app hands in run A, whose upload a slow hop holds (and, the
+// paper redone, run B, which waits for A), and ends: closed (SIGTERM, exit code 0) or
+// killed. A reaches the server after that, dated after both hand-ins. The next start
+// keeps the user's last run and never takes A for a later run from elsewhere; A is not
+// sent again (the server has it), B goes after it, and each is stored once.
+void TestExamCache::aRunHandedInOutlivesTheApp()
+{
+    QFETCH(QString, paper);
+    QFETCH(bool, redo);
+    QFETCH(bool, killed);
+    LateHop hop(m_server->port());
+    QVERIFY(hop.isListening());
+    hop.holding = true;
+    const int before = runsOnServer(*m_server, paper);
+    Cache::close();
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QCoreApplication::applicationDirPath() + QStringLiteral("/exam_upload_peer"),
+              {QCoreApplication::applicationName(), hop.baseUrl(), paper,
+               redo ? QStringLiteral("redo") : QStringLiteral("once")});
+    QVERIFY(app.waitForStarted(20000));
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += app.readAllStandardOutput()).contains("handed in\n"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(hop.kept(), 1, 30000);
+    if (killed) {
+        app.kill();
+        QVERIFY(app.waitForFinished(20000));
+    } else {
+        app.terminate();
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+    }
+    QCOMPARE(runsOnServer(*m_server, paper), before);
+
+    hop.release();
+    QTRY_COMPARE_WITH_TIMEOUT(hop.landed(), 1, 15000);
+    QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+    QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("A"));
+    const QString timeOfA = lastRunOnServer(*m_server, paper, "submitted");
+    const QString handedIn =
+        Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString();
+    QVERIFY(QDateTime::fromString(timeOfA, kDate) > QDateTime::fromString(handedIn, kDate));
+
+    // The next start: the list names A, later than the run kept here.
+    Cache::close();
+    QList<QPair<Cache::UploadNotice, QString>> told;
+    Cache::setUploadNotice([&](Cache::UploadNotice what, const QString &id) { told.append({what, id}); });
+    const auto quiet = qScopeGuard([] { Cache::setUploadNotice({}); });
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    const PaperItemPtr listed = paperItem(paper, QStringLiteral("1"), timeOfA);
+    const auto row = shownRow(listed);
+    QCOMPARE(row->socre, QStringLiteral("已答"));
+    QCOMPARE(int(row->lastAction), int(JRExamCellItem::Action::Upload));
+    QCOMPARE(row->notice, QString());
+    QVERIFY(!Cache::allTopicsWithProductId(kProduct, kType, paper, "1").isEmpty());
+    if (redo) {
+        QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+        QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("B"));
+        QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first(), qMakePair(Cache::UploadNotice::EarlierRunLanded, paper));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+        QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent);
+        QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+        QCOMPARE(listed->AnswerDate, timeOfA);
+        QVERIFY(told.isEmpty());
+    }
+    const QString latest = lastRunOnServer(*m_server, paper, "submitted");
+    QVERIFY(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(), latest);
+    QCOMPARE(judgementSent(UserAnswerJson::initwithAllTopic(Cache::allTopicsWithProductId(kProduct, kType, paper, "1"),
+                                                            0, paper)
+                               ->uploadText()),
+             redo ? QStringLiteral("B") : QStringLiteral("A"));
+
+    // The list reloaded: nothing more goes, nothing more is said.
+    QCOMPARE(int(shownRow(paperItem(paper, QStringLiteral("1"), latest))->lastAction), int(JRExamCellItem::Action::None));
+    QCOMPARE(runsOnServer(*m_server, paper), before + (redo ? 2 : 1));
+    QCOMPARE(told.size(), redo ? 1 : 0);
+}
+
+// A run of unknown outcome does not make every later server run its own: where the
+// run the server gives back is none of this device's and later than the run here, it
+// was handed in elsewhere and replaces the run here, which is not sent over it.
+void TestExamCache::aLaterRunFromElsewhereReplacesARunOfUnknownOutcome()
+{
+    const QString paper = QStringLiteral("209");
+    saveFinished(runAnswering("A"), QDateTime::currentDateTime().addSecs(-120).toString(kDate), paper);
+    const int before = runsOnServer(*m_server, paper);
+    QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), TestServer::FaultServerError));
+    QCOMPARE(int(shownRow(paperItem(paper, QStringLiteral("0")))->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    QVERIFY(m_server->clearFaults());
+    QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::ThisRun);
+
+    // Handed in on another device, with other answers.
+    bool stored = false;
+    AFWebServiceClient::sharedClient()->submitPaperWithUserId(
+        QStringLiteral("1"), paper, kProduct, kType, UserAnswerJson::initwithAllTopic(runAnswering("B"), 80, paper)->uploadText(),
+        [&](const jr::WebServiceResult &r) { stored = r.ok() && r.reply().isSuccess(); });
+    QTRY_VERIFY_WITH_TIMEOUT(stored, 15000);
+    QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+
+    QList<QPair<Cache::UploadNotice, QString>> told;
+    Cache::setUploadNotice([&](Cache::UploadNotice what, const QString &id) { told.append({what, id}); });
+    const auto quiet = qScopeGuard([] { Cache::setUploadNotice({}); });
+    const auto row = shownRow(paperItem(paper, QStringLiteral("1"), lastRunOnServer(*m_server, paper, "submitted")));
+    QCOMPARE(row->socre, QStringLiteral("已答"));
+    // It may still be this device's own until the server's run is read back.
+    QCOMPARE(int(row->lastAction), int(JRExamCellItem::Action::Upload));
+    QCOMPARE(row->notice, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 15000);
+    QCOMPARE(told.first(), qMakePair(Cache::UploadNotice::Replaced, paper));
+    QVERIFY(!Cache::isUploading(kProduct, kType, paper, "1"));
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, paper, "1").isEmpty());
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent);
+    QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+    QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("B"));
 }
 
 JR_TEST_MAIN(TestExamCache)
@@ -1039,6 +1243,16 @@ void TestExamCache::cacheOfAnotherShapeIsSetAside_data()
     QTest::newRow("set-aside rows without their answers")
         << QStringList{runs, QStringLiteral("create table t_examinationCacheAside (id integer, userId text, PaperId "
                                             "text)")};
+    // Views show every column the app reads and take none of its writes.
+    const QString everyColumn = QStringLiteral(
+        "create table t_runs (id integer primary key autoincrement,userId text,PaperId text,ProductId text,"
+        "ProductType text, paperItem blob,allTopics blob,errorQuestions blob,Exhausted integer,FinishTestDate text,"
+        "Uploaded integer,Revision integer,Accepted text,Unsure text)");
+    QTest::newRow("runs a view with every column")
+        << QStringList{everyColumn, QStringLiteral("create view t_examinationCache as select * from t_runs")};
+    QTest::newRow("set-aside rows a view with every column")
+        << QStringList{everyColumn, QStringLiteral("create table t_examinationCache as select * from t_runs where 0"),
+                       QStringLiteral("create view t_examinationCacheAside as select * from t_runs")};
 }
 
 // A cache file whose tables are not the app's takes no write: it is set aside as a
@@ -1130,6 +1344,63 @@ void TestExamCache::aRunThatCannotBeStoredIsTold()
     QTRY_COMPARE(told.size(), 3);
     QCOMPARE(told.at(2), qMakePair(Cache::RunNotice::NotStored, kPaper));
     refuse(false);
+}
+
+void TestExamCache::aRunNotStoredIsToldForEachOfItsRuns_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("product");
+    QTest::newRow("another account of the device") << QStringLiteral("2") << kProduct;
+    QTest::newRow("the same paper in another product") << QStringLiteral("1") << QStringLiteral("2");
+}
+
+// A run that cannot be stored is said for each run it is: another account (or product)
+// failing on the same paper is told too; a hand-in that says it itself is not told again.
+void TestExamCache::aRunNotStoredIsToldForEachOfItsRuns()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, product);
+    saveFinished(topicsOfPaper(3), QStringLiteral("2026-01-02 03:04:05"));
+    QList<QPair<Cache::RunNotice, QString>> told;
+    Cache::setRunNotice([&](Cache::RunNotice what, const QString &paper) { told.append({what, paper}); });
+    const auto quiet = qScopeGuard([] {
+        Cache::setRunNotice({});
+        logIn(QStringLiteral("1"));
+    });
+    // What other cases left to tell comes first and is no part of this one.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    told.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full"));
+        db.setDatabaseName(Cache::databasePath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char *when : {"insert", "update"})
+            QVERIFY(q.exec(QStringLiteral("create trigger refuse_%1 before %1 on t_examinationCache begin "
+                                          "select raise(abort, 'disk full'); end")
+                               .arg(QLatin1String(when))));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("full"));
+
+    Cache::addStatusWithAllTopics(topicsOfPaper(3), kProduct, kType, kPaper, paperItem(kPaper), 20);
+    QTRY_COMPARE(told.size(), 1);
+    QCOMPARE(told.at(0), qMakePair(Cache::RunNotice::NotStored, kPaper));
+
+    logIn(user);
+    Cache::addStatusWithAllTopics(topicsOfPaper(3), product, kType, kPaper, paperItem(kPaper), 20);
+    QTRY_COMPARE(told.size(), 2);
+    QCOMPARE(told.at(1), qMakePair(Cache::RunNotice::NotStored, kPaper));
+
+    // A hand-in refused: false, and told by whoever handed it in alone.
+    QVERIFY(!Cache::addStatusWithQuestionTestManger(topicsOfPaper(3), {}, kProduct, QStringLiteral("9"), kPaper,
+                                                    paperItem(kPaper), 30, QStringLiteral("2026-01-03 03:04:05"), true));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(told.size(), 2);
+    logIn(QStringLiteral("1"));
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").value("FinishTestDate").toString(),
+             QStringLiteral("2026-01-02 03:04:05"));
 }
 
 void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh_data()

@@ -57,7 +57,8 @@ private Q_SLOTS:
     void init();
     void productsAndPagingToTheEnd();
     void refusedProductLoadKeepsProducts();
-    void failedReloadEmptiesTheList();
+    void failedReloadKeepsTheList_data();
+    void failedReloadKeepsTheList();
     void submittedRunShowsAnsweredAndFillsErrorBook();
     void offlineListsCachedPapersFromCatalogue();
     void catalogueIsPerUser();
@@ -153,21 +154,51 @@ void TestExamStore::refusedProductLoadKeepsProducts()
     QCOMPARE(store().categoryListData().size(), 4);
 }
 
-void TestExamStore::failedReloadEmptiesTheList()
+void TestExamStore::failedReloadKeepsTheList_data()
 {
+    QTest::addColumn<QString>("fault"); // empty: no server answers
+    QTest::newRow("the server failed") << QString::fromLatin1(TestServer::FaultServerError);
+    QTest::newRow("a damaged reply") << QString::fromLatin1(TestServer::FaultHtml);
+    QTest::newRow("no server answers") << QString();
+}
+
+// A reload of page 1 that fails is no answer: the papers held, the next page and the
+// list's time stamp stay as they were, and the next page goes on after them.
+void TestExamStore::failedReloadKeepsTheList()
+{
+    QFETCH(QString, fault);
     loadProducts();
+    const JRPaperCategoryPtr product = store().categoryListData().at(0);
     Answer ok;
-    store().refreshCourseBoxListByUserId(QStringLiteral("1"), 1, ok.block());
+    store().refreshCourseBoxListByUserId(QStringLiteral("1"), 0, ok.block());
     QVERIFY(ok.wait());
-    QVERIFY(m_server->setFault(QStringLiteral("GetPaperList"), TestServer::FaultServerError));
+    QCOMPARE(product->dataList.size(), 10);
+    const QString stamp = product->time;
+    const PaperItemPtr first = product->dataList.first();
+    if (fault.isEmpty())
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    else
+        QVERIFY(m_server->setFault(QStringLiteral("GetPaperList"), fault));
     Answer failed;
-    store().refreshCourseBoxListByUserId(QStringLiteral("1"), 1, failed.block());
+    store().refreshCourseBoxListByUserId(QStringLiteral("1"), 0, failed.block());
     QVERIFY(failed.wait());
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
     QVERIFY(m_server->clearFaults());
     QVERIFY(!isSuccess(failed.result));
     QVERIFY(errorText(failed.result).isNull()); // the client's failure, not a text
-    QCOMPARE(store().categoryListData().at(1)->dataList.size(), 0);
-    QCOMPARE(store().categoryListData().at(1)->currentPage, 1u);
+    QCOMPARE(product->dataList.size(), 10);
+    QCOMPARE(product->dataList.first(), first);
+    QCOMPARE(product->currentPage, 2u);
+    QCOMPARE(product->time, stamp);
+
+    Answer next;
+    store().infiniteScrollingCourseBoxListByUserId(QStringLiteral("1"), 0, next.block());
+    QVERIFY(next.wait());
+    QVERIFY(isSuccess(next.result));
+    const auto asked = m_server->lastRequest(QStringLiteral("GetPaperList"));
+    QCOMPARE(query(asked, "pageIndex"), QStringLiteral("2"));
+    QCOMPARE(query(asked, "time"), stamp);
+    QCOMPARE(product->dataList.size(), 12);
 }
 
 void TestExamStore::submittedRunShowsAnsweredAndFillsErrorBook()

@@ -22,6 +22,7 @@
 #include "platform/widgets/Window.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRHUDManager.h"
+#include "platform/widgets/ViewTag.h"
 #include "platform/widgets/ProgressHUD.h"
 
 #include "tests/support/TestIsolation.h"
@@ -36,6 +37,7 @@
 #include <QSqlQuery>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QtTest/QtTest>
 
 using namespace examtest;
@@ -78,6 +80,10 @@ private Q_SLOTS:
     void productLoadSaysWhatHappened();
     void paperFetchFailureSaysWhyLongEnoughToRead_data();
     void paperFetchFailureSaysWhyLongEnoughToRead();
+    void whatAnUploadFindsIsSaid_data();
+    void whatAnUploadFindsIsSaid();
+    void aFailedPullKeepsThePapersAndSaysWhy_data();
+    void aFailedPullKeepsThePapersAndSaysWhy();
 
 private:
     void show(JRExamController *tab);
@@ -800,5 +806,187 @@ void TestExamTab::paperFetchFailureSaysWhyLongEnoughToRead()
     QVERIFY(m_handed.isEmpty());
 }
 
+
+namespace {
+// The texts of the toasts now on the key window.
+QStringList toasts()
+{
+    QStringList texts;
+    if (QWidget *window = jr::Window::keyWindow())
+        for (QObject *child : window->children())
+            if (auto *hud = qobject_cast<jr::ProgressHUD *>(child); hud && jr::viewTag(hud) == JRHUDManager::kToastTag)
+                texts << hud->detailsLabelText();
+    return texts;
+}
+} // namespace
+
+void TestExamTab::aFailedPullKeepsThePapersAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("papersShown"); // the pull comes after two pages were shown
+    QTest::addColumn<QString>("said");
+    const QString failed = QStringLiteral("服务器出错了（500），请稍后重试");
+    const QString gone = QStringLiteral("网络连接失败，请检查网络后重试");
+    QTest::newRow("the server failed, papers shown") << "500" << true << failed;
+    QTest::newRow("no server answers, papers shown") << "gone" << true << gone;
+    QTest::newRow("the server failed, nothing shown yet") << "500" << false << failed;
+}
+
+// A pull that cannot be read is no answer: the papers shown stay, with the next page
+// after them, and the reason is told; with none shown yet the cover says it instead of
+// "no papers", and its tap loads them once the server is back.
+void TestExamTab::aFailedPullKeepsThePapersAndSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(bool, papersShown);
+    QFETCH(QString, said);
+    const auto mend = qScopeGuard([this] { mendServer(*m_server); });
+    if (!papersShown) {
+        // The products come; their first page does not.
+        breakServer(*m_server, cause, QStringLiteral("GetPaperList"));
+        show(new JRExamController);
+        QTRY_VERIFY_WITH_TIMEOUT(m_tab->networkView(), 15000);
+        QCOMPARE(m_tab->btnArray().size(), 4);
+        auto *reason = m_tab->networkView()->findChild<QLabel *>(QStringLiteral("noNetworkReason"));
+        QVERIFY(reason);
+        QCOMPARE(reason->text(), said);
+        QVERIFY(!m_tab->emptyLabel()->isVisible());
+        mendServer(*m_server);
+        QWidget *cover = m_tab->networkView();
+        QTest::mouseClick(cover, Qt::LeftButton, {}, cover->rect().center());
+        QCOMPARE(waitRows(10), 10);
+        QVERIFY(!m_tab->networkView());
+        return;
+    }
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    m_tab->infiniteScrolling();
+    QCOMPARE(waitRows(12), 12);
+    const auto rowIds = [this] {
+        QStringList ids;
+        for (int row = 0; row < m_tab->listModel()->rowCount(); ++row)
+            ids << m_tab->listModel()->itemAtRow(row)->paperItem()->PaperId;
+        return ids;
+    };
+    const QStringList shown = rowIds();
+    JRHUDManager::dismissTotast();
+    breakServer(*m_server, cause, QStringLiteral("GetPaperList"));
+    m_tab->examTableView()->triggerPullToRefresh();
+    QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{said}, 15000);
+    QCOMPARE(m_tab->examTableView()->pullToRefreshState(), jr::RefreshableListView::Stopped);
+    QCOMPARE(rowIds(), shown);
+    QVERIFY(!m_tab->emptyLabel()->isVisible());
+    QVERIFY(!m_tab->networkView());
+
+    // Back: the next page is the one after those shown, not page 1 again.
+    mendServer(*m_server);
+    JRHUDManager::dismissTotast();
+    m_tab->infiniteScrolling();
+    QTRY_COMPARE(toasts(), QStringList{QStringLiteral("没有更多数据！")});
+    QCOMPARE(rowIds(), shown);
+}
+
 JR_TEST_GUI_MAIN(TestExamTab)
+
+void TestExamTab::whatAnUploadFindsIsSaid_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("story");
+    QTest::addColumn<QString>("said");
+    // The row's upload: stored with its reply lost, redone and handed in again, and the
+    // earlier run reaches the server after that.
+    QTest::newRow("an earlier run reached the server late")
+        << 1 << "late" << "较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交";
+    // Not stored, its outcome not known either; a later run is handed in on another device.
+    QTest::newRow("a later run from elsewhere over a run of unknown outcome")
+        << 5 << "unknown" << "服务器上有您更晚交的答卷，本机的答卷已由它替换";
+    // Accepted; a later run is handed in on another device.
+    QTest::newRow("a later run from elsewhere over an accepted run")
+        << 10 << "accepted" << "服务器上有您更晚交的答卷，本机的答卷已由它替换";
+}
+
+// The tab shown again after the server's run of a paper changed under a run handed in
+// here: the tab says what became of that run, naming the paper, long enough to read.
+void TestExamTab::whatAnUploadFindsIsSaid()
+{
+    QFETCH(int, row);
+    QFETCH(QString, story);
+    QFETCH(QString, said);
+    const QString product = QStringLiteral("1");
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const auto runAnswering = [](const QString &code) {
+        QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
+        choose(*topics.at(0), code);
+        return topics;
+    };
+    const auto handIn = [&](const QString &paperId, const QString &code, int secondsAgo) {
+        const QList<QuestionsPtr> topics = runAnswering(code);
+        Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, product, product, paperId,
+                                               paperItem(paperId, "1"), 60,
+                                               QDateTime::currentDateTime().addSecs(-secondsAgo).toString(format));
+    };
+    // The tab, as after a start, with the paper's row built.
+    const auto showAgain = [&] {
+        cleanup();
+        JRPaperProduct::sharedInstance().clear();
+        show(new JRExamController);
+        if (waitRows(10) < 10)
+            return false;
+        if (row >= 10)
+            m_tab->infiniteScrolling();
+        return waitRows(row + 1) > row;
+    };
+    QVERIFY(showAgain());
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, row);
+    QVERIFY(paper && paper->IsAnswer != QLatin1String("1"));
+    const QString paperId = paper->PaperId;
+    handIn(paperId, QStringLiteral("A"), 120);
+    if (story != QLatin1String("accepted")) {
+        QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), story == QLatin1String("late")
+                                                                      ? TestServer::FaultHangUp
+                                                                      : TestServer::FaultServerError));
+    }
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    QVERIFY(showAgain());
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("SubmitPaper")).count > sent, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
+    QVERIFY(m_server->clearFaults());
+    if (story == QLatin1String("late")) {
+        Cache::reAnswerWithProductId(product, product, paperId);
+        handIn(paperId, QStringLiteral("B"), 60);
+    } else {
+        // The other device hands in after the run here reached the server, a second on at least.
+        const QString here = Cache::FinishTestDateWithProductId(product, product, paperId, QStringLiteral("1"))
+                                 .value(QStringLiteral("FinishTestDate"))
+                                 .toString();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString(format) > here, 5000);
+        bool stored = false;
+        AFWebServiceClient::sharedClient()->submitPaperWithUserId(
+            QStringLiteral("1"), paperId, product, product,
+            UserAnswerJson::initwithAllTopic(runAnswering(QStringLiteral("C")), 30, paperId)->uploadText(),
+            [&](const jr::WebServiceResult &r) { stored = r.ok() && r.reply().isSuccess(); });
+        QTRY_VERIFY_WITH_TIMEOUT(stored, 15000);
+    }
+
+    QVERIFY(showAgain());
+    QCOMPARE(m_tab->listModel()->itemAtRow(row)->socre, QStringLiteral("已答"));
+    const QString text = QStringLiteral("“%1”").arg(paper->PaperName) + said;
+    const auto toast = [&]() -> jr::ProgressHUD * {
+        for (auto *hud : m_window->findChildren<jr::ProgressHUD *>()) {
+            if (jr::viewTag(hud) == JRHUDManager::kToastTag && hud->isVisible() && hud->detailsLabelText() == text)
+                return hud;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(toast(), 15000);
+    // A sentence to read: it goes after 3 seconds.
+    bool goesIn3s = false;
+    for (const QTimer *timer : toast()->findChildren<QTimer *>())
+        goesIn3s = goesIn3s || (timer->isActive() && timer->isSingleShot() && timer->interval() == 3000);
+    QVERIFY(goesIn3s);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
+    QCOMPARE(Cache::allTopicsWithProductId(product, product, paperId, QStringLiteral("1")).isEmpty(),
+             story != QLatin1String("late"));
+}
+
 #include "tst_exam_tab.moc"

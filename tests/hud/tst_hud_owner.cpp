@@ -516,14 +516,12 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(user().isLogin(), 2 * kHeldMs + 8000);
         QTRY_COMPARE(hudText(), doneText(login));
-        if (login) {
+        if (login)
             QCOMPARE(user().UserName(), QStringLiteral("demo"));
-            // Back over the article it was opened from.
-            QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), article, 5000);
-        } else {
+        else
             QTRY_COMPARE_WITH_TIMEOUT(f.tabs->selectedIndex(), 2, 5000);
-            QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), f.root, 5000);
-        }
+        // Back over the article it was opened from: the form alone goes.
+        QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), article, 5000);
     }
 
     // However the login's screen went away under its request (its HUD with it), an

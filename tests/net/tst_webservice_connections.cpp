@@ -3,6 +3,7 @@
 // relay at its idle limit or with the stand-in hanging up after running the method.
 #include "tests/net/NetTestSupport.h"
 #include "tests/support/IdleLimitRelay.h"
+#include "tests/support/PlainProxy.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
@@ -48,6 +49,18 @@ class TestWebServiceConnections : public QObject {
 
     int received(const QString &method) { return m_server->lastRequest(method).count; }
 
+    // The services at an address only the proxy knows, the app told to use it as a
+    // user's environment tells it (http_proxy).
+    void behind(jr::test::PlainProxy &proxy)
+    {
+        QVERIFY(proxy.start());
+        proxy.route("services.invalid", m_server->port());
+        for (const char *name : {"https_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
+            qunsetenv(name);
+        qputenv("http_proxy", proxy.address().toLatin1());
+        Client::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://services.invalid:%1").arg(m_server->port())));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -58,6 +71,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        qunsetenv("http_proxy");
         QVERIFY(m_server->clearFaults());
         Client::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
     }
@@ -125,8 +139,8 @@ private Q_SLOTS:
     }
 
     // The server runs the method and hangs up before any byte of its reply: a request
-    // that changes data reaches it once and its caller hears of the failure; one that
-    // reads may have gone again, and fails all the same.
+    // that changes data reaches it once and its caller hears that its outcome is
+    // unknown; one that reads may have gone again, and fails all the same.
     void lostReplyChangesOnce_data() { requests_data(); }
     void lostReplyChangesOnce()
     {
@@ -143,10 +157,94 @@ private Q_SLOTS:
         QCOMPARE(outcome->calls, 1);
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, jr::WebServiceError::Transport);
-        if (changes)
+        if (changes) {
+            QVERIFY(outcome->result->outcomeUnknown());
             QCOMPARE(received(method), before + 1);
+        }
         else
             QVERIFY(received(method) > before);
+    }
+
+    // What the screens send behind a proxy: the article, the open class's play, the
+    // lesson's certification and the codes are GETs that change data; the login, the
+    // profile and the code for a new account are a GET that reads and POSTs.
+    void proxied_data()
+    {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("changes");
+        const QVariantMap profile{{QStringLiteral("UserId"), QStringLiteral("1")},
+                                  {QStringLiteral("UserName"), QStringLiteral("demo")},
+                                  {QStringLiteral("NickName"), QStringLiteral("代理后")}};
+        QTest::newRow("article") << "getInfoWithInfoId:hitNum:block:" << QVariantList{"1", "1"} << "GetInfo" << true;
+        QTest::newRow("open class play")
+            << "publicCoursePlayWithCourseId:block:" << QVariantList{"1"} << "PublicCoursePlay" << true;
+        QTest::newRow("lesson certification")
+            << "courseCertificationWithUserId:courseId:packageId:classId:orgCode:block:"
+            << QVariantList{"1", "1", "1", "1", "1"} << "CourseCertification" << true;
+        QTest::newRow("code to a phone")
+            << "smsSendWithMobile:block:" << QVariantList{"13900139001"} << "SMSSendByMobile" << true;
+        QTest::newRow("code to a user") << "smsSendWithUsername:block:" << QVariantList{"demo"} << "smsSendByUserName" << true;
+        QTest::newRow("code to an address")
+            << "mailSendWithEmail:block:" << QVariantList{"proxy@example.com"} << "mailSendCode" << true;
+        QTest::newRow("login") << "validateUserWithUserName:passedWord:block:" << QVariantList{"demo", "demo2026"}
+                               << "ValidateUser" << false;
+        QTest::newRow("profile")
+            << "updateUserInfoWithUserId:userInfo:block:" << QVariantList{"1", profile} << "UpdateUser" << true;
+        QTest::newRow("code for a new account")
+            << "smsSendWithPhoneNumber_RegisterUser:block:" << QVariantList{"13900139002"} << "RegisterUserSmsCodeSend"
+            << true;
+    }
+
+    // Behind an HTTP proxy that tunnels nothing (CONNECT refused), with the services
+    // reached only through it, every request goes through as a plain request and
+    // reaches the server once.
+    void behindAProxyWithoutTunnels_data() { proxied_data(); }
+    void behindAProxyWithoutTunnels()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, method);
+        jr::test::PlainProxy proxy;
+        behind(proxy);
+        const int before = received(method);
+
+        const auto outcome = callAndWait(selector, args);
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
+        QCOMPARE(received(method), before + 1);
+        QCOMPARE(proxy.passedTo(("/" + method).toLatin1()), 1);
+        QCOMPARE(proxy.tunnelsRefused(), 0);
+    }
+
+    // Behind that proxy, a hop that loses the answer after the server ran the request:
+    // one that changes data reaches the server once and its caller is told the outcome
+    // is unknown; one that reads may have gone again.
+    void lostAnswerBehindAProxyChangesOnce_data() { proxied_data(); }
+    void lostAnswerBehindAProxyChangesOnce()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, method);
+        QFETCH(bool, changes);
+        jr::test::PlainProxy proxy;
+        behind(proxy);
+        proxy.loseAnswersTo(("/" + method).toLatin1());
+        const int before = received(method);
+
+        const auto outcome = callAndWait(selector, args);
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(outcome->result->error().kind, jr::WebServiceError::Transport);
+        QCOMPARE(proxy.tunnelsRefused(), 0);
+        if (changes) {
+            QCOMPARE(received(method), before + 1);
+            QCOMPARE(proxy.lostTo(("/" + method).toLatin1()), 1);
+            QVERIFY(outcome->result->error().outcomeUnknown);
+        } else {
+            QVERIFY(received(method) > before);
+        }
     }
 };
 

@@ -37,11 +37,25 @@ class TestWebServiceLimits : public QObject {
 
     std::unique_ptr<jr::test::TestServer> m_server;
 
-    std::shared_ptr<nettest::Outcome> infoList()
+    // A GET that reads (the news list), a GET that changes data (an article, counted
+    // as read) or a POST (the version check), by the method's name.
+    std::shared_ptr<nettest::Outcome> call(const QString &method)
     {
         auto outcome = std::make_shared<nettest::Outcome>();
-        Client::sharedClient()->getInfomationListWithPage("1", "10", "", nettest::recorder(outcome));
+        if (method == QLatin1String("ExistsNewVersion"))
+            Client::sharedClient()->existsNewVersionWithVersionNum(QStringLiteral("2.3.1"), nettest::recorder(outcome));
+        else if (method == QLatin1String("GetInfo"))
+            Client::sharedClient()->getInfoWithInfoId("1", "1", nettest::recorder(outcome));
+        else
+            Client::sharedClient()->getInfomationListWithPage("1", "10", "", nettest::recorder(outcome));
         return outcome;
+    }
+
+    static void getsData()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("a GET that reads") << "GetInfomationList";
+        QTest::newRow("a GET that changes") << "GetInfo";
     }
 
 private Q_SLOTS:
@@ -62,24 +76,47 @@ private Q_SLOTS:
     }
 
     // One byte every 100 ms keeps a per-byte time-out of 1 s from ever firing.
+    void dribblingReplyMeetsTheDeadline_data() { getsData(); }
     void dribblingReplyMeetsTheDeadline()
     {
+        QFETCH(QString, method);
         Client::sharedClient()->setTimeoutMs(1000);
         Client::sharedClient()->setDeadlineMs(2000);
-        QVERIFY(m_server->setFault(QStringLiteral("GetInfomationList"), QStringLiteral("dribble"), 100));
-        auto outcome = infoList();
+        QVERIFY(m_server->setFault(method, QStringLiteral("dribble"), 100));
+        auto outcome = call(method);
         QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 10000);
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, Kind::Timeout);
+        QCOMPARE(outcome->result->error().detail, QStringLiteral("RequestDeadline"));
         QTest::qWait(50);
         QCOMPARE(outcome->calls, 1);
     }
 
+    // A server that says nothing for the time-out ends the request, however long its
+    // deadline.
+    void silentServerTimesOut_data() { getsData(); }
+    void silentServerTimesOut()
+    {
+        QFETCH(QString, method);
+        Client::sharedClient()->setTimeoutMs(1000);
+        QVERIFY(m_server->setFault(method, QStringLiteral("delay"), 6000));
+        QElapsedTimer clock;
+        clock.start();
+        auto outcome = call(method);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 20000);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(outcome->result->error().kind, Kind::Timeout);
+        QCOMPARE(outcome->result->error().detail, QStringLiteral("OperationCanceledError"));
+    }
+
     // A 64 MB reply is refused with the default cap, before it is all read.
+    void hugeReplyIsRefused_data() { getsData(); }
     void hugeReplyIsRefused()
     {
-        QVERIFY(m_server->setFault(QStringLiteral("GetInfomationList"), QStringLiteral("huge")));
-        auto outcome = infoList();
+        QFETCH(QString, method);
+        QVERIFY(m_server->setFault(method, QStringLiteral("huge")));
+        auto outcome = call(method);
         QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 20000);
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, Kind::Transport);
@@ -93,6 +130,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("method");
         QTest::newRow("GET") << "GetInfomationList";
+        QTest::newRow("GET that changes") << "GetInfo";
         QTest::newRow("POST") << "ExistsNewVersion";
     }
 
@@ -103,11 +141,7 @@ private Q_SLOTS:
         QVERIFY(m_server->setFault(method, QStringLiteral("endless")));
         const qint64 before = memoryKb("VmRSS:");
         resetPeakMemory();
-        auto outcome = std::make_shared<nettest::Outcome>();
-        if (method == QLatin1String("ExistsNewVersion"))
-            Client::sharedClient()->existsNewVersionWithVersionNum(QStringLiteral("2.3.1"), nettest::recorder(outcome));
-        else
-            Client::sharedClient()->getInfomationListWithPage("1", "10", "", nettest::recorder(outcome));
+        auto outcome = call(method);
         QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 60000);
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, Kind::Transport);
@@ -117,9 +151,11 @@ private Q_SLOTS:
     }
 
     // The limits leave real replies alone.
+    void realReplyPasses_data() { getsData(); }
     void realReplyPasses()
     {
-        auto outcome = infoList();
+        QFETCH(QString, method);
+        auto outcome = call(method);
         QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 10000);
         QVERIFY(outcome->result->ok());
         QCOMPARE(outcome->result->reply().result(), QStringLiteral("1"));

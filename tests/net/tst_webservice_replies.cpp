@@ -6,6 +6,12 @@
 #include "ui/core/JRStringCipher.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using Client = AFWebServiceClient;
 using Kind = jr::WebServiceError::Kind;
@@ -16,6 +22,43 @@ namespace {
 
 QStringList g_messages;
 void captureMessages(QtMsgType, const QMessageLogContext &, const QString &msg) { g_messages << msg; }
+
+// A port that takes no more connections: its queue is full and nobody accepts, so a
+// new connection waits for ever and no request gets out.
+class FullPort {
+public:
+    FullPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&at), size) != 0 || ::listen(m_fd, 0) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&at), &size) != 0)
+            return;
+        m_port = ntohs(at.sin_port);
+        // Two in the queue fill it whatever the kernel adds to a backlog of 0.
+        for (int i = 0; i < 2; ++i) {
+            auto *filler = new QTcpSocket;
+            filler->connectToHost(QHostAddress::LocalHost, m_port);
+            m_fillers.emplace_back(filler);
+        }
+        QTest::qWaitFor([this] { return m_fillers.front()->state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+    ~FullPort()
+    {
+        m_fillers.clear();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::vector<std::unique_ptr<QTcpSocket>> m_fillers;
+};
 
 std::shared_ptr<nettest::Outcome> isHideStudy()
 {
@@ -132,6 +175,71 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 10000);
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, Kind::Transport);
+    }
+
+    // A change whose answer is lost after the request went out may have been made: its
+    // outcome is unknown. One that never got out, or that the server answered with an
+    // error, failed.
+    void outcomeUnknownOnlyAfterTheRequestWentOut_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("unknown");
+        const QVariantList feedback{"2", "me@jrstudy.cn", "1", "希望增加夜间模式"};
+        const QVariantList comment{"1", "1", "1", "讲得清楚"};
+        QTest::newRow("refused, by POST") << "refused" << "insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:"
+                                          << feedback << "InsertSuggest" << false;
+        QTest::newRow("no connection in time, by POST")
+            << "full" << "insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:" << feedback
+            << "InsertSuggest" << false;
+        QTest::newRow("no connection in time, by GET")
+            << "full" << "subInfoCourseCommentWithUserId:packageId:courseId:content:block:" << comment
+            << "SubInfoCourseComment" << false;
+        QTest::newRow("error status") << "500" << "insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:"
+                                      << feedback << "InsertSuggest" << false;
+        QTest::newRow("cut after the server acted, by POST")
+            << "hangUp" << "insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:" << feedback
+            << "InsertSuggest" << true;
+        QTest::newRow("cut after the server acted, by GET")
+            << "hangUp" << "subInfoCourseCommentWithUserId:packageId:courseId:content:block:" << comment
+            << "SubInfoCourseComment" << true;
+        QTest::newRow("no answer in time after it went out")
+            << "late" << "insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:" << feedback
+            << "InsertSuggest" << true;
+    }
+    void outcomeUnknownOnlyAfterTheRequestWentOut()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, selector);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, method);
+        QFETCH(bool, unknown);
+        std::unique_ptr<FullPort> full;
+        if (how == QLatin1String("refused")) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            const quint16 port = probe.serverPort();
+            probe.close();
+            Client::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+        } else if (how == QLatin1String("full")) {
+            full = std::make_unique<FullPort>();
+            QVERIFY(full->port());
+            Client::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(full->port())));
+            Client::sharedClient()->setTimeoutMs(700);
+        } else if (how == QLatin1String("late")) {
+            QVERIFY(m_server->setFault(method, QStringLiteral("delay"), 3000));
+            Client::sharedClient()->setTimeoutMs(700);
+        } else {
+            QVERIFY(m_server->setFault(method, how));
+        }
+        auto outcome = std::make_shared<nettest::Outcome>();
+        Client::sharedClient()->call(selector, args, nettest::recorder(outcome));
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 20000);
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(outcome->result->outcomeUnknown(), unknown);
+        QCOMPARE(outcome->result->error().outcomeUnknown, unknown);
     }
 
     // Calls made on worker threads complete on the main thread, each exactly once.

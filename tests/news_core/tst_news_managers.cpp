@@ -4,11 +4,14 @@
 #include "news/core/JRCommentManger.h"
 #include "news/core/JRConsultingFileManger.h"
 #include "news/core/NewsText.h"
+#include "news/core/PostedComment.h"
+#include "ui/core/JRStringCipher.h"
 
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 #include <QUrlQuery>
@@ -693,6 +696,63 @@ private Q_SLOTS:
         if (!isSuccess(r))
             QCOMPARE(displayText(r, kCommentPostFailedText), kCommentPostFailedText);
         QVERIFY(!ConsultingManger::isPostingComment());
+    }
+
+    // A comment whose answer was lost, looked for on the list's first page: read three
+    // seconds after it went out, at 12:00:10 on the server's clock.
+    void postedCommentOnTheFirstPage_data()
+    {
+        QTest::addColumn<QJsonObject>("page");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<int>("held");
+        const auto comment = [](const QString &text, const QString &author, const QString &at) {
+            return QJsonObject{{"Remark", JRStringCipher::encodeText(text)},
+                               {"UserName", JRStringCipher::encodeText(author)},
+                               {"CreateDate", at}};
+        };
+        const auto page = [](QJsonArray items, const QString &time = QStringLiteral("2026-03-01 12:00:10")) {
+            const int count = int(items.size());
+            return QJsonObject{{"Result", "1"}, {"ErrorMsg", ""}, {"time", time},
+                               {"Data", QJsonArray{QJsonObject{{"InfoCount", QString::number(count)},
+                                                               {"PageCount", "1"},
+                                                               {"InfoList", items}}}}};
+        };
+        const QString me = QString::fromUtf8("小金");
+        const QJsonObject older = comment(QString::fromUtf8("别人的话"), QString::fromUtf8("老王"), "2026-03-01 11:30:00");
+        QJsonArray busy; // ten others since it went out
+        for (int i = 0; i < 10; ++i)
+            busy.append(comment(QString::fromUtf8("第%1条").arg(i), QString::fromUtf8("老王"),
+                                QStringLiteral("2026-03-01 12:00:%1").arg(9 - i % 3, 2, 10, QLatin1Char('0'))));
+        const int made = int(jr::ChangeHeld::Made), notMade = int(jr::ChangeHeld::NotMade),
+                  unknown = int(jr::ChangeHeld::Unknown);
+        QTest::newRow("there, newest") << page({comment(QString::fromUtf8("好文章"), me, "2026-03-01 12:00:08"), older})
+                                       << QString::fromUtf8("好文章") << made;
+        QTest::newRow("there, kept without its blanks")
+            << page({comment(QString::fromUtf8("好文章"), me, "2026-03-01 12:00:08")}) << QString::fromUtf8("  好文章 ")
+            << made;
+        QTest::newRow("there under the user name") << page({comment(QString::fromUtf8("好文章"), "demo", "2026-03-01 12:00:09")})
+                                                   << QString::fromUtf8("好文章") << made;
+        QTest::newRow("same words, from before it went out")
+            << page({comment(QString::fromUtf8("好文章"), me, "2026-03-01 11:59:00"), older}) << QString::fromUtf8("好文章")
+            << notMade;
+        QTest::newRow("not there, every comment on the page") << page({older}) << QString::fromUtf8("好文章") << notMade;
+        QTest::newRow("not there, a full page since it went out") << page(busy) << QString::fromUtf8("好文章") << unknown;
+        QTest::newRow("same words under another name")
+            << page({comment(QString::fromUtf8("好文章"), QString::fromUtf8("老王"), "2026-03-01 12:00:08")})
+            << QString::fromUtf8("好文章") << unknown;
+        QTest::newRow("no server time") << page({older}, QString()) << QString::fromUtf8("好文章") << unknown;
+        QTest::newRow("read refused") << QJsonObject{{"Result", "0"}, {"ErrorMsg", QString::fromUtf8("资讯不存在")}}
+                                      << QString::fromUtf8("好文章") << unknown;
+    }
+    void postedCommentOnTheFirstPage()
+    {
+        QFETCH(QJsonObject, page);
+        QFETCH(QString, sent);
+        QFETCH(int, held);
+        CommentProbe probe;
+        probe.authors = {QString::fromUtf8("小金"), QStringLiteral("demo")};
+        probe.text = sent;
+        QCOMPARE(int(postedCommentIn(jr::WebServiceResult(jr::WebServiceReply(page)), probe, 3000)), held);
     }
 };
 

@@ -35,6 +35,8 @@ class TstNewsComments : public QObject {
 private:
     std::unique_ptr<TestServer> m_server;
     QSet<int> m_used;
+    // Articles without comments past the seed's, for the tests that each take a fresh one.
+    static constexpr int kMoreArticles = 20;
 
     // The number in "key":"<n>" of a reply body.
     static int replyNumber(const QByteArray &body, const char *key)
@@ -62,7 +64,7 @@ private:
     // An article nobody has commented on yet, given `comments` comments now.
     ConsultingItemPtr articleWith(int comments)
     {
-        for (int id = 1; id <= 240; ++id) {
+        for (int id = 1; id <= 240 + kMoreArticles; ++id) {
             if (m_used.contains(id) || commentCount(id) != 0)
                 continue;
             m_used.insert(id);
@@ -123,8 +125,17 @@ private:
 
     static void login(bool in)
     {
+        // The stand-in's demo user, as the list names the author.
         JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+        JRCenterInfo::sharedInstance().setUserName(QStringLiteral("demo"));
+        JRCenterInfo::sharedInstance().setNickName(QString::fromUtf8("小金"));
         JRCenterInfo::sharedInstance().setIsLogin(in);
+    }
+
+    static QString hudDetail()
+    {
+        jr::ProgressHUD *hud = JRHUDManager::sharedInstance()->progressHUD();
+        return hud ? hud->detailsLabelText() : QString();
     }
 
 private Q_SLOTS:
@@ -132,6 +143,7 @@ private Q_SLOTS:
     {
         m_server = startServer();
         QVERIFY2(m_server->isRunning(), "the stand-in server did not start");
+        QVERIFY(m_server->addArticles(kMoreArticles) > 240);
     }
 
     void init()
@@ -405,6 +417,87 @@ private Q_SLOTS:
         QCOMPARE(c->toolBar()->text(), QStringLiteral("再试一次"));
         QVERIFY(c->toolBar()->upSendButton()->isEnabled());
         QCOMPARE(item->RemarkCount(), QStringLiteral("0"));
+    }
+
+    // The answer to a post is cut after the server stored it. The list says what it
+    // holds: the post is told as made and the bar closes as after a success. When the
+    // list cannot be read either the outcome is told as unknown, and the same text sent
+    // again is looked for first: it is not stored twice.
+    void lostAnswerIsLookedForInTheList_data()
+    {
+        QTest::addColumn<bool>("listReadable");
+        QTest::newRow("list read after the cut") << true;
+        QTest::newRow("list unreadable, then the same text again") << false;
+    }
+    void lostAnswerIsLookedForInTheList()
+    {
+        QFETCH(bool, listReadable);
+        login(true);
+        const ConsultingItemPtr item = articleWith(1);
+        QVERIFY(item);
+        const int id = item->InfoId().toInt();
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        const int sent = m_server->lastRequest("SubInfoComment").count;
+        QVERIFY(m_server->setFault("SubInfoComment", TestServer::FaultHangUp));
+        // The read is slow enough that the screen is seen waiting for it.
+        QVERIFY(m_server->setFault("GetInfoCommentList",
+                                   listReadable ? TestServer::FaultDelay : TestServer::FaultServerError, 800));
+        const QString text = QString::fromUtf8("断线也只发一次");
+        typeComment(c, text);
+        QTest::mouseClick(c->toolBar()->upSendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("评论结果未知"), 10000);
+        QCOMPARE(hudDetail(), QString::fromUtf8("连接中断，正在读取评论"));
+        if (listReadable) {
+            QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论成功！"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!c->toolBar()->isExpanded(), 5000);
+            QCOMPARE(item->RemarkCount(), QStringLiteral("2"));
+            QTRY_VERIFY_WITH_TIMEOUT(c->listModel()->rowCount() == 2 && idle(c), 10000);
+            QVERIFY(m_server->clearFaults());
+            QCOMPARE(c->listModel()->index(0).data().toString(), text);
+            QCOMPARE(commentCount(id), 2);
+            QCOMPARE(m_server->lastRequest("SubInfoComment").count, sent + 1);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(hudDetail(), QString::fromUtf8("请稍后刷新评论列表查看"), 10000);
+        QCOMPARE(hudText(), QString::fromUtf8("评论结果未知"));
+        QVERIFY(c->toolBar()->isExpanded());
+        QCOMPARE(c->toolBar()->text(), text);
+        QCOMPARE(item->RemarkCount(), QStringLiteral("1"));
+        QVERIFY(m_server->clearFaults());
+        QCOMPARE(commentCount(id), 2); // the server has it all the same
+        QTRY_VERIFY_WITH_TIMEOUT(c->toolBar()->upSendButton()->isEnabled()
+                                     && !JRHUDManager::sharedInstance()->progressHUD(), 10000);
+        QTest::mouseClick(c->toolBar()->upSendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论成功！"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->toolBar()->isExpanded(), 5000);
+        QCOMPARE(commentCount(id), 2);
+        QCOMPARE(m_server->lastRequest("SubInfoComment").count, sent + 1);
+        QCOMPARE(item->RemarkCount(), QStringLiteral("2"));
+    }
+
+    // A post refused, or lost before it went out, is a failure: said so, and the same
+    // text goes out again at the next press.
+    void postThatNeverWentOutIsSentAgain()
+    {
+        login(true);
+        const ConsultingItemPtr item = articleWith(0);
+        QVERIFY(item);
+        const int id = item->InfoId().toInt();
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
+        QVERIFY(m_server->setFault("SubInfoComment", TestServer::FaultServerError));
+        typeComment(c, QStringLiteral("第二次才发出"));
+        QTest::mouseClick(c->toolBar()->upSendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论失败！"), 10000);
+        QVERIFY(m_server->clearFaults());
+        QTRY_VERIFY_WITH_TIMEOUT(c->toolBar()->upSendButton()->isEnabled()
+                                     && !JRHUDManager::sharedInstance()->progressHUD(), 10000);
+        QTest::mouseClick(c->toolBar()->upSendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论成功！"), 10000);
+        QCOMPARE(commentCount(id), 1);
     }
 
     void loginGateKeepsTheText()

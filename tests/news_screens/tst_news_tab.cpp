@@ -499,9 +499,51 @@ private Q_SLOTS:
         QTRY_VERIFY(idle(tab));
         QCOMPARE(tab->listModel()->articleCount(), 10);
         QCOMPARE(tab->listModel()->itemAtRow(1), firstRow);
-        QCOMPARE(tab->currentPage(), 1u);
+        QCOMPARE(tab->currentPage(), 2u); // the page after those shown
         QCOMPARE(tab->consultingManger()->time().isEmpty(), pageAsked);
         QCOMPARE(tab->tableView()->showsInfiniteScrolling(), infiniteAfter);
+    }
+
+    // A pull that cannot be read leaves the pages shown and the next one after them:
+    // the end of the list asked page 1 again, and thirty articles fell back to ten.
+    void aFailedPullKeepsThePagesShown_data()
+    {
+        QTest::addColumn<bool>("serverGone");
+        QTest::newRow("the carousel fails") << false;
+        QTest::newRow("no server answers") << true;
+    }
+    void aFailedPullKeepsThePagesShown()
+    {
+        QFETCH(bool, serverGone);
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(idle(tab));
+        for (int shown = 20; shown <= 30; shown += 10) {
+            wheelToEnd(tab);
+            QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), shown, 15000);
+            QTRY_VERIFY(idle(tab));
+        }
+        const ConsultingItemPtr last = tab->listModel()->itemAtRow(tab->listModel()->rowOfArticle(29));
+
+        const auto outage = m_server->outage(QStringLiteral("GetInfoListAboutFocus"), serverGone);
+        QVERIFY(outage.taken());
+        clearToasts();
+        tab->tableView()->triggerPullToRefresh();
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QString::fromUtf8("获取资讯列表失败！")}, 15000);
+        QTRY_VERIFY(idle(tab));
+        QCOMPARE(tab->listModel()->articleCount(), 30);
+        QCOMPARE(tab->currentPage(), 4u);
+
+        if (serverGone)
+            QVERIFY(m_server->restartOnSamePort());
+        else
+            QVERIFY(m_server->clearFaults());
+        wheelToEnd(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 40, 15000);
+        QTRY_VERIFY(idle(tab));
+        QCOMPARE(queryValue(m_server->lastRequest("GetInfomationList"), "pageIndex"), QStringLiteral("4"));
+        QCOMPARE(tab->listModel()->itemAtRow(tab->listModel()->rowOfArticle(29)), last);
     }
 
     void archiveShowsTheLastRunWithTheServerDown()

@@ -1,20 +1,32 @@
 // Requests through the app's one HTTP client, against the stand-in on loopback:
 // what a reply says of itself, and how it ends when cut short or never sent.
 #include "platform/core/NetworkAccess.h"
+#include "tests/support/PlainProxy.h"
 #include "tests/support/TestServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <functional>
+
+#include <unistd.h>
+
 namespace {
-// A peer of the test's own that reads each request whole and then answers "ok", hangs
-// up before any byte of the reply, or hangs up as soon as the head is in.
+// A peer of the test's own that reads each request whole and then answers (with
+// `answerFor`, "ok" unless set), hangs up before any byte of the reply, hangs up as
+// soon as the head is in, or holds the request unanswered.
 class PostPeer : public QTcpServer {
 public:
-    enum class Then { Answer, HangUp, HangUpAfterHead };
+    enum class Then { Answer, HangUp, HangUpAfterHead, Hold };
+    std::function<QByteArray(const QByteArray &head)> answerFor = [](const QByteArray &) {
+        return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: text/plain\r\n\r\nok");
+    };
     explicit PostPeer(Then then) : m_then(then)
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
@@ -44,14 +56,55 @@ private:
             socket->setProperty("done", true);
             heads << head;
             bodies << buffer->mid(end + 4);
+            if (m_then == Then::Hold)
+                return;
             if (m_then == Then::Answer)
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: text/plain\r\n\r\nok");
+                socket->write(answerFor(head));
             socket->disconnectFromHost();
         });
     }
 
     Then m_then;
 };
+
+// The app's requests go through this proxy while the object lives, as with http_proxy
+// set in the user's environment.
+class ProxyEnvironment {
+public:
+    explicit ProxyEnvironment(const QString &proxy)
+    {
+        for (const char *name : {"http_proxy", "https_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
+            qunsetenv(name);
+        qputenv("http_proxy", proxy.toLatin1());
+    }
+    ~ProxyEnvironment() { qunsetenv("http_proxy"); }
+};
+
+// Sockets of this process that listen for TCP connections.
+int listeningSockets()
+{
+    QSet<QByteArray> mine;
+    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray path = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        const QByteArray link(target, n > 0 ? n : 0);
+        if (link.startsWith("socket:["))
+            mine.insert(link.mid(8, link.size() - 9));
+    }
+    int listening = 0;
+    for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n').mid(1)) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 9 && fields.at(3) == "0A" && mine.contains(fields.at(9)))
+                ++listening;
+        }
+    }
+    return listening;
+}
 } // namespace
 
 class TestNetworkAccess : public QObject {
@@ -101,12 +154,21 @@ private Q_SLOTS:
         delete reply;
     }
 
+    void cutShort_data()
+    {
+        QTest::addColumn<int>("effect");
+        QTest::newRow("reads") << int(jr::HttpRequest::Effect::Reads);
+        QTest::newRow("changes") << int(jr::HttpRequest::Effect::Changes);
+    }
+
     // Aborted, a reply has finished before abort() returns, as a cancelled one;
     // deleted on its way, it says nothing more.
     void cutShort()
     {
-        const QUrl url(m_server->baseUrl() + QStringLiteral("/media/lesson-b"));
-        jr::HttpReply *reply = jr::NetworkAccess::get(jr::HttpRequest(url));
+        QFETCH(int, effect);
+        jr::HttpRequest request(QUrl(m_server->baseUrl() + QStringLiteral("/media/lesson-b")));
+        request.effect = jr::HttpRequest::Effect(effect);
+        jr::HttpReply *reply = jr::NetworkAccess::get(request);
         reply->setReadBufferSize(16 * 1024);
         QSignalSpy finished(reply, &jr::HttpReply::finished);
         QVERIFY(QSignalSpy(reply, &jr::HttpReply::readyRead).wait(20000));
@@ -116,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(reply->errorName(), QByteArray("OperationCanceledError"));
         delete reply;
 
-        jr::HttpReply *dropped = jr::NetworkAccess::get(jr::HttpRequest(url));
+        jr::HttpReply *dropped = jr::NetworkAccess::get(request);
         int after = 0;
         connect(dropped, &jr::HttpReply::finished, this, [&] { ++after; });
         QVERIFY(QSignalSpy(dropped, &jr::HttpReply::readyRead).wait(20000));
@@ -236,6 +298,188 @@ private Q_SLOTS:
         delete plain;
         QVERIFY(peer.heads.size() > sent);
         QCOMPARE(peer.heads.first(), peer.heads.last());
+    }
+
+    void throughAProxyWithoutTunnels_data()
+    {
+        QTest::addColumn<int>("effect");
+        QTest::newRow("a GET that reads") << int(jr::HttpRequest::Effect::Reads);
+        QTest::newRow("a GET that changes") << int(jr::HttpRequest::Effect::Changes);
+    }
+
+    // Behind an HTTP proxy that tunnels nothing, the server known by a name only the
+    // proxy resolves: a GET that changes data goes to the proxy as a plain request, as
+    // a read does, with the head a read has, byte for byte, and reaches the server once.
+    void throughAProxyWithoutTunnels()
+    {
+        QFETCH(int, effect);
+        PostPeer peer{PostPeer::Then::Answer};
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        jr::test::PlainProxy proxy;
+        QVERIFY(proxy.start());
+        proxy.route("services.invalid", peer.serverPort());
+        ProxyEnvironment environment(proxy.address());
+        const QUrl url(QStringLiteral("http://services.invalid/NewsAndInfosManagement.asmx/GetInfo?InfoId=7&SourceId=1&hitNum=1"));
+        jr::HttpRequest request(url);
+        request.effect = jr::HttpRequest::Effect(effect);
+        jr::HttpReply *reply = jr::NetworkAccess::get(request);
+        QSignalSpy finished(reply, &jr::HttpReply::finished);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(reply->errorName(), QByteArray("NoError"));
+        QCOMPARE(reply->statusCode(), 200);
+        QCOMPARE(reply->readAll(), QByteArray("ok"));
+        delete reply;
+        QCOMPARE(proxy.tunnelsRefused(), 0);
+        QCOMPARE(peer.heads.size(), 1);
+        QCOMPARE(proxy.heads().size(), 1);
+        const QByteArray head = proxy.heads().first();
+        QVERIFY2(head.startsWith("GET http://services.invalid/NewsAndInfosManagement.asmx/GetInfo?InfoId=7&SourceId=1&hitNum=1"
+                                 " HTTP/1.1\r\nHost: services.invalid\r\n"),
+                 head.constData());
+
+        jr::HttpReply *plain = jr::NetworkAccess::get(jr::HttpRequest(url));
+        QVERIFY(QSignalSpy(plain, &jr::HttpReply::finished).wait(20000));
+        QCOMPARE(plain->errorName(), QByteArray("NoError"));
+        delete plain;
+        QCOMPARE(proxy.heads().last(), head);
+        QCOMPARE(proxy.tunnelsRefused(), 0);
+    }
+
+    // A GET that changes data opens no socket that listens (one another user of the
+    // machine could reach) while it is on its way, and leaves none.
+    void changingGetListensNowhere()
+    {
+        PostPeer peer{PostPeer::Then::Hold};
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        const int before = listeningSockets();
+        QVERIFY(before >= 1); // the peer's
+        jr::HttpRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/NewsAndInfosManagement.asmx/GetInfo?InfoId=7")
+                                         .arg(peer.serverPort())));
+        request.effect = jr::HttpRequest::Effect::Changes;
+        jr::HttpReply *reply = jr::NetworkAccess::get(request);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.heads.size(), 1, 20000);
+        QCOMPARE(listeningSockets(), before);
+        reply->abort();
+        QCOMPARE(reply->errorName(), QByteArray("OperationCanceledError"));
+        delete reply;
+        QCOMPARE(listeningSockets(), before);
+    }
+
+    // The cookies a read was given go with a GET that changes data, and those its
+    // answer gives go with the reads after it: one jar for all the app's requests.
+    void cookiesAreShared()
+    {
+        PostPeer peer{PostPeer::Then::Answer};
+        peer.answerFor = [](const QByteArray &head) -> QByteArray {
+            QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+            if (head.startsWith("get /cookies/first "))
+                answer += "Set-Cookie: first=1; Path=/cookies\r\n";
+            if (head.startsWith("get /cookies/second "))
+                answer += "Set-Cookie: second=2; Path=/cookies\r\n";
+            return answer + "\r\nok";
+        };
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        const auto fetch = [&peer](const char *path, jr::HttpRequest::Effect effect) {
+            jr::HttpRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(peer.serverPort()).arg(QLatin1String(path))));
+            request.effect = effect;
+            const std::unique_ptr<jr::HttpReply> reply(jr::NetworkAccess::get(request));
+            return QSignalSpy(reply.get(), &jr::HttpReply::finished).wait(20000) && reply->error() == 0;
+        };
+        QVERIFY(fetch("/cookies/first", jr::HttpRequest::Effect::Reads));
+        QVERIFY(fetch("/cookies/second", jr::HttpRequest::Effect::Changes));
+        QVERIFY(fetch("/cookies/third", jr::HttpRequest::Effect::Reads));
+        QCOMPARE(peer.heads.size(), 3);
+        QVERIFY2(!peer.heads.at(0).contains("cookie:"), peer.heads.at(0).constData());
+        QVERIFY2(peer.heads.at(1).contains("\r\ncookie: first=1\r\n"), peer.heads.at(1).constData());
+        const QByteArray third = peer.heads.at(2);
+        QVERIFY2(third.contains("\r\ncookie: first=1; second=2\r\n") || third.contains("\r\ncookie: second=2; first=1\r\n"),
+                 third.constData());
+    }
+
+    void redirectsAreFollowed_data()
+    {
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QByteArray>("error");
+        QTest::addColumn<int>("requests");
+        const int reads = int(jr::HttpRequest::Effect::Reads);
+        const int changes = int(jr::HttpRequest::Effect::Changes);
+        QTest::newRow("changes, to a path") << changes << QByteArray("/moved/here?x=1") << QByteArray("NoError") << 2;
+        QTest::newRow("changes, to a whole address")
+            << changes << QByteArray("http://127.0.0.1:PORT/moved/here?x=1") << QByteArray("NoError") << 2;
+        QTest::newRow("reads, for ever") << reads << QByteArray("/start") << QByteArray("TooManyRedirectsError") << 51;
+        QTest::newRow("changes, for ever") << changes << QByteArray("/start") << QByteArray("TooManyRedirectsError") << 51;
+    }
+
+    // A GET that changes data follows redirects as the app's other requests do, as far
+    // as they do: the answer is the last hop's, and each hop is sent once.
+    void redirectsAreFollowed()
+    {
+        QFETCH(int, effect);
+        QFETCH(QByteArray, location);
+        QFETCH(QByteArray, error);
+        QFETCH(int, requests);
+        PostPeer peer{PostPeer::Then::Answer};
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        location.replace("PORT", QByteArray::number(peer.serverPort()));
+        peer.answerFor = [location](const QByteArray &head) -> QByteArray {
+            if (head.startsWith("get /moved/here?x=1 "))
+                return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 5\r\n\r\nmoved";
+        };
+        jr::HttpRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/start").arg(peer.serverPort())));
+        request.effect = jr::HttpRequest::Effect(effect);
+        jr::HttpReply *reply = jr::NetworkAccess::get(request);
+        QVERIFY(QSignalSpy(reply, &jr::HttpReply::finished).wait(20000));
+        QCOMPARE(reply->errorName(), error);
+        // A read may go again, where the peer closed a connection Qt kept.
+        if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
+            QCOMPARE(peer.heads.size(), requests);
+        else
+            QVERIFY(peer.heads.size() >= requests);
+        QVERIFY2(peer.heads.first().startsWith("get /start http/1.1\r\n"), peer.heads.first().constData());
+        if (error == "NoError") {
+            QCOMPARE(reply->statusCode(), 200);
+            QCOMPARE(reply->readAll(), QByteArray("ok"));
+            QVERIFY2(peer.heads.last().startsWith("get /moved/here?x=1 http/1.1\r\n"), peer.heads.last().constData());
+        }
+        delete reply;
+    }
+
+    void compressedAnswersAreUndone_data()
+    {
+        QTest::addColumn<int>("effect");
+        QTest::newRow("reads") << int(jr::HttpRequest::Effect::Reads);
+        QTest::newRow("changes") << int(jr::HttpRequest::Effect::Changes);
+    }
+
+    // The answer to the encodings the request offers comes to its reader as it was
+    // before the server packed it.
+    void compressedAnswersAreUndone()
+    {
+        QFETCH(int, effect);
+        QByteArray text;
+        for (int i = 0; i < 20000; ++i)
+            text += "<Result>" + QByteArray::number(i % 97) + "</Result>";
+        const QByteArray packed = qCompress(text).mid(4); // a zlib stream, as "deflate" is sent
+        PostPeer peer{PostPeer::Then::Answer};
+        peer.answerFor = [packed](const QByteArray &) -> QByteArray {
+            return "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(packed.size())
+                   + "\r\n\r\n" + packed;
+        };
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        jr::HttpRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/packed").arg(peer.serverPort())));
+        request.effect = jr::HttpRequest::Effect(effect);
+        jr::HttpReply *reply = jr::NetworkAccess::get(request);
+        QByteArray received;
+        connect(reply, &jr::HttpReply::readyRead, reply, [&] { received += reply->readAll(); });
+        QVERIFY(QSignalSpy(reply, &jr::HttpReply::finished).wait(20000));
+        received += reply->readAll();
+        QCOMPARE(reply->errorName(), QByteArray("NoError"));
+        QVERIFY2(peer.heads.first().contains("\r\naccept-encoding: zstd, br, gzip, deflate\r\n"), peer.heads.first().constData());
+        QCOMPARE(received.size(), text.size());
+        QVERIFY(received == text);
+        delete reply;
     }
 
     void missingModuleFailsTheRequest_data()

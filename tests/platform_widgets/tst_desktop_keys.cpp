@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -161,6 +162,8 @@ private Q_SLOTS:
     void keyboardFocusIsVisible();
     void screensKeepTheMinimumSize();
     void rowsShowHover();
+    void refreshKeysPullTheList_data();
+    void refreshKeysPullTheList();
 };
 
 void TestDesktopKeys::backGoesBack_data()
@@ -1007,6 +1010,53 @@ void TestDesktopKeys::rowsShowHover()
     QVERIFY(shot.pixelColor(probe) != bare.pixelColor(probe));
     QTest::mouseMove(list.viewport(), list.visualRect(model.index(0)).center());
     QTRY_COMPARE(list.hoveredIndex(), model.index(0));
+}
+
+void TestDesktopKeys::refreshKeysPullTheList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("pulls");
+    QTest::addColumn<bool>("refreshes");
+    QTest::newRow("F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers() << true << true;
+    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << Qt::KeyboardModifiers(Qt::ControlModifier) << true << true;
+    QTest::newRow("R alone") << int(Qt::Key_R) << Qt::KeyboardModifiers() << true << false;
+    QTest::newRow("F5 on a list without a pull") << int(Qt::Key_F5) << Qt::KeyboardModifiers() << false << false;
+}
+
+// A keyboard user reloads a list as the wheel's pull past the top does, and only once
+// while it loads.
+void TestDesktopKeys::refreshKeysPullTheList()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, pulls);
+    QFETCH(bool, refreshes);
+    RefreshableListView list;
+    QStringList rows;
+    for (int i = 0; i < 40; ++i)
+        rows << QStringLiteral("第%1条").arg(i + 1);
+    QStringListModel model(rows);
+    list.setModel(&model);
+    int asked = 0;
+    list.addPullToRefreshWithActionHandler([&] { ++asked; });
+    list.setShowsPullToRefresh(pulls);
+    list.resize(300, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setFocus();
+    list.setCurrentIndex(model.index(20));
+    list.scrollTo(model.index(20));
+    QTest::keyClick(&list, Qt::Key(key), modifiers);
+    QCOMPARE(asked, refreshes ? 1 : 0);
+    if (!refreshes)
+        return;
+    QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->minimum());
+    QTest::keyClick(&list, Qt::Key(key), modifiers);
+    QCOMPARE(asked, 1);
+    list.stopAnimating();
+    QTest::keyClick(&list, Qt::Key(key), modifiers);
+    QCOMPARE(asked, 2);
 }
 
 // A size below the minimum forced from outside (no window manager to refuse it).

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QProcess>
@@ -119,6 +120,53 @@ void wheel(QWidget *viewport, int notches)
     }
 }
 
+// Runs events until the list has rested for 300 ms: no range set, no scroll bar shown
+// or hidden, no size changed, no layout asked for. False if it has not in 10 s.
+bool listRests(QAbstractScrollArea *list)
+{
+    struct Moves : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::LayoutRequest:
+                ++count;
+                break;
+            default:
+                break;
+            }
+            return false;
+        }
+    } moves;
+    QList<QObject *> watched{list, list->viewport(), list->verticalScrollBar()};
+    if (QWidget *barBox = list->verticalScrollBar()->parentWidget(); barBox && barBox != list)
+        watched << barBox;
+    for (QObject *o : std::as_const(watched))
+        o->installEventFilter(&moves);
+    const QMetaObject::Connection ranges
+        = QObject::connect(list->verticalScrollBar(), &QScrollBar::rangeChanged, &moves, [&moves] { ++moves.count; });
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    int seen = moves.count;
+    bool rested = false;
+    while (!rested && total.elapsed() < 10000) {
+        QTest::qWait(20);
+        if (moves.count != seen) {
+            seen = moves.count;
+            quiet.restart();
+        }
+        rested = quiet.elapsed() >= 300;
+    }
+    QObject::disconnect(ranges);
+    for (QObject *o : std::as_const(watched))
+        o->removeEventFilter(&moves);
+    return rested;
+}
+
 QStringList rows(int n, int from = 0)
 {
     QStringList out;
@@ -162,6 +210,12 @@ private Q_SLOTS:
     void rowWidgetsInViewFollowTheirRows();
     void rowsAppendedLieWhereTheLayoutPutsThem_data();
     void rowsAppendedLieWhereTheLayoutPutsThem();
+    void pagedListRests_data();
+    void pagedListRests();
+    void keysPageOnRowsThatDoNotFillTheList_data();
+    void keysPageOnRowsThatDoNotFillTheList();
+    void pageCostsWhatItHolds_data();
+    void pageCostsWhatItHolds();
     void pictureDrawnInBandsIsThePicture_data();
     void pictureDrawnInBandsIsThePicture();
 
@@ -948,51 +1002,78 @@ void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem_data()
 {
     QTest::addColumn<bool>("uniform");
     QTest::addColumn<bool>("tallFirst");
-    QTest::newRow("rows of one height") << true << false;
-    QTest::newRow("rows of their own heights") << false << false;
+    QTest::addColumn<int>("rows");   // before the pages come
+    QTest::addColumn<int>("height"); // of the list; less than 1: the two pages' rows' height less this
+    QTest::addColumn<int>("spacing");
+    QTest::newRow("rows of one height") << true << false << 10000 << 600 << 0;
+    QTest::newRow("rows of their own heights") << false << false << 10000 << 600 << 0;
     // As the news list: a taller first row, then articles of one height.
-    QTest::newRow("a tall first row, then rows of one height") << false << true;
+    QTest::newRow("a tall first row, then rows of one height") << false << true << 10000 << 600 << 0;
+    QTest::newRow("one row of one height") << true << false << 1 << 600 << 0;
+    QTest::newRow("one tall row") << false << true << 1 << 1400 << 0;
+    QTest::newRow("fewer rows of one height than fill the list") << true << false << 10 << 1000 << 0;
+    QTest::newRow("fewer rows of their own heights than fill the list") << false << false << 10 << 1400 << 0;
+    QTest::newRow("fewer rows than fill a tall list, a tall first row") << false << true << 10 << 1400 << 0;
+    QTest::newRow("two pages of rows of one height just taller than the list") << true << false << 10 << -4 << 0;
+    QTest::newRow("two pages of rows of their own heights just taller than the list") << false << false << 10 << -1 << 0;
+    QTest::newRow("two pages just taller than the list, a tall first row") << false << true << 10 << -3 << 0;
+    QTest::newRow("rows of one height, 3 apart") << true << false << 10000 << 600 << 3;
+    QTest::newRow("rows of their own heights, 3 apart") << false << false << 10000 << 600 << 3;
 }
 
-// Pages of rows arriving at the end of a list of 10,000 read at its end: the rows, the
-// range, what a point hits and the pixels are what laying out the whole list gives,
-// the reader's place stays, and the keys, a click and scrollTo reach the new rows.
+// Pages of rows arriving at the end of a list (of 10,000 read at its end, of one row, of
+// fewer than fill it): the rows, the range, what a point hits and the pixels are what
+// laying out the whole list gives, the reader's place stays, the scroll bar shows as the
+// list can scroll and the list rests; the keys, a click and scrollTo reach the new rows.
 void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem()
 {
     QFETCH(bool, uniform);
     QFETCH(bool, tallFirst);
+    QFETCH(int, rows);
+    QFETCH(int, height);
+    QFETCH(int, spacing);
     QStandardItemModel model;
-    auto append = [&model, uniform, tallFirst](int count) {
+    auto rowHeight = [uniform, tallFirst](int r) { return tallFirst ? (r == 0 ? 210 : 82) : uniform ? 44 : 30 + 17 * (r % 3); };
+    auto append = [&model, rowHeight](int count) {
         for (int i = 0; i < count; ++i) {
             const int r = model.rowCount();
             auto *row = new QStandardItem(QStringLiteral("第 %1 行").arg(r));
-            const int height = tallFirst ? (r == 0 ? 210 : 82) : uniform ? 44 : 30 + 17 * (r % 3);
-            row->setSizeHint(QSize(200, height));
+            row->setSizeHint(QSize(200, rowHeight(r)));
             model.appendRow(row);
         }
     };
-    append(10000);
+    if (height < 1) {
+        for (int r = 0; r < rows + 20; ++r)
+            height += rowHeight(r) + 2 * spacing;
+    }
+    append(rows);
+    const int last = rows - 1;
     RefreshableListView view;
     view.setUniformItemSizes(uniform);
+    view.setSpacing(spacing);
     view.setAlternatingRowColors(true);
     view.setModel(&model);
-    view.resize(375, 600);
+    view.resize(375, height);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.setFocus();
     QScrollBar *bar = view.verticalScrollBar();
     bar->setValue(bar->maximum());
-    view.setCurrentIndex(model.index(9999, 0));
+    view.setCurrentIndex(model.index(last, 0));
     QCoreApplication::processEvents();
 
     const int place = bar->value();
     const int oldMaximum = bar->maximum();
     append(10);
+    QVERIFY(listRests(&view));
+    QCOMPARE(bar->isVisible(), bar->maximum() > 0);
     append(10);
     QTRY_VERIFY(bar->maximum() > oldMaximum);
+    QVERIFY(listRests(&view));
+    QVERIFY(bar->isVisible());
     QCOMPARE(bar->value(), place);
-    QCOMPARE(view.currentIndex().row(), 9999);
-    view.selectionModel()->select(model.index(10013, 0), QItemSelectionModel::Select);
+    QCOMPARE(view.currentIndex().row(), last);
+    view.selectionModel()->select(model.index(rows + 13, 0), QItemSelectionModel::Select);
 
     struct Seen {
         QList<QRect> rects;
@@ -1002,7 +1083,7 @@ void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem()
     };
     auto look = [&] {
         Seen seen;
-        for (int r = 9990; r < 10020; ++r)
+        for (int r = qMax(0, rows - 10); r < rows + 20; ++r)
             seen.rects << view.visualRect(model.index(r, 0));
         seen.maximum = bar->maximum();
         bar->setValue(bar->maximum());
@@ -1021,31 +1102,249 @@ void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem()
     QCOMPARE(appended.rects, laidOut.rects);
     QCOMPARE(appended.maximum, laidOut.maximum);
     QCOMPARE(appended.hits, laidOut.hits);
-    QVERIFY(appended.hits.contains(10019));
+    QVERIFY(appended.hits.contains(rows + 19));
     QCOMPARE(appended.pixels, laidOut.pixels);
 
     // The keys go on into a page just come, and End reaches its last row.
     append(10);
-    QTRY_COMPARE(view.visualRect(model.index(10029, 0)).isValid(), true);
+    QTRY_COMPARE(view.visualRect(model.index(rows + 29, 0)).isValid(), true);
     QTest::keyClick(&view, Qt::Key_Down);
-    QCOMPARE(view.currentIndex().row(), 10000);
-    view.setCurrentIndex(model.index(10029 - 10, 0));
+    QCOMPARE(view.currentIndex().row(), rows);
+    view.setCurrentIndex(model.index(rows + 19, 0));
     append(10);
     QTest::keyClick(&view, Qt::Key_End);
-    QCOMPARE(view.currentIndex().row(), 10039);
+    QCOMPARE(view.currentIndex().row(), rows + 39);
     QCOMPARE(bar->value(), bar->maximum());
 
     // scrollTo and a click reach a row of a page just come.
     append(10);
     bar->setValue(place);
-    view.scrollTo(model.index(10045, 0), QAbstractItemView::EnsureVisible);
-    const QRect target = view.visualRect(model.index(10045, 0));
+    view.scrollTo(model.index(rows + 45, 0), QAbstractItemView::EnsureVisible);
+    const QRect target = view.visualRect(model.index(rows + 45, 0));
     QVERIFY(view.viewport()->rect().contains(target));
-    QCOMPARE(target.bottom(), view.viewport()->height() - 1);
+    QCOMPARE(target.bottom(), view.viewport()->height() - 1 - spacing);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, target.center());
-    QCOMPARE(view.currentIndex().row(), 10045);
-    QVERIFY(view.selectionModel()->isSelected(model.index(10045, 0)));
-    QCOMPARE(view.indexAt(view.visualRect(model.index(10046, 0)).center()).row(), 10046);
+    QCOMPARE(view.currentIndex().row(), rows + 45);
+    QVERIFY(view.selectionModel()->isSelected(model.index(rows + 45, 0)));
+    QCOMPARE(view.indexAt(view.visualRect(model.index(rows + 46, 0)).center()).row(), rows + 46);
+    QVERIFY(listRests(&view));
+}
+
+namespace {
+
+// The lists of the app as the list view sees them: rows of one height (the open classes,
+// the papers), rows of their own heights laid out again on a resize (comments), a taller
+// first row and then articles of one height (the news).
+enum class Rows { OneHeight, OwnHeights, TallFirst };
+
+int heightOfRow(Rows kind, int row)
+{
+    switch (kind) {
+    case Rows::OneHeight:
+        return 96;
+    case Rows::OwnHeights:
+        return 60 + 23 * (row % 4);
+    case Rows::TallFirst:
+        return row == 0 ? 210 : 82;
+    }
+    return 0;
+}
+
+// A list paged as the app pages one: reaching the end shows the footer and asks for
+// the next ten rows, which come a moment later as a reply does.
+struct PagedList {
+    QStandardItemModel model;
+    RefreshableListView view;
+    Rows kind;
+    int pages = 0;
+
+    PagedList(Rows kind, int rows, QSize size)
+        : kind(kind)
+    {
+        append(rows);
+        view.setUniformItemSizes(kind == Rows::OneHeight);
+        if (kind != Rows::OneHeight)
+            view.setResizeMode(QListView::Adjust);
+        view.setModel(&model);
+        view.addInfiniteScrollingWithActionHandler([this] {
+            QTimer::singleShot(30, &view, [this] {
+                append(10);
+                ++pages;
+                view.stopAnimating();
+            });
+        });
+        view.resize(size);
+    }
+    void append(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int r = model.rowCount();
+            auto *row = new QStandardItem(QStringLiteral("第 %1 行").arg(r));
+            row->setSizeHint(QSize(200, heightOfRow(kind, r)));
+            model.appendRow(row);
+        }
+    }
+    int contentHeight(int rows) const
+    {
+        int height = 0;
+        for (int r = 0; r < rows; ++r)
+            height += heightOfRow(kind, r);
+        return height;
+    }
+};
+
+} // namespace
+
+void TestListsImages::pagedListRests_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("rows");   // of the first page
+    QTest::addColumn<QSize>("size"); // a height less than 1: the first page and the next less this
+    const QList<QPair<const char *, Rows>> kinds{{"one height", Rows::OneHeight},
+                                                 {"own heights", Rows::OwnHeights},
+                                                 {"tall first row", Rows::TallFirst}};
+    const QList<QPair<const char *, QSize>> sizes{{"420x480", QSize(420, 480)},
+                                                  {"420x1400", QSize(420, 1400)},
+                                                  {"420, just shorter than two pages", QSize(420, -2)},
+                                                  {"2560x1400", QSize(2560, 1400)},
+                                                  {"2560, just shorter than two pages", QSize(2560, -2)}};
+    for (const auto &[kindName, kind] : kinds) {
+        for (const auto &[sizeName, size] : sizes) {
+            for (int rows : {1, 10}) {
+                if (size.width() > 420 && rows == 1)
+                    continue;
+                QTest::addRow("%s, %s, %d rows", kindName, sizeName, rows) << int(kind) << rows << size;
+            }
+        }
+    }
+}
+
+// A list is paged on with the wheel from a first page that may not fill it: each page
+// comes, the list rests (no scroll bar shown and hidden, no layout, without end), the
+// scroll bar shows whenever the list can scroll, and the last row can be scrolled to.
+void TestListsImages::pagedListRests()
+{
+    QFETCH(int, kind);
+    QFETCH(int, rows);
+    QFETCH(QSize, size);
+    PagedList list(Rows(kind), rows, size);
+    if (size.height() < 1)
+        list.view.resize(size.width(), list.contentHeight(rows + 10) + size.height());
+    list.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+    QVERIFY(listRests(&list.view));
+    QScrollBar *bar = list.view.verticalScrollBar();
+    QCOMPARE(bar->isVisible(), bar->maximum() > 0);
+    for (int page = 1; page <= 3; ++page) {
+        // The wheel goes down until the next page is asked for and comes.
+        for (int notch = 0; notch < 400 && list.pages < page; ++notch) {
+            if (list.view.infiniteScrollingState() == RefreshableListView::Loading)
+                QTRY_VERIFY_WITH_TIMEOUT(list.pages == page, 10000);
+            else
+                wheel(list.view.viewport(), -1);
+        }
+        QCOMPARE(list.pages, page);
+        QCOMPARE(list.model.rowCount(), rows + 10 * page);
+        QVERIFY2(listRests(&list.view), qPrintable(QStringLiteral("page %1").arg(page)));
+        QCOMPARE(list.view.infiniteScrollingState(), RefreshableListView::Stopped);
+        const int content = list.contentHeight(list.model.rowCount());
+        QCOMPARE(bar->maximum(), qMax(0, content - list.view.viewport()->height()));
+        QCOMPARE(bar->isVisible(), bar->maximum() > 0);
+        // The end shows the last row (looked at without asking for the next page).
+        list.view.setShowsInfiniteScrolling(false);
+        bar->setValue(bar->maximum());
+        QVERIFY(listRests(&list.view));
+        const QRect lastRow = list.view.visualRect(list.model.index(list.model.rowCount() - 1, 0));
+        QCOMPARE(lastRow.bottom(), qMin(content, list.view.viewport()->height()) - 1);
+        list.view.setShowsInfiniteScrolling(true);
+    }
+}
+
+void TestListsImages::keysPageOnRowsThatDoNotFillTheList_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("key");
+    QTest::newRow("one height, one row, End") << int(Rows::OneHeight) << 1 << int(Qt::Key_End);
+    QTest::newRow("one height, 10 rows, Down") << int(Rows::OneHeight) << 10 << int(Qt::Key_Down);
+    QTest::newRow("own heights, 10 rows, PageDown") << int(Rows::OwnHeights) << 10 << int(Qt::Key_PageDown);
+    QTest::newRow("tall first row, 10 rows, End") << int(Rows::TallFirst) << 10 << int(Qt::Key_End);
+}
+
+// In a list 1,400 high whose first page does not fill it, the keys page on: a key that
+// would go past the last row asks for the next page, as the wheel does, until the rows
+// fill the list and the keys scroll it to its end.
+void TestListsImages::keysPageOnRowsThatDoNotFillTheList()
+{
+    QFETCH(int, kind);
+    QFETCH(int, rows);
+    QFETCH(int, key);
+    PagedList list(Rows(kind), rows, QSize(420, 1400));
+    list.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+    list.view.setFocus();
+    list.view.setCurrentIndex(list.model.index(0, 0));
+    QScrollBar *bar = list.view.verticalScrollBar();
+    QCOMPARE(bar->maximum(), 0);
+    for (int page = 1; page <= 3; ++page) {
+        for (int press = 0; press < 40 && list.view.infiniteScrollingState() == RefreshableListView::Stopped
+                            && list.pages < page;
+             ++press)
+            QTest::keyClick(&list.view, Qt::Key(key));
+        QTRY_COMPARE_WITH_TIMEOUT(list.pages, page, 10000);
+        QCOMPARE(list.model.rowCount(), rows + 10 * page);
+        QVERIFY(listRests(&list.view));
+        QCOMPARE(bar->isVisible(), bar->maximum() > 0);
+    }
+    QVERIFY(bar->maximum() > 0);
+}
+
+void TestListsImages::pageCostsWhatItHolds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("rows of one height") << int(Rows::OneHeight);
+    QTest::newRow("rows of their own heights") << int(Rows::OwnHeights);
+    QTest::newRow("a tall first row, then rows of one height") << int(Rows::TallFirst);
+}
+
+namespace {
+// Counts the rows a delegate is asked to measure.
+class MeasuringDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable int measured = 0;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+};
+} // namespace
+
+// A page at row 10,000 measures the rows it brings and those in view, not the whole
+// list again: the footer that shows while the page is asked for and goes as it comes
+// lays nothing out.
+void TestListsImages::pageCostsWhatItHolds()
+{
+    QFETCH(int, kind);
+    PagedList list(Rows(kind), 10000, QSize(375, 667));
+    auto *delegate = new MeasuringDelegate(&list.view);
+    list.view.setItemDelegate(delegate);
+    list.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+    QScrollBar *bar = list.view.verticalScrollBar();
+    for (int page = 1; page <= 3; ++page) {
+        QVERIFY(listRests(&list.view));
+        delegate->measured = 0;
+        bar->setValue(bar->maximum());
+        QCOMPARE(list.view.infiniteScrollingState(), RefreshableListView::Loading);
+        QTRY_COMPARE_WITH_TIMEOUT(list.pages, page, 10000);
+        QVERIFY(listRests(&list.view));
+        list.view.viewport()->grab();
+        QVERIFY2(delegate->measured < 200, qPrintable(QStringLiteral("page %1: %2 rows measured").arg(page).arg(delegate->measured)));
+        QCOMPARE(list.model.rowCount(), 10000 + 10 * page);
+        QCOMPARE(bar->maximum(), list.contentHeight(list.model.rowCount()) - list.view.viewport()->height());
+    }
 }
 
 JR_TEST_GUI_MAIN(TestListsImages)

@@ -36,6 +36,7 @@
 #include "tests/support/FocusWalk.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -500,6 +501,51 @@ private Q_SLOTS:
         }
     }
 
+    // The feedback's answer is cut after the server stored it: told as unknown, never
+    // as failed, and the form stays. The same feedback sent again goes only once the
+    // user says so, from an alert whose safe answer keeps it from going twice.
+    void feedbackWithLostAnswer()
+    {
+        Fixture::logIn(QStringLiteral("7"));
+        f.nav->pushViewController(new JRAboutController, false);
+        QVERIFY(f.settle(2));
+        auto *feedback = new JRFeedBackController;
+        f.nav->pushViewController(feedback, false);
+        QVERIFY(f.settle(3));
+        const QString text = QString::fromUtf8("断线时也别说失败");
+        typeText(feedback->textView(), text);
+        typeText(feedback->emailTextField()->textField(), QStringLiteral("li@example.cn"));
+        const int sent = f.server->lastRequest(QStringLiteral("InsertSuggest")).count;
+        QVERIFY(f.server->setFault(QStringLiteral("InsertSuggest"), TestServer::FaultHangUp));
+        QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("意见反馈结果未知"), 10000);
+        QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                 QString::fromUtf8("连接中断，反馈可能已经送达"));
+        QCOMPARE(f.server->lastRequest(QStringLiteral("InsertSuggest")).count, sent + 1);
+        QVERIFY(f.server->clearFaults());
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 10000);
+        QCOMPARE(f.nav->topViewController(), feedback);
+        QCOMPARE(feedback->textView()->toPlainText(), text);
+
+        QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.alertTitle(), QString::fromUtf8("这条反馈可能已经送达"));
+        QCOMPARE(f.alertMessage(), QString::fromUtf8("确定再发送一次吗？"));
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().constLast();
+        QTRY_VERIFY(QApplication::focusWidget() && alert->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(qobject_cast<QPushButton *>(QApplication::focusWidget())->text(), QString::fromUtf8("取消"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(hudText(), QString());
+        QCOMPARE(f.server->lastRequest(QStringLiteral("InsertSuggest")).count, sent + 1);
+
+        QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.alertTitle(), QString::fromUtf8("这条反馈可能已经送达"));
+        jr::AlertView::visibleAlerts().constLast()->clickButtonAtIndex(1);
+        QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发送成功"), 10000);
+        QCOMPARE(f.server->lastRequest(QStringLiteral("InsertSuggest")).count, sent + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.nav->viewControllers().size(), 1, 5000);
+    }
+
     // The form takes the width it gets (a column in the middle of a wide window),
     // also after a resize made while it was shown or while it was covered.
     void feedbackFormFitsItsWidth_data()
@@ -639,6 +685,47 @@ private Q_SLOTS:
         kit.cancelAuth(jr::SocialShare::TencentWeibo);
         f.nav->popViewControllerAnimated(false);
         QVERIFY(f.settle(1));
+    }
+
+    // A binding that comes through after its screen was left is told, as a refusal
+    // is, and the next opening names the account it bound (not one bound before).
+    void bindingAfterLeavingIsTold()
+    {
+        auto &kit = jr::SocialShare::shared();
+        kit.cancelAuth(jr::SocialShare::TencentWeibo);
+        QFile::remove(JRShareAuthList::cacheFilePath());
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "nickname=" + QString::fromUtf8("旧名字").toUtf8().toPercentEncoding()).status, 200);
+        auto *first = new JRShareAuthController;
+        f.nav->pushViewController(first, false);
+        QVERIFY(f.settle(2));
+        QTest::mouseClick(first->cell(0)->button(), Qt::LeftButton);
+        QTRY_COMPARE(first->cell(0)->button()->text(), QString::fromUtf8("解绑"));
+        QTest::mouseClick(first->cell(0)->button(), Qt::LeftButton); // unbound, the name kept
+        QCOMPARE(first->cell(0)->button()->text(), QString::fromUtf8("绑定"));
+        QTRY_COMPARE(hudText(), QString());
+        JRHUDManager::dismissTotast();
+
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"),
+                                "delay=1500&nickname=" + QString::fromUtf8("财经老李").toUtf8().toPercentEncoding()).status,
+                 200);
+        QTest::mouseClick(first->cell(0)->button(), Qt::LeftButton);
+        QCOMPARE(hudText(), QString::fromUtf8("正在授权..."));
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QString::fromUtf8("授权成功")), 10000);
+        QVERIFY(kit.hasAuthorized(jr::SocialShare::TencentWeibo));
+        const QVariantList stored = jr::plist::readFile(JRShareAuthList::cacheFilePath()).toList();
+        QCOMPARE(stored.first().toMap().value(QStringLiteral("username")).toString(), QString::fromUtf8("财经老李"));
+
+        auto *again = new JRShareAuthController;
+        f.nav->pushViewController(again, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(again->cell(0)->contentLable()->text(), QString::fromUtf8("财经老李"));
+        QCOMPARE(again->cell(0)->button()->text(), QString::fromUtf8("解绑"));
+        kit.cancelAuth(jr::SocialShare::TencentWeibo);
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+        QCOMPARE(f.server->post(QStringLiteral("/sns/control"), "").status, 200);
     }
 
     // A WeChat share authorises on its own; the account is then listed here and

@@ -20,9 +20,9 @@ HoldingRelay::HoldingRelay(quint16 standInPort, QByteArray heldPrefix, Taken tak
 
 HoldingRelay::~HoldingRelay()
 {
-    for (const QPointer<QTcpSocket> &socket : std::as_const(m_held))
-        if (socket)
-            socket->abort();
+    for (const Held &held : std::as_const(m_held))
+        if (held.client)
+            held.client->abort();
 }
 
 bool HoldingRelay::start()
@@ -38,9 +38,24 @@ QString HoldingRelay::baseUrl() const
 int HoldingRelay::held() const
 {
     int open = 0;
-    for (const QPointer<QTcpSocket> &socket : m_held)
-        open += socket && socket->state() == QAbstractSocket::ConnectedState;
+    for (const Held &held : m_held)
+        open += held.client && held.client->state() == QAbstractSocket::ConnectedState;
     return open;
+}
+
+bool HoldingRelay::releaseOldest()
+{
+    while (!m_held.isEmpty()) {
+        Held held = m_held.takeFirst();
+        if (!held.client || held.client->state() != QAbstractSocket::ConnectedState)
+            continue;
+        // A GET's head came whole; nothing read since was kept.
+        QObject::disconnect(held.client, &QTcpSocket::readyRead, held.client, nullptr);
+        m_passed.append(held.head.left(held.head.indexOf("\r\n")).split(' ').value(1));
+        pass(held.client, std::move(held.head));
+        return true;
+    }
+    return false;
 }
 
 int HoldingRelay::passedTo(const QByteArray &part) const
@@ -64,7 +79,7 @@ void HoldingRelay::take(QTcpSocket *client)
         if (taken) {
             // Read and dropped from here on: the client waits for an answer that never comes.
             connect(client, &QTcpSocket::readyRead, client, [client] { client->readAll(); });
-            m_held.append(client);
+            m_held.append({client, received});
             ++m_heldInAll;
             return;
         }

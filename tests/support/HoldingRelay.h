@@ -31,6 +31,9 @@ public:
     QString baseUrl() const;
     // Requests held now (their connection still open).
     int held() const;
+    // The oldest request held now goes on to the stand-in after all, and its answer
+    // back: a reply that comes late. False when none is held.
+    bool releaseOldest();
     // Requests held (or answered 404) since the start.
     int heldInAll() const { return m_heldInAll; }
     // Requests passed on since the start whose path holds `part`.
@@ -43,7 +46,11 @@ private:
     quint16 m_standInPort;
     QByteArray m_heldPrefix;
     Taken m_taken;
-    QList<QPointer<QTcpSocket>> m_held;
+    struct Held {
+        QPointer<QTcpSocket> client;
+        QByteArray head;
+    };
+    QList<Held> m_held;
     int m_heldInAll = 0;
     QList<QByteArray> m_passed;
 };

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -114,6 +115,8 @@ bool TestServer::start(quint16 port)
     m_port = quint16(first.mid(prefix.size()).toUInt());
     m_lastPort = m_port;
     m_nam = std::make_unique<QNetworkAccessManager>();
+    // Straight to the stand-in on loopback, whatever proxy a test puts the app behind.
+    m_nam->setProxy(QNetworkProxy::NoProxy);
     return m_port != 0;
 }
 
@@ -153,6 +156,14 @@ bool TestServer::restartOnSamePort()
 {
     const quint16 port = m_lastPort;
     return port != 0 && start(port) && m_port == port;
+}
+
+TestServer::Outage TestServer::outage(const QString &method, bool gone, const QString &kind)
+{
+    if (!gone)
+        return Outage(this, setFault(method, kind));
+    stop();
+    return Outage(this, !isRunning());
 }
 
 bool TestServer::isRunning() const

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -74,6 +75,27 @@ public:
     // method; the other kinds damage the reply of a method that did run.
     bool setFault(const QString &method, const QString &kind, int delayMs = 0);
     bool clearFaults();
+    // A failed read for as long as the returned guard lives: the server gone (`gone`), or
+    // `method` answering with `kind`. The server is back, on its port, when the guard goes.
+    class Outage {
+    public:
+        Outage(TestServer *server, bool taken) : m_server(server), m_taken(taken) {}
+        Outage(Outage &&other) noexcept : m_server(std::exchange(other.m_server, nullptr)), m_taken(other.m_taken) {}
+        Outage(const Outage &) = delete;
+        Outage &operator=(const Outage &) = delete;
+        ~Outage()
+        {
+            if (m_server && !m_server->isRunning())
+                m_server->restartOnSamePort();
+        }
+
+        bool taken() const { return m_taken; }
+
+    private:
+        TestServer *m_server;
+        bool m_taken;
+    };
+    [[nodiscard]] Outage outage(const QString &method, bool gone, const QString &kind = QString::fromLatin1(FaultServerError));
     Request lastRequest(const QString &method);
     // The version the version check announces (the server starts at "1.0.0", no update).
     bool setLatestVersion(const QString &number, bool compulsory = false);

@@ -103,17 +103,24 @@ private Q_SLOTS:
     void commentsReadAfterAFailureTakeItAway_data();
     void commentsReadAfterAFailureTakeItAway();
     void commentPagingCountsOnlyPagesRead();
+    void aFailedPullKeepsTheCommentsAndTheirPaging_data();
+    void aFailedPullKeepsTheCommentsAndTheirPaging();
     void postingRefusesBlankAndSendsEveryParameter();
     void loggedOutPostDetoursThroughLogin();
+    void lostPostIsLookedForInTheComments_data();
+    void lostPostIsLookedForInTheComments();
     void releaseOverPictureResumes();
     void tapsKeysAndWheel();
     void lessonFromFileWithoutNetwork();
     void lessonWithoutNetworkOffersWayBack();
     void lessonListAndSwitch();
+    void lessonSwitchDropsTheLastLessonsLatePage_data();
+    void lessonSwitchDropsTheLastLessonsLatePage();
     void offlinePlayer();
     void failedPlayInformationShowsAndRetries_data();
     void failedPlayInformationShowsAndRetries();
     void failedPlayDetailsShowAndRetry();
+    void lostPlayDetailsAreNotAskedAgain();
     void nothingShowsBeforeTheDetails();
     void playButtonFollowsRealState();
     void pictureFollowsWindow_data();
@@ -473,6 +480,63 @@ void TstVideoScreens::commentPagingCountsOnlyPagesRead()
     QCOMPARE(screen->currentPage(), 2u);
 }
 
+void TstVideoScreens::aFailedPullKeepsTheCommentsAndTheirPaging_data()
+{
+    QTest::addColumn<bool>("serverGone");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the server failed") << false << QStringLiteral("服务器出错了（500），请稍后重试");
+    QTest::newRow("no server answers") << true << QStringLiteral("网络连接失败，请检查网络后重试");
+}
+
+// A pull that cannot be read is no answer: the comments shown stay, the reason is told,
+// and the next page is the one after them, where it was page 1 again and the list fell
+// back to its first ten comments.
+void TstVideoScreens::aFailedPullKeepsTheCommentsAndTheirPaging()
+{
+    QFETCH(bool, serverGone);
+    QFETCH(QString, said);
+    const QString classId = serverGone ? QStringLiteral("104") : QStringLiteral("103");
+    const QString subject =
+        dbValue(*m_server, QStringLiteral("SELECT subject_id FROM open_classes WHERE id = %1").arg(classId)).toString();
+    QVERIFY(!subject.isEmpty());
+    int posted = 0;
+    for (int i = 0; i < 11; ++i)
+        JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(QStringLiteral("1"), subject, classId,
+                                                                  QStringLiteral("第%1条").arg(i + 1), [&](const jr::course::Result &r) {
+                                                                      posted += jr::course::isSuccess(r) ? 1 : 0;
+                                                                  });
+    QTRY_COMPARE(posted, 11);
+    JRVideoPlayerController *screen = openClass(classId, subject);
+    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    QVERIFY(reloaded.wait(20000));
+    screen->infiniteScrolling();
+    QTRY_COMPARE(reloaded.count(), 2);
+    auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
+    QCOMPARE(list->tableView()->model()->rowCount(), 11);
+    QCOMPARE(screen->currentPage(), 3u);
+
+    const auto outage = m_server->outage(QStringLiteral("GetInfoCourseCommentList"), serverGone);
+    QVERIFY(outage.taken());
+    newstest::clearToasts();
+    screen->triggerPullToRefresh();
+    QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 3, 15000);
+    QTRY_COMPARE(newstest::toasts(), QStringList{said});
+    QCOMPARE(list->tableView()->model()->rowCount(), 11);
+    QCOMPARE(screen->currentPage(), 3u);
+
+    if (serverGone)
+        QVERIFY(m_server->restartOnSamePort());
+    else
+        m_server->clearFaults();
+    const int asked = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).count;
+    screen->infiniteScrolling();
+    QTRY_COMPARE(reloaded.count(), 4);
+    QCOMPARE(list->tableView()->model()->rowCount(), 11);
+    QCOMPARE(screen->currentPage(), 3u);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).count, asked);
+}
+
 void TstVideoScreens::postingRefusesBlankAndSendsEveryParameter()
 {
     const QString subject = dbValue(*m_server, QStringLiteral("SELECT subject_id FROM open_classes WHERE id = 101")).toString();
@@ -523,6 +587,62 @@ void TstVideoScreens::postingRefusesBlankAndSendsEveryParameter()
     QTRY_COMPARE(newstest::hudText(), QStringLiteral("发表评论失败！"));
     QVERIFY(box->isVisible());
     QCOMPARE(box->textView()->text(), QStringLiteral("再来一条"));
+}
+
+void TstVideoScreens::lostPostIsLookedForInTheComments_data()
+{
+    QTest::addColumn<bool>("listReadable");
+    QTest::newRow("comments read after the cut") << true;
+    QTest::newRow("comments unreadable, then the same text again") << false;
+}
+
+// The answer to a post is cut after the server stored it: the class's comments say
+// it is there, and it is told as posted. When they cannot be read either the
+// outcome is unknown, and the same text sent again is looked for first: the server
+// holds it once.
+void TstVideoScreens::lostPostIsLookedForInTheComments()
+{
+    QFETCH(bool, listReadable);
+    const QString subject = dbValue(*m_server, QStringLiteral("SELECT subject_id FROM open_classes WHERE id = 101")).toString();
+    JRCenterInfo &user = JRCenterInfo::sharedInstance();
+    user.setUserId(QStringLiteral("1"));
+    user.setUserName(QStringLiteral("demo"));
+    user.setNickName(QString::fromUtf8("小金"));
+    user.setIsLogin(true);
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), subject);
+    const QString text = QString::fromUtf8("断线了还算一条 %1").arg(listReadable ? 1 : 2);
+    const QString stored = QStringLiteral("SELECT COUNT(*) FROM course_comments WHERE content = '%1'").arg(text);
+    const int sent = m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).count;
+    screen->openClassToolBarDidClickCommentButton(nullptr);
+    JRLearnCommentView *box = screen->commentView();
+    QTRY_VERIFY(box->isVisible());
+    box->textView()->setText(text);
+    QVERIFY(m_server->setFault(QStringLiteral("SubInfoCourseComment"), QString::fromLatin1(jr::test::TestServer::FaultHangUp)));
+    // The read is slow enough that the screen is seen waiting for it.
+    QVERIFY(m_server->setFault(QStringLiteral("GetInfoCourseCommentList"),
+                               QString::fromLatin1(listReadable ? jr::test::TestServer::FaultDelay
+                                                                : jr::test::TestServer::FaultServerError),
+                               800));
+    QTest::mouseClick(box->headerView()->sendBtn(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(newstest::hudText(), QStringLiteral("评论结果未知"), 10000);
+    QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(), QStringLiteral("连接中断，正在读取评论"));
+    QCOMPARE(dbValue(*m_server, stored).toInt(), 1);
+    if (!listReadable) {
+        QTRY_COMPARE_WITH_TIMEOUT(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
+                                  QStringLiteral("请稍后刷新评论列表查看"), 10000);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->textView()->text(), text);
+        QVERIFY(m_server->clearFaults());
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 10000);
+        QTest::mouseClick(box->headerView()->sendBtn(), Qt::LeftButton);
+    }
+    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
+    QTRY_COMPARE_WITH_TIMEOUT(newstest::hudText(), QStringLiteral("发表评论成功！"), 10000);
+    QTRY_VERIFY(!box->isVisible());
+    QCOMPARE(box->textView()->text(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), 20000);
+    QCOMPARE(dbValue(*m_server, stored).toInt(), 1);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubInfoCourseComment")).count, sent + 1);
 }
 
 void TstVideoScreens::loggedOutPostDetoursThroughLogin()
@@ -789,6 +909,87 @@ void TstVideoScreens::lessonListAndSwitch()
     jr::course::setLocalLessonFileHook({});
 }
 
+// The comments of lesson 1101 are loading (its first page, or its second) when the
+// user switches to lesson 1102; that page comes late. It fills nothing: the tab of
+// lesson 1102 is empty until it loads lesson 1102's own first page, then pages on.
+void TstVideoScreens::lessonSwitchDropsTheLastLessonsLatePage_data()
+{
+    QTest::addColumn<int>("latePage");
+    QTest::newRow("first page late") << 1;
+    QTest::newRow("second page late") << 2;
+}
+
+void TstVideoScreens::lessonSwitchDropsTheLastLessonsLatePage()
+{
+    QFETCH(int, latePage);
+    jr::test::HoldingRelay relay(m_server->port(), QByteArray());
+    QVERIFY(relay.start());
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+    const auto restore = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
+    const QByteArray commentsPath = "/StudyAndTestManagement.asmx/GetInfoCourseCommentList";
+
+    auto manager = std::make_shared<JRCourseManger>();
+    manager->setClassName(QStringLiteral("银行从业 精讲班"));
+    QList<JRCourseItemPtr> lessons;
+    for (int i = 0; i < 2; ++i) {
+        auto lesson = std::make_shared<JRCourseItem>();
+        lesson->setCourseId(QString::number(1101 + i));
+        lesson->setCourseName(QStringLiteral("第%1讲").arg(i + 1));
+        lesson->setPackageId(QStringLiteral("1"));
+        lesson->setClassId(QStringLiteral("11"));
+        lesson->setCCVideoId(m_openVideoId);
+        lesson->setIsExpired(QStringLiteral("1"));
+        lessons << lesson;
+    }
+    manager->appendInfoListWithArray(lessons);
+    auto *screen = new JRVideoPlayerController(1);
+    screen->setCourseManager(manager);
+    screen->setLearnningOnlineCourseItem(lessons.first());
+    QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
+    m_stage->nav->pushViewController(screen, false);
+    QVERIFY(built.count() == 1 || built.wait(20000));
+    auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
+    QVERIFY(list);
+    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
+    if (latePage == 2) {
+        screen->slideSwitchView()->setSelectedIndex(2, false, true);
+        QVERIFY(reloaded.wait(20000));
+        QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 10u);
+        relay.setHeldPrefix(commentsPath);
+        screen->infiniteScrolling();
+    } else {
+        relay.setHeldPrefix(commentsPath);
+        screen->slideSwitchView()->setSelectedIndex(2, false, true);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 1, 20000);
+    relay.setHeldPrefix(QByteArray());
+    reloaded.clear();
+
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    auto *lessonList = screen->findChild<JRLearnPeriodView *>();
+    QTRY_VERIFY(lessonList->isVisible());
+    lessonList->selectRow(1);
+    QCOMPARE(screen->learnningOnlineCourseItem()->CourseId(), QStringLiteral("1102"));
+    QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 0u);
+
+    // Lesson 1101's page comes now.
+    QVERIFY(relay.releaseOldest());
+    QVERIFY(reloaded.wait(20000));
+    QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 0u);
+    QCOMPARE(list->tableView()->model()->rowCount(), 0);
+    QCOMPARE(screen->currentPage(), 1u);
+
+    // The tab loads lesson 1102's own comments: three of them, one page.
+    screen->slideSwitchView()->setSelectedIndex(2, false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 2, 20000);
+    const auto asked = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList"));
+    QCOMPARE(queryValue(asked, QStringLiteral("courseId")), QStringLiteral("1102"));
+    QCOMPARE(queryValue(asked, QStringLiteral("pageIndex")), QStringLiteral("1"));
+    QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 3u);
+    QCOMPARE(list->tableView()->model()->rowCount(), 3);
+    QCOMPARE(screen->currentPage(), 2u);
+}
+
 void TstVideoScreens::offlinePlayer()
 {
     QTemporaryDir dir;
@@ -917,6 +1118,24 @@ void TstVideoScreens::failedPlayDetailsShowAndRetry()
     QCOMPARE(screen->title(), name);
     QCOMPARE(screen->openClassDetailView()->titleLable()->accessibleName(), name);
     QVERIFY(!screen->openClassDetailView()->contentLable()->text().isEmpty());
+}
+
+// The play details' answer is cut after the server counted the play: "获取失败" as
+// for any failure, but the network's next news does not ask again, counting it twice.
+void TstVideoScreens::lostPlayDetailsAreNotAskedAgain()
+{
+    const int before = m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count;
+    QVERIFY(m_server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(jr::test::TestServer::FaultHangUp)));
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(newstest::hudText(), QStringLiteral("获取失败"));
+    QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("获取失败"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count, before + 1);
+    m_server->clearFaults();
+    // As the screen's own re-check of the network brings it.
+    postReachability(JRReachabilityManger::ReachableViaWiFi);
+    QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("获取失败"));
+    QTRY_VERIFY(!JRHUDManager::sharedInstance()->progressHUD());
+    QCOMPARE(m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count, before + 1);
 }
 
 void TstVideoScreens::nothingShowsBeforeTheDetails()

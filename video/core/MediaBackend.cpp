@@ -16,7 +16,10 @@ namespace {
 constexpr int kStandingStillMs = 3000;
 // An end this far before the length, from the last position seen, is not the end.
 constexpr qint64 kFalseEndMs = 2000;
-constexpr int kMostFalseEnds = 3;
+// Tries of one recovery in one stretch of the clip; a failure this far past where
+// they began is in another stretch.
+constexpr int kMostTries = 3;
+constexpr qint64 kStretchMs = 5000;
 
 MediaBackend::State toState(QMediaPlayer::PlaybackState s)
 {
@@ -41,9 +44,53 @@ MediaBackend::Status toStatus(QMediaPlayer::MediaStatus s)
     }
 }
 
+class QMediaPlayerEngine final : public PlayerEngine {
+public:
+    explicit QMediaPlayerEngine(QObject *parent) : PlayerEngine(parent), m_player(new QMediaPlayer(this))
+    {
+        connect(m_player, &QMediaPlayer::playbackStateChanged, this, &PlayerEngine::playbackStateChanged);
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PlayerEngine::mediaStatusChanged);
+        connect(m_player, &QMediaPlayer::seekableChanged, this, &PlayerEngine::seekableChanged);
+        connect(m_player, &QMediaPlayer::positionChanged, this, &PlayerEngine::positionChanged);
+        connect(m_player, &QMediaPlayer::durationChanged, this, &PlayerEngine::durationChanged);
+        connect(m_player, &QMediaPlayer::errorOccurred, this, &PlayerEngine::errorOccurred);
+    }
+
+    QUrl source() const override { return m_player->source(); }
+    void setSource(const QUrl &url) override { m_player->setSource(url); }
+    void play() override { m_player->play(); }
+    void pause() override { m_player->pause(); }
+    void stop() override { m_player->stop(); }
+    qint64 position() const override { return m_player->position(); }
+    void setPosition(qint64 ms) override { m_player->setPosition(ms); }
+    qint64 duration() const override { return m_player->duration(); }
+    QMediaPlayer::PlaybackState playbackState() const override { return m_player->playbackState(); }
+    QMediaPlayer::MediaStatus mediaStatus() const override { return m_player->mediaStatus(); }
+    bool isSeekable() const override { return m_player->isSeekable(); }
+    void setVideoOutput(QObject *output) override { m_player->setVideoOutput(output); }
+    void setAudioOutput(QAudioOutput *output) override { m_player->setAudioOutput(output); }
+
+private:
+    QMediaPlayer *m_player;
+};
+
 } // namespace
 
-QtMediaBackend::QtMediaBackend(QObject *parent) : MediaBackend(parent)
+bool QtMediaBackend::StretchTries::another(qint64 ms)
+{
+    // Played well past where the tries began: the stream went on, this is another place.
+    if (count > 0 && ms >= fromMs + kStretchMs)
+        count = 0;
+    if (count == 0)
+        fromMs = ms;
+    if (count >= kMostTries)
+        return false;
+    ++count;
+    return true;
+}
+
+QtMediaBackend::QtMediaBackend(QObject *parent, EngineFactory makeEngine)
+    : MediaBackend(parent), m_makeEngine(std::move(makeEngine))
 {
     enableStreamSeeking();
     // Without a sound device an audio output fails the whole stream, and probing for
@@ -70,17 +117,17 @@ void QtMediaBackend::makePlayer()
         m_player->deleteLater();
     }
     forget();
-    m_player = new QMediaPlayer(this);
+    m_player = m_makeEngine ? m_makeEngine(this) : new QMediaPlayerEngine(this);
     if (m_audio)
         m_player->setAudioOutput(m_audio);
     if (m_videoOutput)
         m_player->setVideoOutput(m_videoOutput);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
+    connect(m_player, &PlayerEngine::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
         watchProgress();
         if (!m_recovering)
             Q_EMIT stateChanged(toState(s));
     });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+    connect(m_player, &PlayerEngine::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         // Buffering news can come before the stream is loaded, and the old stream's
         // "loaded" as it is let go: only the new one's loaded counts.
         if (s == QMediaPlayer::LoadingMedia)
@@ -88,9 +135,8 @@ void QtMediaBackend::makePlayer()
         watchProgress();
         if (s == QMediaPlayer::EndOfMedia && isFalseEnd()) {
             // Opened again where it was seen, playing; a file that really stops short
-            // ends there after a few tries, as it did before.
-            if (m_falseEnds < kMostFalseEnds) {
-                ++m_falseEnds;
+            // ends there after a few tries at that place, as it did before.
+            if (m_falseEnds.another(m_lastSeenMs)) {
                 reopen(m_player->source(), m_lastSeenMs, true);
                 return;
             }
@@ -118,24 +164,21 @@ void QtMediaBackend::makePlayer()
                 m_seekableWait->start();
         }
     });
-    connect(m_player, &QMediaPlayer::seekableChanged, this, [this](bool can) {
+    connect(m_player, &PlayerEngine::seekableChanged, this, [this](bool can) {
         if (can && m_seekableWait->isActive())
             seekable();
     });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+    connect(m_player, &PlayerEngine::positionChanged, this, [this](qint64 ms) {
         if (m_player->mediaStatus() != QMediaPlayer::EndOfMedia)
             m_lastSeenMs = ms;
-        // Playing on after a reopening: the next failure counts from zero again.
-        if (!m_recovering && m_player->playbackState() == QMediaPlayer::PlayingState)
-            m_recoveries = 0;
         watchProgress();
     });
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+    connect(m_player, &PlayerEngine::durationChanged, this, [this](qint64 ms) {
         if (ms > 0)
             m_knownDurationMs = ms;
         Q_EMIT durationChanged(ms);
     });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error e, const QString &text) {
+    connect(m_player, &PlayerEngine::errorOccurred, this, [this](QMediaPlayer::Error e, const QString &text) {
         if (e != QMediaPlayer::NoError)
             streamFailed(text);
     });
@@ -240,7 +283,8 @@ void QtMediaBackend::streamFailed(const QString &text)
     const qint64 at = m_resumeAtMs >= 0 ? m_resumeAtMs : m_player->position();
     const bool playing = isHeld() ? m_hold == Hold::Play : m_player->playbackState() == QMediaPlayer::PlayingState;
     forget();
-    if (source.isEmpty() || !wasLoaded || m_recoveries >= 3) {
+    // An error that keeps coming back, however little the stream moves in between, is told.
+    if (source.isEmpty() || !wasLoaded || !m_recoveries.another(at)) {
         m_recovering = false;
         m_failed = !source.isEmpty();
         m_failedAtMs = at;
@@ -252,7 +296,6 @@ void QtMediaBackend::streamFailed(const QString &text)
         Q_EMIT stateChanged(State::Stopped);
         return;
     }
-    ++m_recoveries;
     reopen(source, at, playing);
 }
 
@@ -267,11 +310,11 @@ void QtMediaBackend::reopen(const QUrl &source, qint64 atMs, bool playing)
 void QtMediaBackend::setSource(const QUrl &url)
 {
     m_recovering = false;
-    m_recoveries = 0;
+    m_recoveries = {};
     m_failed = false;
     m_knownDurationMs = 0;
     m_lastSeenMs = 0;
-    m_falseEnds = 0;
+    m_falseEnds = {};
     forget();
     m_player->setSource(url);
 }
@@ -283,7 +326,7 @@ void QtMediaBackend::play()
         // A player whose stream failed for good keeps failing it, whatever it is
         // given: a new one tries the server again, from where the stream stood.
         m_failed = false;
-        m_recoveries = 0;
+        m_recoveries = {};
         const QUrl source = m_player->source();
         makePlayer();
         openAgain(source, m_failedAtMs, true);

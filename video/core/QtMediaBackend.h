@@ -6,10 +6,42 @@
 #include <QMediaPlayer>
 #include <QPointer>
 
+#include <functional>
+
 class QAudioOutput;
 class QTimer;
 
 namespace jr::video {
+
+// What the backend drives of a QMediaPlayer, named as there: the backend's own
+// recovery can be tried on an engine that behaves as the real one only sometimes does.
+class PlayerEngine : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual QUrl source() const = 0;
+    virtual void setSource(const QUrl &url) = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual qint64 position() const = 0;
+    virtual void setPosition(qint64 ms) = 0;
+    virtual qint64 duration() const = 0;
+    virtual QMediaPlayer::PlaybackState playbackState() const = 0;
+    virtual QMediaPlayer::MediaStatus mediaStatus() const = 0;
+    virtual bool isSeekable() const = 0;
+    virtual void setVideoOutput(QObject *output) = 0;
+    virtual void setAudioOutput(QAudioOutput *output) = 0;
+
+Q_SIGNALS:
+    void playbackStateChanged(QMediaPlayer::PlaybackState state);
+    void mediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void seekableChanged(bool seekable);
+    void positionChanged(qint64 ms);
+    void durationChanged(qint64 ms);
+    void errorOccurred(QMediaPlayer::Error error, const QString &text);
+};
 
 // Qt Multimedia: a QMediaPlayer, with a QAudioOutput only when the machine has a
 // sound device (the picture plays on without one). A stream over HTTP plays and
@@ -23,13 +55,17 @@ namespace jr::video {
 // playing, with nothing left to wait for, that stands still is opened again so too;
 // on a starved machine the engine can lose a local file's start so, or end it at
 // once: an end well before the length, from where it was last seen, opens it again
-// there (a file that really stops short ends there after a few tries).
+// there. Either recovery is tried a few times in one stretch of the clip: failures
+// that keep coming before the stream plays well past where they began are told as
+// an error, and early ends at one place are the end of a file that stops short there.
 class QtMediaBackend : public MediaBackend {
     Q_OBJECT
     // Read by name outside the module (which alone knows this class).
     Q_PROPERTY(bool hasAudioOutput READ hasAudioOutput CONSTANT)
 public:
-    explicit QtMediaBackend(QObject *parent = nullptr);
+    // A new engine, child of the given object; none given: a QMediaPlayer.
+    using EngineFactory = std::function<PlayerEngine *(QObject *parent)>;
+    explicit QtMediaBackend(QObject *parent = nullptr, EngineFactory makeEngine = {});
 
     void setSource(const QUrl &url) override;
     QUrl source() const override;
@@ -45,7 +81,6 @@ public:
     void setVolume(float volume) override;
     void setVideoOutput(QObject *output) override;
 
-    QMediaPlayer *mediaPlayer() const { return m_player; }
     bool hasAudioOutput() const { return m_audio != nullptr; }
 
 private:
@@ -66,13 +101,23 @@ private:
     void standingStill();
     bool isHeld() const { return m_hold != Hold::None; }
 
-    QMediaPlayer *m_player = nullptr;
+    // Recoveries of one kind tried in one stretch of the clip: a failure well past
+    // where the run began starts a new count.
+    struct StretchTries {
+        int count = 0;
+        qint64 fromMs = 0;
+        // Counts a failure at `ms`: false when the tries of its stretch are used up.
+        bool another(qint64 ms);
+    };
+
+    EngineFactory m_makeEngine;
+    PlayerEngine *m_player = nullptr;
     QPointer<QObject> m_videoOutput;
     QAudioOutput *m_audio = nullptr;
     float m_volume = 1.0f;
     // Opening the same source again after the framework dropped a playing stream.
     bool m_recovering = false;
-    int m_recoveries = 0;
+    StretchTries m_recoveries;
     // The stream failed for good: the next play opens it anew, from where it was.
     bool m_failed = false;
     qint64 m_failedAtMs = 0;
@@ -91,7 +136,7 @@ private:
     qint64 m_watchedAtMs = -1;
     // The last position the engine told, or a seek asked since.
     qint64 m_lastSeenMs = 0;
-    int m_falseEnds = 0;
+    StretchTries m_falseEnds;
     bool isFalseEnd() const;
     void reopen(const QUrl &source, qint64 atMs, bool playing);
 };

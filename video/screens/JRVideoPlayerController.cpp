@@ -19,6 +19,7 @@
 #include "video/core/JRVideoTools.h"
 #include "video/core/PlayUrlsOnceToken.h"
 #include "video/core/VideoCommentText.h"
+#include "video/screens/ClassCommentSending.h"
 #include "video/screens/JROpenClassDetailView.h"
 #include "video/screens/JRSlideSwitchForVideoPlayerView.h"
 #include "video/screens/PictureDrag.h"
@@ -348,6 +349,7 @@ void JRVideoPlayerController::getPlayInfosWithCourseId(const QString &courseId)
             if (!self || self->m_gone)
                 return;
             self->m_waitingForDetails = false;
+            self->m_detailsLost = result.outcomeUnknown();
             const QVariantMap reply = jr::course::replyMap(result);
             self->playInfoArrived(reply, !reply.isEmpty());
         });
@@ -387,7 +389,6 @@ void JRVideoPlayerController::playInfoArrived(const QVariantMap &reply, bool ok)
     setOpenClassTitle(item->CourseName());
     m_openClassInfoitem = item;
     m_commentsManager = new JRLearnningOnlineCommentsManger(this);
-    m_currentPage = 1;
     // The picture area shows with the details; their tabs follow.
     if (m_contentHidden) {
         m_contentHidden = false;
@@ -433,8 +434,9 @@ void JRVideoPlayerController::showDetails(const std::shared_ptr<JROpenClassCours
     Q_EMIT contentBuilt();
     m_detailsFailed = false;
     JRReachabilityManger::sharedInstance()->checkNetworkStatus();
-    // A reply that never came is asked again when the network comes back; a refusal is an answer.
-    m_detailsFailed = !ok;
+    // A reply that never came is asked again when the network comes back; a refusal is
+    // an answer. One lost after the request went out is not: the play is counted once.
+    m_detailsFailed = !ok && !m_detailsLost;
 }
 
 void JRVideoPlayerController::getLearnningOnlinePlayInfos()
@@ -477,7 +479,6 @@ void JRVideoPlayerController::getLearnningOnlinePlayInfos()
     setupSubviews();
     if (m_type == 1) {
         m_commentsManager = new JRLearnningOnlineCommentsManger(this);
-        m_currentPage = 1;
         setupUnderViewWithCourseName(m_lesson->CourseName(), m_lesson->Content());
     }
     setupLayout();
@@ -830,17 +831,21 @@ void JRVideoPlayerController::requestComments(quint32 page)
     });
 }
 
+quint32 JRVideoPlayerController::currentPage() const
+{
+    return m_commentsManager ? m_commentsManager->paging().nextPage() : 1;
+}
+
 void JRVideoPlayerController::commentsArrived(const jr::course::Result &r)
 {
     // The page on screen now, whichever build of the tabs asked.
     JRLearnningOnlineCommentsView *list = commentsPage();
     if (list)
         list->tableView()->stopAnimating();
-    // Only a page that arrived counts as read: a failure or the end of the list
-    // asks for the same page next time.
+    // Only a page that arrived counts as read (the comment list's paging counts it):
+    // a failure or the end of the list asks for the same page next time, and a pull
+    // that fails leaves the page number of the comments shown.
     const bool ok = jr::course::isSuccess(r);
-    if (ok)
-        m_currentPage += 1;
     if (list) {
         // Read, if only as none: a failure said before is over.
         if (ok)
@@ -874,8 +879,7 @@ void JRVideoPlayerController::slideSwitchViewSelectedIndex(JRSlideSwitchView *, 
         jr::Dispatch::mainAsync([l] { if (l) l->reloadData(); });
         return;
     }
-    m_currentPage = 1;
-    requestComments(m_currentPage);
+    requestComments(1);
 }
 
 JRCommentManger *JRVideoPlayerController::commentsManagerOf(JRLearnningOnlineCommentsView *)
@@ -885,15 +889,14 @@ JRCommentManger *JRVideoPlayerController::commentsManagerOf(JRLearnningOnlineCom
 
 void JRVideoPlayerController::triggerPullToRefresh()
 {
-    m_currentPage = 1;
-    requestComments(m_currentPage);
+    requestComments(1);
 }
 
 void JRVideoPlayerController::infiniteScrolling()
 {
     if (commentTabIndex() < 0)
         return;
-    requestComments(m_currentPage);
+    requestComments(currentPage());
 }
 
 void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString &courseID)
@@ -924,6 +927,7 @@ void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString
             hasVideoId();
         }
         setOpenClassTitle(lesson->CourseName());
+        // A page of the last lesson's comments still on its way is dropped with them.
         if (m_commentsManager)
             m_commentsManager->clearInfoList();
         if (JRLearnningOnlineCommentsView *list = commentsPage())
@@ -1040,23 +1044,10 @@ void JRVideoPlayerController::learnCommentView(JRLearnCommentView *, const QStri
     // A class opened from a push has no category: the request ends before it, and
     // the server's answer shows like any refusal.
     QPointer<JRVideoPlayerController> self(this);
-    JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(
-        JRCenterInfo::sharedInstance().UserId(), packageId, courseId, text,
-        [self, success, sending](const jr::course::Result &r) {
-            jr::Dispatch::mainAsync([self, success, sending, r] {
-                auto *hud = JRHUDManager::sharedInstance();
-                if (jr::course::isSuccess(r)) {
-                    if (success)
-                        success();
-                    hud->progressHUDDismissWithText(sending, QStringLiteral("发表评论成功！"), [self] {
-                        if (self)
-                            self->triggerPullToRefresh();
-                    });
-                    return;
-                }
-                hud->progressHUDDismissWithText(sending, jr::course::displayText(r, QStringLiteral("发表评论失败！")));
-            });
-        });
+    jr::video::sendClassComment(sending, {this, hudView}, packageId, courseId, text, success, [self] {
+        if (self)
+            self->triggerPullToRefresh();
+    });
 }
 
 // ================================================================ picture area

@@ -75,7 +75,8 @@ public:
     JROpenClassCoursewareItemPtr openClassInfoitem() const { return m_openClassInfoitem; }
     QVariantMap playUrls() const { return m_playUrls; }
     QVariantMap currentPlayUrl() const { return m_currentPlayUrl; }
-    quint32 currentPage() const { return m_currentPage; }
+    // The comment page the next continuation asks for: the comment list's own.
+    quint32 currentPage() const;
     bool enterFlag() const { return m_enterFlag; }
     bool isFullScreen() const { return m_fullScreen; }
 
@@ -220,7 +221,6 @@ private:
     QVariantMap m_playUrls;
     QVariantMap m_currentPlayUrl;
     QPointer<JRLearnningOnlineCommentsManger> m_commentsManager;
-    quint32 m_currentPage = 1;
     QList<QPointer<QWidget>> m_viewsArray;
     QStringList m_sliderMenusName;
     QPointer<JRSlideSwitchForVideoPlayerView> m_slideSwitchView;
@@ -232,6 +232,7 @@ private:
     JRHUDManager::Handle m_hud; // of this screen's request (the details, a comment)
     bool m_waitingForDetails = false;
     bool m_detailsFailed = false;
+    bool m_detailsLost = false;    // asked and unanswered: the server may have counted the play
     bool m_contentHidden = false;  // made while the details are on their way, not shown yet
     std::function<void()> m_showDetails;  // arrived details, their tabs built after the first frame
     QPointer<QWidget> m_wifiPrompt;

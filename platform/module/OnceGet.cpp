@@ -1,0 +1,633 @@
+#include "platform/module/OnceGet.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QMetaEnum>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+using Error = QNetworkReply::NetworkError;
+
+// The encodings Qt's HTTP layer asks for and undoes; asked for and undone here too.
+constexpr char kAcceptedEncodings[] = "zstd, br, gzip, deflate";
+// As many redirects as Qt follows for the app's other requests.
+constexpr int kMaxRedirects = 50;
+
+std::atomic<bool> g_closing{false};
+
+// The worker threads, gone with the application: a transfer still running stops at
+// its next progress call (within a second) instead of holding the quit.
+class Workers final : public QObject {
+public:
+    Workers()
+        : QObject(QCoreApplication::instance())
+    {
+        g_closing.store(false);
+        m_pool.setMaxThreadCount(32);
+    }
+    ~Workers() override
+    {
+        g_closing.store(true);
+        m_pool.waitForDone();
+    }
+    QThreadPool m_pool;
+};
+
+QThreadPool *workers()
+{
+    static QPointer<Workers> workers;
+    if (!workers)
+        workers = new Workers;
+    return &workers->m_pool;
+}
+
+// libcurl, opened by the first transfer on its worker thread: it and the libraries it
+// needs take some 30 ms to load, which the app's first request, on the main thread,
+// would pay otherwise.
+struct Curl {
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_slist_append) append = nullptr;
+    decltype(&curl_slist_free_all) freeAll = nullptr;
+    QString error; // why it cannot be used
+};
+
+const Curl &curl()
+{
+    static const Curl loaded = [] {
+        Curl c;
+        void *library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            c.error = QString::fromLocal8Bit(::dlerror());
+            return c;
+        }
+        const auto find = [library, &c](auto &slot, const char *name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(library, name));
+            if (!slot && c.error.isEmpty())
+                c.error = QStringLiteral("libcurl.so.4 lacks %1").arg(QLatin1String(name));
+        };
+        decltype(&curl_global_init) globalInit = nullptr;
+        find(globalInit, "curl_global_init");
+        find(c.easyInit, "curl_easy_init");
+        find(c.setopt, "curl_easy_setopt");
+        find(c.perform, "curl_easy_perform");
+        find(c.getinfo, "curl_easy_getinfo");
+        find(c.cleanup, "curl_easy_cleanup");
+        find(c.append, "curl_slist_append");
+        find(c.freeAll, "curl_slist_free_all");
+        if (c.error.isEmpty() && globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            c.error = QStringLiteral("libcurl could not start");
+        return c;
+    }();
+    return loaded;
+}
+
+// The Accept-Language Qt's HTTP layer sends, from the system's locale.
+QByteArray acceptLanguage()
+{
+    const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+    if (locale == QLatin1String("C"))
+        return QByteArrayLiteral("en,*");
+    if (locale.startsWith(QLatin1String("en-")))
+        return locale.toLatin1() + ",*";
+    return locale.toLatin1() + ",en,*";
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
+
+// The error Qt gives a reply with this status.
+int statusError(int status)
+{
+    switch (status) {
+    case 400:
+    case 418:
+        return Error::ProtocolInvalidOperationError;
+    case 401:
+        return Error::AuthenticationRequiredError;
+    case 403:
+        return Error::ContentAccessDenied;
+    case 404:
+        return Error::ContentNotFoundError;
+    case 405:
+        return Error::ContentOperationNotPermittedError;
+    case 407:
+        return Error::ProxyAuthenticationRequiredError;
+    case 409:
+        return Error::ContentConflictError;
+    case 410:
+        return Error::ContentGoneError;
+    case 500:
+        return Error::InternalServerError;
+    case 501:
+        return Error::OperationNotImplementedError;
+    case 503:
+        return Error::ServiceUnavailableError;
+    default:
+        return status > 500 ? Error::UnknownServerError : Error::UnknownContentError;
+    }
+}
+
+} // namespace
+
+// What a worker needs for one hop, and what it hands back. The reply and the worker
+// share it; the worker speaks to the reply only while `receiver` is set.
+struct OnceGet::Transfer {
+    int hop = 0;
+    QByteArray url;
+    QByteArray proxy; // empty: straight to the server
+    QByteArray proxyUser;
+    QByteArray proxyPassword;
+    bool proxyTunnel = false;
+    QList<QByteArray> headers;
+    QByteArray decode; // the encodings undone here; empty: the bytes as they come
+    qint64 bound = 0;
+
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    OnceGet *receiver = nullptr;
+
+    // The worker's own.
+    int status = 0;
+    Headers lines;
+    bool headSent = false;
+    bool sent = false; // the request went out
+    qint64 received = 0;
+    bool tooLarge = false;
+    char why[CURL_ERROR_SIZE] = {};
+
+    template <typename F>
+    void post(F &&call)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (receiver)
+            QMetaObject::invokeMethod(receiver, [r = receiver, call = std::forward<F>(call)] { call(r); },
+                                      Qt::QueuedConnection);
+    }
+
+    static size_t header(char *buffer, size_t size, size_t count, void *user)
+    {
+        auto *t = static_cast<Transfer *>(user);
+        const size_t length = size * count;
+        if (t->stop.load())
+            return 0;
+        const QByteArray line = QByteArray(buffer, qsizetype(length)).trimmed();
+        if (line.startsWith("HTTP/")) {
+            // Each answer starts so, an interim one ("100 Continue") too.
+            t->status = line.split(' ').value(1).toInt();
+            t->lines.clear();
+            t->headSent = false;
+        } else if (!line.isEmpty()) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && !t->headSent)
+                t->lines.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        } else if (t->status >= 200 && !t->headSent) {
+            t->headSent = true;
+            for (const auto &[name, value] : std::as_const(t->lines)) {
+                // A declared length past the bound is judged before its bytes come.
+                if (t->bound > 0 && name.compare("Content-Length", Qt::CaseInsensitive) == 0
+                    && value.toLongLong() > t->bound) {
+                    t->tooLarge = true;
+                    return 0;
+                }
+            }
+            t->post([hop = t->hop, status = t->status, lines = t->lines](OnceGet *r) { r->headCame(hop, status, lines); });
+        }
+        return length;
+    }
+
+    static size_t body(char *data, size_t size, size_t count, void *user)
+    {
+        auto *t = static_cast<Transfer *>(user);
+        const size_t length = size * count;
+        if (t->stop.load())
+            return 0;
+        t->received += qint64(length);
+        if (t->bound > 0 && t->received > t->bound) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->post([hop = t->hop, bytes = QByteArray(data, qsizetype(length))](OnceGet *r) { r->bytesCame(hop, bytes); });
+        return length;
+    }
+
+    // The request's head is the whole of a GET: once it is written, the server may act
+    // on it. A proxy's CONNECT is not the request.
+    static int debug(CURL *, curl_infotype type, char *data, size_t size, void *user)
+    {
+        auto *t = static_cast<Transfer *>(user);
+        if (type == CURLINFO_HEADER_OUT && !t->sent && !QByteArray::fromRawData(data, qsizetype(size)).startsWith("CONNECT ")) {
+            t->sent = true;
+            t->post([hop = t->hop](OnceGet *r) { r->requestWentOut(hop); });
+        }
+        return 0;
+    }
+
+    static int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<Transfer *>(user)->stop.load() || g_closing.load() ? 1 : 0;
+    }
+
+    int errorOf(CURLcode code, long proxyAnswer) const
+    {
+        if (tooLarge)
+            return TooLargeError;
+        if (code != CURLE_OK && proxyAnswer >= 300)
+            return proxyAnswer == 407 ? Error::ProxyAuthenticationRequiredError : Error::ProxyConnectionRefusedError;
+        switch (code) {
+        case CURLE_OK:
+            return Error::NoError;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return Error::ProxyNotFoundError;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return Error::HostNotFoundError;
+        case CURLE_COULDNT_CONNECT:
+            // Nothing was sent: the server (or the proxy) could not be reached.
+            return proxy.isEmpty() ? Error::ConnectionRefusedError : Error::ProxyConnectionRefusedError;
+        case CURLE_OPERATION_TIMEDOUT:
+            return Error::TimeoutError;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return Error::SslHandshakeFailedError;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return Error::ProtocolUnknownError;
+        case CURLE_PROXY:
+            return Error::UnknownProxyError;
+        // Sent, or on its way, when the connection failed: the server may have it.
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return Error::RemoteHostClosedError;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return Error::ProtocolFailure;
+        case CURLE_ABORTED_BY_CALLBACK:
+        case CURLE_WRITE_ERROR:
+            return Error::OperationCanceledError;
+        default:
+            return Error::UnknownNetworkError;
+        }
+    }
+
+    void run()
+    {
+        const Curl &curl = ::curl();
+        int error = Error::UnknownNetworkError;
+        if (!curl.error.isEmpty()) {
+            // Nothing was sent: the app lacks a part of its own.
+            error = ModuleMissingError;
+            std::strncpy(why, curl.error.toLocal8Bit().constData(), sizeof why - 1);
+        } else if (CURL *easy = curl.easyInit()) {
+            const auto set = curl.setopt;
+            curl_slist *list = nullptr;
+            for (const QByteArray &line : std::as_const(headers))
+                list = curl.append(list, line.constData());
+            set(easy, CURLOPT_URL, url.constData());
+            set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+            // The proxy Qt chose, and no other: "" is none, whatever the environment says.
+            set(easy, CURLOPT_PROXY, proxy.constData());
+            set(easy, CURLOPT_NOPROXY, "");
+            if (!proxyUser.isEmpty()) {
+                set(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+                set(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+            }
+            set(easy, CURLOPT_HTTPPROXYTUNNEL, long(proxyTunnel));
+            set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+            // A connection of its own, gone with the request: never one an earlier
+            // request left that the server may have dropped, and never tried twice.
+            set(easy, CURLOPT_FRESH_CONNECT, 1L);
+            set(easy, CURLOPT_FORBID_REUSE, 1L);
+            set(easy, CURLOPT_NOSIGNAL, 1L);
+            set(easy, CURLOPT_HTTPHEADER, list);
+            if (!decode.isEmpty())
+                set(easy, CURLOPT_ACCEPT_ENCODING, decode.constData());
+            set(easy, CURLOPT_HEADERFUNCTION, &Transfer::header);
+            set(easy, CURLOPT_HEADERDATA, this);
+            set(easy, CURLOPT_WRITEFUNCTION, &Transfer::body);
+            set(easy, CURLOPT_WRITEDATA, this);
+            set(easy, CURLOPT_DEBUGFUNCTION, &Transfer::debug);
+            set(easy, CURLOPT_DEBUGDATA, this);
+            set(easy, CURLOPT_VERBOSE, 1L); // the debug function hears only a verbose transfer
+            set(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
+            set(easy, CURLOPT_XFERINFODATA, this);
+            set(easy, CURLOPT_NOPROGRESS, 0L);
+            set(easy, CURLOPT_ERRORBUFFER, why);
+            const CURLcode code = curl.perform(easy);
+            long proxyAnswer = 0;
+            curl.getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
+            // The connection closes here, before the reply says it ended.
+            curl.cleanup(easy);
+            curl.freeAll(list);
+            error = errorOf(code, proxyAnswer);
+        }
+        post([hop = hop, error, why = QString::fromLocal8Bit(why)](OnceGet *r) { r->transferEnded(hop, error, why); });
+    }
+};
+
+OnceGet::OnceGet(const jr::HttpRequest &request, QNetworkCookieJar *cookies)
+    : m_request(request), m_cookies(cookies)
+{
+    if (request.transferTimeoutMs > 0) {
+        // As Qt's transfer time-out: started again with every byte, an abort when it fires.
+        m_idle = new QTimer(this);
+        m_idle->setSingleShot(true);
+        connect(m_idle, &QTimer::timeout, this, [this] { finish(Error::OperationCanceledError, true); });
+        m_idle->start(request.transferTimeoutMs);
+    }
+    if (request.deadlineMs > 0) {
+        m_deadline = new QTimer(this);
+        m_deadline->setSingleShot(true);
+        // Never before its time: a coarse timer may fire 5 % early.
+        m_deadline->setTimerType(Qt::PreciseTimer);
+        connect(m_deadline, &QTimer::timeout, this, [this] { finish(DeadlineError, true); });
+        m_deadline->start(request.deadlineMs);
+    }
+    start(request.url);
+}
+
+OnceGet::~OnceGet()
+{
+    stopTransfer();
+}
+
+void OnceGet::start(const QUrl &url)
+{
+    m_url = url;
+    m_redirect = QUrl();
+    const int hop = ++m_hop;
+    auto t = std::make_shared<Transfer>();
+    t->hop = hop;
+    t->receiver = this;
+    t->bound = m_request.maxReplyBytes;
+    t->url = url.toEncoded(QUrl::RemoveFragment);
+
+    // The proxy Qt's HTTP layer takes for this address: the first that serves it.
+    const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    bool found = false;
+    for (const QNetworkProxy &proxy : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
+        const bool http = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy;
+        const bool plain = !secure && http && (proxy.capabilities() & QNetworkProxy::CachingCapability);
+        if (!plain && !proxy.isTransparentProxy())
+            continue;
+        found = true;
+        if (proxy.type() == QNetworkProxy::NoProxy)
+            break;
+        QUrl address;
+        const bool socks = proxy.type() == QNetworkProxy::Socks5Proxy;
+        const bool remoteNames = proxy.capabilities() & QNetworkProxy::HostNameLookupCapability;
+        address.setScheme(socks ? QString::fromLatin1(remoteNames ? "socks5h" : "socks5") : QStringLiteral("http"));
+        address.setHost(proxy.hostName());
+        address.setPort(proxy.port());
+        t->proxy = address.toEncoded();
+        t->proxyUser = proxy.user().toUtf8();
+        t->proxyPassword = proxy.password().toUtf8();
+        // A plain request to the proxy for plain HTTP; a tunnel only where Qt would take one.
+        t->proxyTunnel = !socks && !plain && !secure;
+        break;
+    }
+    if (!found) {
+        QTimer::singleShot(0, this, [this, hop] {
+            if (hop == m_hop)
+                finish(Error::ProxyNotFoundError, true, QStringLiteral("No suitable proxy found"));
+        });
+        return;
+    }
+
+    // The headers Qt's HTTP layer sends, in its order: the caller's, the cookies,
+    // then its own defaults where the caller gave none.
+    const auto given = [this](const char *name) {
+        for (const auto &header : std::as_const(m_request.headers))
+            if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    for (const auto &[name, value] : std::as_const(m_request.headers))
+        t->headers.append(value.isEmpty() ? QByteArray(name + ';') : QByteArray(name + ": " + value)); // "Name;" sends an empty value
+    if (m_cookies && !given("Cookie")) {
+        QList<QByteArray> pairs;
+        for (const QNetworkCookie &cookie : m_cookies->cookiesForUrl(url))
+            pairs.append(cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
+        if (!pairs.isEmpty())
+            t->headers.append("Cookie: " + pairs.join("; "));
+    }
+    if (!given("Connection"))
+        t->headers.append(QByteArrayLiteral("Connection: Keep-Alive"));
+    if (!given("Accept-Encoding")) {
+        t->headers.append(QByteArrayLiteral("Accept-Encoding: ") + kAcceptedEncodings);
+        t->decode = kAcceptedEncodings;
+    }
+    if (!given("Accept-Language"))
+        t->headers.append("Accept-Language: " + acceptLanguage());
+    if (!given("User-Agent"))
+        t->headers.append(QByteArrayLiteral("User-Agent: Mozilla/5.0"));
+    // Headers libcurl adds of its own that Qt does not send.
+    if (!given("Accept"))
+        t->headers.append(QByteArrayLiteral("Accept:"));
+    t->headers.append(QByteArrayLiteral("Proxy-Connection:"));
+
+    m_transfer = t;
+    workers()->start([t] { t->run(); });
+}
+
+void OnceGet::headCame(int hop, int status, const Headers &headers)
+{
+    if (hop != m_hop || m_finished)
+        return;
+    if (m_idle)
+        m_idle->start();
+    if (m_cookies) {
+        QList<QNetworkCookie> cookies;
+        for (const auto &[name, value] : headers)
+            if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+                cookies += QNetworkCookie::parseCookies(value);
+        if (!cookies.isEmpty())
+            m_cookies->setCookiesFromUrl(cookies, m_url);
+    }
+    if (isRedirect(status)) {
+        for (const auto &[name, value] : headers) {
+            if (name.compare("Location", Qt::CaseInsensitive) == 0 && !value.isEmpty()) {
+                m_redirect = m_url.resolved(QUrl::fromEncoded(value));
+                return;
+            }
+        }
+    }
+    m_status = status;
+    m_headers = headers;
+    m_length = -1;
+    bool ok = false;
+    const qint64 length = rawHeader("Content-Length").toLongLong(&ok);
+    if (ok && length >= 0)
+        m_length = length;
+    Q_EMIT metaDataChanged();
+}
+
+void OnceGet::bytesCame(int hop, const QByteArray &bytes)
+{
+    if (hop != m_hop || m_finished)
+        return;
+    if (m_idle)
+        m_idle->start();
+    if (!m_redirect.isEmpty())
+        return; // the body of a redirect is nobody's
+    m_body += bytes;
+    m_received += bytes.size();
+    Q_EMIT readyRead();
+    if (!m_finished)
+        Q_EMIT downloadProgress(m_received, m_length);
+}
+
+void OnceGet::requestWentOut(int hop)
+{
+    if (hop == m_hop && !m_finished)
+        m_sent = true;
+}
+
+void OnceGet::transferEnded(int hop, int error, const QString &why)
+{
+    if (hop != m_hop || m_finished)
+        return;
+    m_transfer.reset();
+    if (error == Error::NoError && !m_redirect.isEmpty()) {
+        const QUrl next = m_redirect;
+        // As the app's other requests: no more than Qt follows, never from https to http.
+        if (m_hop > kMaxRedirects)
+            return finish(Error::TooManyRedirectsError, true, QStringLiteral("Too many redirects"));
+        const QString scheme = next.scheme().toLower();
+        if (m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && scheme == QLatin1String("http"))
+            return finish(Error::InsecureRedirectError, true, QStringLiteral("Insecure redirect"));
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            return finish(Error::ProtocolUnknownError, true, QStringLiteral("Redirect to an unknown protocol"));
+        return start(next);
+    }
+    if (error == Error::NoError && m_status >= 400)
+        error = statusError(m_status);
+    finish(error, error == TooLargeError, why);
+}
+
+void OnceGet::finish(int error, bool dropBody, const QString &why)
+{
+    if (m_finished)
+        return;
+    stopTransfer();
+    m_finished = true;
+    m_error = error;
+    m_why = why;
+    if (dropBody)
+        m_body = QByteArray();
+    if (m_idle)
+        m_idle->stop();
+    if (m_deadline)
+        m_deadline->stop();
+    Q_EMIT finished();
+}
+
+void OnceGet::stopTransfer()
+{
+    if (!m_transfer)
+        return;
+    m_transfer->stop.store(true);
+    {
+        std::lock_guard<std::mutex> guard(m_transfer->lock);
+        m_transfer->receiver = nullptr;
+    }
+    m_transfer.reset();
+}
+
+void OnceGet::abort()
+{
+    finish(Error::OperationCanceledError, true);
+}
+
+qint64 OnceGet::contentLength() const
+{
+    return m_length;
+}
+
+QByteArray OnceGet::rawHeader(const QByteArray &name) const
+{
+    // Repeated headers joined as Qt joins them.
+    const QByteArray glue = name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ";
+    QByteArray value;
+    bool found = false;
+    for (const auto &[key, part] : m_headers) {
+        if (key.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (found)
+            value += glue;
+        value += part;
+        found = true;
+    }
+    return value;
+}
+
+QByteArray OnceGet::errorName() const
+{
+    if (m_error == DeadlineError)
+        return QByteArrayLiteral("RequestDeadline");
+    if (m_error == TooLargeError)
+        return QByteArrayLiteral("ReplyTooLarge");
+    if (m_error == ModuleMissingError)
+        return QByteArrayLiteral("NetworkModuleUnavailable");
+    const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_error);
+    return name ? QByteArray(name) : QByteArrayLiteral("UnknownNetworkError");
+}
+
+QString OnceGet::errorString() const
+{
+    if (!m_why.isEmpty())
+        return m_why;
+    if (m_error == Error::NoError)
+        return QStringLiteral("Unknown error");
+    return QString::fromLatin1(errorName());
+}
+
+QByteArray OnceGet::readAll()
+{
+    return std::exchange(m_body, {});
+}
+
+QByteArray OnceGet::read(qint64 maxSize)
+{
+    const QByteArray out = m_body.left(qMax<qint64>(0, maxSize));
+    m_body.remove(0, out.size());
+    return out;
+}
+
+qint64 OnceGet::read(char *data, qint64 maxSize)
+{
+    if (m_body.isEmpty())
+        return m_finished ? -1 : 0;
+    const qint64 n = qMin<qint64>(maxSize, m_body.size());
+    std::memcpy(data, m_body.constData(), size_t(n));
+    m_body.remove(0, n);
+    return n;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+namespace jr::test {
+
+// An HTTP proxy on its own loopback port that passes plain requests ("GET
+// http://host:port/path HTTP/1.1") on to their server and tunnels nothing: CONNECT is
+// answered 405, as by the many proxies that allow it only to port 443. A host it is
+// told of leads to a loopback port, so an address only it knows is reached only
+// through it; other hosts but loopback are answered 502. One request a connection (the
+// server's answer ends it).
+class PlainProxy : public QTcpServer {
+public:
+    PlainProxy();
+
+    bool start();
+    // "http://127.0.0.1:PORT", for http_proxy.
+    QString address() const;
+    // Requests for `host` (any port) go to this loopback port.
+    void route(const QByteArray &host, quint16 port) { m_routes.insert(host.toLower(), port); }
+    // From now on a request whose path (query aside) ends in `end` reaches its server,
+    // which answers, and the client's connection closes before a byte of the answer,
+    // as a hop that lost it would. Empty: none is lost.
+    void loseAnswersTo(QByteArray end) { m_loseEnd = std::move(end); }
+
+    // The heads as they came (request line, headers, blank line), in order.
+    QList<QByteArray> heads() const { return m_heads; }
+    // CONNECT requests answered 405.
+    int tunnelsRefused() const { return m_refused; }
+    // Requests passed on whose path holds `part`, and of those the answers lost.
+    int passedTo(const QByteArray &part) const;
+    int lostTo(const QByteArray &part) const;
+
+private:
+    void take(QTcpSocket *client);
+    void pass(QTcpSocket *client, quint16 port, const QByteArray &request, bool lose);
+
+    QHash<QByteArray, quint16> m_routes;
+    QByteArray m_loseEnd;
+    QList<QByteArray> m_heads;
+    QList<QByteArray> m_passed;
+    QList<QByteArray> m_lost;
+    int m_refused = 0;
+};
+
+} // namespace jr::test

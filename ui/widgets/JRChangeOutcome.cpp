@@ -1,0 +1,105 @@
+#include "ui/widgets/JRChangeOutcome.h"
+
+#include "platform/widgets/ProgressHUD.h"
+
+#include <QTimer>
+
+namespace JRChangeOutcome {
+
+namespace {
+
+bool shows(const Place &place)
+{
+    return place.screen && place.screen->isVisible() && place.hudView;
+}
+
+// In place of the HUD while its screen shows; else a toast where the user is, with
+// the detail, which says what to do now. `then` follows the text as a result's block does.
+void say(const JRHUDManager::Handle &hud, const Place &place, const QString &title, const QString &detail,
+         double seconds, Block then)
+{
+    JRHUDManager *manager = JRHUDManager::sharedInstance();
+    if (hud.isUp() && shows(place)) {
+        manager->progressHUDDismiss(hud, true, seconds, nullptr, jr::ProgressHUD::Text, title, detail,
+                                    std::move(then));
+        return;
+    }
+    manager->progressHUDDismiss(hud);
+    JRHUDManager::totastOnView(nullptr, detail.isEmpty() ? title : title + QString::fromUtf8("，") + detail,
+                               seconds);
+    if (then)
+        QTimer::singleShot(int(JRHUDManager::kResultDelay * 1000), manager, std::move(then));
+}
+
+void tellRead(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
+              jr::ChangeHeld held, const Block &made, const Block &notMade, const Block &unsure)
+{
+    switch (held) {
+    case jr::ChangeHeld::Made:
+        jr::LostChanges::forget(what);
+        say(hud, place, texts.made, QString(), JRHUDManager::kResultDelay, made);
+        return;
+    case jr::ChangeHeld::NotMade:
+        jr::LostChanges::forget(what);
+        say(hud, place, texts.notMade, QString(), JRHUDManager::kResultDelay, notMade);
+        return;
+    case jr::ChangeHeld::Unknown:
+        say(hud, place, texts.unknown, texts.later, JRHUDManager::kReasonDelay, unsure);
+        return;
+    }
+}
+
+} // namespace
+
+void confirmLost(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
+                 const QString &content, qint64 sentAt, Check check, Block made, Block notMade, Block unsure)
+{
+    jr::LostChanges::note(what, content, sentAt);
+    JRHUDManager *manager = JRHUDManager::sharedInstance();
+    manager->progressHUDDismiss(hud);
+    JRHUDManager::Handle reading;
+    if (shows(place))
+        reading = manager->progressHUDOnView(place.hudView, nullptr, 0, texts.unknown, texts.reading);
+    else
+        JRHUDManager::totastOnView(nullptr, texts.unknown + QString::fromUtf8("，") + texts.reading);
+    if (!check) {
+        tellRead(reading, place, texts, what, jr::ChangeHeld::Unknown, made, notMade, unsure);
+        return;
+    }
+    check(sentAt, [reading, place, texts, what, made = std::move(made), notMade = std::move(notMade),
+                   unsure = std::move(unsure)](jr::ChangeHeld held) {
+        tellRead(reading, place, texts, what, held, made, notMade, unsure);
+    });
+}
+
+void tellUnknown(const JRHUDManager::Handle &hud, const Place &place, const QString &title, const QString &detail,
+                 const QString &what, const QString &content, qint64 sentAt, Block then)
+{
+    if (!what.isEmpty())
+        jr::LostChanges::note(what, content, sentAt);
+    say(hud, place, title, detail, JRHUDManager::kReasonDelay, std::move(then));
+}
+
+void sendOnce(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
+              const QString &content, Check check, Block send, Block made, Block unsure)
+{
+    const std::optional<qint64> since = jr::LostChanges::pending(what, content);
+    if (!since || !check) {
+        if (send)
+            send();
+        return;
+    }
+    const qint64 sentAt = jr::LostChanges::now() - *since;
+    check(sentAt, [hud, place, texts, what, send = std::move(send), made = std::move(made),
+                   unsure = std::move(unsure)](jr::ChangeHeld held) {
+        if (held == jr::ChangeHeld::NotMade) {
+            jr::LostChanges::forget(what);
+            if (send)
+                send();
+            return;
+        }
+        tellRead(hud, place, texts, what, held, made, {}, unsure);
+    });
+}
+
+} // namespace JRChangeOutcome

@@ -1,0 +1,63 @@
+#include "video/screens/ClassCommentSending.h"
+
+#include "account/core/JRCenterInfo.h"
+#include "course/core/CourseResult.h"
+#include "course/core/JRLearnningOnlineCommentsManger.h"
+#include "net/AFWebServiceClient.h"
+#include "news/core/PostedComment.h"
+#include "news/screens/CommentSending.h"
+#include "platform/core/Dispatch.h"
+
+namespace jr::video {
+
+void sendClassComment(const JRHUDManager::Handle &sending, const JRChangeOutcome::Place &place,
+                      const QString &packageId, const QString &courseId, const QString &text,
+                      std::function<void()> taken, std::function<void()> reload)
+{
+    const auto made = [taken, reload] {
+        if (taken)
+            taken();
+        if (reload)
+            reload();
+    };
+    const JRCenterInfo &user = JRCenterInfo::sharedInstance();
+    const QString userId = user.UserId();
+    const QString what = QStringLiteral("classComment/%1/%2/%3").arg(userId, packageId, courseId);
+    const JRChangeOutcome::Check check = [packageId, courseId, authors = QStringList{user.NickName(), user.UserName()},
+                                          text](qint64 sentAt, JRChangeOutcome::Done done) {
+        jr::news::CommentProbe probe;
+        probe.readFirstPage = [packageId, courseId](jr::WebServiceCompletion reply) {
+            AFWebServiceClient::sharedClient()->getInfoCourseCommentListWithcourseId(
+                courseId, packageId, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral(""), std::move(reply));
+        };
+        probe.remarkKey = QStringLiteral("Comment");
+        probe.authorKey = QStringLiteral("CreateUserName");
+        probe.authors = authors;
+        probe.text = text;
+        jr::news::findPostedComment(probe, sentAt, std::move(done));
+    };
+    const auto post = [=] {
+        const qint64 sentAt = jr::LostChanges::now();
+        JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(
+            userId, packageId, courseId, text, [=](const jr::course::Result &r) {
+                jr::Dispatch::mainAsync([=] {
+                    auto *hud = JRHUDManager::sharedInstance();
+                    if (jr::course::isSuccess(r)) {
+                        jr::LostChanges::forget(what);
+                        if (taken)
+                            taken();
+                        hud->progressHUDDismissWithText(sending, QStringLiteral("发表评论成功！"), reload);
+                    } else if (jr::course::isOutcomeUnknown(r)) {
+                        JRChangeOutcome::confirmLost(sending, place, jr::news::lostCommentTexts(), what, text, sentAt,
+                                                     check, made, {});
+                    } else {
+                        hud->progressHUDDismissWithText(sending,
+                                                        jr::course::displayText(r, QStringLiteral("发表评论失败！")));
+                    }
+                });
+            });
+    };
+    JRChangeOutcome::sendOnce(sending, place, jr::news::lostCommentTexts(), what, text, check, post, made);
+}
+
+} // namespace jr::video
