@@ -1,8 +1,10 @@
 #include "answering/screens/JRPageJumpDrawer.h"
 
+#include "platform/widgets/FocusChain.h"
 #include "ui/views/JRFormField.h"
 #include "ui/widgets/JRDrawing.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -92,6 +94,8 @@ JRPageJumpDrawer::JRPageJumpDrawer(QWidget *hostView, const QVariantList &)
             m->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         }
     });
+    // Open, the ways back close it as a tap on the mask does, before they leave the screen.
+    jr::setClosesOnBack(this, [this] { return m_isOpen; }, [this] { closePageJumpDrawer(); });
 }
 
 qreal JRPageJumpDrawer::maskAlpha() const
@@ -157,6 +161,7 @@ void JRPageJumpDrawer::openPageJumpDrawer()
         m_mask->raise();
     raise();
     m_isOpen = true;
+    m_opener = jr::openerOf(this);
     show();
     animateTo(0, 0.1, false);
     m_pageTextField->textField()->setFocus();
@@ -168,7 +173,11 @@ void JRPageJumpDrawer::closePageJumpDrawer()
     if (m_delegate)
         m_delegate->drawerWillClose();
     animateTo(-104 - kHeight / 2, 0, true);
-    m_pageTextField->textField()->clearFocus();
+    // The keys go back to what opened it (定位), not nowhere.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)) && !jr::giveFocusBack(m_opener))
+        m_pageTextField->textField()->clearFocus();
+    m_opener = nullptr;
 }
 
 int JRPageJumpDrawer::numberFromText(const QString &text)

@@ -58,6 +58,7 @@ private:
     void itemButtonPressed();
     void maskTapped();
     void animateTo(int centreY, qreal maskAlpha, bool closing);
+    QPointer<QWidget> m_opener; // what had the keys when it opened
     int hostWidth() const;
 
     QPointer<QWidget> m_host;

@@ -18,6 +18,8 @@ MainTopicView *JRPagerScreen::makePager()
     return pager;
 }
 
+QWidget *JRPagerScreen::arrivalControl() { return m_topicView ? m_topicView->focusTargetOnShownPage() : nullptr; }
+
 QWidget *JRPagerScreen::cardButton() const { return m_cardButton ? m_cardButton->button() : nullptr; }
 
 void JRPagerScreen::showCardItem(const QString &imageName, std::function<void()> open)

@@ -19,6 +19,8 @@ public:
     QLabel *emptyLabel() const { return m_emptyLabel; }
     // The button behind the right item that opens the card (null until made).
     QWidget *cardButton() const;
+    // Arriving, the keys are on the question shown (its chosen option, else its first).
+    QWidget *arrivalControl() override;
 
 protected:
     // A pager filling the view; "hideRightItem" hides the card item, any other

@@ -13,6 +13,8 @@ JRCourseSideList::JRCourseSideList(const QString &title, int style, int rowHeigh
                                    const QString &background)
     : jr::ViewController(parent), m_titleText(title), m_background(background), m_style(style), m_rowHeight(rowHeight)
 {
+    // Open as a drawer it has the keys: a screen reader names it by its title.
+    setAccessibleName(title);
 }
 
 void JRCourseSideList::viewDidLoad()

@@ -11,7 +11,7 @@ JRArticlePage::LinkOpener &linkOpener()
 }
 
 const char kDocument[] = R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8">
+<html><head><meta charset="utf-8"><title>%TITLE%</title>
 <meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src http: https: data:; style-src 'unsafe-inline'; font-src data:; media-src http: https:; frame-src 'none'; child-src 'none'; object-src 'none'; script-src 'none'; form-action 'none'; base-uri 'none'">
 <style>
 html { font-size: 17px; }
@@ -28,9 +28,15 @@ iframe, frame, frameset, object, embed { display: none; }
 
 } // namespace
 
-QString JRArticlePage::documentFor(const QString &bodyHtml)
+QString JRArticlePage::documentFor(const QString &bodyHtml, const QString &title)
 {
-    return QString::fromUtf8(kDocument).replace(QStringLiteral("%BODY%"), bodyHtml);
+    // Each marker filled once, in place: neither text may fill the other's.
+    QString document = QString::fromUtf8(kDocument);
+    const QString escaped = title.toHtmlEscaped();
+    const qsizetype at = document.indexOf(QStringLiteral("%TITLE%"));
+    document.replace(at, 7, escaped);
+    document.replace(document.indexOf(QStringLiteral("%BODY%"), at + escaped.size()), 6, bodyHtml);
+    return document;
 }
 
 void JRArticlePage::setLinkOpener(LinkOpener opener)

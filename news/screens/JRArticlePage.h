@@ -10,8 +10,9 @@
 // click on a link hands the address, with its own scheme, to the system browser.
 class JRArticlePage {
 public:
-    // The body, inside the app's own document (styles, no scripts, no frames).
-    static QString documentFor(const QString &bodyHtml);
+    // The body, inside the app's own document (styles, no scripts, no frames), titled
+    // `title`: a screen reader names the page by it.
+    static QString documentFor(const QString &bodyHtml, const QString &title = QString());
 
     // Where followed links go; by default QDesktopServices::openUrl. Tests replace it.
     using LinkOpener = std::function<void(const QUrl &)>;

@@ -47,12 +47,11 @@ const QString kKeyboardPanningDone = QStringLiteral("kViewOfKeyboardPanningDoneN
 // something outside it.
 class FontTip : public QWidget {
 public:
-    explicit FontTip(QWidget *parent) : QWidget(parent)
+    FontTip(QWidget *parent, QAbstractButton *opener) : QWidget(parent), opener(opener)
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setAccessibleName(QString::fromUtf8("字体大小"));
-        jr::setClosesOnBack(this);
-        qApp->installEventFilter(this);
+        jr::setClosesOnBack(this, opener);
         m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
             if (old && isAncestorOf(old) && !(now && isAncestorOf(now)))
                 close();
@@ -62,22 +61,11 @@ public:
     {
         // Its buttons going with it move the focus: nothing may answer that now.
         disconnect(m_focusWatch);
-        qApp->removeEventFilter(this);
     }
 
     QPointer<QWidget> opener;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-            auto *w = static_cast<QWidget *>(watched);
-            // The opener's own press toggles the tip itself.
-            if (w != this && !isAncestorOf(w) && w != opener)
-                close();
-        }
-        return false;
-    }
     void keyPressEvent(QKeyEvent *event) override
     {
         const auto mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -463,7 +451,8 @@ void JRConsultingDetailController::setupWebView()
         view->show();
     }
     m_loadedHtml = html;
-    engine->setHtml(m_webView, JRArticlePage::documentFor(html), QUrl());
+    engine->setHtml(m_webView, JRArticlePage::documentFor(html, decodeServerText(m_item ? m_item->Title() : QString())),
+                    QUrl());
     layoutContent();
 }
 
@@ -555,8 +544,7 @@ void JRConsultingDetailController::AbuttonClick(QAbstractButton *sender)
     }
     if (m_fontTip)
         m_fontTip->close();
-    auto *tip = new FontTip(this);
-    tip->opener = sender;
+    auto *tip = new FontTip(this, sender);
     tip->setObjectName(QStringLiteral("fontTip"));
     tip->resize(120, 30);
     auto *shrink = new JRIconButton(QStringLiteral("A-"), QStringLiteral("A-ina"), QSize(58, 30), tip);

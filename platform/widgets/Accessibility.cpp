@@ -273,12 +273,18 @@ QString hudText(const ProgressHUD *hud)
     return parts.join(QLatin1Char(' '));
 }
 
+const char kQuiet[] = "jrQuietNotice";
+
 // A HUD's panel is painted; it is read as an alert with its texts.
 class HudAccessible : public QAccessibleWidget {
 public:
     explicit HudAccessible(ProgressHUD *hud)
         : QAccessibleWidget(hud, QAccessible::AlertMessage)
     {
+    }
+    QAccessible::Role role() const override
+    {
+        return widget()->property(kQuiet).toBool() ? QAccessible::StaticText : QAccessible::AlertMessage;
     }
     QString text(QAccessible::Text t) const override
     {
@@ -387,9 +393,9 @@ void setAnnouncementListener(std::function<void(QWidget *source, const QString &
     announcementListener() = std::move(listener);
 }
 
-void announce(QWidget *source)
+void announce(QWidget *source, bool justShown)
 {
-    if (!source)
+    if (!source || source->property(kQuiet).toBool())
         return;
     if (announcementListener()) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(source);
@@ -397,8 +403,18 @@ void announce(QWidget *source)
     }
     QAccessibleEvent named(source, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&named);
+    if (!justShown && source->isVisible()) {
+        QAccessibleEvent shown(source, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
     QAccessibleEvent alert(source, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+}
+
+void setQuiet(QWidget *hud, bool quiet)
+{
+    if (hud)
+        hud->setProperty(kQuiet, quiet);
 }
 
 } // namespace jr::a11y

@@ -15,9 +15,15 @@ namespace jr::a11y {
 // any factory installed since.
 void install();
 
-// Tells a screen reader that `text` has just appeared on `source` (a HUD, a
-// toast, an alert) by raising an alert event on it.
-void announce(QWidget *source);
+// Tells a screen reader that the text of `source` (a HUD, a toast, an alert) has
+// just appeared on it. On the Linux bus the bridge drops Qt's alert event: there an
+// alert is an object read as one that starts showing, so `source`, read as an alert,
+// is told to be showing again. `justShown`: it has just been shown, which told it so.
+void announce(QWidget *source, bool justShown = false);
+
+// `hud` tells nothing new: it goes on showing what an alert told a moment ago (a
+// result kept on screen after its screen went). It is read as plain text then.
+void setQuiet(QWidget *hud, bool quiet);
 
 // Called with every announcement, bus or no bus (a headless run has none).
 void setAnnouncementListener(std::function<void(QWidget *source, const QString &text)> listener);

@@ -415,12 +415,26 @@ void DrawerController::stopAnimation()
         done(false);
 }
 
+bool DrawerController::showsADrawer() const
+{
+    return m_openSide != SideNone || m_visibleSide != SideNone
+           || (isAnimating() && !qFuzzyIsNull(m_animation->endValue().toReal()));
+}
+
+bool DrawerController::closeByBackWay()
+{
+    if (!showsADrawer())
+        return false;
+    // Still on its way in, it has not taken the keys yet: they stay where they are.
+    if (m_openSide != SideNone && holdsKeys(drawerViewController(m_openSide)))
+        returnFocus();
+    closeDrawerAnimated(true);
+    return true;
+}
+
 void DrawerController::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_openSide != SideNone) {
-        if (holdsKeys(drawerViewController(m_openSide)))
-            returnFocus();
-        closeDrawerAnimated(true);
+    if (event->key() == Qt::Key_Escape && closeByBackWay()) {
         event->accept();
         return;
     }

@@ -88,6 +88,11 @@ public:
     void openDrawerSide(int side, bool animated, std::function<void(bool finished)> done = {});
     void closeDrawerAnimated(bool animated, std::function<void(bool finished)> done = {});
     int openSide() const { return m_openSide; }
+    // A drawer is open, or in sight on its way in or out.
+    bool showsADrawer() const;
+    // What Escape and the other ways back do on a drawer open or opening: the keys go
+    // back where they were, and it closes. False when none shows.
+    bool closeByBackWay();
     bool isAnimating() const;
 
     // A pan handed over from a screen (e.g. a paged view at its first page):

@@ -186,11 +186,18 @@ QWidget *firstControlIn(QWidget *scope)
 {
     if (!scope)
         return nullptr;
+    // A scroll area or a panel holding controls takes Tab too, but says nothing a
+    // screen reader can read: its first control does.
     for (QWidget *w = scope->nextInFocusChain(); w && w != scope; w = w->nextInFocusChain()) {
-        if (scope->isAncestorOf(w) && isStop(w))
+        if (scope->isAncestorOf(w) && isStop(w) && isControl(w))
             return w;
     }
     return nullptr;
+}
+
+bool isKeyControl(QWidget *w)
+{
+    return w && isControl(w);
 }
 
 void giveKeysToScreen(QWidget *screen)
@@ -251,28 +258,102 @@ void placeInTabOrder(QWidget *anchor, const QList<QWidget *> &widgets)
 }
 
 namespace {
-QList<QPointer<QWidget>> &closingOnBack()
+struct ClosingOnBack {
+    QPointer<QWidget> popup;
+    QPointer<QWidget> opener;
+    std::function<bool()> isOpen;  // none: while shown
+    std::function<void()> close;   // none: QWidget::close
+    bool open() const { return popup && (isOpen ? isOpen() : popup->isVisible()); }
+};
+
+QList<ClosingOnBack> &closingOnBack()
 {
-    static QList<QPointer<QWidget>> popups;
+    static QList<ClosingOnBack> popups;
     return popups;
+}
+
+// A press outside an open popup closes it, as a tap beside a tip does. The mouse's
+// back button is a way back: the navigation's back handling closes the popup for it,
+// and takes the press, so that it does not also leave the screen.
+class OutsidePress : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()
+            || static_cast<QMouseEvent *>(event)->button() == Qt::BackButton)
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        const QList<ClosingOnBack> popups = closingOnBack();
+        for (const ClosingOnBack &p : popups) {
+            if (p.isOpen || !p.open() || w == p.popup || p.popup->isAncestorOf(w) || w == p.opener)
+                continue;
+            p.popup->close();
+        }
+        return false;
+    }
+};
+
+void watchOutsidePresses()
+{
+    static QPointer<OutsidePress> watcher;
+    if (!watcher && qApp) {
+        watcher = new OutsidePress(qApp);
+        qApp->installEventFilter(watcher);
+    }
+}
+
+void addClosingOnBack(ClosingOnBack entry)
+{
+    closingOnBack().removeIf([&entry](const ClosingOnBack &p) { return !p.popup || p.popup == entry.popup; });
+    closingOnBack().append(std::move(entry));
 }
 } // namespace
 
-void setClosesOnBack(QWidget *popup)
+void setClosesOnBack(QWidget *popup, QWidget *opener)
 {
-    closingOnBack().removeIf([](const QPointer<QWidget> &p) { return !p; });
-    closingOnBack().append(popup);
+    if (!popup)
+        return;
+    watchOutsidePresses();
+    addClosingOnBack({popup, opener, {}, {}});
 }
 
-bool closePopupIn(const QWidget *screen)
+void setClosesOnBack(QWidget *panel, std::function<bool()> isOpen, std::function<void()> close)
 {
-    const QList<QPointer<QWidget>> popups = closingOnBack();
+    if (panel)
+        addClosingOnBack({panel, nullptr, std::move(isOpen), std::move(close)});
+}
+
+QWidget *openPopupIn(const QWidget *scope)
+{
+    const QList<ClosingOnBack> &popups = closingOnBack();
     for (auto it = popups.crbegin(); it != popups.crend(); ++it) {
-        QWidget *popup = *it;
-        if (popup && popup->isVisible() && screen->isAncestorOf(popup)) {
+        if (it->open() && scope && (scope == it->popup || scope->isAncestorOf(it->popup)))
+            return it->popup;
+    }
+    return nullptr;
+}
+
+bool closePopupIn(const QWidget *scope)
+{
+    QWidget *popup = openPopupIn(scope);
+    if (!popup)
+        return false;
+    for (const ClosingOnBack &p : closingOnBack()) {
+        if (p.popup != popup)
+            continue;
+        const auto close = p.close;
+        const QPointer<QWidget> opener = p.opener;
+        QWidget *focus = QApplication::focusWidget();
+        const bool keysInside = focus && (focus == popup || popup->isAncestorOf(focus));
+        if (close)
+            close();
+        else
             popup->close();
-            return true;
-        }
+        // Closed with the keys in it: they go back to what opened it.
+        if (keysInside)
+            giveFocusBack(opener);
+        return true;
     }
     return false;
 }

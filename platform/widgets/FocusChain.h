@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QWidget;
 
 namespace jr {
@@ -24,9 +26,12 @@ QWidget *focusOutside(const QWidget *taker);
 // false when it cannot, and the caller places them itself.
 bool giveFocusBack(QWidget *widget);
 
-// The first stop inside `scope` (shown, enabled, taking the focus by Tab) in the
-// window's focus order, or nullptr.
+// The first stop inside `scope` (shown, enabled, taking the focus by Tab, and a
+// control of its own, not a panel holding stops) in the window's focus order, or nullptr.
 QWidget *firstControlIn(QWidget *scope);
+// Whether `w` takes the keys by Tab as a control of its own: not a screen, a panel or
+// a scroll area holding stops, which a screen reader names nothing by.
+bool isKeyControl(QWidget *w);
 // Gives the keys to the first control of `screen`. While it has none yet (its list
 // still loading), to the screen itself, and on to the first control that shows in
 // it, unless the user moved the keys meanwhile: never to a nameless container that
@@ -46,10 +51,17 @@ void watchPresses();
 // list or a page), else what has the keys now outside `taker`. Else nullptr.
 QWidget *openerOf(const QWidget *taker);
 
-// A popup laid over a screen (a tip, a small menu): the back ways (Escape, Alt+Left,
-// the mouse's back button) close it before they leave the screen.
-void setClosesOnBack(QWidget *popup);
-// Closes the newest shown popup so marked inside `screen`; false when none shows.
-bool closePopupIn(const QWidget *screen);
+// A popup laid over a screen (a tip, a small menu): open while shown. The back ways
+// (Escape, Alt+Left, the mouse's back button, with the pointer on it or anywhere else)
+// close it before they leave the screen; so does a press of another button outside it,
+// but on `opener`, which opens and closes it itself.
+void setClosesOnBack(QWidget *popup, QWidget *opener = nullptr);
+// A panel that stays laid when closed (one that slides away): open while isOpen()
+// says so; the back ways close it by close().
+void setClosesOnBack(QWidget *panel, std::function<bool()> isOpen, std::function<void()> close);
+// The newest open popup or panel so marked inside `scope`, or nullptr.
+QWidget *openPopupIn(const QWidget *scope);
+// Closes the newest open popup or panel so marked inside `scope`; false when none is open.
+bool closePopupIn(const QWidget *scope);
 
 } // namespace jr

@@ -191,6 +191,15 @@ void ModalCover::dismiss()
     close(false, -1);
 }
 
+void ModalCover::cancel()
+{
+    const int index = escapeButtonIndex();
+    if (index >= 0)
+        clickButtonAtIndex(index);
+    else
+        dismiss();
+}
+
 void ModalCover::close(bool completion, int index)
 {
     if (!m_showing)
@@ -243,14 +252,9 @@ void ModalCover::mousePressEvent(QMouseEvent *event)
 void ModalCover::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
-    case Qt::Key_Escape: {
-        const int index = escapeButtonIndex();
-        if (index >= 0)
-            clickButtonAtIndex(index);
-        else
-            dismiss();
+    case Qt::Key_Escape:
+        cancel();
         break;
-    }
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // A focused button took it as a press; with none, the cover's default.

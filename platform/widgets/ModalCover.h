@@ -48,6 +48,9 @@ public:
     void clickButtonAtIndex(int index);
     // Closes without running the completion.
     void dismiss();
+    // What Escape and the other ways back do: the cancel button's answer, or closes
+    // without one where the cover has none.
+    void cancel();
 
     // Where show() puts modal panels: the key window, else the active window, else
     // any visible top-level widget; nullptr when there is none.

@@ -16,14 +16,17 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 namespace jr {
 
 namespace {
 
 void watchBackButton();
+bool hasOpenLayer(const QWidget *widget);
 
 constexpr const char *kBackHolds = "_jr_backHolds";
 
@@ -348,6 +351,25 @@ void NavigationController::setTransitionProgress(qreal p)
     }
 }
 
+namespace {
+// A screen pushed with the keys on itself, on a part a click alone focuses (a page
+// that takes the arrows, a body that scrolls) or on a scroll area holding its
+// controls leaves a screen reader on no control: they go to the control the screen
+// names, else to its first one.
+void giveArrivalKeys(ViewController *to)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != to && to->isAncestorOf(focus) && isKeyControl(focus))
+        return;
+    ViewController *screen = to->shownScreen();
+    if (QWidget *named = screen->arrivalControl(); named && named->isVisible() && named->isEnabled()) {
+        named->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    giveKeysToScreen(screen);
+}
+} // namespace
+
 void NavigationController::finishRunningAnimation()
 {
     if (!m_inTransition)
@@ -395,6 +417,8 @@ void NavigationController::finishRunningAnimation()
             // Back on a screen that did not place the keys itself: on what opened the
             // screen that was left, else (gone meanwhile) on the first control of the
             // screen shown, not on the nameless stack.
+            if (m_transition.push)
+                giveArrivalKeys(to);
             const QPointer<QWidget> before = m_transition.push ? QPointer<QWidget>() : m_coveredFocus.take(to);
             if (!m_transition.push && QApplication::focusWidget() == to) {
                 const bool back = before && to->isAncestorOf(before) && (before->focusPolicy() & Qt::TabFocus)
@@ -631,8 +655,8 @@ void NavigationController::releaseBack(QWidget *host)
 
 bool NavigationController::goBack()
 {
-    // A popup over the screen closes first, innermost first.
-    if (ViewController *top = topViewController(); top && closePopupIn(top))
+    // A popup, a sheet or a drawer over the screen closes first, innermost first.
+    if (closeInnermostLayer(this))
         return true;
     if (viewControllers().size() < 2)
         return false;
@@ -677,6 +701,17 @@ namespace {
 class BackButtonWatcher : public QObject {
 public:
     using QObject::QObject;
+    bool closesALayer(QWidget *widget, QEvent *event);
+    static QWidget *widgetOf(const QWindow *window)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() == window)
+                return top;
+        }
+        return nullptr;
+    }
+    bool m_pressClosed = false;
+    quint64 m_closedAt = 0;
     static NavigationController *innermostShownStack(Window *window)
     {
         NavigationController *best = nullptr;
@@ -696,9 +731,22 @@ public:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched->isWindowType()) {
+            // The mouse's back button as it reaches the window, before a widget under
+            // the pointer takes the keys for the click (which closes a popup they
+            // leave, and lets the press on to leave the screen too).
+            const QEvent::Type type = event->type();
+            if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+                && type != QEvent::MouseButtonDblClick)
+                return false;
+            QWidget *top = widgetOf(static_cast<QWindow *>(watched));
+            return top && closesALayer(top, event);
+        }
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget)
             return false;
+        if (closesALayer(widget, event))
+            return true;
         // The app's own window only: a menu, a dialog or a popup answers Escape itself.
         const bool toTheWindow = qobject_cast<Window *>(widget) != nullptr;
         if (!isBackKeyOrButton(event) && !(toTheWindow && isEscapeKey(event)))
@@ -728,6 +776,58 @@ public:
     }
 };
 
+// Every way back closes what lies innermost first, with the keys wherever they are
+// and the pointer on it or beside it: a press of the mouse's back button outside a
+// popup is not first taken by the popup as a tap beside it, which left the screen
+// under it too. Escape is the popup's own way out; taken here it does the same.
+bool BackButtonWatcher::closesALayer(QWidget *widget, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+        || type == QEvent::MouseButtonDblClick) {
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        if (mouse->button() != Qt::BackButton)
+            return false;
+        // The rest of a press that closed a layer: its release, and the press Qt hands
+        // on to what lies under a menu it closed.
+        if (type == QEvent::MouseButtonRelease) {
+            const bool rest = m_pressClosed;
+            m_pressClosed = false;
+            return rest;
+        }
+        if (m_pressClosed && mouse->timestamp() == m_closedAt)
+            return true;
+        if (type == QEvent::MouseButtonPress && closeInnermostLayer(widget)) {
+            m_pressClosed = true;
+            m_closedAt = mouse->timestamp();
+            return true;
+        }
+        return false;
+    }
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease)
+        && static_cast<const QKeyEvent *>(event)->key() == Qt::Key_Alt && QApplication::activePopupWidget()) {
+        // Alt alone would close a menu, and the Left that follows it leave the screen:
+        // Alt+Left closes the menu, as the other ways back do.
+        return true;
+    }
+    if (type == QEvent::ShortcutOverride) {
+        // A screen's own shortcut for the back keys must not leave it under a layer: the
+        // key comes on as a press, and closes the layer here.
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool back = (key->key() == Qt::Key_Escape && mods == Qt::NoModifier)
+                          || (key->key() == Qt::Key_Left && mods == Qt::AltModifier) || key->key() == Qt::Key_Back;
+        if (back && hasOpenLayer(widget)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    if (!isEscapeKey(event) && !isBackKeyOrButton(event))
+        return false;
+    return closeInnermostLayer(widget);
+}
+
 void watchBackButton()
 {
     static QPointer<BackButtonWatcher> watcher;
@@ -737,6 +837,54 @@ void watchBackButton()
     }
 }
 } // namespace
+
+namespace {
+// The innermost open layer over `widget`'s window, and how it closes.
+std::function<void()> innermostLayer(const QWidget *widget)
+{
+    // A menu holds the mouse and the keys of the whole application while it is open.
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return [p = QPointer<QWidget>(popup)] {
+            if (p)
+                p->close();
+        };
+    QWidget *window = widget ? widget->window() : nullptr;
+    if (!window)
+        return {};
+    if (ModalCover *cover = ModalCover::coverOver(window))
+        return [c = QPointer<ModalCover>(cover)] {
+            if (c)
+                c->cancel();
+        };
+    if (openPopupIn(window))
+        return [w = QPointer<QWidget>(window)] {
+            if (w)
+                closePopupIn(w);
+        };
+    for (DrawerController *drawer : window->findChildren<DrawerController *>()) {
+        if (drawer->isVisible() && drawer->showsADrawer())
+            return [d = QPointer<DrawerController>(drawer)] {
+                if (d)
+                    d->closeByBackWay();
+            };
+    }
+    return {};
+}
+
+bool hasOpenLayer(const QWidget *widget)
+{
+    return bool(innermostLayer(widget));
+}
+} // namespace
+
+bool closeInnermostLayer(const QWidget *widget)
+{
+    const std::function<void()> close = innermostLayer(widget);
+    if (!close)
+        return false;
+    close();
+    return true;
+}
 
 bool isEscapeKey(const QEvent *event)
 {

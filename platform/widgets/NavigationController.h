@@ -132,5 +132,9 @@ private:
 bool isEscapeKey(const QEvent *event);
 // Alt+Left, the Back key and a press of the mouse's back button: back over any widget.
 bool isBackKeyOrButton(const QEvent *event);
+// What lies innermost over `widget`'s window, closed as its own way out closes it: a
+// menu, then a sheet or an alert, then a popup or a panel laid on a screen, then an
+// open side drawer. False when none is open. Every way back asks this first.
+bool closeInnermostLayer(const QWidget *widget);
 
 } // namespace jr

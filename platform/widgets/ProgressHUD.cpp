@@ -350,7 +350,7 @@ void ProgressHUD::setLabelText(const QString &text)
     relayout();
     // A HUD turned from "正在登录" into "登录成功" is news to a screen reader too.
     if (isVisible())
-        jr::a11y::announce(this);
+        announceSoon();
 }
 
 void ProgressHUD::setDetailsLabelText(const QString &text)
@@ -360,7 +360,22 @@ void ProgressHUD::setDetailsLabelText(const QString &text)
     m_detailsText = text;
     relayout();
     if (isVisible())
-        jr::a11y::announce(this);
+        announceSoon();
+}
+
+void ProgressHUD::announceSoon()
+{
+    // A result sets its title and its detail in a row: it is told once, whole.
+    if (m_announcePending)
+        return;
+    m_announcePending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (!m_announcePending)
+            return;
+        m_announcePending = false;
+        if (isVisible() && m_state == State::Shown)
+            jr::a11y::announce(this);
+    }, Qt::QueuedConnection);
 }
 
 void ProgressHUD::setLabelFont(const QFont &font)
@@ -477,9 +492,11 @@ void ProgressHUD::show(bool animated)
         setGeometry(host->rect());
     relayout();
     raise();
+    const bool wasVisible = isVisible();
     QWidget::setVisible(true);
     updateReach();
-    jr::a11y::announce(this);
+    m_announcePending = false;
+    jr::a11y::announce(this, !wasVisible);
     if (m_mode == Indeterminate)
         m_spinTimer->start();
     m_fade->stop();

@@ -142,6 +142,8 @@ protected:
 
 private:
     void relayout();
+    // Tells a screen reader the texts now shown, once this turn's changes are made.
+    void announceSoon();
     // Lets the mouse through to the control in reach (or nowhere).
     void updateReach();
     // Takes the screen it waits for from where it lies.
@@ -176,6 +178,7 @@ private:
     qreal m_fadeLevel = 0.0;  // of the whole panel, while it fades in or out
     QVariantAnimation *m_fade = nullptr;
     QPointer<QWidget> m_screen; // the screen it waits for
+    bool m_announcePending = false;
 };
 
 } // namespace jr

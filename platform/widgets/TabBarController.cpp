@@ -139,9 +139,7 @@ void TabBarController::rebuildButtons()
         for (int i = 0; i < m_controllers.size(); ++i) {
             TabBarButton *button = m_factory ? m_factory() : new TabBarButton;
             button->setParent(m_tabBar);
-            connect(button, &QAbstractButton::clicked, this, [this, button] {
-                userTappedTab(int(m_buttons.indexOf(button)));
-            });
+            connect(button, &QAbstractButton::clicked, this, [this, button] { tapByMouse(int(m_buttons.indexOf(button))); });
             button->show();
             m_buttons.append(button);
         }
@@ -223,6 +221,25 @@ void TabBarController::userTappedTab(int index)
     }
     if (m_delegate)
         m_delegate->didSelectViewController(this, vc);
+}
+
+void TabBarController::tapByMouse(int index)
+{
+    ViewController *before = selectedViewController();
+    QWidget *focus = QApplication::focusWidget();
+    // A click leaves the keys where they were, unless that is the screen it hides (there
+    // they would be nowhere) or the tab left (a screen reader would name the tab that
+    // no longer shows): they go to the screen shown, or to the tab clicked.
+    const bool keysInTheTabLeft = !focus || (before && (before == focus || before->isAncestorOf(focus)));
+    const bool keysOnATab = focus && m_buttons.contains(focus);
+    userTappedTab(index);
+    ViewController *now = selectedViewController();
+    if (!now || now == before || m_selected != index)
+        return;
+    if (keysInTheTabLeft)
+        giveKeysToScreen(now->shownScreen());
+    else if (keysOnATab)
+        m_buttons.at(index)->setFocus(Qt::MouseFocusReason);
 }
 
 void TabBarController::tapFromKeyboard(int index)

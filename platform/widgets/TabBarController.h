@@ -62,6 +62,9 @@ public:
     void userTappedTab(int index);
     // The same from a shortcut; the keys then go to the tab shown.
     void tapFromKeyboard(int index);
+    // The same from a click on its button; keys in the tab it hides go to the tab shown,
+    // keys on another tab to the tab clicked.
+    void tapByMouse(int index);
 
 Q_SIGNALS:
     void selectedIndexChanged(int index);

@@ -53,6 +53,11 @@ public:
     // a drawer's centre, down to a screen that holds no other; this one when it holds none.
     ViewController *shownScreen();
 
+    // The control that takes the keys when the screen is pushed, where the screen left
+    // them on no control of its own (on itself, or on a part a click alone focuses):
+    // none by default, and the first control of the screen has them.
+    virtual QWidget *arrivalControl() { return nullptr; }
+
     // Runs viewDidLoad() once. Containers call it before a screen is first shown.
     void loadViewIfNeeded();
     bool isViewLoaded() const { return m_viewLoaded; }

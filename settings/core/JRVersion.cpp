@@ -102,10 +102,12 @@ void JRVersion::present(const std::optional<JRVersionAlert> &alert)
     });
 }
 
-void JRVersion::updateVersion()
+void JRVersion::updateVersion(Answered answered)
 {
     AFWebServiceClient::sharedClient()->existsNewVersionWithVersionNum(
-        Util::getAppVersion(), [this](const jr::WebServiceResult &result) {
+        Util::getAppVersion(), [this, answered = std::move(answered)](const jr::WebServiceResult &result) {
+            if (answered)
+                answered(result);
             present(manualAlert(result));
             Q_EMIT checkFinished(true);
         });

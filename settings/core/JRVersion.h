@@ -33,9 +33,10 @@ public:
 
     static JRVersion &sharedInstance();
 
-    // The manual check (the about screen's first row).
-    void checkVersion() { updateVersion(); }
-    void updateVersion();
+    using Answered = std::function<void(const jr::WebServiceResult &result)>;
+    // The manual check (the about screen's first row); `answered` hears its reply first.
+    void checkVersion(Answered answered = {}) { updateVersion(std::move(answered)); }
+    void updateVersion(Answered answered = {});
     // The silent check; callable from any thread.
     void updateCheck();
 

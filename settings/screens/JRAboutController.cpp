@@ -147,29 +147,38 @@ JRMoreCell *JRAboutController::row(int index) const
     return index >= 0 && index < m_rows.size() ? m_rows.at(index) : nullptr;
 }
 
+QString JRAboutController::versionRowText(const jr::WebServiceResult &result)
+{
+    const QString code = result.ok() ? result.reply().result() : QString();
+    if (result.ok() && code == QLatin1String("0"))
+        return QString::fromUtf8("已经是最新版本");
+    if (code == QLatin1String("1"))
+        return QString::fromUtf8("检测到新版本");
+    return QString::fromUtf8("检测未成功");
+}
+
 void JRAboutController::checkedversion(int, JRMoreCell *cell)
 {
     QPointer<JRMoreCell> guard(cell);
     AFWebServiceClient::sharedClient()->existsNewVersionWithVersionNum(
         Util::getAppVersion(), [guard](const jr::WebServiceResult &result) {
-            if (!guard)
-                return;
-            const QString code = result.ok() ? result.reply().result() : QString();
-            QString text;
-            if (result.ok() && code == QLatin1String("0"))
-                text = QString::fromUtf8("已经是最新版本");
-            else if (code == QLatin1String("1"))
-                text = QString::fromUtf8("检测到新版本");
-            else
-                text = QString::fromUtf8("检测未成功");
-            guard->setDetailText(text);
+            if (guard)
+                guard->setDetailText(versionRowText(result));
         });
 }
 
 void JRAboutController::rowSelected(int index)
 {
     switch (index) {
-    case 0: JRVersion::sharedInstance().checkVersion(); break;
+    case 0: {
+        // The row says what its last check found: the one its tap made, once answered.
+        QPointer<JRMoreCell> row(m_rows.value(0));
+        JRVersion::sharedInstance().checkVersion([row](const jr::WebServiceResult &result) {
+            if (row)
+                row->setDetailText(versionRowText(result));
+        });
+        break;
+    }
     case 1: reviewHelpWord(); break;
     case 2: aboutAs(); break;
     case 3: feedBack(); break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/WebServiceReply.h"
 #include "settings/screens/JRPushedScreen.h"
 
 class JRMoreCell;
@@ -25,6 +26,8 @@ public:
     QPushButton *agreementButton() const { return m_agreement; }
 
     void checkedversion(int row, JRMoreCell *cell);
+    // What the version row says of a check's reply.
+    static QString versionRowText(const jr::WebServiceResult &result);
     void reviewHelpWord();
     void aboutAs();
     void userAgreement();

@@ -17,6 +17,7 @@
 #include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/TabBarController.h"
 #include "platform/widgets/Window.h"
+#include "settings/screens/JRAboutController.h"
 #include "settings/screens/JRShareAuthController.h"
 #include "settings/core/JRShareAuthList.h"
 #include "tests/a11y/AppStage.h"
@@ -71,9 +72,23 @@ class TstAccessibilityKeys : public QObject {
     QString keysSaid() const { return keys() ? jr::test::describe(keys()) : QStringLiteral("nothing"); }
 
     // Keys as the system sends them: to the active window, which hands them to its focus.
+    // "BackOn" and "BackBeside": the mouse's back button with the pointer on the control
+    // that has the keys (in the popup or sheet), or beside it, near the top left of the
+    // active window (on the page under a popup, on the dimmed screen around a sheet).
     void press(const QString &sequence)
     {
         for (const QString &token : sequence.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (token == QLatin1String("BackOn") || token == QLatin1String("BackBeside")) {
+                QWidget *on = keys();
+                QWidget *window = token == QLatin1String("BackOn")
+                                      ? on->window()
+                                      : (QApplication::activeWindow() ? QApplication::activeWindow() : m_delegate->window());
+                const QPoint at = token == QLatin1String("BackOn") ? on->mapTo(window, on->rect().center()) : QPoint(12, 120);
+                // On the page itself once its HUD went, where a click gives the page the keys.
+                QTest::qWaitFor([&] { return !qobject_cast<jr::ProgressHUD *>(window->childAt(at)); }, 15000);
+                QTest::mouseClick(window->windowHandle(), Qt::BackButton, {}, at);
+                continue;
+            }
             const QKeyCombination k = QKeySequence::fromString(token)[0];
             QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : m_delegate->window();
             QTest::keyClick(window->windowHandle(), k.key(), k.keyboardModifiers());
@@ -167,10 +182,30 @@ private Q_SLOTS:
         row("text size popup, Escape", "article", "字体大小", "Return", "缩小字体", "Esc", "字体大小");
         row("text size popup by mouse, Escape", "article", "字体大小", "click", "缩小字体", "Esc", "字体大小");
         row("text size popup, Alt+Left", "article", "字体大小", "Return", "缩小字体", "Alt+Left", "字体大小");
+        // Every way back closes the innermost popup or sheet first, by the mouse as by the keys.
+        row("text size popup, back button on it", "article", "字体大小", "Return", "缩小字体", "BackOn", "字体大小");
+        row("text size popup, back button beside it", "article", "字体大小", "click", "缩小字体", "BackBeside", "字体大小");
+        row("share sheet, Alt+Left", "article", "分享", "Return", "复制链接", "Alt+Left", "分享");
+        row("share sheet, back button on it", "article", "分享", "Return", "复制链接", "BackOn", "分享");
+        row("share sheet, back button beside it", "article", "分享", "click", "复制链接", "BackBeside", "分享");
+        row("avatar sheet, Alt+Left", "center", "用户头像", "Return", "从相册选取", "Alt+Left", "用户头像");
+        row("avatar sheet, back button beside it", "center", "用户头像", "Return", "从相册选取", "BackBeside", "用户头像");
+        row("logout alert, Alt+Left", "center", "退出登录", "Return", "取消", "Alt+Left", "退出登录");
+        row("logout alert, back button on it", "center", "退出登录", "Return", "取消", "BackOn", "退出登录");
+        row("drawer, Alt+Left", "drawer", "我的", "", "", "Alt+Left", "我的");
+        row("drawer, back button on it", "drawer", "我的", "", "", "BackOn", "我的");
+        row("drawer, back button beside it", "drawer", "我的", "", "", "BackBeside", "我的");
         row("Ctrl+2 from the tab bar", "tabs", "资讯", "Ctrl+2", "", "", "公开课列表");
         row("Ctrl+3 from the tab bar", "tabs", "资讯", "Ctrl+3", "", "", "银行业法律法规与综合能力");
         row("Ctrl+5 from the tab bar", "tabs", "资讯", "Ctrl+5", "", "", "试卷列表");
         row("Ctrl+2 with the drawer open", "drawer", "我的", "Ctrl+2", "", "", "公开课列表");
+        // A click on a tab takes the keys from the screen it hides into the one it shows.
+        row("a click on 在线学习 from 公开课", "open classes", "在线学习", "click", "", "", "银行业法律法规与综合能力");
+        row("a click on 我的习题 from 公开课", "open classes", "我的习题", "click", "", "", "试卷列表");
+        row("a click on 公开课 with the keys on the 资讯 tab", "tabs", "公开课", "click", "", "", "公开课");
+        // A side list open as a drawer is named by its title.
+        row("公开课分类 drawer, Escape", "open classes", "公开课分类", "Return", "公开课分类", "Esc", "公开课分类");
+        row("系列分类 drawer, Alt+Left", "online study", "系列分类", "Return", "系列分类", "Alt+Left", "系列分类");
         row("绑定腾讯微博", "binding", "绑定腾讯微博", "Return", "", "", "解绑腾讯微博");
         row("解绑腾讯微博", "bound", "解绑腾讯微博", "Return", "", "", "绑定腾讯微博");
     }
@@ -194,6 +229,18 @@ private Q_SLOTS:
                 QTest::mouseClick(static_cast<QAbstractButton *>(named(QString::fromUtf8("绑定腾讯微博"))), Qt::LeftButton);
                 QVERIFY(bindingShows("解绑腾讯微博"));
             }
+        } else if (screen == QLatin1String("open classes") || screen == QLatin1String("online study")) {
+            // From the news list, where the keys are back from an article.
+            QWidget *list = nullptr;
+            QTRY_VERIFY((list = named(QString::fromUtf8("资讯列表"))));
+            list->setFocus(Qt::TabFocusReason);
+            const bool open = screen == QLatin1String("open classes");
+            QWidget *tab = named(QString::fromUtf8(open ? "公开课" : "在线学习"));
+            QVERIFY(tab);
+            QTest::mouseClick(tab, Qt::LeftButton);
+            QTRY_VERIFY(m_delegate->tabBarController()->selectedIndex() == (open ? 1 : 2));
+            // Its list in: the tab has laid out what it shows, its drawer among it.
+            QTRY_VERIFY_WITH_TIMEOUT(named(QString::fromUtf8(open ? "公开课列表" : "银行业法律法规与综合能力")), 15000);
         } else if (screen == QLatin1String("drawer")) {
             QWidget *mine = named(QString::fromUtf8("我的"));
             QVERIFY(mine);
@@ -214,8 +261,9 @@ private Q_SLOTS:
             QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(from->width() / 2, from->height() / 2));
         else
             press(open);
+        // Named as its opener (a drawer by its button's name), it has the keys once they left the opener.
         if (!opensOn.isEmpty())
-            QTRY_VERIFY2(keysName() == opensOn, qPrintable(keysSaid()));
+            QTRY_VERIFY2(keysName() == opensOn && keys() != from, qPrintable(keysSaid()));
         press(close);
 
         QTRY_VERIFY2(keysName() == landsOn, qPrintable(keysSaid()));
@@ -226,11 +274,60 @@ private Q_SLOTS:
         QTRY_COMPARE(m_delegate->drawerController()->openSide(), int(jr::DrawerController::SideNone));
         if (screen == QLatin1String("article"))
             QTRY_VERIFY(!m_delegate->window()->findChild<QWidget *>(QStringLiteral("fontTip")));
-        if (screen == QLatin1String("tabs") || screen == QLatin1String("drawer")) {
+        if (open.startsWith(QLatin1String("Ctrl+"))) {
             const int tab = open.back().digitValue() - 1;
             QCOMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
             QVERIFY(m_delegate->tabBarController()->selectedViewController()->isAncestorOf(keys()));
         }
+    }
+
+    // A pushed screen takes the keys on a named control of its own: never on itself or on
+    // the scroll area or the page that holds its controls, which a screen reader reads
+    // as a nameless pane.
+    void keysArriveOnANamedControl_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("landsOn");
+        QTest::newRow("用户中心") << QStringLiteral("center") << QString::fromUtf8("用户头像");
+        QTest::newRow("关于") << QStringLiteral("about") << QString::fromUtf8("版本更新");
+        QTest::newRow("微博绑定") << QStringLiteral("binding") << QString::fromUtf8("绑定腾讯微博");
+        QTest::newRow("资讯详情") << QStringLiteral("article") << QString::fromUtf8("返回");
+        QTest::newRow("the first question of a paper") << QStringLiteral("paper") << QString::fromUtf8("选项A");
+    }
+    void keysArriveOnANamedControl()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, landsOn);
+        // From the news list, as a user opens each.
+        QWidget *list = nullptr;
+        QTRY_VERIFY((list = named(QString::fromUtf8("资讯列表"))));
+        list->setFocus(Qt::TabFocusReason);
+        jr::ViewController *shown = nullptr;
+        if (screen == QLatin1String("center")) {
+            shown = push(new JRPersonalCenterController);
+        } else if (screen == QLatin1String("about")) {
+            shown = push(new JRAboutController);
+        } else if (screen == QLatin1String("binding")) {
+            shown = push(new JRShareAuthController);
+        } else if (screen == QLatin1String("article")) {
+            QVERIFY(openArticle());
+            shown = outer()->topViewController();
+        } else {
+            press(QStringLiteral("Ctrl+5"));
+            QWidget *papers = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((papers = named(QString::fromUtf8("试卷列表"))), 15000);
+            QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(papers);
+            QTRY_VERIFY_WITH_TIMEOUT(rows->childCount() > 0, 15000);
+            rows->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_VERIFY_WITH_TIMEOUT((shown = outer()->topViewController()) && shown->title() == QString::fromUtf8("试卷")
+                                         && !outer()->isAnimating(),
+                                     15000);
+        }
+        QVERIFY(shown);
+        QTRY_VERIFY2(keysName() == landsOn, qPrintable(keysSaid()));
+        QVERIFY(shown->isAncestorOf(keys()));
+        QVERIFY2(keys()->focusPolicy() & Qt::TabFocus, qPrintable(keysSaid()));
+        QVERIFY(jr::test::isOnScreen(keys()));
     }
 
     void fieldsAndCheckBoxesSayNameAndState_data()

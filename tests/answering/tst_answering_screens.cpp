@@ -1288,6 +1288,63 @@ private Q_SLOTS:
         JRErrorAnalysisViewController::setBookCount({});
     }
 
+    void pageJumpDrawerClosesFirstOnEveryWayBack_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("Alt+Left") << "Alt+Left";
+        QTest::newRow("the mouse's back button on it") << "BackOn";
+        QTest::newRow("the mouse's back button beside it") << "BackBeside";
+    }
+
+    // The page-jump drawer open over the review: each way back closes it first and the
+    // keys go back to 定位; the same way again leaves the review.
+    void pageJumpDrawerClosesFirstOnEveryWayBack()
+    {
+        QFETCH(QString, way);
+        PaperMix mix;
+        mix.single = 3;
+        const TopicList book = layOutPaperTopics(paperFromJson(jr::test::paper(mix)));
+        JRErrorAnalysisViewController::setBookCount([](int) { return 3; });
+        JRErrorAnalysisViewController::setBookLoader([&](int, int, auto done) { done(book, int(book.size()), true); });
+        const auto reset = qScopeGuard([] {
+            JRErrorAnalysisViewController::setBookLoader({});
+            JRErrorAnalysisViewController::setBookCount({});
+        });
+        auto *review = new JRErrorAnalysisViewController;
+        review->setCurrentCategoryIndex(0);
+        review->setPaperAnalysisStartIndex(0);
+        review->setAllTopics(book);
+        f.push(review);
+        QTRY_VERIFY(!f.nav->isAnimating());
+        QApplication::setActiveWindow(f.window);
+        review->locateButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(review->locateButton(), Qt::Key_Space);
+        QTRY_VERIFY(review->drawerView()->isOpen());
+        QTRY_VERIFY(review->drawerView()->pageTextField()->textField()->hasFocus());
+
+        const auto goBack = [&] {
+            QWidget *keys = QApplication::focusWidget();
+            if (way == QLatin1String("Escape"))
+                QTest::keyClick(keys, Qt::Key_Escape);
+            else if (way == QLatin1String("Alt+Left"))
+                QTest::keyClick(keys, Qt::Key_Left, Qt::AltModifier);
+            else if (way == QLatin1String("BackOn"))
+                QTest::mouseClick(f.window->windowHandle(), Qt::BackButton, {},
+                                  keys->mapTo(f.window, keys->rect().center()));
+            else
+                QTest::mouseClick(f.window->windowHandle(), Qt::BackButton, {}, QPoint(12, f.window->height() / 2));
+        };
+        goBack();
+        QTRY_VERIFY(!review->drawerView()->isOpen());
+        QCOMPARE(f.nav->topViewController(), review);
+        QTRY_COMPARE(QApplication::focusWidget(), review->locateButton());
+        QTest::qWait(400); // the drawer slid away
+        QCOMPARE(f.nav->topViewController(), review);
+        goBack();
+        QTRY_VERIFY(f.nav->topViewController() != review);
+    }
+
     // The reload ends while the review is open: paging on past the first twenty
     // entries shows the reloaded questions.
     void errorBookPagesPastTheFirstLoadShowTheReload()

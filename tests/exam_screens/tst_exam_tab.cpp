@@ -979,11 +979,13 @@ void TestExamTab::whatAnUploadFindsIsSaid()
         return nullptr;
     };
     QTRY_VERIFY_WITH_TIMEOUT(toast(), 15000);
-    // A sentence to read: it goes after 3 seconds.
-    bool goesIn3s = false;
-    for (const QTimer *timer : toast()->findChildren<QTimer *>())
-        goesIn3s = goesIn3s || (timer->isActive() && timer->isSingleShot() && timer->interval() == 3000);
-    QVERIFY(goesIn3s);
+    // A sentence to read: it stays 3 seconds at least, longer as it is long, 6 at most.
+    int staysMs = 0;
+    for (const QTimer *timer : toast()->findChildren<QTimer *>()) {
+        if (timer->isActive() && timer->isSingleShot())
+            staysMs = qMax(staysMs, timer->interval());
+    }
+    QVERIFY2(staysMs >= 3000 && staysMs <= 6000, qPrintable(QString::number(staysMs)));
     QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
     QCOMPARE(Cache::allTopicsWithProductId(product, product, paperId, QStringLiteral("1")).isEmpty(),
              story != QLatin1String("late"));

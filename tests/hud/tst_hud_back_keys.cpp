@@ -764,8 +764,8 @@ private Q_SLOTS:
         QVERIFY(!JRHUDManager::sharedInstance()->progressHUD() || !JRHUDManager::sharedInstance()->progressHUD()->isShowing());
     }
 
-    // A result's step comes 1.5 s after the reply while the result fades after 1.0 s:
-    // the way back waits for the step too, or it would find its screen gone.
+    // A result's step comes 1.5 s after the reply, whatever time the result was asked
+    // to show: the way back waits for the step too, or it would find its screen gone.
     void backWaitsForTheStepAfterTheResult()
     {
         auto *below = new jr::ViewController;
@@ -783,7 +783,6 @@ private Q_SLOTS:
             if (topGuard && nav)
                 nav->popViewControllerAnimated(false);
         });
-        QTRY_VERIFY(!blockingHUD(f.window));
         QVERIFY(!*stepRan);
         QTest::keyClick(keyTarget(), Qt::Key_Escape);
         QCOMPARE(f.nav->topViewController(), top);
@@ -791,6 +790,67 @@ private Q_SLOTS:
         QTRY_COMPARE(f.nav->topViewController(), below);
         QTest::keyClick(keyTarget(), Qt::Key_Escape);
         QTRY_COMPARE(f.nav->topViewController(), f.root);
+    }
+
+    // Once a result's step has run, the result still read on screen is a notice: every
+    // way back leaves at once, the mouse's back button with the pointer on the notice
+    // or beside it, and the keys never go to the notice.
+    void backLeavesUnderTheResultStillShown_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("toast"); // a toast of its own, as a result told after its screen went
+        for (const bool toast : {false, true}) {
+            for (const char *way : {"Escape", "Alt+Left", "back button on it", "back button beside it"})
+                QTest::addRow("%s, %s", toast ? "toast" : "result", way) << QString::fromLatin1(way) << toast;
+        }
+    }
+    void backLeavesUnderTheResultStillShown()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, toast);
+        auto *below = new jr::ViewController;
+        f.push(below);
+        auto *top = new jr::ViewController;
+        auto *send = new QPushButton(QString::fromUtf8("发送"), top);
+        f.push(top);
+        send->setFocus(Qt::TabFocusReason);
+        JRHUDManager *manager = JRHUDManager::sharedInstance();
+        if (toast) {
+            manager->totastWithMessage(QString::fromUtf8("发送成功"), 6.0);
+        } else {
+            const auto sending = manager->progressHUDOnView(f.nav, nullptr, 0, QString::fromUtf8("正在发送"), QString());
+            QTRY_VERIFY(blockingHUD(f.window));
+            auto stepRan = std::make_shared<bool>(false);
+            // Asked to stay 6 s: long past its step, 1.5 s after the reply.
+            manager->progressHUDDismiss(sending, true, 6.0, nullptr, jr::ProgressHUD::Text, QString::fromUtf8("发送成功"),
+                                        QString(), [stepRan] { *stepRan = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(*stepRan, 5000);
+        }
+        jr::ProgressHUD *shown = nullptr;
+        for (QWidget *w : QApplication::allWidgets()) {
+            auto *hud = qobject_cast<jr::ProgressHUD *>(w);
+            if (hud && hud->isVisible() && (hud->labelText() == QString::fromUtf8("发送成功")
+                                            || hud->detailsLabelText() == QString::fromUtf8("发送成功")))
+                shown = hud;
+        }
+        QVERIFY2(shown, "the result is still read");
+        QCOMPARE(f.nav->topViewController(), top);
+        QVERIFY(!blockingHUD(f.window));
+
+        if (way == QLatin1String("Escape")) {
+            QTest::keyClick(keyTarget(), Qt::Key_Escape);
+        } else if (way == QLatin1String("Alt+Left")) {
+            QTest::keyClick(keyTarget(), Qt::Key_Left, Qt::AltModifier);
+        } else {
+            // As the system sends it: to the window, at the notice's middle or near the corner.
+            const QPoint at = way == QLatin1String("back button on it") ? shown->mapTo(f.window, shown->rect().center())
+                                                                        : QPoint(8, f.window->height() - 8);
+            QTest::mouseClick(f.window->windowHandle(), Qt::BackButton, {}, at);
+        }
+        QTRY_COMPARE(f.nav->topViewController(), below);
+        QVERIFY(!f.nav->isAnimating() || QTest::qWaitFor([this] { return !f.nav->isAnimating(); }, 5000));
+        QWidget *keys = QApplication::focusWidget();
+        QVERIFY(!keys || !qobject_cast<jr::ProgressHUD *>(keys));
     }
 
     // A drag from the left edge over the HUD leaves the screen where it is.

@@ -5,7 +5,9 @@
 #include "platform/widgets/Window.h"
 #include "ui/widgets/JRHUDManager.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -80,6 +82,10 @@ private Q_SLOTS:
     void toastFollowsWindowSize();
     void toastFont_data();
     void toastFont();
+    void toldTextStaysUntilRead_data();
+    void toldTextStaysUntilRead();
+    void resultOutlivingItsScreenStaysAsAToast();
+    void toastUnderARequestKeepsTheWayBackAndTheKeys();
 
     void dismissAllClosesTaggedAlerts();
 
@@ -183,16 +189,17 @@ void TestHUDManager::dismissRunsBlockAfterResultDelay_data()
 {
     QTest::addColumn<double>("delay");
     QTest::addColumn<bool>("image");
-    QTest::addColumn<bool>("visibleWhenBlockRuns");
-    QTest::newRow("3.0 s text result") << 3.0 << false << true;
-    QTest::newRow("1.0 s image result") << 1.0 << true << false;
+    QTest::addColumn<int>("shownForMs");
+    QTest::newRow("3.0 s text result") << 3.0 << false << 3000;
+    // Asked for 1.0 s, "登录成功" stays until read: 2 s and 0.1 s a character.
+    QTest::newRow("1.0 s image result") << 1.0 << true << 2400;
 }
 
 void TestHUDManager::dismissRunsBlockAfterResultDelay()
 {
     QFETCH(double, delay);
     QFETCH(bool, image);
-    QFETCH(bool, visibleWhenBlockRuns);
+    QFETCH(int, shownForMs);
     const auto login = hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在登录"), QString());
     QPointer<ProgressHUD> hud = hm()->progressHUD();
     QTRY_VERIFY(hud->isVisible());
@@ -205,6 +212,8 @@ void TestHUDManager::dismissRunsBlockAfterResultDelay()
         icon->setPixmap(pm);
     }
     BlockProbe probe;
+    QElapsedTimer shown;
+    shown.start();
     hm()->progressHUDDismiss(login, true, delay, icon, image ? 3 : 4, QStringLiteral("登录成功"), QString(),
                              probe.block());
     QCOMPARE(hud->mode(), image ? 3 : 4);
@@ -218,7 +227,12 @@ void TestHUDManager::dismissRunsBlockAfterResultDelay()
 
     QTRY_VERIFY_WITH_TIMEOUT(*probe.runs == 1, 2500);
     QVERIFY2(*probe.firstAt >= 1450 && *probe.firstAt < 1900, qPrintable(QString::number(*probe.firstAt)));
-    QCOMPARE(!hud.isNull() && hud->isVisible(), visibleWhenBlockRuns);
+    // Still read after its block; a notice then, which the mouse and the keys pass.
+    QVERIFY(hud && hud->isShowing());
+    QVERIFY(!hud->isUserInteractionEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!hud || !hud->isShowing(), 6000);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(shown.elapsed() >= shownForMs * 95 / 100, qPrintable(QString::number(shown.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(hud.isNull(), 2500);
     QCOMPARE(hm()->progressHUD(), nullptr);
     QCOMPARE(*probe.runs, 1);
@@ -233,7 +247,10 @@ void TestHUDManager::successWithOwnDelay()
     QCOMPARE(hud->mode(), 4);
     QTRY_VERIFY(*probe.runs == 1);
     QVERIFY2(*probe.firstAt >= 480 && *probe.firstAt < 900, qPrintable(QString::number(*probe.firstAt)));
-    QVERIFY(!hud->isShowing()); // hiding began with the block
+    // The block runs on time; the text stays until read (2.4 s for four characters).
+    QVERIFY(hud->isShowing());
+    QTRY_VERIFY_WITH_TIMEOUT(!hud || !hud->isShowing(), 6000);
+    QVERIFY2(probe.clock.elapsed() >= 2400 * 95 / 100, qPrintable(QString::number(probe.clock.elapsed())));
     QTRY_VERIFY(hud.isNull());
     QCOMPARE(hm()->progressHUD(), nullptr);
 }
@@ -260,7 +277,7 @@ void TestHUDManager::olderStepNeverHidesNewerHUD()
     else {
         hm()->showHUDOnView(m_view, QStringLiteral("已保存"), 0.0, probe.block());
         QTRY_VERIFY(*probe.runs == 1);
-        QVERIFY(hm()->progressHUD() && !hm()->progressHUD()->isShowing()); // fading out
+        QTRY_VERIFY_WITH_TIMEOUT(hm()->progressHUD() && !hm()->progressHUD()->isShowing(), 6000); // fading out
     }
 
     // A new request starts while the older result is still pending.
@@ -377,7 +394,7 @@ void TestHUDManager::hudGoesWithItsLastHolder()
     if (holder == QLatin1String("result")) {
         QCOMPARE(hud->labelText(), QStringLiteral("获取验证成功"));
         QVERIFY(hud->isShowing());
-        QTRY_VERIFY_WITH_TIMEOUT(hud.isNull(), 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(hud.isNull(), 6000);
         QTRY_VERIFY_WITH_TIMEOUT(*probe.runs == 1, 2500);
     } else if (holder == QLatin1String("replaced")) {
         QTest::qWait(400); // longer than a fade
@@ -481,7 +498,7 @@ void TestHUDManager::backKeysUnderTheTopScreensRequest()
     if (laid == QLatin1String("result")) {
         hm()->progressHUDDismiss(request, true, 0.2, nullptr, 4, QStringLiteral("发送成功"), QString(),
                                  [stepRan] { *stepRan = true; });
-        QTRY_VERIFY(!hm()->progressHUD()); // faded; its step is still to come
+        QVERIFY(!*stepRan); // its step is still to come
     }
 
     QTest::keyClick(&window, Qt::Key_Escape);
@@ -562,7 +579,7 @@ void TestHUDManager::toastOnKeyWindow()
     // Touches pass through to what lies below, even on the panel.
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, toast->panelRect().center());
     QCOMPARE(clicks, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), 6000);
 }
 
 void TestHUDManager::toastReplacesToast()
@@ -582,11 +599,11 @@ void TestHUDManager::toastReplacesToast()
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts.first()->detailsLabelText(), QStringLiteral("第二条"));
 
-    // Default display time 1.0 s, then a fade.
+    // Until read (2.3 s for three characters, past the default 1.0 s), then a fade.
     QPointer<ProgressHUD> second = toasts.first();
-    QTest::qWait(800);
+    QTest::qWait(2000);
     QVERIFY(second && second->isShowing());
-    QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 4000);
 
     JRHUDManager::totastOnView(nullptr, QStringLiteral("第三条"), 5.0);
     QCOMPARE(toastsOn(m_window.get()).size(), 1);
@@ -651,6 +668,127 @@ void TestHUDManager::dismissAllClosesTaggedAlerts()
     QCOMPARE(answers, 0); // removed, not answered
     other->clickButtonAtIndex(0);
     QCOMPARE(answers, 1);
+}
+
+void TestHUDManager::toldTextStaysUntilRead_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("asked");
+    QTest::addColumn<int>("atLeastMs");
+    const QString reason = QStringLiteral("网络连接已断开，请检查网络设置后重试。").repeated(4);
+    // 2 s, and 0.1 s a character, at most 6 s; never less than the caller asked.
+    QTest::newRow("a toast of four characters") << "toast" << QStringLiteral("授权失败") << 1.0 << 2400;
+    QTest::newRow("the 500 message as a toast")
+        << "toast" << QStringLiteral("服务器出错了（500），请稍后重试") << 1.0 << 3700;
+    QTest::newRow("a long reason, capped") << "toast" << reason << 1.0 << 6000;
+    QTest::newRow("asked for longer than its reading") << "toast" << QStringLiteral("第三条") << 5.0 << 5000;
+    QTest::newRow("a request's result") << "result" << QStringLiteral("登录成功") << 1.0 << 2400;
+    QTest::newRow("an error on the screen") << "error" << QStringLiteral("无法读取该图片") << 1.5 << 2700;
+}
+
+// A told text stays on screen long enough to read it, longer for longer texts, but
+// never so long that a long one lingers.
+void TestHUDManager::toldTextStaysUntilRead()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(double, asked);
+    QFETCH(int, atLeastMs);
+    JRHUDManager::Handle request;
+    if (how == QLatin1String("result")) {
+        request = hm()->progressHUDOnView(m_view, nullptr, 0, QStringLiteral("正在登录"), QString());
+        QTRY_VERIFY(request.isUp() && hm()->progressHUD()->isVisible());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<ProgressHUD> told;
+    if (how == QLatin1String("toast")) {
+        JRHUDManager::totastOnView(nullptr, text, asked);
+        told = toastsOn(m_window.get()).value(0);
+    } else if (how == QLatin1String("result")) {
+        hm()->progressHUDDismissWithText(request, text, {}, asked);
+        told = hm()->progressHUD();
+    } else {
+        hm()->showHUDOnViewErrorTitle(m_view, text, {});
+        told = hm()->progressHUD();
+    }
+    QVERIFY(told);
+    QTRY_VERIFY(told->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!told || !told->isShowing(), atLeastMs + 5000);
+    const qint64 shown = clock.elapsed();
+    // A coarse timer may fire up to 5 % early; a late one is the machine's load.
+    QVERIFY2(shown >= atLeastMs * 95 / 100, qPrintable(QString::number(shown)));
+    QVERIFY2(shown < atLeastMs + 2500, qPrintable(QString::number(shown)));
+    QTRY_VERIFY(told.isNull());
+}
+
+// "登录成功" whose block leaves the screen at 1.5 s stays until read as a toast on the
+// window, which the mouse passes and which a screen reader does not hear twice.
+void TestHUDManager::resultOutlivingItsScreenStaysAsAToast()
+{
+    m_window.reset();
+    jr::Window window;
+    window.resize(375, 667);
+    auto *root = new jr::ViewController;
+    auto *nav = new jr::NavigationController(root);
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPointer<jr::ViewController> login = new jr::ViewController;
+    nav->pushViewController(login, false);
+    QTRY_COMPARE(nav->topViewController(), login.data());
+
+    const auto request = hm()->progressHUDOnView(nav, nullptr, 0, QStringLiteral("正在登录"), QString());
+    QTRY_VERIFY(request.isUp() && hm()->progressHUD()->isVisible());
+    QElapsedTimer clock;
+    clock.start();
+    hm()->progressHUDDismissWithText(request, QStringLiteral("登录成功"), [login, nav] {
+        if (login)
+            nav->removeViewController(login, true);
+    }, 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(login.isNull(), 5000);
+    QTRY_VERIFY(!toastsOn(&window).isEmpty());
+    QPointer<ProgressHUD> rest = toastsOn(&window).first();
+    QCOMPARE(rest->detailsLabelText(), QStringLiteral("登录成功"));
+    QVERIFY(!rest->isUserInteractionEnabled());
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(rest);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("登录成功"));
+    QCOMPARE(iface->role(), QAccessible::StaticText);
+    QTRY_VERIFY_WITH_TIMEOUT(!rest || !rest->isShowing(), 6000);
+    QVERIFY2(clock.elapsed() >= 2400 * 95 / 100, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY(rest.isNull());
+}
+
+// A toast that comes while a request's HUD is up takes neither the keys nor the way
+// back: Escape still leaves the screen, from the field that had the keys.
+void TestHUDManager::toastUnderARequestKeepsTheWayBackAndTheKeys()
+{
+    m_window.reset();
+    jr::Window window;
+    window.resize(375, 667);
+    auto *root = new jr::ViewController;
+    auto *nav = new jr::NavigationController(root);
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    auto *form = new jr::ViewController;
+    auto *field = new QLineEdit(form);
+    nav->pushViewController(form, false);
+    QTRY_COMPARE(nav->topViewController(), form);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+
+    const auto request = hm()->progressHUDOnView(nav, nullptr, 0, QStringLiteral("正在修改"), QString());
+    QTRY_VERIFY(request.isUp() && hm()->progressHUD()->isVisible());
+    JRHUDManager::totastOnView(nullptr, QStringLiteral("链接已复制"));
+    QTRY_VERIFY(!toastsOn(&window).isEmpty() && toastsOn(&window).first()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTRY_COMPARE(nav->topViewController(), root);
+    QVERIFY(!request.isUp());
+    JRHUDManager::dismissTotast();
 }
 
 QTEST_MAIN(TestHUDManager)

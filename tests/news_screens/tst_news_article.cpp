@@ -150,6 +150,9 @@ private Q_SLOTS:
         // The body is the server's text, sized to its content inside the page.
         const QString text = evaluate(detail->webView()->page(), "document.body.innerText").toString();
         QVERIFY(text.contains(jr::news::decodeServerText(item->Title())));
+        // The page a screen reader lands on is named by the article.
+        QCOMPARE(evaluate(detail->webView()->page(), "document.title").toString(),
+                 jr::news::decodeServerText(item->Title()));
         QVERIFY(detail->bodyHeight() > 100);
         QCOMPARE(detail->webView()->height(), detail->bodyHeight());
 

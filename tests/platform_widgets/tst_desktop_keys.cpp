@@ -3,6 +3,7 @@
 #include "platform/widgets/ActionSheet.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/DrawerController.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/widgets/FocusRing.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/NavigationController.h"
@@ -15,6 +16,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QStandardItemModel>
 #include <QListWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -138,6 +141,8 @@ private Q_SLOTS:
     void tabsFromTheKeyboard_data();
     void tabsFromTheKeyboard();
     void tabButtonsAreReachedByTab();
+    void tabClickLeavesNoKeysBehindItsScreen_data();
+    void tabClickLeavesNoKeysBehindItsScreen();
     void backPressesTheScreensOwnButton();
     void returnPressesTheFocusedButton_data();
     void returnPressesTheFocusedButton();
@@ -150,6 +155,10 @@ private Q_SLOTS:
     void actionSheetEscapeCancels();
     void alertTitleIsNeverCut();
     void drawerClosesOnEscape();
+    void drawerOnItsWayInClosesOnTheWayBack_data();
+    void drawerOnItsWayInClosesOnTheWayBack();
+    void backClosesTheInnermostLayerFirst_data();
+    void backClosesTheInnermostLayerFirst();
     void keyboardFocusIsVisible();
     void screensKeepTheMinimumSize();
     void rowsShowHover();
@@ -450,6 +459,42 @@ void TestDesktopKeys::tabButtonsAreReachedByTab()
     QTest::keyClick(t.tabs->tabButton(2), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(t.tabs->selectedIndex(), 1);
     QCOMPARE(t.notSelected, QList<int>{2});
+}
+
+void TestDesktopKeys::tabClickLeavesNoKeysBehindItsScreen_data()
+{
+    QTest::addColumn<QString>("keysOn");
+    QTest::addColumn<QString>("landOn");
+    QTest::newRow("in the screen the click hides") << "screen" << "new tab";
+    QTest::newRow("on the tab left") << "tab bar" << "tab clicked";
+    QTest::newRow("on the screen's own field, kept") << "other" << "where they were";
+}
+
+// A click on a tab leaves the keys where they were while that is still in sight and
+// says where the user is; keys in the screen it hides go to the first control of the
+// tab it shows, never nowhere, and keys on the tab left go to the tab clicked.
+void TestDesktopKeys::tabClickLeavesNoKeysBehindItsScreen()
+{
+    QFETCH(QString, keysOn);
+    QFETCH(QString, landOn);
+    Tabs t;
+    QVERIFY(t.shown());
+    t.tabs->setSelectedIndex(3);
+    auto *outside = new QLineEdit(&t.window); // a field of the window, outside every tab
+    outside->setAccessibleName(QStringLiteral("搜索"));
+    outside->setGeometry(0, 0, 100, 20);
+    outside->show();
+    QWidget *before = keysOn == QLatin1String("screen")    ? static_cast<QWidget *>(t.roots[3]->edit)
+                      : keysOn == QLatin1String("tab bar") ? static_cast<QWidget *>(t.tabs->tabButton(3))
+                                                           : static_cast<QWidget *>(outside);
+    before->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), before);
+    QTest::mouseClick(t.tabs->tabButton(1), Qt::LeftButton);
+    QCOMPARE(t.tabs->selectedIndex(), 1);
+    QWidget *expected = landOn == QLatin1String("new tab")       ? static_cast<QWidget *>(t.roots[1]->edit)
+                        : landOn == QLatin1String("tab clicked") ? static_cast<QWidget *>(t.tabs->tabButton(1))
+                                                                 : before;
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
 }
 
 // A screen with its own left button (which may ask before leaving) is left the
@@ -761,6 +806,147 @@ void TestDesktopKeys::drawerClosesOnEscape()
     QVERIFY(right->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_COMPARE(drawer->openSide(), int(DrawerController::SideNone));
+}
+
+void TestDesktopKeys::drawerOnItsWayInClosesOnTheWayBack_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0;
+    QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+}
+
+// A way back pressed while a drawer slides in closes it: it is what lies innermost,
+// and the keys stay on the button that opened it.
+void TestDesktopKeys::drawerOnItsWayInClosesOnTheWayBack()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Window window;
+    auto *centre = new Screen("centre");
+    auto *nav = new NavigationController(centre);
+    auto *left = new Screen("drawer");
+    auto *drawer = new DrawerController(nav);
+    drawer->setLeftDrawerViewController(left);
+    window.setRootViewController(drawer);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    auto *opener = new QPushButton(QStringLiteral("系列分类"), centre);
+    opener->show();
+    opener->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(opener->hasFocus());
+    drawer->openDrawerSide(DrawerController::SideLeft, true);
+    QVERIFY(drawer->isAnimating());
+    QTest::keyClick(opener, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!drawer->isAnimating());
+    QCOMPARE(drawer->openSide(), int(DrawerController::SideNone));
+    QCOMPARE(QApplication::focusWidget(), opener);
+}
+
+void TestDesktopKeys::backClosesTheInnermostLayerFirst_data()
+{
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("way");
+    for (const char *layer : {"row menu", "popup", "action sheet"}) {
+        for (const char *way : {"Escape", "Alt+Left", "back button on it", "back button beside it"})
+            QTest::addRow("%s, %s", layer, way) << QString::fromLatin1(layer) << QString::fromLatin1(way);
+    }
+}
+
+// Over a pushed screen, each way back closes what lies innermost (a row's menu, a
+// popup laid on the screen, a sheet) and the keys go back to what opened it; the
+// same way again leaves the screen. The mouse's back button beside a popup is not
+// also taken as a tap beside it that lets the press on to the screen.
+void TestDesktopKeys::backClosesTheInnermostLayerFirst()
+{
+    QFETCH(QString, layer);
+    QFETCH(QString, way);
+    Stack stack;
+    QVERIFY(stack.shown());
+    QApplication::setActiveWindow(&stack.window);
+    auto *screen = new Screen("pushed");
+    auto *opener = new QPushButton(QStringLiteral("更多操作"), screen);
+    opener->setGeometry(20, 300, 120, 40);
+    auto *rows = new RefreshableListView(screen);
+    rows->setGeometry(0, 360, 300, 200);
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(QStringLiteral("第一条评论")));
+    rows->setModel(&model);
+    rows->setRowMenu([](QMenu *menu, const QModelIndex &) { menu->addAction(QStringLiteral("复制")); });
+    rows->show();
+    opener->show();
+    stack.nav->pushViewController(screen, false);
+    QVERIFY(settled(stack.nav));
+    const QPointer<Screen> guard(screen);
+
+    QPointer<QWidget> popup;
+    QPointer<ActionSheet> sheet;
+    QWidget *from = opener;
+    if (layer == QLatin1String("row menu")) {
+        from = rows;
+        rows->setFocus(Qt::TabFocusReason);
+        rows->setCurrentIndex(model.index(0, 0));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), rows->mapToGlobal(QPoint()));
+        QApplication::sendEvent(rows, &menuKey);
+        QTRY_VERIFY(rows->rowMenu() && QApplication::activePopupWidget() == rows->rowMenu());
+    } else if (layer == QLatin1String("popup")) {
+        opener->setFocus(Qt::TabFocusReason);
+        popup = new QWidget(screen);
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        popup->setGeometry(150, 250, 120, 30);
+        auto *inside = new QPushButton(QStringLiteral("放大字体"), popup);
+        inside->setGeometry(popup->rect());
+        setClosesOnBack(popup, opener);
+        QObject::connect(popup, &QObject::destroyed, opener, [opener] {
+            if (!QApplication::focusWidget())
+                opener->setFocus(Qt::OtherFocusReason);
+        });
+        popup->show();
+        inside->setFocus(Qt::TabFocusReason);
+    } else {
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(opener, Qt::LeftButton);
+        sheet = new ActionSheet(QStringLiteral("设置一张好看的头像吧"), QStringLiteral("取消"), {QStringLiteral("从相册选取")});
+        sheet->showInView(&stack.window);
+        QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    const auto goBack = [&] {
+        QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : &stack.window;
+        if (QWidget *menu = QApplication::activePopupWidget())
+            keys = menu;
+        if (way == QLatin1String("Escape")) {
+            QTest::keyClick(keys, Qt::Key_Escape);
+        } else if (way == QLatin1String("Alt+Left")) {
+            QTest::keyClick(keys, Qt::Key_Left, Qt::AltModifier);
+        } else {
+            // As the system sends it: to the window under the pointer, which hands it to
+            // a menu open in the application first.
+            const QPoint at = way == QLatin1String("back button on it")
+                                  ? keys->mapToGlobal(keys->rect().center())
+                                  : stack.window.mapToGlobal(QPoint(10, 10));
+            QWidget *under = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : keys->window();
+            QTest::mousePress(under->windowHandle(), Qt::BackButton, {}, under->mapFromGlobal(at));
+            // The release goes to what lies under the pointer once the press is through.
+            under = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : &stack.window;
+            QTest::mouseRelease(under->windowHandle(), Qt::BackButton, {}, under->mapFromGlobal(at));
+        }
+    };
+    goBack();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY(popup.isNull() || !popup->isVisible());
+    QTRY_VERIFY(sheet.isNull() || !sheet->isShowing());
+    QVERIFY(settled(stack.nav));
+    QVERIFY2(guard && stack.nav->topViewController() == guard, "the screen stays");
+    // Where the window's keys are: the offscreen platform leaves no window active once
+    // a menu's own window closed under the pointer.
+    QTRY_COMPARE(stack.window.focusWidget(), from);
+    QTRY_VERIFY(!QApplication::focusWidget() || QApplication::focusWidget() == from);
+    QApplication::setActiveWindow(&stack.window);
+    goBack();
+    QVERIFY(settled(stack.nav));
+    QTRY_COMPARE(stack.nav->topViewController(), stack.root);
 }
 
 void TestDesktopKeys::keyboardFocusIsVisible()

@@ -282,6 +282,64 @@ private Q_SLOTS:
         QVERIFY(f.settle(1));
     }
 
+    void aboutRowShowsItsLastCheck_data()
+    {
+        QTest::addColumn<QString>("latestAtOpen");
+        QTest::addColumn<bool>("failsAtOpen");
+        QTest::addColumn<QString>("openDetail");
+        QTest::addColumn<QString>("latestAtTap");
+        QTest::addColumn<bool>("failsAtTap");
+        QTest::addColumn<QString>("alertTitle");
+        QTest::addColumn<QString>("tapDetail");
+        QTest::newRow("a version out since the screen opened")
+            << "1.0.0" << false << QString::fromUtf8("已经是最新版本") << "1.5.0" << false
+            << QString::fromUtf8("检测到新版本") << QString::fromUtf8("检测到新版本");
+        QTest::newRow("the check fails on the tap")
+            << "1.0.0" << false << QString::fromUtf8("已经是最新版本") << "1.0.0" << true
+            << QString::fromUtf8("检测版本失败") << QString::fromUtf8("检测未成功");
+        QTest::newRow("the server answers again")
+            << "1.0.0" << true << QString::fromUtf8("检测未成功") << "1.0.0" << false
+            << QString::fromUtf8("未检测到新版本") << QString::fromUtf8("已经是最新版本");
+    }
+
+    // The 版本更新 row says what its last check found: its own tap's check, as soon as
+    // the reply comes, whatever the check on opening said.
+    void aboutRowShowsItsLastCheck()
+    {
+        QFETCH(QString, latestAtOpen);
+        QFETCH(bool, failsAtOpen);
+        QFETCH(QString, openDetail);
+        QFETCH(QString, latestAtTap);
+        QFETCH(bool, failsAtTap);
+        QFETCH(QString, alertTitle);
+        QFETCH(QString, tapDetail);
+        const QString method = QStringLiteral("ExistsNewVersion");
+        QVERIFY(f.server->setLatestVersion(latestAtOpen));
+        if (failsAtOpen)
+            QVERIFY(f.server->setFault(method, QString(TestServer::FaultServerError)));
+        auto *about = new JRAboutController;
+        f.nav->pushViewController(about, false);
+        QVERIFY(f.settle(2));
+        QTRY_COMPARE(about->row(0)->detailTextLabel()->text(), openDetail);
+
+        QVERIFY(f.server->clearFaults());
+        QVERIFY(f.server->setLatestVersion(latestAtTap));
+        if (failsAtTap)
+            QVERIFY(f.server->setFault(method, QString(TestServer::FaultServerError)));
+        const int asked = f.server->lastRequest(method).count;
+        QTest::mouseClick(about->row(0), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!jr::AlertView::visibleAlerts().isEmpty(), 10000);
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->title(), alertTitle);
+        QCOMPARE(about->row(0)->detailTextLabel()->text(), tapDetail);
+        // One request for the tap: the row takes the alert's own reply.
+        QCOMPARE(f.server->lastRequest(method).count, asked + 1);
+        jr::AlertView::visibleAlerts().last()->cancel();
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QVERIFY(f.server->clearFaults());
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
     // At the server's idle limit: the row's own check goes on the connection the
     // screen's check left, which the server closes as the check arrives. It goes again
     // and tells what the server said.

@@ -1,5 +1,6 @@
 #include "ui/widgets/JRHUDManager.h"
 
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/ProgressHUD.h"
@@ -9,6 +10,7 @@
 #include "ui/core/Util.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QMetaObject>
 #include <QScreen>
@@ -75,6 +77,19 @@ int toMs(double seconds)
     return qMax(0, int(qRound(seconds * 1000.0)));
 }
 
+// Less than this left of a result's time is not worth a toast of its own.
+constexpr qint64 kShortestRestMs = 500;
+
+// What a HUD tells, as one text: its title, and its detail line under it.
+QString toldText(const ProgressHUD *hud)
+{
+    QStringList parts;
+    for (const QString &t : {hud->labelText(), hud->detailsLabelText()})
+        if (!t.trimmed().isEmpty())
+            parts << t.trimmed();
+    return parts.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 JRHUDManager *JRHUDManager::sharedInstance()
@@ -110,12 +125,65 @@ JRHUDManager::~JRHUDManager()
         return;                                                                                    \
     }
 
+struct JRHUDManager::Reading {
+    QString text;
+    QDeadlineTimer until;
+    bool replaced = false; // a newer HUD took its place: its news is older than what shows
+    bool over = false;
+};
+
+double JRHUDManager::readingTime(const QString &text)
+{
+    qsizetype characters = 0;
+    for (const QChar c : text)
+        characters += c.isSpace() ? 0 : 1;
+    return qMin(6.0, 2.0 + 0.1 * double(characters));
+}
+
+void JRHUDManager::keepUntilRead(ProgressHUD *hud, double seconds)
+{
+    auto reading = std::make_shared<Reading>();
+    reading->text = toldText(hud);
+    reading->until = QDeadlineTimer(toMs(seconds));
+    const QObject *key = hud;
+    m_reading.insert(key, reading);
+    const auto carryOn = [this, key, reading] {
+        if (reading->over)
+            return;
+        reading->over = true;
+        m_reading.remove(key);
+        if (reading->replaced || reading->text.isEmpty())
+            return;
+        // Once what went with it is gone: a window being torn down takes no toast.
+        QMetaObject::invokeMethod(this, [this, reading] {
+            const qint64 left = reading->until.remainingTime();
+            if (left < kShortestRestMs)
+                return;
+            // A toast told since is newer news: it is not put away for the older.
+            for (ProgressHUD *toast : toastsIn(keyOrFirstWindow()))
+                if (toast->isShowing())
+                    return;
+            showToast(reading->text, double(left) / 1000.0, false);
+        }, Qt::QueuedConnection);
+    };
+    connect(hud, &ProgressHUD::hudWasHidden, this, carryOn);
+    connect(hud, &QObject::destroyed, this, carryOn);
+}
+
+void JRHUDManager::letThrough(ProgressHUD *hud)
+{
+    if (hud)
+        hud->setUserInteractionEnabled(false);
+}
+
 ProgressHUD *JRHUDManager::createHUD(QWidget *view, QWidget *customView, int mode, const QString &title,
                                      const QString &detailTitle)
 {
     if (m_progressHUD) {
         // Replaced at once, without a hide animation.
         ProgressHUD *old = m_progressHUD;
+        if (const auto reading = m_reading.value(old))
+            reading->replaced = true;
         m_progressHUD.clear();
         old->removeFromSuperview();
     }
@@ -132,11 +200,14 @@ ProgressHUD *JRHUDManager::createHUD(QWidget *view, QWidget *customView, int mod
 
 void JRHUDManager::scheduleResultStep(ProgressHUD *hud, double delaySeconds, HUDBlock block)
 {
-    // The step hides the HUD it was scheduled for, never a newer one that replaced it.
+    // The text stays until read, however short the caller's time; the step at that time
+    // belongs to the HUD it was scheduled for, never a newer one that replaced it.
+    const double shownFor = qMax(delaySeconds, readingTime(toldText(hud)));
+    hud->hide(true, shownFor);
+    keepUntilRead(hud, shownFor);
     QPointer<ProgressHUD> own(hud);
-    QTimer::singleShot(toMs(delaySeconds), this, [this, own, block = std::move(block)] {
-        if (own && own == m_progressHUD)
-            own->hide(true);
+    QTimer::singleShot(toMs(delaySeconds), this, [own, block = std::move(block)] {
+        letThrough(own);
         if (block)
             block();
     });
@@ -218,7 +289,6 @@ void JRHUDManager::progressHUDOnView(QWidget *view, QWidget *customView, int mod
     }
     ProgressHUD *hud = createHUD(view, customView, mode, title, detailTitle);
     hud->show(true);
-    hud->hide(true, kResultDelay);
     scheduleResultStep(hud, kResultDelay, std::move(block));
 }
 
@@ -299,21 +369,25 @@ void JRHUDManager::endWithResult(const Handle &handle, bool animated, double aft
     hud->setMode(mode);
     hud->setLabelText(title);
     hud->setDetailsLabelText(detailTitle);
-    hud->hide(animated, afterDelay);
+    const double shownFor = qMax(afterDelay, readingTime(toldText(hud)));
+    hud->hide(animated, shownFor);
+    keepUntilRead(hud, shownFor);
     if (!holdsBack) {
         // It holds nothing: the screen (and its way back) is the user's again.
-        hud->setUserInteractionEnabled(false);
+        letThrough(hud);
         QTimer::singleShot(toMs(kResultDelay), this, [block = std::move(block)] {
             if (block)
                 block();
         });
         return;
     }
-    // The block follows the reply by 1.5 s whatever the display time. The result may
-    // have faded by then; the way back stays held until the block has run, as it
-    // often leaves the screen itself.
+    // The block follows the reply by 1.5 s whatever the display time. The way back
+    // stays held until the block has run, as it often leaves the screen itself; a
+    // result still up after it is a notice that the mouse and the keys pass.
     jr::NavigationController::holdBack(host);
-    QTimer::singleShot(toMs(kResultDelay), this, [host, block = std::move(block)] {
+    QPointer<ProgressHUD> own(hud);
+    QTimer::singleShot(toMs(kResultDelay), this, [host, own, block = std::move(block)] {
+        letThrough(own);
         jr::NavigationController::releaseBack(host);
         if (block)
             block();
@@ -383,9 +457,14 @@ bool JRHUDManager::eventFilter(QObject *watched, QEvent *event)
 void JRHUDManager::totastWithMessage(const QString &message, double delay)
 {
     JR_ON_MAIN_THREAD(totastWithMessage(message, delay))
+    showToast(message, qMax(delay, readingTime(message)), true);
+}
+
+ProgressHUD *JRHUDManager::showToast(const QString &message, double seconds, bool told)
+{
     QWidget *window = keyOrFirstWindow();
     if (!window)
-        return;
+        return nullptr;
     for (ProgressHUD *old : toastsIn(window))
         old->hide(false, 0);
 
@@ -401,9 +480,12 @@ void JRHUDManager::totastWithMessage(const QString &message, double delay)
     toast->setRemoveFromSuperViewOnHide(true);
     toast->setUserInteractionEnabled(false);
     jr::setViewTag(toast, kToastTag);
+    // The rest of a result already told: shown, not told twice.
+    jr::a11y::setQuiet(toast, !told);
     toast->show(true);
-    toast->hide(true, delay);
+    toast->hide(true, seconds);
     watchWindow(window);
+    return toast;
 }
 
 void JRHUDManager::totastOnView(QWidget *view, const QString &message)

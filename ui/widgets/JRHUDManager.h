@@ -2,6 +2,7 @@
 
 #include "platform/widgets/ProgressHUD.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -45,6 +46,11 @@ public:
     static constexpr double kResultDelay = 1.5;  // seconds
     static constexpr double kToastDelay = 1.0;   // seconds
     static constexpr double kReasonDelay = 3.0;  // a failure with its cause: long enough to read
+
+    // How long a told text stays on screen at least, whatever shorter time its caller
+    // asked for: 2 s, and 0.1 s more for each character, at most 6 s. A result whose
+    // screen goes sooner stays that long as a toast.
+    static double readingTime(const QString &text);
 
     static JRHUDManager *sharedInstance();
 
@@ -120,9 +126,17 @@ private:
     void endWithResult(const Handle &hud, bool animated, double afterDelay, QWidget *customView, int mode,
                        const QString &title, const QString &detailTitle, HUDBlock block, bool holdsBack);
     void showOnNextTurn(jr::ProgressHUD *hud);
+    // The HUD's text stays up for `seconds` from now: hidden earlier (its screen was
+    // left, its host went), the rest is shown as a toast that does not tell it again.
+    void keepUntilRead(jr::ProgressHUD *hud, double seconds);
+    // Past its caller's time a result no longer holds the mouse or the way back.
+    static void letThrough(jr::ProgressHUD *hud);
+    jr::ProgressHUD *showToast(const QString &message, double seconds, bool told);
     void watchWindow(QWidget *window);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     QPointer<jr::ProgressHUD> m_progressHUD;
     QPointer<QWidget> m_watchedWindow;
+    struct Reading;
+    QHash<const QObject *, std::shared_ptr<Reading>> m_reading; // results kept up until read
 };

@@ -154,6 +154,8 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // The picture (the screen itself) takes the keys on arrival, the controls hiding as they do.
+    QWidget *arrivalControl() override { return this; }
     void viewWillDisappear(bool animated) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
