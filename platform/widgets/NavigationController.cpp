@@ -37,6 +37,18 @@ QList<QPointer<QWidget>> &heldHosts()
     return hosts;
 }
 
+// A way back pressed while a result's step was still to come: done once the step has
+// run, unless the step left that screen itself (the press is not lost, nor done twice).
+struct PendingBack {
+    QPointer<NavigationController> stack;
+    QPointer<ViewController> from;
+};
+QList<PendingBack> &pendingBacks()
+{
+    static QList<PendingBack> pending;
+    return pending;
+}
+
 // A spinner or a progress: the HUD waits on a request (a result or a notice does not).
 bool waitsOnARequest(const ProgressHUD *hud)
 {
@@ -601,6 +613,18 @@ bool NavigationController::isHeldByHUD() const
     return std::any_of(huds.begin(), huds.end(), waitsOnARequest);
 }
 
+bool NavigationController::isHeldByAStep() const
+{
+    for (const QWidget *w = this; w; w = w->parentWidget()) {
+        if (w->property(kBackHolds).toInt() > 0)
+            return true;
+    }
+    const ViewController *top = topViewController();
+    return top && std::any_of(heldHosts().begin(), heldHosts().end(), [top](const QPointer<QWidget> &host) {
+        return host && host->isVisible() && (host == top || top->isAncestorOf(host));
+    });
+}
+
 bool NavigationController::isBackHeld() const
 {
     if (!isHeldByHUD())
@@ -645,12 +669,27 @@ void NavigationController::holdBack(QWidget *host)
 
 void NavigationController::releaseBack(QWidget *host)
 {
-    if (!host)
-        return;
-    const int holds = qMax(0, host->property(kBackHolds).toInt() - 1);
-    host->setProperty(kBackHolds, holds);
-    if (holds == 0)
-        heldHosts().removeIf([host](const QPointer<QWidget> &held) { return !held || held == host; });
+    // A host gone with its screen holds nothing any more.
+    if (host) {
+        const int holds = qMax(0, host->property(kBackHolds).toInt() - 1);
+        host->setProperty(kBackHolds, holds);
+        if (holds == 0)
+            heldHosts().removeIf([host](const QPointer<QWidget> &held) { return !held || held == host; });
+    } else {
+        heldHosts().removeIf([](const QPointer<QWidget> &held) { return !held; });
+    }
+    QList<PendingBack> pending;
+    pendingBacks().swap(pending);
+    for (const PendingBack &back : pending) {
+        if (!back.stack || !back.from)
+            continue;
+        if (back.stack->isBackHeld()) {
+            pendingBacks().append(back); // another hold still stands
+            continue;
+        }
+        if (back.stack->topViewController() == back.from)
+            back.stack->goBack();
+    }
 }
 
 bool NavigationController::goBack()
@@ -660,8 +699,14 @@ bool NavigationController::goBack()
         return true;
     if (viewControllers().size() < 2)
         return false;
-    if (isBackHeld())
-        return true; // taken, as a tap on the HUD is
+    if (isBackHeld()) {
+        // Kept for when the hold ends (as a tap on the HUD is taken).
+        if (ViewController *top = topViewController(); top && isHeldByAStep()) {
+            pendingBacks().removeIf([this](const PendingBack &back) { return !back.stack || back.stack == this; });
+            pendingBacks().append({QPointer<NavigationController>(this), top});
+        }
+        return true;
+    }
     if (isAnimating())
         return true; // a back already under way takes this press
     ViewController *top = topViewController();

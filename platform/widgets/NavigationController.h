@@ -68,11 +68,14 @@ public:
     // where the user is. A result still fading, another screen's request or a HUD of
     // what holds the stack keeps them waiting.
     bool isBackHeld() const;
+    // Held by holdBack() (a result's step still to come), on this stack or its top screen.
+    bool isHeldByAStep() const;
     // The bar's way back (its left control) while the stack can go back; nullptr
     // under a hidden bar.
     QWidget *backControl() const;
     // Holds every stack on host or inside it as a HUD would, until released (a result
     // that has faded while the step after it, often leaving, is still to come).
+    // A way back pressed meanwhile is done on release, unless the step left the screen.
     static void holdBack(QWidget *host);
     static void releaseBack(QWidget *host);
 

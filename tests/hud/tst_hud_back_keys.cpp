@@ -766,8 +766,20 @@ private Q_SLOTS:
 
     // A result's step comes 1.5 s after the reply, whatever time the result was asked
     // to show: the way back waits for the step too, or it would find its screen gone.
+    // A way back pressed while a result's step is still to come waits for the step and
+    // is then done, unless the step left the screen itself: never lost, never twice.
+    void backWaitsForTheStepAfterTheResult_data()
+    {
+        QTest::addColumn<bool>("stepLeaves");
+        QTest::addColumn<QString>("way");
+        for (const bool leaves : {true, false})
+            for (const char *way : {"Escape", "Alt+Left", "back button"})
+                QTest::addRow("%s, %s", leaves ? "the step leaves" : "the step stays", way) << leaves << QString::fromLatin1(way);
+    }
     void backWaitsForTheStepAfterTheResult()
     {
+        QFETCH(bool, stepLeaves);
+        QFETCH(QString, way);
         auto *below = new jr::ViewController;
         f.push(below);
         auto *top = new jr::ViewController;
@@ -780,14 +792,22 @@ private Q_SLOTS:
         QPointer<jr::NavigationController> nav(f.nav);
         hud->progressHUDDismiss(login, true, 0.2, nullptr, 4, QString::fromUtf8("登录成功"), QString(), [=] {
             *stepRan = true;
-            if (topGuard && nav)
+            if (stepLeaves && topGuard && nav)
                 nav->popViewControllerAnimated(false);
         });
         QVERIFY(!*stepRan);
-        QTest::keyClick(keyTarget(), Qt::Key_Escape);
+        if (way == QLatin1String("Escape"))
+            QTest::keyClick(keyTarget(), Qt::Key_Escape);
+        else if (way == QLatin1String("Alt+Left"))
+            QTest::keyClick(keyTarget(), Qt::Key_Left, Qt::AltModifier);
+        else
+            QTest::mouseClick(f.window->windowHandle(), Qt::BackButton, {}, QPoint(8, f.window->height() - 8));
         QCOMPARE(f.nav->topViewController(), top);
         QTRY_VERIFY_WITH_TIMEOUT(*stepRan, 3000);
-        QTRY_COMPARE(f.nav->topViewController(), below);
+        // Done at the step's end, or dropped where the step left: one screen, not two.
+        QCOMPARE(f.nav->topViewController(), below);
+        QTRY_VERIFY(!f.nav->isAnimating());
+        QCOMPARE(f.nav->topViewController(), below);
         QTest::keyClick(keyTarget(), Qt::Key_Escape);
         QTRY_COMPARE(f.nav->topViewController(), f.root);
     }

@@ -388,9 +388,10 @@ void JRHUDManager::endWithResult(const Handle &handle, bool animated, double aft
     QPointer<ProgressHUD> own(hud);
     QTimer::singleShot(toMs(kResultDelay), this, [host, own, block = std::move(block)] {
         letThrough(own);
-        jr::NavigationController::releaseBack(host);
+        // The step first: a way back pressed meanwhile is done after it, unless it left.
         if (block)
             block();
+        jr::NavigationController::releaseBack(host);
     });
 }
 
