@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QApplication>
 #include <QWebEngineView>
 
@@ -426,8 +427,10 @@ void JRConsultingDetailController::setupWebView()
         options.transparent = true;
         options.linkClicked = &JRArticlePage::linkClicked;
         options.loadFinished = [self](bool) {
-            if (self)
-                self->applyFontSizeAndMeasure();
+            if (!self)
+                return;
+            self->applyFontSizeAndMeasure();
+            self->giveKeysToTheBody();
         };
         options.contentsSizeChanged = [self](const QSizeF &size) {
             // Pictures arriving late make the body taller.
@@ -454,6 +457,39 @@ void JRConsultingDetailController::setupWebView()
     engine->setHtml(m_webView, JRArticlePage::documentFor(html, decodeServerText(m_item ? m_item->Title() : QString())),
                     QUrl());
     layoutContent();
+}
+
+// On arrival the body did not exist yet and the keys went to the first control (返回,
+// where Return would leave): once the text is there, a reader starts on it, named by
+// its title. Only if the keys are still where the arrival put them.
+void JRConsultingDetailController::giveKeysToTheBody()
+{
+    m_bodyLoaded = true;
+    if (m_bodyHadTheKeys || !m_webView || !isVisible() || !m_arrivalKeys)
+        return;
+    auto *nav = navigationController();
+    if (nav && nav->topViewController() == this && QApplication::focusWidget() == m_arrivalKeys) {
+        m_bodyHadTheKeys = true;
+        m_webView->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QWidget *JRConsultingDetailController::arrivalControl()
+{
+    if (m_bodyHadTheKeys)
+        return nullptr;
+    // Loaded before the push ended: straight to it.
+    if (m_bodyLoaded && m_webView) {
+        m_bodyHadTheKeys = true;
+        return m_webView;
+    }
+    // Else the screen's first control takes them for now: noted once it has them.
+    QPointer<JRConsultingDetailController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isAncestorOf(QApplication::focusWidget()))
+            self->m_arrivalKeys = QApplication::focusWidget();
+    });
+    return nullptr;
 }
 
 QMenu *JRConsultingDetailController::bodyMenu() const

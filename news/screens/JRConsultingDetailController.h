@@ -114,6 +114,7 @@ Q_SIGNALS:
 
 protected:
     void viewDidLoad() override;
+    QWidget *arrivalControl() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -126,6 +127,7 @@ private:
     void setupView();
     void setupWebView();
     void applyFontSizeAndMeasure();
+    void giveKeysToTheBody();
     void layoutContent();
     void showBodyMenu(const QPoint &at);
 
@@ -137,6 +139,9 @@ private:
     QString m_preSendText;
     bool m_jumpToComment = false;
     int m_bodyHeight = 0;
+    bool m_bodyHadTheKeys = false;
+    bool m_bodyLoaded = false;
+    QPointer<QWidget> m_arrivalKeys; // where the push left the keys before the body was there
     int m_builds = 0;
     QString m_loadedHtml;
 

@@ -291,7 +291,8 @@ private Q_SLOTS:
         QTest::newRow("用户中心") << QStringLiteral("center") << QString::fromUtf8("用户头像");
         QTest::newRow("关于") << QStringLiteral("about") << QString::fromUtf8("版本更新");
         QTest::newRow("微博绑定") << QStringLiteral("binding") << QString::fromUtf8("绑定腾讯微博");
-        QTest::newRow("资讯详情") << QStringLiteral("article") << QString::fromUtf8("返回");
+        // Once its text is there: on arrival the body did not exist yet.
+        QTest::newRow("资讯详情") << QStringLiteral("article") << QStringLiteral("the article's body");
         QTest::newRow("the first question of a paper") << QStringLiteral("paper") << QString::fromUtf8("选项A");
     }
     void keysArriveOnANamedControl()
@@ -324,6 +325,12 @@ private Q_SLOTS:
                                      15000);
         }
         QVERIFY(shown);
+        if (screen == QLatin1String("article")) {
+            QWidget *body = shown->findChild<QWidget *>(QStringLiteral("articleBody"));
+            QVERIFY(body);
+            QTRY_VERIFY2_WITH_TIMEOUT(keys() && (keys() == body || body->isAncestorOf(keys())), qPrintable(keysSaid()), 15000);
+            return;
+        }
         QTRY_VERIFY2(keysName() == landsOn, qPrintable(keysSaid()));
         QVERIFY(shown->isAncestorOf(keys()));
         QVERIFY2(keys()->focusPolicy() & Qt::TabFocus, qPrintable(keysSaid()));
