@@ -7,6 +7,7 @@
 #include "account/screens/JRRegistrInfoViewController.h"
 #include "account/screens/JRRegistrViewController.h"
 #include "tests/account_screens/ScreenFixture.h"
+#include "tests/support/Toasts.h"
 
 #include "platform/widgets/ViewTag.h"
 
@@ -34,16 +35,6 @@ class TestAccountFlows : public QObject {
         QWidget *w = QApplication::focusWidget();
         QAccessibleInterface *iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
         return iface ? iface->text(QAccessible::Name) : QString();
-    }
-
-    static QStringList toasts()
-    {
-        QStringList texts;
-        if (QWidget *window = jr::Window::keyWindow())
-            for (QObject *child : window->children())
-                if (auto *hud = qobject_cast<jr::ProgressHUD *>(child); hud && jr::viewTag(hud) == JRHUDManager::kToastTag)
-                    texts << hud->detailsLabelText();
-        return texts;
     }
 
     bool settled() const
@@ -290,7 +281,7 @@ private Q_SLOTS:
         // The request went on all the same, and what came of it is told.
         QTRY_VERIFY_WITH_TIMEOUT(f.server->lastRequest(method).count > asked, 10000);
         if (!told.isEmpty())
-            QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(told), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(jr::test::toasts().contains(told), 10000);
     }
 };
 

@@ -27,6 +27,7 @@
 
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/Toasts.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QDataStream>
@@ -807,18 +808,7 @@ void TestExamTab::paperFetchFailureSaysWhyLongEnoughToRead()
 }
 
 
-namespace {
-// The texts of the toasts now on the key window.
-QStringList toasts()
-{
-    QStringList texts;
-    if (QWidget *window = jr::Window::keyWindow())
-        for (QObject *child : window->children())
-            if (auto *hud = qobject_cast<jr::ProgressHUD *>(child); hud && jr::viewTag(hud) == JRHUDManager::kToastTag)
-                texts << hud->detailsLabelText();
-    return texts;
-}
-} // namespace
+using jr::test::toasts;
 
 void TestExamTab::aFailedPullKeepsThePapersAndSaysWhy_data()
 {

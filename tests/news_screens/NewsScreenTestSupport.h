@@ -16,6 +16,7 @@
 #include "platform/widgets/ImageLoader.h"
 #include "tests/support/HoldingRelay.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/Toasts.h"
 
 #include <QContextMenuEvent>
 #include <QSignalSpy>
@@ -44,16 +45,7 @@ inline QString formValue(const TestServer::Request &req, const QString &key)
         .queryItemValue(key, QUrl::FullyDecoded);
 }
 
-// The texts of the toasts now on the key window.
-inline QStringList toasts()
-{
-    QStringList texts;
-    if (QWidget *window = jr::Window::keyWindow())
-        for (QObject *child : window->children())
-            if (auto *hud = qobject_cast<jr::ProgressHUD *>(child); hud && jr::viewTag(hud) == JRHUDManager::kToastTag)
-                texts << hud->detailsLabelText();
-    return texts;
-}
+using jr::test::toasts;
 
 // The label of the HUD service's current HUD, or empty.
 inline QString hudText()
