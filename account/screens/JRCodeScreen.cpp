@@ -62,7 +62,8 @@ void JRCodeScreen::registerCodeSuccess()
 
 void JRCodeScreen::requestCode(bool isCurrent, const QString &currentText, Validator validate,
                                const QString &progressText, SendCall send,
-                               std::function<void(const HUDHandle &, const jr::WebServiceResult &)> onFailure)
+                               std::function<void(const HUDHandle &, const jr::WebServiceResult &)> onFailure,
+                               std::function<void(const HUDHandle &, HUDBlock countdown)> onSent)
 {
     if (isCurrent) {
         showErrorHUD(this, currentText);
@@ -80,7 +81,7 @@ void JRCodeScreen::requestCode(bool isCurrent, const QString &currentText, Valid
     const HUDHandle hud = showProgressHUD(this, progressText);
     machine()->beginRequest();
     QPointer<JRCodeScreen> self(this);
-    (AFWebServiceClient::sharedClient()->*send)(value, [self, hud, onFailure](const jr::WebServiceResult &r) {
+    (AFWebServiceClient::sharedClient()->*send)(value, [self, hud, onFailure, onSent](const jr::WebServiceResult &r) {
         // Told also when the user has left the step meanwhile: a code may be on its way.
         QPointer<JRCodeButtonMachine> machine = self ? self->machine() : nullptr;
         if (machine)
@@ -100,7 +101,10 @@ void JRCodeScreen::requestCode(bool isCurrent, const QString &currentText, Valid
                 showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")), [] {}, ResultStep::Stays);
             return;
         }
-        showTextHUD(hud, QString::fromUtf8("获取验证成功"), countdown, ResultStep::Stays);
+        if (onSent)
+            onSent(hud, countdown);
+        else
+            showTextHUD(hud, QString::fromUtf8("获取验证成功"), countdown, ResultStep::Stays);
     });
 }
 

@@ -44,9 +44,11 @@ protected:
     // The phone and e-mail changes. Asking for a code for the typed value, after the
     // checks in this order: not the current value (else currentText), the network,
     // the value's form. The button is busy until the reply; a failure goes to
-    // onFailure, a success shows "获取验证成功" and then starts the countdown.
+    // onFailure, a success to onSent with the countdown to start (by default "获取验证成功"
+    // and then the countdown); a lost reply says the code may have been sent and counts down.
     void requestCode(bool isCurrent, const QString &currentText, Validator validate, const QString &progressText,
-                     SendCall send, std::function<void(const JRHUDManager::Handle &, const jr::WebServiceResult &)> onFailure);
+                     SendCall send, std::function<void(const JRHUDManager::Handle &, const jr::WebServiceResult &)> onFailure,
+                     std::function<void(const JRHUDManager::Handle &, JRHUDManager::HUDBlock countdown)> onSent = {});
     // Binding the typed value with the typed code to the user; a success stores the
     // value in the profile's `field` and closes this screen.
     void bindTypedValue(const QString &noNetworkText, BindCall bind, const QString &field);

@@ -29,36 +29,15 @@ void JRForgotPasswordController::viewDidLoad()
 
 void JRForgotPasswordController::getCodeWithUserName()
 {
-    if (!hasNetWork()) {
-        showErrorHUD(this, QString::fromUtf8(kNoNetwork));
-        return;
-    }
-    const QString phone = inputField()->textField()->text();
-    if (auto m = PXStringValidate::validateUserName(phone)) {
-        inputField()->showAlert(*m);
-        return;
-    }
-    machine()->beginRequest();
-    const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在获取验证码"));
-    QPointer<JRCodeButtonMachine> machine = this->machine();
-    AFWebServiceClient::sharedClient()->smsSendWithMobile(phone, [machine, hud](const jr::WebServiceResult &r) {
-        // Told also when the user has left the step meanwhile: a code may be on its way.
-        if (machine)
-            machine->endRequest();
-        const auto countdown = [machine] {
-            if (machine)
-                machine->startCountdown();
-        };
-        if (r.outcomeUnknown()) {
-            showCodeMaybeSent(hud, countdown);
-            return;
-        }
-        if (requestFailed(r)) {
-            showResultHUD(hud, false, r.displayMessage(QString::fromUtf8("获取验证码失败")), [] {}, ResultStep::Stays);
-            return;
-        }
-        showResultHUD(hud, true, QString::fromUtf8("获取成功"), countdown, ResultStep::Stays);
-    });
+    requestCode(false, QString(), &PXStringValidate::validateUserName, QString::fromUtf8("正在获取验证码"),
+                &AFWebServiceClient::smsSendWithMobile,
+                [](const HUDHandle &hud, const jr::WebServiceResult &r) {
+                    showResultHUD(hud, false, r.displayMessage(QString::fromUtf8("获取验证码失败")), [] {},
+                                  ResultStep::Stays);
+                },
+                [](const HUDHandle &hud, HUDBlock countdown) {
+                    showResultHUD(hud, true, QString::fromUtf8("获取成功"), std::move(countdown), ResultStep::Stays);
+                });
 }
 
 void JRForgotPasswordController::submitCode()
