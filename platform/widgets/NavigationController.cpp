@@ -591,9 +591,9 @@ void NavigationController::dragEnded(qreal dx, qreal velocity)
 
 bool NavigationController::isHeldByHUD() const
 {
+    if (isHeldByAStep())
+        return true;
     for (const QWidget *w = this; w; w = w->parentWidget()) {
-        if (w->property(kBackHolds).toInt() > 0)
-            return true;
         for (const QObject *child : w->children()) {
             const auto *hud = qobject_cast<const ProgressHUD *>(child);
             if (hud && hud->isVisible() && hud->isUserInteractionEnabled())
@@ -605,10 +605,6 @@ bool NavigationController::isHeldByHUD() const
     const ViewController *top = topViewController();
     if (!top)
         return false;
-    for (const QPointer<QWidget> &host : heldHosts()) {
-        if (host && host->isVisible() && (host == top || top->isAncestorOf(host)))
-            return true;
-    }
     const QList<ProgressHUD *> huds = top->findChildren<ProgressHUD *>();
     return std::any_of(huds.begin(), huds.end(), waitsOnARequest);
 }
@@ -630,21 +626,15 @@ bool NavigationController::isBackHeld() const
     if (!isHeldByHUD())
         return false;
     const ViewController *top = topViewController();
-    if (!top)
+    if (!top || isHeldByAStep())
         return true;
     for (const QWidget *w = this; w; w = w->parentWidget()) {
-        if (w->property(kBackHolds).toInt() > 0)
-            return true;
         for (const QObject *child : w->children()) {
             const auto *hud = qobject_cast<const ProgressHUD *>(child);
             if (hud && hud->isVisible() && hud->isUserInteractionEnabled()
                 && !(hud->waitsOnARequest() && hud->waitsFor(top)))
                 return true;
         }
-    }
-    for (const QPointer<QWidget> &host : heldHosts()) {
-        if (host && host->isVisible() && (host == top || top->isAncestorOf(host)))
-            return true;
     }
     // What is left lies in the top screen or waits for it: it goes with the screen.
     return false;
