@@ -156,31 +156,30 @@ WebServiceResult finishedReply(jr::HttpReply *reply, const QByteArray &body)
     const int err = reply->error();
     // The error name only: the error text carries the URL, and so the query values.
     const QString detail = QString::fromLatin1(reply->errorName());
-    // Only a request that went out whole can have been acted on; one cut before that
-    // (no connection in time, refused, written in part) failed. A status of success
-    // came with an answer that broke off: what it said is lost.
-    const bool mayHaveActed = reply->requestSent() && (status == 0 || (status >= 200 && status <= 299));
-    // Cut by the client itself, whatever status had come.
-    if (err == jr::HttpReply::DeadlineError) {
-        E error = E::make(E::Timeout, detail, status);
-        error.outcomeUnknown = mayHaveActed;
-        return error;
-    }
-    if (err == jr::HttpReply::TooLargeError)
-        return E::make(E::Transport, detail, status);
-    if (err == jr::HttpReply::ModuleMissingError)
-        return E::make(E::NetworkModuleMissing, detail);
-    if (status > 0 && (status < 200 || status > 299))
-        return E::make(E::HttpStatus, QStringLiteral("HTTP status %1").arg(status), status);
-    if (err != jr::HttpReply::NoError) {
-        const bool timeout = err == jr::HttpReply::TimeoutError || err == jr::HttpReply::OperationCanceledError;
-        E error = E::make(timeout ? E::Timeout : E::Transport, detail, status);
-        // Refused, unknown host, failed handshake, no proxy: nothing reached the server.
-        static constexpr int kNeverSent[] = {1, 3, 6, 8, 9, 101, 103, 105};
-        error.outcomeUnknown = mayHaveActed && std::find(std::begin(kNeverSent), std::end(kNeverSent), err) == std::end(kNeverSent);
-        return error;
-    }
-    return jr::classifyWebServiceReply(status, reply->rawHeader("Content-Type"), body);
+    WebServiceResult result = [&]() -> WebServiceResult {
+        if (err == jr::HttpReply::DeadlineError)
+            return E::make(E::Timeout, detail, status);
+        if (err == jr::HttpReply::TooLargeError)
+            return E::make(E::Transport, detail, status);
+        if (err == jr::HttpReply::ModuleMissingError)
+            return E::make(E::NetworkModuleMissing, detail);
+        if (status > 0 && (status < 200 || status > 299))
+            return E::make(E::HttpStatus, QStringLiteral("HTTP status %1").arg(status), status);
+        if (err != jr::HttpReply::NoError) {
+            const bool timeout = err == jr::HttpReply::TimeoutError || err == jr::HttpReply::OperationCanceledError;
+            return E::make(timeout ? E::Timeout : E::Transport, detail, status);
+        }
+        return jr::classifyWebServiceReply(status, reply->rawHeader("Content-Type"), body);
+    }();
+    if (result.ok())
+        return result;
+    E error = result.error();
+    // Only a request that went out whole can have been acted on. Refused, unknown host,
+    // failed handshake, no proxy: nothing reached the server, whatever the reply says.
+    static constexpr int kNeverSent[] = {1, 3, 6, 8, 9, 101, 103, 105};
+    error.sent = reply->requestSent() && std::find(std::begin(kNeverSent), std::end(kNeverSent), err) == std::end(kNeverSent);
+    error.outcomeUnknown = jr::changeOutcome(error) == jr::ChangeOutcome::Unknown;
+    return error;
 }
 
 } // namespace

@@ -417,4 +417,28 @@ WebServiceResult classifyWebServiceReply(int httpStatus, const QByteArray &conte
     return unwrapWebServiceBody(body);
 }
 
+ChangeOutcome changeOutcome(const WebServiceError &error)
+{
+    using E = WebServiceError;
+    if (error.kind == E::MissingValue || error.kind == E::NetworkModuleMissing || !error.sent)
+        return ChangeOutcome::Refused;
+    // A 4xx says the request was turned away before anything was done; a 5xx may come
+    // from a hop that passed it on, or from a server that failed after it acted.
+    if (error.kind == E::HttpStatus && error.httpStatus >= 400 && error.httpStatus <= 499)
+        return ChangeOutcome::Refused;
+    return ChangeOutcome::Unknown;
+}
+
+ChangeOutcome changeOutcome(const WebServiceResult &result)
+{
+    if (!result.ok())
+        return changeOutcome(result.error());
+    const QString said = result.reply().result();
+    if (said == QLatin1String("1"))
+        return ChangeOutcome::Done;
+    if (said == QLatin1String("0"))
+        return ChangeOutcome::Refused;
+    return ChangeOutcome::Unknown;
+}
+
 } // namespace jr

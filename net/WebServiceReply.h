@@ -28,8 +28,10 @@ struct WebServiceError {
 
     Kind kind = Transport;
     int httpStatus = 0; // 0 when no HTTP answer came
-    // The request may have reached the server and no answer came (the connection closed
-    // or timed out once it was open): a change may have been made all the same.
+    // The request went out whole: from then on the server may have acted on it.
+    bool sent = false;
+    // Sent, and what came back does not plainly say the server did nothing (see
+    // changeOutcome): a change may have been made all the same.
     bool outcomeUnknown = false;
     QString message;
     QString detail;
@@ -95,6 +97,19 @@ private:
 };
 
 using WebServiceCompletion = std::function<void(const WebServiceResult &)>;
+
+// What became of a change the server was asked to make. Every change reads its reply
+// by this one rule.
+enum class ChangeOutcome {
+    Done,    // the envelope's success, "Result" "1"
+    Refused, // the server plainly did nothing: "Result" "0", a 4xx (a proxy's 407 too),
+             // a request that never went out whole
+    Unknown, // anything else once it went out: a cut, a time-out, a 5xx (a proxy's
+             // 502-504 among them), a body cut short or unreadable, another "Result"
+};
+ChangeOutcome changeOutcome(const WebServiceResult &result);
+// The same for a failed exchange alone.
+ChangeOutcome changeOutcome(const WebServiceError &error);
 
 // The text content of the XML document's root element, or nullopt when the bytes
 // are no XML document (documents with a DTD are refused).

@@ -52,17 +52,10 @@ struct Upload {
     PaperItemPtr paperItem;
 };
 
-// Whether a reply says what became of the run: one read, a refusal by status, or
-// nothing sent at all. A cut connection, a time-out or a reply that could not be read
-// may come after the server stored it, or before a hop passes it on.
+// Whether a reply says what became of the run: the one rule of every change.
 bool outcomeKnown(const jr::WebServiceResult &result)
 {
-    if (result.ok())
-        return true;
-    using E = jr::WebServiceError;
-    const E &e = result.error();
-    return e.kind == E::MissingValue || e.kind == E::NetworkModuleMissing
-        || (e.kind == E::HttpStatus && e.httpStatus >= 400 && e.httpStatus < 500);
+    return jr::changeOutcome(result) != jr::ChangeOutcome::Unknown;
 }
 
 QHash<QString, Upload> &uploads()

@@ -177,9 +177,8 @@ private Q_SLOTS:
         QCOMPARE(outcome->result->error().kind, Kind::Transport);
     }
 
-    // A change whose answer is lost after the request went out may have been made: its
-    // outcome is unknown. One that never got out, or that the server answered with an
-    // error, failed.
+    // A change whose answer is lost or unreadable after the request went out may have
+    // been made: its outcome is unknown. One that never got out was refused.
     void outcomeUnknownOnlyAfterTheRequestWentOut_data()
     {
         QTest::addColumn<QString>("how");
@@ -197,8 +196,13 @@ private Q_SLOTS:
         QTest::newRow("no connection in time, by GET")
             << "full" << "subInfoCourseCommentWithUserId:packageId:courseId:content:block:" << comment
             << "SubInfoCourseComment" << false;
+        // The server may have failed after it acted, or a hop may answer for it.
         QTest::newRow("error status") << "500" << "insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:"
-                                      << feedback << "InsertSuggest" << false;
+                                      << feedback << "InsertSuggest" << true;
+        QTest::newRow("a body cut short") << "truncated" << "insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:"
+                                          << feedback << "InsertSuggest" << true;
+        QTest::newRow("no body") << "empty" << "subInfoCourseCommentWithUserId:packageId:courseId:content:block:"
+                                 << comment << "SubInfoCourseComment" << true;
         QTest::newRow("cut after the server acted, by POST")
             << "hangUp" << "insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:" << feedback
             << "InsertSuggest" << true;
