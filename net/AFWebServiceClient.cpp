@@ -247,6 +247,14 @@ int AFWebServiceClient::deadlineMs() const
     return m_deadlineMs;
 }
 
+int AFWebServiceClient::changeDeadlineMs() const
+{
+    QMutexLocker lock(&m_mutex);
+    const int own = m_deadlineMs > 0 ? m_deadlineMs : m_timeoutMs > 0 ? m_timeoutMs : 90000;
+    // A third more: 30 s past the default 90 s.
+    return own + own / 3;
+}
+
 void AFWebServiceClient::setMaxReplyBytes(qint64 bytes)
 {
     QMutexLocker lock(&m_mutex);

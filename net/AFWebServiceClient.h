@@ -61,6 +61,11 @@ public:
     // a request past it completes with Timeout. Default 90 s.
     void setDeadlineMs(int ms);
     int deadlineMs() const;
+    // How long after a change went out it may still reach the server and be acted on:
+    // the client's own deadline (its time-out when it has none) and a margin for a hop
+    // that passes it on late (a third more). Until then, not finding the change on the server proves
+    // nothing.
+    int changeDeadlineMs() const;
     // Replies larger than this are cut as they stream, whatever the verb
     // (Transport, "ReplyTooLarge"). Default 16 MB, far past the largest real reply.
     void setMaxReplyBytes(qint64 bytes);
