@@ -6,13 +6,12 @@ void JRLearnningOnlineCommentsManger::getInfoCommentListOfCourseId(const QString
                                                                    quint32 page, quint32 pageSize,
                                                                    jr::course::Completion completeBlock)
 {
-    const QString pageText = QString::number(page);
     const QString sizeText = QString::number(pageSize);
     fetchPage(
         courseId + u'/' + packageId, page,
-        [courseId, packageId, pageText, sizeText](const QString &time, jr::WebServiceCompletion reply) {
-            AFWebServiceClient::sharedClient()->getInfoCourseCommentListWithcourseId(courseId, packageId, pageText,
-                                                                                    sizeText, time, std::move(reply));
+        [courseId, packageId, sizeText](quint32 asked, const QString &time, jr::WebServiceCompletion reply) {
+            AFWebServiceClient::sharedClient()->getInfoCourseCommentListWithcourseId(
+                courseId, packageId, QString::number(asked), sizeText, time, std::move(reply));
         },
         std::move(completeBlock), QStringLiteral(""));
 }

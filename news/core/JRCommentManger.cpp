@@ -18,13 +18,12 @@ JRCommentManger::~JRCommentManger() = default;
 void JRCommentManger::getInfoCommentListOfInfoId(const QString &infoId, quint32 page, quint32 pageSize,
                                                  Completion completeBlock)
 {
-    const QString pageText = QString::number(page);
     const QString sizeText = QString::number(pageSize);
     fetchPage(
         infoId, page,
-        [infoId, pageText, sizeText](const QString &time, jr::WebServiceCompletion reply) {
-            AFWebServiceClient::sharedClient()->getInfoCommentListWithInfoId(infoId, pageText, sizeText, time,
-                                                                              std::move(reply));
+        [infoId, sizeText](quint32 asked, const QString &time, jr::WebServiceCompletion reply) {
+            AFWebServiceClient::sharedClient()->getInfoCommentListWithInfoId(infoId, QString::number(asked), sizeText,
+                                                                              time, std::move(reply));
         },
         std::move(completeBlock), kCommentListFailedText);
 }
@@ -36,11 +35,20 @@ void JRCommentManger::fetchPage(const QString &owner, quint32 page, const PageSe
         if (done)
             done(r);
     };
+    if (!m_paging.owner().isEmpty() && owner != m_paging.owner()) {
+        // Another article or class (a lesson switched, even while offline): its list
+        // starts afresh at page 1 with no stamp. Where the last one had got to, its
+        // counts and its comments are not this one's, and what it asked for is stale.
+        m_InfoList.clear();
+        m_PageCount = 0;
+        m_InfoCount = 0;
+        m_time = QStringLiteral("");
+        page = 1;
+    }
     if (m_PageCount != 0 && m_InfoCount != 0 && page > m_PageCount) {
         finish(completeBlock, failure(kNoMoreDataText));
         return;
     }
-    // Another article or class: its list starts over, and what the last one asked for is stale.
     m_paging.setOwner(owner);
     // Two replies for the same stretch of the list would show its comments twice.
     const jr::ListPaging::Ticket ticket = m_paging.ask(page);
@@ -51,7 +59,7 @@ void JRCommentManger::fetchPage(const QString &owner, quint32 page, const PageSe
 
     QPointer<JRCommentManger> self(this);
     // Page 1 starts the list afresh, without a stamp; the stamp held stays until it comes.
-    send(page == 1 ? QStringLiteral("") : m_time, [self, ticket, page, completeBlock, failedText, finish](const jr::WebServiceResult &result) {
+    send(page, page == 1 ? QStringLiteral("") : m_time, [self, ticket, page, completeBlock, failedText, finish](const jr::WebServiceResult &result) {
         if (!self)
             return;
         if (!self->m_paging.isCurrent(ticket)) {

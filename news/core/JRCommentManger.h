@@ -35,7 +35,8 @@ public:
     // without a request. Page 1 (or 0), or another article, supersedes whatever page
     // is still on its way (its reply is dropped, its completion gets an ignored
     // result); a later page asked for while one is on its way gets an ignored result
-    // at once.
+    // at once. Another article than the one the list holds starts afresh: whatever
+    // page is asked, its page 1, the list emptied at once.
     void getInfoCommentListOfInfoId(const QString &infoId, quint32 page, quint32 pageSize,
                                     jr::news::Completion completeBlock);
 
@@ -56,8 +57,8 @@ public:
     const jr::ListPaging &paging() const { return m_paging; }
 
 protected:
-    // Sends one page request with the stamp to use and hands the client's answer on.
-    using PageSender = std::function<void(const QString &time, jr::WebServiceCompletion reply)>;
+    // Sends the request of one page with the stamp to use and hands the client's answer on.
+    using PageSender = std::function<void(quint32 page, const QString &time, jr::WebServiceCompletion reply)>;
     // The paging steps shared by article and class comments, for the list of `owner`
     // (an article, a class); failures without a server message give failedText.
     void fetchPage(const QString &owner, quint32 page, const PageSender &send, jr::news::Completion completeBlock,

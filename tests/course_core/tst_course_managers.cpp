@@ -487,6 +487,84 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(all.cbegin(), all.cend()).size(), all.size());
     }
 
+    // The comments of another class than the list holds (a lesson switched, also while
+    // offline, with no emptying in between) start afresh: whatever page the screen asks
+    // next, the new class's page 1 is sent with no stamp, the old comments go at once,
+    // and a page of the old class still on its way lands nowhere.
+    void anotherClassStartsItsCommentsAfresh_data()
+    {
+        QTest::addColumn<int>("oldPages");  // pages of class 1101 read before the switch
+        QTest::addColumn<bool>("oldPageOut"); // its next page is on its way at the switch
+        QTest::newRow("one page read, the next asked for the new class") << 1 << false;
+        QTest::newRow("past the old class's last page") << 2 << false;
+        QTest::newRow("the old class's next page still out") << 1 << true;
+    }
+    void anotherClassStartsItsCommentsAfresh()
+    {
+        QFETCH(int, oldPages);
+        QFETCH(bool, oldPageOut);
+        ensureServer();
+        jr::test::HoldingRelay relay(m_server->port(), QByteArray());
+        QVERIFY(relay.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        const auto restore = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
+        const QByteArray path = "/StudyAndTestManagement.asmx/GetInfoCourseCommentList";
+
+        JRLearnningOnlineCommentsManger comments;
+        auto ids = [&] {
+            QStringList out;
+            for (const auto &c : comments.InfoList())
+                out << c->RemarkId();
+            return out;
+        };
+        auto page = [&](const QString &courseId, quint32 p, Completion done) {
+            comments.getInfoCommentListOfCourseId(courseId, QStringLiteral("1"), p, 10, std::move(done));
+        };
+        for (int p = 1; p <= oldPages; ++p)
+            QVERIFY(isSuccess(run([&](Completion c) { page(QStringLiteral("1101"), quint32(p), c); })));
+        QCOMPARE(comments.PageCount(), 2u);
+        const QStringList oldIds = ids();
+        Answer late;
+        if (oldPageOut) {
+            relay.setHeldPrefix(path);
+            page(QStringLiteral("1101"), 2, late.block());
+            QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 1, 15000);
+            relay.setHeldPrefix(QByteArray());
+        }
+
+        // The screen goes on with the page it had reached, now for class 101.
+        relay.setHeldPrefix(path);
+        Answer own;
+        page(QStringLiteral("101"), comments.paging().nextPage(), own.block());
+        QTRY_COMPARE_WITH_TIMEOUT(relay.held(), oldPageOut ? 2 : 1, 15000);
+        QCOMPARE(own.calls, 0);
+        QCOMPARE(comments.numbersOfInfoCount(), 0u);
+        relay.setHeldPrefix(QByteArray());
+        if (oldPageOut) {
+            QVERIFY(relay.releaseOldest());
+            QVERIFY(late.wait());
+            QVERIFY2(isIgnored(late.result), qPrintable(errorText(late.result)));
+            QCOMPARE(comments.numbersOfInfoCount(), 0u);
+        }
+        QVERIFY(relay.releaseOldest());
+        QVERIFY(own.wait());
+        QVERIFY2(isSuccess(own.result), qPrintable(errorText(own.result)));
+        const auto asked = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList"));
+        QCOMPARE(queryValue(asked, QStringLiteral("courseId")), QStringLiteral("101"));
+        QCOMPARE(queryValue(asked, QStringLiteral("pageIndex")), QStringLiteral("1"));
+        QCOMPARE(queryValue(asked, QStringLiteral("time")), QString());
+        const QStringList newIds = ids();
+        QCOMPARE(newIds.size(), 10);
+        for (const QString &id : newIds)
+            QVERIFY2(!oldIds.contains(id), qPrintable(id));
+        QCOMPARE(comments.paging().nextPage(), 2u);
+        // And it pages on within the new class.
+        QVERIFY(isSuccess(run([&](Completion c) { page(QStringLiteral("101"), comments.paging().nextPage(), c); })));
+        QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")), QStringLiteral("pageIndex")),
+                 QStringLiteral("2"));
+        QCOMPARE(ids().mid(0, 10), newIds);
+    }
+
     void boughtPackages()
     {
         ensureServer();

@@ -116,6 +116,8 @@ private Q_SLOTS:
     void lessonListAndSwitch();
     void lessonSwitchDropsTheLastLessonsLatePage_data();
     void lessonSwitchDropsTheLastLessonsLatePage();
+    void lessonSwitchedOfflineStartsItsCommentsAfresh_data();
+    void lessonSwitchedOfflineStartsItsCommentsAfresh();
     void offlinePlayer();
     void failedPlayInformationShowsAndRetries_data();
     void failedPlayInformationShowsAndRetries();
@@ -988,6 +990,97 @@ void TstVideoScreens::lessonSwitchDropsTheLastLessonsLatePage()
     QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 3u);
     QCOMPARE(list->tableView()->model()->rowCount(), 3);
     QCOMPARE(screen->currentPage(), 2u);
+}
+
+// Lesson 1101's first page of comments is read (its second perhaps on its way) when
+// the user, offline, switches to lesson 1102. The tab is lesson 1102's from then on:
+// empty, and what it asks next, once the network is back, is lesson 1102's first
+// page with no stamp; lesson 1101's late page lands nowhere.
+void TstVideoScreens::lessonSwitchedOfflineStartsItsCommentsAfresh_data()
+{
+    QTest::addColumn<bool>("oldPageOut");
+    QTest::newRow("old lesson's pages read") << false;
+    QTest::newRow("old lesson's next page still out") << true;
+}
+
+void TstVideoScreens::lessonSwitchedOfflineStartsItsCommentsAfresh()
+{
+    QFETCH(bool, oldPageOut);
+    jr::test::HoldingRelay relay(m_server->port(), QByteArray());
+    QVERIFY(relay.start());
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+    const auto restore = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
+    const QByteArray commentsPath = "/StudyAndTestManagement.asmx/GetInfoCourseCommentList";
+
+    auto manager = std::make_shared<JRCourseManger>();
+    manager->setClassName(QStringLiteral("银行从业 精讲班"));
+    QList<JRCourseItemPtr> lessons;
+    for (int i = 0; i < 2; ++i) {
+        auto lesson = std::make_shared<JRCourseItem>();
+        lesson->setCourseId(QString::number(1101 + i));
+        lesson->setCourseName(QStringLiteral("第%1讲").arg(i + 1));
+        lesson->setPackageId(QStringLiteral("1"));
+        lesson->setClassId(QStringLiteral("11"));
+        lesson->setCCVideoId(m_openVideoId);
+        lesson->setIsExpired(QStringLiteral("1"));
+        lessons << lesson;
+    }
+    manager->appendInfoListWithArray(lessons);
+    auto *screen = new JRVideoPlayerController(1);
+    screen->setCourseManager(manager);
+    screen->setLearnningOnlineCourseItem(lessons.first());
+    QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
+    m_stage->nav->pushViewController(screen, false);
+    QVERIFY(built.count() == 1 || built.wait(20000));
+    auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
+    QVERIFY(list);
+    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
+    screen->slideSwitchView()->setSelectedIndex(2, false, true);
+    QVERIFY(reloaded.wait(20000));
+    QCOMPARE(list->tableView()->model()->rowCount(), 10);
+    QCOMPARE(screen->currentPage(), 2u);
+    if (oldPageOut) {
+        relay.setHeldPrefix(commentsPath);
+        screen->infiniteScrolling();
+        QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 1, 20000);
+        relay.setHeldPrefix(QByteArray());
+    }
+    reloaded.clear();
+
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    auto *lessonList = screen->findChild<JRLearnPeriodView *>();
+    QTRY_VERIFY(lessonList->isVisible());
+    lessonList->selectRow(1);
+    QCOMPARE(screen->learnningOnlineCourseItem()->CourseId(), QStringLiteral("1102"));
+    QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 0u);
+    QCOMPARE(list->tableView()->model()->rowCount(), 0);
+    QCOMPARE(screen->currentPage(), 1u);
+    if (oldPageOut) {
+        QVERIFY(relay.releaseOldest());
+        QVERIFY(reloaded.wait(20000));
+        QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 0u);
+        QCOMPARE(list->tableView()->model()->rowCount(), 0);
+        reloaded.clear();
+    }
+
+    // The network is back; the user opens the comment tab and scrolls it to its end.
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+    screen->slideSwitchView()->setSelectedIndex(2, false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->videoCommentsManger()->numbersOfInfoCount(), 3u, 20000);
+    auto asked = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList"));
+    QCOMPARE(queryValue(asked, QStringLiteral("courseId")), QStringLiteral("1102"));
+    QCOMPARE(queryValue(asked, QStringLiteral("pageIndex")), QStringLiteral("1"));
+    QCOMPARE(queryValue(asked, QStringLiteral("time")), QString());
+    QTRY_COMPARE(list->tableView()->model()->rowCount(), 3);
+    reloaded.clear();
+    screen->infiniteScrolling();
+    QVERIFY(reloaded.count() == 1 || reloaded.wait(20000));
+    asked = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList"));
+    QCOMPARE(queryValue(asked, QStringLiteral("courseId")), QStringLiteral("1102"));
+    QCOMPARE(queryValue(asked, QStringLiteral("pageIndex")), QStringLiteral("1"));
+    QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 3u);
+    QCOMPARE(list->tableView()->model()->rowCount(), 3);
 }
 
 void TstVideoScreens::offlinePlayer()

@@ -909,6 +909,13 @@ void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString
         m_lesson = lesson;
         m_player->cancelRequestPlayInfo();
         m_player->stop();
+        // The comments are the lesson's from now on, network or not: a page of the
+        // last lesson still on its way is dropped with them, and the next one asked
+        // is the new lesson's first.
+        if (m_commentsManager)
+            m_commentsManager->clearInfoList();
+        if (JRLearnningOnlineCommentsView *list = commentsPage())
+            list->reloadData();
         const QString file = jr::course::localLessonFile(lesson->CourseId());
         if (!file.isEmpty() && isPlayableFile(file)) {
             m_player->setContentURL(QUrl::fromLocalFile(file));
@@ -927,11 +934,6 @@ void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString
             hasVideoId();
         }
         setOpenClassTitle(lesson->CourseName());
-        // A page of the last lesson's comments still on its way is dropped with them.
-        if (m_commentsManager)
-            m_commentsManager->clearInfoList();
-        if (JRLearnningOnlineCommentsView *list = commentsPage())
-            list->reloadData();
         if (m_openClassDetailView)
             m_openClassDetailView->showCourse(lesson->CourseName(), lesson->Content());
     }
