@@ -22,6 +22,7 @@
 #include "download/screens/JRDownloadManagerController.h"
 #include "download/screens/JRLearnDownloadView.h"
 #include "exam/screens/JRPaperHandOver.h"
+#include "video/core/JRVideoTools.h"
 #include "video/screens/JRLearnCommentView.h"
 #include "video/screens/JRLearnPeriodView.h"
 #include "video/screens/JRSlideSwitchForVideoPlayerView.h"
@@ -32,10 +33,17 @@
 #include "tests/account_screens/ScreenFixture.h"
 #include "tests/answering/PaperBuilder.h"
 #include "tests/support/AccessibleCheck.h"
+#include "tests/support/LyingMediaServer.h"
+#include "platform/widgets/Accessibility.h"
 #include "tests/download_screens/DownloadRecords.h"
 #include "tests/video_screens/VideoScreenRig.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -43,6 +51,7 @@
 #include <QSlider>
 
 using namespace jr::answering;
+using jr::test::LyingMediaServer;
 using jr::test::PaperMix;
 using jr::test::ScreenFixture;
 
@@ -480,6 +489,122 @@ private Q_SLOTS:
             QCOMPARE(iface(volume)->valueInterface()->currentValue().toInt(), 40);
             QCOMPARE(iface(volume)->text(QAccessible::Description), QStringLiteral("40%"));
         }
+    }
+
+    // A class streamed on the real engine from a server that fails it mid-file, with
+    // accessibility on. While the stream waits for bytes "正在加载..." shows within a
+    // few seconds, ▶ still meaning pause; once the tries are over "加载失败" shows and
+    // is told as an alert, the time standing where it stopped, ▶ and the controls in
+    // sight, no end ever shown. Played again (by the notice's press, as a screen reader
+    // does, or ▶) with the server mended, it goes on from there. A file the server
+    // holds only part of, and declares so, ends where it stops: no failure.
+    void failingStreamIsToldAndPlaysOnFromThere_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("open class, server stops sending") << "open class" << "stall";
+        QTest::newRow("lesson, server stops sending") << "lesson" << "stall";
+        QTest::newRow("open class, server closes early") << "open class" << "close";
+        QTest::newRow("open class, server declares more than it has") << "open class" << "declare more";
+        QTest::newRow("open class, file cut short on the server") << "open class" << "cut";
+    }
+    void failingStreamIsToldAndPlaysOnFromThere()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, server);
+        QFile clip(QStringLiteral(JR_CLIP_DIR "/clip-0.webm"));
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        const QByteArray whole = clip.readAll();
+        const qint64 cut = whole.size() * 4 / 10;
+        LyingMediaServer lying;
+        QVERIFY(lying.start());
+        lying.setFile("v", server == QLatin1String("cut") ? whole.left(cut) : whole, 1,
+                      LyingMediaServer::Naming::StrongETag, server == QLatin1String("close") ? cut : -1);
+        if (server == QLatin1String("stall"))
+            lying.setStallAfter("v", cut);
+        if (server == QLatin1String("declare more"))
+            lying.setDeclaredLength("v", whole.size() + 100000);
+        // The cloud hands out the lying server's address.
+        const QJsonObject info{{"status", 0}, {"statusinfo", "OK"}, {"defaultquality", 20},
+                               {"qualities", QJsonArray{QJsonObject{{"quality", 20}, {"playurl", QString(lying.baseUrl() + QStringLiteral("/media/v"))}}}}};
+        QCOMPARE(f.server->post(QStringLiteral("/videocloud/__control/reply"), QJsonDocument(info).toJson(), "application/json").status,
+                 200);
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
+        QStringList told;
+        jr::a11y::setAnnouncementListener([&told](QWidget *, const QString &text) { told << text; });
+        QAccessible::setActive(true);
+        const auto restore = qScopeGuard([this] {
+            QAccessible::setActive(false);
+            jr::a11y::setAnnouncementListener({});
+            jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return new PromptBackend; });
+            f.server->post(QStringLiteral("/videocloud/__control/reply"), QByteArray(), "application/json");
+        });
+
+        JRVideoPlayerController *video = screen == QLatin1String("lesson") ? openLesson() : openClass();
+        QVERIFY(video);
+        jr::video::VideoCloudPlayerController *player = video->player();
+        // The tries of the recovery kept short.
+        QVERIFY(player->backend()->setProperty("stallLimitMs", 1200));
+        QSignalSpy finished(player, &jr::video::VideoCloudPlayerController::playbackDidFinish);
+        QLabel *status = video->videoStatusLabel();
+        if (server == QLatin1String("cut")) {
+            QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 40000));
+            QCOMPARE(finished.first().at(0).toInt(), 0);
+            QVERIFY(status->isHidden());
+            QVERIFY(!told.contains(QStringLiteral("加载失败")));
+            QCOMPARE(video->playbackButtonImage(), QStringLiteral("Play_a"));
+            QVERIFY(player->currentPlaybackTime() > 3 && player->currentPlaybackTime() < 6);
+            return;
+        }
+        if (server == QLatin1String("stall")) {
+            QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() == 1 && player->duration() > 10, 20000);
+            // The clip plays its 4.5 s that came, then nothing comes.
+            QVERIFY(QTest::qWaitFor([&] { return player->currentPlaybackTime() > 4.2; }, 20000));
+            QElapsedTimer sinceStall;
+            sinceStall.start();
+            QTRY_VERIFY_WITH_TIMEOUT(status->isVisible() && status->text() == QStringLiteral("正在加载..."), 5000);
+            QVERIFY2(sinceStall.elapsed() < 4000, qPrintable(QString::number(sinceStall.elapsed())));
+            // Meant to play: ▶ stands for pause, and the picture says it waits.
+            QCOMPARE(nameOf(video->playbackButton()), QStringLiteral("暂停"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(status->isVisible() && status->text() == QStringLiteral("加载失败"), 40000);
+        for (const QList<QVariant> &end : finished)
+            QCOMPARE(end.at(0).toInt(), 1);
+        QVERIFY(told.contains(QStringLiteral("加载失败")));
+        QAccessibleInterface *notice = iface(status);
+        QCOMPARE(notice->role(), QAccessible::AlertMessage);
+        QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("加载失败"));
+        QVERIFY(!notice->text(QAccessible::Description).isEmpty());
+        QCOMPARE(video->playbackButtonImage(), QStringLiteral("Play_a"));
+        QCOMPARE(nameOf(video->playbackButton()), QStringLiteral("播放"));
+        QVERIFY(video->footerView()->isVisible());
+        const double stoodAt = player->currentPlaybackTime();
+        if (server == QLatin1String("stall"))
+            QVERIFY2(stoodAt > 4.0 && stoodAt < 5.0, qPrintable(QString::number(stoodAt)));
+        video->timerHandler();
+        QCOMPARE(video->currentPlaybackTimeLabel()->text(), JRVideoTools::formatSecondsToString(int(stoodAt)));
+        // It stays so: no end comes after.
+        QTest::qWait(500);
+        QCOMPARE(status->text(), QStringLiteral("加载失败"));
+        for (const QList<QVariant> &end : finished)
+            QCOMPARE(end.at(0).toInt(), 1);
+
+        // The server sends everything again; the user plays on.
+        lying.setFile("v", whole, 1, LyingMediaServer::Naming::StrongETag);
+        lying.closeStalled();
+        double lowest = 1e9;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { lowest = qMin(lowest, player->currentPlaybackTime()); });
+        watch.start(20);
+        if (server == QLatin1String("stall"))
+            press(notice);
+        else
+            QTest::mouseClick(video->playbackButton(), Qt::LeftButton);
+        QCOMPARE(status->text(), QStringLiteral("正在加载..."));
+        QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() == 1 && player->currentPlaybackTime() > stoodAt + 0.5, 20000);
+        watch.stop();
+        QVERIFY2(lowest > stoodAt - 1.0, qPrintable(QStringLiteral("%1 from %2").arg(lowest).arg(stoodAt)));
+        QTRY_VERIFY(status->isHidden());
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTcpSocket>
 
+#include <utility>
+
 namespace jr::test {
 
 namespace {
@@ -59,6 +61,31 @@ void LyingMediaServer::setFile(const QByteArray &videoId, const QByteArray &byte
     m_files.insert(videoId, File{bytes, version, naming, dropAfter});
 }
 
+void LyingMediaServer::setStallAfter(const QByteArray &videoId, qint64 at)
+{
+    m_files[videoId].stallAfter = at;
+}
+
+void LyingMediaServer::setDeclaredLength(const QByteArray &videoId, qint64 length)
+{
+    m_files[videoId].declaredLength = length < 0 ? kNoLength : length;
+}
+
+int LyingMediaServer::stalledConnections() const
+{
+    int n = 0;
+    for (const QPointer<QTcpSocket> &s : m_stalled)
+        n += s && s->state() == QAbstractSocket::ConnectedState;
+    return n;
+}
+
+void LyingMediaServer::closeStalled()
+{
+    for (const QPointer<QTcpSocket> &s : std::exchange(m_stalled, {}))
+        if (s)
+            s->disconnectFromHost();
+}
+
 void LyingMediaServer::take(QTcpSocket *client)
 {
     onRequestHead(client, [this, client](const QByteArray &received, qsizetype headEnd) {
@@ -69,9 +96,11 @@ void LyingMediaServer::take(QTcpSocket *client)
 void LyingMediaServer::answer(QTcpSocket *client, const QByteArray &head)
 {
     const QList<QByteArray> lines = head.split('\n');
+    const bool headOnly = lines.value(0).startsWith("HEAD ");
     const QByteArray path = lines.value(0).split(' ').value(1);
     const QByteArray videoId = path.startsWith("/media/") ? path.mid(7) : QByteArray();
     Request request;
+    request.method = lines.value(0).split(' ').value(0);
     const QByteArray range = header(lines, "Range");
     if (range.startsWith("bytes=") && range.endsWith('-'))
         request.rangeStart = range.mid(6, range.size() - 7).toLongLong();
@@ -88,7 +117,11 @@ void LyingMediaServer::answer(QTcpSocket *client, const QByteArray &head)
         return;
     }
     const File &file = *it;
-    const qint64 length = file.bytes.size();
+    const bool declares = file.declaredLength != kNoLength;
+    const qint64 length = file.declaredLength >= 0 ? file.declaredLength : file.bytes.size();
+    // Without a length there is no range to give: the whole file, ended by the close.
+    if (!declares)
+        request.rangeStart = -1;
     const QByteArray tag = "\"v" + QByteArray::number(file.version) + '"';
     const QByteArray modified = lastModifiedOf(file.version);
 
@@ -166,12 +199,30 @@ void LyingMediaServer::answer(QTcpSocket *client, const QByteArray &head)
     case Naming::Nothing:
         break;
     }
-    reply += names + "Accept-Ranges: bytes\r\nContent-Type: video/webm\r\nContent-Length: "
-        + QByteArray::number(length - from) + "\r\nConnection: close\r\n\r\n";
+    if (declares)
+        reply += names + "Accept-Ranges: bytes\r\nContent-Type: video/webm\r\nContent-Length: "
+            + QByteArray::number(length - from) + "\r\nConnection: close\r\n\r\n";
+    else
+        reply += names + "Content-Type: video/webm\r\nConnection: close\r\n\r\n";
     m_log[videoId].append(request);
-    const qint64 to = file.dropAfter >= 0 ? qBound(from, file.dropAfter, length) : length;
+    if (headOnly) {
+        client->write(reply);
+        client->disconnectFromHost();
+        return;
+    }
+    const qint64 have = qMin<qint64>(length, file.bytes.size());
+    qint64 to = file.dropAfter >= 0 ? qBound(from, file.dropAfter, have) : have;
+    const bool stalls = file.stallAfter >= 0 && file.stallAfter < to;
+    if (stalls)
+        to = qMax(from, file.stallAfter);
     client->write(reply);
-    client->write(file.bytes.constData() + from, to - from);
+    if (to > from)
+        client->write(file.bytes.constData() + from, to - from);
+    if (stalls) {
+        // Open and silent: the client finds out only by waiting.
+        m_stalled.append(client);
+        return;
+    }
     // Short of its Content-Length when dropped: the client sees the connection cut.
     client->disconnectFromHost();
 }

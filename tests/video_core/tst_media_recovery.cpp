@@ -1,10 +1,15 @@
 // The engine's own recovery on an engine that misbehaves as a starved machine's does:
 // a clip it calls playing that stands still, moves once and stands still again, or
-// ends long before its length. Each recovery is tried a few times in one stretch of
-// the clip and then ends: the error is told, or the end taken where the file stops.
+// ends long before its length; or as a server that stops sending makes it: buffering
+// for ever. Each recovery is tried a few times in one stretch of the clip and then
+// ends: the error is told, or the end taken where the file's bytes say it stops.
 #include "video/core/QtMediaBackend.h"
 
+#include "tests/support/LyingMediaServer.h"
+
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QtTest>
 
@@ -16,7 +21,7 @@ namespace {
 
 // What the clip does after one opening starts to play.
 struct Run {
-    enum Kind { Plays, StandsStill, MovesOnce, EndsAt };
+    enum Kind { Plays, StandsStill, MovesOnce, EndsAt, WaitsForBytes };
     Kind kind = Plays;
     qint64 atMs = 0; // EndsAt: where the stream ends
 };
@@ -113,8 +118,13 @@ private:
     }
     void run()
     {
-        setStatus(QMediaPlayer::BufferedMedia);
         m_moved = false;
+        // Playing with its buffer run dry, as the engine stays while no byte comes.
+        if (m_run.kind == Run::WaitsForBytes) {
+            setStatus(QMediaPlayer::BufferingMedia);
+            return;
+        }
+        setStatus(QMediaPlayer::BufferedMedia);
         if (m_run.kind != Run::StandsStill)
             m_clock.start();
     }
@@ -156,8 +166,11 @@ struct Rig {
     std::unique_ptr<QtMediaBackend> backend;
     QStringList errors;
     QList<qint64> endsAt;
+    QList<MediaBackend::Status> statuses;
+    QList<MediaBackend::State> states;
 
-    Rig(const QList<Run> &script, qint64 durationMs)
+    Rig(const QList<Run> &script, qint64 durationMs,
+        const QUrl &source = QUrl(QStringLiteral("http://127.0.0.1:1/videocloud/media/v/20.webm")), int stallLimitMs = 0)
     {
         backend = std::make_unique<QtMediaBackend>(nullptr, [this, script, durationMs](QObject *parent) {
             return engine = new ScriptedEngine(parent, script, durationMs);
@@ -165,10 +178,15 @@ struct Rig {
         QObject::connect(backend.get(), &MediaBackend::errorOccurred, backend.get(),
                          [this](const QString &text) { errors << text; });
         QObject::connect(backend.get(), &MediaBackend::statusChanged, backend.get(), [this](MediaBackend::Status s) {
+            statuses << s;
             if (s == MediaBackend::Status::EndOfMedia)
                 endsAt << backend->positionMs();
         });
-        backend->setSource(QUrl(QStringLiteral("http://127.0.0.1:1/videocloud/media/v/20.webm")));
+        QObject::connect(backend.get(), &MediaBackend::stateChanged, backend.get(),
+                         [this](MediaBackend::State s) { states << s; });
+        if (stallLimitMs > 0)
+            backend->setStallLimitMs(stallLimitMs);
+        backend->setSource(source);
         backend->play();
     }
 };
@@ -227,33 +245,116 @@ private Q_SLOTS:
     // Early ends are taken by where they come: a long lesson that loses its place at
     // one point after another is opened again at each and plays to its end; a file
     // that stops short at one place ends there after three tries.
+    // The source's bytes, each way: the clip whole or cut at 40%, served with its
+    // length or read from a file.
     void earlyEndsGoByPlace_data()
     {
         QTest::addColumn<QList<Run>>("script");
+        QTest::addColumn<QString>("source");
         QTest::addColumn<QList<qint64>>("reopenedAt");
-        QTest::addColumn<qint64>("endsAt");
+        QTest::addColumn<qint64>("endsAt"); // -1: no end, the error
         const qint64 hour = 3600000;
         const Run plays{Run::Plays};
         QTest::newRow("long lesson, four early ends at four places")
             << QList<Run>{{Run::EndsAt, 600000}, {Run::EndsAt, 1200000}, {Run::EndsAt, 1800000}, {Run::EndsAt, 2400000}, plays}
-            << QList<qint64>{600000, 1200000, 1800000, 2400000} << hour;
+            << "served whole" << QList<qint64>{600000, 1200000, 1800000, 2400000} << hour;
         QTest::newRow("long lesson, two ends at one place, then at others")
             << QList<Run>{{Run::EndsAt, 600000}, {Run::EndsAt, 600000}, {Run::EndsAt, 1800000}, {Run::EndsAt, 3000000}, plays}
-            << QList<qint64>{600000, 600000, 1800000, 3000000} << hour;
-        QTest::newRow("stops short at one place") << QList<Run>{{Run::EndsAt, 1200000}}
-                                                  << QList<qint64>{1200000, 1200000, 1200000} << qint64(1200000);
+            << "served whole" << QList<qint64>{600000, 600000, 1800000, 3000000} << hour;
+        const QList<Run> stopsShort{{Run::EndsAt, 1200000}};
+        const QList<qint64> thrice{1200000, 1200000, 1200000};
+        // The server declares less than the file's header does: the file stops there.
+        QTest::newRow("stops short at one place, served cut") << stopsShort << "served cut" << thrice << qint64(1200000);
+        QTest::newRow("stops short at one place, file cut") << stopsShort << "file cut" << thrice << qint64(1200000);
+        // All of it is there (the server declares it whole): the bytes that stopped
+        // coming are missing, which is no end.
+        QTest::newRow("stops short at one place, served whole") << stopsShort << "served whole" << thrice << qint64(-1);
+        QTest::newRow("stops short at one place, file whole") << stopsShort << "file whole" << thrice << qint64(-1);
+        QTest::newRow("stops short at one place, server gone") << stopsShort << "server gone" << thrice << qint64(-1);
     }
     void earlyEndsGoByPlace()
     {
         QFETCH(QList<Run>, script);
+        QFETCH(QString, source);
         QFETCH(QList<qint64>, reopenedAt);
         QFETCH(qint64, endsAt);
-        Rig rig(script, 3600000);
+        QFile clip(QStringLiteral(JR_CLIP_DIR "/clip-0.webm"));
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        const QByteArray whole = clip.readAll();
+        const QByteArray bytes = source.endsWith(QLatin1String("cut")) ? whole.left(whole.size() * 4 / 10) : whole;
+        jr::test::LyingMediaServer server;
+        QVERIFY(server.start());
+        server.setFile("v", bytes, 1, jr::test::LyingMediaServer::Naming::StrongETag);
+        QTemporaryDir dir;
+        QUrl url(server.baseUrl() + QStringLiteral("/media/v"));
+        if (source.startsWith(QLatin1String("file"))) {
+            QFile file(dir.filePath(QStringLiteral("lesson.webm")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+            url = QUrl::fromLocalFile(file.fileName());
+        } else if (source == QLatin1String("server gone")) {
+            url = QUrl(QStringLiteral("http://127.0.0.1:1/videocloud/media/v/20.webm"));
+        }
+        Rig rig(script, 3600000, url);
         QVERIFY(QTest::qWaitFor([&] { return !rig.endsAt.isEmpty() || !rig.errors.isEmpty(); }, 60000));
-        QCOMPARE(rig.errors, QStringList());
-        QCOMPARE(rig.endsAt, QList<qint64>{endsAt});
+        if (endsAt >= 0) {
+            QCOMPARE(rig.errors, QStringList());
+            QCOMPARE(rig.endsAt, QList<qint64>{endsAt});
+        } else {
+            QCOMPARE(rig.errors, QStringList{QStringLiteral("the stream ends before its length")});
+            QCOMPARE(rig.endsAt, QList<qint64>());
+            QCOMPARE(rig.backend->state(), MediaBackend::State::Stopped);
+            QCOMPARE(rig.states.constLast(), MediaBackend::State::Stopped);
+            // Where it failed stands, for a play to open it again there.
+            QCOMPARE(rig.backend->positionMs(), reopenedAt.constLast());
+        }
         QCOMPARE(rig.engine->seeks, reopenedAt);
         QCOMPARE(rig.engine->openings, int(reopenedAt.size()) + 1);
+        // Nothing asked the server anything but the head of the file.
+        for (const auto &asked : server.requests("v"))
+            QCOMPARE(asked.rangeStart, 0);
+    }
+
+    // A stream the engine calls playing that brings no byte (buffering for ever): it
+    // is told to be stalled within a moment, not after the engine's own minutes; it is
+    // opened again after the stall limit, a few times; then the error is told and no
+    // end. One that comes back plays on, told to be playing again.
+    void waitingForBytesIsToldThenTried_data()
+    {
+        QTest::addColumn<QList<Run>>("script");
+        QTest::addColumn<int>("openings");
+        QTest::addColumn<bool>("fails");
+        const Run waits{Run::WaitsForBytes}, plays{Run::Plays};
+        QTest::newRow("never comes back") << QList<Run>{waits} << 4 << true;
+        QTest::newRow("comes back after one reopening") << QList<Run>{waits, plays} << 2 << false;
+    }
+    void waitingForBytesIsToldThenTried()
+    {
+        QFETCH(QList<Run>, script);
+        QFETCH(int, openings);
+        QFETCH(bool, fails);
+        QElapsedTimer clock;
+        clock.start();
+        Rig rig(script, 600000, QUrl(QStringLiteral("http://127.0.0.1:1/v.webm")), 1500);
+        QVERIFY(QTest::qWaitFor([&] { return rig.statuses.contains(MediaBackend::Status::Stalled); }, 5000));
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(rig.engine->openings, 1);
+        QCOMPARE(rig.backend->status(), MediaBackend::Status::Stalled);
+        // Meant to play all the while: no stop and start while it waits.
+        QCOMPARE(rig.states, QList<MediaBackend::State>{MediaBackend::State::Playing});
+        QVERIFY(QTest::qWaitFor([&] { return !rig.errors.isEmpty() || !rig.endsAt.isEmpty(); }, 30000));
+        QCOMPARE(rig.engine->openings, openings);
+        if (fails) {
+            QCOMPARE(rig.errors, QStringList{QStringLiteral("the stream brings nothing")});
+            QCOMPARE(rig.endsAt, QList<qint64>());
+            QCOMPARE(rig.states.constLast(), MediaBackend::State::Stopped);
+            QVERIFY(!rig.states.mid(1).contains(MediaBackend::State::Playing));
+        } else {
+            QCOMPARE(rig.errors, QStringList());
+            QCOMPARE(rig.endsAt, QList<qint64>{600000});
+            const qsizetype stalled = rig.statuses.indexOf(MediaBackend::Status::Stalled);
+            QVERIFY(rig.statuses.indexOf(MediaBackend::Status::Buffered, stalled) > stalled);
+        }
     }
 };
 

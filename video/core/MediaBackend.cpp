@@ -4,9 +4,15 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QFile>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace jr::video {
 
@@ -20,6 +26,52 @@ constexpr qint64 kFalseEndMs = 2000;
 // they began is in another stretch.
 constexpr int kMostTries = 3;
 constexpr qint64 kStretchMs = 5000;
+// A stream meant to play whose time stands still this long is told to be waiting.
+constexpr qint64 kWaitingShownMs = 1000;
+constexpr int kWaitCheckMs = 250;
+// What is read of a file to learn the length its header declares.
+constexpr qint64 kHeadBytes = 256;
+
+// Where a Matroska (WebM) file ends by its own header: the EBML header, then the
+// Segment and its declared size. -1 when the bytes do not say (another container, a
+// Segment of unknown size, too few bytes).
+qint64 declaredFileEnd(const QByteArray &b)
+{
+    auto number = [&b](qint64 at, qint64 *value, int *width) {
+        if (at >= b.size())
+            return false;
+        const auto first = quint8(b[at]);
+        int n = 1;
+        while (n <= 8 && !(first & (0x80 >> (n - 1))))
+            ++n;
+        if (n > 8 || at + n > b.size())
+            return false;
+        quint64 v = first & (0xFFu >> n);
+        bool unknown = v == (0xFFu >> n);
+        for (int i = 1; i < n; ++i) {
+            const auto c = quint8(b[at + i]);
+            v = (v << 8) | c;
+            unknown = unknown && c == 0xFF;
+        }
+        if (unknown)
+            return false;
+        *value = qint64(v);
+        *width = n;
+        return true;
+    };
+    if (!b.startsWith(QByteArrayView("\x1A\x45\xDF\xA3", 4)))
+        return -1;
+    qint64 size = 0;
+    int width = 0;
+    if (!number(4, &size, &width))
+        return -1;
+    const qint64 segment = 4 + width + size;
+    if (segment + 4 > b.size() || b.mid(segment, 4) != QByteArrayView("\x18\x53\x80\x67", 4))
+        return -1;
+    if (!number(segment + 4, &size, &width))
+        return -1;
+    return segment + 4 + width + size;
+}
 
 MediaBackend::State toState(QMediaPlayer::PlaybackState s)
 {
@@ -105,6 +157,10 @@ QtMediaBackend::QtMediaBackend(QObject *parent, EngineFactory makeEngine)
     m_progressWatch->setSingleShot(true);
     m_progressWatch->setInterval(kStandingStillMs);
     connect(m_progressWatch, &QTimer::timeout, this, &QtMediaBackend::standingStill);
+    m_waitCheck = new QTimer(this);
+    m_waitCheck->setInterval(kWaitCheckMs);
+    connect(m_waitCheck, &QTimer::timeout, this, &QtMediaBackend::checkWaiting);
+    m_sinceMoved.start();
     makePlayer();
 }
 
@@ -134,16 +190,18 @@ void QtMediaBackend::makePlayer()
             m_loading = true;
         watchProgress();
         if (s == QMediaPlayer::EndOfMedia && isFalseEnd()) {
-            // Opened again where it was seen, playing; a file that really stops short
-            // ends there after a few tries at that place, as it did before.
+            // Opened again where it was seen, playing; after a few tries at that place
+            // its bytes say whether the file stops there.
             if (m_falseEnds.another(m_lastSeenMs)) {
                 reopen(m_player->source(), m_lastSeenMs, true);
                 return;
             }
-            if (m_recovering) {
-                endRecovering(s);
-                return;
-            }
+            judgeEarlyEnd(m_lastSeenMs);
+            return;
+        }
+        if (s == QMediaPlayer::EndOfMedia) {
+            setWantsPlay(false);
+            m_waiting = false;
         }
         const bool loadedNow = s == QMediaPlayer::LoadedMedia && m_loading;
         if (m_recovering) {
@@ -151,7 +209,9 @@ void QtMediaBackend::makePlayer()
             if (s == QMediaPlayer::BufferedMedia && m_loaded && !isHeld()
                 && m_player->playbackState() != QMediaPlayer::StoppedState)
                 endRecovering(s);
-        } else {
+        } else if (!m_failed && (!m_waiting || s == QMediaPlayer::InvalidMedia)) {
+            // While it waits, the engine's own news is not told: only time moving ends
+            // it. A failed stream's is its letting go, told by the error already.
             Q_EMIT statusChanged(toStatus(s));
         }
         if (loadedNow) {
@@ -171,6 +231,7 @@ void QtMediaBackend::makePlayer()
     connect(m_player, &PlayerEngine::positionChanged, this, [this](qint64 ms) {
         if (m_player->mediaStatus() != QMediaPlayer::EndOfMedia)
             m_lastSeenMs = ms;
+        timeMoved(ms);
         watchProgress();
     });
     connect(m_player, &PlayerEngine::durationChanged, this, [this](qint64 ms) {
@@ -188,7 +249,143 @@ void QtMediaBackend::endRecovering(QMediaPlayer::MediaStatus s)
 {
     m_recovering = false;
     Q_EMIT stateChanged(toState(m_player->playbackState()));
-    Q_EMIT statusChanged(toStatus(s));
+    // Reopened but not moving yet: still waiting.
+    if (!m_waiting)
+        Q_EMIT statusChanged(toStatus(s));
+}
+
+void QtMediaBackend::setWantsPlay(bool wants)
+{
+    if (wants && !m_wantsPlay)
+        m_sinceMoved.restart();
+    m_wantsPlay = wants;
+    if (wants)
+        m_waitCheck->start();
+    else
+        m_waitCheck->stop();
+}
+
+void QtMediaBackend::checkWaiting()
+{
+    // Before its first load a stream is the engine's to fail; a finished or judged one waits for nothing.
+    if (!m_wantsPlay || m_failed || m_judging || m_knownDurationMs <= 0
+        || m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+        return;
+    const qint64 still = m_sinceMoved.elapsed();
+    if (!m_waiting && still >= kWaitingShownMs) {
+        m_waiting = true;
+        Q_EMIT statusChanged(Status::Stalled);
+    }
+    if (still >= m_stallLimitMs)
+        streamFailed(QStringLiteral("the stream brings nothing"));
+}
+
+void QtMediaBackend::timeMoved(qint64 ms)
+{
+    // A reopening's seek is not the stream moving, nor is anything but playing.
+    if (m_recovering || isHeld() || m_player->playbackState() != QMediaPlayer::PlayingState || ms == m_movedAtMs)
+        return;
+    m_movedAtMs = ms;
+    m_sinceMoved.restart();
+    if (m_waiting) {
+        m_waiting = false;
+        Q_EMIT statusChanged(toStatus(m_player->mediaStatus()));
+    }
+}
+
+void QtMediaBackend::judgeEarlyEnd(qint64 atMs)
+{
+    m_judging = true;
+    const quint64 asked = ++m_judgements;
+    const QUrl source = m_player->source();
+    auto answer = [this, asked, atMs](qint64 length, const QByteArray &head) {
+        if (asked != m_judgements)
+            return;
+        const qint64 declared = declaredFileEnd(head);
+        judged(length >= 0 && declared > length, atMs);
+    };
+    if (source.isLocalFile()) {
+        QFile file(source.toLocalFile());
+        if (file.open(QIODevice::ReadOnly))
+            answer(file.size(), file.read(kHeadBytes));
+        else
+            answer(-1, {});
+        return;
+    }
+    if (source.scheme() != QLatin1String("http") && source.scheme() != QLatin1String("https")) {
+        answer(-1, {});
+        return;
+    }
+    // The length the server declares and the file's own head, in one request let go
+    // once they are in.
+    if (!m_net)
+        m_net = new QNetworkAccessManager(this);
+    QNetworkRequest request(source);
+    request.setRawHeader("Range", "bytes=0-");
+    request.setTransferTimeout(10000);
+    QNetworkReply *reply = m_net->get(request);
+    auto head = std::make_shared<QByteArray>();
+    auto over = std::make_shared<bool>(false);
+    auto finish = [reply, head, over, answer] {
+        if (std::exchange(*over, true))
+            return;
+        qint64 length = -1;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 206) {
+            const QByteArray range = reply->rawHeader("Content-Range");
+            bool ok = false;
+            const qint64 total = range.mid(range.lastIndexOf('/') + 1).trimmed().toLongLong(&ok);
+            if (range.contains('/') && ok)
+                length = total;
+        } else if (status == 200) {
+            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (declared.isValid())
+                length = declared.toLongLong();
+        }
+        reply->abort();
+        reply->deleteLater();
+        answer(length, *head);
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [reply, head, finish] {
+        *head += reply->read(kHeadBytes - head->size());
+        if (head->size() >= kHeadBytes)
+            finish();
+    });
+    connect(reply, &QNetworkReply::finished, this, finish);
+}
+
+void QtMediaBackend::judged(bool fileStopsThere, qint64 atMs)
+{
+    m_judging = false;
+    if (!fileStopsThere) {
+        // The file goes on past here but its bytes did not come: a failure.
+        forget();
+        giveUp(QStringLiteral("the stream ends before its length"), atMs);
+        return;
+    }
+    m_recovering = false;
+    setWantsPlay(false);
+    m_waiting = false;
+    Q_EMIT stateChanged(toState(m_player->playbackState()));
+    Q_EMIT statusChanged(Status::EndOfMedia);
+}
+
+void QtMediaBackend::giveUp(const QString &text, qint64 atMs)
+{
+    const QUrl source = m_player->source();
+    m_recovering = false;
+    m_judging = false;
+    m_failed = !source.isEmpty();
+    m_failedAtMs = atMs;
+    setWantsPlay(false);
+    // The error tells it now.
+    m_waiting = false;
+    Q_EMIT errorOccurred(text);
+    // A failed player can still call itself playing, and the reopenings' own
+    // changes were kept quiet: it has stopped, and says so.
+    if (m_player->playbackState() != QMediaPlayer::StoppedState)
+        m_player->stop();
+    Q_EMIT stateChanged(State::Stopped);
 }
 
 void QtMediaBackend::watchProgress()
@@ -285,15 +482,7 @@ void QtMediaBackend::streamFailed(const QString &text)
     forget();
     // An error that keeps coming back, however little the stream moves in between, is told.
     if (source.isEmpty() || !wasLoaded || !m_recoveries.another(at)) {
-        m_recovering = false;
-        m_failed = !source.isEmpty();
-        m_failedAtMs = at;
-        Q_EMIT errorOccurred(text);
-        // A failed player can still call itself playing, and the reopenings' own
-        // changes were kept quiet: it has stopped, and says so.
-        if (m_player->playbackState() != QMediaPlayer::StoppedState)
-            m_player->stop();
-        Q_EMIT stateChanged(State::Stopped);
+        giveUp(text, at);
         return;
     }
     reopen(source, at, playing);
@@ -301,6 +490,8 @@ void QtMediaBackend::streamFailed(const QString &text)
 
 void QtMediaBackend::reopen(const QUrl &source, qint64 atMs, bool playing)
 {
+    // Each opening has its own while to bring the stream.
+    m_sinceMoved.restart();
     forget();
     m_recovering = true;
     m_player->setSource(QUrl());
@@ -315,6 +506,10 @@ void QtMediaBackend::setSource(const QUrl &url)
     m_knownDurationMs = 0;
     m_lastSeenMs = 0;
     m_falseEnds = {};
+    setWantsPlay(false);
+    m_waiting = false;
+    m_judging = false;
+    ++m_judgements;
     forget();
     m_player->setSource(url);
 }
@@ -322,6 +517,9 @@ QUrl QtMediaBackend::source() const { return m_player->source(); }
 
 void QtMediaBackend::play()
 {
+    m_judging = false;
+    ++m_judgements;
+    setWantsPlay(true);
     if (m_failed) {
         // A player whose stream failed for good keeps failing it, whatever it is
         // given: a new one tries the server again, from where the stream stood.
@@ -330,6 +528,9 @@ void QtMediaBackend::play()
         const QUrl source = m_player->source();
         makePlayer();
         openAgain(source, m_failedAtMs, true);
+        // Waiting for its bytes from the first moment.
+        m_waiting = true;
+        Q_EMIT statusChanged(Status::Stalled);
         return;
     }
     if (isHeld()) {
@@ -347,6 +548,10 @@ void QtMediaBackend::pause()
     // A failed stream is not asked again before play.
     if (m_failed)
         return;
+    setWantsPlay(false);
+    // Paused, it waits for nothing: its state tells the rest.
+    if (std::exchange(m_waiting, false))
+        Q_EMIT statusChanged(toStatus(m_player->mediaStatus()));
     if (isHeld()) {
         m_hold = Hold::Pause;
         return;
@@ -356,6 +561,11 @@ void QtMediaBackend::pause()
 
 void QtMediaBackend::stop()
 {
+    setWantsPlay(false);
+    if (std::exchange(m_waiting, false))
+        Q_EMIT statusChanged(toStatus(m_player->mediaStatus()));
+    m_judging = false;
+    ++m_judgements;
     m_recovering = false;
     m_resumeAtMs = -1;
     m_hold = Hold::None;
@@ -363,7 +573,10 @@ void QtMediaBackend::stop()
     m_player->stop();
 }
 MediaBackend::State QtMediaBackend::state() const { return toState(m_player->playbackState()); }
-MediaBackend::Status QtMediaBackend::status() const { return toStatus(m_player->mediaStatus()); }
+MediaBackend::Status QtMediaBackend::status() const
+{
+    return m_waiting ? Status::Stalled : toStatus(m_player->mediaStatus());
+}
 
 qint64 QtMediaBackend::positionMs() const
 {

@@ -3,12 +3,14 @@
 // Built into the media module only: the program sees MediaBackend alone.
 #include "video/core/MediaBackend.h"
 
+#include <QElapsedTimer>
 #include <QMediaPlayer>
 #include <QPointer>
 
 #include <functional>
 
 class QAudioOutput;
+class QNetworkAccessManager;
 class QTimer;
 
 namespace jr::video {
@@ -57,11 +59,19 @@ Q_SIGNALS:
 // once: an end well before the length, from where it was last seen, opens it again
 // there. Either recovery is tried a few times in one stretch of the clip: failures
 // that keep coming before the stream plays well past where they began are told as
-// an error, and early ends at one place are the end of a file that stops short there.
+// an error. Early ends at one place are an end only when the bytes say so: the file,
+// on the disk or as its server declares it, is shorter than its own header says.
+// Anything else (a server that closed early) is an error.
+//
+// A stream meant to play whose time stands still waits for bytes, whatever the engine
+// calls it: after a moment it is told as stalled, until the time moves again. One
+// that stays so for the stall limit (a server that stopped sending) is opened again,
+// as a failure of the recovery above.
 class QtMediaBackend : public MediaBackend {
     Q_OBJECT
     // Read by name outside the module (which alone knows this class).
     Q_PROPERTY(bool hasAudioOutput READ hasAudioOutput CONSTANT)
+    Q_PROPERTY(int stallLimitMs READ stallLimitMs WRITE setStallLimitMs)
 public:
     // A new engine, child of the given object; none given: a QMediaPlayer.
     using EngineFactory = std::function<PlayerEngine *(QObject *parent)>;
@@ -82,6 +92,9 @@ public:
     void setVideoOutput(QObject *output) override;
 
     bool hasAudioOutput() const { return m_audio != nullptr; }
+    // How long a stream meant to play may bring nothing before it is opened again.
+    int stallLimitMs() const { return m_stallLimitMs; }
+    void setStallLimitMs(int ms) { m_stallLimitMs = qMax(1, ms); }
 
 private:
     // A new player in place of the current one, given the same outputs.
@@ -139,6 +152,28 @@ private:
     StretchTries m_falseEnds;
     bool isFalseEnd() const;
     void reopen(const QUrl &source, qint64 atMs, bool playing);
+    // The recovery is over without the stream: the error is told, and a play opens
+    // it anew at `atMs`.
+    void giveUp(const QString &text, qint64 atMs);
+    // Asks the source's bytes whether an early end at `atMs` is the file's own.
+    void judgeEarlyEnd(qint64 atMs);
+    void judged(bool fileStopsThere, qint64 atMs);
+    void setWantsPlay(bool wants);
+    void checkWaiting();
+    void timeMoved(qint64 ms);
+
+    // Play or a reopening that plays was asked, and no pause, stop or end since.
+    bool m_wantsPlay = false;
+    QTimer *m_waitCheck = nullptr;
+    QElapsedTimer m_sinceMoved;
+    qint64 m_movedAtMs = -1;
+    // Told as stalled until the time moves.
+    bool m_waiting = false;
+    int m_stallLimitMs = 8000;
+    // Each asking of the bytes, and whatever makes an answer on its way stale.
+    quint64 m_judgements = 0;
+    bool m_judging = false;
+    QNetworkAccessManager *m_net = nullptr;
 };
 
 } // namespace jr::video

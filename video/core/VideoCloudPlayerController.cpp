@@ -55,6 +55,8 @@ VideoCloudPlayerController::VideoCloudPlayerController(VideoCloudAccount account
     });
     connect(m_backend, &MediaBackend::errorOccurred, this, [this](const QString &) {
         m_wantsPlay = false;
+        // A failed stream is loaded no more: opened again, all it says is news.
+        m_loadState = LoadUnknown;
         Q_EMIT playbackDidFinish(PlaybackError);
     });
     m_playInfo->setPlayInfoCallback([this](const QVariantMap &info) {
@@ -203,6 +205,12 @@ void VideoCloudPlayerController::onStatus(MediaBackend::Status status)
         m_pendingSeekMs = -1;
         m_backend->setPositionMs(ms);
     }
+    // Out of a stall the stream is playable again before it is anything more: said so,
+    // the status over the picture leaves.
+    if (load == (Playable | PlaythroughOK) && (m_loadState & Stalled)) {
+        m_loadState = Playable;
+        Q_EMIT loadStateDidChange();
+    }
     if (load != m_loadState) {
         m_loadState = load;
         Q_EMIT loadStateDidChange();
@@ -216,6 +224,9 @@ void VideoCloudPlayerController::onState(MediaBackend::State)
         return;
     m_lastState = now;
     Q_EMIT playbackStateDidChange();
+    // Playing, yet still waiting for its bytes: that is told again after the state.
+    if (now == Playing && (m_loadState & Stalled))
+        Q_EMIT loadStateDidChange();
 }
 
 } // namespace jr::video

@@ -9,6 +9,7 @@
 #include "platform/core/Analytics.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/RefreshableListView.h"
@@ -579,9 +580,14 @@ void JRVideoPlayerController::showStatus(const QString &text)
 {
     if (!m_videoStatusLabel)
         return;
+    m_playFailed = false;
+    m_videoStatusLabel->setAccessibleDescription(QString());
     m_videoStatusLabel->setText(text);
     m_videoStatusLabel->setAccessibleName(text);
     m_videoStatusLabel->show();
+    // A failure is told to a screen reader too, as a toast is.
+    if (text == QStringLiteral("加载失败"))
+        jr::a11y::announce(m_videoStatusLabel);
 }
 
 void JRVideoPlayerController::setPlayImage(const QString &name)
@@ -639,6 +645,12 @@ void JRVideoPlayerController::moviePlayerPlaybackDidFinish(int reason)
         m_hiddenDelaySeconds = 0;
     } else if (reason == 1) {
         showStatus(QStringLiteral("加载失败"));
+        // The way back stays in sight: ▶ (or a tap on the picture) opens the stream
+        // again where it stopped.
+        m_playFailed = true;
+        m_videoStatusLabel->setAccessibleDescription(QStringLiteral("点击播放，从中断处重新加载"));
+        showBasicViews();
+        m_hiddenDelaySeconds = 0;
     }
 }
 
@@ -1106,6 +1118,11 @@ void JRVideoPlayerController::setupSubviews()
     jr::video::setLabelLook(m_videoStatusLabel, Qt::white, 16);
     m_videoStatusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_videoStatusLabel->setAccessibleName(QStringLiteral("正在加载..."));
+    // Read as a notice, as the toasts are; pressed on a failure, it tries again as ▶ does.
+    jr::a11y::setPressHandler(m_videoStatusLabel, [this] {
+        if (m_playFailed)
+            playbackButtonAction();
+    }, QAccessible::AlertMessage);
 
     m_forwardView = new JRVideoPlayerForwardAndBackView(m_overlayView);
     m_forwardView->hide();

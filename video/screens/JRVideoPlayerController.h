@@ -214,6 +214,8 @@ private:
     bool m_covered = false;        // another screen was pushed over this one
     bool m_resumeWhenBack = false;
     bool m_gone = false;
+    // The stream failed and "加载失败" says so: a play opens it again where it stopped.
+    bool m_playFailed = false;
     bool m_fullScreen = false;
 
     jr::video::VideoCloudPlayerController *m_player = nullptr;
