@@ -263,11 +263,12 @@ private Q_SLOTS:
             << "served whole" << QList<qint64>{600000, 600000, 1800000, 3000000} << hour;
         const QList<Run> stopsShort{{Run::EndsAt, 1200000}};
         const QList<qint64> thrice{1200000, 1200000, 1200000};
-        // The server declares less than the file's header does: the file stops there.
-        QTest::newRow("stops short at one place, served cut") << stopsShort << "served cut" << thrice << qint64(1200000);
-        QTest::newRow("stops short at one place, file cut") << stopsShort << "file cut" << thrice << qint64(1200000);
-        // All of it is there (the server declares it whole): the bytes that stopped
-        // coming are missing, which is no end.
+        // The server declares less than the file's header does: the file stops there,
+        // nothing to open again.
+        QTest::newRow("stops short at one place, served cut") << stopsShort << "served cut" << QList<qint64>() << qint64(1200000);
+        QTest::newRow("stops short at one place, file cut") << stopsShort << "file cut" << QList<qint64>() << qint64(1200000);
+        // All of it is there (the server declares it whole): opened again there a few
+        // times, the bytes that stopped coming are missing, which is no end.
         QTest::newRow("stops short at one place, served whole") << stopsShort << "served whole" << thrice << qint64(-1);
         QTest::newRow("stops short at one place, file whole") << stopsShort << "file whole" << thrice << qint64(-1);
         QTest::newRow("stops short at one place, server gone") << stopsShort << "server gone" << thrice << qint64(-1);

@@ -1970,8 +1970,8 @@ void TstVideoScreens::endShowsPlayUntilTheUserActs()
 }
 
 // A downloaded file that stops short of the length it declares (cut off, or damaged):
-// an end that early is first taken for the engine losing its place and the file is
-// opened again there, a few times at most; then it ends where it stops, as at its end.
+// its bytes, fewer than its header declares, say that an end that early is its own;
+// it ends where it stops, as at its end.
 void TstVideoScreens::fileCutShortEndsWhereItStops()
 {
     QFile whole(kClip);

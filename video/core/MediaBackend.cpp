@@ -190,12 +190,8 @@ void QtMediaBackend::makePlayer()
             m_loading = true;
         watchProgress();
         if (s == QMediaPlayer::EndOfMedia && isFalseEnd()) {
-            // Opened again where it was seen, playing; after a few tries at that place
-            // its bytes say whether the file stops there.
-            if (m_falseEnds.another(m_lastSeenMs)) {
-                reopen(m_player->source(), m_lastSeenMs, true);
-                return;
-            }
+            // The file's bytes say whether it stops there; if not, it is opened again
+            // where it was seen, playing, a few times at that place.
             judgeEarlyEnd(m_lastSeenMs);
             return;
         }
@@ -358,7 +354,12 @@ void QtMediaBackend::judged(bool fileStopsThere, qint64 atMs)
 {
     m_judging = false;
     if (!fileStopsThere) {
-        // The file goes on past here but its bytes did not come: a failure.
+        // The file goes on past here: the engine lost its place, or the bytes did not
+        // come. Tried again there a few times, then a failure.
+        if (m_falseEnds.another(atMs)) {
+            reopen(m_player->source(), atMs, true);
+            return;
+        }
         forget();
         giveUp(QStringLiteral("the stream ends before its length"), atMs);
         return;

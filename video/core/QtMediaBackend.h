@@ -56,12 +56,12 @@ Q_SIGNALS:
 // at most; an error that comes back at once is reported. A stream the engine calls
 // playing, with nothing left to wait for, that stands still is opened again so too;
 // on a starved machine the engine can lose a local file's start so, or end it at
-// once: an end well before the length, from where it was last seen, opens it again
-// there. Either recovery is tried a few times in one stretch of the clip: failures
-// that keep coming before the stream plays well past where they began are told as
-// an error. Early ends at one place are an end only when the bytes say so: the file,
-// on the disk or as its server declares it, is shorter than its own header says.
-// Anything else (a server that closed early) is an error.
+// once. An end well before the length is the end only when the bytes say so: the
+// file, on the disk or as its server declares it, is shorter than its own header
+// says. Otherwise it opens the file again there, from where it was last seen. Either
+// recovery is tried a few times in one stretch of the clip: failures that keep
+// coming before the stream plays well past where they began, or early ends at one
+// place (a server that closed early), are told as an error.
 //
 // A stream meant to play whose time stands still waits for bytes, whatever the engine
 // calls it: after a moment it is told as stalled, until the time moves again. One
