@@ -921,6 +921,8 @@ void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString
         m_lesson = lesson;
         m_player->cancelRequestPlayInfo();
         m_player->stop();
+        // What failed was the last lesson's stream: a play goes on with this one's.
+        m_playFailed = false;
         // The comments are the lesson's from now on, network or not: a page of the
         // last lesson still on its way is dropped with them, and the next one asked
         // is the new lesson's first.
