@@ -179,6 +179,48 @@ private Q_SLOTS:
         cover->dismiss();
     }
 
+    void closingGivesTheKeysStraightBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::newRow("an alert answered by Return") << "alert" << int(Qt::Key_Return);
+        QTest::newRow("an alert cancelled by Escape") << "alert" << int(Qt::Key_Escape);
+        QTest::newRow("a sheet's choice by Return") << "sheet" << int(Qt::Key_Return);
+        QTest::newRow("a sheet cancelled by Escape") << "sheet" << int(Qt::Key_Escape);
+    }
+
+    // Answered, an alert or a sheet gives the keys straight back to what opened it: a
+    // screen reader hears no other of its buttons on the way.
+    void closingGivesTheKeysStraightBack()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        jr::Window window;
+        window.resize(375, 667);
+        auto *opener = new QPushButton(QStringLiteral("用户头像"), &window);
+        opener->setGeometry(0, 60, 375, 60);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        opener->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(opener->hasFocus());
+        jr::ModalCover *cover = nullptr;
+        if (kind == QLatin1String("alert"))
+            cover = new jr::AlertView(QStringLiteral("确定要退出吗"), QString(), QStringLiteral("取消"), {QStringLiteral("确定")});
+        else
+            cover = new jr::ActionSheet(QStringLiteral("设置一张好看的头像吧"), QStringLiteral("取消"),
+                                        {QStringLiteral("从相册选取"), QStringLiteral("相机拍照")});
+        cover->show();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != opener);
+        QStringList heard;
+        QObject::connect(qApp, &QApplication::focusChanged, cover, [&heard](QWidget *, QWidget *now) {
+            heard << (now ? QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name) : QString());
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(opener));
+        QCOMPARE(heard, QStringList{QStringLiteral("用户头像")});
+    }
+
     // A field's alert is shown once and takes the message of each check: a new message
     // while it shows is told again, the same one is not.
     void alertRetitledWhileShownIsToldAgain()
