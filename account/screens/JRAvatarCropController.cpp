@@ -42,6 +42,9 @@ void JRAvatarCropController::viewDidLoad()
     applyStyle(m_choose, QStringLiteral("info"));
     connect(m_choose, &QPushButton::clicked, this, [this] { choose(); });
     navigationItem()->setRightBarButtonItem(m_choose);
+    // The picture takes the mouse alone: keys given to the screen go to 选取 at once,
+    // not to the screen first (a screen reader would say both, each time).
+    setFocusProxy(m_choose);
     addKeys();
 }
 
@@ -83,14 +86,6 @@ void JRAvatarCropController::viewWillDisappear(bool animated)
     JRBaseController::viewWillDisappear(animated);
     // Sliding away, the screen still shows: the keys are the screen's it goes back to.
     enableKeys(false);
-}
-
-void JRAvatarCropController::focusInEvent(QFocusEvent *event)
-{
-    JRBaseController::focusInEvent(event);
-    // The picture takes the mouse alone: keys given to the screen go on to what takes them.
-    if (m_choose && m_choose->isVisible() && m_choose->isEnabled())
-        m_choose->setFocus(Qt::OtherFocusReason);
 }
 
 void JRAvatarCropController::viewWillAppear(bool animated)

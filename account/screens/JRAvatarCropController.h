@@ -43,7 +43,6 @@ protected:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
     void viewWillAppear(bool animated) override;
-    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -6,6 +6,7 @@
 #include "tests/support/TestIsolation.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <QtTest>
@@ -31,6 +32,7 @@ class TestAvatarCrop : public QObject {
     jr::NavigationController *m_nav = nullptr;
     JRAvatarCropController *m_crop = nullptr;
     QImage m_square;
+    QList<QPointer<QWidget>> m_keysWent; // each widget the keys went to, from the push on
 
     // A 300x200 picture, its left half red and its right half blue.
     static QImage picture()
@@ -55,6 +57,7 @@ class TestAvatarCrop : public QObject {
 private Q_SLOTS:
     void init()
     {
+        m_keysWent.clear();
         m_window = std::make_unique<jr::Window>();
         m_window->resize(375, 667);
         m_nav = new jr::NavigationController(new jr::ViewController);
@@ -64,6 +67,7 @@ private Q_SLOTS:
         QApplication::setActiveWindow(m_window.get());
         m_square = QImage();
         m_crop = new JRAvatarCropController(picture(), [this](const QImage &square) { m_square = square; });
+        connect(qApp, &QApplication::focusChanged, m_crop, [this](QWidget *, QWidget *now) { m_keysWent << now; });
         m_nav->pushViewController(m_crop, false);
         QTRY_COMPARE(m_nav->topViewController(), static_cast<jr::ViewController *>(m_crop));
         QTRY_VERIFY(!m_nav->isAnimating());
@@ -75,6 +79,17 @@ private Q_SLOTS:
         m_window.reset();
         m_nav = nullptr;
         m_crop = nullptr;
+    }
+
+    // The screen arrives with the keys on 选取, straight: a screen reader hears the
+    // button once, not the nameless picture and the button by turns.
+    void arrivesWithTheKeysOnChoose()
+    {
+        QTRY_VERIFY(!m_keysWent.isEmpty());
+        QCOMPARE(m_keysWent.last().data(), static_cast<QWidget *>(m_crop->chooseButton()));
+        for (const QPointer<QWidget> &w : std::as_const(m_keysWent))
+            QVERIFY(w.data() != static_cast<QWidget *>(m_crop));
+        QCOMPARE(m_keysWent.count(m_crop->chooseButton()), 1);
     }
 
     // The keys wherever they are on the screen (on 选取 when it opens): the arrows move
