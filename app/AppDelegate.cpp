@@ -26,6 +26,7 @@
 #include "platform/widgets/DrawerController.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationController.h"
+#include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/Window.h"
 #include "settings/core/JRVersion.h"
 #include "settings/screens/JRAcitivityController.h"
@@ -316,6 +317,8 @@ void AppDelegate::wireTabKeysOverFlows()
         shortcut->setKeys(sequences);
         shortcut->setContext(Qt::WindowShortcut);
         shortcut->setEnabled(false);
+        // Under the login's HUD too: the login goes on, and its outcome is told on the tab.
+        jr::ProgressHUD::leadsAway(shortcut);
         connect(shortcut, &QShortcut::activated, this, [this, target] {
             const std::shared_ptr<JRScreenFlow> flow = flowOverTabs();
             if (!flow || !m_tabBarController)

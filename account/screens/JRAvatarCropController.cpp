@@ -8,9 +8,17 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShortcut>
 #include <QWheelEvent>
 
 using namespace JRAccountKit;
+
+namespace {
+// A key press moves the picture by this share of the frame's side, and zooms by this.
+constexpr qreal kKeyStep = 1.0 / 20.0;
+constexpr qreal kKeyZoom = 1.25;
+constexpr qreal kWheelZoom = 1.1;
+} // namespace
 
 JRAvatarCropController::JRAvatarCropController(const QImage &image, Done done, QWidget *parent)
     : JRBaseController(parent), m_image(image), m_done(std::move(done))
@@ -28,23 +36,62 @@ void JRAvatarCropController::viewDidLoad()
     m_choose->setObjectName(QStringLiteral("chooseButton"));
     m_choose->setFixedSize(50, 30);
     m_choose->setFont(appFont(15));
+    // The keys sit on 选取 while the picture is moved: a screen reader on it says how.
+    m_choose->setAccessibleDescription(QString::fromUtf8("方向键移动图片，加号和减号缩放"));
     keyButton(m_choose);
     applyStyle(m_choose, QStringLiteral("info"));
     connect(m_choose, &QPushButton::clicked, this, [this] { choose(); });
     navigationItem()->setRightBarButtonItem(m_choose);
+    // The picture takes the mouse alone: keys given to the screen go to 选取 at once,
+    // not to the screen first (a screen reader would say both, each time).
+    setFocusProxy(m_choose);
+    addKeys();
 }
 
-void JRAvatarCropController::focusInEvent(QFocusEvent *event)
+void JRAvatarCropController::addKeys()
 {
-    JRBaseController::focusInEvent(event);
-    // The picture takes the mouse alone: keys given to the screen go on to what takes them.
-    if (m_choose && m_choose->isVisible() && m_choose->isEnabled())
-        m_choose->setFocus(Qt::OtherFocusReason);
+    // The window's keys while the crop shows: 选取 sits on the bar, outside the screen,
+    // and has them; a press there is still meant for the picture.
+    const auto add = [this](const QList<QKeySequence> &keys, std::function<void()> act) {
+        auto *shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(true);
+        connect(shortcut, &QShortcut::activated, this, std::move(act));
+        m_keys << shortcut;
+    };
+    const auto step = [this] { return cropFrame().width() * kKeyStep; };
+    add({QKeySequence(Qt::Key_Left)}, [this, step] { moveImageBy(QPointF(-step(), 0)); });
+    add({QKeySequence(Qt::Key_Right)}, [this, step] { moveImageBy(QPointF(step(), 0)); });
+    add({QKeySequence(Qt::Key_Up)}, [this, step] { moveImageBy(QPointF(0, -step())); });
+    add({QKeySequence(Qt::Key_Down)}, [this, step] { moveImageBy(QPointF(0, step())); });
+    add({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+         QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        [this] { setZoom(m_zoom * kKeyZoom); });
+    add({QKeySequence(Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { setZoom(m_zoom / kKeyZoom); });
+    add({QKeySequence(Qt::Key_0), QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] {
+        m_offset = QPointF();
+        setZoom(1.0);
+    });
+}
+
+void JRAvatarCropController::enableKeys(bool on)
+{
+    for (QShortcut *shortcut : std::as_const(m_keys))
+        shortcut->setEnabled(on);
+}
+
+void JRAvatarCropController::viewWillDisappear(bool animated)
+{
+    JRBaseController::viewWillDisappear(animated);
+    // Sliding away, the screen still shows: the keys are the screen's it goes back to.
+    enableKeys(false);
 }
 
 void JRAvatarCropController::viewWillAppear(bool animated)
 {
     JRBaseController::viewWillAppear(animated);
+    enableKeys(true);
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(false, false);
 }
@@ -86,9 +133,23 @@ void JRAvatarCropController::clampOffset()
         m_offset.ry() += frame.bottom() - r.bottom();
 }
 
+QRectF JRAvatarCropController::cropRect() const
+{
+    const QRectF shown = imageRect();
+    if (shown.isEmpty())
+        return QRectF();
+    const QRectF frame = cropFrame();
+    const qreal perPixel = shown.width() / m_image.width();
+    return QRectF((frame.left() - shown.left()) / perPixel, (frame.top() - shown.top()) / perPixel,
+                  frame.width() / perPixel, frame.height() / perPixel);
+}
+
 void JRAvatarCropController::setZoom(qreal zoom)
 {
-    m_zoom = qBound<qreal>(1.0, zoom, 4.0);
+    const qreal next = qBound<qreal>(1.0, zoom, 4.0);
+    // About the frame's centre: what the user centred stays there.
+    m_offset *= next / m_zoom;
+    m_zoom = next;
     clampOffset();
     update();
 }
@@ -161,7 +222,7 @@ void JRAvatarCropController::paintEvent(QPaintEvent *)
     p.setPen(Qt::white);
     p.setFont(appFont(13));
     p.drawText(QRectF(0, frame.bottom() + 8, width(), 24), Qt::AlignHCenter,
-               QString::fromUtf8("拖动调整位置，滚轮缩放"));
+               QString::fromUtf8("拖动或方向键调整位置，滚轮或+/-缩放"));
 }
 
 void JRAvatarCropController::mousePressEvent(QMouseEvent *event) { m_lastPos = event->position(); }
@@ -176,7 +237,7 @@ void JRAvatarCropController::mouseMoveEvent(QMouseEvent *event)
 
 void JRAvatarCropController::wheelEvent(QWheelEvent *event)
 {
-    setZoom(m_zoom * (event->angleDelta().y() > 0 ? 1.1 : 1 / 1.1));
+    setZoom(m_zoom * (event->angleDelta().y() > 0 ? kWheelZoom : 1 / kWheelZoom));
 }
 
 void JRAvatarCropController::resizeEvent(QResizeEvent *event)

@@ -286,6 +286,7 @@ void JRConsultingDetailController::viewDidAppear(bool animated)
 void JRConsultingDetailController::viewWillDisappear(bool animated)
 {
     JRBaseController::viewWillDisappear(animated);
+    jr::web::letGoOfKeys(m_webView);
     showUnderToolBarView();
     if (m_fontTip)
         m_fontTip->close();

@@ -1,5 +1,6 @@
 #include "platform/widgets/Accessibility.h"
 
+#include "platform/widgets/ModalCover.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/RefreshableListView.h"
@@ -295,6 +296,27 @@ public:
     }
 };
 
+// An alert or a sheet: a modal alert, named by what it asks (its accessible name, the
+// rest of its words the description). Without words of its own it is a plain dialog:
+// an empty alert would be told as nothing.
+class CoverAccessible : public QAccessibleWidget {
+public:
+    explicit CoverAccessible(ModalCover *cover)
+        : QAccessibleWidget(cover, QAccessible::AlertMessage)
+    {
+    }
+    QAccessible::Role role() const override
+    {
+        return widget()->accessibleName().trimmed().isEmpty() ? QAccessible::Dialog : QAccessible::AlertMessage;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.modal = true;
+        return s;
+    }
+};
+
 struct Pressable {
     std::function<void()> press;
     QAccessible::Role role;
@@ -344,6 +366,8 @@ QAccessibleInterface *factory(const QString &, QObject *object)
         return new ListAccessible(list);
     if (auto *hud = qobject_cast<ProgressHUD *>(object))
         return new HudAccessible(hud);
+    if (auto *cover = qobject_cast<ModalCover *>(object))
+        return new CoverAccessible(cover);
     if (auto *bar = qobject_cast<NavigationBar *>(object))
         return new QAccessibleWidget(bar, QAccessible::Heading);
     return nullptr;
@@ -399,7 +423,11 @@ void announce(QWidget *source, bool justShown)
         return;
     if (announcementListener()) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(source);
-        announcementListener()(source, iface ? iface->text(QAccessible::Name) : QString());
+        QStringList words;
+        for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Description})
+            if (const QString w = iface ? iface->text(t).trimmed() : QString(); !w.isEmpty())
+                words << w;
+        announcementListener()(source, words.join(QLatin1Char(' ')));
     }
     QAccessibleEvent named(source, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&named);

@@ -11,8 +11,9 @@ namespace jr::a11y {
 
 // Lets assistive tools reach what the kit paints itself: rows of list views
 // (named by their text, activated by the "press" action as Enter does), HUDs and toasts
-// (read as alert messages). Installed at start; calling it again puts it before
-// any factory installed since.
+// (read as alert messages), alerts and action sheets (read as modal alerts, named by
+// what they ask). Installed at start; calling it again puts it before any factory
+// installed since.
 void install();
 
 // Tells a screen reader that the text of `source` (a HUD, a toast, an alert) has
@@ -25,7 +26,8 @@ void announce(QWidget *source, bool justShown = false);
 // result kept on screen after its screen went). It is read as plain text then.
 void setQuiet(QWidget *hud, bool quiet);
 
-// Called with every announcement, bus or no bus (a headless run has none).
+// Called with every announcement, bus or no bus (a headless run has none), with the
+// source's name and description.
 void setAnnouncementListener(std::function<void(QWidget *source, const QString &text)> listener);
 
 // A painted tap target (a banner, a card) that assistive tools can press:

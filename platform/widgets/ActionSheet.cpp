@@ -1,5 +1,6 @@
 #include "platform/widgets/ActionSheet.h"
 
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/FocusRing.h"
 
 #include <QApplication>
@@ -74,9 +75,12 @@ ActionSheet::~ActionSheet()
 
 void ActionSheet::setTitle(const QString &title)
 {
+    const bool told = isShowing() && isVisible() && title.trimmed() != m_title.trimmed();
     m_title = title;
     m_titleLabel->setText(title);
     rebuildButtons();
+    if (told && !title.trimmed().isEmpty())
+        jr::a11y::announce(this);
 }
 
 int ActionSheet::addButtonWithTitle(const QString &title)
@@ -131,6 +135,12 @@ void ActionSheet::rebuildButtons()
         box->addWidget(cancelGroup);
         m_buttons << b;
     }
+    // Read as an alert named by its title, each choice described by it: a screen
+    // reader on "从相册选取" says what it is chosen for.
+    const QString asked = m_title.trimmed();
+    setAccessibleName(asked);
+    for (QPushButton *b : std::as_const(m_buttons))
+        b->setAccessibleDescription(asked);
     relayout();
 }
 
@@ -141,6 +151,8 @@ void ActionSheet::aboutToPresent()
 
 void ActionSheet::didPresent()
 {
+    if (!m_title.trimmed().isEmpty())
+        jr::a11y::announce(this, true);
     // A choice is what the sheet is for; none is made by a press that only moves the keys.
     if (QPushButton *first = m_buttons.value(0)) {
         first->setFocus(Qt::OtherFocusReason);

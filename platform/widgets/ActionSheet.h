@@ -15,7 +15,8 @@ namespace jr {
 //
 // Button indices: the other buttons count from 0 in the order given; the cancel
 // button, when there is one, comes last (it is drawn apart at the bottom).
-// It comes up with the keys on its first choice; Escape cancels.
+// It comes up with the keys on its first choice; Escape cancels. A screen reader hears
+// it as an alert named by its title as it shows, and each choice described by it.
 class ActionSheet : public ModalCover {
     Q_OBJECT
 public:

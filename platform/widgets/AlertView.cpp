@@ -1,5 +1,6 @@
 #include "platform/widgets/AlertView.h"
 
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/FocusRing.h"
 
 #include <QApplication>
@@ -69,6 +70,7 @@ void AlertView::setTitle(const QString &title)
     m_title = title;
     m_titleLabel->setText(title);
     m_titleLabel->setVisible(!title.isEmpty());
+    updateSpokenWords();
     relayout();
 }
 
@@ -77,7 +79,37 @@ void AlertView::setMessage(const QString &message)
     m_message = message;
     m_messageLabel->setText(message);
     m_messageLabel->setVisible(!message.isEmpty());
+    updateSpokenWords();
     relayout();
+}
+
+QString AlertView::spokenText() const
+{
+    QStringList words;
+    for (const QString &w : {m_title.trimmed(), m_message.trimmed()})
+        if (!w.isEmpty())
+            words << w;
+    return words.join(QLatin1Char('\n'));
+}
+
+void AlertView::updateSpokenWords()
+{
+    // Read as a message box is: named by the question, the rest of its words after it.
+    // An alert of a message alone (a field's) is named by the message.
+    const QString title = m_title.trimmed();
+    const QString message = m_message.trimmed();
+    setAccessibleName(title.isEmpty() ? message : title);
+    setAccessibleDescription(title.isEmpty() ? QString() : message);
+    // A screen reader on a button says the button; its description says what it answers.
+    const QString asked = spokenText();
+    for (QPushButton *button : std::as_const(m_buttons))
+        button->setAccessibleDescription(asked);
+    // New words on an alert that shows are news, as a HUD's are (a field's alert
+    // takes each check's message).
+    if (isShowing() && isVisible() && asked != m_told) {
+        m_told = asked;
+        jr::a11y::announce(this);
+    }
 }
 
 void AlertView::setCancelButtonIndex(int index)
@@ -134,12 +166,16 @@ void AlertView::rebuildButtons()
         rowBox->addLayout(cell, 1);
         m_buttons << button;
     }
+    updateSpokenWords();
     static_cast<QVBoxLayout *>(m_panel->layout())->addWidget(m_buttonArea);
     relayout();
 }
 
 void AlertView::didPresent()
 {
+    // Showing told it: it is an alert, named by its words.
+    m_told = spokenText();
+    jr::a11y::announce(this, true);
     // Shown, the labels measure with their final fonts: size the panel again.
     relayout();
     // The safe answer has the keys, and shows it: the alert may have come up by a key

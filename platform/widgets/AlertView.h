@@ -19,6 +19,10 @@ namespace jr {
 // The cancel button is the safe answer: drawn as the default (bold), it has the
 // keys when the alert shows, with the focus ring, so that Return right after the
 // key that opened the alert changes nothing. Without one, the first button has them.
+//
+// A screen reader hears it as a stock message box: an alert named by its title (by
+// its message when it has none), the message as its description, told as it shows
+// and when its words change while it shows; each button is described by those words.
 class AlertView : public ModalCover {
     Q_OBJECT
 public:
@@ -32,6 +36,8 @@ public:
     void setTitle(const QString &title);
     QString message() const { return m_message; }
     void setMessage(const QString &message);
+    // Its words as a screen reader tells them: the title, then the message.
+    QString spokenText() const;
 
     // Appends a button and answers its index.
     int addButtonWithTitle(const QString &title);
@@ -56,12 +62,14 @@ protected:
 
 private:
     void rebuildButtons();
+    void updateSpokenWords();
     int safeButtonIndex() const;
 
     QString m_title;
     QString m_message;
     int m_cancelIndex = -1;
     Completion m_completion;
+    QString m_told; // the words last told while it shows
 
     QWidget *m_panel = nullptr;
     QLabel *m_titleLabel = nullptr;

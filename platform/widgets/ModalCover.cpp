@@ -270,6 +270,11 @@ void ModalCover::keyPressEvent(QKeyEvent *event)
 
 bool ModalCover::focusNextPrevChild(bool next)
 {
+    // Closing, it is hidden with the keys on a button: Qt moves them on, and within the
+    // cover that is another of its hidden buttons, read out by a screen reader before
+    // they go back to the opener. They wait for that.
+    if (!m_showing)
+        return true;
     return focusNextPrevWithin(this, next);
 }
 

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QVariantAnimation>
 #include <QTimer>
 #include <QtMath>
@@ -81,11 +82,36 @@ bool isBackWay(const QEvent *event)
     return isEscapeKey(event) || isBackKeyOrButton(event);
 }
 
+QList<QPointer<QShortcut>> &awayShortcuts()
+{
+    static QList<QPointer<QShortcut>> shortcuts;
+    return shortcuts;
+}
+
+// A shortcut that leads away from under a HUD, live in widget's window for this key.
+bool keyLeadsAway(const QWidget *widget, const QKeyEvent *key)
+{
+    if (key->key() == Qt::Key_unknown)
+        return false;
+    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    for (const QPointer<QShortcut> &shortcut : std::as_const(awayShortcuts())) {
+        if (!shortcut || !shortcut->isEnabled())
+            continue;
+        const auto *owner = qobject_cast<const QWidget *>(shortcut->parent());
+        if (!owner || !owner->isVisible() || owner->window() != widget->window())
+            continue;
+        if (shortcut->keys().contains(pressed))
+            return true;
+    }
+    return false;
+}
+
 // A covered host's clicks and keys go nowhere, as its touches do: the HUD says the
 // screen is waiting, and a click, a Return or a Space under it would send a form
 // twice. The way back stays open: the back keys go to the covered screen's stack,
 // which leaves a screen under its own request, and Tab goes to the bar's way back
-// the HUD leaves in reach. An alert shown over the window still takes its keys.
+// the HUD leaves in reach; the keys to another tab go to their shortcut, which
+// leaves it too. An alert shown over the window still takes its keys.
 class CoveredInput : public QObject {
 public:
     using QObject::QObject;
@@ -108,6 +134,11 @@ public:
         ProgressHUD *hud = ProgressHUD::coveringHUD(widget);
         if (!hud)
             return false;
+        if (type == QEvent::ShortcutOverride && keyLeadsAway(widget, static_cast<QKeyEvent *>(event))) {
+            // Not the covered widget's to claim: left unaccepted, it goes to the shortcut.
+            event->ignore();
+            return true;
+        }
         if (isBackWay(event)) {
             for (QWidget *w = widget; w; w = w->parentWidget()) {
                 auto *nav = qobject_cast<NavigationController *>(w);
@@ -210,6 +241,14 @@ ProgressHUD::ProgressHUD(QWidget *host)
 ProgressHUD::~ProgressHUD()
 {
     allHUDs().removeAll(this);
+}
+
+void ProgressHUD::leadsAway(QShortcut *shortcut)
+{
+    QList<QPointer<QShortcut>> &shortcuts = awayShortcuts();
+    shortcuts.removeAll(nullptr);
+    if (shortcut && !shortcuts.contains(shortcut))
+        shortcuts.append(shortcut);
 }
 
 bool ProgressHUD::holdsInput() const

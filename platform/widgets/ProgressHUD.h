@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QShortcut;
 class QVariantAnimation;
 class QTimer;
 
@@ -23,7 +24,8 @@ namespace jr {
 // stack it is laid over. The back keys and the mouse's back button under it go to
 // that screen's stack, and the stack's way back on its bar stays in reach of the
 // mouse and of Tab: a user can always leave. When its screen leaves the stack, the
-// HUD goes with it.
+// HUD goes with it. The shortcuts that take the user elsewhere as a way back does
+// (the tab keys) are let through too: see leadsAway().
 class ProgressHUD : public QWidget {
     Q_OBJECT
 public:
@@ -101,6 +103,9 @@ public:
     QWidget *controlInReach() const;
     // A screen left its stack: the HUDs that wait for it go at once, with no fade.
     static void screenLeft(const QWidget *screen);
+    // shortcut takes the user away from what a HUD covers (another tab): under a HUD
+    // it still works, as the ways back do, and the request under it goes on.
+    static void leadsAway(QShortcut *shortcut);
 
     // Shows the HUD, fading in when animated.
     void show(bool animated);

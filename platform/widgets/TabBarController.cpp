@@ -4,6 +4,7 @@
 #include "platform/widgets/FocusChain.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/NavigationController.h"
+#include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/TabBarButton.h"
 
 #include <QApplication>
@@ -36,11 +37,13 @@ TabBarController::TabBarController(QWidget *parent)
     : ViewController(parent)
 {
     m_tabBar = new TabBarStrip(this);
-    // Ctrl+1 ... Ctrl+9 and Ctrl+(Shift+)Tab act as a tap on that tab, gating included.
+    // Ctrl+1 ... Ctrl+9 and Ctrl+(Shift+)Tab act as a tap on that tab, gating included;
+    // also under a request's HUD, which a tab left behind does not hold.
     auto addShortcut = [this](const QList<QKeySequence> &keys, std::function<int()> target) {
         auto *shortcut = new QShortcut(this);
         shortcut->setKeys(keys);
         shortcut->setContext(Qt::WindowShortcut);
+        ProgressHUD::leadsAway(shortcut);
         connect(shortcut, &QShortcut::activated, this, [this, target] { tapFromKeyboard(target()); });
     };
     for (int i = 0; i < 9; ++i)

@@ -17,7 +17,8 @@
 namespace jr::test {
 
 // Hears the accessibility bus as a screen reader does: registers for objects that
-// start showing and, for each, asks its name and role back over the bus.
+// start showing and for the keys moving, and for each asks its name, description
+// and role back over the bus.
 class AccessibilityListener : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +26,7 @@ public:
         QString name;
         QString role; // as the bus names it: "alert", "label", "push button" ...
         qint64 at = 0; // ms since the listener started
+        QString description;
     };
 
     AccessibilityListener()
@@ -40,17 +42,28 @@ public:
             return;
         m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
                       this, SLOT(stateChanged(QDBusMessage)));
-        QDBusMessage reg = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-        reg << QStringLiteral("object:state-changed:showing") << QStringList() << QString();
-        m_listening = m_bus.call(reg, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+        m_listening = true;
+        for (const QString &event : {QStringLiteral("object:state-changed:showing"),
+                                     QStringLiteral("object:state-changed:focused")}) {
+            QDBusMessage reg = QDBusMessage::createMethodCall(
+                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+            reg << event << QStringList() << QString();
+            m_listening = m_listening && m_bus.call(reg, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+        }
     }
     ~AccessibilityListener() override { QDBusConnection::disconnectFromBus(QStringLiteral("jr-listener")); }
 
     bool isListening() const { return m_listening; }
+    // What came to be shown, in order.
     const QList<Heard> &heard() const { return m_heard; }
-    void clear() { m_heard.clear(); }
+    // What took the keys, in order.
+    const QList<Heard> &focused() const { return m_focused; }
+    void clear()
+    {
+        m_heard.clear();
+        m_focused.clear();
+    }
     qint64 now() const { return m_clock.elapsed(); }
     // What came to be shown with that name and role, in order.
     QList<Heard> heard(const QString &name, const QString &role) const
@@ -67,7 +80,9 @@ public:
     {
         switch (role) {
         case 2: return QStringLiteral("alert");
+        case 16: return QStringLiteral("dialog");
         case 29: return QStringLiteral("label");
+        case 43: return QStringLiteral("push button");
         case 60: return QStringLiteral("text");
         default: return QString::number(role);
         }
@@ -77,29 +92,35 @@ private Q_SLOTS:
     void stateChanged(const QDBusMessage &message)
     {
         const QVariantList args = message.arguments();
-        if (args.size() < 2 || args.at(0).toString() != QLatin1String("showing") || args.at(1).toInt() != 1)
+        if (args.size() < 2 || args.at(1).toInt() != 1)
             return;
-        const qint64 at = m_clock.elapsed();
-        auto *heard = new Heard{QString(), QString(), at};
-        auto pending = std::make_shared<int>(2);
-        const auto done = [this, heard, pending] {
+        const QString state = args.at(0).toString();
+        if (state != QLatin1String("showing") && state != QLatin1String("focused"))
+            return;
+        QList<Heard> *into = state == QLatin1String("showing") ? &m_heard : &m_focused;
+        auto *heard = new Heard{QString(), QString(), m_clock.elapsed(), QString()};
+        auto pending = std::make_shared<int>(3);
+        const auto done = [this, heard, pending, into] {
             if (--*pending == 0) {
-                m_heard << *heard;
+                *into << *heard;
                 delete heard;
             }
         };
-        QDBusMessage name = QDBusMessage::createMethodCall(message.service(), message.path(),
-                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("Get"));
-        name << QStringLiteral("org.a11y.atspi.Accessible") << QStringLiteral("Name");
-        auto *nameCall = new QDBusPendingCallWatcher(m_bus.asyncCall(name), this);
-        connect(nameCall, &QDBusPendingCallWatcher::finished, this, [heard, done](QDBusPendingCallWatcher *w) {
-            const QDBusMessage reply = w->reply();
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                heard->name = reply.arguments().first().value<QDBusVariant>().variant().toString();
-            w->deleteLater();
-            done();
-        });
+        for (QString *field : {&heard->name, &heard->description}) {
+            QDBusMessage get = QDBusMessage::createMethodCall(message.service(), message.path(),
+                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Get"));
+            get << QStringLiteral("org.a11y.atspi.Accessible")
+                << (field == &heard->name ? QStringLiteral("Name") : QStringLiteral("Description"));
+            auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+            connect(call, &QDBusPendingCallWatcher::finished, this, [field, done](QDBusPendingCallWatcher *w) {
+                const QDBusMessage reply = w->reply();
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                    *field = reply.arguments().first().value<QDBusVariant>().variant().toString();
+                w->deleteLater();
+                done();
+            });
+        }
         QDBusMessage role = QDBusMessage::createMethodCall(message.service(), message.path(),
                                                            QStringLiteral("org.a11y.atspi.Accessible"),
                                                            QStringLiteral("GetRole"));
@@ -117,6 +138,7 @@ private:
     QDBusConnection m_bus{QStringLiteral("jr-listener-none")};
     QElapsedTimer m_clock;
     QList<Heard> m_heard;
+    QList<Heard> m_focused;
     bool m_listening = false;
 };
 

@@ -1,6 +1,14 @@
 // What a screen reader hears over the Linux accessibility bus when the app tells an
 // outcome: every toast and every text a request's HUD turns into comes as an alert
-// that starts showing, named by its text; none of them takes the keys.
+// that starts showing, named by its text; none of them takes the keys. An alert that
+// asks (a confirm, a field's check, a push) or a sheet comes the same way, and the
+// button that takes the keys is described by what it answers.
+#include "account/screens/JRLoginController.h"
+#include "account/screens/JRPersonalCenterController.h"
+#include "app/AppDelegate.h"
+#include "platform/widgets/ActionSheet.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/Application.h"
 #include "settings/screens/JRFeedBackController.h"
 #include "ui/views/JRFormField.h"
 #include "ui/views/JRTextView.h"
@@ -16,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtTest>
 
 using jr::test::AccessibilityListener;
@@ -51,6 +60,21 @@ class TstAccessibilityBus : public QObject {
 
     // Heard as an alert with that name, since the listener was last cleared.
     bool heardAlert(const QString &text) const { return !m_bus->heard(text, QStringLiteral("alert")).isEmpty(); }
+    // The keys went to that button, read with that description.
+    bool keysOn(const QString &button, const QString &description) const
+    {
+        for (const auto &h : m_bus->focused())
+            if (h.name == button && h.role == QLatin1String("push button") && h.description == description)
+                return true;
+        return false;
+    }
+    QString focusedSoFar() const
+    {
+        QStringList out;
+        for (const auto &h : m_bus->focused())
+            out << QStringLiteral("%1 (%2): %3").arg(h.name, h.role, h.description);
+        return out.join(QStringLiteral("; "));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -138,6 +162,63 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(heardAlert(told), 10000);
         if (how != QLatin1String("left"))
             QCOMPARE(QApplication::focusWidget(), form->field);
+    }
+
+    void askingAlertsAreHeard_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("told");   // the alert's name on the bus
+        QTest::addColumn<QString>("button"); // where the keys are, described by what it answers
+        QTest::newRow("the log-out confirm") << "logout" << QString::fromUtf8("确定要退出吗") << QString::fromUtf8("取消");
+        QTest::newRow("an empty user name") << "field" << QString::fromUtf8("用户名不为空") << QStringLiteral("Ok");
+        QTest::newRow("a push while active") << "push" << QString::fromUtf8("基金从业考试大纲更新了")
+                                             << QString::fromUtf8("忽视");
+        QTest::newRow("the avatar's source sheet") << "sheet" << QString::fromUtf8("设置一张好看的头像吧")
+                                                   << QString::fromUtf8("从相册选取");
+    }
+
+    // An alert or a sheet is heard as an alert named by what it asks as it shows, once,
+    // and the keys are on its safe button (its first choice), read with the question.
+    void askingAlertsAreHeard()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, told);
+        QFETCH(QString, button);
+        std::unique_ptr<AppDelegate> delegate;
+        const auto restore = qScopeGuard([] { Fixture::logOut(); });
+        if (how == QLatin1String("logout") || how == QLatin1String("sheet")) {
+            Fixture::logIn();
+            auto *centre = new JRPersonalCenterController;
+            f.push(centre);
+            QTRY_VERIFY(centre->isVisible());
+            if (how == QLatin1String("logout"))
+                QTest::mouseClick(centre->loginOutBtn(), Qt::LeftButton);
+            else
+                QTest::mouseClick(centre->cell(JRPersonalCenterController::AvatarRow), Qt::LeftButton);
+        } else if (how == QLatin1String("field")) {
+            auto *login = new JRLoginController;
+            f.push(login);
+            QTRY_VERIFY(login->isVisible());
+            QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        } else {
+            jr::Application::shared()->setApplicationStateForTesting(jr::Application::Active);
+            delegate = std::make_unique<AppDelegate>();
+            QVariantMap payload;
+            payload.insert(QStringLiteral("aps"), QVariantMap{{QStringLiteral("alert"), told}});
+            payload.insert(QStringLiteral("Type"), QStringLiteral("1"));
+            payload.insert(QStringLiteral("RelationId"), QStringLiteral("7"));
+            delegate->didReceiveRemoteNotification(jr::Application::shared(), payload);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(jr::AlertView::visibleAlerts().size() + jr::ActionSheet::visibleSheets().size() == 1,
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(heardAlert(told), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(keysOn(button, told), qPrintable(focusedSoFar()), 10000);
+        // What showed it came before the keys: it was told once.
+        QCOMPARE(m_bus->heard(told, QStringLiteral("alert")).size(), 1);
+        for (auto *alert : jr::AlertView::visibleAlerts())
+            alert->dismiss();
+        for (auto *sheet : jr::ActionSheet::visibleSheets())
+            sheet->dismiss();
     }
 
     // The feedback sent from a form left under its "发送中..." reaches the server; the

@@ -2,6 +2,8 @@
 // announced with their texts, list rows named and pressed, bar titles, the
 // banner and its pages.
 #include "platform/widgets/Accessibility.h"
+#include "platform/widgets/ActionSheet.h"
+#include "platform/widgets/AlertView.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/PageControl.h"
@@ -91,6 +93,158 @@ private Q_SLOTS:
         JRHUDManager::totastOnView(&window, QStringLiteral("发表评论成功！"));
         QTRY_VERIFY(alerted(QStringLiteral("发表评论成功！")));
         JRHUDManager::dismissTotast();
+    }
+
+    void alertsAndSheetsAreReadAsAlerts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("buttonsSay"); // the description of every button
+        QTest::addColumn<QString>("keysOn");
+        const int alert = int(QAccessible::AlertMessage);
+        QTest::newRow("a confirm: a title alone")
+            << "alert" << QStringLiteral("确定要退出吗") << QString() << QStringList{QStringLiteral("取消"), QStringLiteral("确定")}
+            << alert << QStringLiteral("确定要退出吗") << QString() << QStringLiteral("确定要退出吗") << QStringLiteral("取消");
+        QTest::newRow("a title and a message")
+            << "alert" << QStringLiteral("提 示") << QStringLiteral("试卷还没有提交") << QStringList{QStringLiteral("确定")}
+            << alert << QStringLiteral("提 示") << QStringLiteral("试卷还没有提交") << QStringLiteral("提 示\n试卷还没有提交")
+            << QStringLiteral("确定");
+        QTest::newRow("a message alone")
+            << "alert" << QString() << QStringLiteral("用户名超过最大50字符") << QStringList{QStringLiteral("确定")}
+            << alert << QStringLiteral("用户名超过最大50字符") << QString() << QStringLiteral("用户名超过最大50字符")
+            << QStringLiteral("确定");
+        QTest::newRow("a title with spaces around it")
+            << "alert" << QStringLiteral("  亲！试卷还没有提交，您确定要退出吗？") << QString()
+            << QStringList{QStringLiteral("取消"), QStringLiteral("确定")} << alert
+            << QStringLiteral("亲！试卷还没有提交，您确定要退出吗？") << QString()
+            << QStringLiteral("亲！试卷还没有提交，您确定要退出吗？") << QStringLiteral("取消");
+        QTest::newRow("a sheet")
+            << "sheet" << QStringLiteral("设置一张好看的头像吧") << QString()
+            << QStringList{QStringLiteral("从相册选取"), QStringLiteral("取消")} << alert
+            << QStringLiteral("设置一张好看的头像吧") << QString() << QStringLiteral("设置一张好看的头像吧")
+            << QStringLiteral("从相册选取");
+        QTest::newRow("a sheet without a title: no empty alert")
+            << "sheet" << QString() << QString() << QStringList{QStringLiteral("复制"), QStringLiteral("取消")}
+            << int(QAccessible::Dialog) << QString() << QString() << QString() << QStringLiteral("复制");
+    }
+
+    // An alert and a sheet are read as a message box is: a modal alert named by what it
+    // asks, told as it shows; the keys on its safe button, described by the question.
+    void alertsAndSheetsAreReadAsAlerts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QStringList, buttons);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QFETCH(QString, buttonsSay);
+        QFETCH(QString, keysOn);
+        jr::Window window;
+        window.resize(375, 667);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        jr::ModalCover *cover = nullptr;
+        if (kind == QLatin1String("alert"))
+            cover = new jr::AlertView(title, message, buttons.first(), buttons.mid(1));
+        else
+            cover = new jr::ActionSheet(title, buttons.last(), buttons.mid(0, buttons.size() - 1));
+        cover->show();
+        QTRY_VERIFY(cover->isVisible());
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(cover);
+        QCOMPARE(int(iface->role()), role);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(iface->text(QAccessible::Description), description);
+        QVERIFY(iface->state().modal);
+        if (!name.isEmpty())
+            QVERIFY(g_heard.contains((QStringList{name, description}.join(QLatin1Char(' '))).trimmed()));
+        else
+            QVERIFY(g_heard.isEmpty());
+        QTRY_VERIFY(QApplication::focusWidget());
+        QAccessibleInterface *keys = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        QCOMPARE(keys->text(QAccessible::Name), keysOn);
+        QCOMPARE(keys->role(), QAccessible::Button);
+        const QList<QPushButton *> shown = cover->findChildren<QPushButton *>();
+        QCOMPARE(shown.size(), buttons.size());
+        for (QPushButton *b : shown)
+            QCOMPARE(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Description), buttonsSay);
+        QVERIFY(jr::test::unnamedControls(&window).isEmpty());
+        cover->dismiss();
+    }
+
+    void closingGivesTheKeysStraightBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::newRow("an alert answered by Return") << "alert" << int(Qt::Key_Return);
+        QTest::newRow("an alert cancelled by Escape") << "alert" << int(Qt::Key_Escape);
+        QTest::newRow("a sheet's choice by Return") << "sheet" << int(Qt::Key_Return);
+        QTest::newRow("a sheet cancelled by Escape") << "sheet" << int(Qt::Key_Escape);
+    }
+
+    // Answered, an alert or a sheet gives the keys straight back to what opened it: a
+    // screen reader hears no other of its buttons on the way.
+    void closingGivesTheKeysStraightBack()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        jr::Window window;
+        window.resize(375, 667);
+        auto *opener = new QPushButton(QStringLiteral("用户头像"), &window);
+        opener->setGeometry(0, 60, 375, 60);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        opener->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(opener->hasFocus());
+        jr::ModalCover *cover = nullptr;
+        if (kind == QLatin1String("alert"))
+            cover = new jr::AlertView(QStringLiteral("确定要退出吗"), QString(), QStringLiteral("取消"), {QStringLiteral("确定")});
+        else
+            cover = new jr::ActionSheet(QStringLiteral("设置一张好看的头像吧"), QStringLiteral("取消"),
+                                        {QStringLiteral("从相册选取"), QStringLiteral("相机拍照")});
+        cover->show();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != opener);
+        QStringList heard;
+        QObject::connect(qApp, &QApplication::focusChanged, cover, [&heard](QWidget *, QWidget *now) {
+            heard << (now ? QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name) : QString());
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(opener));
+        QCOMPARE(heard, QStringList{QStringLiteral("用户头像")});
+    }
+
+    // A field's alert is shown once and takes the message of each check: a new message
+    // while it shows is told again, the same one is not.
+    void alertRetitledWhileShownIsToldAgain()
+    {
+        jr::Window window;
+        window.resize(375, 667);
+        auto *field = new JRFormField(&window);
+        field->setGeometry(0, 80, 375, 50);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        field->showAlert(QStringLiteral("用户名不为空"));
+        jr::AlertView *alert = field->alertView();
+        QTRY_VERIFY(alert->isVisible());
+        QCOMPARE(g_heard, QStringList{QStringLiteral("用户名不为空")});
+        field->showAlert(QStringLiteral("用户名不为空"));
+        QCOMPARE(g_heard.size(), 1);
+        field->showAlert(QStringLiteral("用户名格式错误"));
+        QCOMPARE(g_heard, (QStringList{QStringLiteral("用户名不为空"), QStringLiteral("用户名格式错误")}));
+        QCOMPARE(QAccessible::queryAccessibleInterface(alert)->text(QAccessible::Name), QStringLiteral("用户名格式错误"));
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Description),
+                 QStringLiteral("用户名格式错误"));
+        alert->cancel();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field->textField()));
     }
 
     void listRowsAreNamedAndPressed_data()

@@ -17,13 +17,16 @@
 #include "tests/account/AccountTestSupport.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/Toasts.h"
 #include "ui/core/Util.h"
 #include "ui/views/JRFormField.h"
 #include "ui/widgets/JRHUDManager.h"
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 class TestAccountApp : public QObject {
@@ -165,6 +168,62 @@ private Q_SLOTS:
             QCOMPARE(keys, static_cast<QWidget *>(tabs->tabButton(0)));
         else
             QVERIFY(tabs->selectedViewController()->isAncestorOf(keys));
+    }
+
+    // The tab keys leave the login a tab asked for while its "正在登录" is up, as the
+    // ways back do: the keys are under the HUD, the login goes on, and its outcome is
+    // told on the tab the user went to.
+    void tabKeysUnderTheLoginHUD_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("tab"); // the tab shown after
+        const int ctrl = int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+2") << int(Qt::Key_2) << ctrl << 1;
+        QTest::newRow("Ctrl+1") << int(Qt::Key_1) << ctrl << 0;
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << ctrl << 1;
+    }
+
+    void tabKeysUnderTheLoginHUD()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, tab);
+        constexpr int kHeldMs = 5000; // past a loaded machine's keys and the pop
+        jr::Window *window = m_delegate->window();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        jr::TabBarController *tabs = m_delegate->tabBarController();
+        tabs->tabButton(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->windowHandle(), Qt::Key_3, Qt::ControlModifier);
+        QTRY_VERIFY(qobject_cast<JRLoginController *>(outer()->topViewController()));
+        auto *login = qobject_cast<JRLoginController *>(outer()->topViewController());
+        QTRY_VERIFY(!outer()->isAnimating());
+        QLineEdit *password = login->passwordFieldView()->textField();
+        login->userNameFieldView()->textField()->setFocus();
+        QTest::keyClicks(login->userNameFieldView()->textField(), QStringLiteral("demo"));
+        password->setFocus();
+        QTest::keyClicks(password, QStringLiteral("demo2026"));
+        QVERIFY(m_server->setFault(QStringLiteral("ValidateUser"), QString::fromLatin1(jr::test::TestServer::FaultDelay),
+                                   kHeldMs));
+        const auto restore = qScopeGuard([this] { m_server->clearFaults(); });
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(JRHUDManager::sharedInstance()->progressHUD()
+                    && JRHUDManager::sharedInstance()->progressHUD()->labelText() == QString::fromUtf8("正在登录"));
+        QTRY_VERIFY(JRHUDManager::sharedInstance()->progressHUD()->holdsInput());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(password));
+
+        QPointer<JRLoginController> left(login);
+        QTest::keyClick(window->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(tabs->selectedIndex(), tab);
+        QTRY_VERIFY(left.isNull());
+        QCOMPARE(outer()->viewControllers().size(), 1);
+        QVERIFY(!user().isLogin()); // the reply is still held
+        // The reply lands on the tab shown: the user is logged in, and told so.
+        QTRY_VERIFY_WITH_TIMEOUT(jr::test::toasts().contains(QString::fromUtf8("登录成功")), kHeldMs + 8000);
+        QVERIFY(user().isLogin());
+        QCOMPARE(user().UserName(), QStringLiteral("demo"));
+        QCOMPARE(tabs->selectedIndex(), tab);
     }
 
     // A login or a registration that ends on another tab than the one the keys were

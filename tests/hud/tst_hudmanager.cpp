@@ -1,6 +1,7 @@
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/ProgressHUD.h"
+#include "platform/widgets/TabBarController.h"
 #include "platform/widgets/ViewTag.h"
 #include "platform/widgets/Window.h"
 #include "ui/widgets/JRHUDManager.h"
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void resultWhoseHUDIsGoneIsToasted();
     void backKeysUnderTheTopScreensRequest_data();
     void backKeysUnderTheTopScreensRequest();
+    void tabKeysUnderATabsRequest_data();
+    void tabKeysUnderATabsRequest();
     void showFromWorkerThread();
 
     void toastOnKeyWindow_data();
@@ -517,6 +520,69 @@ void TestHUDManager::backKeysUnderTheTopScreensRequest()
     if (laid == QLatin1String("screen") || laid == QLatin1String("inside"))
         QVERIFY(!request.isUp());
     hm()->progressHUDDismiss(request);
+    QTRY_COMPARE(hm()->progressHUD(), nullptr);
+}
+
+void TestHUDManager::tabKeysUnderATabsRequest_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("tab"); // shown after
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+2") << int(Qt::Key_2) << ctrl << 1;
+    QTest::newRow("Ctrl+3") << int(Qt::Key_3) << ctrl << 2;
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << ctrl << 1;
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << 2;
+}
+
+// A tab's request HUD holds the keys of what it covers, not the way to another tab:
+// the tab keys leave it as the ways back do, the keys land in the tab shown, and the
+// request's outcome, when it comes, is told there.
+void TestHUDManager::tabKeysUnderATabsRequest()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, tab);
+    m_window.reset();
+    jr::Window window;
+    window.resize(375, 667);
+    auto *tabs = new jr::TabBarController;
+    QList<jr::ViewController *> stacks;
+    QList<QLineEdit *> fields;
+    for (const char *name : {"资讯", "公开课", "在线学习"}) {
+        auto *root = new jr::ViewController;
+        root->setTitle(QString::fromUtf8(name));
+        auto *field = new QLineEdit(root);
+        field->setAccessibleName(QString::fromUtf8(name));
+        field->setGeometry(10, 80, 300, 40);
+        fields << field;
+        stacks << new jr::NavigationController(root);
+    }
+    tabs->setViewControllers(stacks);
+    window.setRootViewController(tabs);
+    window.makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    fields[0]->setFocus();
+    QTRY_VERIFY(fields[0]->hasFocus());
+
+    const JRHUDManager::Handle request =
+        hm()->progressHUDOnView(stacks[0], nullptr, 0, QStringLiteral("正在保存"), QString());
+    QTRY_VERIFY(hm()->progressHUD() && hm()->progressHUD()->holdsInput());
+    QTest::keyClicks(fields[0], QStringLiteral("x"));
+    QCOMPARE(fields[0]->text(), QString()); // under the HUD
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(tabs->selectedIndex(), tab);
+    QTRY_VERIFY(tabs->selectedViewController()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ok"));
+    QCOMPARE(fields[tab]->text(), QStringLiteral("ok"));
+
+    // The reply lands while the user is on the other tab: told there.
+    hm()->progressHUDDismissWithText(request, QStringLiteral("保存成功"));
+    QTRY_COMPARE(toastsOn(&window).size(), 1);
+    QCOMPARE(toastsOn(&window).first()->detailsLabelText(), QStringLiteral("保存成功"));
+    QCOMPARE(tabs->selectedIndex(), tab);
     QTRY_COMPARE(hm()->progressHUD(), nullptr);
 }
 

@@ -2,9 +2,12 @@
 #include "platform/widgets/NavigationController.h"
 #include "ui/web/JRLoadingManager.h"
 #include "ui/web/JRWebController.h"
+#include "ui/web/JRWebModule.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest/QtTest>
@@ -45,6 +48,8 @@ private Q_SLOTS:
     void loadingCoversTheAskingView();
     void loadingMovesBetweenViewsAndDismisses();
     void loadingSurvivesItsHostGoingAway();
+    void lateHandBackLeavesTheKeysWhereTheUserWent_data();
+    void lateHandBackLeavesTheKeysWhereTheUserWent();
 };
 
 void TestWebController::bundlePages_data()
@@ -237,6 +242,105 @@ void TestWebController::loadingSurvivesItsHostGoingAway()
     loading->showWebLoadingOnView(&next);
     QCOMPARE(loading->loadingWebView()->parentWidget(), &next);
     loading->webLoadingDismiss();
+}
+
+void TestWebController::lateHandBackLeavesTheKeysWhereTheUserWent_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("Alt+Left right after Tab") << "Alt+Left";
+    QTest::newRow("a field beside the page clicked right after Tab") << "field";
+}
+
+// Tab past a page's last link: the engine hands the keys back to the widgets from its
+// own process, a moment later. On the page, they move on from it. Once the user has
+// gone (back to the screen that opened the page, or into a field beside it) before
+// that moment, the late hand-back moves nothing: the keys stay where the user went.
+void TestWebController::lateHandBackLeavesTheKeysWhereTheUserWent()
+{
+    QFETCH(QString, leave);
+    JRWebModule *engine = jr::web::module();
+    QVERIFY2(engine, qPrintable(jr::web::loadError()));
+    auto *root = new jr::ViewController;
+    root->setTitle(QStringLiteral("注册"));
+    auto *opener = new QPushButton(QStringLiteral("用户协议"), root);
+    opener->setGeometry(10, 80, 200, 40);
+    auto *next = new QPushButton(QStringLiteral("下一步"), root);
+    next->setGeometry(10, 130, 200, 40);
+    jr::NavigationController nav(root);
+    nav.resize(375, 667);
+    nav.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&nav));
+    QApplication::setActiveWindow(&nav);
+    nav.beginAppearanceTransition(true, false);
+    nav.endAppearanceTransition();
+    opener->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(opener->hasFocus());
+
+    auto *web = new JRWebController;
+    web->setTitle(QStringLiteral("用户协议"));
+    web->setContent(QStringLiteral("<html><body><p><a href=\"#one\">第一条</a></p><p><a href=\"#two\">第二条</a></p>"
+                                   "</body></html>"));
+    web->loadViewIfNeeded();
+    QPointer<QWidget> view = web->contentView();
+    QVERIFY(view);
+    QSignalSpy loaded(qobject_cast<QWebEngineView *>(view.data()), &QWebEngineView::loadFinished);
+    auto *beside = new QLineEdit(web); // as the comment field beside an article
+    beside->setAccessibleName(QStringLiteral("评论"));
+    beside->setGeometry(0, 560, 375, 40);
+    nav.pushViewController(web, false);
+    QVERIFY(waitLoaded(loaded));
+    QTRY_VERIFY(!nav.isAnimating());
+    beside->raise();
+
+    const auto inPage = [&view] {
+        QWidget *focus = QApplication::focusWidget();
+        return view && focus && view->isAncestorOf(focus);
+    };
+    const auto keysOnTheLastLink = [&] {
+        view->setFocus(Qt::OtherFocusReason);
+        if (!QTest::qWaitFor(inPage, 10000))
+            return false;
+        QString focused;
+        web->runJavaScript(QStringLiteral("document.querySelectorAll('a')[1].focus();"
+                                          "document.activeElement.textContent"),
+                           [&focused](const QVariant &v) { focused = v.toString(); });
+        return QTest::qWaitFor([&] { return !focused.isEmpty(); }, 10000) && focused == QStringLiteral("第二条");
+    };
+
+    // On the page, Tab past its last link leaves it.
+    QVERIFY(keysOnTheLastLink());
+    // What follows the page in the keys' order lies on the screen under it, as the
+    // registration's next control does: a hand-back while both show would go there.
+    QWidget::setTabOrder(QApplication::focusWidget(), next);
+    const int before = engine->focusHandBacks(view);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->focusHandBacks(view) == before + 1, 10000);
+    QTRY_VERIFY(QApplication::focusWidget() && !inPage());
+
+    // Gone before the engine answers: the same Tab then moves nothing.
+    QVERIFY(keysOnTheLastLink());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *went = nullptr;
+    if (leave == QLatin1String("Alt+Left")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+        QVERIFY(nav.topViewController() == root);
+        went = opener;
+    } else {
+        QTest::mouseClick(beside, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(beside));
+        went = beside;
+    }
+    int seen = before + 1;
+    const bool over = QTest::qWaitFor([&] {
+        if (view)
+            seen = engine->focusHandBacks(view);
+        return !view || seen == before + 2;
+    }, 10000);
+    QVERIFY2(over, "the engine never handed the keys back");
+    if (seen != before + 2)
+        QSKIP("the engine answered only once the page was gone: nothing was late");
+    QTRY_VERIFY(!nav.isAnimating());
+    QTRY_COMPARE(QApplication::focusWidget(), went);
 }
 
 int main(int argc, char **argv)

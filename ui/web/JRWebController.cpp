@@ -116,6 +116,7 @@ void JRWebController::viewWillAppear(bool animated)
 void JRWebController::viewWillDisappear(bool animated)
 {
     JRBaseController::viewWillDisappear(animated);
+    jr::web::letGoOfKeys(m_contentView);
     if (auto *nav = navigationController())
         nav->setNavigationBarHidden(true, false);
 }

@@ -91,4 +91,13 @@ QWidget *createUnavailableNotice(QWidget *parent)
     return notice;
 }
 
+void letGoOfKeys(QWidget *view)
+{
+    if (!view)
+        return;
+    QWidget *focus = view->window()->focusWidget();
+    if (focus && view->isAncestorOf(focus))
+        focus->clearFocus();
+}
+
 } // namespace jr::web

@@ -52,11 +52,14 @@ public:
     virtual void edit(QWidget *view, JRWebEdit action) = 0;
     // Navigations a locked-down view turned away.
     virtual int refusedNavigations(QWidget *view) const = 0;
+    // Times the page handed the keys back to the widgets (Tab past its last or first
+    // element), taken or, the keys being elsewhere by then, dropped.
+    virtual int focusHandBacks(QWidget *view) const = 0;
     // How the engine draws: "software" or "opengl".
     virtual QString renderingMode() const = 0;
 };
 
-#define JRWebModule_iid "org.jrapp.JRWebModule/1.1"
+#define JRWebModule_iid "org.jrapp.JRWebModule/1.2"
 Q_DECLARE_INTERFACE(JRWebModule, JRWebModule_iid)
 
 namespace jr::web {
@@ -70,5 +73,9 @@ QString loadError();
 // What stands where a page would be when the module cannot be loaded: a word to the
 // user in place of a blank grey area.
 QWidget *createUnavailableNotice(QWidget *parent);
+// The screen showing view starts to leave: the keys leave the page now, not once the
+// screen is off (they are then put where the user goes). A Tab the engine hands back
+// late finds them gone and moves nothing.
+void letGoOfKeys(QWidget *view);
 
 } // namespace jr::web

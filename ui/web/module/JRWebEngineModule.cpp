@@ -142,8 +142,22 @@ public:
         m_ownPage = page;
         setPage(page);
     }
+    int focusHandBacks() const { return m_handBacks; }
 
 protected:
+    // Tab past the page's last (or first) element: the engine hands the keys back,
+    // late, from its own process. By then the user may have left the page (Alt+Left
+    // right after Tab) or put the keys elsewhere: the hand-back moves them on only
+    // from the page, never on the screen the user is at.
+    bool focusNextPrevChild(bool next) override
+    {
+        ++m_handBacks;
+        const QWidget *focus = window()->focusWidget();
+        if (!isVisible() || !focus || (focus != this && !isAncestorOf(focus)))
+            return true;
+        return QWebEngineView::focusNextPrevChild(next);
+    }
+
     bool event(QEvent *e) override
     {
         // The engine makes the widget that takes the keys late, and anew after a crash.
@@ -169,6 +183,7 @@ protected:
 
 private:
     QPointer<QWebEnginePage> m_ownPage;
+    int m_handBacks = 0;
 };
 
 QWebEngineView *engineView(QWidget *view)
@@ -267,6 +282,12 @@ public:
         QWebEngineView *v = engineView(view);
         auto *locked = v ? dynamic_cast<LockedPage *>(v->page()) : nullptr;
         return locked ? locked->refused() : 0;
+    }
+
+    int focusHandBacks(QWidget *view) const override
+    {
+        auto *v = dynamic_cast<View *>(engineView(view));
+        return v ? v->focusHandBacks() : 0;
     }
 
     QString renderingMode() const override { return m_mode; }
