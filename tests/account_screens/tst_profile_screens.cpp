@@ -612,7 +612,7 @@ private Q_SLOTS:
     {
         QImage img(50, 50, QImage::Format_RGB32);
         img.fill(Qt::red);
-        QVERIFY(f.server->setFault(QStringLiteral("UpUserHeadImage"), jr::test::TestServer::FaultServerError));
+        QVERIFY(f.server->setFault(QStringLiteral("UpUserHeadImage"), jr::test::TestServer::FaultSilentRefusal));
         JRPersonalCenterController *centre = openCentre();
         QTest::qWait(300);
         const QString before = user().Avatar();
@@ -768,7 +768,7 @@ private Q_SLOTS:
 
     void changeNameFails()
     {
-        QVERIFY(f.server->setFault(QStringLiteral("UpdateUser"), jr::test::TestServer::FaultEmptyBody));
+        QVERIFY(f.server->setFault(QStringLiteral("UpdateUser"), jr::test::TestServer::FaultSilentRefusal));
         auto *editor = new JRChangeUserInfoController(1, {});
         editor->setStr(user().Name());
         f.push(editor);
@@ -833,7 +833,7 @@ private Q_SLOTS:
         f.type(screen->emailTextField(), user().Email());
         f.tap(screen->captchaBtn());
         QTRY_COMPARE(f.hudText(), QString::fromUtf8("此邮箱为当前邮箱！"));
-        QVERIFY(f.server->setFault(QStringLiteral("mailSendCode"), jr::test::TestServer::FaultEmptyBody));
+        QVERIFY(f.server->setFault(QStringLiteral("mailSendCode"), jr::test::TestServer::FaultBadRequest));
         const QString email = QStringLiteral("fresh@jrstudy.cn");
         f.type(screen->emailTextField(), email);
         f.tap(screen->captchaBtn());
@@ -870,7 +870,7 @@ private Q_SLOTS:
     {
         auto *page = new JRPhoneCaptchaController;
         f.push(page);
-        QVERIFY(f.server->setFault(QStringLiteral("smsSend"), jr::test::TestServer::FaultEmptyBody));
+        QVERIFY(f.server->setFault(QStringLiteral("smsSend"), jr::test::TestServer::FaultBadRequest));
         page->setPhoneStr(QStringLiteral("13722223333"));
         QVERIFY(!page->resendBtn()->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证码失败"), 5000);
