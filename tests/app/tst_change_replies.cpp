@@ -318,6 +318,15 @@ private Q_SLOTS:
              QString::fromUtf8("修改失败"), QString::fromUtf8("修改成功"), QString::fromUtf8("修改结果未知"), true},
         };
         for (const Texts &c : changes) {
+            // Two programs share the table: the posts, and the account's changes.
+            const bool post = c.change == ArticleComment || c.change == ClassComment || c.change == Feedback;
+#ifdef JR_ACCOUNT_CHANGES
+            if (post)
+                continue;
+#else
+            if (!post)
+                continue;
+#endif
             addRow(c.name, c.change, "done", c.done, 1);
             addRow(c.name, c.change, "refused", c.refused, 1);
             addRow(c.name, c.change, "400", c.failed, 1);
@@ -412,6 +421,63 @@ private Q_SLOTS:
         if (which == ArticleComment || which == ClassComment || which == Feedback)
             QCOMPARE(stored(which), storedBefore + 1);
     }
+
+#ifndef JR_ACCOUNT_CHANGES
+    // A comment the server did not store, its answer an error after it went out: not
+    // finding it settles nothing while it may still arrive. A second press then asks,
+    // the safe "取消" with the keys; only past that time does not finding it let the
+    // same text go again unasked.
+    void notFoundSettlesOnlyOnceItCanNoLongerArrive_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("取消, then past the time") << "wait";
+        QTest::newRow("再次发表 at once") << "again";
+    }
+    void notFoundSettlesOnlyOnceItCanNoLongerArrive()
+    {
+        QFETCH(QString, then);
+        AFWebServiceClient::sharedClient()->setDeadlineMs(6000);
+        const int deadline = AFWebServiceClient::sharedClient()->changeDeadlineMs();
+        open(ArticleComment, QString::fromLatin1(QTest::currentDataTag()));
+        auto *c = static_cast<JRCommentsController *>(m_screen.data());
+        const int before = f.server->lastRequest(method(ArticleComment)).count;
+        QVERIFY(f.server->setFault(method(ArticleComment), TestServer::FaultServerError));
+        const qint64 pressedAt = jr::LostChanges::now();
+        press(ArticleComment);
+        QTRY_COMPARE_WITH_TIMEOUT(JRHUDManager::sharedInstance()->progressHUD()
+                                      ? JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText()
+                                      : QString(),
+                                  QString::fromUtf8("请稍后刷新评论列表查看"), 10000);
+        QCOMPARE(f.hudText(), QString::fromUtf8("评论结果未知"));
+        QVERIFY2(!m_told.contains(QString::fromUtf8("发表评论失败！")), qPrintable(m_told.join(u'|')));
+        QVERIFY(c->toolBar()->isExpanded());
+        QCOMPARE(c->toolBar()->text(), m_typed);
+        QVERIFY(f.server->clearFaults());
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 15000);
+        QVERIFY2(jr::LostChanges::now() < pressedAt + deadline, "the HUD outlasted the time to arrive");
+
+        press(ArticleComment);
+        QTRY_COMPARE(f.alertTitle(), QString::fromUtf8("这条评论可能已经发表"));
+        QCOMPARE(f.alertMessage(), QString::fromUtf8("确定再发表一次吗？"));
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().constLast();
+        QTRY_VERIFY(QApplication::focusWidget() && alert->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(qobject_cast<QPushButton *>(QApplication::focusWidget())->text(), QString::fromUtf8("取消"));
+        if (then == QLatin1String("again")) {
+            alert->clickButtonAtIndex(1);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+            QCOMPARE(f.server->lastRequest(method(ArticleComment)).count, before + 1);
+            QVERIFY(c->toolBar()->upSendButton()->isEnabled());
+            QVERIFY(QTest::qWaitFor([&] { return jr::LostChanges::now() > pressedAt + deadline; }, deadline + 1000));
+            press(ArticleComment);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_told.contains(QString::fromUtf8("发表评论成功！")), 10000);
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(f.server->lastRequest(method(ArticleComment)).count, before + 2);
+        QCOMPARE(stored(ArticleComment), 1);
+    }
+#endif
 };
 
 QTEST_MAIN(TstChangeReplies)
