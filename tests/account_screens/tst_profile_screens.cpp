@@ -914,8 +914,10 @@ private Q_SLOTS:
     }
 
     // The answer to a change is cut after the server acted on it: the screen says the
-    // outcome is unknown, reads the profile again and says what the server holds, the
-    // change kept ("修改成功", the screen closes) or refused ("修改失败", it stays).
+    // outcome is unknown, reads the profile again and says what the server holds: the
+    // change kept ("修改成功", the screen closes). A profile without it proves nothing
+    // while the change may still arrive: still unknown, the screen stays, and the same
+    // value again is asked about before it goes.
     void lostAnswerIsCheckedAgainstTheProfile_data()
     {
         QTest::addColumn<QString>("which");
@@ -947,9 +949,21 @@ private Q_SLOTS:
         QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
                  QString::fromUtf8("连接中断，正在重新读取资料"));
         if (wrongCode) {
-            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改失败"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(JRHUDManager::sharedInstance()->progressHUD()
+                                          ? JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText()
+                                          : QString(),
+                                      QString::fromUtf8("请稍后在用户中心查看"), 5000);
+            QCOMPARE(f.hudText(), QString::fromUtf8("修改结果未知"));
             QCOMPARE(c.stored(), before);
-            QTest::qWait(1600);
+            QCOMPARE(f.nav->topViewController(), change.data());
+            f.server->clearFaults();
+            QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 10000);
+            const int sent = f.server->lastRequest(c.method).count;
+            f.tap(c.send);
+            QTRY_COMPARE_WITH_TIMEOUT(f.alertTitle(), QString::fromUtf8("这项修改可能已经生效"), 5000);
+            QCOMPARE(f.alertMessage(), QString::fromUtf8("确定再修改一次吗？"));
+            f.closeAlerts();
+            QCOMPARE(f.server->lastRequest(c.method).count, sent);
             QCOMPARE(f.nav->topViewController(), change.data());
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);

@@ -482,7 +482,8 @@ private Q_SLOTS:
         auto *feedback = new JRFeedBackController;
         f.nav->pushViewController(feedback, false);
         QVERIFY(f.settle(3));
-        const QString text = QString::fromUtf8("   希望增加夜间模式");
+        // Each row its own feedback: one of unknown outcome is asked about before it goes again.
+        const QString text = QString::fromUtf8("   希望增加夜间模式，") + QString::fromLatin1(QTest::currentDataTag());
         typeText(feedback->textView(), text);
         typeText(feedback->emailTextField()->textField(), QStringLiteral("wang@example.cn"));
         QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
