@@ -1,5 +1,7 @@
 #include "net/LostChanges.h"
 
+#include "net/AFWebServiceClient.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 
@@ -46,6 +48,11 @@ std::optional<qint64> LostChanges::pending(const QString &what, const QString &c
 void LostChanges::forget(const QString &what)
 {
     noted().remove(what);
+}
+
+bool LostChanges::mayStillArrive(qint64 sentAt)
+{
+    return now() < sentAt + AFWebServiceClient::sharedClient()->changeDeadlineMs();
 }
 
 } // namespace jr

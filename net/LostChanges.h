@@ -30,6 +30,9 @@ public:
     static std::optional<qint64> pending(const QString &what, const QString &content);
     // Its outcome is known now (or a change to another content replaces it).
     static void forget(const QString &what);
+    // A change sent at `sentAt` may still reach the server and be made: until then a
+    // read that does not find it proves nothing (AFWebServiceClient::changeDeadlineMs).
+    static bool mayStillArrive(qint64 sentAt);
 };
 
 } // namespace jr

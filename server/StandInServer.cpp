@@ -381,11 +381,13 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
     if (faulty && fault.delayMs > 0 && fault.kind != QLatin1String("dribble"))
         std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
 
-    // A failing server (500, an error page, nothing at all) never reaches the method;
-    // the other kinds damage the reply of a method that did run.
-    const bool runs = !faulty
-        || !(fault.kind == QLatin1String("500") || fault.kind == QLatin1String("html")
-             || fault.kind == QLatin1String("empty"));
+    // A failing server (500, an error page, nothing at all) and a refusal (a 400, a
+    // "0") never reach the method; the other kinds damage the reply of a method that
+    // did run, as a gateway that gave up on a server that went on does (502-504).
+    static const QStringList kNeverRuns = {QStringLiteral("500"), QStringLiteral("html"), QStringLiteral("empty"),
+                                           QStringLiteral("400"), QStringLiteral("silentRefusal"),
+                                           QStringLiteral("refused")};
+    const bool runs = !faulty || !kNeverRuns.contains(fault.kind);
     QJsonObject result = runs ? (*handler)(ctx) : QJsonObject();
 
     if (!faulty || fault.kind == QLatin1String("delay") || fault.kind.isEmpty()) {
@@ -470,6 +472,21 @@ void StandInServer::handleWebMethod(const httplib::Request &req, httplib::Respon
     } else if (kind == QLatin1String("500")) {
         res.status = 500;
         body = envelope(reply::fail(QStringLiteral("服务器内部错误")));
+    } else if (kind == QLatin1String("502") || kind == QLatin1String("503") || kind == QLatin1String("504")) {
+        // What a proxy in front says when the server's answer did not reach it in time.
+        res.status = kind.toInt();
+        const QByteArray title = kind.toLatin1()
+            + (kind == QLatin1String("502") ? " Bad Gateway" : kind == QLatin1String("503") ? " Service Unavailable"
+                                                                                             : " Gateway Time-out");
+        body = "<html><head><title>" + title + "</title></head><body><center><h1>" + title
+            + "</h1></center><hr><center>proxy</center></body></html>";
+        type = "text/html";
+    } else if (kind == QLatin1String("400")) {
+        res.status = 400;
+        body = "<html><head><title>400 Bad Request</title></head><body><h1>Bad Request</h1></body></html>";
+        type = "text/html";
+    } else if (kind == QLatin1String("refused")) {
+        body = envelope(reply::fail(QStringLiteral("服务器拒绝了该请求")));
     } else if (kind == QLatin1String("contentType")) {
         body = compactJson(result);
         type = "application/json; charset=utf-8";
@@ -532,7 +549,8 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
                                       QStringLiteral("wrongTypes"), QStringLiteral("emptyData"), QStringLiteral("empty"),
                                       QStringLiteral("delay"), QStringLiteral("dribble"), QStringLiteral("huge"),
                                       QStringLiteral("endless"), QStringLiteral("silentRefusal"), QStringLiteral("oddResult"),
-                                      QStringLiteral("hangUp")};
+                                      QStringLiteral("hangUp"), QStringLiteral("502"), QStringLiteral("503"),
+                                      QStringLiteral("504"), QStringLiteral("400"), QStringLiteral("refused")};
     if (action == QLatin1String("fault")) {
         const QString method = params.value(QStringLiteral("method"));
         const QString kind = params.value(QStringLiteral("kind"));

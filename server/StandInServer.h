@@ -32,7 +32,9 @@ class GuardedHttpServer;
 // no other web origin: a page in a browser on this machine cannot drive them.
 // Calls that change something are POST only.
 //   POST /__control/fault  method=M&kind=K[&delay=ms]   M = "Method" or "Service.asmx/Method"
-//                                   K also "silentRefusal" ("0" without a message), "oddResult" ("2"),
+//                                   K also "silentRefusal" ("0" without a message) and "refused" ("0"
+//                                   with one), "400", each without running the method; "502", "503",
+//                                   "504" (the method runs, then a proxy's error page), "oddResult" ("2"),
 //                                   "endless" (a chunked reply without a length, 2 GB of letters),
 //                                   "hangUp" (the method runs, then the connection closes before any byte)
 //   POST /__control/clear           drops every fault

@@ -36,9 +36,20 @@ void JRUserManger::upUserHeadImage(const QByteArray &imageData, AvatarCompletion
             completion(QString(), r.error());
             return;
         }
-        if (r.reply().result() == QLatin1String("0")) {
+        switch (jr::changeOutcome(r)) {
+        case jr::ChangeOutcome::Refused:
             completion(QString(), std::nullopt);
             return;
+        case jr::ChangeOutcome::Unknown: {
+            // Neither stored nor refused: the picture may be the avatar now.
+            jr::WebServiceError odd = jr::WebServiceError::make(jr::WebServiceError::BadEnvelope, QStringLiteral("Result"));
+            odd.sent = true;
+            odd.outcomeUnknown = true;
+            completion(QString(), odd);
+            return;
+        }
+        case jr::ChangeOutcome::Done:
+            break;
         }
         const QJsonValue avatar = r.reply().value(QStringLiteral("Avatar"));
         completion(avatar.isString() ? avatar.toString() : QString(), std::nullopt);

@@ -12,7 +12,8 @@
 class JRUserManger {
 public:
     using RefreshCompletion = std::function<void(const std::optional<jr::WebServiceReply> &reply)>;
-    // address: the new avatar address, empty on any failure; error: the transport error, if one came.
+    // address: the new avatar address, empty on any failure; error: the transport error, if one came,
+    // or one of unknown outcome for a "Result" that is neither "1" nor "0".
     using AvatarCompletion = std::function<void(const QString &address, const std::optional<jr::WebServiceError> &error)>;
 
     // Fetches the extended record (GetUserExtInfo) and stores it in the logged-in user;

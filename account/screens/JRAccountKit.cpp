@@ -192,8 +192,6 @@ void showResultHUD(const HUDHandle &hud, bool success, const QString &text, HUDB
                                                            QString(), std::move(block));
 }
 
-bool requestFailed(const jr::WebServiceResult &r) { return !r.ok() || r.reply().result() == QLatin1String("0"); }
-
 void leaveScreen(jr::ViewController *screen)
 {
     if (screen && screen->navigationController())
@@ -223,8 +221,11 @@ bool isStillUser(const QString &userId)
 
 JRChangeOutcome::Texts profileChangeTexts()
 {
-    return {QString::fromUtf8("修改结果未知"), QString::fromUtf8("连接中断，正在重新读取资料"),
-            QString::fromUtf8("请稍后在用户中心查看"), QString::fromUtf8("修改成功"), QString::fromUtf8("修改失败")};
+    return {QString::fromUtf8("修改结果未知"),         QString::fromUtf8("连接中断，正在重新读取资料"),
+            QString::fromUtf8("请稍后在用户中心查看"), QString::fromUtf8("修改成功"),
+            QString::fromUtf8("修改失败"),             QString::fromUtf8("这项修改可能已经生效"),
+            QString::fromUtf8("确定再修改一次吗？"),   QString::fromUtf8("再次修改"),
+            QString::fromUtf8("正在修改")};
 }
 
 JRChangeOutcome::Place placeOf(jr::ViewController *screen)
@@ -319,15 +320,18 @@ jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewContro
     const qint64 sentAt = jr::LostChanges::now();
     return [hud, self, userId, field, value, sentAt, leave = std::move(leave)](const jr::WebServiceResult &r) {
         const QString what = profileChangeKey(userId, field);
-        if (r.outcomeUnknown()) {
+        switch (jr::changeOutcome(r)) {
+        case jr::ChangeOutcome::Unknown:
             confirmLostChange(hud, self, userId, [field, value] { return profileHolds(field, value); }, leave, what,
                               value, sentAt);
             return;
-        }
-        jr::LostChanges::forget(what);
-        if (requestFailed(r)) {
+        case jr::ChangeOutcome::Refused:
+            jr::LostChanges::forget(what);
             showTextHUD(hud, QString::fromUtf8("修改失败"));
             return;
+        case jr::ChangeOutcome::Done:
+            jr::LostChanges::forget(what);
+            break;
         }
         const QString stored = storedValue(r, field).value_or(value);
         showTextHUD(hud, QString::fromUtf8("修改成功"), [userId, field, stored, leave] {
@@ -349,8 +353,8 @@ void sendProfileChange(const HUDHandle &hud, jr::ViewController *screen, const Q
     JRChangeOutcome::sendOnce(
         hud, placeOf(screen), profileChangeTexts(), profileChangeKey(userId, field), value,
         profileCheck(userId, [field, value] { return profileHolds(field, value); }),
-        [hud, self, userId, field, value, send, leave] {
-            send(profileChangeReply(hud, self, userId, field, value, leave));
+        [self, userId, field, value, send, leave](const HUDHandle &sending) {
+            send(profileChangeReply(sending, self, userId, field, value, leave));
         },
         [settle, leave] {
             if (settle)

@@ -68,9 +68,6 @@ void showTextHUD(const HUDHandle &hud, const QString &text, HUDBlock block = [] 
 void showResultHUD(const HUDHandle &hud, bool success, const QString &text, HUDBlock block = [] {},
                    ResultStep step = ResultStep::MayLeave);
 
-// No answer, or an answer with result "0".
-bool requestFailed(const jr::WebServiceResult &r);
-
 // The screen leaves its stack by itself: popped when on top, taken out from under a
 // screen that came over it meanwhile, nothing once it is gone.
 void leaveScreen(jr::ViewController *screen);

@@ -132,12 +132,13 @@ void JRCaptchaEntryScreen::requestValueCode(const QString &progressText, const Q
     (AFWebServiceClient::sharedClient()->*send)(value, [self, hud, onFailure](const jr::WebServiceResult &r) {
         if (!self)
             return;
-        if (r.outcomeUnknown()) {
+        const jr::ChangeOutcome outcome = jr::changeOutcome(r);
+        if (outcome == jr::ChangeOutcome::Unknown) {
             // The countdown goes on: the code may be on its way.
             showCodeMaybeSent(hud);
             return;
         }
-        if (requestFailed(r)) {
+        if (outcome == jr::ChangeOutcome::Refused) {
             self->stopTimer();
             onFailure(hud, r);
             return;
@@ -192,12 +193,13 @@ void JRCaptchaViewController::getCode()
     AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(m_phoneStr, [self, hud](const jr::WebServiceResult &r) {
         if (!self)
             return;
-        if (r.outcomeUnknown()) {
+        const jr::ChangeOutcome outcome = jr::changeOutcome(r);
+        if (outcome == jr::ChangeOutcome::Unknown) {
             self->startTimer();
             showCodeMaybeSent(hud);
             return;
         }
-        if (requestFailed(r)) {
+        if (outcome == jr::ChangeOutcome::Refused) {
             self->m_resendBtn->setEnabled(true);
             showPhoneCodeFailure(hud, self, r);
             return;
@@ -257,12 +259,13 @@ void JRFCaptchaController::getCode()
     AFWebServiceClient::sharedClient()->smsSendWithUsername(m_userName, [self, hud](const jr::WebServiceResult &r) {
         if (!self)
             return;
-        if (r.outcomeUnknown()) {
+        const jr::ChangeOutcome outcome = jr::changeOutcome(r);
+        if (outcome == jr::ChangeOutcome::Unknown) {
             self->startTimer();
             showCodeMaybeSent(hud);
             return;
         }
-        if (requestFailed(r)) {
+        if (outcome == jr::ChangeOutcome::Refused) {
             self->m_resendBtn->setEnabled(true);
             showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")), [] {}, ResultStep::Stays);
             return;

@@ -80,13 +80,14 @@ void JRChangePasswordController::changePassword()
         userId, oldText, newText, [self, hud, userId, newText](const jr::WebServiceResult &r) {
             if (self)
                 self->m_submit->setEnabled(true);
-            if (r.outcomeUnknown()) {
+            const jr::ChangeOutcome outcome = jr::changeOutcome(r);
+            if (outcome == jr::ChangeOutcome::Unknown) {
                 // No profile says which password the server holds: the user is told so,
                 // and the one remembered stays.
                 showChangeUnknown(hud, self, QString::fromUtf8("连接中断，请稍后用新密码登录确认"));
                 return;
             }
-            if (requestFailed(r)) {
+            if (outcome == jr::ChangeOutcome::Refused) {
                 showTextHUD(hud, r.displayMessage(QString::fromUtf8("修改失败")));
                 return;
             }

@@ -90,11 +90,12 @@ void JRCodeScreen::requestCode(bool isCurrent, const QString &currentText, Valid
             if (machine)
                 machine->startCountdown();
         };
-        if (r.outcomeUnknown()) {
+        const jr::ChangeOutcome outcome = jr::changeOutcome(r);
+        if (outcome == jr::ChangeOutcome::Unknown) {
             showCodeMaybeSent(hud, countdown);
             return;
         }
-        if (requestFailed(r)) {
+        if (outcome == jr::ChangeOutcome::Refused) {
             if (self)
                 onFailure(hud, r);
             else

@@ -115,11 +115,12 @@ void JRFixPasswordController::changePassword()
             // Told where the user is when the screen is gone: the password may have changed.
             if (self)
                 self->m_submit->setEnabled(true);
-            if (r.outcomeUnknown()) {
+            const jr::ChangeOutcome outcome = jr::changeOutcome(r);
+            if (outcome == jr::ChangeOutcome::Unknown) {
                 showChangeUnknown(hud, self, QString::fromUtf8("连接中断，请稍后用新密码登录确认"));
                 return;
             }
-            if (requestFailed(r)) {
+            if (outcome == jr::ChangeOutcome::Refused) {
                 showTextHUD(hud, r.displayMessage(QString::fromUtf8("修改失败")));
                 return;
             }

@@ -123,13 +123,14 @@ void JRRegistrInfoViewController::registered()
         [self, hud, password, registration](const jr::WebServiceResult &r) {
             if (self)
                 self->m_registrBtn->setEnabled(true);
-            if (r.outcomeUnknown()) {
+            const jr::ChangeOutcome outcome = jr::changeOutcome(r);
+            if (outcome == jr::ChangeOutcome::Unknown) {
                 JRChangeOutcome::tellUnknown(hud, placeOf(self), QString::fromUtf8("注册结果未知"),
                                              QString::fromUtf8("连接中断，请稍后用新账号登录试试"), {}, {}, 0);
                 return;
             }
             const QJsonArray data = r.ok() ? r.reply().data() : QJsonArray();
-            const bool accepted = !requestFailed(r);
+            const bool accepted = outcome == jr::ChangeOutcome::Done;
             if (!accepted || data.isEmpty() || !data.first().isObject()) {
                 // Without a user record there is nobody to log in.
                 const QString fallback = QString::fromUtf8(accepted ? "注册异常，请稍后登录" : "注册失败");

@@ -131,13 +131,14 @@ void JRRegistrViewController::getRegistrCaptchaCode()
             // Told also when the user has left the step meanwhile: a code may be on its way.
             if (machine)
                 machine->endRequest();
-            if (r.outcomeUnknown()) {
+            const jr::ChangeOutcome outcome = jr::changeOutcome(r);
+            if (outcome == jr::ChangeOutcome::Unknown) {
                 if (machine)
                     machine->startCountdown();
                 showCodeMaybeSent(hud);
                 return;
             }
-            if (requestFailed(r)) {
+            if (outcome == jr::ChangeOutcome::Refused) {
                 showTextHUD(hud, r.displayMessage(QString::fromUtf8("获取验证码失败")), [] {}, ResultStep::Stays);
                 return;
             }

@@ -17,6 +17,7 @@ using jr::news::failureReason;
 using jr::news::ignored;
 using jr::news::isIgnored;
 using jr::news::isNetworkPartMissing;
+using jr::news::changeOutcomeOf;
 using jr::news::isOutcomeUnknown;
 using jr::news::isSuccess;
 using jr::news::kErrorKey;

@@ -41,11 +41,20 @@ Result clientFailure(const jr::WebServiceError &error)
 
 bool isOutcomeUnknown(const Result &r)
 {
+    if (r.value(kOutcomeUnknownKey).toBool())
+        return true;
     const QVariant error = r.value(kErrorKey);
     if (error.metaType() != QMetaType::fromType<ClientError>())
         return false;
     const ClientError client = error.value<ClientError>();
     return !client.ignored && client.error.outcomeUnknown;
+}
+
+jr::ChangeOutcome changeOutcomeOf(const Result &r)
+{
+    if (isSuccess(r))
+        return jr::ChangeOutcome::Done;
+    return isOutcomeUnknown(r) ? jr::ChangeOutcome::Unknown : jr::ChangeOutcome::Refused;
 }
 
 Result ignored()
@@ -69,13 +78,17 @@ std::optional<Result> failureOf(const jr::WebServiceResult &result, const QStrin
     const QString flag = reply.result();
     if (flag == QLatin1String("1"))
         return std::nullopt;
-    // A refusal without a message, or a flag that is neither "1" nor "0", is still a failure.
+    // A refusal without a message is still a failure; a flag that is neither "1" nor
+    // "0" fails a read, and leaves a change's outcome unknown.
     if (flag == QLatin1String("0")) {
         const QJsonValue msg = reply.value(QStringLiteral("ErrorMsg"));
         if (msg.isString() && !msg.toString().trimmed().isEmpty())
             return failure(msg.toString());
+        return failure(fixedText);
     }
-    return failure(fixedText);
+    Result odd = failure(fixedText);
+    odd.insert(kOutcomeUnknownKey, true);
+    return odd;
 }
 
 QVariantMap replyMap(const jr::WebServiceResult &result)

@@ -27,6 +27,9 @@ inline const QString kIgnoredKey = QStringLiteral("ignored");
 // Set (beside the text "error") when the app's network part is missing: nothing was
 // sent, and the text says so rather than any server's answer.
 inline const QString kNetworkPartMissingKey = QStringLiteral("networkPartMissing");
+// Set (beside the text "error") when the server answered with a "Result" that is
+// neither success nor refusal: a change may have been made all the same.
+inline const QString kOutcomeUnknownKey = QStringLiteral("outcomeUnknown");
 
 inline const QString kNoMoreDataText = QStringLiteral("没有更多数据！");
 // Fixed texts for server refusals that carry no message of their own.
@@ -48,8 +51,10 @@ struct ClientError {
 inline bool isSuccess(const Result &r) { return !r.contains(kErrorKey); }
 inline bool isIgnored(const Result &r) { return r.value(kIgnoredKey).toBool(); }
 inline bool isNetworkPartMissing(const Result &r) { return r.value(kNetworkPartMissingKey).toBool(); }
-// The request went out and its answer was lost: a change may have been made.
+// The request went out and no definite answer came: a change may have been made.
 bool isOutcomeUnknown(const Result &r);
+// What became of a change, by the one rule of jr::changeOutcome.
+jr::ChangeOutcome changeOutcomeOf(const Result &r);
 // The "error" entry when it is text; empty otherwise.
 QString errorText(const Result &r);
 // What a screen shows: the error text, or `fallback` when the error is not text.
@@ -65,7 +70,8 @@ Result ignored();
 // Nothing when the call succeeded: a reply whose "Result" is "1". Otherwise the
 // failure to hand back: the client's error (as text when the app's network part is
 // missing); the server's "ErrorMsg" when "Result" is "0" and a message came with
-// it; `fixedText` for every other reply.
+// it; `fixedText` for every other reply (marked of unknown outcome when its "Result"
+// is neither "1" nor "0").
 std::optional<Result> failureOf(const jr::WebServiceResult &result, const QString &fixedText);
 
 // The reply as plain maps and lists (JSON numbers become numbers, null invalid).

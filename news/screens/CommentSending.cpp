@@ -77,20 +77,24 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
         probe.text = text;
         findPostedComment(probe, sentAt, std::move(done));
     };
-    const auto post = [=] {
+    const auto post = [=](const JRHUDManager::Handle &sending) {
         const qint64 sentAt = jr::LostChanges::now();
         ConsultingManger::SubInfoCommentFromUserID(userId, infoId, text, [=](const Result &result) {
-            if (isSuccess(result)) {
+            switch (changeOutcomeOf(result)) {
+            case jr::ChangeOutcome::Done:
                 jr::LostChanges::forget(what);
                 made();
                 JRHUDManager::sharedInstance()->progressHUDDismissWithText(sending, QString::fromUtf8("发表评论成功！"));
-            } else if (isOutcomeUnknown(result)) {
+                return;
+            case jr::ChangeOutcome::Unknown:
                 JRChangeOutcome::confirmLost(sending, place, lostCommentTexts(), what, text, sentAt, check, made,
                                              settle, settle);
-            } else {
+                return;
+            case jr::ChangeOutcome::Refused:
                 settle();
                 JRHUDManager::sharedInstance()->progressHUDDismissWithText(sending,
                                                                            displayText(result, kCommentPostFailedText));
+                return;
             }
         });
     };
@@ -99,8 +103,11 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
 
 JRChangeOutcome::Texts lostCommentTexts()
 {
-    return {QString::fromUtf8("评论结果未知"), QString::fromUtf8("连接中断，正在读取评论"),
-            QString::fromUtf8("请稍后刷新评论列表查看"), QString::fromUtf8("发表评论成功！"), kCommentPostFailedText};
+    return {QString::fromUtf8("评论结果未知"),   QString::fromUtf8("连接中断，正在读取评论"),
+            QString::fromUtf8("请稍后刷新评论列表查看"), QString::fromUtf8("发表评论成功！"),
+            kCommentPostFailedText,                    QString::fromUtf8("这条评论可能已经发表"),
+            QString::fromUtf8("确定再发表一次吗？"),   QString::fromUtf8("再次发表"),
+            QString::fromUtf8("正在发表")};
 }
 
 } // namespace jr::news

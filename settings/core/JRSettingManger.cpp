@@ -50,10 +50,19 @@ void JRSettingManger::insertSuggestWithLinkType(const QString &linkType, const Q
                 completeBlock(std::nullopt);
                 return;
             }
-            // Only a refusal that says why is shown as text; a silent one, or a
-            // reply without a verdict, is a failure all the same.
+            // A verdict that is neither: the feedback may have been stored.
+            if (code != QLatin1String("0")) {
+                jr::WebServiceError odd = jr::WebServiceError::make(jr::WebServiceError::BadEnvelope,
+                                                                    QStringLiteral("Result"));
+                odd.sent = true;
+                odd.outcomeUnknown = true;
+                completeBlock(QVariantMap{{QStringLiteral("error"), QVariant::fromValue(odd)}});
+                return;
+            }
+            // Only a refusal that says why is shown as text; a silent one is a failure
+            // all the same.
             const QString message = result.reply().errorMsg();
-            if (code == QLatin1String("0") && !message.trimmed().isEmpty())
+            if (!message.trimmed().isEmpty())
                 completeBlock(QVariantMap{{QStringLiteral("error"), message}});
             else
                 completeBlock(QVariantMap{{QStringLiteral("error"), result.reply().object()}});

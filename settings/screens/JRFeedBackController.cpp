@@ -207,7 +207,7 @@ void JRFeedBackController::didClickSendButton()
                 }
                 const QVariant value = error->value(QStringLiteral("error"));
                 if (value.metaType() == QMetaType::fromType<jr::WebServiceError>()
-                    && value.value<jr::WebServiceError>().outcomeUnknown) {
+                    && jr::changeOutcome(value.value<jr::WebServiceError>()) == jr::ChangeOutcome::Unknown) {
                     JRChangeOutcome::tellUnknown(hud, {self.data(), self.data()}, QString::fromUtf8("意见反馈结果未知"),
                                                  QString::fromUtf8("连接中断，反馈可能已经送达"), what, content, sentAt);
                     return;

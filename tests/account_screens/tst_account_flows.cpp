@@ -210,8 +210,8 @@ private Q_SLOTS:
         QTest::newRow("registration, code sent, 返回") << registration << "" << "" << sent << "返回" << "";
         QTest::newRow("registration, reply lost, Escape")
             << registration << "" << TestServer::FaultHangUp << QString::fromUtf8("验证码可能已发送") << "Escape" << "";
-        QTest::newRow("registration, server failed, 返回")
-            << registration << "" << TestServer::FaultServerError << QString::fromUtf8("获取验证码失败")
+        QTest::newRow("registration, turned away, 返回")
+            << registration << "" << TestServer::FaultBadRequest << QString::fromUtf8("获取验证码失败")
             << "返回" << "";
         QTest::newRow("registration, under its HUD, Escape")
             << registration << "" << TestServer::FaultDelay << QString::fromUtf8("获取验证码") << "Escape" << sent;

@@ -520,8 +520,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("text");
         QTest::newRow("unknown number") << "13999999999" << "" << QString::fromUtf8("该手机号未注册");
-        QTest::newRow("no reply") << "13800138000" << jr::test::TestServer::FaultEmptyBody
-                                  << QString::fromUtf8("获取验证码失败");
+        QTest::newRow("turned away") << "13800138000" << jr::test::TestServer::FaultBadRequest
+                                     << QString::fromUtf8("获取验证码失败");
     }
 
     void recoveryRequestFailures()

@@ -612,7 +612,7 @@ private Q_SLOTS:
     {
         QImage img(50, 50, QImage::Format_RGB32);
         img.fill(Qt::red);
-        QVERIFY(f.server->setFault(QStringLiteral("UpUserHeadImage"), jr::test::TestServer::FaultServerError));
+        QVERIFY(f.server->setFault(QStringLiteral("UpUserHeadImage"), jr::test::TestServer::FaultSilentRefusal));
         JRPersonalCenterController *centre = openCentre();
         QTest::qWait(300);
         const QString before = user().Avatar();
@@ -768,7 +768,7 @@ private Q_SLOTS:
 
     void changeNameFails()
     {
-        QVERIFY(f.server->setFault(QStringLiteral("UpdateUser"), jr::test::TestServer::FaultEmptyBody));
+        QVERIFY(f.server->setFault(QStringLiteral("UpdateUser"), jr::test::TestServer::FaultSilentRefusal));
         auto *editor = new JRChangeUserInfoController(1, {});
         editor->setStr(user().Name());
         f.push(editor);
@@ -833,7 +833,7 @@ private Q_SLOTS:
         f.type(screen->emailTextField(), user().Email());
         f.tap(screen->captchaBtn());
         QTRY_COMPARE(f.hudText(), QString::fromUtf8("此邮箱为当前邮箱！"));
-        QVERIFY(f.server->setFault(QStringLiteral("mailSendCode"), jr::test::TestServer::FaultEmptyBody));
+        QVERIFY(f.server->setFault(QStringLiteral("mailSendCode"), jr::test::TestServer::FaultBadRequest));
         const QString email = QStringLiteral("fresh@jrstudy.cn");
         f.type(screen->emailTextField(), email);
         f.tap(screen->captchaBtn());
@@ -870,7 +870,7 @@ private Q_SLOTS:
     {
         auto *page = new JRPhoneCaptchaController;
         f.push(page);
-        QVERIFY(f.server->setFault(QStringLiteral("smsSend"), jr::test::TestServer::FaultEmptyBody));
+        QVERIFY(f.server->setFault(QStringLiteral("smsSend"), jr::test::TestServer::FaultBadRequest));
         page->setPhoneStr(QStringLiteral("13722223333"));
         QVERIFY(!page->resendBtn()->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证码失败"), 5000);
@@ -914,8 +914,10 @@ private Q_SLOTS:
     }
 
     // The answer to a change is cut after the server acted on it: the screen says the
-    // outcome is unknown, reads the profile again and says what the server holds, the
-    // change kept ("修改成功", the screen closes) or refused ("修改失败", it stays).
+    // outcome is unknown, reads the profile again and says what the server holds: the
+    // change kept ("修改成功", the screen closes). A profile without it proves nothing
+    // while the change may still arrive: still unknown, the screen stays, and the same
+    // value again is asked about before it goes.
     void lostAnswerIsCheckedAgainstTheProfile_data()
     {
         QTest::addColumn<QString>("which");
@@ -947,9 +949,21 @@ private Q_SLOTS:
         QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
                  QString::fromUtf8("连接中断，正在重新读取资料"));
         if (wrongCode) {
-            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改失败"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(JRHUDManager::sharedInstance()->progressHUD()
+                                          ? JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText()
+                                          : QString(),
+                                      QString::fromUtf8("请稍后在用户中心查看"), 5000);
+            QCOMPARE(f.hudText(), QString::fromUtf8("修改结果未知"));
             QCOMPARE(c.stored(), before);
-            QTest::qWait(1600);
+            QCOMPARE(f.nav->topViewController(), change.data());
+            f.server->clearFaults();
+            QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 10000);
+            const int sent = f.server->lastRequest(c.method).count;
+            f.tap(c.send);
+            QTRY_COMPARE_WITH_TIMEOUT(f.alertTitle(), QString::fromUtf8("这项修改可能已经生效"), 5000);
+            QCOMPARE(f.alertMessage(), QString::fromUtf8("确定再修改一次吗？"));
+            f.closeAlerts();
+            QCOMPARE(f.server->lastRequest(c.method).count, sent);
             QCOMPARE(f.nav->topViewController(), change.data());
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改成功"), 5000);

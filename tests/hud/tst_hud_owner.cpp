@@ -255,7 +255,7 @@ private Q_SLOTS:
             const char *by = jr::test::backWayName(way);
             QTest::addRow("sent, %s", by) << QString::fromLatin1(TestServer::FaultDelay) << QString::fromUtf8("发送成功")
                                           << int(way);
-            QTest::addRow("failed, %s", by) << QString::fromLatin1(TestServer::FaultServerError)
+            QTest::addRow("failed, %s", by) << QString::fromLatin1(TestServer::FaultBadRequest)
                                             << QString::fromUtf8("意见反馈失败！") << int(way);
         }
     }

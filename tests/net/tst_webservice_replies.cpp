@@ -246,6 +246,53 @@ private Q_SLOTS:
         QCOMPARE(outcome->result->error().outcomeUnknown, unknown);
     }
 
+    // What became of a change, by one rule for every kind of reply: done only on
+    // "Result" "1", refused only where the server plainly did nothing, unknown for
+    // anything else once the request went out, whether the server acted or not.
+    void changeOutcomeOfEachReply_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("outcome");
+        const int done = int(jr::ChangeOutcome::Done), refused = int(jr::ChangeOutcome::Refused),
+                  unknown = int(jr::ChangeOutcome::Unknown);
+        QTest::newRow("Result 1") << "" << done;
+        QTest::newRow("Result 0 with a message") << "refused" << refused;
+        QTest::newRow("Result 0 without one") << "silentRefusal" << refused;
+        QTest::newRow("400") << "400" << refused;
+        QTest::newRow("never went out") << "closed" << refused;
+        QTest::newRow("a proxy's 502 after the server acted") << "502" << unknown;
+        QTest::newRow("a proxy's 503 after the server acted") << "503" << unknown;
+        QTest::newRow("a proxy's 504 after the server acted") << "504" << unknown;
+        QTest::newRow("500") << "500" << unknown;
+        QTest::newRow("a 2xx cut short") << "truncated" << unknown;
+        QTest::newRow("a 2xx empty") << "empty" << unknown;
+        QTest::newRow("a 2xx of HTML") << "html" << unknown;
+        QTest::newRow("Result 2") << "oddResult" << unknown;
+        QTest::newRow("no Result") << "noResult" << unknown;
+        QTest::newRow("hung up after acting") << "hangUp" << unknown;
+    }
+    void changeOutcomeOfEachReply()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, outcome);
+        if (how == QLatin1String("closed")) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            const quint16 port = probe.serverPort();
+            probe.close();
+            Client::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+        } else if (!how.isEmpty()) {
+            QVERIFY(m_server->setFault(QStringLiteral("InsertSuggest"), how));
+        }
+        const QString text = QStringLiteral("outcome %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        auto reply = std::make_shared<nettest::Outcome>();
+        Client::sharedClient()->insertSuggestWithLinkType("2", "me@jrstudy.cn", "1", text, nettest::recorder(reply));
+        QTRY_COMPARE_WITH_TIMEOUT(reply->calls, 1, 10000);
+        QCOMPARE(int(jr::changeOutcome(*reply->result)), outcome);
+        if (!reply->result->ok())
+            QCOMPARE(reply->result->outcomeUnknown(), outcome == int(jr::ChangeOutcome::Unknown));
+    }
+
     // Calls made on worker threads complete on the main thread, each exactly once.
     void callsFromWorkerThreads()
     {

@@ -429,7 +429,7 @@ private Q_SLOTS:
         Screen s = open(item);
         JRCommentsController *c = s.comments;
         QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
-        QVERIFY(m_server->setFault("SubInfoComment", TestServer::FaultServerError));
+        QVERIFY(m_server->setFault("SubInfoComment", TestServer::FaultSilentRefusal));
         typeComment(c, QStringLiteral("再试一次"));
         QTest::mouseClick(c->toolBar()->upSendButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论失败！"), 10000);
@@ -508,7 +508,7 @@ private Q_SLOTS:
         Screen s = open(item);
         JRCommentsController *c = s.comments;
         QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && idle(c), 15000);
-        QVERIFY(m_server->setFault("SubInfoComment", TestServer::FaultServerError));
+        QVERIFY(m_server->setFault("SubInfoComment", TestServer::FaultBadRequest));
         typeComment(c, QStringLiteral("第二次才发出"));
         QTest::mouseClick(c->toolBar()->upSendButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论失败！"), 10000);

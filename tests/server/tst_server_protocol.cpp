@@ -30,6 +30,8 @@ private Q_SLOTS:
     void faults_data();
     void faults();
     void faultScopedToOneService();
+    void faultsRunTheMethodOrNot_data();
+    void faultsRunTheMethodOrNot();
     void clientHangingUpLeavesServerRunning();
     void lastRequest();
     void controlRejectsUnknownKind();
@@ -319,6 +321,60 @@ void TestServerProtocol::faults()
     QCOMPARE(callMethod(*m_server, kNewsService, "GetPublicCategoryList").result(), QStringLiteral("1"));
     QVERIFY(m_server->clearFaults());
     QCOMPARE(callMethod(*m_server, kNewsService, "GetInfo", params).result(), QStringLiteral("1"));
+}
+
+// A reply spoiled after the server acted (a proxy's gateway page, a cut body, an odd
+// "Result") comes from a method that ran; a refusal or a failing server
+// leaves it unrun.
+void TestServerProtocol::faultsRunTheMethodOrNot_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("502") << "502" << 502 << true;
+    QTest::newRow("503") << "503" << 503 << true;
+    QTest::newRow("504") << "504" << 504 << true;
+    QTest::newRow("truncated") << "truncated" << 200 << true;
+    QTest::newRow("oddResult") << "oddResult" << 200 << true;
+    QTest::newRow("400") << "400" << 400 << false;
+    QTest::newRow("refused") << "refused" << 200 << false;
+    QTest::newRow("silentRefusal") << "silentRefusal" << 200 << false;
+    QTest::newRow("500") << "500" << 500 << false;
+    QTest::newRow("empty") << "empty" << 200 << false;
+}
+
+void TestServerProtocol::faultsRunTheMethodOrNot()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(bool, runs);
+    const auto comments = [this] {
+        const MethodReply list = callMethod(*m_server, kNewsService, "GetInfoCommentList",
+                                            {{"InfoId", "7"}, {"pageIndex", "1"}, {"pageSize", "10"}, {"time", ""}});
+        return list.json.value("Data").toArray().first().toObject().value("InfoCount").toVariant().toInt();
+    };
+    const int before = comments();
+    QVERIFY(m_server->setFault("SubInfoComment", kind));
+    const QString text = QStringLiteral("fault %1").arg(kind);
+    const MethodReply r = callMethod(*m_server, kNewsService, "SubInfoComment",
+                                     {{"userId", "1"}, {"infoId", "7"},
+                                      {"content", QString::fromLatin1(text.toUtf8().toBase64())}, {"sourceId", "1"}},
+                                     true);
+    QCOMPARE(r.status, status);
+    if (status >= 502) {
+        QVERIFY(r.contentType.startsWith("text/html"));
+        QVERIFY(r.body.contains(QByteArray::number(status)));
+    } else if (kind == "refused") {
+        QCOMPARE(r.result(), QStringLiteral("0"));
+        QCOMPARE(r.json.value("ErrorMsg").toString(), QString::fromUtf8("服务器拒绝了该请求"));
+    } else if (kind == "silentRefusal") {
+        QCOMPARE(r.result(), QStringLiteral("0"));
+        QCOMPARE(r.json.value("ErrorMsg").toString(), QString());
+    } else if (kind == "oddResult") {
+        QCOMPARE(r.result(), QStringLiteral("2"));
+    }
+    QVERIFY(m_server->clearFaults());
+    QCOMPARE(comments(), before + (runs ? 1 : 0));
 }
 
 void TestServerProtocol::faultScopedToOneService()

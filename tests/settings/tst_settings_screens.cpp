@@ -460,9 +460,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("hud");
         QTest::newRow("sent") << "" << QString::fromUtf8("发送成功");
-        QTest::newRow("no network") << QString(TestServer::FaultServerError) << QString::fromUtf8("意见反馈失败！");
+        QTest::newRow("turned away") << QString(TestServer::FaultBadRequest) << QString::fromUtf8("意见反馈失败！");
         QTest::newRow("refused without a message") << QStringLiteral("silentRefusal") << QString::fromUtf8("意见反馈失败！");
-        QTest::newRow("neither 1 nor 0") << QStringLiteral("oddResult") << QString::fromUtf8("意见反馈失败！");
+        QTest::newRow("refused with a message") << QString(TestServer::FaultRefused)
+                                                << QString::fromUtf8("服务器拒绝了该请求");
+        // The server may have stored it: never told as failed.
+        QTest::newRow("server error after it went out") << QString(TestServer::FaultServerError)
+                                                        << QString::fromUtf8("意见反馈结果未知");
+        QTest::newRow("neither 1 nor 0") << QStringLiteral("oddResult") << QString::fromUtf8("意见反馈结果未知");
     }
 
     void feedbackSends()
@@ -477,7 +482,8 @@ private Q_SLOTS:
         auto *feedback = new JRFeedBackController;
         f.nav->pushViewController(feedback, false);
         QVERIFY(f.settle(3));
-        const QString text = QString::fromUtf8("   希望增加夜间模式");
+        // Each row its own feedback: one of unknown outcome is asked about before it goes again.
+        const QString text = QString::fromUtf8("   希望增加夜间模式，") + QString::fromLatin1(QTest::currentDataTag());
         typeText(feedback->textView(), text);
         typeText(feedback->emailTextField()->textField(), QStringLiteral("wang@example.cn"));
         QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);

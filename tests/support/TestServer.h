@@ -42,6 +42,12 @@ public:
     static constexpr const char *FaultEmptyData = "emptyData";       // "Result" "1" with an empty "Data"
     static constexpr const char *FaultDelay = "delay";               // normal reply after delayMs
     static constexpr const char *FaultHangUp = "hangUp";             // the method runs, then the connection closes before any byte
+    static constexpr const char *FaultGatewayTimeout = "504";        // the method runs, then a proxy's 504 error page (text/html)
+    static constexpr const char *FaultBadGateway = "502";            // the same with 502; "503" is understood too
+    static constexpr const char *FaultBadRequest = "400";            // HTTP 400 with an error page; the method does not run
+    static constexpr const char *FaultRefused = "refused";           // "Result" "0", "ErrorMsg" "服务器拒绝了该请求"; the method does not run
+    static constexpr const char *FaultSilentRefusal = "silentRefusal"; // "Result" "0" with an empty "ErrorMsg"; the method does not run
+    static constexpr const char *FaultOddResult = "oddResult";       // the method runs; "Result" "2", neither success nor refusal
     // Also understood, by name: "dribble" (the reply one byte per delayMs, 200 by
     // default), "huge" (the real reply padded with blanks to 64 MB) and "endless"
     // (chunked, no length: the reply's start, then letters up to 2 GB).
@@ -71,8 +77,9 @@ public:
 
     // method: a web-method name ("GetInfo") or "Service.asmx/Method" for one service only.
     // The fault stays until clearFaults(). Any delayMs also applies to other kinds (the
-    // faulty reply is sent late). "500", "html" and "empty" answer without running the
-    // method; the other kinds damage the reply of a method that did run.
+    // faulty reply is sent late). "500", "html", "empty", "400", "refused" and
+    // "silentRefusal" answer without running the method; the other kinds damage the
+    // reply of a method that did run ("delay": it runs once the delay is over).
     bool setFault(const QString &method, const QString &kind, int delayMs = 0);
     bool clearFaults();
     // A failed read for as long as the returned guard lives: the server gone (`gone`), or

@@ -584,7 +584,7 @@ void TstVideoScreens::postingRefusesBlankAndSendsEveryParameter()
     // The server's refusal shows its text and keeps the box open with the text.
     screen->openClassToolBarDidClickCommentButton(nullptr);
     box->textView()->setText(QStringLiteral("再来一条"));
-    m_server->setFault(QStringLiteral("SubInfoCourseComment"), QString::fromLatin1(jr::test::TestServer::FaultServerError));
+    m_server->setFault(QStringLiteral("SubInfoCourseComment"), QString::fromLatin1(jr::test::TestServer::FaultSilentRefusal));
     QTest::mouseClick(send, Qt::LeftButton);
     QTRY_COMPARE(newstest::hudText(), QStringLiteral("发表评论失败！"));
     QVERIFY(box->isVisible());
@@ -1193,7 +1193,7 @@ void TstVideoScreens::failedPlayInformationShowsAndRetries()
 
 void TstVideoScreens::failedPlayDetailsShowAndRetry()
 {
-    m_server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(jr::test::TestServer::FaultHtml));
+    m_server->setFault(QStringLiteral("PublicCoursePlay"), QString::fromLatin1(jr::test::TestServer::FaultBadRequest));
     JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
     QTRY_COMPARE(newstest::hudText(), QStringLiteral("获取失败"));
     QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("获取失败"));

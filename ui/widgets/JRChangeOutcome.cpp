@@ -1,5 +1,6 @@
 #include "ui/widgets/JRChangeOutcome.h"
 
+#include "platform/widgets/AlertView.h"
 #include "platform/widgets/ProgressHUD.h"
 
 #include <QTimer>
@@ -31,6 +32,15 @@ void say(const JRHUDManager::Handle &hud, const Place &place, const QString &tit
         QTimer::singleShot(int(JRHUDManager::kResultDelay * 1000), manager, std::move(then));
 }
 
+// Not found, while the change may still reach the server and be made there: nothing
+// is settled yet.
+jr::ChangeHeld settled(jr::ChangeHeld held, qint64 sentAt)
+{
+    if (held == jr::ChangeHeld::NotMade && jr::LostChanges::mayStillArrive(sentAt))
+        return jr::ChangeHeld::Unknown;
+    return held;
+}
+
 void tellRead(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
               jr::ChangeHeld held, const Block &made, const Block &notMade, const Block &unsure)
 {
@@ -47,6 +57,30 @@ void tellRead(const JRHUDManager::Handle &hud, const Place &place, const Texts &
         say(hud, place, texts.unknown, texts.later, JRHUDManager::kReasonDelay, unsure);
         return;
     }
+}
+
+// The first may have been made: the same goes out again only when the user says so.
+void ask(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what, Send send,
+         Block unsure)
+{
+    if (!shows(place)) {
+        tellRead(hud, place, texts, what, jr::ChangeHeld::Unknown, {}, {}, unsure);
+        return;
+    }
+    JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
+    auto *alert = new jr::AlertView(texts.askTitle, texts.askMessage, QString::fromUtf8("取消"), {texts.askAgain},
+                                    [place, texts, what, send = std::move(send),
+                                     unsure = std::move(unsure)](jr::AlertView *, int index) {
+                                        if (index != 1 || !shows(place)) {
+                                            if (unsure)
+                                                unsure();
+                                            return;
+                                        }
+                                        jr::LostChanges::forget(what);
+                                        send(JRHUDManager::sharedInstance()->progressHUDOnView(
+                                            place.hudView, nullptr, 0, texts.sending, QString()));
+                                    });
+    alert->show();
 }
 
 } // namespace
@@ -66,9 +100,9 @@ void confirmLost(const JRHUDManager::Handle &hud, const Place &place, const Text
         tellRead(reading, place, texts, what, jr::ChangeHeld::Unknown, made, notMade, unsure);
         return;
     }
-    check(sentAt, [reading, place, texts, what, made = std::move(made), notMade = std::move(notMade),
+    check(sentAt, [reading, place, texts, what, sentAt, made = std::move(made), notMade = std::move(notMade),
                    unsure = std::move(unsure)](jr::ChangeHeld held) {
-        tellRead(reading, place, texts, what, held, made, notMade, unsure);
+        tellRead(reading, place, texts, what, settled(held, sentAt), made, notMade, unsure);
     });
 }
 
@@ -81,24 +115,34 @@ void tellUnknown(const JRHUDManager::Handle &hud, const Place &place, const QStr
 }
 
 void sendOnce(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
-              const QString &content, Check check, Block send, Block made, Block unsure)
+              const QString &content, Check check, Send send, Block made, Block unsure)
 {
     const std::optional<qint64> since = jr::LostChanges::pending(what, content);
-    if (!since || !check) {
+    if (!since) {
         if (send)
-            send();
+            send(hud);
+        return;
+    }
+    if (!check) {
+        ask(hud, place, texts, what, std::move(send), std::move(unsure));
         return;
     }
     const qint64 sentAt = jr::LostChanges::now() - *since;
-    check(sentAt, [hud, place, texts, what, send = std::move(send), made = std::move(made),
+    check(sentAt, [hud, place, texts, what, sentAt, send = std::move(send), made = std::move(made),
                    unsure = std::move(unsure)](jr::ChangeHeld held) {
-        if (held == jr::ChangeHeld::NotMade) {
+        switch (settled(held, sentAt)) {
+        case jr::ChangeHeld::NotMade:
             jr::LostChanges::forget(what);
             if (send)
-                send();
+                send(hud);
+            return;
+        case jr::ChangeHeld::Made:
+            tellRead(hud, place, texts, what, jr::ChangeHeld::Made, made, {}, unsure);
+            return;
+        case jr::ChangeHeld::Unknown:
+            ask(hud, place, texts, what, send, unsure);
             return;
         }
-        tellRead(hud, place, texts, what, held, made, {}, unsure);
     });
 }
 

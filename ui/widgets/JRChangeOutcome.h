@@ -9,11 +9,13 @@
 
 #include <functional>
 
-// The one way change screens tell a change whose answer was lost after it went
-// out (WebServiceResult::outcomeUnknown()): never as failed. Where a read of the
-// server can tell, it is read and what the server holds is said; otherwise the
-// outcome is said to be unknown. Either way the change is noted (jr::LostChanges),
-// and a second press with the same content checks before anything goes out again.
+// The one way change screens tell a change whose outcome is unknown
+// (jr::changeOutcome: the request went out and no definite answer came): never as
+// failed. Where a read of the server can tell, it is read and what the server holds
+// is said; otherwise the outcome is said to be unknown. Either way the change is
+// noted (jr::LostChanges), and a second press with the same content looks again and
+// asks before anything goes out again. A read that does not find the change settles
+// nothing while the change may still reach the server (LostChanges::mayStillArrive).
 // Main thread.
 namespace JRChangeOutcome {
 
@@ -23,7 +25,13 @@ struct Texts {
     QString reading; // under it while the server is read ("连接中断，正在读取评论")
     QString later;   // under it when the read could not tell either ("请稍后刷新评论列表查看")
     QString made;    // the server holds it ("发表评论成功！")
-    QString notMade; // it does not ("发表评论失败！")
+    QString notMade; // it does not, and it can no longer arrive ("发表评论失败！")
+    // Asked before the same content goes out again while the first may have been made:
+    // the alert's title and message, and the button that sends ("取消" keeps it back).
+    QString askTitle;   // "这条评论可能已经发表"
+    QString askMessage; // "确定再发表一次吗？"
+    QString askAgain;   // "再次发表"
+    QString sending;    // the progress HUD raised again when it goes ("正在发表")
 };
 
 using Block = std::function<void()>;
@@ -41,9 +49,10 @@ struct Place {
 
 // The change of `what` to `content`, sent at `sentAt`, lost its answer. Noted and said
 // in place of its HUD (`texts.unknown`, `texts.reading`), then read back: `made` runs
-// when the server holds it (as `texts.made` shows), `notMade` when it does not (as
-// `texts.notMade` shows); a read that cannot tell leaves it noted and says so
-// (`texts.unknown`, `texts.later`), and `unsure` runs.
+// when the server holds it (as `texts.made` shows), `notMade` when it does not and can
+// no longer arrive (as `texts.notMade` shows); a read that cannot tell, or that does not
+// find it while it may still arrive, leaves it noted and says so (`texts.unknown`,
+// `texts.later`), and `unsure` runs.
 void confirmLost(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
                  const QString &content, qint64 sentAt, Check check, Block made, Block notMade, Block unsure = {});
 
@@ -52,12 +61,17 @@ void confirmLost(const JRHUDManager::Handle &hud, const Place &place, const Text
 void tellUnknown(const JRHUDManager::Handle &hud, const Place &place, const QString &title, const QString &detail,
                  const QString &what, const QString &content, qint64 sentAt, Block then = {});
 
+// Sends the change over the HUD it is given.
+using Send = std::function<void(const JRHUDManager::Handle &hud)>;
+
 // Before the change goes out. When an earlier change of `what` to this same content
-// lost its answer, the server is read first (the HUD stays): `send` runs only when
-// it does not hold it; when it does, `made` runs as `texts.made` shows; when the read
-// cannot tell, nothing goes out, it is said as in confirmLost and `unsure` runs.
-// With nothing noted, `send` runs at once.
+// lost its answer, the server is read first (the HUD stays): when it holds it, `made`
+// runs as `texts.made` shows; when it does not and the first can no longer arrive,
+// `send` runs; otherwise (not found yet, or the read cannot tell) the user is asked
+// (`texts.askTitle`, the safe "取消" with the keys): `send` runs over a new HUD only
+// on `texts.askAgain`, else `unsure`. Without a read the user is asked at once. With
+// nothing noted, `send` runs at once.
 void sendOnce(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
-              const QString &content, Check check, Block send, Block made, Block unsure = {});
+              const QString &content, Check check, Send send, Block made, Block unsure = {});
 
 } // namespace JRChangeOutcome

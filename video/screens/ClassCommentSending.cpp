@@ -36,23 +36,27 @@ void sendClassComment(const JRHUDManager::Handle &sending, const JRChangeOutcome
         probe.text = text;
         jr::news::findPostedComment(probe, sentAt, std::move(done));
     };
-    const auto post = [=] {
+    const auto post = [=](const JRHUDManager::Handle &sending) {
         const qint64 sentAt = jr::LostChanges::now();
         JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(
             userId, packageId, courseId, text, [=](const jr::course::Result &r) {
                 jr::Dispatch::mainAsync([=] {
                     auto *hud = JRHUDManager::sharedInstance();
-                    if (jr::course::isSuccess(r)) {
+                    switch (jr::course::changeOutcomeOf(r)) {
+                    case jr::ChangeOutcome::Done:
                         jr::LostChanges::forget(what);
                         if (taken)
                             taken();
                         hud->progressHUDDismissWithText(sending, QStringLiteral("发表评论成功！"), reload);
-                    } else if (jr::course::isOutcomeUnknown(r)) {
+                        return;
+                    case jr::ChangeOutcome::Unknown:
                         JRChangeOutcome::confirmLost(sending, place, jr::news::lostCommentTexts(), what, text, sentAt,
                                                      check, made, {});
-                    } else {
+                        return;
+                    case jr::ChangeOutcome::Refused:
                         hud->progressHUDDismissWithText(sending,
                                                         jr::course::displayText(r, QStringLiteral("发表评论失败！")));
+                        return;
                     }
                 });
             });
