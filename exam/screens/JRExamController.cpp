@@ -792,13 +792,19 @@ void JRExamController::addZSTestResultView(const PaperItemPtr &paper)
     JRPaperHandOverHooks::open(h);
     // Stored after the hand-over: the next tap shows it from the cache, no request.
     // The stored record says handed in even when the listed one is older than the
-    // server's answer; otherwise the run would reopen as one under way.
+    // server's answer; otherwise the run would reopen as one under way. It is the
+    // server's run: stored as one the server has, so going back never sends it again.
     PaperItem stored = *paper;
     stored.IsAnswer = QStringLiteral("1");
-    JRExaminationCacheTool::addStatusWithQuestionTestManger(run.topics, JRRunScore::of(run.topics).errorQuestions,
-                                                            product->ProductId, product->ProductType, paper->PaperId,
-                                                            std::make_shared<PaperItem>(stored), run.seconds,
-                                                            run.finishTestDateText);
+    stored.AnswerDate = run.finishTestDateText;
+    JRExaminationCacheTool::addServerRunWithQuestionTestManger(run.topics, JRRunScore::of(run.topics).errorQuestions,
+                                                               product->ProductId, product->ProductType,
+                                                               paper->PaperId, std::make_shared<PaperItem>(stored),
+                                                               run.seconds, run.finishTestDateText);
+    // The listed record, loaded before that run was handed in, learns it as the server
+    // said it: the row shows it answered at that time.
+    paper->IsAnswer = QStringLiteral("1");
+    paper->AnswerDate = run.finishTestDateText;
 }
 
 // ---- error book ---------------------------------------------------------------
