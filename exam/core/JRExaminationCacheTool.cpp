@@ -1061,6 +1061,27 @@ void tellUpload(JRExaminationCacheTool::UploadNotice what, const QString &paperI
         uploadNotice()(what, paperId);
 }
 
+std::function<void(const QString &, const QString &)> &refusalNotice()
+{
+    static std::function<void(const QString &, const QString &)> show;
+    return show;
+}
+
+// Why the server, or a hop before it (a proxy asking for its credentials), turned the
+// run away, in the user's words; empty for a request that found no network to go out
+// on: that run simply waits for one, as a run handed in offline does.
+QString refusalReason(const jr::WebServiceResult &result)
+{
+    if (result.ok()) {
+        const QString said = result.reply().errorMsg().trimmed();
+        return said.isEmpty() ? QStringLiteral("服务器未接受") : said;
+    }
+    const jr::WebServiceError &e = result.error();
+    const bool noNetwork = !e.sent && e.kind == jr::WebServiceError::Transport && e.httpStatus == 0
+        && !e.detail.startsWith(QLatin1String("Proxy"));
+    return noNetwork ? QString() : e.message;
+}
+
 void sendRun(const Key &k, const QString &text, const QVariant &revision, bool earlier, Upload pending);
 void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord);
 
@@ -1363,6 +1384,14 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
             // Not written: the run stays of unknown outcome, read back at its next showing.
             if (!written)
                 return;
+            // Turned away: the run stays due and goes at its row's next showing; the runs
+            // after it wait for that too. Its user hears it, no one else.
+            if (outcome == jr::ChangeOutcome::Refused) {
+                const QString reason = refusalReason(result);
+                if (k.userId == JRExamUser::userId() && refusalNotice() && !reason.isEmpty())
+                    refusalNotice()(k.paperId, reason);
+                return;
+            }
             if (marked && done.paperItem)
                 done.paperItem->AnswerDate = submitted;
             if (!done.again && !earlier)
@@ -1381,6 +1410,11 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
 void JRExaminationCacheTool::setUploadNotice(std::function<void(UploadNotice, const QString &)> show)
 {
     uploadNotice() = std::move(show);
+}
+
+void JRExaminationCacheTool::setRefusalNotice(std::function<void(const QString &, const QString &)> show)
+{
+    refusalNotice() = std::move(show);
 }
 
 void JRExaminationCacheTool::submitPaperWithProductId(const QString &ProductId, const QString &ProductType,

@@ -94,7 +94,8 @@ public:
     // reply that says what became of it takes the mark away. A run so marked (its reply
     // lost, or the app ended first) goes again, before any later run, only when the
     // paper's run the server gives back, read no earlier than that time, is not that
-    // one: one that is counts as accepted at its time.
+    // one: one that is counts as accepted at its time. A run the server (or a proxy)
+    // refuses stays due, and the refusal notice tells it.
     static void submitPaperWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                          const QString &userId, const PaperItemPtr &paperItem);
     // The server's record of the paper is later than the run stored and a run sent from
@@ -159,4 +160,8 @@ public:
     // the run here). Called on the main thread with the paper's id.
     enum class UploadNotice { EarlierRunLanded, Replaced };
     static void setUploadNotice(std::function<void(UploadNotice, const QString &paperId)> show);
+    // A run's upload turned away by the server or a hop before it (not one that found no
+    // network): called on the main thread, for the user logged in, with the paper's id
+    // and the reason in words. The run stays due.
+    static void setRefusalNotice(std::function<void(const QString &paperId, const QString &reason)> show);
 };

@@ -95,6 +95,17 @@ JRExamController::JRExamController(QWidget *parent) : JRTabRootController(parent
                                        : paper + QStringLiteral("较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交"),
                                    JRHUDManager::kReasonDelay);
     });
+    // A hand-in the server, or a proxy before it, turned away: the results showed, but
+    // the run is not on the server yet.
+    JRExaminationCacheTool::setRefusalNotice([](const QString &paperId, const QString &reason) {
+        QString why = reason.trimmed();
+        while (why.endsWith(u'。') || why.endsWith(u'！') || why.endsWith(u'!') || why.endsWith(u'.'))
+            why.chop(1);
+        JRHUDManager::totastOnView(nullptr,
+                                   QStringLiteral("“%1”交卷未成功：%2。答卷已保存在本机，稍后会重新提交")
+                                       .arg(paperNameOf(paperId), why),
+                                   JRHUDManager::kReasonDelay);
+    });
     QPointer<JRExamController> weak(this);
     jr::NotificationCenter::defaultCenter().addObserver(this, jr::kUserChangeNotification, [weak](const jr::Notification &) {
         if (weak)

@@ -25,6 +25,7 @@
 #include "platform/widgets/ViewTag.h"
 #include "platform/widgets/ProgressHUD.h"
 
+#include "tests/support/HoldingRelay.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/Toasts.h"
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void aFailedPullKeepsThePapersAndSaysWhy_data();
     void aFailedPullKeepsThePapersAndSaysWhy();
     void aRunRebuiltFromTheServerIsNotSentAgain();
+    void aHandInTurnedAwayIsTold_data();
+    void aHandInTurnedAwayIsTold();
 
 private:
     void show(JRExamController *tab);
@@ -1144,6 +1147,98 @@ void TestExamTab::aRunRebuiltFromTheServerIsNotSentAgain()
     clickRow(m_tab->examTableView(), row);
     QCOMPARE(m_handed.size(), 1);
     QCOMPARE(m_handed.takeFirst().road, Road::CachedResult);
+}
+
+void TestExamTab::aHandInTurnedAwayIsTold_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("said"); // after "“paper”"; empty: nothing is said
+    QTest::newRow("the server refuses it without a word")
+        << 7 << "refused" << "交卷未成功：服务器未接受。答卷已保存在本机，稍后会重新提交";
+    QTest::newRow("a proxy asks for its credentials (407)")
+        << 8 << "407" << "交卷未成功：服务器出错了（407），请稍后重试。答卷已保存在本机，稍后会重新提交";
+    // Stored, but the answer says neither "1" nor "0": nothing is told, and the run is
+    // read back, not sent again.
+    QTest::newRow("an answer that says neither") << 11 << "odd" << QString();
+}
+
+// A run handed in here whose upload is turned away shows its results and 已答 as any
+// does; the tab then says the hand-in did not go through and why, naming the paper.
+void TestExamTab::aHandInTurnedAwayIsTold()
+{
+    QFETCH(int, row);
+    QFETCH(QString, how);
+    QFETCH(QString, said);
+    const ShortDeadline deadline;
+    const QString product = QStringLiteral("1");
+    const auto showAgain = [&] {
+        cleanup();
+        JRPaperProduct::sharedInstance().clear();
+        show(new JRExamController);
+        if (waitRows(10) < 10)
+            return false;
+        if (row >= 10)
+            m_tab->infiniteScrolling();
+        return waitRows(row + 1) > row;
+    };
+    QVERIFY(showAgain());
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, row);
+    QVERIFY(paper);
+    const QString paperId = paper->PaperId;
+    QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
+    choose(*topics.at(0), QStringLiteral("A"));
+    Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, product, product, paperId,
+                                           paperItem(paperId, "1"), 60,
+                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const int runsBefore = runsOnServer(*m_server, paperId);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    const int reads = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count;
+    jr::test::HoldingRelay proxy(m_server->port(), "/StudyAndTestManagement.asmx/SubmitPaper",
+                                 jr::test::HoldingRelay::Taken::ProxyAuthRequired);
+    if (how == QLatin1String("407")) {
+        QVERIFY(proxy.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(proxy.baseUrl()));
+    } else {
+        QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"),
+                                   how == QLatin1String("refused") ? QStringLiteral("silentRefusal") : QStringLiteral("oddResult")));
+    }
+    const auto mend = qScopeGuard([this] { mendServer(*m_server); });
+    JRHUDManager::dismissTotast();
+
+    // Back on the tab after the hand-in: the row shows it answered and sends it.
+    QVERIFY(showAgain());
+    QCOMPARE(m_tab->listModel()->itemAtRow(row)->socre, QStringLiteral("已答"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
+    if (how == QLatin1String("407"))
+        QCOMPARE(proxy.heldInAll(), 1);
+    else
+        QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+    const QString text = QStringLiteral("“%1”").arg(paper->PaperName) + said;
+    if (!said.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(text), 15000);
+        // Still due: the row's next showing sends it again.
+        QCOMPARE(Cache::unsureRunWithProductId(product, product, paperId, QStringLiteral("1")), Cache::Unsure::None);
+        QVERIFY(!Cache::isUploadedWithProductId(product, product, paperId, QStringLiteral("1")));
+        if (how == QLatin1String("407"))
+            QCOMPARE(runsOnServer(*m_server, paperId), runsBefore);
+        return;
+    }
+    // Nothing said: the reply's own work is done and no toast came of it.
+    for (const QString &toast : toasts())
+        QVERIFY2(!toast.contains(QStringLiteral("交卷未成功")), qPrintable(toast));
+    QCOMPARE(Cache::unsureRunWithProductId(product, product, paperId, QStringLiteral("1")), Cache::Unsure::ThisRun);
+    QCOMPARE(runsOnServer(*m_server, paperId), runsBefore + 1);
+    // Shown again: read back once it can no longer land, found, and not sent again.
+    mendServer(*m_server);
+    QVERIFY(showAgain());
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
+    const auto read = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId"));
+    QVERIFY(read.count > reads);
+    QVERIFY(read.query.contains(QStringLiteral("paperId=") + paperId));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+    QCOMPARE(runsOnServer(*m_server, paperId), runsBefore + 1);
+    QVERIFY(Cache::isUploadedWithProductId(product, product, paperId, QStringLiteral("1")));
 }
 
 #include "tst_exam_tab.moc"
