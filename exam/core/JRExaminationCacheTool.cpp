@@ -59,12 +59,6 @@ struct Upload {
     quint64 waiting = 0;
 };
 
-// Whether a reply says what became of the run: the one rule of every change.
-bool outcomeKnown(const jr::WebServiceResult &result)
-{
-    return jr::changeOutcome(result) != jr::ChangeOutcome::Unknown;
-}
-
 QHash<QString, Upload> &uploads()
 {
     static QHash<QString, Upload> uploads;
@@ -1330,8 +1324,9 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
         k.userId, k.paperId, k.productId, k.productType, text,
         [k, revision, earlier, sentAt, sent = text](const jr::WebServiceResult &result) {
             const Upload done = uploads().take(k.text());
+            // Read by the one rule of every change; the mark stays until a reply says what
+            // became of the run.
             const jr::ChangeOutcome outcome = jr::changeOutcome(result);
-            // The mark stays until a reply says what became of the run.
             if (outcome == jr::ChangeOutcome::Unknown)
                 return;
             QSqlDatabase db = database();
