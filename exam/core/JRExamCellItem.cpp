@@ -36,16 +36,19 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
     const QDateTime local = dateOf(cachedDate);
     const qint64 d = server.isValid() && local.isValid() ? local.secsTo(server) : 0;
     const bool serverAnswered = paper->IsAnswer == QLatin1String("1");
-    // A record at the time the server gave this device's own last run names that run,
-    // not a later one made elsewhere: the run redone or handed in since stays.
-    const bool ownEarlierRun = cachedRun && !paper->AnswerDate.isEmpty()
-        && paper->AnswerDate == Cache::acceptedTimeWithProductId(ProductId, ProductType, paperId, user);
+    // A record at a time the server gave a run of this device's names that run, not a
+    // later one made elsewhere: the run redone or handed in since stays.
+    const bool ownRecord = cachedRun && !paper->AnswerDate.isEmpty()
+        && Cache::isOwnRunTimeWithProductId(ProductId, ProductType, paperId, user, paper->AnswerDate);
     // A run of this device of unknown outcome (on its way, its reply lost, or the app
     // ended first) may reach the server late: a later record may be that one, and the
     // user's last run stays. Its upload reads the server's run back and settles it.
     const bool unsure = cachedRun
         && Cache::unsureRunWithProductId(ProductId, ProductType, paperId, user) != Cache::Unsure::None;
-    const bool serverLater = serverAnswered && d > 0 && !ownEarlierRun && !unsure;
+    // So may any run sent from here whose request never had an answer, even after a later
+    // run was handed in here: only its answers, read back, tell it from a run made elsewhere.
+    const bool mayBeOwn = cachedRun && Cache::sentRunMayLandWithProductId(ProductId, ProductType, paperId, user);
+    const bool serverLater = serverAnswered && d > 0 && !ownRecord && !unsure;
 
     auto remove = [&] {
         const bool ok = Cache::deleteWithProductId(ProductId, ProductType, paperId, user);
@@ -62,7 +65,8 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
     const QString named = QStringLiteral("“%1”").arg(paper->PaperName);
     if (cachedRun && cachedState == QLatin1String("0")) {
         color = answeredColor();
-        if (serverLater && remove()) {
+        // A run under way is never lost to a record that may be this device's own.
+        if (serverLater && !mayBeOwn && remove()) {
             socre = kAnswered;
             notice = named + QStringLiteral("服务器上有您更晚交的答卷，本机未交的答题已由它替换");
         } else {
@@ -74,21 +78,27 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
         socre = kAnswered;
         color = answeredColor();
         // The server holds a newer run, made on another device: it replaces this one,
-        // which is never sent over it.
+        // which is never sent over it. One that may be this device's is read back first.
         if (serverLater) {
-            if (remove())
+            if (mayBeOwn) {
+                lastAction = Action::ReadBack;
+                Cache::readBackLaterRunWithProductId(ProductId, ProductType, paperId, user, paper);
+            } else if (remove()) {
                 notice = named + QStringLiteral("服务器上有您更晚交的答卷，本机的答卷已由它替换");
+            }
             return;
         }
         if (unsure) {
             upload();
             return;
         }
-        // This very record already carries the accepted upload's time: sent once is enough.
-        if (Cache::isUploadedWithProductId(ProductId, ProductType, paperId, user) && !paper->AnswerDate.isEmpty()
-            && paper->AnswerDate == cachedDate)
+        // The server has this very run (accepted, or its own rebuilt here) and the record
+        // names it: sent once is enough.
+        const bool uploaded = Cache::isUploadedWithProductId(ProductId, ProductType, paperId, user);
+        const bool namesIt = paper->AnswerDate == cachedDate && (serverAnswered || !paper->AnswerDate.isEmpty());
+        if (uploaded && (namesIt || ownRecord))
             return;
-        if (!serverAnswered || d < 0 || paper->AnswerDate.isEmpty() || ownEarlierRun)
+        if (!serverAnswered || d < 0 || paper->AnswerDate.isEmpty() || ownRecord)
             upload();
         return;
     }

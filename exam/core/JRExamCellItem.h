@@ -21,7 +21,8 @@ public:
     static inline const QString kNotAnswered = QStringLiteral("未答题");
 
     // What the reconciliation did to the cache (tests and the debug log).
-    enum class Action { None, Deleted, DeleteFailed, Upload };
+    // ReadBack: the server's later run is read back before anything is decided.
+    enum class Action { None, Deleted, DeleteFailed, Upload, ReadBack };
 
     // ProductId and ProductType must be set before the paper.
     QString ProductId;

@@ -9,10 +9,12 @@
 #include "platform/core/PrivateFiles.h"
 
 #include <QAtomicInt>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
 #include <QSet>
@@ -20,8 +22,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <QMutex>
 #include <QThread>
@@ -50,13 +55,9 @@ struct Upload {
     QVariant revision;
     bool again = false;
     PaperItemPtr paperItem;
+    // Non-zero while it waits for a run of unknown outcome to land: that wait's own number.
+    quint64 waiting = 0;
 };
-
-// Whether a reply says what became of the run: the one rule of every change.
-bool outcomeKnown(const jr::WebServiceResult &result)
-{
-    return jr::changeOutcome(result) != jr::ChangeOutcome::Unknown;
-}
 
 QHash<QString, Upload> &uploads()
 {
@@ -191,7 +192,8 @@ const QStringList &rowColumns()
         QStringLiteral("ProductId"),    QStringLiteral("ProductType"),    QStringLiteral("paperItem"),
         QStringLiteral("allTopics"),    QStringLiteral("errorQuestions"), QStringLiteral("Exhausted"),
         QStringLiteral("FinishTestDate"), QStringLiteral("Uploaded"),     QStringLiteral("Revision"),
-        QStringLiteral("Accepted"),     QStringLiteral("Unsure")};
+        QStringLiteral("Accepted"),     QStringLiteral("Unsure"),         QStringLiteral("SentAt"),
+        QStringLiteral("LandsBy"),      QStringLiteral("SentRuns")};
     return columns;
 }
 
@@ -268,7 +270,13 @@ bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
     // keep going there.
     // The upload text of a run sent whose outcome never came: the server may hold it or
     // get it still, so it goes again before any later run.
-    for (const char *column : {"Uploaded integer", "Revision integer", "Accepted text", "Unsure text"}) {
+    // When that run went and until when it may still reach the server (wall clock, ms),
+    // so a start after a kill waits as long as the one that sent it would have.
+    // What identifies each run sent from here (its answers, when it went, the server's
+    // time once known, whether an answer ever said what became of it): a run of this
+    // device's that lands late is told from a later run made elsewhere.
+    for (const char *column : {"Uploaded integer", "Revision integer", "Accepted text", "Unsure text",
+                               "SentAt integer", "LandsBy integer", "SentRuns text"}) {
         q.exec(QStringLiteral("alter table t_examinationCache add column ") + QLatin1String(column));
         q.exec(QStringLiteral("alter table t_examinationCacheAside add column ") + QLatin1String(column));
     }
@@ -370,6 +378,9 @@ struct Row {
     QVariant revision;
     QString unsure;
     QString accepted;
+    qint64 sentAt = 0;
+    qint64 landsBy = 0;
+    QString sentRuns;
 };
 
 void setRowAside(const Key &k, bool withBlobs = true);
@@ -422,7 +433,8 @@ QList<Row> selectRows(const Key &k)
                      q.value(QStringLiteral("errorQuestions")).toByteArray(), q.value(QStringLiteral("Exhausted")),
                      q.value(QStringLiteral("FinishTestDate")), q.value(QStringLiteral("Uploaded")).toInt() == 1,
                      q.value(QStringLiteral("Revision")), q.value(QStringLiteral("Unsure")).toString(),
-                     q.value(QStringLiteral("Accepted")).toString()});
+                     q.value(QStringLiteral("Accepted")).toString(), q.value(QStringLiteral("SentAt")).toLongLong(),
+                     q.value(QStringLiteral("LandsBy")).toLongLong(), q.value(QStringLiteral("SentRuns")).toString()});
     }
     return rows;
 }
@@ -520,8 +532,10 @@ namespace {
 // One save in one transaction: the update of the run's row, or the insert of the row
 // when there is none (so a blob is written once). `update` holds the statement's
 // leading values; the key follows them.
+// `afterSql` (its values, then the key) runs last, in the same transaction.
 bool saveRun(QSqlDatabase db, const Key &k, const QString &updateSql, const QVariantList &update,
-             const QVariantList &insert, bool again = true)
+             const QVariantList &insert, const QString &afterSql = QString(), const QVariantList &after = {},
+             bool again = true)
 {
     if (!db.isOpen())
         return false;
@@ -540,6 +554,13 @@ bool saveRun(QSqlDatabase db, const Key &k, const QString &updateSql, const QVar
             q.addBindValue(v);
         ok = q.exec();
     }
+    if (ok && !afterSql.isEmpty()) {
+        q.prepare(afterSql);
+        for (const QVariant &v : after)
+            q.addBindValue(v);
+        bindKeyForUpdate(q, k);
+        ok = q.exec();
+    }
     if (ok)
         ok = db.commit();
     else
@@ -548,7 +569,7 @@ bool saveRun(QSqlDatabase db, const Key &k, const QString &updateSql, const QVar
     if (!ok && again && isDamage(q.lastError())) {
         const QString path = db.databaseName();
         checkDamage(db, q);
-        return saveRun(databaseAt(path), k, updateSql, update, insert, false);
+        return saveRun(databaseAt(path), k, updateSql, update, insert, afterSql, after, false);
     }
     return ok;
 }
@@ -626,6 +647,32 @@ bool JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<Questio
                                   "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
                    {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date}),
            k, callerTells);
+}
+
+bool JRExaminationCacheTool::addServerRunWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
+                                                                const QList<QuestionsPtr> &errorQuestions,
+                                                                const QString &ProductId, const QString &ProductType,
+                                                                const QString &PaperId, const PaperItemPtr &paperItem,
+                                                                qint32 Exhausted, const QString &FinishTestDate)
+{
+    const Key k{JRExamUser::userId(), PaperId, ProductId, ProductType};
+    if (!k.valid())
+        return false;
+    const QByteArray paper = JRQuestionArchive::paperItemBlob(paperItem ? *paperItem : PaperItem());
+    const QByteArray topics = JRQuestionArchive::topicsBlob(allTopics);
+    const QByteArray errors = JRQuestionArchive::topicsBlob(errorQuestions);
+    const QVariant date = FinishTestDate.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(FinishTestDate);
+    // The server's own run: it has it, at that time, and a record at that time names it.
+    return tellIfNotStored(
+        saveRun(database(), k,
+                QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
+                               "FinishTestDate = ?,paperItem = ?, Uploaded = 0, Revision = ifnull(Revision, 0) + 1 "
+                               "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
+                {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date},
+                QStringLiteral("update  t_examinationCache set Uploaded = 1, Accepted = ? where  PaperId = ? and "
+                               "userId = ? and ProductId = ? and ProductType = ?;"),
+                {date}),
+        k);
 }
 
 void JRExaminationCacheTool::addStatusWithAllTopics(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
@@ -873,6 +920,115 @@ bool sameRun(const UserAnswerJson &held, const QString &uploadText)
     return sent.isObject() && contentOf(held) == contentOf(*UserAnswerJson::initWithDict(sent.object()));
 }
 
+// What identifies a run's answers, however a server gives them back.
+QString runIdOf(const UserAnswerJson &sheet)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(contentOf(sheet).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString runIdOfText(const QString &uploadText)
+{
+    const QJsonDocument sent = QJsonDocument::fromJson(uploadText.toUtf8());
+    return sent.isObject() ? runIdOf(*UserAnswerJson::initWithDict(sent.object())) : QString();
+}
+
+// One run sent from here.
+struct SentRun {
+    QString run;      // runIdOf its answers
+    qint64 sent = 0;  // when it went (wall clock, ms)
+    QStringList at;   // the server's times for it, as far as known
+    bool answered = false; // an answer said what became of that request: it lands no later
+};
+
+// Past this many the oldest answered ones go first: they are only kept for their times.
+constexpr int kSentRunsKept = 20;
+
+QList<SentRun> sentRunsOf(const QString &text)
+{
+    QList<SentRun> runs;
+    for (const QJsonValue &v : QJsonDocument::fromJson(text.toUtf8()).array()) {
+        const QJsonObject o = v.toObject();
+        SentRun r;
+        r.run = o.value(QStringLiteral("run")).toString();
+        r.sent = qint64(o.value(QStringLiteral("sent")).toDouble());
+        for (const QJsonValue &t : o.value(QStringLiteral("at")).toArray())
+            r.at << t.toString();
+        r.answered = o.value(QStringLiteral("answered")).toBool();
+        if (!r.run.isEmpty())
+            runs.append(r);
+    }
+    return runs;
+}
+
+QString sentRunsText(QList<SentRun> runs)
+{
+    while (runs.size() > kSentRunsKept) {
+        const auto answered = std::find_if(runs.begin(), runs.end(), [](const SentRun &r) { return r.answered; });
+        runs.erase(answered != runs.end() ? answered : runs.begin());
+    }
+    QJsonArray list;
+    for (const SentRun &r : runs) {
+        list.append(QJsonObject{{QStringLiteral("run"), r.run},
+                                {QStringLiteral("sent"), double(r.sent)},
+                                {QStringLiteral("at"), QJsonArray::fromStringList(r.at)},
+                                {QStringLiteral("answered"), r.answered}});
+    }
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+// The one column, its blobs unread; "" without a row.
+QString columnOf(const Key &k, const char *column)
+{
+    QSqlDatabase db = database();
+    if (!k.valid() || !db.isOpen())
+        return QString();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select %1 from t_examinationCache where userId = ? and PaperId = ? and ProductId = ? "
+                             "and ProductType = ? order by id")
+                  .arg(QLatin1String(column)));
+    bindKey(q, k);
+    QString value;
+    if (q.exec()) {
+        while (q.next())
+            value = q.value(0).toString();
+    }
+    return value;
+}
+
+bool setSentRuns(QSqlQuery &q, const Key &k, const QList<SentRun> &runs)
+{
+    q.prepare(QStringLiteral("update  t_examinationCache set SentRuns = ? where  PaperId = ? and userId = ? and "
+                             "ProductId = ? and ProductType = ?;"));
+    q.addBindValue(sentRunsText(runs));
+    bindKeyForUpdate(q, k);
+    return q.exec();
+}
+
+// Whether the server's run was sent from here: its answers are those of a run that went.
+bool isOwn(const Row &row, const UserAnswerJson &held, const QString &heldAt)
+{
+    if (!heldAt.isEmpty() && heldAt == row.accepted)
+        return true;
+    const QString id = runIdOf(held);
+    const QList<SentRun> runs = sentRunsOf(row.sentRuns);
+    return std::any_of(runs.cbegin(), runs.cend(), [&](const SentRun &r) { return r.run == id; });
+}
+
+// How long until the run marked unsure can no longer reach the server: 0 once past, or
+// for a row of an older build that kept no time. A clock set back since the send waits
+// the run's whole span again, never longer.
+qint64 msUntilLanded(const Row &row)
+{
+    if (row.landsBy <= 0)
+        return 0;
+    const qint64 span = qMax<qint64>(0, row.landsBy - row.sentAt);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now < row.sentAt)
+        return span;
+    return qBound<qint64>(0, row.landsBy - now, span);
+}
+
 // Whether `later` names a time after `earlier`; not when either cannot be read.
 bool isLater(const QString &later, const QString &earlier)
 {
@@ -899,7 +1055,29 @@ void tellUpload(JRExaminationCacheTool::UploadNotice what, const QString &paperI
         uploadNotice()(what, paperId);
 }
 
+std::function<void(const QString &, const QString &)> &refusalNotice()
+{
+    static std::function<void(const QString &, const QString &)> show;
+    return show;
+}
+
+// Why the server, or a hop before it (a proxy asking for its credentials), turned the
+// run away, in the user's words; empty for a request that found no network to go out
+// on: that run simply waits for one, as a run handed in offline does.
+QString refusalReason(const jr::WebServiceResult &result)
+{
+    if (result.ok()) {
+        const QString said = result.reply().errorMsg().trimmed();
+        return said.isEmpty() ? QStringLiteral("服务器未接受") : said;
+    }
+    const jr::WebServiceError &e = result.error();
+    const bool noNetwork = !e.sent && e.kind == jr::WebServiceError::Transport && e.httpStatus == 0
+        && !e.detail.startsWith(QLatin1String("Proxy"));
+    return noNetwork ? QString() : e.message;
+}
+
 void sendRun(const Key &k, const QString &text, const QVariant &revision, bool earlier, Upload pending);
+void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord);
 
 // The run goes on when the one before it is settled: the run then stored, once it is a
 // finished one the server has not got.
@@ -911,10 +1089,103 @@ void sendNext(const Key &k, const PaperItemPtr &paperItem)
     JRExaminationCacheTool::submitPaperWithProductId(k.productId, k.productType, k.paperId, k.userId, paperItem);
 }
 
-// A run sent whose outcome never came (a reply lost, or the app ended before it) may
-// be on the server: what the server holds for the paper is read first, and the run
-// goes again only when the server's latest run is not that one.
-void readBackThenSend(const Key &k, const Row &row, Upload pending)
+// A run of unknown outcome is read back only once it can no longer reach the server,
+// however the app that sent it ended: until then not finding it there proves nothing,
+// and sending it again would store it twice. Its upload counts as on its way meanwhile.
+void readBackOnceLanded(const Key &k, Upload pending)
+{
+    const QList<Row> rows = selectRows(k);
+    if (rows.isEmpty() || rows.last().unsure.isEmpty()) {
+        // Settled meanwhile (another start of the app): the run then stored goes as any would.
+        sendNext(k, pending.paperItem);
+        return;
+    }
+    const qint64 wait = msUntilLanded(rows.last());
+    if (wait <= 0) {
+        readBack(k, rows.last(), pending, false);
+        return;
+    }
+    static quint64 waits = 0;
+    pending.waiting = ++waits;
+    uploads().insert(k.text(), pending);
+    QTimer::singleShot(int(qMin<qint64>(wait, std::numeric_limits<int>::max())), qApp, [k, waiting = pending.waiting] {
+        const auto it = uploads().constFind(k.text());
+        if (it == uploads().cend() || it->waiting != waiting)
+            return;
+        Upload due = uploads().take(k.text());
+        due.waiting = 0;
+        // The run waits for its own user to be back.
+        if (k.userId != JRExamUser::userId())
+            return;
+        readBackOnceLanded(k, due);
+    });
+}
+
+// The server's run read back is later than the run here and the row holds no run of
+// unknown outcome. One of this device's that landed late never replaces the user's
+// last run here: that stays, and goes again when it is finished and not the one the
+// server holds. A run that is none of this device's was made elsewhere and replaces it.
+void settleLaterRecord(const Key &k, const Row &row, const UserAnswerJsonPtr &held, Upload pending)
+{
+    const QString heldAt = held ? held->FinishTestDate : QString();
+    if (!held || !isLater(heldAt, row.finishTestDate.toString()))
+        return;
+    // Read before any write begins: a row found unreadable is set aside in a write of its own.
+    const bool finished = isFinished(k, row);
+    if (!isOwn(row, *held, heldAt)) {
+        if (!finished)
+            return;
+        const bool ok = JRExaminationCacheTool::deleteWithProductId(k.productId, k.productType, k.paperId, k.userId);
+        qDebug() << (ok ? "删除成功" : "删除失败");
+        if (ok)
+            tellUpload(JRExaminationCacheTool::UploadNotice::Replaced, k.paperId);
+        return;
+    }
+    const QString heldRun = runIdOf(*held);
+    const bool thisRun = finished && runIdOfText(uploadTextOf(k)) == heldRun;
+    QList<SentRun> runs = sentRunsOf(row.sentRuns);
+    // The time goes to the request still unanswered, where one is: that is the one that landed late.
+    auto match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == heldRun && !r.answered; });
+    if (match == runs.rend())
+        match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == heldRun; });
+    if (match != runs.rend() && !match->at.contains(heldAt))
+        match->at << heldAt;
+    QSqlDatabase db = database();
+    bool marked = false;
+    const bool written = writeTogether(db, [&](QSqlQuery &q) {
+        if (match != runs.rend() && !setSentRuns(q, k, runs))
+            return false;
+        if (!thisRun)
+            return true;
+        // The run here is the one the server holds: settled at the server's time.
+        q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = ?, Uploaded = 1, Accepted = ? where  "
+                                 "PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and Revision is ? "
+                                 "and Unsure is null;"));
+        q.addBindValue(heldAt);
+        q.addBindValue(heldAt);
+        bindKeyForUpdate(q, k);
+        q.addBindValue(row.revision);
+        if (!q.exec())
+            return false;
+        marked = q.numRowsAffected() > 0;
+        return true;
+    });
+    if (!written || !finished)
+        return;
+    if (thisRun) {
+        if (marked && pending.paperItem)
+            pending.paperItem->AnswerDate = heldAt;
+        return;
+    }
+    tellUpload(JRExaminationCacheTool::UploadNotice::EarlierRunLanded, k.paperId);
+    sendRun(k, uploadTextOf(k), row.revision, false, pending);
+}
+
+// What the server holds for the paper is read first. A run sent whose outcome never
+// came (a reply lost, or the app ended before it) may be on the server: it goes again
+// only when the server's latest run is not that one. Without such a run (`laterRecord`)
+// the server's later run is told apart as this device's or another's.
+void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord)
 {
     QString instance = pending.paperItem ? pending.paperItem->PaperInstanceId : QString();
     if (instance.isEmpty()) {
@@ -922,21 +1193,26 @@ void readBackThenSend(const Key &k, const Row &row, Upload pending)
             instance = stored->PaperInstanceId;
     }
     uploads().insert(k.text(), pending);
-    auto read = [k](const jr::WebServiceResult &result) {
+    auto read = [k, laterRecord](const jr::WebServiceResult &result) {
         const Upload pending = uploads().take(k.text());
         // The run waits for its own user to be back.
         if (k.userId != JRExamUser::userId())
             return;
-        // Nothing learnt: the run stays of unknown outcome, due at the next showing of its row.
+        // Nothing learnt: the run stays as it was, looked at again at the next showing of its row.
         const JRPaperOpening::Fetched fetched = JRPaperOpening::readReply(result);
         if (!fetched.ok)
             return;
         const QList<Row> rows = selectRows(k);
-        if (rows.isEmpty() || rows.last().unsure.isEmpty())
+        if (rows.isEmpty())
             return;
         const Row row = rows.last();
-        const bool thisRun = row.unsure == uploadTextOf(k);
         const UserAnswerJsonPtr &held = fetched.userAnswerJson;
+        if (row.unsure.isEmpty()) {
+            if (laterRecord)
+                settleLaterRecord(k, row, held, pending);
+            return;
+        }
+        const bool thisRun = row.unsure == uploadTextOf(k);
         const QString heldAt = held ? held->FinishTestDate : QString();
         QSqlDatabase db = database();
         if (!db.isOpen())
@@ -946,19 +1222,34 @@ void readBackThenSend(const Key &k, const Row &row, Upload pending)
         if (held && sameRun(*held, row.unsure)) {
             // The server has it: settled as its reply would have settled it, in one
             // write. A sheet given back without its time keeps the times the row had.
+            QList<SentRun> runs = sentRunsOf(row.sentRuns);
+            const QString heldRun = runIdOf(*held);
+            if (!heldAt.isEmpty()) {
+                for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+                    if (it->run == heldRun) {
+                        if (!it->at.contains(heldAt))
+                            it->at << heldAt;
+                        break;
+                    }
+                }
+            }
             bool settled = false;
             bool marked = false;
             const bool written = writeTogether(db, [&](QSqlQuery &q) {
-                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, Accepted = coalesce(nullif(?, "
-                                         "''), Accepted) where  PaperId = ? and userId = ? and ProductId = ? and "
-                                         "ProductType = ? and Unsure is ?;"));
+                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, SentAt = NULL, LandsBy = NULL, "
+                                         "Accepted = coalesce(nullif(?, ''), Accepted) where  PaperId = ? and userId = ? "
+                                         "and ProductId = ? and ProductType = ? and Unsure is ?;"));
                 q.addBindValue(heldAt);
                 bindKeyForUpdate(q, k);
                 q.addBindValue(row.unsure);
                 if (!q.exec())
                     return false;
                 settled = q.numRowsAffected() > 0;
-                if (!settled || !thisRun || !finished)
+                if (!settled)
+                    return true;
+                if (!setSentRuns(q, k, runs))
+                    return false;
+                if (!thisRun || !finished)
                     return true;
                 q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = coalesce(nullif(?, ''), "
                                          "FinishTestDate), Uploaded = 1 where  PaperId = ? and userId = ? and "
@@ -986,10 +1277,9 @@ void readBackThenSend(const Key &k, const Row &row, Upload pending)
             sendNext(k, pending.paperItem);
             return;
         }
-        // A later run that is none of this device's (not the one on its way, not the one
-        // the server last accepted from here) was handed in elsewhere: it replaces this one.
-        const bool ownAccepted = !heldAt.isEmpty() && heldAt == row.accepted;
-        if (held && !ownAccepted && finished && isLater(heldAt, row.finishTestDate.toString())) {
+        // A later run that is none of this device's (not one it sent, not one the server
+        // accepted from here) was handed in elsewhere: it replaces this one.
+        if (held && !isOwn(row, *held, heldAt) && finished && isLater(heldAt, row.finishTestDate.toString())) {
             const bool ok = JRExaminationCacheTool::deleteWithProductId(k.productId, k.productType, k.paperId, k.userId);
             qDebug() << (ok ? "删除成功" : "删除失败");
             if (ok)
@@ -1001,19 +1291,27 @@ void readBackThenSend(const Key &k, const Row &row, Upload pending)
     AFWebServiceClient::sharedClient()->getQuestionListByPaperId(k.paperId, k.userId, instance, std::move(read));
 }
 
-// Sends one run's upload text. The run is marked as on its way first, so an app that
-// ends before the reply leaves it of unknown outcome; only a reply that says what
-// became of it takes the mark away.
+// Sends one run's upload text. The run is marked as on its way first, with when it went
+// and until when it may still reach the server, so an app that ends before the reply
+// leaves it of unknown outcome and its next start knows how long to wait; only a reply
+// that says what became of it takes the mark away.
 void sendRun(const Key &k, const QString &text, const QVariant &revision, bool earlier, Upload pending)
 {
+    const qint64 sentAt = QDateTime::currentMSecsSinceEpoch();
     {
         QSqlDatabase db = database();
         if (!db.isOpen())
             return;
+        QList<SentRun> runs = sentRunsOf(columnOf(k, "SentRuns"));
+        runs.append({runIdOfText(text), sentAt, {}, false});
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("update  t_examinationCache set Unsure = ? where  PaperId = ? and userId = ? and "
-                                 "ProductId = ? and ProductType = ? and (Unsure is null or Unsure = ?);"));
+        q.prepare(QStringLiteral("update  t_examinationCache set Unsure = ?, SentAt = ?, LandsBy = ?, SentRuns = ? where  "
+                                 "PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and (Unsure is null "
+                                 "or Unsure = ?);"));
         q.addBindValue(text);
+        q.addBindValue(sentAt);
+        q.addBindValue(sentAt + AFWebServiceClient::sharedClient()->changeDeadlineMs());
+        q.addBindValue(sentRunsText(runs));
         bindKeyForUpdate(q, k);
         q.addBindValue(text);
         // Not marked, not sent: the run stays due.
@@ -1024,27 +1322,38 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
     uploads().insert(k.text(), pending);
     AFWebServiceClient::sharedClient()->submitPaperWithUserId(
         k.userId, k.paperId, k.productId, k.productType, text,
-        [k, revision, earlier, sent = text](const jr::WebServiceResult &result) {
+        [k, revision, earlier, sentAt, sent = text](const jr::WebServiceResult &result) {
             const Upload done = uploads().take(k.text());
-            // The mark stays until a reply says what became of the run.
-            if (!outcomeKnown(result))
+            // Read by the one rule of every change; the mark stays until a reply says what
+            // became of the run.
+            const jr::ChangeOutcome outcome = jr::changeOutcome(result);
+            if (outcome == jr::ChangeOutcome::Unknown)
                 return;
             QSqlDatabase db = database();
             if (!db.isOpen())
                 return;
-            const QJsonValue time = result.ok() && result.reply().isSuccess()
+            const QJsonValue time = outcome == jr::ChangeOutcome::Done
                                         ? result.reply().value(QStringLiteral("SubmitPaperTime"))
                                         : QJsonValue();
             const QString submitted = time.toString();
+            QList<SentRun> runs = sentRunsOf(columnOf(k, "SentRuns"));
+            for (SentRun &r : runs) {
+                if (r.sent != sentAt)
+                    continue;
+                r.answered = true;
+                if (time.isString() && !r.at.contains(submitted))
+                    r.at << submitted;
+            }
             bool marked = false;
             // What the reply says is kept whole or not at all: a run unmarked but not
             // marked as sent would go again as a new one.
             const bool written = writeTogether(db, [&](QSqlQuery &q) {
-                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL where  PaperId = ? and userId = "
-                                         "? and ProductId = ? and ProductType = ? and Unsure is ?;"));
+                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, SentAt = NULL, LandsBy = NULL "
+                                         "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and "
+                                         "Unsure is ?;"));
                 bindKeyForUpdate(q, k);
                 q.addBindValue(sent);
-                if (!q.exec())
+                if (!q.exec() || !setSentRuns(q, k, runs))
                     return false;
                 if (!time.isString())
                     return true;
@@ -1070,6 +1379,14 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
             // Not written: the run stays of unknown outcome, read back at its next showing.
             if (!written)
                 return;
+            // Turned away: the run stays due and goes at its row's next showing; the runs
+            // after it wait for that too. Its user hears it, no one else.
+            if (outcome == jr::ChangeOutcome::Refused) {
+                const QString reason = refusalReason(result);
+                if (k.userId == JRExamUser::userId() && refusalNotice() && !reason.isEmpty())
+                    refusalNotice()(k.paperId, reason);
+                return;
+            }
             if (marked && done.paperItem)
                 done.paperItem->AnswerDate = submitted;
             if (!done.again && !earlier)
@@ -1088,6 +1405,11 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
 void JRExaminationCacheTool::setUploadNotice(std::function<void(UploadNotice, const QString &)> show)
 {
     uploadNotice() = std::move(show);
+}
+
+void JRExaminationCacheTool::setRefusalNotice(std::function<void(const QString &, const QString &)> show)
+{
+    refusalNotice() = std::move(show);
 }
 
 void JRExaminationCacheTool::submitPaperWithProductId(const QString &ProductId, const QString &ProductType,
@@ -1114,10 +1436,50 @@ void JRExaminationCacheTool::submitPaperWithProductId(const QString &ProductId, 
         return;
     const Row row = rows.last();
     // A run of unknown outcome, this one or an earlier one (which goes before any later
-    // run): the server is asked what it holds first.
+    // run): the server is asked what it holds first, once that run can no longer reach it.
     if (!row.unsure.isEmpty()) {
-        readBackThenSend(k, row, Upload{QVariant(), false, paperItem});
+        readBackOnceLanded(k, Upload{QVariant(), false, paperItem});
         return;
     }
     sendRun(k, uploadTextOf(k), row.revision, false, Upload{QVariant(), false, paperItem});
+}
+
+void JRExaminationCacheTool::readBackLaterRunWithProductId(const QString &ProductId, const QString &ProductType,
+                                                           const QString &PaperId, const QString &userId,
+                                                           const PaperItemPtr &paperItem)
+{
+    const Key k{userId, PaperId, ProductId, ProductType};
+    if (!k.valid() || k.userId != JRExamUser::userId())
+        return;
+    // An upload on its way settles the row itself; the next showing looks again.
+    if (uploads().contains(k.text()))
+        return;
+    const QList<Row> rows = selectRows(k);
+    if (rows.isEmpty())
+        return;
+    if (!rows.last().unsure.isEmpty()) {
+        readBackOnceLanded(k, Upload{QVariant(), false, paperItem});
+        return;
+    }
+    readBack(k, rows.last(), Upload{QVariant(), false, paperItem}, true);
+}
+
+bool JRExaminationCacheTool::isOwnRunTimeWithProductId(const QString &ProductId, const QString &ProductType,
+                                                       const QString &PaperId, const QString &userId,
+                                                       const QString &time)
+{
+    const Key k{userId, PaperId, ProductId, ProductType};
+    if (time.isEmpty() || !k.valid())
+        return false;
+    if (columnOf(k, "Accepted") == time)
+        return true;
+    const QList<SentRun> runs = sentRunsOf(columnOf(k, "SentRuns"));
+    return std::any_of(runs.cbegin(), runs.cend(), [&](const SentRun &r) { return r.at.contains(time); });
+}
+
+bool JRExaminationCacheTool::sentRunMayLandWithProductId(const QString &ProductId, const QString &ProductType,
+                                                         const QString &PaperId, const QString &userId)
+{
+    const QList<SentRun> runs = sentRunsOf(columnOf({userId, PaperId, ProductId, ProductType}, "SentRuns"));
+    return std::any_of(runs.cbegin(), runs.cend(), [](const SentRun &r) { return !r.answered; });
 }

@@ -43,6 +43,13 @@ public:
                                                 const QString &ProductType, const QString &PaperId,
                                                 const PaperItemPtr &paperItem, qint32 Exhausted,
                                                 const QString &FinishTestDate, bool callerTells = false);
+    // Stores the run the server holds for the paper, rebuilt here (its answers and
+    // time), as a finished run the server has at its FinishTestDate: it is not sent.
+    static bool addServerRunWithQuestionTestManger(const QList<QuestionsPtr> &allTopics,
+                                                   const QList<QuestionsPtr> &errorQuestions, const QString &ProductId,
+                                                   const QString &ProductType, const QString &PaperId,
+                                                   const PaperItemPtr &paperItem, qint32 Exhausted,
+                                                   const QString &FinishTestDate);
     // Stores an unfinished run (topics and seconds so far), stamped now. The stored
     // paper record and wrong topics of an existing row stay.
     static void addStatusWithAllTopics(const QList<QuestionsPtr> &allTopics, const QString &ProductId,
@@ -82,12 +89,31 @@ public:
     // the row's date and the given paper record's AnswerDate become its
     // "SubmitPaperTime". One upload per paper is on its way at a time: a call while one
     // is out sends, once the reply is in, the run then stored if it is another finished
-    // one. A run is marked as on its way before it goes, and only a reply that says what
-    // became of it takes the mark away. A run so marked (its reply lost, or the app
-    // ended first) goes again, before any later run, only when the paper's run the
-    // server gives back is not that one: one that is counts as accepted at its time.
+    // one. A run is marked as on its way before it goes, with when it went and until
+    // when it may still reach the server (the client's changeDeadlineMs), and only a
+    // reply that says what became of it takes the mark away. A run so marked (its reply
+    // lost, or the app ended first) goes again, before any later run, only when the
+    // paper's run the server gives back, read no earlier than that time, is not that
+    // one: one that is counts as accepted at its time. A run the server (or a proxy)
+    // refuses stays due, and the refusal notice tells it.
     static void submitPaperWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                          const QString &userId, const PaperItemPtr &paperItem);
+    // The server's record of the paper is later than the run stored and a run sent from
+    // here may have landed late (sentRunMayLandWithProductId): the server's run is read
+    // back. One of this device's leaves the stored run, which goes again if finished and
+    // not that one (EarlierRunLanded); one that is none of this device's replaces a
+    // finished run (Replaced). As the upload, only while `userId` is logged in.
+    static void readBackLaterRunWithProductId(const QString &ProductId, const QString &ProductType,
+                                              const QString &PaperId, const QString &userId,
+                                              const PaperItemPtr &paperItem);
+    // Whether a server record at `time` names a run of this device's: the server
+    // accepted one at that time, or one sent from here was read back there.
+    static bool isOwnRunTimeWithProductId(const QString &ProductId, const QString &ProductType,
+                                          const QString &PaperId, const QString &userId, const QString &time);
+    // Whether a run of the paper sent from here never had an answer that said what became
+    // of that request: it may have reached the server, or reach it, at any time.
+    static bool sentRunMayLandWithProductId(const QString &ProductId, const QString &ProductType,
+                                            const QString &PaperId, const QString &userId);
     // The stored paper record, or one with every field empty when there is no row.
     static PaperItemPtr paperItemWithProductId(const QString &ProductId, const QString &ProductType,
                                                const QString &PaperId, const QString &userId);
@@ -134,4 +160,8 @@ public:
     // the run here). Called on the main thread with the paper's id.
     enum class UploadNotice { EarlierRunLanded, Replaced };
     static void setUploadNotice(std::function<void(UploadNotice, const QString &paperId)> show);
+    // A run's upload turned away by the server or a hop before it (not one that found no
+    // network): called on the main thread, for the user logged in, with the paper's id
+    // and the reason in words. The run stays due.
+    static void setRefusalNotice(std::function<void(const QString &paperId, const QString &reason)> show);
 };

@@ -95,6 +95,17 @@ JRExamController::JRExamController(QWidget *parent) : JRTabRootController(parent
                                        : paper + QStringLiteral("较早的一次交卷晚到了服务器，已保留您最后一次的答卷并重新提交"),
                                    JRHUDManager::kReasonDelay);
     });
+    // A hand-in the server, or a proxy before it, turned away: the results showed, but
+    // the run is not on the server yet.
+    JRExaminationCacheTool::setRefusalNotice([](const QString &paperId, const QString &reason) {
+        QString why = reason.trimmed();
+        while (why.endsWith(u'。') || why.endsWith(u'！') || why.endsWith(u'!') || why.endsWith(u'.'))
+            why.chop(1);
+        JRHUDManager::totastOnView(nullptr,
+                                   QStringLiteral("“%1”交卷未成功：%2。答卷已保存在本机，稍后会重新提交")
+                                       .arg(paperNameOf(paperId), why),
+                                   JRHUDManager::kReasonDelay);
+    });
     QPointer<JRExamController> weak(this);
     jr::NotificationCenter::defaultCenter().addObserver(this, jr::kUserChangeNotification, [weak](const jr::Notification &) {
         if (weak)
@@ -792,13 +803,19 @@ void JRExamController::addZSTestResultView(const PaperItemPtr &paper)
     JRPaperHandOverHooks::open(h);
     // Stored after the hand-over: the next tap shows it from the cache, no request.
     // The stored record says handed in even when the listed one is older than the
-    // server's answer; otherwise the run would reopen as one under way.
+    // server's answer; otherwise the run would reopen as one under way. It is the
+    // server's run: stored as one the server has, so going back never sends it again.
     PaperItem stored = *paper;
     stored.IsAnswer = QStringLiteral("1");
-    JRExaminationCacheTool::addStatusWithQuestionTestManger(run.topics, JRRunScore::of(run.topics).errorQuestions,
-                                                            product->ProductId, product->ProductType, paper->PaperId,
-                                                            std::make_shared<PaperItem>(stored), run.seconds,
-                                                            run.finishTestDateText);
+    stored.AnswerDate = run.finishTestDateText;
+    JRExaminationCacheTool::addServerRunWithQuestionTestManger(run.topics, JRRunScore::of(run.topics).errorQuestions,
+                                                               product->ProductId, product->ProductType,
+                                                               paper->PaperId, std::make_shared<PaperItem>(stored),
+                                                               run.seconds, run.finishTestDateText);
+    // The listed record, loaded before that run was handed in, learns it as the server
+    // said it: the row shows it answered at that time.
+    paper->IsAnswer = QStringLiteral("1");
+    paper->AnswerDate = run.finishTestDateText;
 }
 
 // ---- error book ---------------------------------------------------------------

@@ -3,7 +3,7 @@
 // "redo", the paper is redone and run B ("B") handed in, whose row asks for it too.
 // Prints "handed in" and runs until SIGTERM (which quits as the app does) or a kill.
 // Arguments: the application name whose data folder holds the exam cache, the server's
-// address, the paper id, "once" or "redo".
+// address, the paper id, "once" or "redo", and the client's deadline in ms.
 #include "ExamFixtures.h"
 
 #include "exam/core/JRExamCellItem.h"
@@ -39,11 +39,12 @@ void handIn(const QString &paper, const QString &judgement, int secondsAgo)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 5)
+    if (argc != 6)
         return 2;
     QCoreApplication::setApplicationName(QString::fromLocal8Bit(argv[1]));
     jr::quitOnSignals();
     AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(QString::fromLocal8Bit(argv[2])));
+    AFWebServiceClient::sharedClient()->setDeadlineMs(QByteArray(argv[5]).toInt());
     AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {
         return jr::WebServiceUser{JRCenterInfo::sharedInstance().UserId(), QStringLiteral("demo")};
     });

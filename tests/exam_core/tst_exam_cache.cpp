@@ -37,6 +37,18 @@ const QString kProduct = QStringLiteral("1");
 const QString kType = QStringLiteral("1");
 const QString kPaper = QStringLiteral("101");
 const QString kDate = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// The client's whole-request deadline here: a run of unknown outcome may reach the
+// server for a third longer (2 s), not the minutes of the app's own.
+constexpr int kDeadlineMs = 1500;
+// Where the server takes seconds over a hand-in that is to be answered.
+constexpr int kSlowDeadlineMs = 4000;
+
+// The client's deadline while a case lives.
+class ClientDeadline {
+public:
+    explicit ClientDeadline(int ms) { AFWebServiceClient::sharedClient()->setDeadlineMs(ms); }
+    ~ClientDeadline() { AFWebServiceClient::sharedClient()->setDeadlineMs(kDeadlineMs); }
+};
 
 QList<QuestionsPtr> topicsOfPaper(int n = 10)
 {
@@ -378,6 +390,8 @@ private Q_SLOTS:
     void aRunHandedInOutlivesTheApp_data();
     void aRunHandedInOutlivesTheApp();
     void aLaterRunFromElsewhereReplacesARunOfUnknownOutcome();
+    void aKillDuringAHandInWaitsForItsDeadline();
+    void aLateRunOfThisDeviceNeverReplacesItsLastRun();
     void whatTheServerSaysIsStoredWholeOrNotAtAll_data();
     void whatTheServerSaysIsStoredWholeOrNotAtAll();
     void craftedRowIsSetAside_data();
@@ -404,6 +418,7 @@ void TestExamCache::initTestCase()
     m_server = std::make_unique<TestServer>();
     QVERIFY(m_server->isRunning());
     AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
+    AFWebServiceClient::sharedClient()->setDeadlineMs(kDeadlineMs);
     AFWebServiceClient::setLoggedInUserProvider([]() -> std::optional<jr::WebServiceUser> {
         return jr::WebServiceUser{JRCenterInfo::sharedInstance().UserId(), QStringLiteral("demo")};
     });
@@ -744,6 +759,7 @@ void TestExamCache::redoHandedInDuringAnUploadFollowsIt()
     saveFinished(runAnswering("A"), QDateTime::currentDateTime().addSecs(-60).toString(kDate), paper);
     const int before = runsOnServer(*m_server, paper);
     const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    const ClientDeadline slow(kSlowDeadlineMs);
     QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), TestServer::FaultDelay, 2000));
     // The list's record of a paper handed in here: answered, no time from the server yet.
     const PaperItemPtr listed = paperItem(paper, QStringLiteral("1"));
@@ -836,6 +852,8 @@ void TestExamCache::lostReplyStoresTheRunOnce_data()
     // Not stored at all: the read-back finds nothing, and the run goes again.
     QTest::newRow("server error before the run was stored")
         << "208" << TestServer::FaultServerError << false << false << 2;
+    // Stored, and answered with a "Result" that is neither "1" nor "0": no answer either.
+    QTest::newRow("an odd Result, shown again 6 minutes later") << "212" << "oddResult" << true << false << 1;
 }
 
 // The server may store a run whose reply never arrives. The next showing of the row
@@ -929,6 +947,7 @@ void TestExamCache::aRunGoesOutAsItsOwnUsers()
     saveFinished(runAnswering("A"), QDateTime::currentDateTime().addSecs(-60).toString(kDate), paper);
     const int before = runsOnServer(*m_server, paper);
     const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    const ClientDeadline slow(kSlowDeadlineMs);
     QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), TestServer::FaultDelay, 1500));
     const PaperItemPtr listed = paperItem(paper, QStringLiteral("1"));
     QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
@@ -1078,7 +1097,7 @@ void TestExamCache::aRunHandedInOutlivesTheApp()
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(QCoreApplication::applicationDirPath() + QStringLiteral("/exam_upload_peer"),
               {QCoreApplication::applicationName(), hop.baseUrl(), paper,
-               redo ? QStringLiteral("redo") : QStringLiteral("once")});
+               redo ? QStringLiteral("redo") : QStringLiteral("once"), QString::number(kDeadlineMs)});
     QVERIFY(app.waitForStarted(20000));
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += app.readAllStandardOutput()).contains("handed in\n"), 30000);
@@ -1181,6 +1200,161 @@ void TestExamCache::aLaterRunFromElsewhereReplacesARunOfUnknownOutcome()
     QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent);
     QCOMPARE(runsOnServer(*m_server, paper), before + 1);
     QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("B"));
+}
+
+// The app is killed while the server still holds its hand-in, and started again at
+// once. What became of the run is not known, and the server may store it yet: nothing
+// reads it back and nothing sends it again before the time the killed app would have
+// waited for its answer (its deadline and a third). The read-back then finds it: the
+// server holds it once, and the row is marked with its time.
+void TestExamCache::aKillDuringAHandInWaitsForItsDeadline()
+{
+    const QString paper = QStringLiteral("301");
+    const int before = runsOnServer(*m_server, paper);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    const int reads = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count;
+    // The server takes 2.5 s over it, well inside the killed app's deadline.
+    QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), TestServer::FaultDelay, 2500));
+    const auto mend = qScopeGuard([this] { m_server->clearFaults(); });
+    Cache::close();
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QCoreApplication::applicationDirPath() + QStringLiteral("/exam_upload_peer"),
+              {QCoreApplication::applicationName(), m_server->baseUrl(), paper, QStringLiteral("once"),
+               QString::number(kSlowDeadlineMs)});
+    QVERIFY(app.waitForStarted(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1, 30000);
+    // No later than this the killed app sent it.
+    const qint64 seenAt = QDateTime::currentMSecsSinceEpoch();
+    app.kill();
+    QVERIFY(app.waitForFinished(20000));
+
+    // The next start, at once.
+    Cache::close();
+    const PaperItemPtr listed = paperItem(paper, QStringLiteral("1"));
+    const auto row = shownRow(listed);
+    QCOMPARE(row->socre, QStringLiteral("已答"));
+    QCOMPARE(int(row->lastAction), int(JRExamCellItem::Action::Upload));
+    QVERIFY(Cache::isUploading(kProduct, kType, paper, "1"));
+    QElapsedTimer asked;
+    bool moved = false;
+    const auto serverMoved = [&] {
+        if (asked.isValid() && asked.elapsed() < 200)
+            return false;
+        asked.start();
+        moved = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count != reads
+            || m_server->lastRequest(QStringLiteral("SubmitPaper")).count != sent + 1;
+        return moved;
+    };
+    // Quiet until the killed app's deadline, less a second for the time it took to see its request.
+    const qint64 quietUntil = seenAt + kSlowDeadlineMs + kSlowDeadlineMs / 3 - 1000;
+    QTest::qWaitFor(serverMoved, int(qMax<qint64>(0, quietUntil - QDateTime::currentMSecsSinceEpoch())));
+    QVERIFY2(!moved, "the run was read back or sent again before it could no longer reach the server");
+
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count, reads + 1);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+    QCOMPARE(runsOnServer(*m_server, paper), before + 1);
+    const QString stored = lastRunOnServer(*m_server, paper, "submitted");
+    QVERIFY(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+    QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::None);
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(), stored);
+    QCOMPARE(listed->AnswerDate, stored);
+    // The list reloaded names it: nothing more goes.
+    QCOMPARE(int(shownRow(paperItem(paper, QStringLiteral("1"), stored))->lastAction), int(JRExamCellItem::Action::None));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+}
+
+// Run A goes out through a hop that keeps it, and the app gives up on it; read back once
+// it could no longer land, it is not on the server and goes again. The paper is redone
+// and run B handed in and accepted. Then the hop lets the first copy of A through, past
+// the server's minutes of merging: the server's latest run is A, later than B. A was
+// this device's: B is neither deleted nor said to be replaced by a later run of the
+// user's; B goes again and the user hears that an earlier hand-in landed late.
+void TestExamCache::aLateRunOfThisDeviceNeverReplacesItsLastRun()
+{
+    const QString paper = QStringLiteral("302");
+    LateHop hop(m_server->port());
+    QVERIFY(hop.isListening());
+    auto *client = AFWebServiceClient::sharedClient();
+    client->setBaseUrl(QUrl(hop.baseUrl()));
+    client->setTimeoutMs(1000);
+    const auto restore = qScopeGuard([&] {
+        client->setBaseUrl(QUrl(m_server->baseUrl()));
+        client->setTimeoutMs(30000);
+    });
+    const auto uploading = [&] { return Cache::isUploading(kProduct, kType, paper, "1"); };
+    const auto judgementHere = [&] {
+        return judgementSent(
+            UserAnswerJson::initwithAllTopic(Cache::allTopicsWithProductId(kProduct, kType, paper, "1"), 0, paper)
+                ->uploadText());
+    };
+
+    saveFinished(runAnswering("A"), QDateTime::currentDateTime().addSecs(-120).toString(kDate), paper);
+    const int before = runsOnServer(*m_server, paper);
+    hop.holding = true;
+    QCOMPARE(int(shownRow(paperItem(paper, QStringLiteral("1")))->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_COMPARE_WITH_TIMEOUT(hop.kept(), 1, 10000);
+    hop.holding = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 15000);
+    QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::ThisRun);
+    QCOMPARE(int(shownRow(paperItem(paper, QStringLiteral("1")))->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 15000);
+    const QString timeOfA = lastRunOnServer(*m_server, paper, "submitted");
+
+    Cache::reAnswerWithProductId(kProduct, kType, paper);
+    saveFinished(runAnswering("B"), QDateTime::currentDateTime().toString(kDate), paper);
+    QCOMPARE(int(shownRow(paperItem(paper, QStringLiteral("1"), timeOfA))->lastAction),
+             int(JRExamCellItem::Action::Upload));
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 15000);
+    QVERIFY(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+    QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("B"));
+    const QString timeOfB = Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString();
+
+    // Six minutes on, and a second past B at least, the first copy of A lands.
+    QVERIFY(serverExec(*m_server,
+                       QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
+                                      "'-360 seconds') where user_id = 1 and paper_id = ?"),
+                       {paper.toLongLong()}));
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString(kDate) > timeOfB, 5000);
+    hop.release();
+    QTRY_COMPARE_WITH_TIMEOUT(hop.landed(), 1, 10000);
+    QCOMPARE(runsOnServer(*m_server, paper), before + 3);
+    QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("A"));
+    const QString lateA = lastRunOnServer(*m_server, paper, "submitted");
+    QVERIFY(QDateTime::fromString(lateA, kDate) > QDateTime::fromString(timeOfB, kDate));
+
+    QList<QPair<Cache::UploadNotice, QString>> told;
+    Cache::setUploadNotice([&](Cache::UploadNotice what, const QString &id) { told.append({what, id}); });
+    const auto quiet = qScopeGuard([] { Cache::setUploadNotice({}); });
+    // The list reloaded names A, later than B.
+    const auto row = shownRow(paperItem(paper, QStringLiteral("1"), lateA));
+    QCOMPARE(row->socre, QStringLiteral("已答"));
+    QCOMPARE(int(row->lastAction), int(JRExamCellItem::Action::ReadBack));
+    QCOMPARE(row->notice, QString());
+    QCOMPARE(judgementHere(), QStringLiteral("B"));
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 15000);
+    QCOMPARE(told.first(), qMakePair(Cache::UploadNotice::EarlierRunLanded, paper));
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 4, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 15000);
+    QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("B"));
+    const QString latest = lastRunOnServer(*m_server, paper, "submitted");
+    QCOMPARE(judgementHere(), QStringLiteral("B"));
+    QVERIFY(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(), latest);
+
+    // Neither the list naming B nor an older one naming A sends or says anything more.
+    for (const QString &named : {latest, lateA}) {
+        const auto again = shownRow(paperItem(paper, QStringLiteral("1"), named));
+        QCOMPARE(int(again->lastAction), int(JRExamCellItem::Action::None));
+        QCOMPARE(again->notice, QString());
+    }
+    QVERIFY(!uploading());
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(runsOnServer(*m_server, paper), before + 4);
 }
 
 JR_TEST_MAIN(TestExamCache)

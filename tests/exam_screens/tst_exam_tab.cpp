@@ -25,6 +25,7 @@
 #include "platform/widgets/ViewTag.h"
 #include "platform/widgets/ProgressHUD.h"
 
+#include "tests/support/HoldingRelay.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/Toasts.h"
@@ -52,6 +53,79 @@ void setOnline(bool online)
     JRReachabilityManger::setForcedStatusForTesting(online ? JRReachabilityManger::ReachableViaWiFi
                                                            : JRReachabilityManger::NotReachable);
 }
+
+// One value the stand-in's database answers to `sql`.
+QVariant serverValue(const TestServer &server, const QString &sql, const QVariantList &binds = {})
+{
+    QVariant out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("serverValue"));
+        db.setDatabaseName(QDir(server.dataDir()).filePath(QStringLiteral("jrserver.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant &b : binds)
+                q.addBindValue(b);
+            if (q.exec() && q.next())
+                out = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("serverValue"));
+    return out;
+}
+
+// The runs of a paper the stand-in holds for user 1, and how often its error book took
+// a miss of that paper.
+int runsOnServer(const TestServer &server, const QString &paper)
+{
+    return serverValue(server, QStringLiteral("select count(*) from submissions where user_id = 1 and paper_id = ?"),
+                       {paper.toLongLong()})
+        .toInt();
+}
+
+// Changes the stand-in's database as time passing would.
+bool serverExec(const TestServer &server, const QString &sql, const QVariantList &binds)
+{
+    bool changed = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("serverExec"));
+        db.setDatabaseName(QDir(server.dataDir()).filePath(QStringLiteral("jrserver.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant &b : binds)
+                q.addBindValue(b);
+            changed = q.exec() && q.numRowsAffected() > 0;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("serverExec"));
+    return changed;
+}
+
+int missesBooked(const TestServer &server, const QString &paper)
+{
+    return serverValue(server,
+                       QStringLiteral("select ifnull(sum(times), 0) from error_questions where user_id = 1 and "
+                                      "question_id in (select id from questions where paper_id = ?)"),
+                       {paper.toLongLong()})
+        .toInt();
+}
+
+// The client's deadline for a case: a run of unknown outcome is read back a third past
+// it, seconds here rather than the app's minutes.
+class ShortDeadline {
+public:
+    ShortDeadline() : m_was(AFWebServiceClient::sharedClient()->deadlineMs())
+    {
+        AFWebServiceClient::sharedClient()->setDeadlineMs(3500);
+    }
+    ~ShortDeadline() { AFWebServiceClient::sharedClient()->setDeadlineMs(m_was); }
+
+private:
+    int m_was;
+};
 } // namespace
 
 class TestExamTab : public QObject {
@@ -85,6 +159,9 @@ private Q_SLOTS:
     void whatAnUploadFindsIsSaid();
     void aFailedPullKeepsThePapersAndSaysWhy_data();
     void aFailedPullKeepsThePapersAndSaysWhy();
+    void aRunRebuiltFromTheServerIsNotSentAgain();
+    void aHandInTurnedAwayIsTold_data();
+    void aHandInTurnedAwayIsTold();
 
 private:
     void show(JRExamController *tab);
@@ -899,6 +976,7 @@ void TestExamTab::whatAnUploadFindsIsSaid_data()
 // here: the tab says what became of that run, naming the paper, long enough to read.
 void TestExamTab::whatAnUploadFindsIsSaid()
 {
+    const ShortDeadline deadline;
     QFETCH(int, row);
     QFETCH(QString, story);
     QFETCH(QString, said);
@@ -979,6 +1057,188 @@ void TestExamTab::whatAnUploadFindsIsSaid()
     QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
     QCOMPARE(Cache::allTopicsWithProductId(product, product, paperId, QStringLiteral("1")).isEmpty(),
              story != QLatin1String("late"));
+}
+
+// Another device hands a paper in while the list here is loaded, its row still saying
+// 未答题. Opened here, the paper shows the server's run, rebuilt; going back builds the
+// row again, and that run, the server's own, is not sent back to it: the server keeps
+// one run and books its misses once.
+void TestExamTab::aRunRebuiltFromTheServerIsNotSentAgain()
+{
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    const int row = 2;
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, row);
+    QVERIFY(paper);
+    const QString paperId = paper->PaperId;
+    const QString product = QStringLiteral("1");
+    QCOMPARE(m_tab->listModel()->itemAtRow(row)->socre, QStringLiteral("未答题"));
+
+    // The other device: the paper as the server gives it, "A" chosen everywhere.
+    bool fetched = false;
+    JRPaperOpening::Fetched paperOnServer;
+    AFWebServiceClient::sharedClient()->getQuestionListByPaperId(paperId, QStringLiteral("1"), QString(),
+                                                                 [&](const jr::WebServiceResult &r) {
+                                                                     paperOnServer = JRPaperOpening::readReply(r);
+                                                                     fetched = true;
+                                                                 });
+    QTRY_VERIFY_WITH_TIMEOUT(fetched, 15000);
+    QVERIFY(paperOnServer.ok);
+    QList<QuestionsPtr> topics = paperOnServer.paperJson->layOutTopics();
+    for (const QuestionsPtr &t : topics) {
+        if (!t->isCase())
+            choose(*t, QStringLiteral("A"));
+    }
+    const int runsBefore = runsOnServer(*m_server, paperId);
+    bool stored = false;
+    AFWebServiceClient::sharedClient()->submitPaperWithUserId(
+        QStringLiteral("1"), paperId, product, product, UserAnswerJson::initwithAllTopic(topics, 300, paperId)->uploadText(),
+        [&](const jr::WebServiceResult &r) { stored = r.ok() && r.reply().isSuccess(); });
+    QTRY_VERIFY_WITH_TIMEOUT(stored, 15000);
+    QCOMPARE(runsOnServer(*m_server, paperId), runsBefore + 1);
+    // That was six minutes before the paper is opened here: the server takes the same
+    // answers sent again as another run.
+    QVERIFY(serverExec(*m_server,
+                       QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
+                                      "'-360 seconds') where user_id = 1 and paper_id = ?"),
+                       {paperId.toLongLong()}));
+    const int booked = missesBooked(*m_server, paperId);
+    QVERIFY(booked > 0);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+
+    // Opened here: the results screen of the server's run; Escape goes back to the list.
+    JRPaperHandOverHooks::setHook([this](const JRPaperHandOver &h) {
+        m_handed.append(h);
+        h.navigation->pushViewController(new jr::ViewController, false);
+    });
+    const auto unhook = qScopeGuard([this] { JRPaperHandOverHooks::setHook([this](const JRPaperHandOver &h) { m_handed.append(h); }); });
+    clickRow(m_tab->examTableView(), row);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_handed.isEmpty(), 15000);
+    QCOMPARE(m_handed.takeFirst().road, Road::ServerResult);
+    QTRY_COMPARE(m_nav->viewControllers().size(), 2);
+    QTRY_VERIFY(!m_nav->isAnimating());
+    // Once "正在加载.." has gone from over the stack.
+    const auto hudShown = [this] {
+        const QList<jr::ProgressHUD *> huds = m_window->findChildren<jr::ProgressHUD *>();
+        return std::any_of(huds.cbegin(), huds.cend(), [](const jr::ProgressHUD *hud) { return hud->isVisible(); });
+    };
+    QTRY_VERIFY(!hudShown());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
+    QTRY_COMPARE(m_nav->topViewController(), m_tab);
+
+    // The row, built again, says answered and sends nothing.
+    QCOMPARE(m_tab->listModel()->itemAtRow(row)->socre, QStringLiteral("已答"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent);
+    QCOMPARE(runsOnServer(*m_server, paperId), runsBefore + 1);
+    QCOMPARE(missesBooked(*m_server, paperId), booked);
+    QCOMPARE(int(m_tab->listModel()->itemAtRow(row)->lastAction), int(JRExamCellItem::Action::None));
+
+    // The tab again, as after a start: the list now says answered at that run's time.
+    cleanup();
+    JRPaperProduct::sharedInstance().clear();
+    show(new JRExamController);
+    QCOMPARE(waitRows(10), 10);
+    QCOMPARE(m_tab->listModel()->itemAtRow(row)->socre, QStringLiteral("已答"));
+    QCOMPARE(int(m_tab->listModel()->itemAtRow(row)->lastAction), int(JRExamCellItem::Action::None));
+    QVERIFY(!Cache::isUploading(product, product, paperId, QStringLiteral("1")));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent);
+    QCOMPARE(missesBooked(*m_server, paperId), booked);
+    clickRow(m_tab->examTableView(), row);
+    QCOMPARE(m_handed.size(), 1);
+    QCOMPARE(m_handed.takeFirst().road, Road::CachedResult);
+}
+
+void TestExamTab::aHandInTurnedAwayIsTold_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("said"); // after "“paper”"; empty: nothing is said
+    QTest::newRow("the server refuses it without a word")
+        << 7 << "refused" << "交卷未成功：服务器未接受。答卷已保存在本机，稍后会重新提交";
+    QTest::newRow("a proxy asks for its credentials (407)")
+        << 8 << "407" << "交卷未成功：服务器出错了（407），请稍后重试。答卷已保存在本机，稍后会重新提交";
+    // Stored, but the answer says neither "1" nor "0": nothing is told, and the run is
+    // read back, not sent again.
+    QTest::newRow("an answer that says neither") << 11 << "odd" << QString();
+}
+
+// A run handed in here whose upload is turned away shows its results and 已答 as any
+// does; the tab then says the hand-in did not go through and why, naming the paper.
+void TestExamTab::aHandInTurnedAwayIsTold()
+{
+    QFETCH(int, row);
+    QFETCH(QString, how);
+    QFETCH(QString, said);
+    const ShortDeadline deadline;
+    const QString product = QStringLiteral("1");
+    const auto showAgain = [&] {
+        cleanup();
+        JRPaperProduct::sharedInstance().clear();
+        show(new JRExamController);
+        if (waitRows(10) < 10)
+            return false;
+        if (row >= 10)
+            m_tab->infiniteScrolling();
+        return waitRows(row + 1) > row;
+    };
+    QVERIFY(showAgain());
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, row);
+    QVERIFY(paper);
+    const QString paperId = paper->PaperId;
+    QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
+    choose(*topics.at(0), QStringLiteral("A"));
+    Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, product, product, paperId,
+                                           paperItem(paperId, "1"), 60,
+                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const int runsBefore = runsOnServer(*m_server, paperId);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    const int reads = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count;
+    jr::test::HoldingRelay proxy(m_server->port(), "/StudyAndTestManagement.asmx/SubmitPaper",
+                                 jr::test::HoldingRelay::Taken::ProxyAuthRequired);
+    if (how == QLatin1String("407")) {
+        QVERIFY(proxy.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(proxy.baseUrl()));
+    } else {
+        QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"),
+                                   how == QLatin1String("refused") ? QStringLiteral("silentRefusal") : QStringLiteral("oddResult")));
+    }
+    const auto mend = qScopeGuard([this] { mendServer(*m_server); });
+    JRHUDManager::dismissTotast();
+
+    // Back on the tab after the hand-in: the row shows it answered and sends it.
+    QVERIFY(showAgain());
+    QCOMPARE(m_tab->listModel()->itemAtRow(row)->socre, QStringLiteral("已答"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
+    if (how == QLatin1String("407"))
+        QCOMPARE(proxy.heldInAll(), 1);
+    else
+        QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+    const QString text = QStringLiteral("“%1”").arg(paper->PaperName) + said;
+    if (!said.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(text), 15000);
+        // Still due: the row's next showing sends it again.
+        QCOMPARE(Cache::unsureRunWithProductId(product, product, paperId, QStringLiteral("1")), Cache::Unsure::None);
+        QVERIFY(!Cache::isUploadedWithProductId(product, product, paperId, QStringLiteral("1")));
+        if (how == QLatin1String("407"))
+            QCOMPARE(runsOnServer(*m_server, paperId), runsBefore);
+        return;
+    }
+    // Nothing said: the reply's own work is done and no toast came of it.
+    for (const QString &toast : toasts())
+        QVERIFY2(!toast.contains(QStringLiteral("交卷未成功")), qPrintable(toast));
+    QCOMPARE(Cache::unsureRunWithProductId(product, product, paperId, QStringLiteral("1")), Cache::Unsure::ThisRun);
+    QCOMPARE(runsOnServer(*m_server, paperId), runsBefore + 1);
+    // Shown again: read back once it can no longer land, found, and not sent again.
+    mendServer(*m_server);
+    QVERIFY(showAgain());
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, QStringLiteral("1")), 15000);
+    const auto read = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId"));
+    QVERIFY(read.count > reads);
+    QVERIFY(read.query.contains(QStringLiteral("paperId=") + paperId));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+    QCOMPARE(runsOnServer(*m_server, paperId), runsBefore + 1);
+    QVERIFY(Cache::isUploadedWithProductId(product, product, paperId, QStringLiteral("1")));
 }
 
 #include "tst_exam_tab.moc"

@@ -76,6 +76,13 @@ void HoldingRelay::take(QTcpSocket *client)
             client->disconnectFromHost();
             return;
         }
+        if (taken && m_taken == Taken::ProxyAuthRequired) {
+            ++m_heldInAll;
+            client->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"proxy\"\r\n"
+                          "Content-Length: 0\r\nConnection: close\r\n\r\n");
+            client->disconnectFromHost();
+            return;
+        }
         if (taken) {
             // Read and dropped from here on: the client waits for an answer that never comes.
             connect(client, &QTcpSocket::readyRead, client, [client] { client->readAll(); });

@@ -13,13 +13,14 @@ namespace jr::test {
 // A peer on its own loopback port in front of the stand-in, for a server that holds
 // some requests open: a request whose path starts with `heldPrefix` is taken and never
 // answered, its connection left open (or, made with Taken::NotFound, answered 404 at
-// once); any other is passed to the stand-in and its answer back, byte for byte. One request a connection (the answer ends it), so each
+// once, or with Taken::ProxyAuthRequired answered 407 at once, as a proxy that wants
+// credentials); any other is passed to the stand-in and its answer back, byte for byte. One request a connection (the answer ends it), so each
 // request is judged by itself whatever connection the client reuses. The stand-in
 // builds its addresses from the Host the client sent, so the pictures a reply names
 // come here too.
 class HoldingRelay : public QTcpServer {
 public:
-    enum class Taken { Held, NotFound };
+    enum class Taken { Held, NotFound, ProxyAuthRequired };
     HoldingRelay(quint16 standInPort, QByteArray heldPrefix, Taken taken = Taken::Held);
     ~HoldingRelay() override;
 
@@ -34,7 +35,7 @@ public:
     // The oldest request held now goes on to the stand-in after all, and its answer
     // back: a reply that comes late. False when none is held.
     bool releaseOldest();
-    // Requests held (or answered 404) since the start.
+    // Requests held (or answered 404 or 407) since the start.
     int heldInAll() const { return m_heldInAll; }
     // Requests passed on since the start whose path holds `part`.
     int passedTo(const QByteArray &part) const;
