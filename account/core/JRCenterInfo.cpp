@@ -116,6 +116,8 @@ void JRCenterInfo::setText(const QString &field, const QString &value)
         m_texts.insert(field, value);
         if (field == QLatin1String("PassWord"))
             ++m_passwordGeneration;
+        else if (field == QLatin1String("UserId"))
+            ++m_loginSession;
     }
     Q_EMIT fieldChanged(field, value);
 }
@@ -133,6 +135,8 @@ void JRCenterInfo::setFlag(const QString &field, bool value)
         if (m_flags.value(field, false) == value)
             return;
         m_flags.insert(field, value);
+        if (field == QLatin1String("isLogin"))
+            ++m_loginSession;
     }
     Q_EMIT fieldChanged(field, value);
     if (field == QLatin1String("isLogin"))
@@ -253,9 +257,17 @@ QVariantMap JRCenterInfo::getUserInfoDict() const
     return map;
 }
 
+quint64 JRCenterInfo::loginSession() const
+{
+    QMutexLocker l(&m_mutex);
+    return m_loginSession;
+}
+
 void JRCenterInfo::resetUser()
 {
     QMutexLocker l(&m_mutex);
+    if (!m_texts.value(QStringLiteral("UserId")).isEmpty())
+        ++m_loginSession;
     for (const QString &field : profileFieldNames())
         m_texts.insert(field, QStringLiteral(""));
 }

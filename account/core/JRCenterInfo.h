@@ -104,6 +104,11 @@ public:
     // (memory and keychain). The profile stays until the next login overwrites it.
     void logout();
 
+    // The login in force: a new number at every log-in and log-out and at every change of
+    // the user's id, so a reply can tell the login it was asked in from any later one,
+    // the same user logging out and in again included.
+    quint64 loginSession() const;
+
     // Tells the observers of the whole profile (the drawer's header) that it changed:
     // after a refresh or an avatar upload. Emitted once per call.
     void notifyProfileChanged();
@@ -134,6 +139,7 @@ private:
     QHash<QString, QString> m_texts;
     QHash<QString, bool> m_flags;
     quint64 m_passwordGeneration = 0;
+    quint64 m_loginSession = 0;
     bool m_keychainMayHold = true; // main thread only
     bool m_saidNotKept = false;    // main thread only
 };

@@ -55,9 +55,10 @@ void JRCourseManger::getCourseRecordWithPage(quint32 page, quint32 pageSize, Com
 
 QString JRCourseManger::recordOwner() const
 {
-    // The client names the logged-in user in every request of these lists.
+    // The client names the logged-in user in every request of these lists; a page asked
+    // in an earlier login is not this one's, even of the same user.
     const JRCenterInfo &info = JRCenterInfo::sharedInstance();
-    return info.isLogin() ? info.UserId() : QString();
+    return info.isLogin() ? info.UserId() + u'#' + QString::number(info.loginSession()) : QString();
 }
 
 QString JRCourseManger::lessonsOwner() const

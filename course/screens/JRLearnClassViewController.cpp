@@ -754,6 +754,13 @@ void JRLearnClassViewController::viewWillAppear(bool animated)
         m_collectionView->triggerPullToRefresh();
 }
 
+void JRLearnClassViewController::viewWillDisappear(bool animated)
+{
+    jr::ViewController::viewWillDisappear(animated);
+    // A card opened meanwhile would cover whatever the user went to.
+    dropOpening();
+}
+
 bool JRLearnClassViewController::isOnScreen() const
 {
     return appearanceState() == AppearanceState::Appeared || appearanceState() == AppearanceState::Appearing;
@@ -1115,6 +1122,7 @@ void JRLearnClassViewController::categoryCurrentRow(int row)
 
 void JRLearnClassViewController::userChange()
 {
+    dropOpening();
     JRLearningManger::sharedInstance().clearLearnningInfoData();
     m_retryWhenOnline = false;
     ++m_loadSerial;
@@ -1141,19 +1149,29 @@ void JRLearnClassViewController::didSelectItem(int section, int row)
         if (row >= 0 && row < classes.size())
             cls = classes.at(row);
     }
+    // Whose tap it is and where: the lessons open only for that user, on this grid.
+    const JRUserTurn turn = JRUserTurn::now(this);
     const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("正在加载.."),
                                                                       QString());
+    m_openingHud = hud;
     QPointer<JRLearnClassViewController> self(this);
-    QTimer::singleShot(200, this, [self, package, cls, hud] {
+    QTimer::singleShot(200, this, [self, package, cls, hud, turn] {
         if (self)
-            self->openCard(package, cls, hud);
+            self->openCard(package, cls, hud, turn);
     });
 }
 
-void JRLearnClassViewController::openCard(const JRLearningClassItemPtr &package,
-                                          const JRLearningClassCourseInfoItemPtr &cls, const JRHUDManager::Handle &hud)
+void JRLearnClassViewController::dropOpening()
 {
-    if (!package) {
+    JRHUDManager::sharedInstance()->progressHUDDismiss(std::exchange(m_openingHud, {}));
+    setEnabled(true);
+}
+
+void JRLearnClassViewController::openCard(const JRLearningClassItemPtr &package,
+                                          const JRLearningClassCourseInfoItemPtr &cls, const JRHUDManager::Handle &hud,
+                                          const JRUserTurn &turn)
+{
+    if (!package || !turn.holds()) {
         JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         return;
     }
@@ -1170,11 +1188,16 @@ void JRLearnClassViewController::openCard(const JRLearningClassItemPtr &package,
     manager->setClassImageUrl(cls->classImageUrl());
     setEnabled(false);
     QPointer<JRLearnClassViewController> self(this);
-    manager->getCourseListsWithReturnBlock([self, manager, hud](const jr::course::Result &result) {
+    manager->getCourseListsWithReturnBlock([self, manager, hud, turn](const jr::course::Result &result) {
         JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         if (!self)
             return;
         self->setEnabled(true);
+        // The user logged out, another logged in, or the grid was left meanwhile: the
+        // lessons are not theirs to open, nor anybody's to be told about.
+        if (!turn.holds())
+            return;
+        self->m_openingHud = {};
         if (!jr::course::isSuccess(result)) {
             const QString text = jr::course::errorText(result);
             if (!text.isEmpty()) {

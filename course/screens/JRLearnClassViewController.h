@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/screens/JRUserTurn.h"
 #include "course/core/JRLearningModels.h"
 #include "platform/widgets/ViewController.h"
 #include "ui/widgets/JRHUDManager.h"
@@ -160,6 +161,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -168,7 +170,10 @@ private:
     void layoutGrid();
     void placeMessage();
     void openCard(const JRLearningClassItemPtr &package, const JRLearningClassCourseInfoItemPtr &cls,
-                  const JRHUDManager::Handle &hud);
+                  const JRHUDManager::Handle &hud, const JRUserTurn &turn);
+    // The card being opened is no longer the user's to open: its HUD goes, the grid takes
+    // touches again, and its lessons, when they come, open nothing.
+    void dropOpening();
     bool isOnScreen() const;
     void networkChanged(bool reachable);
     QWidget *makeLine(int kind);
@@ -186,4 +191,5 @@ private:
     quint64 m_loadSerial = 0; // a user change makes the load in flight someone else's
     bool m_retryWhenOnline = false; // the last load found no network or failed on the way
     bool m_checkingNetwork = false;
+    JRHUDManager::Handle m_openingHud; // the card being opened
 };

@@ -320,6 +320,8 @@ MyErrorQuestionItemPtr JRPaperProduct::errorQuestionOfCategoryIndex(int category
 void JRPaperProduct::clear()
 {
     ++m_productEpoch;
+    for (const JRPaperCategoryPtr &category : std::as_const(m_categoryListData))
+        category->dropPendingPages();
     m_categoryListData.clear();
     m_errorCategoryListData.clear();
     m_paperItemShowFlags.clear();

@@ -43,6 +43,8 @@ public:
     static JRPaperCategoryPtr unarchive(const QVariant &v);
 
     bool isLoading() const { return m_paging.isAwaiting(); }
+    // The product is forgotten (a user change): a page on its way fills nothing.
+    void dropPendingPages() { m_paging.drop(); }
 
 private:
     // Asks for `currentPage`, or page 1 with an empty time stamp: that page's papers

@@ -243,6 +243,8 @@ void JRExamController::viewWillAppear(bool animated)
 
 void JRExamController::viewWillDisappear(bool animated)
 {
+    // A paper opened meanwhile would cover whatever the user went to.
+    dropOpening();
     if (!store().writeCatalogue())
         qDebug() << "目录未找到";
     JRTabRootController::viewWillDisappear(animated);
@@ -272,8 +274,10 @@ void JRExamController::loadData()
     const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0,
                                                                       QStringLiteral("正在加载.."), QString());
     QPointer<JRExamController> weak(this);
-    store().GetPaperProductByUserId(JRExamUser::userId(), [weak, hud](const Result &r) {
-        if (!weak || isIgnored(r))
+    const JRUserTurn turn = JRUserTurn::now();
+    store().GetPaperProductByUserId(JRExamUser::userId(), [weak, hud, turn](const Result &r) {
+        // Another login since: the products are not the tab's any more.
+        if (!weak || isIgnored(r) || !turn.loginHolds())
             return;
         JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
         if (store().categoryListData().isEmpty() && !isSuccess(r)) {
@@ -302,8 +306,11 @@ void JRExamController::refreshData()
     m_examTableView->setShowsInfiniteScrolling(true);
     m_emptyLabel->hide();
     QPointer<JRExamController> weak(this);
-    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak](const Result &r) {
-        if (!weak)
+    const JRUserTurn turn = JRUserTurn::now();
+    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, turn](const Result &r) {
+        // The list of a user who left: the tab, emptied then, is the next user's, and
+        // so is its spinner.
+        if (!weak || !turn.loginHolds())
             return;
         if (isIgnored(r)) {
             weak->m_examTableView->stopAnimating();
@@ -365,8 +372,9 @@ void JRExamController::infiniteScrolling()
         return;
     }
     QPointer<JRExamController> weak(this);
-    store().infiniteScrollingCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak](const Result &r) {
-        if (!weak)
+    const JRUserTurn turn = JRUserTurn::now();
+    store().infiniteScrollingCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, turn](const Result &r) {
+        if (!weak || !turn.loginHolds())
             return;
         weak->m_examTableView->stopAnimating();
         if (isIgnored(r))
@@ -598,8 +606,9 @@ void JRExamController::btnSelect(int index)
     m_emptyLabel->hide();
     const bool mode = m_outLineMode;
     QPointer<JRExamController> weak(this);
-    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, mode, hud](const Result &r) {
-        if (weak && !isIgnored(r))
+    const JRUserTurn turn = JRUserTurn::now();
+    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, mode, hud, turn](const Result &r) {
+        if (weak && !isIgnored(r) && turn.loginHolds())
             weak->switchCompletion(mode, hud, r);
     });
     m_examCellItems.clear();
@@ -639,8 +648,9 @@ void JRExamController::switchMode(bool toOffline)
     m_examTableView->setShowsInfiniteScrolling(true);
     m_emptyLabel->hide();
     QPointer<JRExamController> weak(this);
-    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, toOffline, hud](const Result &r) {
-        if (weak && !isIgnored(r))
+    const JRUserTurn turn = JRUserTurn::now();
+    store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, toOffline, hud, turn](const Result &r) {
+        if (weak && !isIgnored(r) && turn.loginHolds())
             weak->switchCompletion(toOffline, hud, r);
     });
     m_examCellItems.clear();
@@ -684,12 +694,21 @@ void JRExamController::userChange()
     m_selectedIndex = -1;
     m_examCellItems.clear();
     ++m_fetchEpoch;
+    dropOpening();
+    // A pull still spinning for the last user would keep the next one's from starting.
+    if (m_examTableView)
+        m_examTableView->stopAnimating();
     if (m_model)
         m_model->setItems({});
     if (m_noBuyLabel)
         m_noBuyLabel->hide();
     if (m_emptyLabel)
         m_emptyLabel->hide();
+}
+
+void JRExamController::dropOpening()
+{
+    JRHUDManager::sharedInstance()->progressHUDDismiss(std::exchange(m_openingHud, {}));
 }
 
 // ---- opening a paper --------------------------------------------------------
@@ -741,12 +760,14 @@ void JRExamController::loadPaperJsonData(const PaperItemPtr &paper)
     const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0,
                                                                       QStringLiteral("正在加载.."), QString());
     const quint64 epoch = ++m_fetchEpoch;
+    const JRUserTurn turn = JRUserTurn::now(this);
+    m_openingHud = hud;
     QPointer<JRExamController> weak(this);
     AFWebServiceClient::sharedClient()->getQuestionListByPaperId(
         paper->PaperId, JRExamUser::userId(), paper->PaperInstanceId,
-        [weak, epoch, paper, hud](const jr::WebServiceResult &result) {
-            // A later tap (or a user change) has taken over; this fetch's HUD still goes.
-            if (!weak || epoch != weak->m_fetchEpoch) {
+        [weak, epoch, paper, hud, turn](const jr::WebServiceResult &result) {
+            // A later tap, another login or the tab left has taken over; this fetch's HUD still goes.
+            if (!weak || epoch != weak->m_fetchEpoch || !turn.holds()) {
                 JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
                 return;
             }
@@ -833,8 +854,9 @@ void JRExamController::JumpToErrorViewController()
     const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(hudView(), nullptr, 0,
                                                                       QStringLiteral("正在加载.."), QString());
     QPointer<JRExamController> weak(this);
-    store().refreshMyErrorQuestionListByUserId(JRExamUser::userId(), index, [weak, index, hud](const Result &r) {
-        if (!weak || isIgnored(r))
+    const JRUserTurn turn = JRUserTurn::now(this);
+    store().refreshMyErrorQuestionListByUserId(JRExamUser::userId(), index, [weak, index, hud, turn](const Result &r) {
+        if (!weak || isIgnored(r) || !turn.holds())
             return;
         if (!isSuccess(r)) {
             // A failure of the client itself carries no text to show.

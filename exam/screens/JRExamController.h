@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/screens/JRUserTurn.h"
 #include "exam/core/JRAnswerSheet.h"
 #include "exam/core/JRExamCellItem.h"
 #include "exam/core/JRExamResult.h"
@@ -91,6 +92,9 @@ protected:
 private:
     void reloadTable();
     void switchCompletion(bool finalOutLine, const JRHUDManager::Handle &hud, const jr::exam::Result &r);
+    // A paper being opened is no longer the user's: its HUD goes now, and its reply,
+    // when it comes, opens nothing.
+    void dropOpening();
     // A page 1 that could not be read, online: the rows shown stay and the failure is
     // said. False when there was none to say.
     bool sayListFailure(const jr::exam::Result &r);
@@ -122,4 +126,5 @@ private:
     QLabel *m_emptyLabel = nullptr;
     QLabel *m_noBuyLabel = nullptr;
     quint64 m_fetchEpoch = 0;
+    JRHUDManager::Handle m_openingHud; // the paper being fetched
 };

@@ -93,6 +93,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated)
         if (m_appearance == AppearanceState::Appearing || m_appearance == AppearanceState::Appeared)
             return;
         m_appearance = AppearanceState::Appearing;
+        ++m_showings;
         m_transitionAnimated = animated;
         viewWillAppear(animated);
     } else {

@@ -69,6 +69,9 @@ public:
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
     AppearanceState appearanceState() const { return m_appearance; }
+    // How often the screen began to appear: a reply tells by it whether the user left
+    // the screen, and maybe came back, since it was asked for.
+    quint64 showings() const { return m_showings; }
     void setParentViewController(ViewController *parent) { m_parentViewController = parent; }
 
 Q_SIGNALS:
@@ -92,6 +95,7 @@ private:
     NavigationItem *m_navigationItem = nullptr;
     QPointer<ViewController> m_parentViewController;
     AppearanceState m_appearance = AppearanceState::Disappeared;
+    quint64 m_showings = 0;
     bool m_transitionAnimated = false;
     bool m_dragBackEnabled = true;
     bool m_hidesBottomBarWhenPushed = false;

@@ -345,6 +345,61 @@ private Q_SLOTS:
         QVERIFY(user().isLogin());
     }
 
+    // A reply tells by the login session whether the login it was asked in still
+    // holds: what a logged-in user does keeps it (the refresh on every activation, an
+    // avatar, a password), a log-out ends it, and so does any login after it, the same
+    // user's included.
+    void loginSession_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("profile refresh") << QStringLiteral("refresh") << false;
+        QTest::newRow("avatar changed") << QStringLiteral("avatar") << false;
+        QTest::newRow("password changed") << QStringLiteral("password") << false;
+        QTest::newRow("log-out") << QStringLiteral("logout") << true;
+        QTest::newRow("log-out, the same user logs in again") << QStringLiteral("again") << true;
+        QTest::newRow("another user's record stored") << QStringLiteral("other") << true;
+    }
+
+    void loginSession()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, ends);
+        const QJsonObject rec = serverLogin(kDemoUser, kDemoPassword);
+        QVERIFY(!rec.isEmpty());
+        user().setUserInfosWithDict(rec);
+        user().setIsLogin(true);
+        const quint64 session = user().loginSession();
+
+        if (step == QLatin1String("refresh")) {
+            bool called = false;
+            JRUserManger::getUserExtInfoWithUserId(user().UserId(),
+                                                   [&](const std::optional<jr::WebServiceReply> &) { called = true; });
+            QVERIFY(QTest::qWaitFor([&] { return called; }, 10000));
+            QCOMPARE(user().NickName(), QString::fromUtf8("小金"));
+        } else if (step == QLatin1String("avatar")) {
+            user().setAvatar(QStringLiteral("http://127.0.0.1/avatar/new.png"));
+            user().saveUserInfo();
+            user().notifyProfileChanged();
+        } else if (step == QLatin1String("password")) {
+            user().setPassWord(QStringLiteral("another2026"));
+            user().saveUserInfo();
+        } else if (step == QLatin1String("logout")) {
+            user().logout();
+        } else if (step == QLatin1String("again")) {
+            user().logout();
+            user().setUserInfosWithDict(rec);
+            user().setIsLogin(true);
+            QCOMPARE(user().UserId(), rec.value(QStringLiteral("UserId")).toVariant().toString());
+        } else {
+            QJsonObject other = rec;
+            other.insert(QStringLiteral("UserId"), QStringLiteral("90210"));
+            user().setUserInfosWithDict(other);
+            QVERIFY(user().isLogin());
+        }
+        QCOMPARE(user().loginSession() != session, ends);
+    }
+
     // A refresh answered after the user logged out stores nothing into the next session.
     void refreshAfterLogoutIsDropped()
     {

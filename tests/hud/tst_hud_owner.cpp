@@ -25,6 +25,7 @@
 #include "settings/screens/JRShareAuthController.h"
 #include "tests/course_screens/CourseScreenTestSupport.h"
 #include "tests/hud/HudTestSupport.h"
+#include "tests/support/HoldingRelay.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRBarButton.h"
@@ -337,7 +338,8 @@ private Q_SLOTS:
     }
 
     // The class grid lays "正在加载.." on itself, inside its tab: another tab stays in
-    // reach, and the lesson list landing late leaves that tab's request HUD alone.
+    // reach. Going there ends the opening with its HUD, and the lesson list landing late
+    // opens nothing and leaves that tab's request HUD alone.
     void classGridEndsOnlyItsHUD()
     {
         f.tearDownTree();
@@ -345,6 +347,10 @@ private Q_SLOTS:
         user().setUserName(QStringLiteral("demo"));
         user().setIsLogin(true);
         JRLearningManger::sharedInstance().clearLearnningInfoData();
+        jr::test::HoldingRelay relay(f.server->port(), QByteArray());
+        QVERIFY(relay.start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
+        const auto restore = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(f.server->baseUrl())); });
         auto *tab = new JRLearnOnlineController;
         coursetest::TabStage stage(tab);
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
@@ -352,26 +358,40 @@ private Q_SLOTS:
         JRLearnClassViewController *grid = tab->gridController();
         QTRY_VERIFY_WITH_TIMEOUT(JRLearningManger::sharedInstance().learnningInfoCount() > 0 && grid->cardAt(0, 0), 15000);
         QTRY_VERIFY(!JRHUDManager::sharedInstance()->progressHUD());
-        QVERIFY(f.server->setFault(QStringLiteral("GetCourseByClassId"), QString::fromLatin1(TestServer::FaultDelay),
-                                   kHeldMs));
+        relay.setHeldPrefix("/StudyAndTestManagement.asmx/GetCourseByClassId");
         JRLearnMenuCell *card = grid->cardAt(0, 0);
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
         QTRY_COMPARE(hudText(), QString::fromUtf8("正在加载.."));
         QTRY_VERIFY(blockingHUD(&stage.window));
+        QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 1, 15000);
         jr::test::tryEveryWayUnderTheHUD(stage.tabStack, tab);
 
         QTest::mouseClick(stage.tabs->tabButton(1), Qt::LeftButton);
         QTRY_COMPARE(stage.tabs->selectedIndex(), 1);
         QVERIFY(!grid->isVisible());
+        QTRY_VERIFY(!JRHUDManager::sharedInstance()->progressHUD());
         auto *otherStack = qobject_cast<jr::NavigationController *>(stage.tabs->viewControllers().value(1));
         QVERIFY(otherStack);
         const auto other = otherRequest(otherStack);
-        // The lessons came: the tap still opens the class the user chose.
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, kHeldMs + 8000);
-        QTest::qWait(300);
+        QTRY_VERIFY(other.isUp());
+
+        // The lessons come once the user has gone: the card opens nothing, the other
+        // tab's HUD stays.
+        relay.setHeldPrefix(QByteArray());
+        const int answered = relay.answered();
+        QVERIFY(relay.releaseOldest());
+        QTRY_VERIFY_WITH_TIMEOUT(relay.answered() > answered, 15000);
+        std::optional<bool> canary;
+        AFWebServiceClient::sharedClient()->isHideStudyWithBlock([&canary](const jr::WebServiceResult &r) { canary = r.ok(); });
+        QTRY_VERIFY_WITH_TIMEOUT(canary.has_value(), 15000);
+        QVERIFY(m_opened.isEmpty());
         otherRequestStillUp(other);
         JRHUDManager::sharedInstance()->progressHUDDismiss(other);
         QTRY_VERIFY(!blockingHUD(&stage.window));
+        // Back on the grid, its cards take taps again.
+        QTest::mouseClick(stage.tabs->tabButton(0), Qt::LeftButton);
+        QTRY_VERIFY(grid->isVisible());
+        QVERIFY(grid->isEnabled());
     }
 
     // The exam tab's requests lay "正在加载.." over its stack: nothing is reached under

@@ -107,6 +107,8 @@ void HoldingRelay::pass(QTcpSocket *client, QByteArray head)
         client->write(upstream->readAll());
         client->disconnectFromHost();
     });
+    // Counted once the last byte went to the client.
+    connect(client, &QTcpSocket::disconnected, this, [this] { ++m_answered; });
 }
 
 } // namespace jr::test

@@ -39,6 +39,8 @@ public:
     int heldInAll() const { return m_heldInAll; }
     // Requests passed on since the start whose path holds `part`.
     int passedTo(const QByteArray &part) const;
+    // Answers passed back whole since the start (the stand-in closed, the client had it all).
+    int answered() const { return m_answered; }
 
 private:
     void take(QTcpSocket *client);
@@ -53,6 +55,7 @@ private:
     };
     QList<Held> m_held;
     int m_heldInAll = 0;
+    int m_answered = 0;
     QList<QByteArray> m_passed;
 };
 

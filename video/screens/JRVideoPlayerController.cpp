@@ -560,8 +560,10 @@ void JRVideoPlayerController::resetViewContent()
 void JRVideoPlayerController::courseCertification()
 {
     // Sent with every request of play URLs. An open class has no lesson: the record
-    // then carries the user alone, or nothing when no user is known.
-    const QString userId = JRCenterInfo::sharedInstance().UserId();
+    // then carries the user alone, or nothing when no user is known. A user who logged
+    // out is not known: the id kept for the next login is not the viewer's.
+    const JRCenterInfo &user = JRCenterInfo::sharedInstance();
+    const QString userId = user.isLogin() ? user.UserId() : QString();
     const JRCourseItemPtr lesson = m_type == 0 ? JRCourseItemPtr() : m_lesson;
     jr::Dispatch::globalAsync([userId, lesson] {
         if (lesson)

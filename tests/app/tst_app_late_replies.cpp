@@ -1,0 +1,466 @@
+// Replies that land after the user has gone: a card, a paper, a pushed article or a
+// pushed class still loading when the user logs out, another user logs in, or the user
+// goes to another tab or back. The launched app against the stand-in, behind a relay
+// that holds the reply until the user has gone.
+#include "account/core/JRCenterInfo.h"
+#include "account/screens/JRAccountKit.h"
+#include "account/screens/JRLoginController.h"
+#include "ui/views/JRFormField.h"
+#include "account/screens/JRPersonalCenterController.h"
+#include "app/AppDelegate.h"
+#include "course/core/JRLearningManger.h"
+#include "course/screens/JRLearnClassViewController.h"
+#include "course/screens/JRLearnOnlineController.h"
+#include "exam/screens/JRExamController.h"
+#include "exam/screens/JRExamMenuCell.h"
+#include "net/AFWebServiceClient.h"
+#include "net/JRReachabilityManger.h"
+#include "news/screens/JRConsultingDetailController.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/RefreshableListView.h"
+#include "platform/widgets/TabBarButton.h"
+#include "settings/screens/JRNewfeatureViewController.h"
+#include "tests/support/HoldingRelay.h"
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+#include "ui/core/Util.h"
+#include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRHUDManager.h"
+#include "video/screens/JRVideoPlayerController.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QUrlQuery>
+#include <QtTest>
+
+using jr::test::HoldingRelay;
+using jr::test::TestServer;
+
+namespace {
+enum Opening { Card, Paper, PushedArticle, PushedClass };
+enum Departure { LogOut, OtherUser, OtherTab };
+
+const QByteArray kStudy = "/StudyAndTestManagement.asmx/";
+const QByteArray kNews = "/NewsAndInfosManagement.asmx/";
+const QString kDemoPassword = QStringLiteral("demo2026");
+const QString kOtherName = QStringLiteral("xuesheng2");
+const QString kOtherPassword = QStringLiteral("xuesheng2026");
+const QString kOtherMobile = QStringLiteral("13912345678");
+
+QString queryValue(const TestServer::Request &r, const QString &key)
+{
+    return QUrlQuery(r.query).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QVariantMap push(const QString &type, const QString &relationId)
+{
+    return {{QStringLiteral("aps"), QVariantMap{{QStringLiteral("alert"), QStringLiteral("新课上线")}}},
+            {QStringLiteral("Type"), type},
+            {QStringLiteral("RelationId"), relationId}};
+}
+
+// The reply of one call of the app's own client.
+jr::WebServiceResult await(const std::function<void(jr::WebServiceCompletion)> &call)
+{
+    auto got = std::make_shared<std::optional<jr::WebServiceResult>>();
+    call([got](const jr::WebServiceResult &r) { *got = r; });
+    (void)QTest::qWaitFor([got] { return got->has_value(); }, 20000);
+    return got->value_or(jr::WebServiceResult(jr::WebServiceError{}));
+}
+} // namespace
+
+class TestLateReplies : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> m_server;
+    std::unique_ptr<HoldingRelay> m_relay;
+    AppDelegate *m_delegate = nullptr;
+    QJsonObject m_demo;
+    QJsonObject m_other;
+
+    QString demoId() const { return m_demo.value(QStringLiteral("UserId")).toVariant().toString(); }
+    QString otherId() const { return m_other.value(QStringLiteral("UserId")).toVariant().toString(); }
+
+    jr::NavigationController *outer() const { return m_delegate->navigationController(); }
+    jr::ViewController *rootOf(int tab) const
+    {
+        auto *nav = qobject_cast<jr::NavigationController *>(m_delegate->tabBarController()->viewControllers().at(tab));
+        return nav ? nav->rootViewController() : nullptr;
+    }
+    JRLearnClassViewController *grid() const
+    {
+        auto *online = qobject_cast<JRLearnOnlineController *>(rootOf(2));
+        return online ? online->gridController() : nullptr;
+    }
+    JRExamController *exam() const { return qobject_cast<JRExamController *>(rootOf(4)); }
+
+    static bool hudUp() { return JRHUDManager::sharedInstance()->progressHUD() != nullptr; }
+
+    void tapTab(int tab) { QTest::mouseClick(m_delegate->tabBarController()->tabButton(tab), Qt::LeftButton); }
+
+    // As the login screen stores a user the server accepted.
+    static bool logIn(const QJsonObject &record, const QString &password)
+    {
+        auto stored = std::make_shared<bool>(false);
+        JRAccountKit::storeLogin(password, record, [stored] { *stored = true; });
+        return QTest::qWaitFor([stored] { return *stored; }, 10000) && JRCenterInfo::sharedInstance().isLogin();
+    }
+
+    // The tab asked for while nobody is logged in: the login screen, filled in and sent;
+    // the tab shows once the login is done.
+    bool logInAt(int tab, const QString &name, const QString &password)
+    {
+        tapTab(tab);
+        JRLoginController *login = nullptr;
+        if (!QTest::qWaitFor([this, &login] {
+                login = qobject_cast<JRLoginController *>(outer()->topViewController());
+                return login && login->appearanceState() == jr::ViewController::AppearanceState::Appeared;
+            }, 5000))
+            return false;
+        QLineEdit *user = login->userNameFieldView()->textField();
+        QLineEdit *secret = login->passwordFieldView()->textField();
+        user->clear();
+        QTest::keyClicks(user, name);
+        secret->clear();
+        QTest::keyClicks(secret, password);
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        return QTest::qWaitFor([this, tab] {
+            return JRCenterInfo::sharedInstance().isLogin() && outer()->viewControllers().size() == 1
+                && m_delegate->tabBarController()->selectedIndex() == tab
+                && m_delegate->tabBarController()->appearanceState() == jr::ViewController::AppearanceState::Appeared;
+        }, 15000);
+    }
+
+    // 退出登录 in the personal centre, and 确定.
+    bool logOut()
+    {
+        auto *centre = new JRPersonalCenterController;
+        if (!JRAppContext::pushOnOuterStack(centre, false))
+            return false;
+        if (!QTest::qWaitFor([this, centre] { return outer()->topViewController() == centre && centre->isVisible(); }, 5000))
+            return false;
+        QTest::mouseClick(centre->loginOutBtn(), Qt::LeftButton);
+        if (!QTest::qWaitFor([] { return jr::AlertView::visibleAlerts().size() == 1; }, 5000))
+            return false;
+        jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(1);
+        // Back on the tabs once the personal centre has slid away.
+        return QTest::qWaitFor([this] {
+            return !JRCenterInfo::sharedInstance().isLogin() && outer()->viewControllers().size() == 1
+                && m_delegate->tabBarController()->selectedIndex() == 0
+                && m_delegate->tabBarController()->appearanceState() == jr::ViewController::AppearanceState::Appeared;
+        }, 5000);
+    }
+
+    // Back from a screen pushed over the tabs, the way the back keys and buttons go: a
+    // press closes what lies over the screen first (the tip of a new article), the next
+    // one leaves it.
+    bool goBack()
+    {
+        for (int press = 0; press < 3; ++press) {
+            if (!outer()->goBack())
+                return false;
+            if (QTest::qWaitFor([this] { return outer()->viewControllers().size() == 1; }, 1000))
+                return true;
+        }
+        return false;
+    }
+
+    // The held reply goes on to the app; true once the app has had it: its answer came
+    // back whole before a later round trip of the same client did.
+    bool releaseHeld()
+    {
+        m_relay->setHeldPrefix(QByteArray());
+        const int answered = m_relay->answered();
+        if (!m_relay->releaseOldest())
+            return false;
+        if (!QTest::qWaitFor([this, answered] { return m_relay->answered() > answered; }, 20000))
+            return false;
+        const jr::WebServiceResult canary =
+            await([](jr::WebServiceCompletion done) { AFWebServiceClient::sharedClient()->isHideStudyWithBlock(done); });
+        QCoreApplication::processEvents();
+        return canary.ok();
+    }
+
+    int countOf(const QString &method) { return m_server->lastRequest(method).count; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+        jr::UserDefaults::standard().setBool(kUserFistLoginKey, true);
+        jr::Application::shared()->setApplicationStateForTesting(jr::Application::Active);
+        m_server = std::make_unique<TestServer>();
+        QVERIFY(m_server->isRunning());
+        m_relay = std::make_unique<HoldingRelay>(m_server->port(), QByteArray());
+        QVERIFY(m_relay->start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_relay->baseUrl()));
+
+        // Two accounts: the demo one, and one registered as the app registers.
+        auto *client = AFWebServiceClient::sharedClient();
+        jr::WebServiceResult r = await([client](jr::WebServiceCompletion done) {
+            client->validateUserWithUserName(QStringLiteral("demo"), kDemoPassword, done);
+        });
+        QVERIFY(r.ok() && !r.reply().data().isEmpty());
+        m_demo = r.reply().data().first().toObject();
+        r = await([client](jr::WebServiceCompletion done) {
+            client->smsSendWithPhoneNumber_RegisterUser(kOtherMobile, done);
+        });
+        QVERIFY(r.ok());
+        const QString code = m_server->latestCode(kOtherMobile);
+        QVERIFY(!code.isEmpty());
+        r = await([client, code](jr::WebServiceCompletion done) {
+            client->createUserWithUserName(kOtherName, kOtherPassword, QStringLiteral("xuesheng2@example.cn"),
+                                           kOtherMobile, QStringLiteral(""), code, done);
+        });
+        QVERIFY2(r.ok() && !r.reply().data().isEmpty(), qPrintable(r.displayMessage()));
+        m_other = r.reply().data().first().toObject();
+        QVERIFY(!demoId().isEmpty());
+        QVERIFY(!otherId().isEmpty());
+        QVERIFY(demoId() != otherId());
+    }
+
+    void init()
+    {
+        m_relay->setHeldPrefix(QByteArray());
+        while (m_relay->releaseOldest()) {
+        }
+        JRCenterInfo::sharedInstance().setIsLogin(false);
+        QVERIFY(logIn(m_demo, kDemoPassword));
+        JRLearningManger::sharedInstance().clearLearnningInfoData();
+        m_delegate = new AppDelegate;
+        jr::Application::shared()->setDelegate(m_delegate);
+        QVERIFY(m_delegate->didFinishLaunchingWithOptions({}));
+        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
+    }
+
+    void cleanup()
+    {
+        for (auto *alert : jr::AlertView::visibleAlerts())
+            alert->dismiss();
+        jr::Application::shared()->setApplicationStateForTesting(jr::Application::Active);
+        jr::Application::shared()->setDelegate(nullptr);
+        delete m_delegate;
+        m_delegate = nullptr;
+        // What the last test left on screen is no HUD of the next.
+        QTRY_VERIFY(!hudUp());
+    }
+
+    // What a card, a paper or a pushed screen was loading opens nothing and sends
+    // nothing once its user has gone, and its "正在加载.." goes with them.
+    void nothingIsDoneForAUserWhoLeft_data()
+    {
+        QTest::addColumn<int>("opening");
+        QTest::addColumn<int>("departure");
+        const QList<QPair<int, const char *>> openings{{Card, "在线学习 card"},
+                                                        {Paper, "paper"},
+                                                        {PushedArticle, "pushed article"},
+                                                        {PushedClass, "pushed open class"}};
+        const QList<QPair<int, const char *>> departures{
+            {LogOut, "log-out"}, {OtherUser, "another user logs in"}, {OtherTab, "another tab or back"}};
+        for (const auto &o : openings)
+            for (const auto &d : departures)
+                QTest::addRow("%s, %s", o.second, d.second) << o.first << d.first;
+    }
+    void nothingIsDoneForAUserWhoLeft()
+    {
+        QFETCH(int, opening);
+        QFETCH(int, departure);
+        const bool pushed = opening == PushedArticle || opening == PushedClass;
+        const int tab = opening == Card ? 2 : opening == Paper ? 4 : 0;
+
+        // The user starts the opening; its reply is held.
+        switch (opening) {
+        case Card: {
+            tapTab(2);
+            QTRY_VERIFY_WITH_TIMEOUT(grid() && grid()->cardAt(0, 0) && grid()->cardAt(0, 0)->isVisible(), 20000);
+            m_relay->setHeldPrefix(kStudy + "GetCourseByClassId");
+            QTest::mouseClick(grid()->cardAt(0, 0), Qt::LeftButton);
+            break;
+        }
+        case Paper: {
+            tapTab(4);
+            QTRY_VERIFY_WITH_TIMEOUT(exam() && exam()->listModel()->rowCount() > 0
+                                         && exam()->examTableView()->pullToRefreshState() == jr::RefreshableListView::Stopped,
+                                     20000);
+            QTRY_VERIFY(!hudUp());
+            m_relay->setHeldPrefix(kStudy + "GetQuestionListByPaperId");
+            jr::RefreshableListView *list = exam()->examTableView();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(0, 0)).center());
+            break;
+        }
+        case PushedArticle:
+        case PushedClass:
+            m_relay->setHeldPrefix(kNews + QByteArray(opening == PushedArticle ? "GetPushInfo" : "PublicCoursePlay"));
+            jr::Application::shared()->setApplicationStateForTesting(jr::Application::Inactive);
+            jr::Application::shared()->deliverRemoteNotification(
+                opening == PushedArticle ? push(QStringLiteral("1"), QStringLiteral("5"))
+                                         : push(QStringLiteral("2"), QStringLiteral("101")));
+            jr::Application::shared()->setApplicationStateForTesting(jr::Application::Active);
+            QTRY_COMPARE(outer()->viewControllers().size(), 2);
+            // In place: a way back pressed while the screen still slides in is taken by the slide.
+            QTRY_COMPARE(outer()->topViewController()->appearanceState(), jr::ViewController::AppearanceState::Appeared);
+            break;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_relay->held(), 1, 20000);
+        QTRY_VERIFY(hudUp());
+        const int certifications = countOf(QStringLiteral("CourseCertification"));
+        const int plays = countOf(QStringLiteral("CoursePlay"));
+
+        // The user goes.
+        if (pushed)
+            QVERIFY(goBack());
+        if (departure == OtherTab) {
+            if (!pushed)
+                tapTab(0);
+            QCOMPARE(m_delegate->tabBarController()->selectedIndex(), 0);
+        } else {
+            QVERIFY(logOut());
+        }
+        // Nothing is loading for anybody now.
+        QTRY_VERIFY(!hudUp());
+        if (departure == OtherUser) {
+            if (pushed)
+                QVERIFY(logIn(m_other, kOtherPassword));
+            else
+                QVERIFY(logInAt(tab, kOtherName, kOtherPassword));
+            QCOMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
+        }
+
+        // The reply comes late.
+        QVERIFY(releaseHeld());
+        QCOMPARE(outer()->viewControllers().size(), 1);
+        QCOMPARE(countOf(QStringLiteral("CourseCertification")), certifications);
+        QCOMPARE(countOf(QStringLiteral("CoursePlay")), plays);
+        QTRY_VERIFY(!hudUp());
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        // The screen of the tab takes touches again for whoever is there.
+        if (opening == Card)
+            QVERIFY(grid()->isEnabled());
+    }
+
+    // The study record of a pushed open class names the viewer: the user logged in, or
+    // nobody after a log-out, never the one who logged out.
+    void pushedClassRecordNamesTheViewer_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::newRow("the demo user logged in") << QStringLiteral("demo");
+        QTest::newRow("logged out") << QString();
+        QTest::newRow("another user logged in") << QStringLiteral("other");
+    }
+    void pushedClassRecordNamesTheViewer()
+    {
+        QFETCH(QString, who);
+        if (who != QLatin1String("demo"))
+            QVERIFY(logOut());
+        if (who == QLatin1String("other"))
+            QVERIFY(logIn(m_other, kOtherPassword));
+        const QString expected = who.isEmpty() ? QString() : who == QLatin1String("demo") ? demoId() : otherId();
+        const int before = countOf(QStringLiteral("CourseCertification"));
+
+        jr::Application::shared()->setApplicationStateForTesting(jr::Application::Inactive);
+        jr::Application::shared()->deliverRemoteNotification(push(QStringLiteral("2"), QStringLiteral("101")));
+        jr::Application::shared()->setApplicationStateForTesting(jr::Application::Active);
+        QTRY_VERIFY(qobject_cast<JRVideoPlayerController *>(outer()->topViewController()));
+
+        QTRY_COMPARE_WITH_TIMEOUT(countOf(QStringLiteral("CourseCertification")), before + 1, 20000);
+        const TestServer::Request sent = m_server->lastRequest(QStringLiteral("CourseCertification"));
+        QCOMPARE(queryValue(sent, QStringLiteral("userId")), expected);
+        if (expected.isEmpty())
+            QVERIFY2(!sent.query.contains(QStringLiteral("userId")), qPrintable(sent.query));
+    }
+
+    // A list's pull still out when its user logs out and somebody logs in: the new
+    // user's tab asks for its own first page and shows it; the old answer changes nothing.
+    void aListOutOverALoginLoadsTheNextUsers_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("sameUser");
+        QTest::newRow("我的习题, another user") << 4 << false;
+        QTest::newRow("我的习题, the same user again") << 4 << true;
+        QTest::newRow("在线学习, another user") << 2 << false;
+        QTest::newRow("在线学习, the same user again") << 2 << true;
+    }
+    void aListOutOverALoginLoadsTheNextUsers()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, sameUser);
+        const QString method = tab == 4 ? QStringLiteral("GetPaperList") : QStringLiteral("GetBuyProductList");
+        const QString nextId = sameUser ? demoId() : otherId();
+
+        tapTab(tab);
+        jr::RefreshableListView *list = nullptr;
+        if (tab == 4) {
+            QTRY_VERIFY_WITH_TIMEOUT(exam() && exam()->listModel()->rowCount() > 0, 20000);
+            list = exam()->examTableView();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(grid() && JRLearningManger::sharedInstance().learnningInfoCount() == 7, 20000);
+            list = grid()->collectionView();
+        }
+        QTRY_COMPARE(list->pullToRefreshState(), jr::RefreshableListView::Stopped);
+        QTRY_VERIFY(!hudUp());
+
+        // The user pulls; the answer is held.
+        m_relay->setHeldPrefix(kStudy + method.toLatin1());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(m_relay->held(), 1, 20000);
+
+        QVERIFY(logOut());
+        m_relay->setHeldPrefix(QByteArray());
+        const int asked = countOf(method);
+        QVERIFY(logInAt(tab, sameUser ? QStringLiteral("demo") : kOtherName, sameUser ? kDemoPassword : kOtherPassword));
+
+        // The next user's first page is asked for and shown.
+        QTRY_VERIFY_WITH_TIMEOUT(countOf(method) > asked, 20000);
+        const TestServer::Request first = m_server->lastRequest(method);
+        QCOMPARE(queryValue(first, QStringLiteral("userId")), nextId);
+        if (tab == 4)
+            QCOMPARE(queryValue(first, QStringLiteral("pageIndex")), QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(list->pullToRefreshState(), jr::RefreshableListView::Stopped, 20000);
+        int rows = 0;
+        const void *firstShown = nullptr;
+        if (tab == 4) {
+            QTRY_VERIFY(exam()->listModel()->rowCount() > 0);
+            rows = exam()->listModel()->rowCount();
+            firstShown = exam()->listModel()->itemAtRow(0)->paperItem().get();
+            QVERIFY(exam()->emptyLabel()->isHidden());
+        } else {
+            // Every account of the stand-in holds the seven packages.
+            QTRY_COMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), 7);
+            rows = 7;
+            firstShown = JRLearningManger::sharedInstance().packages().first().get();
+            QVERIFY(!grid()->isMessageShown());
+        }
+
+        // The old user's answer lands: nothing of the tab changes.
+        QVERIFY(releaseHeld());
+        QCOMPARE(list->pullToRefreshState(), jr::RefreshableListView::Stopped);
+        if (tab == 4) {
+            QCOMPARE(exam()->listModel()->rowCount(), rows);
+            QCOMPARE(exam()->listModel()->itemAtRow(0)->paperItem().get(), firstShown);
+            QVERIFY(exam()->emptyLabel()->isHidden());
+            QVERIFY(!exam()->emptyLabel()->text().isEmpty());
+            for (QLabel *label : m_delegate->window()->findChildren<QLabel *>())
+                QVERIFY2(!label->isVisible() || !label->text().startsWith(QStringLiteral("亲，碗里暂无试卷哦")),
+                         qPrintable(label->text()));
+        } else {
+            QCOMPARE(JRLearningManger::sharedInstance().learnningInfoCount(), rows);
+            QCOMPARE(JRLearningManger::sharedInstance().packages().first().get(), firstShown);
+            QVERIFY(!grid()->isMessageShown());
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    jr::test::IsolatedEnvironment isolation;
+    QApplication app(argc, argv);
+    TestLateReplies tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_app_late_replies.moc"
