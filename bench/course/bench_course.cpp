@@ -404,9 +404,9 @@ struct PlainOpenClasses {
         : plain(OpenClassScreen::kClasses, false),
           pictures(
               plain.view, [server](int row) { return QList<QUrl>{QUrl(openClassPicture(row, server))}; },
+              [](int, int) { return QSize(145, 95); },
               [this](int row, int, const QImage &picture) {
-                  plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(
-                      picture.scaled(145, 95, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
+                  plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(picture)));
               })
     {
     }
@@ -585,6 +585,7 @@ struct PlainLines : PhoneWindow {
                     urls << QUrl(address);
                 return urls;
             },
+            [this](int row, int which) { return lineSizes.value(row).at(which).toSize(); },
             [this](int row, int which, const QImage &picture) {
                 QStandardItem *line = model.item(row);
                 QPixmap strip = line->icon().pixmap(view->iconSize());
@@ -593,9 +594,7 @@ struct PlainLines : PhoneWindow {
                 const QList<QSizeF> sizes = lineSizes.value(row);
                 for (int k = 0; k < which; ++k)
                     x += sizes.at(k).width() + 5;
-                const QSizeF size = sizes.at(which);
-                p.drawImage(QRectF(QPointF(x, 0), size),
-                            picture.scaled(size.toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+                p.drawImage(QRectF(QPointF(x, 0), sizes.at(which)), picture);
                 p.end();
                 line->setIcon(QIcon(strip));
             });
