@@ -170,6 +170,14 @@ QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr) 
     return {};
 }
 
+void JROpenClassCell::prepare(const QModelIndex &index) const
+{
+    auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
+    const auto item = model ? model->itemAtRow(index.row()) : nullptr;
+    if (item && m_view)
+        picture(QUrl(item->ImageUrl()), layoutForWidth(303).avatar.size().toSize(), m_view->viewport()->devicePixelRatioF());
+}
+
 void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
@@ -339,6 +347,7 @@ void JROpenClassMenuController::viewDidLoad()
     m_cell = new JROpenClassCell(m_openClassList);
     m_openClassList->setModel(m_model);
     m_openClassList->setItemDelegate(m_cell);
+    m_openClassList->setRowPreparer([cell = m_cell](const QModelIndex &index) { cell->prepare(index); });
     m_openClassList->setUniformItemSizes(true);
     m_openClassList->setFrameShape(QFrame::NoFrame);
     m_openClassList->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -64,9 +64,10 @@ const JRConsultingListModel::Decoded &JRConsultingListModel::decoded(int article
 void JRConsultingListModel::setItems(const QList<ConsultingItemPtr> &items)
 {
     const int old = int(m_rows.size());
-    bool grew = items.size() > old && old > 0;
-    for (int i = 0; grew && i < old; ++i)
-        grew = m_rows.at(i) == items.at(i);
+    // The manager appends a page or starts over with new records: the ends tell which,
+    // where comparing every row made a page at row 10,000 cost what the list holds.
+    const bool grew = items.size() > old && old > 0 && m_rows.first() == items.first()
+        && m_rows.last() == items.at(old - 1);
     if (grew) {
         const int first = headerRows() + old;
         beginInsertRows({}, first, headerRows() + int(items.size()) - 1);
@@ -229,6 +230,12 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
     if (QPixmap *cached = m_thumbs.object(url)) // answered from a cache at once
         return *cached;
     return {};
+}
+
+void JRConsultingCell::prepare(const QModelIndex &index) const
+{
+    if (!index.data(JRConsultingListModel::IsHeaderRole).toBool())
+        thumbnail(index.data(JRConsultingListModel::ImageUrlRole).toUrl(), layoutForWidth(0).image.size().toSize());
 }
 
 void JRConsultingCell::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

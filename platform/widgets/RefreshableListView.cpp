@@ -149,6 +149,10 @@ RefreshableListView::RefreshableListView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalScrollBar()->setSingleStep(24);
+    // The bar's strip covers what lies under it: the slider moving at each notch
+    // repaints the bar alone, not the list's frame and the screen behind it too.
+    if (QWidget *strip = verticalScrollBar()->parentWidget())
+        strip->setAutoFillBackground(true);
     viewport()->setAttribute(Qt::WA_Hover);
 
     m_titles[Stopped] = QStringLiteral("下拉刷新");
@@ -664,16 +668,50 @@ void RefreshableListView::releaseRowWidgets()
 
 int RefreshableListView::firstRowReachingIntoView(int rows) const
 {
-    // Rows lie top to bottom: the first whose bottom is not above the viewport.
+    return firstRowReaching(rows, 0);
+}
+
+int RefreshableListView::firstRowReaching(int rows, int y) const
+{
+    // Rows lie top to bottom: the first whose bottom is not above y.
     int lo = 0, hi = rows;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (visualRect(model()->index(mid, modelColumn(), rootIndex())).bottom() < 0)
+        if (visualRect(model()->index(mid, modelColumn(), rootIndex())).bottom() < y)
             lo = mid + 1;
         else
             hi = mid;
     }
     return lo;
+}
+
+void RefreshableListView::setRowPreparer(std::function<void(const QModelIndex &)> prepare)
+{
+    m_preparer = std::move(prepare);
+    m_preparedFirst = 0;
+    m_preparedLast = -1;
+    prepareRowsNearView();
+}
+
+void RefreshableListView::prepareRowsNearView()
+{
+    if (!m_preparer || !model() || !isVisible())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    const int height = viewport()->height();
+    if (rows == 0 || height <= 0 || !visualRect(model()->index(0, modelColumn(), rootIndex())).isValid())
+        return;
+    const int first = firstRowReaching(rows, -height);
+    int last = first - 1;
+    while (last + 1 < rows && visualRect(model()->index(last + 1, modelColumn(), rootIndex())).top() < 2 * height)
+        ++last;
+    // A notch moves the range by a row or two: only those are new.
+    for (int r = first; r <= last; ++r) {
+        if (r < m_preparedFirst || r > m_preparedLast)
+            m_preparer(model()->index(r, modelColumn(), rootIndex()));
+    }
+    m_preparedFirst = first;
+    m_preparedLast = last;
 }
 
 void RefreshableListView::updateRowsInView(QAbstractItemView *view,
@@ -862,6 +900,10 @@ void RefreshableListView::doItemsLayout()
     QListView::doItemsLayout();
     m_laidOutRows = model() ? model()->rowCount(rootIndex()) : -1;
     lendRowWidgets();
+    // Other rows may lie near the view now.
+    m_preparedFirst = 0;
+    m_preparedLast = -1;
+    prepareRowsNearView();
 }
 
 void RefreshableListView::resizeEvent(QResizeEvent *event)
@@ -894,6 +936,8 @@ void RefreshableListView::scrollContentsBy(int dx, int dy)
         QListView::scrollContentsBy(dx, dy);
         lendRowWidgets();
     }
+    if (dy != 0)
+        prepareRowsNearView();
     if (dy < 0)
         checkBottom();
 }
