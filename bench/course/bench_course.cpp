@@ -346,9 +346,11 @@ struct PageRig {
 // A page of ten classes arriving at the end of a list of 10 and of 10,000 rows, each
 // beside ten rows appended to a plain list as long. The page ratio (the page at row
 // 10,000 over the page at row 10, round by round) tells whether a page costs what
-// the page holds or what the list holds; the plain list's is beside it. The lists keep
-// their pages: the short one takes its last at row 310. (Put back to 10 rows by a
-// reset between pages, it paid for the reset in the page after it.)
+// the page holds or what the list holds; the plain list's is beside it. A list takes
+// three pages at its turn and the cheapest counts: what another process took from a
+// page of a millisecond or two is not the list's. The lists keep their pages: the
+// short one takes its last at row 940. (Put back to 10 rows by a reset between pages,
+// it paid for the reset in the page after it.)
 void BM_OpenClassPageAdded(benchmark::State &state)
 {
     PageRig shortList(10);
@@ -357,7 +359,14 @@ void BM_OpenClassPageAdded(benchmark::State &state)
     for (auto _ : state) {
         const bool ok = rounds.run([&](int which) {
             PageRig &rig = which % 2 == 0 ? shortList : longList;
-            return rig.addPage(which < 2);
+            double cheapest = -1;
+            for (int page = 0; page < 3; ++page) {
+                const double took = rig.addPage(which < 2);
+                if (took < 0)
+                    return -1.0;
+                cheapest = cheapest < 0 ? took : std::min(cheapest, took);
+            }
+            return cheapest;
         });
         if (!ok) {
             jrbench::fail(state, "a page added was not painted");

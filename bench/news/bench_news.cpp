@@ -760,7 +760,7 @@ struct NewsPageRig {
     QList<ConsultingItemPtr> pool; // the articles pages are taken from
     int next[2]; // the next page's first article: plain, ours
 
-    explicit NewsPageRig(int rows) : pool(articles(rows + 10 * 40)), next{rows, rows}
+    explicit NewsPageRig(int rows) : pool(articles(rows + 10 * 100)), next{rows, rows}
     {
         records = pool.mid(0, rows);
         model.setHeaderHeight(JRConsultingController::kCarouselHeight);
@@ -814,7 +814,9 @@ struct NewsPageRig {
 // A page of ten articles arriving at the end of a list of 10 and of 10,000 rows, each
 // beside ten rows appended to a plain list as long. "page_ratio" (the page at row
 // 10,000 over the page at row 10, round by round) tells whether a page costs what it
-// holds or what the list holds; the plain list's is beside it.
+// holds or what the list holds; the plain list's is beside it. A list takes three
+// pages at its turn and the cheapest counts: what another process took from a page of
+// a few milliseconds is not the list's.
 void BM_NewsListPageAdded(benchmark::State &state)
 {
     NewsPageRig shortList(10);
@@ -823,7 +825,14 @@ void BM_NewsListPageAdded(benchmark::State &state)
     for (auto _ : state) {
         const bool ok = rounds.run([&](int which) {
             NewsPageRig &rig = which % 2 == 0 ? shortList : longList;
-            return rig.addPage(which < 2);
+            double cheapest = -1;
+            for (int page = 0; page < 3; ++page) {
+                const double took = rig.addPage(which < 2);
+                if (took < 0)
+                    return -1.0;
+                cheapest = cheapest < 0 ? took : std::min(cheapest, took);
+            }
+            return cheapest;
         });
         if (!ok) {
             jrbench::fail(state, "a page added was not painted");

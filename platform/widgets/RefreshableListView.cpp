@@ -953,6 +953,9 @@ void RefreshableListView::checkBottom()
 void RefreshableListView::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
+    // The first rows shown: those below them are asked for now, not at the first notch.
+    if (m_preparer && m_preparedFirst > m_preparedLast)
+        prepareRowsNearView();
     if (appendedRows() > 0)
         paintAppendedRows(event->rect());
     if (!m_hovered.isValid() || !isEnabled() || !(m_hovered.flags() & Qt::ItemIsEnabled))
