@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+
+#include <numeric>
 #include <QSet>
 #include "tests/course_screens/CourseScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
@@ -208,6 +210,8 @@ private Q_SLOTS:
         const QRect rowsOnScreen(list->viewport()->mapTo(&screen, QPoint(0, 0)), list->viewport()->size());
         for (const QRegion &painted : behind.regions)
             QVERIFY2(!painted.intersects(rowsOnScreen), "the screen behind the rows was painted");
+        // Nor behind the scroll bar, whose slider moved.
+        QCOMPARE(behind.area(), 0);
     }
 
     void tabListsCategoriesAndPages()
