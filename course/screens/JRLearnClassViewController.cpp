@@ -1025,8 +1025,8 @@ void JRLearnClassViewController::preparePictures(int row)
             QRectF(QPointF(cardSpan(line, k, width).first, 0), cardSizeOfType(line.types[k], width)).toRect().size();
         if (!keptCardPicture(url.toString(), size, dpr).isNull())
             continue;
-        loader->loadFittedImage(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, this,
-                                [size, dpr](const QImage &image, const QUrl &loaded) {
+        loader->prefetchFittedImage(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, this,
+                                    [size, dpr](const QImage &image, const QUrl &loaded) {
             if (image.isNull())
                 return;
             // Kept fitted, as a card keeps what it loads.

@@ -66,7 +66,8 @@ public:
     void prepare(const QModelIndex &index) const;
 
 private:
-    QPixmap picture(const QUrl &url, const QSize &size, qreal dpr) const;
+    // ahead: for a row about to show, its download waiting behind those of rows shown.
+    QPixmap picture(const QUrl &url, const QSize &size, qreal dpr, bool ahead = false) const;
     QPointer<QAbstractItemView> m_view;
     mutable QCache<QUrl, QPixmap> m_pictures;
     mutable QSet<QUrl> m_pending;

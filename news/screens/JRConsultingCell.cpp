@@ -198,14 +198,20 @@ QSize JRConsultingCell::sizeHint(const QStyleOptionViewItem &option, const QMode
     return QSize(option.rect.width(), kRowHeight);
 }
 
-QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
+QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size, bool ahead) const
 {
     if (!url.isValid())
         return {};
     if (QPixmap *cached = m_thumbs.object(url))
         return *cached;
+    if (m_pending.contains(url)) {
+        // Asked for before its row showed: now it is wanted first.
+        if (!ahead)
+            jr::ImageLoader::shared()->hurry(url);
+        return {};
+    }
     // A picture that failed is asked again once the loader lets it go (failuresForgotten).
-    if (m_pending.contains(url) || jr::ImageLoader::shared()->hasFailed(url))
+    if (jr::ImageLoader::shared()->hasFailed(url))
         return {};
     m_pending.insert(url);
     ++m_requests;
@@ -213,8 +219,9 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
     auto *self = const_cast<JRConsultingCell *>(this);
     // At the screen's density: twice it held four times the pixels on a plain screen.
     const qreal dpr = view ? view->devicePixelRatioF() : 2.0;
-    jr::ImageLoader::shared()->loadFittedImage(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, self,
-                                               [self, view](const QImage &image, const QUrl &loaded) {
+    const auto load = ahead ? &jr::ImageLoader::prefetchFittedImage : &jr::ImageLoader::loadFittedImage;
+    (jr::ImageLoader::shared()->*load)(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, self,
+                                       [self, view](const QImage &image, const QUrl &loaded) {
         self->m_pending.remove(loaded);
         if (image.isNull())
             return;
@@ -235,7 +242,7 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
 void JRConsultingCell::prepare(const QModelIndex &index) const
 {
     if (!index.data(JRConsultingListModel::IsHeaderRole).toBool())
-        thumbnail(index.data(JRConsultingListModel::ImageUrlRole).toUrl(), layoutForWidth(0).image.size().toSize());
+        thumbnail(index.data(JRConsultingListModel::ImageUrlRole).toUrl(), layoutForWidth(0).image.size().toSize(), true);
 }
 
 void JRConsultingCell::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -90,7 +90,8 @@ public:
     int thumbnailRequests() const { return m_requests; }
 
 private:
-    QPixmap thumbnail(const QUrl &url, const QSize &size) const;
+    // ahead: for a row about to show, its download waiting behind those of rows shown.
+    QPixmap thumbnail(const QUrl &url, const QSize &size, bool ahead = false) const;
 
     QPointer<QAbstractItemView> m_view;
     QPixmap m_placeholder;

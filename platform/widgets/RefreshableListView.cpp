@@ -701,15 +701,27 @@ void RefreshableListView::prepareRowsNearView()
     const int height = viewport()->height();
     if (rows == 0 || height <= 0 || !visualRect(model()->index(0, modelColumn(), rootIndex())).isValid())
         return;
+    const auto top = [this](int r) { return visualRect(model()->index(r, modelColumn(), rootIndex())).top(); };
     const int first = firstRowReaching(rows, -height);
-    int last = first - 1;
-    while (last + 1 < rows && visualRect(model()->index(last + 1, modelColumn(), rootIndex())).top() < 2 * height)
+    const int shownFirst = firstRowReaching(rows, 0);
+    int shownLast = shownFirst - 1;
+    while (shownLast + 1 < rows && top(shownLast + 1) < height)
+        ++shownLast;
+    int last = shownLast;
+    while (last + 1 < rows && top(last + 1) < 2 * height)
         ++last;
-    // A notch moves the range by a row or two: only those are new.
-    for (int r = first; r <= last; ++r) {
+    // A notch moves the range by a row or two: only those are new. The rows in view
+    // first (after a jump), then outwards, the nearest first.
+    const auto prepare = [this](int r) {
         if (r < m_preparedFirst || r > m_preparedLast)
             m_preparer(model()->index(r, modelColumn(), rootIndex()));
-    }
+    };
+    for (int r = shownFirst; r <= shownLast; ++r)
+        prepare(r);
+    for (int r = shownLast + 1; r <= last; ++r)
+        prepare(r);
+    for (int r = shownFirst - 1; r >= first; --r)
+        prepare(r);
     m_preparedFirst = first;
     m_preparedLast = last;
 }
