@@ -9,6 +9,7 @@
 #include "bench/GuiBenchmarkMain.h"
 
 #include <QAbstractItemView>
+#include <QCursor>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -204,6 +205,19 @@ inline void wheelRounds(benchmark::State &state, WheelList ours, WheelList plain
         fail(state, "a notch does not move the list 72 points");
         return;
     }
+    // One pointer over the middle of both lists' rows, as a user's is over the list the
+    // wheel turns: a row coming under it is the hovered one, in either list. The two
+    // windows stand in one place, so that it needs no moving between them.
+    ours.list->window()->move(0, 0);
+    plain.list->window()->move(0, 0);
+    QCoreApplication::processEvents();
+    const QPoint middle = ours.list->viewport()->mapToGlobal(ours.list->viewport()->rect().center());
+    if (!plain.list->viewport()->rect().contains(plain.list->viewport()->mapFromGlobal(middle))) {
+        fail(state, "the lists' rows do not lie under one pointer");
+        return;
+    }
+    QCursor::setPos(middle);
+    QCoreApplication::processEvents();
     // What was started before the rounds (the first screen's pictures) is in.
     for (const WheelList *subject : {&ours, &plain}) {
         for (int waited = 0; subject->busy && subject->busy() && waited < 5000; waited += 20)

@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -952,6 +953,24 @@ void RefreshableListView::scrollContentsBy(int dx, int dy)
         prepareRowsNearView();
     if (dy < 0)
         checkBottom();
+}
+
+void RefreshableListView::verticalScrollbarValueChanged(int value)
+{
+    QListView::verticalScrollbarValueChanged(value);
+    // The rows moved under a pointer that stood still (the wheel, the keys): the shade
+    // goes to the row now under it, as the view's own hover does, in the same repaint.
+    if (!m_hovered.isValid() && !viewport()->underMouse())
+        return;
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    const QModelIndex now = viewport()->underMouse() && viewport()->rect().contains(at) ? indexAt(at) : QModelIndex();
+    if (now == QModelIndex(m_hovered))
+        return;
+    if (m_hovered.isValid())
+        viewport()->update(visualRect(m_hovered));
+    m_hovered = now;
+    if (m_hovered.isValid())
+        viewport()->update(visualRect(m_hovered));
 }
 
 void RefreshableListView::checkBottom()

@@ -125,6 +125,9 @@ Q_SIGNALS:
     void infiniteScrollingStateChanged(int state);
 
 
+protected Q_SLOTS:
+    void verticalScrollbarValueChanged(int value) override;
+
 protected:
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
