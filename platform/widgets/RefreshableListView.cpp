@@ -957,6 +957,13 @@ void RefreshableListView::scrollContentsBy(int dx, int dy)
 
 void RefreshableListView::verticalScrollbarValueChanged(int value)
 {
+    if (m_lender.kind) {
+        // Rows shown by widgets: the view's hover would repaint the widgets of the rows
+        // passing under the pointer for a shade they cover. What the view does besides.
+        if (model() && value == verticalScrollBar()->maximum() && model()->canFetchMore(rootIndex()))
+            model()->fetchMore(rootIndex());
+        return;
+    }
     QListView::verticalScrollbarValueChanged(value);
     // The rows moved under a pointer that stood still (the wheel, the keys): the shade
     // goes to the row now under it, as the view's own hover does, in the same repaint.
@@ -1111,6 +1118,9 @@ bool RefreshableListView::viewportEvent(QEvent *event)
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
     case QEvent::HoverLeave: {
+        // Rows shown by widgets take the pointer themselves (see verticalScrollbarValueChanged).
+        if (m_lender.kind)
+            return QAbstractScrollArea::viewportEvent(event);
         const QModelIndex now = event->type() == QEvent::HoverLeave
             ? QModelIndex()
             : indexAt(static_cast<QHoverEvent *>(event)->position().toPoint());
