@@ -3,12 +3,13 @@
 // Lists scrolled as users scroll them: a wheel notch every 16 ms, each moving the rows
 // 72 points (three lines of the bar's 24-point step). A step costs all the main thread
 // does from one notch to the next: the wheel event, its paint, replies, pictures that
-// arrived, posted updates. The plain anchors fetch their rows' pictures as a plain
-// program does: a row coming into view asks for its picture, which is decoded on
-// arrival, fitted and set on the row, and kept.
+// arrived, posted updates. The plain anchors fetch their rows' pictures as the app
+// does: a row coming into view asks for its picture, which is decoded and fitted on a
+// worker thread, then set on the row and kept; so both main threads do the same work.
 #include "bench/GuiBenchmarkMain.h"
 
 #include <QAbstractItemView>
+#include <QCursor>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest/QTest>
@@ -60,25 +62,69 @@ inline void runEventsFor(int ms)
     loop.exec();
 }
 
+// Where each window's pixels went, widget by widget (class and object name), over a
+// benchmark: printed by wheelRounds when JRBENCH_PAINTS is set, to find what paints.
+inline QHash<QString, QPair<qint64, qint64>> &paintsByWidget()
+{
+    static QHash<QString, QPair<qint64, qint64>> tally; // pixels, paints
+    return tally;
+}
+
 // The pixels every widget of one window paints.
 class WindowPaint : public QObject {
 public:
-    explicit WindowPaint(QWidget *inWindow) : m_window(inWindow->window()) { qApp->installEventFilter(this); }
+    explicit WindowPaint(QWidget *inWindow, QString label = {})
+        : m_window(inWindow->window()), m_label(std::move(label)), m_tally(qEnvironmentVariableIsSet("JRBENCH_PAINTS"))
+    {
+        qApp->installEventFilter(this);
+    }
     ~WindowPaint() override { qApp->removeEventFilter(this); }
     qint64 pixels = 0;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType()
             && static_cast<QWidget *>(watched)->window() == m_window) {
+            qint64 area = 0;
             for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
-                pixels += qint64(r.width()) * r.height();
+                area += qint64(r.width()) * r.height();
+            pixels += area;
+            if (m_tally) {
+                const QWidget *w = static_cast<QWidget *>(watched);
+                QString name = m_label + QLatin1Char(' ') + QString::fromLatin1(w->metaObject()->className());
+                if (!w->objectName().isEmpty())
+                    name += QLatin1Char('#') + w->objectName();
+                if (w->parentWidget())
+                    name += QLatin1String(" in ") + QString::fromLatin1(w->parentWidget()->metaObject()->className());
+                auto &entry = paintsByWidget()[name];
+                entry.first += area;
+                entry.second += 1;
+            }
         }
         return false;
     }
 
 private:
     QWidget *m_window;
+    QString m_label;
+    bool m_tally;
 };
+
+// The tally of paintsByWidget(), largest first, per notch, to standard error.
+inline void printPaintsByWidget(const char *benchmark, qint64 notches)
+{
+    auto &tally = paintsByWidget();
+    if (tally.isEmpty())
+        return;
+    QList<QPair<QString, QPair<qint64, qint64>>> rows;
+    for (auto it = tally.cbegin(); it != tally.cend(); ++it)
+        rows.append({it.key(), it.value()});
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.second.first > b.second.first; });
+    std::fprintf(stderr, "%s: pixels and paints per notch, by widget\n", benchmark);
+    for (const auto &row : rows)
+        std::fprintf(stderr, "  %10.0f px %7.3f paints  %s\n", double(row.second.first) / double(qMax<qint64>(1, notches)),
+                     double(row.second.second) / double(qMax<qint64>(1, notches)), qPrintable(row.first));
+    tally.clear();
+}
 
 constexpr int kStepMs = 16;
 constexpr int kNotchPoints = 72;
@@ -105,6 +151,7 @@ struct WheelList {
     QAbstractScrollArea *list = nullptr;
     std::function<void()> afterNotch = {};
     std::function<bool()> busy = {};
+    QString label = {}; // in the paint tally
 };
 
 // `notches` notches (down when direction is 1), one every 16 ms, then `settleMs` and
@@ -114,7 +161,7 @@ struct WheelList {
 inline StepCost wheelStretch(const WheelList &subject, int notches, int direction, int settleMs = 200)
 {
     QAbstractScrollArea *list = subject.list;
-    WindowPaint painted(list);
+    WindowPaint painted(list, subject.label);
     QElapsedTimer pace;
     pace.start();
     const double start = threadMs();
@@ -141,9 +188,12 @@ constexpr int kRoundLegs = 8;
 // rounds down the list, the second half back up over the same stretch. Reports each
 // one's main-thread microseconds and pixels per step, with the per-round ratios'
 // spread; `step_ratio` and `pixel_ratio`.
-inline void wheelRounds(benchmark::State &state, const WheelList &ours, const WheelList &plain,
-                        int notches = kRoundNotches)
+inline void wheelRounds(benchmark::State &state, WheelList ours, WheelList plain, int notches = kRoundNotches)
 {
+    if (ours.label.isEmpty())
+        ours.label = QStringLiteral("ours");
+    if (plain.label.isEmpty())
+        plain.label = QStringLiteral("qlistview");
     const int rounds = int(state.max_iterations);
     const int reach = notches * kNotchPoints * ((rounds + 1) / 2);
     if (qMin(ours.list->verticalScrollBar()->maximum(), plain.list->verticalScrollBar()->maximum()) < reach) {
@@ -155,6 +205,19 @@ inline void wheelRounds(benchmark::State &state, const WheelList &ours, const Wh
         fail(state, "a notch does not move the list 72 points");
         return;
     }
+    // One pointer over the middle of both lists' rows, as a user's is over the list the
+    // wheel turns: a row coming under it is the hovered one, in either list. The two
+    // windows stand in one place, so that it needs no moving between them.
+    ours.list->window()->move(0, 0);
+    plain.list->window()->move(0, 0);
+    QCoreApplication::processEvents();
+    const QPoint middle = ours.list->viewport()->mapToGlobal(ours.list->viewport()->rect().center());
+    if (!plain.list->viewport()->rect().contains(plain.list->viewport()->mapFromGlobal(middle))) {
+        fail(state, "the lists' rows do not lie under one pointer");
+        return;
+    }
+    QCursor::setPos(middle);
+    QCoreApplication::processEvents();
     // What was started before the rounds (the first screen's pictures) is in.
     for (const WheelList *subject : {&ours, &plain}) {
         for (int waited = 0; subject->busy && subject->busy() && waited < 5000; waited += 20)
@@ -187,6 +250,7 @@ inline void wheelRounds(benchmark::State &state, const WheelList &ours, const Wh
     pixels.reportRatio(state, 0, 1, "pixel_ratio");
     state.counters["step_goal"] = 1.3;
     state.counters["pixel_goal"] = 1.5;
+    printPaintsByWidget("the wheel", qint64(round) * notches);
 }
 
 // A list made for the memory measure: the list, what owns it, and its work on the way.
@@ -236,19 +300,23 @@ inline void wheelMemory(benchmark::State &state, const std::function<MadeList(in
 }
 
 // A plain list's pictures: each row coming into view asks for its pictures (`addresses`)
-// once; each arrives decoded here and is handed to `arrived` (row, which of its
-// pictures, the picture), which sets it on the row. Nothing is let go.
+// once; each arrives, is decoded and fitted to its size (`sizes`, filling it with its
+// middle) on a worker thread, as the app's loader does, and the fitted picture is
+// handed to `arrived` (row, which of its pictures, the picture) on the main thread,
+// which sets it on the row. Nothing is let go.
 class PlainPictures : public QObject {
 public:
     using Addresses = std::function<QList<QUrl>(int row)>;
+    using Sizes = std::function<QSize(int row, int which)>;
     using Arrived = std::function<void(int row, int which, const QImage &picture)>;
 
-    PlainPictures(QListView *list, Addresses addresses, Arrived arrived)
-        : m_list(list), m_addresses(std::move(addresses)), m_arrived(std::move(arrived))
+    PlainPictures(QListView *list, Addresses addresses, Sizes sizes, Arrived arrived)
+        : m_list(list), m_addresses(std::move(addresses)), m_sizes(std::move(sizes)), m_arrived(std::move(arrived))
     {
         connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { askForRowsInView(); });
         QTimer::singleShot(0, this, [this] { askForRowsInView(); });
     }
+    ~PlainPictures() override { m_decoder.waitForDone(); }
     int pending() const { return m_pending; }
     int asked() const { return m_asked; }
 
@@ -275,11 +343,29 @@ public:
             for (int k = 0; k < urls.size(); ++k) {
                 ++m_pending;
                 ++m_asked;
+                const QSize size = m_sizes(r, k);
                 QNetworkReply *reply = m_nam.get(QNetworkRequest(urls.at(k)));
-                connect(reply, &QNetworkReply::finished, this, [this, reply, r, k] {
-                    --m_pending;
+                connect(reply, &QNetworkReply::finished, this, [this, reply, r, k, size] {
                     reply->deleteLater();
-                    m_arrived(r, k, QImage::fromData(reply->readAll()));
+                    const QByteArray bytes = reply->readAll();
+                    QPointer<PlainPictures> self(this);
+                    m_decoder.start([self, bytes, r, k, size] {
+                        QImage fitted = QImage::fromData(bytes);
+                        if (!fitted.isNull() && size.isValid())
+                            fitted = fitted.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+                        if (fitted.size() != size && fitted.width() >= size.width() && fitted.height() >= size.height())
+                            fitted = fitted.copy((fitted.width() - size.width()) / 2, (fitted.height() - size.height()) / 2,
+                                                 size.width(), size.height());
+                        QMetaObject::invokeMethod(
+                            qApp,
+                            [self, fitted, r, k] {
+                                if (!self)
+                                    return;
+                                --self->m_pending;
+                                self->m_arrived(r, k, fitted);
+                            },
+                            Qt::QueuedConnection);
+                    });
                 });
             }
         }
@@ -288,8 +374,10 @@ public:
 private:
     QListView *m_list;
     Addresses m_addresses;
+    Sizes m_sizes;
     Arrived m_arrived;
     QNetworkAccessManager m_nam;
+    QThreadPool m_decoder;
     QSet<int> m_seen;
     int m_pending = 0;
     int m_asked = 0;

@@ -318,6 +318,7 @@ void seedDatabase(Db &db)
     seedClasses(db);
     seedCourseExtras(db);
     seedPapers(db);
+    keepPaperFigures(db);
     seedStore(db);
     db.exec("INSERT INTO meta (key, value) VALUES ('seeded', '1')");
     tx.commit();

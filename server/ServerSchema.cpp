@@ -103,6 +103,10 @@ CREATE TABLE IF NOT EXISTS questions (
 );
 CREATE INDEX IF NOT EXISTS questions_paper ON questions(paper_id, ord);
 CREATE INDEX IF NOT EXISTS questions_parent ON questions(parent_id, ord);
+-- What a paper list shows of each paper's questions, kept (see keepPaperFigures).
+CREATE TABLE IF NOT EXISTS paper_figures (
+  paper_id INTEGER PRIMARY KEY, question_count INTEGER NOT NULL, total_score REAL NOT NULL
+);
 CREATE TABLE IF NOT EXISTS options (
   id INTEGER PRIMARY KEY, question_id INTEGER NOT NULL, ord INTEGER NOT NULL, code TEXT NOT NULL,
   content TEXT NOT NULL, comment TEXT NOT NULL, correct INTEGER NOT NULL
@@ -144,6 +148,25 @@ CREATE TABLE IF NOT EXISTS suggestions (
     } catch (const DbError &) {
         // the column is there already
     }
+    // Data folders seeded before the figures were kept.
+    keepPaperFigures(db);
+}
+
+void keepPaperFigures(Db &db)
+{
+    // A question counts by its kind, a case by its parts; the case itself neither
+    // counts nor scores.
+    db.exec(R"SQL(
+DELETE FROM paper_figures;
+INSERT INTO paper_figures (paper_id, question_count, total_score)
+SELECT pa.id,
+  (SELECT COUNT(*) FROM questions q WHERE q.paper_id = pa.id AND q.parent_id IS NULL),
+  (SELECT TOTAL(CASE WHEN IFNULL(q.parent_id, 0) <> 0 THEN pa.case_score
+     WHEN q.kind = 'Single' THEN pa.single_score WHEN q.kind = 'Multi' THEN pa.multi_score
+     WHEN q.kind = 'Judge' THEN pa.judge_score WHEN q.kind = 'Indefinite' THEN pa.indefinite_score ELSE 0 END)
+   FROM questions q WHERE q.paper_id = pa.id AND q.kind <> 'Case')
+FROM papers pa;
+)SQL");
 }
 
 bool needsSeed(Db &db)

@@ -6,6 +6,9 @@ namespace jr::server {
 
 // Creates the tables when missing; safe to run on every start.
 void createSchema(Db &db);
+// Counts each paper's questions and adds up its score for the paper list, which then
+// reads no question; run whenever the papers' questions change.
+void keepPaperFigures(Db &db);
 // True when the database holds no seed yet.
 bool needsSeed(Db &db);
 // Fills a fresh database with the deterministic demo content, in one transaction.

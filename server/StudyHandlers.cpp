@@ -559,13 +559,18 @@ QJsonObject paperList(Context &c)
     bindList(count, binds);
     count.step();
 
+    // The questions' count and score are kept per paper (keepPaperFigures): a page reads
+    // no question. The page is chosen first, so a user's runs are looked up for its rows only.
     const QString sql = QStringLiteral(
-        "SELECT pa.id, pa.name, pa.time_set, pa.created, pr.name, "
-        "(SELECT COUNT(*) FROM questions q WHERE q.paper_id = pa.id AND q.parent_id IS NULL), "
+        "SELECT pa.id, pa.name, pa.time_set, pa.created, pa.product, IFNULL(f.question_count, 0), "
         "(SELECT submitted FROM submissions s WHERE s.paper_id = pa.id AND s.user_id = ? ORDER BY s.id DESC LIMIT 1), "
-        "(SELECT score FROM submissions s WHERE s.paper_id = pa.id AND s.user_id = ? ORDER BY s.id DESC LIMIT 1) "
+        "(SELECT score FROM submissions s WHERE s.paper_id = pa.id AND s.user_id = ? ORDER BY s.id DESC LIMIT 1), "
+        "IFNULL(f.total_score, 0) "
+        "FROM (SELECT pa.id, pa.name, pa.time_set, pa.created, pr.name AS product "
         "FROM papers pa JOIN paper_products pr ON pr.id = pa.product_id")
-        + where + QStringLiteral(" ORDER BY pa.created DESC, pa.id DESC LIMIT ? OFFSET ?");
+        + where + QStringLiteral(" ORDER BY pa.created DESC, pa.id DESC LIMIT ? OFFSET ?) pa "
+                                 "LEFT JOIN paper_figures f ON f.paper_id = pa.id "
+                                 "ORDER BY pa.created DESC, pa.id DESC");
     Stmt q(c.db.handle(), sql.toUtf8().constData());
     q.bind(1, user).bind(2, user);
     bindList(q, binds, 3);
@@ -573,21 +578,14 @@ QJsonObject paperList(Context &c)
 
     QJsonArray items;
     while (q.step()) {
-        PaperRow p;
-        loadPaper(c.db, q.integer(0), &p);
-        const QList<QuestionRow> rows = loadQuestions(c.db, p.id);
-        double total = 0;
-        for (const QuestionRow &r : rows) {
-            if (r.kind != QLatin1String("Case"))
-                total += questionScore(p, r);
-        }
+        const qint64 paper = q.integer(0);
         const bool answered = !q.isNull(6);
-        items.append(QJsonObject{{"PaperInstanceId", num(100000 + p.id)},
-                                 {"PaperId", num(p.id)},
-                                 {"PaperName", p.name},
-                                 {"TimeSet", num(p.timeSet)},
+        items.append(QJsonObject{{"PaperInstanceId", num(100000 + paper)},
+                                 {"PaperId", num(paper)},
+                                 {"PaperName", q.text(1)},
+                                 {"TimeSet", num(q.integer(2))},
                                  {"TotalCount", num(q.integer(5))},
-                                 {"TotalScore", QString::number(total, 'f', 1)},
+                                 {"TotalScore", QString::number(q.real(8), 'f', 1)},
                                  {"ProductName", q.text(4)},
                                  {"PaperCrateDate", q.text(3).left(10)},
                                  {"IsAnswer", answered ? "1" : "0"},

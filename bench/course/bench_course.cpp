@@ -346,9 +346,11 @@ struct PageRig {
 // A page of ten classes arriving at the end of a list of 10 and of 10,000 rows, each
 // beside ten rows appended to a plain list as long. The page ratio (the page at row
 // 10,000 over the page at row 10, round by round) tells whether a page costs what
-// the page holds or what the list holds; the plain list's is beside it. The lists keep
-// their pages: the short one takes its last at row 310. (Put back to 10 rows by a
-// reset between pages, it paid for the reset in the page after it.)
+// the page holds or what the list holds; the plain list's is beside it. A list takes
+// three pages at its turn and the cheapest counts: what another process took from a
+// page of a millisecond or two is not the list's. The lists keep their pages: the
+// short one takes its last at row 940. (Put back to 10 rows by a reset between pages,
+// it paid for the reset in the page after it.)
 void BM_OpenClassPageAdded(benchmark::State &state)
 {
     PageRig shortList(10);
@@ -357,7 +359,14 @@ void BM_OpenClassPageAdded(benchmark::State &state)
     for (auto _ : state) {
         const bool ok = rounds.run([&](int which) {
             PageRig &rig = which % 2 == 0 ? shortList : longList;
-            return rig.addPage(which < 2);
+            double cheapest = -1;
+            for (int page = 0; page < 3; ++page) {
+                const double took = rig.addPage(which < 2);
+                if (took < 0)
+                    return -1.0;
+                cheapest = cheapest < 0 ? took : std::min(cheapest, took);
+            }
+            return cheapest;
         });
         if (!ok) {
             jrbench::fail(state, "a page added was not painted");
@@ -404,9 +413,9 @@ struct PlainOpenClasses {
         : plain(OpenClassScreen::kClasses, false),
           pictures(
               plain.view, [server](int row) { return QList<QUrl>{QUrl(openClassPicture(row, server))}; },
+              [](int, int) { return QSize(145, 95); },
               [this](int row, int, const QImage &picture) {
-                  plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(
-                      picture.scaled(145, 95, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
+                  plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(picture)));
               })
     {
     }
@@ -585,6 +594,7 @@ struct PlainLines : PhoneWindow {
                     urls << QUrl(address);
                 return urls;
             },
+            [this](int row, int which) { return lineSizes.value(row).at(which).toSize(); },
             [this](int row, int which, const QImage &picture) {
                 QStandardItem *line = model.item(row);
                 QPixmap strip = line->icon().pixmap(view->iconSize());
@@ -593,9 +603,7 @@ struct PlainLines : PhoneWindow {
                 const QList<QSizeF> sizes = lineSizes.value(row);
                 for (int k = 0; k < which; ++k)
                     x += sizes.at(k).width() + 5;
-                const QSizeF size = sizes.at(which);
-                p.drawImage(QRectF(QPointF(x, 0), size),
-                            picture.scaled(size.toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+                p.drawImage(QRectF(QPointF(x, 0), sizes.at(which)), picture);
                 p.end();
                 line->setIcon(QIcon(strip));
             });

@@ -298,6 +298,9 @@ BENCHMARK(BM_NewsListNaturalScroll)->Arg(8)->Arg(60)->Iterations(300)->Unit(benc
 constexpr int kMoreArticles = 10000;
 
 StandInProcess *standIn();
+struct TabRig;
+std::unique_ptr<TabRig> newsTab(int port);
+JRConsultingListView *tabList(TabRig &tab);
 
 // The news list over 10,000 articles, each with its own thumbnail from the stand-in, the
 // carousel on top.
@@ -321,9 +324,9 @@ struct WheelPlainNews {
                   return row == 0 ? QList<QUrl>()
                                   : QList<QUrl>{QUrl(QStringLiteral("%1/images/news/%2.png").arg(server).arg(row))};
               },
+              [](int, int) { return plainscreen::kThumbnail; },
               [this](int row, int, const QImage &picture) {
-                  plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(
-                      picture.scaled(plainscreen::kThumbnail, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
+                  plain.model.item(row)->setIcon(QIcon(QPixmap::fromImage(picture)));
               })
     {
     }
@@ -333,8 +336,12 @@ struct WheelPlainNews {
     }
 };
 
-// The wheel over the 10,000 articles beside the plain list fetching the same pictures;
-// see bench/WheelSteps.h. The stretch is passed down and back up.
+struct TabRig;
+
+// The wheel over the news tab as the app shows it (its window, bar, carousel and list of
+// 10,000 articles, each with its own thumbnail from the stand-in) beside the plain list
+// of the same size fetching the same pictures; every pixel either window paints counts.
+// See bench/WheelSteps.h. The stretch is passed down and back up.
 void BM_NewsListWheel(benchmark::State &state)
 {
     StandInProcess *server = standIn();
@@ -343,15 +350,24 @@ void BM_NewsListWheel(benchmark::State &state)
         return;
     }
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server->port);
-    WheelNews ours(base);
+    std::unique_ptr<TabRig> tab = newsTab(server->port);
+    if (!tab) {
+        jrbench::fail(state, "the news tab did not load its first page");
+        return;
+    }
     WheelPlainNews plain(base);
-    if (!QTest::qWaitForWindowExposed(&ours.view) || !QTest::qWaitForWindowExposed(&plain.plain.view)) {
+    JRConsultingListView *list = tabList(*tab);
+    plain.plain.view.resize(list->size());
+    if (!QTest::qWaitForWindowExposed(list->window()) || !QTest::qWaitForWindowExposed(&plain.plain.view)) {
         jrbench::fail(state, "a list was not shown");
         return;
     }
-    jrbench::wheelRounds(state, ours.wheel(), plain.wheel());
-    auto *cell = static_cast<JRConsultingCell *>(ours.view.itemDelegate());
-    state.counters["rows"] = kRows;
+    jrbench::wheelRounds(state,
+                         {list, [list] { list->stopAnimating(); },
+                          [] { return jr::ImageLoader::shared()->picturesInFlight() > 0; }},
+                         plain.wheel());
+    auto *cell = static_cast<JRConsultingCell *>(list->itemDelegate());
+    state.counters["rows"] = list->model()->rowCount();
     state.counters["ours_pictures_asked"] = cell->thumbnailRequests();
     state.counters["qlistview_pictures_asked"] = plain.pictures.asked();
 }
@@ -477,6 +493,29 @@ struct TabRig {
     }
 };
 
+// The tab at the stand-in, its first page in, then showing 10,000 articles (each with
+// its own thumbnail from there), the carousel standing still; nullptr when the first
+// page did not come.
+std::unique_ptr<TabRig> newsTab(int port)
+{
+    JRConsultingFileManger::delPIDataFile();
+    JRConsultingFocusFileManger::delPIDataFile();
+    auto tab = std::make_unique<TabRig>(port);
+    tab->tab->removeTimer();
+    if (!waitFor([&] { return tab->rows() >= 10 && tab->idle(); }))
+        return nullptr;
+    g_pictureServer = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    tab->tab->listModel()->setItems(articles(kRows));
+    g_pictureServer.clear();
+    QCoreApplication::processEvents();
+    return tab;
+}
+
+JRConsultingListView *tabList(TabRig &tab)
+{
+    return tab.tab->tableView();
+}
+
 // The anchor: a stock QListView of the same rows (see PlainListRig) paged from the
 // same web method by a plain QNetworkAccessManager, the reply read and decoded and
 // its rows appended; the rows in view fetch their pictures from the stand-in, decode
@@ -500,9 +539,9 @@ struct PlainPagingRig {
                   const QUrl url = pictureUrls.value(row);
                   return url.isValid() ? QList<QUrl>{url} : QList<QUrl>();
               },
+              [](int, int) { return plainscreen::kThumbnail; },
               [this](int row, int, const QImage &picture) {
-                  model.item(row)->setIcon(QIcon(QPixmap::fromImage(
-                      picture.scaled(plainscreen::kThumbnail, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation))));
+                  model.item(row)->setIcon(QIcon(QPixmap::fromImage(picture)));
               })
     {
         plainscreen::fillList(&view, &model, {}, {});
@@ -696,6 +735,121 @@ void BM_NewsListFill(benchmark::State &state)
     rounds.reportRatio(state, 0, 1);
 }
 BENCHMARK(BM_NewsListFill)->Unit(benchmark::kMillisecond);
+
+// Counts the paints of a widget.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The news list of `rows` articles shown at its end, waiting for the next page (the
+// footer showing), beside a plain list of as many rows; both take pages of ten as the
+// tab does: the records so far and the page after them handed to the model.
+struct NewsPageRig {
+    JRConsultingListView view;
+    JRConsultingListModel model;
+    QWidget carousel;
+    QListView plainView;
+    QStandardItemModel plainModel;
+    QList<ConsultingItemPtr> records;
+    QList<ConsultingItemPtr> pool; // the articles pages are taken from
+    int next[2]; // the next page's first article: plain, ours
+
+    explicit NewsPageRig(int rows) : pool(articles(rows + 10 * 100)), next{rows, rows}
+    {
+        records = pool.mid(0, rows);
+        model.setHeaderHeight(JRConsultingController::kCarouselHeight);
+        model.setItems(records);
+        view.setModel(&model);
+        view.setItemDelegate(new JRConsultingCell(&view));
+        carousel.setFixedHeight(JRConsultingController::kCarouselHeight);
+        view.setHeaderWidget(&carousel);
+        view.addInfiniteScrollingWithActionHandler([] {});
+        view.resize(375, 603);
+        view.show();
+        plainscreen::fillList(&plainView, &plainModel, plainRows(records), {});
+        plainView.resize(375, 603);
+        plainView.show();
+        QCoreApplication::processEvents();
+    }
+    QAbstractScrollArea *area(bool ours) { return ours ? static_cast<QAbstractScrollArea *>(&view) : &plainView; }
+
+    // Main-thread microseconds from the page's arrival to its rows laid out and the
+    // window painted; -1 when nothing was painted.
+    double addPage(bool ours)
+    {
+        QAbstractScrollArea *list = area(ours);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        if (ours)
+            view.triggerInfiniteScrolling();
+        settle();
+        const int from = next[ours];
+        next[ours] += 10;
+        const QList<ConsultingItemPtr> page = pool.mid(from, 10);
+        if (page.size() < 10)
+            return -1;
+        PaintCount painted;
+        list->viewport()->installEventFilter(&painted);
+        const double start = threadMs();
+        if (ours) {
+            view.stopAnimating();
+            records.append(page);
+            model.setItems(records);
+        } else {
+            for (const plainscreen::Row &row : plainRows(page))
+                plainModel.appendRow(plainscreen::rowItem(row, QIcon()));
+        }
+        settle();
+        const double took = (threadMs() - start) * 1000;
+        list->viewport()->removeEventFilter(&painted);
+        return painted.paints > 0 ? took : -1;
+    }
+};
+
+// A page of ten articles arriving at the end of a list of 10 and of 10,000 rows, each
+// beside ten rows appended to a plain list as long. "page_ratio" (the page at row
+// 10,000 over the page at row 10, round by round) tells whether a page costs what it
+// holds or what the list holds; the plain list's is beside it. A list takes three
+// pages at its turn and the cheapest counts: what another process took from a page of
+// a few milliseconds is not the list's.
+void BM_NewsListPageAdded(benchmark::State &state)
+{
+    NewsPageRig shortList(10);
+    NewsPageRig longList(kRows);
+    jrbench::Rounds rounds(4); // ours at 10, ours at 10,000, plain at 10, plain at 10,000
+    for (auto _ : state) {
+        const bool ok = rounds.run([&](int which) {
+            NewsPageRig &rig = which % 2 == 0 ? shortList : longList;
+            double cheapest = -1;
+            for (int page = 0; page < 3; ++page) {
+                const double took = rig.addPage(which < 2);
+                if (took < 0)
+                    return -1.0;
+                cheapest = cheapest < 0 ? took : std::min(cheapest, took);
+            }
+            return cheapest;
+        });
+        if (!ok) {
+            jrbench::fail(state, "a page added was not painted");
+            return;
+        }
+    }
+    rounds.reportSpread(state, 0, "ours_10_us");
+    rounds.reportSpread(state, 1, "ours_10000_us");
+    rounds.reportSpread(state, 2, "qlistview_10_us");
+    rounds.reportSpread(state, 3, "qlistview_10000_us");
+    rounds.reportRatio(state, 1, 0, "page_ratio");
+    rounds.reportRatio(state, 3, 2, "qlistview_page_ratio");
+    rounds.reportRatio(state, 1, 3, "ratio");
+    rounds.reportRatio(state, 0, 2, "ratio_at_10");
+    state.counters["page_ratio_goal"] = 1.1;
+}
+BENCHMARK(BM_NewsListPageAdded)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 // A banner as the server sends them: a 1920x1080 photograph-like picture (noise
 // over a gradient, so no scaler takes a short cut).

@@ -718,6 +718,12 @@ void JRLearnClassViewController::viewDidLoad()
                 self->showLine(line, index.row());
         },
     });
+    // The pictures of the lines about to show come before their cards do: one that
+    // comes in time paints with its card rather than over it.
+    m_collectionView->setRowPreparer([self](const QModelIndex &index) {
+        if (self)
+            self->preparePictures(index.row());
+    });
     // The viewport's own size is the one the cards are laid out for: the screen's may
     // arrive before it, as when the window changed while another tab was shown.
     m_collectionView->viewport()->installEventFilter(this);
@@ -1004,6 +1010,37 @@ QWidget *JRLearnClassViewController::makeLine(int kind)
 void JRLearnClassViewController::showLine(QWidget *line, int row)
 {
     static_cast<GridLine *>(line)->show(*m_rows, row);
+}
+
+void JRLearnClassViewController::preparePictures(int row)
+{
+    if (!m_rows || row < 0 || row >= m_rows->rowCount())
+        return;
+    const JRLearnGridRows::Line &line = m_rows->line(row);
+    if (line.kind != JRLearnGridRows::CardLine)
+        return;
+    // As the line will place its cards (see GridLine::place).
+    const int width = m_collectionView->visualRect(m_rows->index(row)).width();
+    const qreal dpr = m_collectionView->viewport()->devicePixelRatioF();
+    jr::ImageLoader *loader = jr::ImageLoader::shared();
+    for (int k = 0; k < line.count && k < 3; ++k) {
+        const JRLearningClassCourseInfoItemPtr cls = m_rows->card(line.section, line.first + k);
+        const QUrl url(cls ? cls->classImageUrl() : QString());
+        if (!url.isValid() || url.isEmpty() || loader->isDownloading(url) || loader->hasFailed(url))
+            continue;
+        const QSize size =
+            QRectF(QPointF(cardSpan(line, k, width).first, 0), cardSizeOfType(line.types[k], width)).toRect().size();
+        if (!keptCardPicture(url.toString(), size, dpr).isNull())
+            continue;
+        loader->prefetchFittedImage(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, this,
+                                    [size, dpr](const QImage &image, const QUrl &loaded) {
+            if (image.isNull())
+                return;
+            // Kept fitted, as a card keeps what it loads.
+            jr::ImageLoader::shared()->releaseFromMemory(loaded);
+            keepCardPicture(loaded.toString(), QPixmap::fromImage(image), size, dpr);
+        });
+    }
 }
 
 JRLearnMenuCell *JRLearnClassViewController::cardAt(int section, int row) const

@@ -178,6 +178,8 @@ private:
     void networkChanged(bool reachable);
     QWidget *makeLine(int kind);
     void showLine(QWidget *line, int row);
+    // Asks for the pictures of the cards of line `row` at their sizes, unless kept.
+    void preparePictures(int row);
     // Up, Down, PageUp, PageDown, Home and End on a card: false for any other key.
     bool moveFocusFrom(JRLearnMenuCell *card, int key);
 

@@ -137,20 +137,27 @@ QSize JROpenClassCell::sizeHint(const QStyleOptionViewItem &option, const QModel
     return QSize(option.rect.width(), kRowHeight);
 }
 
-QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr) const
+QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr, bool ahead) const
 {
     if (!url.isValid() || url.isEmpty())
         return {};
     if (QPixmap *hit = m_pictures.object(url))
         return *hit;
+    if (m_pending.contains(url)) {
+        // Asked for before its row showed: now it is wanted first.
+        if (!ahead)
+            jr::ImageLoader::shared()->hurry(url);
+        return {};
+    }
     // A picture that failed is asked again once the loader lets it go (failuresForgotten).
-    if (m_pending.contains(url) || jr::ImageLoader::shared()->hasFailed(url))
+    if (jr::ImageLoader::shared()->hasFailed(url))
         return {};
     m_pending.insert(url);
     ++m_requests;
     QPointer<JROpenClassCell> self(const_cast<JROpenClassCell *>(this));
-    jr::ImageLoader::shared()->loadFittedImage(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, self,
-                                               [self](const QImage &image, const QUrl &loaded) {
+    const auto load = ahead ? &jr::ImageLoader::prefetchFittedImage : &jr::ImageLoader::loadFittedImage;
+    (jr::ImageLoader::shared()->*load)(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, self,
+                                       [self](const QImage &image, const QUrl &loaded) {
         if (!self)
             return;
         self->m_pending.remove(loaded);
@@ -168,6 +175,15 @@ QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr) 
         });
     });
     return {};
+}
+
+void JROpenClassCell::prepare(const QModelIndex &index) const
+{
+    auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
+    const auto item = model ? model->itemAtRow(index.row()) : nullptr;
+    if (item && m_view)
+        picture(QUrl(item->ImageUrl()), layoutForWidth(303).avatar.size().toSize(), m_view->viewport()->devicePixelRatioF(),
+                true);
 }
 
 void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -339,6 +355,7 @@ void JROpenClassMenuController::viewDidLoad()
     m_cell = new JROpenClassCell(m_openClassList);
     m_openClassList->setModel(m_model);
     m_openClassList->setItemDelegate(m_cell);
+    m_openClassList->setRowPreparer([cell = m_cell](const QModelIndex &index) { cell->prepare(index); });
     m_openClassList->setUniformItemSizes(true);
     m_openClassList->setFrameShape(QFrame::NoFrame);
     m_openClassList->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -61,9 +61,13 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     int pictureRequests() const { return m_requests; }
+    // Asks for the row's picture unless it is kept or on its way (the list hands over
+    // the rows about to show).
+    void prepare(const QModelIndex &index) const;
 
 private:
-    QPixmap picture(const QUrl &url, const QSize &size, qreal dpr) const;
+    // ahead: for a row about to show, its download waiting behind those of rows shown.
+    QPixmap picture(const QUrl &url, const QSize &size, qreal dpr, bool ahead = false) const;
     QPointer<QAbstractItemView> m_view;
     mutable QCache<QUrl, QPixmap> m_pictures;
     mutable QSet<QUrl> m_pending;

@@ -64,9 +64,10 @@ const JRConsultingListModel::Decoded &JRConsultingListModel::decoded(int article
 void JRConsultingListModel::setItems(const QList<ConsultingItemPtr> &items)
 {
     const int old = int(m_rows.size());
-    bool grew = items.size() > old && old > 0;
-    for (int i = 0; grew && i < old; ++i)
-        grew = m_rows.at(i) == items.at(i);
+    // The manager appends a page or starts over with new records: the ends tell which,
+    // where comparing every row made a page at row 10,000 cost what the list holds.
+    const bool grew = items.size() > old && old > 0 && m_rows.first() == items.first()
+        && m_rows.last() == items.at(old - 1);
     if (grew) {
         const int first = headerRows() + old;
         beginInsertRows({}, first, headerRows() + int(items.size()) - 1);
@@ -197,14 +198,20 @@ QSize JRConsultingCell::sizeHint(const QStyleOptionViewItem &option, const QMode
     return QSize(option.rect.width(), kRowHeight);
 }
 
-QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
+QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size, bool ahead) const
 {
     if (!url.isValid())
         return {};
     if (QPixmap *cached = m_thumbs.object(url))
         return *cached;
+    if (m_pending.contains(url)) {
+        // Asked for before its row showed: now it is wanted first.
+        if (!ahead)
+            jr::ImageLoader::shared()->hurry(url);
+        return {};
+    }
     // A picture that failed is asked again once the loader lets it go (failuresForgotten).
-    if (m_pending.contains(url) || jr::ImageLoader::shared()->hasFailed(url))
+    if (jr::ImageLoader::shared()->hasFailed(url))
         return {};
     m_pending.insert(url);
     ++m_requests;
@@ -212,8 +219,9 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
     auto *self = const_cast<JRConsultingCell *>(this);
     // At the screen's density: twice it held four times the pixels on a plain screen.
     const qreal dpr = view ? view->devicePixelRatioF() : 2.0;
-    jr::ImageLoader::shared()->loadFittedImage(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, self,
-                                               [self, view](const QImage &image, const QUrl &loaded) {
+    const auto load = ahead ? &jr::ImageLoader::prefetchFittedImage : &jr::ImageLoader::loadFittedImage;
+    (jr::ImageLoader::shared()->*load)(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, self,
+                                       [self, view](const QImage &image, const QUrl &loaded) {
         self->m_pending.remove(loaded);
         if (image.isNull())
             return;
@@ -229,6 +237,12 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size) const
     if (QPixmap *cached = m_thumbs.object(url)) // answered from a cache at once
         return *cached;
     return {};
+}
+
+void JRConsultingCell::prepare(const QModelIndex &index) const
+{
+    if (!index.data(JRConsultingListModel::IsHeaderRole).toBool())
+        thumbnail(index.data(JRConsultingListModel::ImageUrlRole).toUrl(), layoutForWidth(0).image.size().toSize(), true);
 }
 
 void JRConsultingCell::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -30,8 +30,9 @@ public:
     int headerHeight() const { return m_headerHeight; }
     int headerRows() const { return m_headerHeight > 0 ? 1 : 0; }
 
-    // Shows these records. A list that only grew at its end inserts the new rows
-    // (the scroll position stays); anything else resets the rows.
+    // Shows these records. A list that starts with the rows shown and goes on after
+    // them (a page appended) inserts the new rows, the scroll position staying;
+    // anything else resets the rows.
     void setItems(const QList<ConsultingItemPtr> &items);
     int articleCount() const { return int(m_rows.size()); }
     ConsultingItemPtr itemAtRow(int row) const;
@@ -81,11 +82,16 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // Asks for the row's thumbnail unless it is kept or on its way (the list hands over
+    // the rows about to show).
+    void prepare(const QModelIndex &index) const;
+
     // How many thumbnails were asked for so far (a URL again only once its failure is let go).
     int thumbnailRequests() const { return m_requests; }
 
 private:
-    QPixmap thumbnail(const QUrl &url, const QSize &size) const;
+    // ahead: for a row about to show, its download waiting behind those of rows shown.
+    QPixmap thumbnail(const QUrl &url, const QSize &size, bool ahead = false) const;
 
     QPointer<QAbstractItemView> m_view;
     QPixmap m_placeholder;

@@ -50,6 +50,7 @@ void JRConsultingController::viewDidLoad()
     m_tableView->setModel(m_model);
     m_cell = new JRConsultingCell(m_tableView);
     m_tableView->setItemDelegate(m_cell);
+    m_tableView->setRowPreparer([cell = m_cell](const QModelIndex &index) { cell->prepare(index); });
     m_tableView->setMouseTracking(false);
     connect(m_tableView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         const ConsultingItemPtr item = m_model->itemAtRow(index.row());

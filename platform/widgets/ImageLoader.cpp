@@ -187,9 +187,32 @@ void ImageLoader::loadFittedImage(const QUrl &url, const Fit &fit, QObject *cont
     fetch(url, context, std::move(done), fit);
 }
 
+void ImageLoader::prefetchFittedImage(const QUrl &url, const Fit &fit, QObject *context, Completion done)
+{
+    m_kept.remove(context);
+    const QImage cached = memoryImage(url);
+    if (!cached.isNull()) {
+        if (done)
+            done(fittedImage(cached, fit.size, fit.dpr, fit.mode), url);
+        return;
+    }
+    fetch(url, context, std::move(done), fit, true);
+}
+
+void ImageLoader::hurry(const QUrl &url)
+{
+    for (qsizetype i = m_queued.size() - 1; i >= 0; --i) {
+        if (m_queued.at(i).url == url) {
+            if (i != m_queued.size() - 1)
+                m_queued.append(m_queued.takeAt(i));
+            return;
+        }
+    }
+}
+
 // After a memory miss: the disk, then the network. Pictures are decoded on a
 // worker thread; only the finished image comes back to the UI thread.
-void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, const std::optional<Fit> &fit)
+void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, const std::optional<Fit> &fit, bool ahead)
 {
     if (!url.isValid() || url.isEmpty()) {
         if (done)
@@ -207,9 +230,12 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, cons
         return;
     }
     const bool running = m_inFlight.contains(url);
-    m_inFlight[url].append(Waiter{context, context != nullptr, std::move(done), fit});
-    if (running)
+    m_inFlight[url].append(Waiter{context, context != nullptr, std::move(done), fit, ahead});
+    if (running) {
+        if (!ahead)
+            hurry(url);
         return;
+    }
 
     // Even whether the picture is on disk is asked on a decoder's thread: a look into
     // a folder the decoders are writing to may wait for the file system's journal, for
@@ -248,7 +274,15 @@ void ImageLoader::download(const QUrl &url)
     }
     QString server = serverOf(url);
     if (m_sending.value(server) >= kSendingPerServer) {
-        m_queued.append(Queued{url, std::move(server)});
+        // The latest asked goes first; a picture only for rows about to show goes
+        // after every picture of a row shown.
+        const QList<Waiter> waiters = m_inFlight.value(url);
+        const bool ahead = !waiters.isEmpty()
+            && std::all_of(waiters.cbegin(), waiters.cend(), [](const Waiter &w) { return w.ahead; });
+        if (ahead)
+            m_queued.prepend(Queued{url, std::move(server)});
+        else
+            m_queued.append(Queued{url, std::move(server)});
         return;
     }
     send(url);

@@ -57,6 +57,13 @@ public:
     // is fitted on the decoder's thread as it is decoded: a long list scrolled over
     // pictures coming in keeps its main thread for painting.
     void loadFittedImage(const QUrl &url, const Fit &fit, QObject *context, Completion done);
+    // As loadFittedImage, for a row about to show: its download waits behind those of
+    // the pictures shown, and goes ahead of them only when asked for again by
+    // loadFittedImage (or hurry) once its row shows.
+    void prefetchFittedImage(const QUrl &url, const Fit &fit, QObject *context, Completion done);
+    // A picture asked for earlier is wanted now: a download waiting for a connection
+    // goes first.
+    void hurry(const QUrl &url);
 
     QImage cachedImage(const QUrl &url); // memory, then disk (decoded here); no network
     bool isDownloading(const QUrl &url) const { return m_inFlight.contains(url); }
@@ -99,7 +106,8 @@ Q_SIGNALS:
 private:
     explicit ImageLoader(QObject *parent);
     QString diskPath(const QUrl &url) const;
-    void fetch(const QUrl &url, QObject *context, Completion done, const std::optional<Fit> &fit = {});
+    void fetch(const QUrl &url, QObject *context, Completion done, const std::optional<Fit> &fit = {},
+               bool ahead = false);
     void download(const QUrl &url);
     void send(const QUrl &url);
     void sendQueued();
@@ -123,6 +131,7 @@ private:
         bool hadContext = false;
         Completion done;
         std::optional<Fit> fit;
+        bool ahead = false; // for a row about to show
     };
     QCache<QUrl, QImage> m_memory;
     QHash<QUrl, QList<Waiter>> m_inFlight;

@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -149,6 +150,10 @@ RefreshableListView::RefreshableListView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalScrollBar()->setSingleStep(24);
+    // The bar's strip covers what lies under it: the slider moving at each notch
+    // repaints the bar alone, not the list's frame and the screen behind it too.
+    if (QWidget *strip = verticalScrollBar()->parentWidget())
+        strip->setAutoFillBackground(true);
     viewport()->setAttribute(Qt::WA_Hover);
 
     m_titles[Stopped] = QStringLiteral("下拉刷新");
@@ -664,16 +669,62 @@ void RefreshableListView::releaseRowWidgets()
 
 int RefreshableListView::firstRowReachingIntoView(int rows) const
 {
-    // Rows lie top to bottom: the first whose bottom is not above the viewport.
+    return firstRowReaching(rows, 0);
+}
+
+int RefreshableListView::firstRowReaching(int rows, int y) const
+{
+    // Rows lie top to bottom: the first whose bottom is not above y.
     int lo = 0, hi = rows;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (visualRect(model()->index(mid, modelColumn(), rootIndex())).bottom() < 0)
+        if (visualRect(model()->index(mid, modelColumn(), rootIndex())).bottom() < y)
             lo = mid + 1;
         else
             hi = mid;
     }
     return lo;
+}
+
+void RefreshableListView::setRowPreparer(std::function<void(const QModelIndex &)> prepare)
+{
+    m_preparer = std::move(prepare);
+    m_preparedFirst = 0;
+    m_preparedLast = -1;
+    prepareRowsNearView();
+}
+
+void RefreshableListView::prepareRowsNearView()
+{
+    if (!m_preparer || !model() || !isVisible())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    const int height = viewport()->height();
+    if (rows == 0 || height <= 0 || !visualRect(model()->index(0, modelColumn(), rootIndex())).isValid())
+        return;
+    const auto top = [this](int r) { return visualRect(model()->index(r, modelColumn(), rootIndex())).top(); };
+    const int first = firstRowReaching(rows, -height);
+    const int shownFirst = firstRowReaching(rows, 0);
+    int shownLast = shownFirst - 1;
+    while (shownLast + 1 < rows && top(shownLast + 1) < height)
+        ++shownLast;
+    int last = shownLast;
+    while (last + 1 < rows && top(last + 1) < 2 * height)
+        ++last;
+    // A notch moves the range by a row or two: only those are new. The rows in view
+    // first (after a jump), then outwards, the nearest first.
+    const auto prepare = [this](int r) {
+        if (r < m_preparedFirst || r > m_preparedLast)
+            m_preparer(model()->index(r, modelColumn(), rootIndex()));
+    };
+    for (int r = shownFirst; r <= shownLast; ++r)
+        prepare(r);
+    for (int r = shownLast + 1; r <= last; ++r)
+        prepare(r);
+    for (int r = shownFirst - 1; r >= first; --r)
+        prepare(r);
+    m_preparedFirst = first;
+    m_preparedLast = last;
 }
 
 void RefreshableListView::updateRowsInView(QAbstractItemView *view,
@@ -862,6 +913,10 @@ void RefreshableListView::doItemsLayout()
     QListView::doItemsLayout();
     m_laidOutRows = model() ? model()->rowCount(rootIndex()) : -1;
     lendRowWidgets();
+    // Other rows may lie near the view now.
+    m_preparedFirst = 0;
+    m_preparedLast = -1;
+    prepareRowsNearView();
 }
 
 void RefreshableListView::resizeEvent(QResizeEvent *event)
@@ -894,8 +949,35 @@ void RefreshableListView::scrollContentsBy(int dx, int dy)
         QListView::scrollContentsBy(dx, dy);
         lendRowWidgets();
     }
+    if (dy != 0)
+        prepareRowsNearView();
     if (dy < 0)
         checkBottom();
+}
+
+void RefreshableListView::verticalScrollbarValueChanged(int value)
+{
+    if (m_lender.kind) {
+        // Rows shown by widgets: the view's hover would repaint the widgets of the rows
+        // passing under the pointer for a shade they cover. What the view does besides.
+        if (model() && value == verticalScrollBar()->maximum() && model()->canFetchMore(rootIndex()))
+            model()->fetchMore(rootIndex());
+        return;
+    }
+    QListView::verticalScrollbarValueChanged(value);
+    // The rows moved under a pointer that stood still (the wheel, the keys): the shade
+    // goes to the row now under it, as the view's own hover does, in the same repaint.
+    if (!m_hovered.isValid() && !viewport()->underMouse())
+        return;
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    const QModelIndex now = viewport()->underMouse() && viewport()->rect().contains(at) ? indexAt(at) : QModelIndex();
+    if (now == QModelIndex(m_hovered))
+        return;
+    if (m_hovered.isValid())
+        viewport()->update(visualRect(m_hovered));
+    m_hovered = now;
+    if (m_hovered.isValid())
+        viewport()->update(visualRect(m_hovered));
 }
 
 void RefreshableListView::checkBottom()
@@ -909,6 +991,9 @@ void RefreshableListView::checkBottom()
 void RefreshableListView::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
+    // The first rows shown: those below them are asked for now, not at the first notch.
+    if (m_preparer && m_preparedFirst > m_preparedLast)
+        prepareRowsNearView();
     if (appendedRows() > 0)
         paintAppendedRows(event->rect());
     if (!m_hovered.isValid() || !isEnabled() || !(m_hovered.flags() & Qt::ItemIsEnabled))
@@ -1033,6 +1118,9 @@ bool RefreshableListView::viewportEvent(QEvent *event)
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
     case QEvent::HoverLeave: {
+        // Rows shown by widgets take the pointer themselves (see verticalScrollbarValueChanged).
+        if (m_lender.kind)
+            return QAbstractScrollArea::viewportEvent(event);
         const QModelIndex now = event->type() == QEvent::HoverLeave
             ? QModelIndex()
             : indexAt(static_cast<QHoverEvent *>(event)->position().toPoint());

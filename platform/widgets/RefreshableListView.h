@@ -107,6 +107,12 @@ public:
     // Whether `index` is shown by a lent widget.
     bool isRowLent(const QModelIndex &index) const;
 
+    // Rows a scroll brings within a screen's height of the view, above or below, are
+    // handed to `prepare` once each time they come near: their pictures are asked for
+    // before they show, so a picture that comes in time paints with its row and repaints
+    // nothing.
+    void setRowPreparer(std::function<void(const QModelIndex &)> prepare);
+
     // Repaints the rows in view that `picks` chooses, each its own rect: a picture
     // arriving for one row repaints that row, and a scroll stays a blit. Another kind
     // of view is repainted whole.
@@ -118,6 +124,9 @@ Q_SIGNALS:
     void pullToRefreshStateChanged(int state);
     void infiniteScrollingStateChanged(int state);
 
+
+protected Q_SLOTS:
+    void verticalScrollbarValueChanged(int value) override;
 
 protected:
     bool event(QEvent *event) override;
@@ -150,6 +159,9 @@ private:
     void followFocus();
     void lendRowWidgets();
     int firstRowReachingIntoView(int rows) const;
+    // The first of `rows` whose bottom is at or below y, in the viewport's coordinates.
+    int firstRowReaching(int rows, int y) const;
+    void prepareRowsNearView();
     void releaseRowWidgets();
     void placeInTabOrder(int row, QWidget *widget);
     bool placesAppendedRows() const;
@@ -202,6 +214,9 @@ private:
     QHash<int, QList<QWidget *>> m_idle;       // kind -> widgets showing no row
     QHash<const QWidget *, int> m_kindOf;
     bool m_lending = false;
+    std::function<void(const QModelIndex &)> m_preparer;
+    int m_preparedFirst = 0; // the rows handed to the preparer last, as they lay then
+    int m_preparedLast = -1;
 };
 
 } // namespace jr

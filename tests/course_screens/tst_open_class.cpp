@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+
+#include <numeric>
 #include <QSet>
 #include "tests/course_screens/CourseScreenTestSupport.h"
 #include "tests/support/TestIsolation.h"
@@ -174,16 +176,25 @@ private Q_SLOTS:
 
         // Rows further down, painted at once: their pictures are asked for by this paint
         // and can only come after it. Each later paint covers no more than the rows of
-        // the pictures that came since the one before.
+        // the pictures that came since the one before. (The rows about to show ask for
+        // theirs too; those come in and repaint nothing.)
         const int shownFirst = cell->pictureRequests();
         list->scrollTo(screen.listModel()->index(20), QAbstractItemView::PositionAtTop);
         list->viewport()->repaint();
-        const int coming = cell->pictureRequests() - shownFirst;
+        QSet<QUrl> inView;
+        for (int r = 0; r < screen.listModel()->rowCount(); ++r) {
+            if (list->visualRect(screen.listModel()->index(r)).intersects(list->viewport()->rect()))
+                inView << QUrl(QStringLiteral("%1/images/class/%2.png").arg(m_server->baseUrl()).arg(99000 + r));
+        }
+        const int coming = int(inView.size());
         QVERIFY(coming >= 4);
-        arrived.clear();
+        QVERIFY(cell->pictureRequests() - shownFirst >= coming);
+        int cameInView = 0;
+        QObject::connect(jr::ImageLoader::shared(), &jr::ImageLoader::imageLoaded, &screen,
+                         [&](const QUrl &url) { cameInView += inView.contains(url) ? 1 : 0; });
         QList<int> cameBefore;
-        PaintLog rows(list->viewport(), [&] { cameBefore << arrived.count(); });
-        QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), coming, 15000);
+        PaintLog rows(list->viewport(), [&] { cameBefore << cameInView; });
+        QTRY_COMPARE_WITH_TIMEOUT(cameInView, coming, 15000);
         QTRY_VERIFY(!cameBefore.isEmpty() && cameBefore.last() == coming);
         const qint64 rowArea = qint64(list->viewport()->width()) * JROpenClassCell::kRowHeight;
         for (int i = 0; i < rows.regions.size(); ++i) {
@@ -193,9 +204,11 @@ private Q_SLOTS:
         }
 
         // Back at the top the rows show the pictures they had: none is asked for again.
+        QTRY_COMPARE_WITH_TIMEOUT(jr::ImageLoader::shared()->picturesInFlight(), 0, 15000);
+        const int asked = cell->pictureRequests();
         list->verticalScrollBar()->setValue(0);
         list->viewport()->repaint();
-        QCOMPARE(cell->pictureRequests(), shownFirst + coming);
+        QCOMPARE(cell->pictureRequests(), asked);
 
         // One notch moves the rows 72 points.
         PaintLog moved(list->viewport());
@@ -208,6 +221,8 @@ private Q_SLOTS:
         const QRect rowsOnScreen(list->viewport()->mapTo(&screen, QPoint(0, 0)), list->viewport()->size());
         for (const QRegion &painted : behind.regions)
             QVERIFY2(!painted.intersects(rowsOnScreen), "the screen behind the rows was painted");
+        // Nor behind the scroll bar, whose slider moved.
+        QCOMPARE(behind.area(), 0);
     }
 
     void tabListsCategoriesAndPages()

@@ -186,6 +186,60 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 px for a strip of %2").arg(rows.area() + header.area()).arg(strip)));
     }
 
+    // The wheel over the tab: each notch paints the strip it uncovers and the bar, not
+    // the screen behind the list; the rows coming in show pictures asked for before
+    // they came, so no picture arriving repaints a row. 40 articles, each with its own
+    // picture from the stand-in.
+    void aNotchPaintsTheStripItUncovers()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QTRY_VERIFY_WITH_TIMEOUT(tab->listModel()->articleCount() > 0 && idle(tab), 15000);
+        tab->removeTimer();
+        jr::ImageLoader *loader = jr::ImageLoader::shared();
+        loader->clearMemoryCache();
+        loader->clearDiskCache();
+        const auto encode = [](const QString &text) {
+            return QString::fromLatin1(text.toUtf8().toBase64()).replace('+', '_').replace('/', '*').replace('=', '%');
+        };
+        QList<ConsultingItemPtr> items;
+        for (int i = 1; i <= 40; ++i) {
+            auto item = std::make_shared<ConsultingItem>();
+            item->setInfoId(QString::number(i));
+            item->setTitle(encode(QStringLiteral("2026年证券从业资格考试报名时间公布（%1）").arg(i)));
+            item->setDescription(encode(QStringLiteral("考生应当重点掌握本章的核心概念。")));
+            item->setPubDate(QStringLiteral("2025-12-10 09:00:00"));
+            item->setHits(QStringLiteral("1626"));
+            item->setImage(encode(QStringLiteral("%1/images/news/%2.png").arg(m_server->baseUrl()).arg(98000 + i)));
+            items << item;
+        }
+        tab->listModel()->setItems(items);
+        JRConsultingListView *list = tab->tableView();
+        QWidget *rows = list->viewport();
+        QTRY_VERIFY(tab->cellDelegate()->thumbnailRequests() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(loader->picturesInFlight(), 0, 15000);
+        // The first pull's header has slid back.
+        QTRY_COMPARE(rows->y(), 0);
+
+        PaintLog screen(tab);
+        PaintLog bar(list->verticalScrollBar());
+        const qint64 strip = 72LL * rows->width();
+        for (int notch = 1; notch <= 8; ++notch) {
+            PaintLog painted(rows);
+            wheelNotchDown(rows);
+            QCOMPARE(list->verticalScrollBar()->value(), 72 * notch);
+            QTRY_VERIFY(!painted.regions.isEmpty());
+            // The pictures this notch asked for are in, and what they repaint is painted.
+            QTRY_COMPARE_WITH_TIMEOUT(loader->picturesInFlight(), 0, 15000);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QVERIFY2(painted.area() <= strip,
+                     qPrintable(QStringLiteral("notch %1: %2 px for a strip of %3").arg(notch).arg(painted.area()).arg(strip)));
+        }
+        QVERIFY(!bar.regions.isEmpty());
+        QCOMPARE(screen.area(), 0);
+    }
+
     void firstStartPullsCarouselThenFirstPage()
     {
         auto *tab = new JRConsultingController;

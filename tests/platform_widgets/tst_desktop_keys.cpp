@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QCursor>
+#include <QWheelEvent>
 #include <QStringListModel>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -162,6 +164,7 @@ private Q_SLOTS:
     void keyboardFocusIsVisible();
     void screensKeepTheMinimumSize();
     void rowsShowHover();
+    void hoverFollowsTheRowsUnderAStillPointer();
     void refreshKeysPullTheList_data();
     void refreshKeysPullTheList();
 };
@@ -1010,6 +1013,35 @@ void TestDesktopKeys::rowsShowHover()
     QVERIFY(shot.pixelColor(probe) != bare.pixelColor(probe));
     QTest::mouseMove(list.viewport(), list.visualRect(model.index(0)).center());
     QTRY_COMPARE(list.hoveredIndex(), model.index(0));
+}
+
+// The wheel moves the rows under a pointer that stands still: the shade goes to the row
+// now under it, not along with the row that was.
+void TestDesktopKeys::hoverFollowsTheRowsUnderAStillPointer()
+{
+    RefreshableListView list;
+    QStringList rows;
+    for (int i = 1; i <= 60; ++i)
+        rows << QStringLiteral("第%1条").arg(i);
+    QStringListModel model(rows);
+    list.setModel(&model);
+    list.resize(300, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QPoint at = list.visualRect(model.index(2)).center();
+    QCursor::setPos(list.viewport()->mapToGlobal(at));
+    QTest::mouseMove(list.viewport(), at);
+    QTRY_COMPARE(list.hoveredIndex(), model.index(2));
+    QWheelEvent notch(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list.viewport(), &notch);
+    QCOMPARE(list.verticalScrollBar()->value(), 72);
+    const QModelIndex under = list.indexAt(at);
+    QVERIFY(under.row() > 2);
+    QCOMPARE(list.hoveredIndex(), under);
+    // The keys move the rows too.
+    list.verticalScrollBar()->setValue(0);
+    QCOMPARE(list.hoveredIndex(), model.index(2));
 }
 
 void TestDesktopKeys::refreshKeysPullTheList_data()

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void changePasswordAndProfile();
     void avatarUploadIsServedBack();
     void submitPaperFillsErrorBook();
+    void paperListFiguresAreThePapers_data();
+    void paperListFiguresAreThePapers();
     void submitPaperMergesOnlyAReSend_data();
     void submitPaperMergesOnlyAReSend();
     void durableAcrossRestart();
@@ -294,6 +296,41 @@ void TestServerFlows::avatarUploadIsServedBack()
     QCOMPARE(notImage.result(), QStringLiteral("0"));
     QCOMPARE(callMethod(*m_server, kUsersService, "UpUserHeadImage", {{"userId", "1"}, {"headImg", ""}}, true).result(),
              QStringLiteral("0"));
+}
+
+void TestServerFlows::paperListFiguresAreThePapers_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("product 1") << "1" << "1";
+    QTest::newRow("product 2") << "2" << "1";
+    QTest::newRow("product 3") << "3" << "2";
+    QTest::newRow("product 4") << "4" << "2";
+}
+
+// A paper's row in the list counts its questions and adds up its score as the paper
+// itself does: 5 judgements at 0.5, 10 single choices at 1, 5 multiple at 2, 3
+// indefinite at 2 and 2 cases of 3 parts at 2 make 25 questions and 40.5 points.
+void TestServerFlows::paperListFiguresAreThePapers()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, type);
+    const MethodReply list = callMethod(*m_server, kStudyService, "GetPaperList",
+                                        {{"userId", "1"}, {"pageIndex", "1"}, {"pageSize", "50"}, {"time", ""},
+                                         {"ProductId", product}, {"ProductType", type}});
+    const QJsonArray rows = list.first().value("InfoList").toArray();
+    QCOMPARE(rows.size(), 12);
+    for (const QJsonValue &v : rows) {
+        const QJsonObject row = v.toObject();
+        QCOMPARE(row.value("TotalCount").toString(), QStringLiteral("25"));
+        QCOMPARE(row.value("TotalScore").toString(), QStringLiteral("40.5"));
+        const MethodReply paper = callMethod(*m_server, kStudyService, "GetQuestionListByPaperId",
+                                             {{"userId", "1"}, {"paperId", row.value("PaperId").toString()},
+                                              {"paperInstanceId", ""}});
+        const QJsonObject record = paper.json.value("PaperJson").toArray().at(0).toObject();
+        QCOMPARE(QString::number(record.value("TotalCount").toInt()), row.value("TotalCount").toString());
+        QCOMPARE(QString::number(record.value("TotalScore").toDouble(), 'f', 1), row.value("TotalScore").toString());
+    }
 }
 
 void TestServerFlows::submitPaperFillsErrorBook()
