@@ -479,6 +479,40 @@ private Q_SLOTS:
         delete reply;
     }
 
+    void tunnelRefused_data()
+    {
+        QTest::addColumn<QByteArray>("userInfo");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("wrong password") << QByteArray("jr:guess") << QByteArray("ProxyAuthenticationRequiredError");
+        QTest::newRow("right, but no tunnels") << QByteArray("jr:s3cret") << QByteArray("ProxyConnectionRefusedError");
+    }
+
+    // A change to an https address asks the proxy for a tunnel, its credentials with
+    // it. Refused, for the credentials or for the tunnel, the request never went out.
+    void tunnelRefused()
+    {
+        QFETCH(QByteArray, userInfo);
+        QFETCH(QByteArray, error);
+        jr::test::PlainProxy proxy;
+        QVERIFY(proxy.start());
+        proxy.requireCredentials("jr", "s3cret");
+        ProxyEnvironment environment(proxy.address().replace(QStringLiteral("http://"),
+                                                             QStringLiteral("http://") + QString::fromLatin1(userInfo) + '@'));
+        qputenv("https_proxy", qgetenv("http_proxy"));
+        jr::HttpRequest request(QUrl(QStringLiteral("https://services.invalid/UsersManagement.asmx/InsertSuggest")));
+        request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+        request.effect = jr::HttpRequest::Effect::Changes;
+        const std::unique_ptr<jr::HttpReply> reply(jr::NetworkAccess::post(request, "userId=1"));
+        QVERIFY(QSignalSpy(reply.get(), &jr::HttpReply::finished).wait(20000));
+        qunsetenv("https_proxy");
+        QCOMPARE(reply->errorName(), error);
+        QVERIFY(!reply->requestSent());
+        QCOMPARE(proxy.seen().size(), 1);
+        QCOMPARE(proxy.seen().first().method, QByteArray("CONNECT"));
+        QCOMPARE(proxy.seen().first().credentials,
+                 userInfo == "jr:s3cret" ? jr::test::PlainProxy::Credentials::Right : jr::test::PlainProxy::Credentials::Wrong);
+    }
+
     // A POST that changes data tells that it went out only once its body went out whole:
     // a server that hangs up as its head comes may have seen none of it.
     void postWentOutWithItsWholeBody_data()
