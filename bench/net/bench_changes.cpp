@@ -4,7 +4,8 @@
 // read, which Qt's HTTP layer sends from its own thread. Against the stand-in on
 // loopback, straight and through a proxy that asks for credentials, one request at
 // a time: the main thread's processor time from the call to the reply's end.
-// Goal: a change costs the main thread at most 0.25 ms, no more than twice a read.
+// Goal: a change costs the main thread no more than the same request as a read
+// (ratio_vs_read <= 1).
 #include "bench/BenchmarkMain.h"
 #include "platform/core/NetworkAccess.h"
 #include "tests/support/PlainProxy.h"
