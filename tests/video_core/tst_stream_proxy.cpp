@@ -86,7 +86,10 @@ private Q_SLOTS:
         }
         jr::test::PlainProxy proxy;
         QVERIFY(proxy.start());
+        // Any name leads to the stand-in through the proxy: a stream that goes through
+        // it where it should not still plays, and is seen there.
         proxy.route("services.invalid", m_server->port());
+        proxy.route(host.toLatin1(), m_server->port());
         proxy.requireCredentials("jr", "s3cret");
         for (const char *name : {"https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
             qunsetenv(name);
