@@ -4,7 +4,6 @@
 #include "platform/module/OnceRequest.h"
 
 #include <QCoreApplication>
-#include <QIODevice>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>

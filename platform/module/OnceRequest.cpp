@@ -14,8 +14,8 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -282,7 +282,7 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
             t->post([hop = t->hop](OnceRequest *r) { r->requestWentOut(hop); });
         } else if (t->outNoticed.exchange(false)) {
             // A body on its way keeps the request alive as a reply coming does; one
-            // notice at a time, however many pieces go out before the reply hears of it.
+            // notice at a time, however much goes out before the reply hears of it.
             t->post([hop = t->hop, weak = t->weak_from_this()](OnceRequest *r) {
                 if (const auto transfer = weak.lock())
                     transfer->outNoticed.store(true);
