@@ -70,8 +70,8 @@ MediaBackend *createMediaBackend(QObject *parent)
 {
     if (JRMediaModule *module = mediaModule()) {
         static const bool routed = [module] {
-            // A stream follows the proxy rules of the app's other requests. The network
-            // module answers from any thread once it is in; in it is, from here on.
+            // A stream follows the proxy rules of the app's other requests. They are asked
+            // from the engine's threads, which cannot load the network module: loaded here.
             jr::networkModule();
             module->setStreamProxy([](const QUrl &address) { return jr::NetworkAccess::proxyFor(address); });
             return true;
