@@ -114,6 +114,15 @@ HttpReply *NetworkAccess::post(const HttpRequest &request, const QByteArray &bod
     return send(QByteArrayLiteral("POST"), request, body);
 }
 
+QUrl NetworkAccess::proxyFor(const QUrl &address)
+{
+    JRNetworkModule *module = loadedNetworkModule();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!module && app && QThread::currentThread() == app->thread())
+        module = networkModule();
+    return module ? module->proxyFor(address) : QUrl();
+}
+
 bool NetworkAccess::isLoaded()
 {
     return g_loaded.load() != nullptr;

@@ -103,6 +103,10 @@ class NetworkAccess {
 public:
     static HttpReply *get(const HttpRequest &request);
     static HttpReply *post(const HttpRequest &request, const QByteArray &body);
+    // The proxy requests to this address go through, with its credentials
+    // ("http://user:pass@host:port"); empty where they go straight to the server, or
+    // without the module. Loads the module on the main thread; any thread once it is in.
+    static QUrl proxyFor(const QUrl &address);
     // Whether the module is in (it is loaded by the first request).
     static bool isLoaded();
 };

@@ -15,6 +15,9 @@ public:
 
     // A request with the verb "GET" or "POST" (then with the body).
     virtual jr::HttpReply *send(const QByteArray &verb, const jr::HttpRequest &request, const QByteArray &body) = 0;
+    // The proxy the app's requests to this address go through ("http://user:pass@host:port"),
+    // empty where they go straight to the server. Any thread.
+    virtual QUrl proxyFor(const QUrl &address) const = 0;
 
     // The system's own network news, from the named backend; false when there is none.
     // `changed` runs (main thread, while `context` lives) whenever it says the
@@ -26,7 +29,7 @@ public:
     virtual int networkInformationState() const = 0;
 };
 
-#define JRNetworkModule_iid "org.jrapp.JRNetworkModule/1.0"
+#define JRNetworkModule_iid "org.jrapp.JRNetworkModule/1.1"
 Q_DECLARE_INTERFACE(JRNetworkModule, JRNetworkModule_iid)
 
 namespace jr {

@@ -1,10 +1,9 @@
 // The network module: the only code of the app that links Qt Network. The program
 // loads it with the first request (platform/core/NetworkAccess.h).
 #include "platform/core/NetworkModule.h"
-#include "platform/module/OnceGet.h"
+#include "platform/module/OnceRequest.h"
 
 #include <QCoreApplication>
-#include <QIODevice>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -175,36 +174,6 @@ private:
     bool m_sent = false;
 };
 
-// A request body Qt's HTTP layer cannot rewind, so a POST that changes data goes out
-// once. When a connection closes before any byte of the reply, the layer sends the
-// request again on a new one if it can rewind the body: right for a kept-alive
-// connection the server had already dropped, but the server may as well have acted
-// on it and died before answering (a hand-in stored twice). Such a POST fails
-// instead; whoever made it decides whether to send it again.
-class SentOnceBody final : public QIODevice {
-public:
-    explicit SentOnceBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(ReadOnly | Unbuffered); }
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        if (m_at >= m_bytes.size())
-            return -1;
-        const qint64 n = qMin(maxSize, m_bytes.size() - m_at);
-        std::memcpy(data, m_bytes.constData() + m_at, size_t(n));
-        m_at += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_at = 0;
-};
-
 class JRNetworkAccessModule : public QObject, public JRNetworkModule {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID JRNetworkModule_iid)
@@ -213,6 +182,12 @@ class JRNetworkAccessModule : public QObject, public JRNetworkModule {
 public:
     jr::HttpReply *send(const QByteArray &verb, const jr::HttpRequest &request, const QByteArray &body) override
     {
+        using Effect = jr::HttpRequest::Effect;
+        const bool changes = request.effect == Effect::Changes || (request.effect == Effect::ByVerb && verb == "POST");
+        // Not through Qt, whose HTTP layer may send a request twice, and sends a proxy's
+        // credentials only after its 407, when a POST's body cannot go again.
+        if (changes)
+            return new OnceRequest(verb, request, body, cookies());
         QNetworkRequest netRequest(request.url);
         for (const auto &[name, value] : request.headers)
             netRequest.setRawHeader(name, value);
@@ -220,32 +195,23 @@ public:
             netRequest.setTransferTimeout(request.transferTimeoutMs);
         if (request.alwaysNetwork)
             netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        using Effect = jr::HttpRequest::Effect;
-        const bool changes = request.effect == Effect::Changes || (request.effect == Effect::ByVerb && verb == "POST");
-        if (!changes) {
-            // Each manager keeps its own connections, kept alive between requests. The
-            // body stays with Qt, which sends the request again on a new connection when
-            // the kept-alive one turns out closed before any byte of the reply.
-            const bool pictures = request.connections == jr::HttpRequest::Connections::Pictures;
-            QNetworkAccessManager *nam = manager(pictures ? m_pictures : m_shared, !pictures);
-            return new NetworkReply(verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest), request);
-        }
-        // No body to keep Qt from its own second try: it goes its own way.
-        if (verb != "POST")
-            return new OnceGet(request, cookies());
-        // A manager of its own, gone with the reply: its connection is opened for this
-        // request, never one kept alive since an earlier one that the server may have
-        // dropped meanwhile (at its idle limit, say) as this request arrives.
-        QNetworkAccessManager *own = newManager(true);
-        // Streamed as it is, with the length a whole body gets: the same bytes on the wire.
-        netRequest.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        netRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        auto *upload = new SentOnceBody(body);
-        QNetworkReply *reply = own->post(netRequest, upload);
-        upload->setParent(reply);
-        auto *out = new NetworkReply(reply, request);
-        own->setParent(out); // deleted after the reply (~NetworkReply)
-        return out;
+        // Each manager keeps its own connections, kept alive between requests. The
+        // body stays with Qt, which sends the request again on a new connection when
+        // the kept-alive one turns out closed before any byte of the reply.
+        const bool pictures = request.connections == jr::HttpRequest::Connections::Pictures;
+        QNetworkAccessManager *nam = manager(pictures ? m_pictures : m_shared, !pictures);
+        return new NetworkReply(verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest), request);
+    }
+
+    QUrl proxyFor(const QUrl &address) const override
+    {
+        const std::optional<ProxyRoute> route = proxyRoute(address);
+        if (!route || route->address.isEmpty())
+            return {};
+        QUrl proxy = QUrl::fromEncoded(route->address);
+        proxy.setUserName(QString::fromUtf8(route->user));
+        proxy.setPassword(QString::fromUtf8(route->password));
+        return proxy;
     }
 
     bool watchNetworkInformation(const QString &backend, QObject *context, std::function<void()> changed) override
@@ -292,8 +258,7 @@ private:
         auto *nam = new QNetworkAccessManager;
         nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
         if (sharedCookies) {
-            // A request on a connection of its own carries the cookies the shared
-            // connections would.
+            // One jar with the changes, which carry the cookies the reads were given.
             nam->setCookieJar(cookies());
             m_cookies->setParent(QCoreApplication::instance()); // the manager took it
         }

@@ -8,6 +8,7 @@
 #include "tests/support/TestServer.h"
 
 #include <QBuffer>
+#include <QHostInfo>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -50,14 +51,17 @@ class TestWebServiceConnections : public QObject {
     int received(const QString &method) { return m_server->lastRequest(method).count; }
 
     // The services at an address only the proxy knows, the app told to use it as a
-    // user's environment tells it (http_proxy).
-    void behind(jr::test::PlainProxy &proxy)
+    // user's environment tells it (http_proxy, with `userInfo` "user:password" when given).
+    void behind(jr::test::PlainProxy &proxy, const QByteArray &userInfo = {})
     {
         QVERIFY(proxy.start());
         proxy.route("services.invalid", m_server->port());
         for (const char *name : {"https_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
             qunsetenv(name);
-        qputenv("http_proxy", proxy.address().toLatin1());
+        QByteArray address = proxy.address().toLatin1();
+        if (!userInfo.isEmpty())
+            address.replace("http://", QByteArray("http://" + userInfo + '@'));
+        qputenv("http_proxy", address);
         Client::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://services.invalid:%1").arg(m_server->port())));
     }
 
@@ -72,6 +76,7 @@ private Q_SLOTS:
     void cleanup()
     {
         qunsetenv("http_proxy");
+        qunsetenv("no_proxy");
         QVERIFY(m_server->clearFaults());
         Client::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl()));
     }
@@ -245,6 +250,118 @@ private Q_SLOTS:
         } else {
             QVERIFY(received(method) > before);
         }
+    }
+
+    // The changes a user makes behind a proxy that asks for credentials: the POSTs of
+    // feedback, a comment, a hand-in, a password and a phone code, and a GET that
+    // changes data. `phone` names the code's phone anew for each test (a phone gets
+    // five codes an hour).
+    void credentialed_data(const QString &phone)
+    {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("feedback")
+            << "insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:"
+            << QVariantList{"1", "13800138000", "1", "代理要密码"} << "InsertSuggest";
+        QTest::newRow("article comment")
+            << "subInfoCommentWithUserId:infoId:content:block:" << QVariantList{"1", "1", "代理之后"} << "SubInfoComment";
+        QTest::newRow("hand-in")
+            << "submitPaperWithUserId:paperId:productId:productType:yourAnswerString:block:"
+            << QVariantList{"1", "101", "1", "1", "1:B"} << "SubmitPaper";
+        // The old password wrong on purpose: the stand-in is told, and keeps the password.
+        QTest::newRow("password")
+            << "changePasswordWithUserID:oldPassword:newPassword:block:" << QVariantList{"1", "not-it", "demo2027"}
+            << "ChangePassword";
+        QTest::newRow("phone code") << "smsSendWithPhoneNumber:block:" << QVariantList{phone} << "smsSend";
+        QTest::newRow("course comment, a GET")
+            << "subInfoCourseCommentWithUserId:packageId:courseId:content:block:" << QVariantList{"1", "1", "1", "代理之后"}
+            << "SubInfoCourseComment";
+    }
+
+    // With the proxy's credentials in http_proxy, each change goes through the proxy
+    // with them from its first byte, and reaches the server once.
+    void changesBehindAProxyAskingCredentials_data() { credentialed_data(QStringLiteral("13900139011")); }
+    void changesBehindAProxyAskingCredentials()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, method);
+        jr::test::PlainProxy proxy;
+        proxy.requireCredentials("jr", "s3cret");
+        behind(proxy, "jr:s3cret");
+        const int before = received(method);
+
+        const auto outcome = callAndWait(selector, args);
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
+        QCOMPARE(received(method), before + 1);
+        const auto seen = proxy.seenTo(("/" + method).toLatin1());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().credentials, jr::test::PlainProxy::Credentials::Right);
+        QVERIFY(seen.first().passed);
+    }
+
+    // Credentials the proxy does not take: each change is refused (the proxy's 407),
+    // definitely, and never reaches the server.
+    void changesWithWrongCredentialsAreRefused_data() { credentialed_data(QStringLiteral("13900139012")); }
+    void changesWithWrongCredentialsAreRefused()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, method);
+        jr::test::PlainProxy proxy;
+        proxy.requireCredentials("jr", "s3cret");
+        behind(proxy, "jr:guess");
+        const int before = received(method);
+
+        const auto outcome = callAndWait(selector, args);
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY(!outcome->result->ok());
+        QCOMPARE(outcome->result->error().kind, jr::WebServiceError::HttpStatus);
+        QCOMPARE(outcome->result->error().httpStatus, 407);
+        QVERIFY(!outcome->result->outcomeUnknown());
+        QCOMPARE(jr::changeOutcome(*outcome->result), jr::ChangeOutcome::Refused);
+        QCOMPARE(received(method), before);
+        const auto seen = proxy.seenTo(("/" + method).toLatin1());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().credentials, jr::test::PlainProxy::Credentials::Wrong);
+        QVERIFY(!seen.first().passed);
+    }
+
+    // Where no_proxy names the server, a change goes straight to it, as a read does,
+    // proxy or no proxy in http_proxy.
+    void changesSkipTheProxyWhereNoProxyNamesTheServer_data() { credentialed_data(QStringLiteral("13900139013")); }
+    void changesSkipTheProxyWhereNoProxyNamesTheServer()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, method);
+        // A name of this machine's that is not spelled as loopback (which never goes
+        // through a proxy): the server is at it only when it leads to 127.0.0.1.
+        const QString name = QHostInfo::localHostName().toLower();
+        const QList<QHostAddress> addresses = QHostInfo::fromName(name).addresses();
+        if (name.isEmpty() || name.startsWith(QLatin1String("localhost")) || !addresses.contains(QHostAddress(QHostAddress::LocalHost)))
+            QSKIP("this machine's name does not lead to 127.0.0.1");
+        jr::test::PlainProxy proxy;
+        proxy.requireCredentials("jr", "s3cret");
+        behind(proxy, "jr:s3cret");
+        proxy.route(name.toLatin1(), m_server->port());
+        qputenv("no_proxy", name.toLatin1());
+        Client::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://%1:%2").arg(name).arg(m_server->port())));
+        const int before = received(method);
+
+        const auto outcome = callAndWait(selector, args);
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
+        QCOMPARE(received(method), before + 1);
+        QCOMPARE(proxy.seen().size(), 0);
+
+        // And with the name gone from no_proxy, the proxy is asked: the rule is no_proxy's.
+        qputenv("no_proxy", "example.com");
+        const auto proxied = callAndWait(QStringLiteral("isHideStudyWithBlock:"), {});
+        QVERIFY(proxied->result->ok());
+        QVERIFY(!proxy.seen().isEmpty());
     }
 };
 

@@ -38,7 +38,8 @@ class TestWebServiceLimits : public QObject {
     std::unique_ptr<jr::test::TestServer> m_server;
 
     // A GET that reads (the news list), a GET that changes data (an article, counted
-    // as read) or a POST (the version check), by the method's name.
+    // as read), a POST that reads (the version check) or one that changes data (a
+    // comment), by the method's name.
     std::shared_ptr<nettest::Outcome> call(const QString &method)
     {
         auto outcome = std::make_shared<nettest::Outcome>();
@@ -46,6 +47,8 @@ class TestWebServiceLimits : public QObject {
             Client::sharedClient()->existsNewVersionWithVersionNum(QStringLiteral("2.3.1"), nettest::recorder(outcome));
         else if (method == QLatin1String("GetInfo"))
             Client::sharedClient()->getInfoWithInfoId("1", "1", nettest::recorder(outcome));
+        else if (method == QLatin1String("SubInfoComment"))
+            Client::sharedClient()->subInfoCommentWithUserId("1", "1", QStringLiteral("有限度"), nettest::recorder(outcome));
         else
             Client::sharedClient()->getInfomationListWithPage("1", "10", "", nettest::recorder(outcome));
         return outcome;
@@ -56,6 +59,7 @@ class TestWebServiceLimits : public QObject {
         QTest::addColumn<QString>("method");
         QTest::newRow("a GET that reads") << "GetInfomationList";
         QTest::newRow("a GET that changes") << "GetInfo";
+        QTest::newRow("a POST that changes") << "SubInfoComment";
     }
 
 private Q_SLOTS:
@@ -132,6 +136,7 @@ private Q_SLOTS:
         QTest::newRow("GET") << "GetInfomationList";
         QTest::newRow("GET that changes") << "GetInfo";
         QTest::newRow("POST") << "ExistsNewVersion";
+        QTest::newRow("POST that changes") << "SubInfoComment";
     }
 
     void endlessChunkedReplyIsCut()

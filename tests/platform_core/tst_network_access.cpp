@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("error");
         QTest::newRow("answered") << int(PostPeer::Then::Answer) << 3 * 1024 * 1024 << QByteArray("NoError");
         QTest::newRow("hung up before any byte of the reply")
-            << int(PostPeer::Then::HangUp) << 64 * 1024 << QByteArray("ContentReSendError");
+            << int(PostPeer::Then::HangUp) << 64 * 1024 << QByteArray("RemoteHostClosedError");
         QTest::newRow("hung up while the body comes")
             << int(PostPeer::Then::HangUpAfterHead) << 3 * 1024 * 1024 << QByteArray();
     }
@@ -343,6 +344,206 @@ private Q_SLOTS:
         delete plain;
         QCOMPARE(proxy.heads().last(), head);
         QCOMPARE(proxy.tunnelsRefused(), 0);
+    }
+
+    void postSendsTheBytesAReadingPostSends_data()
+    {
+        QTest::addColumn<bool>("proxied");
+        QTest::addColumn<int>("size");
+        QTest::newRow("straight, a form") << false << 700;
+        QTest::newRow("straight, a photo's worth") << false << 3 * 1024 * 1024;
+        QTest::newRow("through a proxy, a form") << true << 700;
+        QTest::newRow("through a proxy, a photo's worth") << true << 3 * 1024 * 1024;
+    }
+
+    // A POST that changes data goes out once by its own road, yet the server sees what
+    // it sees of a POST that reads, which Qt sends: the request line and the headers
+    // in their order, byte for byte, and the body.
+    void postSendsTheBytesAReadingPostSends()
+    {
+        QFETCH(bool, proxied);
+        QFETCH(int, size);
+        PostPeer peer{PostPeer::Then::Answer};
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        jr::test::PlainProxy proxy;
+        std::optional<ProxyEnvironment> environment;
+        QString host = QStringLiteral("127.0.0.1:%1").arg(peer.serverPort());
+        if (proxied) {
+            QVERIFY(proxy.start());
+            proxy.route("services.invalid", peer.serverPort());
+            environment.emplace(proxy.address());
+            host = QStringLiteral("services.invalid");
+        }
+        QByteArray body = "userId=1&infoId=7&content=" + QByteArray(size, 'x').toBase64().left(size) + "&sourceId=1";
+        const QUrl url(QStringLiteral("http://%1/NewsAndInfosManagement.asmx/SubInfoComment").arg(host));
+        const auto post = [&](jr::HttpRequest::Effect effect) {
+            jr::HttpRequest request(url);
+            request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+            request.effect = effect;
+            const std::unique_ptr<jr::HttpReply> reply(jr::NetworkAccess::post(request, body));
+            return QSignalSpy(reply.get(), &jr::HttpReply::finished).wait(20000) && reply->errorName() == "NoError"
+                && reply->readAll() == "ok";
+        };
+        QVERIFY(post(jr::HttpRequest::Effect::Reads));
+        QVERIFY(post(jr::HttpRequest::Effect::Changes));
+        QCOMPARE(peer.heads.size(), 2);
+        QVERIFY2(peer.heads.at(0).startsWith("post /newsandinfosmanagement.asmx/subinfocomment http/1.1\r\n"),
+                 peer.heads.at(0).constData());
+        QVERIFY2(peer.heads.at(0).contains(QByteArray("\r\ncontent-length: " + QByteArray::number(body.size()) + "\r\n")),
+                 peer.heads.at(0).constData());
+        QCOMPARE(peer.heads.at(1), peer.heads.at(0));
+        QVERIFY(peer.bodies.at(0) == body);
+        QVERIFY(peer.bodies.at(1) == body);
+        if (proxied) {
+            QCOMPARE(proxy.heads().size(), 2);
+            QCOMPARE(proxy.heads().at(1), proxy.heads().at(0));
+            QVERIFY2(proxy.heads().at(0).startsWith("POST http://services.invalid/NewsAndInfosManagement.asmx/SubInfoComment"
+                                                    " HTTP/1.1\r\nHost: services.invalid\r\n"),
+                     proxy.heads().at(0).constData());
+        }
+    }
+
+    void proxyAskingCredentials_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<QByteArray>("userInfo");
+        QTest::addColumn<int>("status");
+        const int changes = int(jr::HttpRequest::Effect::Changes);
+        const int reads = int(jr::HttpRequest::Effect::Reads);
+        QTest::newRow("a POST that changes, right credentials") << QByteArray("POST") << changes << QByteArray("jr:s3cret") << 200;
+        QTest::newRow("a GET that changes, right credentials") << QByteArray("GET") << changes << QByteArray("jr:s3cret") << 200;
+        QTest::newRow("a POST that reads, right credentials") << QByteArray("POST") << reads << QByteArray("jr:s3cret") << 200;
+        QTest::newRow("a POST that changes, wrong password") << QByteArray("POST") << changes << QByteArray("jr:guess") << 407;
+        QTest::newRow("a GET that changes, wrong password") << QByteArray("GET") << changes << QByteArray("jr:guess") << 407;
+        QTest::newRow("a POST that changes, no credentials") << QByteArray("POST") << changes << QByteArray() << 407;
+        QTest::newRow("a POST that reads, wrong password") << QByteArray("POST") << reads << QByteArray("jr:guess") << 407;
+    }
+
+    // Behind a proxy that asks for Basic credentials, those of http_proxy go with a
+    // change from its first byte: it passes at once and reaches its server once, and
+    // its body goes out once. Wrong or missing, the proxy's 407 is the answer, with
+    // the request never past the proxy.
+    void proxyAskingCredentials()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(int, effect);
+        QFETCH(QByteArray, userInfo);
+        QFETCH(int, status);
+        PostPeer peer{PostPeer::Then::Answer};
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        jr::test::PlainProxy proxy;
+        QVERIFY(proxy.start());
+        proxy.route("services.invalid", peer.serverPort());
+        proxy.requireCredentials("jr", "s3cret");
+        QString address = proxy.address();
+        if (!userInfo.isEmpty())
+            address.replace(QStringLiteral("http://"), QStringLiteral("http://") + QString::fromLatin1(userInfo) + QLatin1Char('@'));
+        ProxyEnvironment environment(address);
+        const QByteArray body = "userId=1&suggestContent=5biM5pyb&sourceId=1";
+        jr::HttpRequest request(QUrl(QStringLiteral("http://services.invalid/UsersManagement.asmx/InsertSuggest%1")
+                                         .arg(verb == "GET" ? QStringLiteral("?") + QString::fromLatin1(body) : QString())));
+        request.effect = jr::HttpRequest::Effect(effect);
+        jr::HttpReply *reply = nullptr;
+        if (verb == "GET") {
+            reply = jr::NetworkAccess::get(request);
+        } else {
+            request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+            reply = jr::NetworkAccess::post(request, body);
+        }
+        QVERIFY(QSignalSpy(reply, &jr::HttpReply::finished).wait(20000));
+        QCOMPARE(reply->statusCode(), status);
+        const auto seen = proxy.seen();
+        QVERIFY(!seen.isEmpty());
+        using Credentials = jr::test::PlainProxy::Credentials;
+        if (status == 200) {
+            QCOMPARE(reply->errorName(), QByteArray("NoError"));
+            QCOMPARE(reply->readAll(), QByteArray("ok"));
+            QCOMPARE(peer.heads.size(), 1);
+            if (verb == "POST")
+                QVERIFY(peer.bodies.first() == body);
+            // A read may learn of the credentials from the 407; a change has them at once.
+            if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
+                QCOMPARE(seen.size(), 1);
+            QCOMPARE(seen.last().credentials, Credentials::Right);
+            QVERIFY(seen.last().passed);
+        } else {
+            QCOMPARE(reply->errorName(), QByteArray("ProxyAuthenticationRequiredError"));
+            QCOMPARE(peer.heads.size(), 0);
+            for (const auto &request : seen)
+                QVERIFY(!request.passed);
+            if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
+                QCOMPARE(seen.size(), 1);
+            QCOMPARE(seen.last().credentials, userInfo.isEmpty() ? Credentials::None : Credentials::Wrong);
+        }
+        delete reply;
+    }
+
+    void tunnelRefused_data()
+    {
+        QTest::addColumn<QByteArray>("userInfo");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("wrong password") << QByteArray("jr:guess") << QByteArray("ProxyAuthenticationRequiredError");
+        QTest::newRow("right, but no tunnels") << QByteArray("jr:s3cret") << QByteArray("ProxyConnectionRefusedError");
+    }
+
+    // A change to an https address asks the proxy for a tunnel, its credentials with
+    // it. Refused, for the credentials or for the tunnel, the request never went out.
+    void tunnelRefused()
+    {
+        QFETCH(QByteArray, userInfo);
+        QFETCH(QByteArray, error);
+        jr::test::PlainProxy proxy;
+        QVERIFY(proxy.start());
+        proxy.requireCredentials("jr", "s3cret");
+        ProxyEnvironment environment(proxy.address().replace(QStringLiteral("http://"),
+                                                             QStringLiteral("http://") + QString::fromLatin1(userInfo) + '@'));
+        qputenv("https_proxy", qgetenv("http_proxy"));
+        jr::HttpRequest request(QUrl(QStringLiteral("https://services.invalid/UsersManagement.asmx/InsertSuggest")));
+        request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+        request.effect = jr::HttpRequest::Effect::Changes;
+        const std::unique_ptr<jr::HttpReply> reply(jr::NetworkAccess::post(request, "userId=1"));
+        QVERIFY(QSignalSpy(reply.get(), &jr::HttpReply::finished).wait(20000));
+        qunsetenv("https_proxy");
+        QCOMPARE(reply->errorName(), error);
+        QVERIFY(!reply->requestSent());
+        QCOMPARE(proxy.seen().size(), 1);
+        QCOMPARE(proxy.seen().first().method, QByteArray("CONNECT"));
+        QCOMPARE(proxy.seen().first().credentials,
+                 userInfo == "jr:s3cret" ? jr::test::PlainProxy::Credentials::Right : jr::test::PlainProxy::Credentials::Wrong);
+    }
+
+    // A POST that changes data tells that it went out only once its body went out whole:
+    // a server that hangs up as its head comes may have seen none of it.
+    void postWentOutWithItsWholeBody_data()
+    {
+        QTest::addColumn<int>("then");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("read whole, then hung up") << int(PostPeer::Then::HangUp) << true;
+        QTest::newRow("hung up as the head came") << int(PostPeer::Then::HangUpAfterHead) << false;
+        QTest::newRow("read whole, held unanswered") << int(PostPeer::Then::Hold) << true;
+    }
+
+    void postWentOutWithItsWholeBody()
+    {
+        QFETCH(int, then);
+        QFETCH(bool, sent);
+        PostPeer peer{PostPeer::Then(then)};
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        jr::HttpRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/UsersManagement.asmx/UpUserHeadImage").arg(peer.serverPort())));
+        request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+        request.transferTimeoutMs = 1500;
+        // Far more than the socket buffers take: the head goes before the body can.
+        const QByteArray body = "userId=1&headImg=" + QByteArray(24 * 1024 * 1024, 'A');
+        jr::HttpReply *reply = jr::NetworkAccess::post(request, body);
+        QSignalSpy finished(reply, &jr::HttpReply::finished);
+        QVERIFY(finished.wait(30000));
+        QVERIFY(reply->error() != 0);
+        QCOMPARE(reply->requestSent(), sent);
+        if (PostPeer::Then(then) == PostPeer::Then::Hold)
+            QCOMPARE(reply->errorName(), QByteArray("OperationCanceledError"));
+        QCOMPARE(peer.heads.size(), 1);
+        delete reply;
     }
 
     // A GET that changes data opens no socket that listens (one another user of the

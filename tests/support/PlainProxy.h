@@ -15,7 +15,8 @@ namespace jr::test {
 // answered 405, as by the many proxies that allow it only to port 443. A host it is
 // told of leads to a loopback port, so an address only it knows is reached only
 // through it; other hosts but loopback are answered 502. One request a connection (the
-// server's answer ends it).
+// server's answer ends it). Told to, it asks for Basic credentials as a company's proxy
+// does: a request without them, or with others, is answered 407 and goes no further.
 class PlainProxy : public QTcpServer {
 public:
     PlainProxy();
@@ -29,6 +30,23 @@ public:
     // which answers, and the client's connection closes before a byte of the answer,
     // as a hop that lost it would. Empty: none is lost.
     void loseAnswersTo(QByteArray end) { m_loseEnd = std::move(end); }
+    // From now on only a request whose Proxy-Authorization is "Basic " and the base64
+    // of "user:password" passes; any other is answered "407 Proxy Authentication
+    // Required" with a Proxy-Authenticate that asks for Basic, its body taken in first.
+    void requireCredentials(const QByteArray &user, const QByteArray &password);
+
+    // What a request came with for the proxy.
+    enum class Credentials { None, Right, Wrong };
+    struct Seen {
+        QByteArray method;
+        QByteArray path;   // as the server is asked for it (query included)
+        Credentials credentials;
+        bool passed;       // on to its server
+    };
+    // Every request, CONNECT included, in the order it came.
+    QList<Seen> seen() const { return m_seen; }
+    // Of those, the ones whose path holds `part`.
+    QList<Seen> seenTo(const QByteArray &part) const;
 
     // The heads as they came (request line, headers, blank line), in order.
     QList<QByteArray> heads() const { return m_heads; }
@@ -41,9 +59,12 @@ public:
 private:
     void take(QTcpSocket *client);
     void pass(QTcpSocket *client, quint16 port, const QByteArray &request, bool lose);
+    Credentials credentialsOf(const QByteArray &head) const;
 
     QHash<QByteArray, quint16> m_routes;
     QByteArray m_loseEnd;
+    QByteArray m_authorization; // empty: none asked for
+    QList<Seen> m_seen;
     QList<QByteArray> m_heads;
     QList<QByteArray> m_passed;
     QList<QByteArray> m_lost;

@@ -1,6 +1,8 @@
 #include "video/core/MediaModule.h"
 
 #include "platform/core/LateModule.h"
+#include "platform/core/NetworkAccess.h"
+#include "platform/core/NetworkModule.h"
 
 namespace jr::video {
 
@@ -66,8 +68,17 @@ QString mediaModuleError()
 
 MediaBackend *createMediaBackend(QObject *parent)
 {
-    if (JRMediaModule *module = mediaModule())
+    if (JRMediaModule *module = mediaModule()) {
+        static const bool routed = [module] {
+            // A stream follows the proxy rules of the app's other requests. They are asked
+            // from the engine's threads, which cannot load the network module: loaded here.
+            jr::networkModule();
+            module->setStreamProxy([](const QUrl &address) { return jr::NetworkAccess::proxyFor(address); });
+            return true;
+        }();
+        Q_UNUSED(routed);
         return module->createBackend(parent);
+    }
     return new NoMediaBackend(parent);
 }
 

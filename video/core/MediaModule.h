@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtPlugin>
 
+#include <functional>
+
 // The media framework behind one small interface. Qt Multimedia and its sound
 // libraries live in a module loaded the first time a player is opened; the
 // program itself never links them. (The picture that shows the frames is in a
@@ -16,11 +18,15 @@ public:
 
     // A new engine, child of parent.
     virtual jr::video::MediaBackend *createBackend(QObject *parent) = 0;
+    // Where the engines' streams go: through the proxy this gives for their address
+    // ("http://user:pass@host:port"), straight to the server where it gives nothing.
+    // Called from any thread. Main thread, before the first engine.
+    virtual void setStreamProxy(std::function<QUrl(const QUrl &address)> proxyFor) = 0;
     // The frame of a video file at `seconds` (whole seconds); null with the reason in *error.
     virtual QImage frameAt(const QString &path, double seconds, QString *error) = 0;
 };
 
-#define JRMediaModule_iid "org.jrapp.JRMediaModule/1.0"
+#define JRMediaModule_iid "org.jrapp.JRMediaModule/1.1"
 Q_DECLARE_INTERFACE(JRMediaModule, JRMediaModule_iid)
 
 namespace jr::video {

@@ -3,6 +3,7 @@
 // (video/core/MediaModule.h).
 #include "video/core/MediaModule.h"
 #include "video/core/QtMediaBackend.h"
+#include "video/module/StreamRoute.h"
 
 #include <QEventLoop>
 #include <QMediaPlayer>
@@ -62,11 +63,22 @@ class JRMediaEngineModule : public QObject, public JRMediaModule {
     Q_INTERFACES(JRMediaModule)
 
 public:
-    jr::video::MediaBackend *createBackend(QObject *parent) override { return new jr::video::QtMediaBackend(parent); }
+    jr::video::MediaBackend *createBackend(QObject *parent) override
+    {
+        auto *backend = new jr::video::QtMediaBackend(parent);
+        // The framework is in once a player is made.
+        if (m_proxyFor)
+            jr::video::routeStreams(m_proxyFor);
+        return backend;
+    }
+    void setStreamProxy(std::function<QUrl(const QUrl &address)> proxyFor) override { m_proxyFor = std::move(proxyFor); }
     QImage frameAt(const QString &path, double seconds, QString *error) override
     {
         return frameOf(path, seconds, error);
     }
+
+private:
+    std::function<QUrl(const QUrl &)> m_proxyFor;
 };
 
 #include "JRMediaEngineModule.moc"

@@ -1,4 +1,4 @@
-#include "platform/module/OnceGet.h"
+#include "platform/module/OnceRequest.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -149,9 +150,37 @@ int statusError(int status)
 
 } // namespace
 
+std::optional<ProxyRoute> proxyRoute(const QUrl &url)
+{
+    // The first that serves it, as Qt's HTTP layer takes it.
+    const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    for (const QNetworkProxy &proxy : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
+        const bool http = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy;
+        const bool plain = !secure && http && (proxy.capabilities() & QNetworkProxy::CachingCapability);
+        if (!plain && !proxy.isTransparentProxy())
+            continue;
+        ProxyRoute route;
+        if (proxy.type() == QNetworkProxy::NoProxy)
+            return route;
+        QUrl address;
+        const bool socks = proxy.type() == QNetworkProxy::Socks5Proxy;
+        const bool remoteNames = proxy.capabilities() & QNetworkProxy::HostNameLookupCapability;
+        address.setScheme(socks ? QString::fromLatin1(remoteNames ? "socks5h" : "socks5") : QStringLiteral("http"));
+        address.setHost(proxy.hostName());
+        address.setPort(proxy.port());
+        route.address = address.toEncoded();
+        route.user = proxy.user().toUtf8();
+        route.password = proxy.password().toUtf8();
+        // A plain request to the proxy for plain HTTP; a tunnel only where Qt would take one.
+        route.tunnel = !socks && !plain && !secure;
+        return route;
+    }
+    return std::nullopt;
+}
+
 // What a worker needs for one hop, and what it hands back. The reply and the worker
 // share it; the worker speaks to the reply only while `receiver` is set.
-struct OnceGet::Transfer {
+struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
     int hop = 0;
     QByteArray url;
     QByteArray proxy; // empty: straight to the server
@@ -159,18 +188,23 @@ struct OnceGet::Transfer {
     QByteArray proxyPassword;
     bool proxyTunnel = false;
     QList<QByteArray> headers;
+    bool posting = false;
+    QByteArray upload; // a POST's body
     QByteArray decode; // the encodings undone here; empty: the bytes as they come
     qint64 bound = 0;
 
     std::atomic<bool> stop{false};
     std::mutex lock;
-    OnceGet *receiver = nullptr;
+    OnceRequest *receiver = nullptr;
 
     // The worker's own.
     int status = 0;
     Headers lines;
     bool headSent = false;
-    bool sent = false; // the request went out
+    bool headOut = false;
+    qint64 bodyOut = 0;
+    bool sent = false; // the request went out whole
+    std::atomic<bool> outNoticed{true}; // the reply heard of the last bytes out
     qint64 received = 0;
     bool tooLarge = false;
     char why[CURL_ERROR_SIZE] = {};
@@ -210,7 +244,7 @@ struct OnceGet::Transfer {
                     return 0;
                 }
             }
-            t->post([hop = t->hop, status = t->status, lines = t->lines](OnceGet *r) { r->headCame(hop, status, lines); });
+            t->post([hop = t->hop, status = t->status, lines = t->lines](OnceRequest *r) { r->headCame(hop, status, lines); });
         }
         return length;
     }
@@ -226,18 +260,34 @@ struct OnceGet::Transfer {
             t->tooLarge = true;
             return 0;
         }
-        t->post([hop = t->hop, bytes = QByteArray(data, qsizetype(length))](OnceGet *r) { r->bytesCame(hop, bytes); });
+        t->post([hop = t->hop, bytes = QByteArray(data, qsizetype(length))](OnceRequest *r) { r->bytesCame(hop, bytes); });
         return length;
     }
 
-    // The request's head is the whole of a GET: once it is written, the server may act
-    // on it. A proxy's CONNECT is not the request.
+    // Once the head and all the body are written, the server may act on the request.
+    // A proxy's CONNECT is not the request.
     static int debug(CURL *, curl_infotype type, char *data, size_t size, void *user)
     {
         auto *t = static_cast<Transfer *>(user);
-        if (type == CURLINFO_HEADER_OUT && !t->sent && !QByteArray::fromRawData(data, qsizetype(size)).startsWith("CONNECT ")) {
+        if (t->sent)
+            return 0;
+        if (type == CURLINFO_HEADER_OUT && !QByteArray::fromRawData(data, qsizetype(size)).startsWith("CONNECT "))
+            t->headOut = true;
+        else if (type == CURLINFO_DATA_OUT && t->headOut)
+            t->bodyOut += qint64(size);
+        else
+            return 0;
+        if (t->bodyOut >= t->upload.size()) {
             t->sent = true;
-            t->post([hop = t->hop](OnceGet *r) { r->requestWentOut(hop); });
+            t->post([hop = t->hop](OnceRequest *r) { r->requestWentOut(hop); });
+        } else if (t->outNoticed.exchange(false)) {
+            // A body on its way keeps the request alive as a reply coming does; one
+            // notice at a time, however much goes out before the reply hears of it.
+            t->post([hop = t->hop, weak = t->weak_from_this()](OnceRequest *r) {
+                if (const auto transfer = weak.lock())
+                    transfer->outNoticed.store(true);
+                r->bytesWentOut(hop);
+            });
         }
         return 0;
     }
@@ -317,6 +367,9 @@ struct OnceGet::Transfer {
             set(easy, CURLOPT_PROXY, proxy.constData());
             set(easy, CURLOPT_NOPROXY, "");
             if (!proxyUser.isEmpty()) {
+                // With the first byte: a body cannot be sent again after the proxy's 407,
+                // and one pass never sends the request twice.
+                set(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
                 set(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
                 set(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
             }
@@ -328,6 +381,11 @@ struct OnceGet::Transfer {
             set(easy, CURLOPT_FORBID_REUSE, 1L);
             set(easy, CURLOPT_NOSIGNAL, 1L);
             set(easy, CURLOPT_HTTPHEADER, list);
+            if (posting) {
+                set(easy, CURLOPT_POST, 1L);
+                set(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(upload.size()));
+                set(easy, CURLOPT_POSTFIELDS, upload.constData());
+            }
             if (!decode.isEmpty())
                 set(easy, CURLOPT_ACCEPT_ENCODING, decode.constData());
             set(easy, CURLOPT_HEADERFUNCTION, &Transfer::header);
@@ -349,12 +407,13 @@ struct OnceGet::Transfer {
             curl.freeAll(list);
             error = errorOf(code, proxyAnswer);
         }
-        post([hop = hop, error, why = QString::fromLocal8Bit(why)](OnceGet *r) { r->transferEnded(hop, error, why); });
+        post([hop = hop, error, why = QString::fromLocal8Bit(why)](OnceRequest *r) { r->transferEnded(hop, error, why); });
     }
 };
 
-OnceGet::OnceGet(const jr::HttpRequest &request, QNetworkCookieJar *cookies)
-    : m_request(request), m_cookies(cookies)
+OnceRequest::OnceRequest(const QByteArray &verb, const jr::HttpRequest &request, const QByteArray &body,
+                         QNetworkCookieJar *cookies)
+    : m_verb(verb), m_request(request), m_body(body), m_cookies(cookies)
 {
     if (request.transferTimeoutMs > 0) {
         // As Qt's transfer time-out: started again with every byte, an abort when it fires.
@@ -374,12 +433,12 @@ OnceGet::OnceGet(const jr::HttpRequest &request, QNetworkCookieJar *cookies)
     start(request.url);
 }
 
-OnceGet::~OnceGet()
+OnceRequest::~OnceRequest()
 {
     stopTransfer();
 }
 
-void OnceGet::start(const QUrl &url)
+void OnceRequest::start(const QUrl &url)
 {
     m_url = url;
     m_redirect = QUrl();
@@ -390,37 +449,21 @@ void OnceGet::start(const QUrl &url)
     t->bound = m_request.maxReplyBytes;
     t->url = url.toEncoded(QUrl::RemoveFragment);
 
-    // The proxy Qt's HTTP layer takes for this address: the first that serves it.
-    const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    bool found = false;
-    for (const QNetworkProxy &proxy : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
-        const bool http = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy;
-        const bool plain = !secure && http && (proxy.capabilities() & QNetworkProxy::CachingCapability);
-        if (!plain && !proxy.isTransparentProxy())
-            continue;
-        found = true;
-        if (proxy.type() == QNetworkProxy::NoProxy)
-            break;
-        QUrl address;
-        const bool socks = proxy.type() == QNetworkProxy::Socks5Proxy;
-        const bool remoteNames = proxy.capabilities() & QNetworkProxy::HostNameLookupCapability;
-        address.setScheme(socks ? QString::fromLatin1(remoteNames ? "socks5h" : "socks5") : QStringLiteral("http"));
-        address.setHost(proxy.hostName());
-        address.setPort(proxy.port());
-        t->proxy = address.toEncoded();
-        t->proxyUser = proxy.user().toUtf8();
-        t->proxyPassword = proxy.password().toUtf8();
-        // A plain request to the proxy for plain HTTP; a tunnel only where Qt would take one.
-        t->proxyTunnel = !socks && !plain && !secure;
-        break;
-    }
-    if (!found) {
+    const std::optional<ProxyRoute> route = proxyRoute(url);
+    if (!route) {
         QTimer::singleShot(0, this, [this, hop] {
             if (hop == m_hop)
                 finish(Error::ProxyNotFoundError, true, QStringLiteral("No suitable proxy found"));
         });
         return;
     }
+    t->proxy = route->address;
+    t->proxyUser = route->user;
+    t->proxyPassword = route->password;
+    t->proxyTunnel = route->tunnel;
+    t->posting = m_verb == "POST";
+    if (t->posting)
+        t->upload = m_body;
 
     // The headers Qt's HTTP layer sends, in its order: the caller's, the cookies,
     // then its own defaults where the caller gave none.
@@ -432,6 +475,8 @@ void OnceGet::start(const QUrl &url)
     };
     for (const auto &[name, value] : std::as_const(m_request.headers))
         t->headers.append(value.isEmpty() ? QByteArray(name + ';') : QByteArray(name + ": " + value)); // "Name;" sends an empty value
+    if (t->posting && !given("Content-Length"))
+        t->headers.append("Content-Length: " + QByteArray::number(m_body.size()));
     if (m_cookies && !given("Cookie")) {
         QList<QByteArray> pairs;
         for (const QNetworkCookie &cookie : m_cookies->cookiesForUrl(url))
@@ -453,12 +498,14 @@ void OnceGet::start(const QUrl &url)
     if (!given("Accept"))
         t->headers.append(QByteArrayLiteral("Accept:"));
     t->headers.append(QByteArrayLiteral("Proxy-Connection:"));
+    if (t->posting)
+        t->headers.append(QByteArrayLiteral("Expect:"));
 
     m_transfer = t;
     workers()->start([t] { t->run(); });
 }
 
-void OnceGet::headCame(int hop, int status, const Headers &headers)
+void OnceRequest::headCame(int hop, int status, const Headers &headers)
 {
     if (hop != m_hop || m_finished)
         return;
@@ -476,6 +523,7 @@ void OnceGet::headCame(int hop, int status, const Headers &headers)
         for (const auto &[name, value] : headers) {
             if (name.compare("Location", Qt::CaseInsensitive) == 0 && !value.isEmpty()) {
                 m_redirect = m_url.resolved(QUrl::fromEncoded(value));
+                m_redirectStatus = status;
                 return;
             }
         }
@@ -490,7 +538,7 @@ void OnceGet::headCame(int hop, int status, const Headers &headers)
     Q_EMIT metaDataChanged();
 }
 
-void OnceGet::bytesCame(int hop, const QByteArray &bytes)
+void OnceRequest::bytesCame(int hop, const QByteArray &bytes)
 {
     if (hop != m_hop || m_finished)
         return;
@@ -498,20 +546,30 @@ void OnceGet::bytesCame(int hop, const QByteArray &bytes)
         m_idle->start();
     if (!m_redirect.isEmpty())
         return; // the body of a redirect is nobody's
-    m_body += bytes;
+    m_reply += bytes;
     m_received += bytes.size();
     Q_EMIT readyRead();
     if (!m_finished)
         Q_EMIT downloadProgress(m_received, m_length);
 }
 
-void OnceGet::requestWentOut(int hop)
+void OnceRequest::requestWentOut(int hop)
 {
-    if (hop == m_hop && !m_finished)
-        m_sent = true;
+    if (hop != m_hop || m_finished)
+        return;
+    m_sent = true;
+    // The body's last bytes, as Qt's upload progress, keep a POST alive.
+    if (m_idle && !m_body.isEmpty())
+        m_idle->start();
 }
 
-void OnceGet::transferEnded(int hop, int error, const QString &why)
+void OnceRequest::bytesWentOut(int hop)
+{
+    if (hop == m_hop && !m_finished && m_idle)
+        m_idle->start();
+}
+
+void OnceRequest::transferEnded(int hop, int error, const QString &why)
 {
     if (hop != m_hop || m_finished)
         return;
@@ -526,6 +584,16 @@ void OnceGet::transferEnded(int hop, int error, const QString &why)
             return finish(Error::InsecureRedirectError, true, QStringLiteral("Insecure redirect"));
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
             return finish(Error::ProtocolUnknownError, true, QStringLiteral("Redirect to an unknown protocol"));
+        // As Qt takes a POST on: a 307 or 308 asks for it again, elsewhere, as it was;
+        // the others for a GET of where to look.
+        if (m_verb == "POST" && m_redirectStatus != 307 && m_redirectStatus != 308) {
+            m_verb = QByteArrayLiteral("GET");
+            m_body = QByteArray();
+            m_request.headers.removeIf([](const QPair<QByteArray, QByteArray> &header) {
+                return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0
+                    || header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+            });
+        }
         return start(next);
     }
     if (error == Error::NoError && m_status >= 400)
@@ -533,7 +601,7 @@ void OnceGet::transferEnded(int hop, int error, const QString &why)
     finish(error, error == TooLargeError, why);
 }
 
-void OnceGet::finish(int error, bool dropBody, const QString &why)
+void OnceRequest::finish(int error, bool dropBody, const QString &why)
 {
     if (m_finished)
         return;
@@ -542,7 +610,7 @@ void OnceGet::finish(int error, bool dropBody, const QString &why)
     m_error = error;
     m_why = why;
     if (dropBody)
-        m_body = QByteArray();
+        m_reply = QByteArray();
     if (m_idle)
         m_idle->stop();
     if (m_deadline)
@@ -550,7 +618,7 @@ void OnceGet::finish(int error, bool dropBody, const QString &why)
     Q_EMIT finished();
 }
 
-void OnceGet::stopTransfer()
+void OnceRequest::stopTransfer()
 {
     if (!m_transfer)
         return;
@@ -562,17 +630,17 @@ void OnceGet::stopTransfer()
     m_transfer.reset();
 }
 
-void OnceGet::abort()
+void OnceRequest::abort()
 {
     finish(Error::OperationCanceledError, true);
 }
 
-qint64 OnceGet::contentLength() const
+qint64 OnceRequest::contentLength() const
 {
     return m_length;
 }
 
-QByteArray OnceGet::rawHeader(const QByteArray &name) const
+QByteArray OnceRequest::rawHeader(const QByteArray &name) const
 {
     // Repeated headers joined as Qt joins them.
     const QByteArray glue = name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ";
@@ -589,7 +657,7 @@ QByteArray OnceGet::rawHeader(const QByteArray &name) const
     return value;
 }
 
-QByteArray OnceGet::errorName() const
+QByteArray OnceRequest::errorName() const
 {
     if (m_error == DeadlineError)
         return QByteArrayLiteral("RequestDeadline");
@@ -601,7 +669,7 @@ QByteArray OnceGet::errorName() const
     return name ? QByteArray(name) : QByteArrayLiteral("UnknownNetworkError");
 }
 
-QString OnceGet::errorString() const
+QString OnceRequest::errorString() const
 {
     if (!m_why.isEmpty())
         return m_why;
@@ -610,24 +678,24 @@ QString OnceGet::errorString() const
     return QString::fromLatin1(errorName());
 }
 
-QByteArray OnceGet::readAll()
+QByteArray OnceRequest::readAll()
 {
-    return std::exchange(m_body, {});
+    return std::exchange(m_reply, {});
 }
 
-QByteArray OnceGet::read(qint64 maxSize)
+QByteArray OnceRequest::read(qint64 maxSize)
 {
-    const QByteArray out = m_body.left(qMax<qint64>(0, maxSize));
-    m_body.remove(0, out.size());
+    const QByteArray out = m_reply.left(qMax<qint64>(0, maxSize));
+    m_reply.remove(0, out.size());
     return out;
 }
 
-qint64 OnceGet::read(char *data, qint64 maxSize)
+qint64 OnceRequest::read(char *data, qint64 maxSize)
 {
-    if (m_body.isEmpty())
+    if (m_reply.isEmpty())
         return m_finished ? -1 : 0;
-    const qint64 n = qMin<qint64>(maxSize, m_body.size());
-    std::memcpy(data, m_body.constData(), size_t(n));
-    m_body.remove(0, n);
+    const qint64 n = qMin<qint64>(maxSize, m_reply.size());
+    std::memcpy(data, m_reply.constData(), size_t(n));
+    m_reply.remove(0, n);
     return n;
 }

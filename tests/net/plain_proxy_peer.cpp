@@ -1,0 +1,64 @@
+// A proxy that asks for Basic credentials, to try the app behind one by hand:
+//     plain_proxy_peer USER PASSWORD HOST=PORT...
+// Requests for each HOST go to that loopback port (so the server is reached only
+// through the proxy). It prints its address, then a line for each request it saw,
+// until it is ended. A line "USER PASSWORD" on its input asks for other credentials
+// from then on, as a proxy whose password was changed.
+#include "tests/support/PlainProxy.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: plain_proxy_peer USER PASSWORD HOST=PORT...\n");
+        return 2;
+    }
+    jr::test::PlainProxy proxy;
+    if (!proxy.start())
+        return 1;
+    proxy.requireCredentials(args.at(1).toUtf8(), args.at(2).toUtf8());
+    for (const QString &route : args.mid(3)) {
+        const QStringList parts = route.split(QLatin1Char('='));
+        proxy.route(parts.value(0).toLatin1(), quint16(parts.value(1).toUInt()));
+    }
+    std::printf("%s\n", qPrintable(proxy.address()));
+    std::fflush(stdout);
+    qsizetype told = 0;
+    QTimer tell;
+    QObject::connect(&tell, &QTimer::timeout, &tell, [&] {
+        const auto seen = proxy.seen();
+        for (; told < seen.size(); ++told) {
+            const auto &request = seen.at(told);
+            static const char *const kCredentials[] = {"none", "right", "wrong"};
+            std::printf("%s %s credentials=%s %s\n", request.method.constData(), request.path.left(120).constData(),
+                        kCredentials[int(request.credentials)], request.passed ? "passed" : "refused");
+        }
+        std::fflush(stdout);
+    });
+    tell.start(200);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray typed;
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0)
+            return input.setEnabled(false);
+        typed.append(buffer, n);
+        for (qsizetype end = typed.indexOf('\n'); end >= 0; end = typed.indexOf('\n')) {
+            const QList<QByteArray> words = typed.left(end).trimmed().split(' ');
+            typed.remove(0, end + 1);
+            if (words.size() == 2)
+                proxy.requireCredentials(words.at(0), words.at(1));
+        }
+    });
+    return app.exec();
+}

@@ -1,0 +1,132 @@
+// A lesson streamed by the real engine goes where the app's requests to its server
+// go: through a proxy that asks for credentials, with them; straight to the server
+// where no_proxy names it, or where it is this machine's loopback.
+#include "video/core/VideoCloudPlayerController.h"
+
+#include "tests/support/PlainProxy.h"
+#include "tests/support/TestIsolation.h"
+#include "tests/support/TestServer.h"
+
+#include <QHostInfo>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest/QtTest>
+
+using jr::video::VideoCloudPlayerController;
+
+namespace {
+
+// A video id the stand-in holds.
+QString knownVideoId(const jr::test::TestServer &server)
+{
+    QString id;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(server.dataDir() + QStringLiteral("/jrserver.sqlite"));
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT video_id FROM open_classes ORDER BY id LIMIT 1"), db);
+            if (q.next())
+                id = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return id;
+}
+
+// A name of this machine's not spelled as loopback, when it leads to 127.0.0.1 (where
+// the stand-in listens); empty otherwise.
+QString machineName()
+{
+    const QString name = QHostInfo::localHostName().toLower();
+    if (name.isEmpty() || name.startsWith(QLatin1String("localhost")))
+        return {};
+    return QHostInfo::fromName(name).addresses().contains(QHostAddress(QHostAddress::LocalHost)) ? name : QString();
+}
+
+} // namespace
+
+class TstStreamProxy : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<jr::test::TestServer>();
+        QVERIFY(m_server->isRunning());
+        m_videoId = knownVideoId(*m_server);
+        QVERIFY(!m_videoId.isEmpty());
+    }
+
+    void cleanup()
+    {
+        for (const char *name : {"http_proxy", "no_proxy"})
+            qunsetenv(name);
+    }
+
+    void streamFollowsTheAppsProxy_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("noProxy");
+        QTest::addColumn<bool>("throughProxy");
+        QTest::newRow("a server only the proxy reaches") << "services.invalid" << false << true;
+        QTest::newRow("no_proxy names the server") << "MACHINE" << true << false;
+        QTest::newRow("the server on loopback") << "127.0.0.1" << false << false;
+    }
+
+    void streamFollowsTheAppsProxy()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, noProxy);
+        QFETCH(bool, throughProxy);
+        if (host == QLatin1String("MACHINE")) {
+            host = machineName();
+            if (host.isEmpty())
+                QSKIP("this machine's name does not lead to 127.0.0.1");
+        }
+        jr::test::PlainProxy proxy;
+        QVERIFY(proxy.start());
+        // Any name leads to the stand-in through the proxy: a stream that goes through
+        // it where it should not still plays, and is seen there.
+        proxy.route("services.invalid", m_server->port());
+        proxy.route(host.toLatin1(), m_server->port());
+        proxy.requireCredentials("jr", "s3cret");
+        for (const char *name : {"https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
+            qunsetenv(name);
+        qputenv("http_proxy", proxy.address().replace(QStringLiteral("http://"), QStringLiteral("http://jr:s3cret@")).toLatin1());
+        qputenv("no_proxy", noProxy ? host.toLatin1() : QByteArray("example.com"));
+
+        VideoCloudPlayerController player({QStringLiteral("7D4A95E3B61C08F2"), QStringLiteral("key")});
+        QSignalSpy duration(&player, &VideoCloudPlayerController::durationAvailable);
+        player.setContentURL(QUrl(QStringLiteral("http://%1:%2/videocloud/media/%3/20.webm")
+                                      .arg(host)
+                                      .arg(m_server->port())
+                                      .arg(m_videoId)));
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(duration.count() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 0.3, 20000);
+        player.stop();
+
+        const auto seen = proxy.seenTo("/videocloud/media/");
+        if (!throughProxy) {
+            QCOMPARE(proxy.seen().size(), 0);
+            return;
+        }
+        // The engine may first ask without credentials; what passed carried the right ones.
+        int passed = 0;
+        for (const auto &request : seen) {
+            if (!request.passed)
+                continue;
+            ++passed;
+            QCOMPARE(request.credentials, jr::test::PlainProxy::Credentials::Right);
+        }
+        QVERIFY(passed > 0);
+    }
+
+private:
+    std::unique_ptr<jr::test::TestServer> m_server;
+    QString m_videoId;
+};
+
+JR_TEST_GUI_MAIN(TstStreamProxy)
+#include "tst_stream_proxy.moc"
