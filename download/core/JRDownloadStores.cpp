@@ -588,8 +588,6 @@ bool JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourse
         return false;
     if (!JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseId(model->courseId()).isEmpty())
         return together.commit();
-    // Stop the writer first, so no byte lands in a file that is being deleted.
-    ZSShareDownloadOperation::removeDownloadTaskWithCourseId(model->courseId());
     const QString name = JRDownloadPaths::fileNameFromStoredPath(model->storedFilePath());
     QStringList holders = courseIdsWithFileName(name);
     holders.removeAll(model->courseId());
@@ -598,7 +596,11 @@ bool JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourse
     JRDownloadFileVersionCacheTool::removeFileVersionWithCourseId(model->courseId());
     const QString courseId = model->courseId();
     const QString file = model->filePath();
+    // The download stops only once its records are gone: a removal that does not hold
+    // leaves it running, as its row still says. The writer stops before its file goes,
+    // so no byte lands in a file that is being deleted.
     afterCommit([courseId, file, keepFile = !holders.isEmpty()] {
+        ZSShareDownloadOperation::removeDownloadTaskWithCourseId(courseId);
         pending().rows.remove(courseId);
         if (!keepFile) {
             QFile::remove(file);

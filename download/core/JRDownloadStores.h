@@ -42,7 +42,8 @@ public:
     // The lessons whose rows name this file (its name in the Downloads folder).
     static QStringList courseIdsWithFileName(const QString &fileName);
     // Drops the user's link; the running download and the row go with the last link,
-    // and the file too unless another lesson's row names it.
+    // and the file too unless another lesson's row names it. The download stops and the
+    // file goes only once the change is committed (with the transaction it is part of).
     // False when the records could not be changed: they, the download and the file stay.
     static bool removeDownloadDetailModel(const JRDownloadCourseModelPtr &model);
     static bool removeDownloadWithCourseBoxId(const QString &courseBoxId);

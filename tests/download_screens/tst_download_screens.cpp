@@ -576,6 +576,36 @@ private Q_SLOTS:
         QCOMPARE(m_nav->topViewController(), static_cast<jr::ViewController *>(detail));
     }
 
+    // A deletion the records do not take (the box's new count is refused, as on a full
+    // disk) keeps the lesson's row, and its download runs on, as the row and the store
+    // say, also when the screen is opened again.
+    void aDeletionNotKeptLeavesTheDownloadRunning()
+    {
+        addBox(QStringLiteral("B9"), 2);
+        setMedia(QStringLiteral("vid91"), 2 * 1024 * 1024, -1, 300000);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("91"), QStringLiteral("B9"), 0));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("92"), QStringLiteral("B9"), 0));
+        auto *detail = openDetail(QStringLiteral("B9"));
+        QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("91")), 6000);
+        QTRY_COMPARE(detail->cellAt(0)->downloadBtnImageName(), QStringLiteral("startLoad"));
+        plantDatabase({QStringLiteral("create trigger refuse before update on t_courseBox "
+                                      "begin select raise(abort, 'database or disk is full'); end")});
+        detail->confirmDeleteRow(0);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1); // "删除"
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(detail->tableView()->rowCount(), 2);
+        QVERIFY(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("91")));
+        QCOMPARE(storedState(QStringLiteral("91")), 1);
+        QCOMPARE(detail->cellAt(0)->downloadBtnImageName(), QStringLiteral("startLoad"));
+        m_nav->popViewControllerAnimated(false);
+        detail = openDetail(QStringLiteral("B9"));
+        QCOMPARE(detail->tableView()->rowCount(), 2);
+        QCOMPARE(detail->cellAt(0)->downloadBtnImageName(), QStringLiteral("startLoad"));
+        plantDatabase({QStringLiteral("drop trigger refuse")});
+    }
+
     void continueAllStartsFiveThenPauseAll()
     {
         addBox(QStringLiteral("B6"), 7);
