@@ -1135,6 +1135,58 @@ private Q_SLOTS:
                     && tab->navigationItem()->leftBarButtonItem()->accessibleName() == QStringLiteral("系列分类"));
     }
 
+    // Records damaged past their first page (what opening them reads): the download
+    // page sets them aside and says so; the lessons' files they named are still on
+    // disk, 清空 offers them and, once confirmed, removes them, and the disk bar then
+    // reads the room the volume has.
+    void filesOfDamagedRecordsAreClearedAndTheBarFollows()
+    {
+        addBox(QStringLiteral("K1"), 2);
+        QStringList files;
+        for (const char *id : {"k1", "k2"}) {
+            const auto model = record(QString::fromLatin1(id), QStringLiteral("K1"), 3);
+            QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(model));
+            QFile f(model->filePath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(1024 * 1024, 'v'));
+            files << model->filePath();
+        }
+        jrCloseDownloadDatabase();
+        {
+            QFile f(jrDownloadDatabasePath());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() > 4096);
+            QVERIFY(f.seek(4096));
+            f.write(QByteArray(int(f.size()) - 4096, char(0x5a)));
+        }
+        JRDownloadManagerController::tellWhenRecordsAreSetAside();
+        const auto forget = qScopeGuard([] { jrSetDownloadDatabaseSetAsideNotice(nullptr); });
+        float freeGB = 4;
+        JRSpaceView::setFiguresForTesting([&freeGB] { return std::pair<float, float>(16, freeGB); });
+        const auto volume = qScopeGuard([] { JRSpaceView::setFiguresForTesting(nullptr); });
+        m_nav->resize(320, 480);
+        auto *manager = new JRDownloadManagerController;
+        m_nav->pushViewController(manager, false);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().first()->message(),
+                 QStringLiteral("本机保存的下载记录无法读取，已另存一份并重新开始记录。之前下载的课程请重新下载。"));
+        jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(0);
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(manager->tableView()->rowCount(), 0);
+        QCOMPARE(manager->spaceView()->textLabel()->text(), QStringLiteral("  已用 12.0G(75%), 剩余4.0G(25%)"));
+
+        freeGB = 8; // as the volume will tell it once the files are gone
+        QTRY_VERIFY(manager->cleanButton()->isVisible());
+        QTest::mouseClick(manager->cleanButton(), Qt::LeftButton);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().first()->message(), QStringLiteral("是否清空所有已下载的视频？"));
+        jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(1); // "清空"
+        for (const QString &file : files)
+            QTRY_VERIFY(!QFile::exists(file));
+        QCOMPARE(manager->spaceView()->textLabel()->text(), QStringLiteral("  已用 8.0G(50%), 剩余8.0G(50%)"));
+        QCOMPARE(manager->tableView()->rowCount(), 0);
+    }
+
     // A record the file refuses to take (a trigger of the database here): the chooser
     // says the lessons were not added, downloads none of them and offers them again.
     void lessonsThatCannotBeRecordedAreNotSaidAdded()
