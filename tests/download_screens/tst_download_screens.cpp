@@ -1189,13 +1189,22 @@ private Q_SLOTS:
 
     // A record the file refuses to take (a trigger of the database here): the chooser
     // says the lessons were not added, downloads none of them and offers them again.
+    // What it says is read whole, its lines wrapped, on the smallest screen too.
+    void lessonsThatCannotBeRecordedAreNotSaidAdded_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
     void lessonsThatCannotBeRecordedAreNotSaidAdded()
     {
+        QFETCH(QSize, size);
         plantDatabase({QStringLiteral("create table t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
                                       "courseId text, courseBoxId text, userId text)"),
                        QStringLiteral("create trigger refuse before insert on t_courseIDAndCourseBoxID "
                                       "begin select raise(abort, 'refused'); end")});
         const auto lessons = classWithLessons(QStringLiteral("R8"), QStringLiteral("证券从业 真题班"), QStringLiteral("r8"), 3);
+        m_nav->resize(size);
         auto *video = new jr::ViewController;
         m_nav->pushViewController(video, false);
         QTest::qWait(0);
@@ -1204,7 +1213,22 @@ private Q_SLOTS:
         QCOMPARE(panel->tableView()->rowCount(), 3);
         QTest::mouseClick(panel->bottomView()->seletedAllBtn(), Qt::LeftButton);
         QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
-        QTRY_COMPARE(hudText(), QStringLiteral("3条未能加入缓存列表：本机的下载记录无法保存"));
+        const QString told = QStringLiteral("3条未能加入缓存列表：本机的下载记录无法保存");
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().first();
+        QCOMPARE(alert->message(), told);
+        QTRY_VERIFY(alert->isVisible() && alert->width() > 0);
+        QLabel *line = nullptr;
+        for (QLabel *label : alert->findChildren<QLabel *>())
+            if (label->text() == told)
+                line = label;
+        QVERIFY(line && line->isVisible());
+        QVERIFY(line->wordWrap());
+        QVERIFY(line->height() >= line->heightForWidth(line->width()));
+        const QRect onWindow(line->mapTo(line->window(), QPoint(0, 0)), line->size());
+        QVERIFY(line->window()->rect().contains(onWindow));
+        alert->clickButtonAtIndex(0);
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
         QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
         QCOMPARE(panel->tableView()->rowCount(), 3);
@@ -1232,7 +1256,9 @@ private Q_SLOTS:
         QTest::mouseClick(all, Qt::LeftButton);
         QCOMPARE(all->text(), QStringLiteral("取消全选"));
         QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
-        QTRY_COMPARE(hudText(), QStringLiteral("6条未能加入缓存列表：本机的下载记录无法保存"));
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().first()->message(), QStringLiteral("6条未能加入缓存列表：本机的下载记录无法保存"));
+        jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(0);
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
         QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
         for (const JRCourseItemPtr &lesson : lessons->InfoList()) {
