@@ -167,6 +167,7 @@ private Q_SLOTS:
         f.type(login->passwordFieldView(), QStringLiteral("demo2026"));
         jr::test::FullDisk full(16);
         QVERIFY(full.isOn());
+        QElapsedTimer shown;
         f.tap(login->loginButton());
         if (leave) {
             QTRY_COMPARE(f.hudText(), QString::fromUtf8("正在登录"));
@@ -176,6 +177,7 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("登录成功"), 5000);
             QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(), notKept);
+            shown.start();
         }
         QVERIFY(user().isLogin());
         QCOMPARE(user().UserName(), QStringLiteral("demo"));
@@ -184,8 +186,11 @@ private Q_SLOTS:
         QFile settings(jr::UserDefaults::standard().fileName());
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().contains("isLogin=false"));
-        if (!leave)
-            QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), f.root, 5000);
+        if (!leave) {
+            // The login goes once what it says could be read, and takes it with it.
+            QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), f.root, 10000);
+            QVERIFY2(shown.elapsed() >= 3500, "the login went before what it said could be read");
+        }
     }
 
     // A double click on 登录 (press, release, press, double click, release, all before
