@@ -1205,9 +1205,13 @@ private Q_SLOTS:
                                       "begin select raise(abort, 'refused'); end")});
         const auto lessons = classWithLessons(QStringLiteral("R8"), QStringLiteral("证券从业 真题班"), QStringLiteral("r8"), 3);
         m_nav->resize(size);
-        auto *video = new jr::ViewController;
+        auto *video = new ScreenWithBar;
         m_nav->pushViewController(video, false);
         QTest::qWait(0);
+        // The keys are on the screen's bar as the chooser opens.
+        QApplication::setActiveWindow(m_nav.get());
+        video->bar->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(video->bar->hasFocus());
         JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, lessons);
         QVERIFY(panel);
         QCOMPARE(panel->tableView()->rowCount(), 3);
@@ -1227,8 +1231,11 @@ private Q_SLOTS:
         QVERIFY(line->height() >= line->heightForWidth(line->width()));
         const QRect onWindow(line->mapTo(line->window(), QPoint(0, 0)), line->size());
         QVERIFY(line->window()->rect().contains(onWindow));
-        alert->clickButtonAtIndex(0);
+        QVERIFY(!video->bar->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        // Back where they came from.
+        QTRY_VERIFY(video->bar->hasFocus());
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
         QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
         QCOMPARE(panel->tableView()->rowCount(), 3);
