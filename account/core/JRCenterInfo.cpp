@@ -165,7 +165,7 @@ void JRCenterInfo::reload()
         onMain(this, [this] { restorePassword(); });
 }
 
-void JRCenterInfo::saveUserInfo()
+bool JRCenterInfo::saveUserInfo()
 {
     auto &d = jr::UserDefaults::standard();
     for (const QString &field : profileFieldNames()) {
@@ -178,8 +178,9 @@ void JRCenterInfo::saveUserInfo()
     d.removeObjectForKey(kPasswordKey);
     for (const QString &field : flagNames())
         d.setBool(field, flag(field));
-    d.synchronize();
+    const bool kept = d.synchronize();
     onMain(this, [this] { storePassword(); });
+    return kept;
 }
 
 void JRCenterInfo::storePassword()
@@ -233,7 +234,7 @@ QString JRCenterInfo::analyseDic(const QJsonObject &record, const QString &key)
     return opened.isNull() ? QStringLiteral("") : opened;
 }
 
-void JRCenterInfo::setUserInfosWithDict(const QJsonObject &record)
+bool JRCenterInfo::setUserInfosWithDict(const QJsonObject &record)
 {
     for (const QString &field : profileFieldNames()) {
         if (isPlainField(field))
@@ -241,7 +242,7 @@ void JRCenterInfo::setUserInfosWithDict(const QJsonObject &record)
         else
             setText(field, analyseDic(record, field));
     }
-    saveUserInfo();
+    return saveUserInfo();
 }
 
 QVariantMap JRCenterInfo::getUserInfoDict() const

@@ -88,10 +88,12 @@ public:
 
     // Writes every field but the password to the user defaults and synchronises them;
     // the password goes to the keychain while "remember" is on and is removed from it otherwise.
-    void saveUserInfo();
+    // False when the settings file could not take them (a full disk): the fields hold
+    // in memory for this run only, unless a later save gets through.
+    bool saveUserInfo();
     // Fills the 17 profile fields from a server user record (sealed fields opened) and saves.
-    // The password and the flags are left alone.
-    void setUserInfosWithDict(const QJsonObject &record);
+    // The password and the flags are left alone. False as for saveUserInfo().
+    bool setUserInfosWithDict(const QJsonObject &record);
     // The profile fields that hold a non-empty text, keyed by name (never the password):
     // fields the user does not have are left out, so sending the map cannot wipe them.
     QVariantMap getUserInfoDict() const;

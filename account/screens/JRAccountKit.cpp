@@ -19,6 +19,7 @@
 #include "ui/views/JRFormField.h"
 #include "ui/widgets/JRAppContext.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHash>
 #include <QJsonArray>
@@ -28,6 +29,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 namespace JRAccountKit {
@@ -371,16 +373,41 @@ void showCodeMaybeSent(const HUDHandle &hud, HUDBlock sent)
                                                       QString::fromUtf8("连接中断，收到后请输入验证码"), std::move(sent));
 }
 
-void storeLogin(const QString &password, const QJsonObject &record, std::function<void()> done)
+void storeLogin(const QString &password, const QJsonObject &record, std::function<void(bool kept)> done)
 {
     jr::Dispatch::globalAsync([password, record, done = std::move(done)] {
         JRCenterInfo &user = JRCenterInfo::sharedInstance();
         user.setPassWord(password);
         user.setUserInfosWithDict(record);
         user.setIsLogin(true);
-        user.saveUserInfo();
-        jr::Dispatch::mainAsync(done);
+        // The last save holds everything: it alone says whether the login outlives the run.
+        const bool kept = user.saveUserInfo();
+        jr::Dispatch::mainAsync([done, kept] { done(kept); });
     });
+}
+
+void showLoginResultHUD(const HUDHandle &hud, const QString &text, bool kept, HUDBlock block)
+{
+    // The server took the login and the user is in for this run; only the device
+    // failed them, so it stays a success that says what was not kept. A screen left
+    // under its HUD hears the result as a toast of the title alone: then both go there.
+    if (kept) {
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, 1.0, resultImageView(true), 3, text, QString(),
+                                                           std::move(block));
+        return;
+    }
+    if (!hud.isUp()) {
+        JRHUDManager::sharedInstance()->progressHUDDismiss(hud, true, 1.0, resultImageView(true), 3,
+                                                           text + QLatin1Char('\n') + kLoginNotKeptText, QString(),
+                                                           std::move(block));
+        return;
+    }
+    // The screen stays under it until it can be read: the return takes the HUD away.
+    const double reading = JRHUDManager::readingTime(text + kLoginNotKeptText);
+    const int later = qMax(0, int((reading - JRHUDManager::kResultDelay) * 1000));
+    JRHUDManager::sharedInstance()->progressHUDDismiss(
+        hud, true, reading, resultImageView(true), 3, text, kLoginNotKeptText,
+        [later, block = std::move(block)] { QTimer::singleShot(later, qApp, block); });
 }
 
 QWidget *addPanel(QWidget *parent, int y, int height)

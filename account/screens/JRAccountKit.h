@@ -135,8 +135,15 @@ void sendProfileChange(const HUDHandle &hud, jr::ViewController *screen, const Q
 void showCodeMaybeSent(const HUDHandle &hud, HUDBlock sent = [] {});
 
 // Logs the user in with the record the server sent: the password and the record are
-// stored off the UI thread, then `done` runs on it.
-void storeLogin(const QString &password, const QJsonObject &record, std::function<void()> done);
+// stored off the UI thread, then `done` runs on it, told whether the login was kept on
+// this device (the settings file took it).
+void storeLogin(const QString &password, const QJsonObject &record, std::function<void(bool kept)> done);
+
+// What a login or registration says under its success when the device could not keep it.
+inline const QString kLoginNotKeptText = QString::fromUtf8("本机无法保存登录信息，下次请重新登录");
+// The success of a login or registration ("登录成功", "注册成功"), with kLoginNotKeptText
+// under it when it was not kept.
+void showLoginResultHUD(const HUDHandle &hud, const QString &text, bool kept, HUDBlock block);
 
 // The grey band under form fields.
 QWidget *addPanel(QWidget *parent, int y, int height);

@@ -207,8 +207,8 @@ void JRLoginController::loginRequest()
                 showResultHUD(hud, false, QString::fromUtf8("登录异常，稍后重试"));
                 return;
             }
-            storeLogin(password, data.first().toObject(), [self, hud] {
-                showResultHUD(hud, true, QString::fromUtf8("登录成功"), [self] {
+            storeLogin(password, data.first().toObject(), [self, hud](bool kept) {
+                showLoginResultHUD(hud, QString::fromUtf8("登录成功"), kept, [self] {
                     if (self)
                         self->returnAfterLogin();
                 });

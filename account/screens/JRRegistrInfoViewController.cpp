@@ -137,8 +137,8 @@ void JRRegistrInfoViewController::registered()
                 showResultHUD(hud, false, r.displayMessage(fallback));
                 return;
             }
-            storeLogin(password, data.first().toObject(), [hud, registration] {
-                showResultHUD(hud, true, QString::fromUtf8("注册成功"), [registration] {
+            storeLogin(password, data.first().toObject(), [hud, registration](bool kept) {
+                showLoginResultHUD(hud, QString::fromUtf8("注册成功"), kept, [registration] {
                     // Its screens go whether the user stayed on this one or went back
                     // to the code step; one who left them all stays where they went.
                     if (!registration->isOpen())

@@ -22,9 +22,14 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -54,6 +59,9 @@ struct Opened {
     QString path;
     quint64 identity = 0;
     QSet<const char *> tables;
+    // A statement found the file damaged past what opening it reads: it goes aside
+    // once nothing is under way on it.
+    bool damaged = false;
 };
 Opened &opened()
 {
@@ -130,7 +138,7 @@ void setFileAside(const QString &path)
     setAsideNotice().tell();
 }
 
-void setDatabaseAside(const QString &path)
+void setDatabaseAside(QString path) // a copy: setting aside forgets what was opened
 {
     closeAllStores();
     setFileAside(path);
@@ -232,6 +240,8 @@ QSqlDatabase storeDatabase(const char *createStatement)
 {
     Opened &o = opened();
     const QString path = jrDownloadDatabasePath();
+    if (o.damaged && transaction().depth == 0 && o.path == path && o.identity == fileIdentity(path))
+        setDatabaseAside(path);
     if (QSqlDatabase::contains(kConnection)
         && (transaction().depth > 0
             || (o.path == path && o.identity != 0 && o.identity == fileIdentity(path)))) {
@@ -320,14 +330,43 @@ QVariant userId()
     return text(JRCenterInfo::sharedInstance().UserId());
 }
 
+// A statement that meets a damaged file (SQLite's own word for it, as it reads a page
+// that opening the file did not): every later one would fail alike, and the lessons the
+// file names would stay unlisted for good. The file goes aside, as one found damaged on
+// opening does, once nothing uses the connection any more: on the next turn of the
+// event loop, or at the stores' next statement, whichever comes first.
+void noteDamage(const QSqlQuery &q)
+{
+    Opened &o = opened();
+    if (o.damaged || !isDamage(q.lastError()))
+        return;
+    qWarning() << "downloads: the download database is damaged:" << q.lastError().text();
+    o.damaged = true;
+    if (QCoreApplication::instance()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            // A copy: setting the file aside forgets what was opened.
+            const Opened now = opened();
+            if (now.damaged && transaction().depth == 0 && now.path == jrDownloadDatabasePath()
+                && now.identity == fileIdentity(now.path))
+                setDatabaseAside(now.path);
+        });
+    }
+}
+
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
 {
     QSqlQuery q(db);
-    if (!q.prepare(sql))
+    if (!q.prepare(sql)) {
+        noteDamage(q);
         return q;
+    }
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (q.exec() && !sql.startsWith(QLatin1String("select"))) {
+    if (!q.exec()) {
+        noteDamage(q);
+        return q;
+    }
+    if (!sql.startsWith(QLatin1String("select"))) {
         // Inside a transaction the change is told once it is committed.
         if (transaction().depth > 0)
             transaction().changed = true;
@@ -335,6 +374,16 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<
             JRDownloadChanges::instance()->post();
     }
     return q;
+}
+
+// Steps to the next row; a damaged page met on the way counts as damage too.
+bool nextRow(QSqlQuery &q)
+{
+    if (q.next())
+        return true;
+    if (q.lastError().isValid())
+        noteDamage(q);
+    return false;
 }
 
 // A write of the user's records that failed: counted for whoever watches (a screen that
@@ -456,7 +505,7 @@ JRDownloadCourseModelPtr courseFromRow(const QSqlQuery &q)
 QList<JRDownloadCourseAndCourseBoxModel> links(QSqlQuery q)
 {
     QList<JRDownloadCourseAndCourseBoxModel> out;
-    while (q.next())
+    while (nextRow(q))
         out.append({q.value(QStringLiteral("courseId")).toString(), q.value(QStringLiteral("courseBoxId")).toString()});
     return out;
 }
@@ -548,7 +597,7 @@ void JRDownloadCourseCacheTool::setUnsavedRetryMs(int ms)
 JRDownloadCourseModelPtr JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(const QString &courseId)
 {
     QSqlQuery q = run(courseDb(), QStringLiteral("select * from t_course where courseId = ?"), {text(courseId)});
-    return q.next() ? courseFromRow(q) : nullptr;
+    return nextRow(q) ? courseFromRow(q) : nullptr;
 }
 
 JRDownloadCourseModelPtr JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(const QString &courseId,
@@ -588,8 +637,6 @@ bool JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourse
         return false;
     if (!JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseId(model->courseId()).isEmpty())
         return together.commit();
-    // Stop the writer first, so no byte lands in a file that is being deleted.
-    ZSShareDownloadOperation::removeDownloadTaskWithCourseId(model->courseId());
     const QString name = JRDownloadPaths::fileNameFromStoredPath(model->storedFilePath());
     QStringList holders = courseIdsWithFileName(name);
     holders.removeAll(model->courseId());
@@ -598,7 +645,11 @@ bool JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourse
     JRDownloadFileVersionCacheTool::removeFileVersionWithCourseId(model->courseId());
     const QString courseId = model->courseId();
     const QString file = model->filePath();
+    // The download stops only once its records are gone: a removal that does not hold
+    // leaves it running, as its row still says. The writer stops before its file goes,
+    // so no byte lands in a file that is being deleted.
     afterCommit([courseId, file, keepFile = !holders.isEmpty()] {
+        ZSShareDownloadOperation::removeDownloadTaskWithCourseId(courseId);
         pending().rows.remove(courseId);
         if (!keepFile) {
             QFile::remove(file);
@@ -612,7 +663,7 @@ QStringList JRDownloadCourseCacheTool::courseIdsWithFileName(const QString &file
 {
     QStringList ids;
     QSqlQuery q = run(courseDb(), QStringLiteral("select courseId, filePath from t_course"), {});
-    while (q.next()) {
+    while (nextRow(q)) {
         const QString id = q.value(0).toString();
         const JRDownloadCourseModelPtr unsaved = pending().rows.value(id);
         const QString stored = unsaved ? unsaved->storedFilePath() : q.value(1).toString();
@@ -642,48 +693,112 @@ bool JRDownloadCourseCacheTool::removeDownloadWithCourseBoxId(const QString &cou
     return together.commit();
 }
 
-QStringList JRDownloadCourseCacheTool::orphanedFiles()
+namespace {
+
+// A lesson's file, or the part of one still downloading.
+bool isLessonFileName(const QString &name)
 {
-    QSet<QString> named;
+    return name.endsWith(QLatin1String(".pcm")) || name.endsWith(QLatin1String(".pcm.part"));
+}
+
+// The Downloads folder itself, never a link in its place; -1 when it cannot be opened so.
+int openDownloadsFolder()
+{
+    return ::open(QFile::encodeName(JRDownloadPaths::downloadsDirectory()).constData(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The lesson files that no lesson's row names and nothing writes: regular files of the
+// folder itself, by name, with their sizes. Empty when the rows cannot be read (which
+// are named is unknown then: none is taken for an orphan).
+std::optional<QSet<QString>> namedFiles()
+{
     QSqlQuery q = run(courseDb(), QStringLiteral("select filePath from t_course"), {});
     if (!q.isActive())
-        return {}; // unknown which are named: none is taken for an orphan
-    while (q.next())
+        return std::nullopt;
+    QSet<QString> named;
+    while (nextRow(q))
         named.insert(JRDownloadPaths::fileNameFromStoredPath(q.value(0).toString()));
+    if (q.lastError().isValid())
+        return std::nullopt;
+    return named;
+}
+
+QList<QPair<QString, qint64>> orphans()
+{
+    std::optional<QSet<QString>> read = namedFiles();
+    // The rows were found damaged just now: the file goes aside, and the fresh one names none.
+    if (!read && opened().damaged)
+        read = namedFiles();
+    if (!read)
+        return {};
+    QSet<QString> named = *read;
     for (const JRDownloadCourseModelPtr &unsaved : std::as_const(pending().rows))
         named.insert(JRDownloadPaths::fileNameFromStoredPath(unsaved->storedFilePath()));
     for (const QString &id : ZSShareDownloadOperation::downloadTasks().keys())
         if (VideoCloudDownloader *running = ZSShareDownloadOperation::getDownloadTaskWithWithCourseId(id))
             named.insert(QFileInfo(running->destinationPath()).fileName());
+
+    QList<QPair<QString, qint64>> out;
+    const int dir = openDownloadsFolder();
+    if (dir < 0)
+        return out;
+    DIR *entries = ::fdopendir(dir);
+    if (!entries) {
+        ::close(dir);
+        return out;
+    }
+    while (const struct dirent *entry = ::readdir(entries)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!isLessonFileName(name))
+            continue;
+        QString lesson = name;
+        if (lesson.endsWith(QLatin1String(".part")))
+            lesson.chop(5);
+        if (named.contains(lesson))
+            continue;
+        // A link is not followed, whatever it points at; only the folder's own files count.
+        struct stat st {};
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            out.append({name, qint64(st.st_size)});
+    }
+    ::closedir(entries);
+    return out;
+}
+
+} // namespace
+
+QStringList JRDownloadCourseCacheTool::orphanedFiles()
+{
     QStringList out;
     const QDir dir(JRDownloadPaths::downloadsDirectory());
-    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.pcm"), QStringLiteral("*.pcm.part")},
-                                                  QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &file : files) {
-        QString name = file.fileName();
-        if (name.endsWith(QLatin1String(".part")))
-            name.chop(5);
-        if (!named.contains(name))
-            out << file.absoluteFilePath();
-    }
+    for (const auto &orphan : orphans())
+        out << dir.filePath(orphan.first);
     return out;
 }
 
 qint64 JRDownloadCourseCacheTool::orphanedBytes()
 {
     qint64 bytes = 0;
-    for (const QString &path : orphanedFiles()) {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
-            bytes += qint64(st.st_size);
-    }
+    for (const auto &orphan : orphans())
+        bytes += orphan.second;
     return bytes;
 }
 
 void JRDownloadCourseCacheTool::removeOrphanedFiles()
 {
-    for (const QString &path : orphanedFiles())
-        QFile::remove(path);
+    const auto found = orphans();
+    const int dir = openDownloadsFolder();
+    if (dir < 0)
+        return;
+    for (const auto &orphan : found) {
+        const QByteArray name = QFile::encodeName(orphan.first);
+        // Looked at again right before it goes: still a regular file of the folder.
+        struct stat st {};
+        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dir, name.constData(), 0);
+    }
+    ::close(dir);
 }
 
 // ---- link store
@@ -785,7 +900,7 @@ JRDownloadCourseBoxModelPtr JRDownloadCourseBoxCacheTool::downloadManagerModelWi
     QSqlQuery q = run(boxDb(), QStringLiteral("select * from t_courseBox where courseBoxId = ? and userId = ?;"),
                       {text(classId), userId()});
     JRDownloadCourseBoxModelPtr box;
-    while (q.next())
+    while (nextRow(q))
         box = boxFromRow(q);
     return box;
 }
@@ -805,7 +920,7 @@ QList<JRDownloadCourseBoxModelPtr> JRDownloadCourseBoxCacheTool::getAllDownloadM
 {
     QSqlQuery q = run(boxDb(), QStringLiteral("select * from t_courseBox where userId = ?;"), {userId()});
     QList<JRDownloadCourseBoxModelPtr> out;
-    while (q.next())
+    while (nextRow(q))
         out.append(boxFromRow(q));
     return out;
 }
@@ -817,7 +932,7 @@ jr::download::FileVersion JRDownloadFileVersionCacheTool::fileVersionWithCourseI
     QSqlQuery q = run(versionDb(), QStringLiteral("select eTag, lastModified, fileLength from t_courseFileVersion "
                                                   "where courseId = ?"),
                       {text(courseId)});
-    if (!q.next())
+    if (!nextRow(q))
         return {};
     // Sent back in a header: what is damaged is dropped.
     return jr::download::keptVersion(q.value(0).toString().toLatin1(), q.value(1).toString().toLatin1(),
@@ -844,7 +959,7 @@ void JRVideoDownloadManagerTool::addVideoDownloadModel(const JRVideoDownloadMode
 {
     QSqlDatabase db = videoDb();
     QSqlQuery q = run(db, QStringLiteral("select * from t_videoDownloads where courseId = ?"), {text(m.courseId)});
-    if (q.next()) {
+    if (nextRow(q)) {
         record(db,
             QStringLiteral("update t_videoDownloads set courseName = ?, videoId = ?, videoLocalPath = ?, videoType = ? "
                            "where courseId = ?"),
@@ -879,7 +994,7 @@ JRVideoDownloadModel videoFromRow(const QSqlQuery &q)
 JRVideoDownloadModelPtr JRVideoDownloadManagerTool::videoDownloadModelWithCourseId(const QString &courseId)
 {
     QSqlQuery q = run(videoDb(), QStringLiteral("select * from t_videoDownloads where courseId = ?"), {text(courseId)});
-    return q.next() ? std::make_shared<JRVideoDownloadModel>(videoFromRow(q)) : nullptr;
+    return nextRow(q) ? std::make_shared<JRVideoDownloadModel>(videoFromRow(q)) : nullptr;
 }
 
 void JRVideoDownloadManagerTool::removeVedioDownloadModelWithCourseId(const QString &courseId)
@@ -891,7 +1006,7 @@ QList<JRVideoDownloadModel> JRVideoDownloadManagerTool::getAllVedioDownloadModel
 {
     QSqlQuery q = run(videoDb(), QStringLiteral("select * from t_videoDownloads"), {});
     QList<JRVideoDownloadModel> out;
-    while (q.next())
+    while (nextRow(q))
         out.append(videoFromRow(q));
     return out;
 }

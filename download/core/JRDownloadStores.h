@@ -42,13 +42,16 @@ public:
     // The lessons whose rows name this file (its name in the Downloads folder).
     static QStringList courseIdsWithFileName(const QString &fileName);
     // Drops the user's link; the running download and the row go with the last link,
-    // and the file too unless another lesson's row names it.
+    // and the file too unless another lesson's row names it. The download stops and the
+    // file goes only once the change is committed (with the transaction it is part of).
     // False when the records could not be changed: they, the download and the file stay.
     static bool removeDownloadDetailModel(const JRDownloadCourseModelPtr &model);
     static bool removeDownloadWithCourseBoxId(const QString &courseBoxId);
     // Lesson files (".pcm", ".pcm.part") in the Downloads folder that no lesson's row
     // names and nothing writes, as records set aside leave them: a lesson chosen again
     // takes its file back; until then they take room, and clearing all removes them.
+    // Only regular files of the folder itself count: no link is followed, nor a folder
+    // that is a link.
     static QStringList orphanedFiles();
     static qint64 orphanedBytes();
     static void removeOrphanedFiles();
@@ -158,9 +161,9 @@ private:
 };
 
 // Called on the main thread each time the database file could not be used (no
-// database, no regular file, or tables of the app's names without the app's columns),
-// was set aside ("downloadDB.sqlite.unreadable") and a fresh one started; at once for
-// one set aside before it was given.
+// database, no regular file, tables of the app's names without the app's columns, or
+// a page a statement read found damaged), was set aside ("downloadDB.sqlite.unreadable")
+// and a fresh one started; at once for one set aside before it was given.
 void jrSetDownloadDatabaseSetAsideNotice(std::function<void()> show);
 // Closes every store's connection; the next operation opens the file again, as a new
 // start of the app does.

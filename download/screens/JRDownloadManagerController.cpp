@@ -44,10 +44,23 @@ QStorageInfo downloadsVolume()
     JRDownloadPaths::ensureDownloadsDirectory();
     return QStorageInfo(JRDownloadPaths::downloadsDirectory());
 }
+
+std::function<std::pair<float, float>()> &givenFigures()
+{
+    static std::function<std::pair<float, float>()> figures;
+    return figures;
+}
 } // namespace
+
+void JRSpaceView::setFiguresForTesting(std::function<std::pair<float, float>()> figures)
+{
+    givenFigures() = std::move(figures);
+}
 
 float JRSpaceView::totalDiskSpaceInGB()
 {
+    if (givenFigures())
+        return givenFigures()().first;
     const QStorageInfo v = downloadsVolume();
     const qint64 bytes = v.isValid() ? v.bytesTotal() : -1;
     return float(double(bytes) / 1024 / 1024 / 1024);
@@ -55,6 +68,8 @@ float JRSpaceView::totalDiskSpaceInGB()
 
 float JRSpaceView::freeDiskSpaceInGB()
 {
+    if (givenFigures())
+        return givenFigures()().second;
     const QStorageInfo v = downloadsVolume();
     const qint64 bytes = v.isValid() ? v.bytesAvailable() : -1;
     return float(double(bytes) / 1024 / 1024 / 1024);
@@ -68,6 +83,11 @@ QString JRSpaceView::spaceText(float total, float free)
 }
 
 void JRSpaceView::resizeEvent(QResizeEvent *)
+{
+    refresh();
+}
+
+void JRSpaceView::refresh()
 {
     const float free = freeDiskSpaceInGB();
     const float total = totalDiskSpaceInGB();
@@ -208,7 +228,8 @@ void JRDownloadManagerController::viewDidLoad()
     m_tableView->setAccessibleName(QString::fromUtf8("下载管理列表"));
     m_tableView->rowHeight = 80;
     m_tableView->didSelectRow = [this](int row) { didSelectRow(row); };
-    m_tableView->setHeaderView(new JRSpaceView, 20);
+    m_spaceView = new JRSpaceView;
+    m_tableView->setHeaderView(m_spaceView, 20);
     m_tableView->numberOfRows = [this] { return int(m_boxes.size()); };
     m_tableView->cellForRow = [this](int row, QWidget *reusable) -> QWidget * {
         auto *cell = qobject_cast<JRDownloadManagerCell *>(reusable);
@@ -294,6 +315,9 @@ void JRDownloadManagerController::reloadBoxes()
         }
     }
     m_tableView->reloadData();
+    // The room the volume has follows what the list holds: files came, or a clearing freed them.
+    if (m_spaceView)
+        m_spaceView->refresh();
 }
 
 void JRDownloadManagerController::didSelectRow(int row)
@@ -337,6 +361,8 @@ void JRDownloadManagerController::cleanAll()
                            JRDownloadCourseCacheTool::removeOrphanedFiles();
                            self->m_boxes.clear();
                            self->m_tableView->reloadData();
+                           if (self->m_spaceView)
+                               self->m_spaceView->refresh();
                        }))
         ->show();
 }

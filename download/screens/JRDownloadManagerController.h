@@ -7,6 +7,9 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 class QLabel;
 class QPushButton;
 class JRDownloadListView;
@@ -21,8 +24,12 @@ public:
     static float freeDiskSpaceInGB();
     // The bar's text for these figures.
     static QString spaceText(float totalGB, float freeGB);
+    // The volume's figures (total, free, in gigabytes) from elsewhere; none: the volume's own.
+    static void setFiguresForTesting(std::function<std::pair<float, float>()> figures);
     QLabel *usedSpace() const { return m_usedSpace; }
     QLabel *textLabel() const { return m_textLabel; }
+    // Reads the volume's figures anew: the list changed, files came or went.
+    void refresh();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -77,6 +84,7 @@ public:
     static void tellWhenRecordsAreSetAside();
 
     const QList<JRDownloadCourseBoxModelPtr> &downloadManagerModels() const { return m_boxes; }
+    JRSpaceView *spaceView() const { return m_spaceView; }
     JRDownloadListView *tableView() const { return m_tableView; }
     QPushButton *cleanButton() const { return m_cleanButton; }
     JRDownloadManagerCell *cellAt(int row) const;
@@ -96,6 +104,7 @@ protected:
 private:
     void setupRightCleanItem();
     bool m_reloadQueued = false;
+    JRSpaceView *m_spaceView = nullptr;
     QList<JRDownloadCourseBoxModelPtr> m_boxes;
     JRDownloadListView *m_tableView = nullptr;
     QPushButton *m_cleanButton = nullptr;

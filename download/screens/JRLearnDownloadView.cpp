@@ -404,10 +404,15 @@ void JRLearnDownloadView::setupAllDownloadTask()
                                                                   [] {});
     } else {
         // Lessons that could not be recorded are not said to be added: they stay offered.
+        // Said in an alert, whose lines wrap: a HUD's one line cut the cause short.
         QString text = QString::fromUtf8("%1条未能加入缓存列表：本机的下载记录无法保存").arg(failed);
         if (count > 0)
             text = QString::fromUtf8("%1条加入了缓存列表，").arg(count) + text;
-        JRHUDManager::sharedInstance()->showHUDOnViewErrorTitle(on, text, [] {});
+        // Closed, the keys go back to what opened the chooser, as its own closing gives them.
+        QPointer<QWidget> opener = m_opener;
+        (new jr::AlertView(QString(), text, QString::fromUtf8("确定"), {},
+                           [opener](jr::AlertView *, int) { jr::giveFocusBack(opener); }))
+            ->show();
     }
     // The list is made anew with nothing chosen: the button chooses again, whatever
     // the confirmation left (a lesson that could not be recorded is offered again).

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QVariantMap>
 
 namespace jr {
 namespace {
@@ -29,11 +30,41 @@ UserDefaults::UserDefaults()
     PrivateFiles::setAsideUnlessRegular(path, kMaxBytes);
     PrivateFiles::setAsideUnlessRegular(path + QStringLiteral(".lock"), kMaxLockBytes);
     PrivateFiles::makeFile(path);
-    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    m_path = path;
+    m_settings = openSettings();
+}
+
+std::unique_ptr<QSettings> UserDefaults::openSettings() const
+{
+    auto settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
     // QSettings writes itself out from its own thread's event loop; when a
     // worker happens to be first, hand it to the main thread, which has one.
     if (QCoreApplication *app = QCoreApplication::instance())
-        m_settings->moveToThread(app->thread());
+        settings->moveToThread(app->thread());
+    return settings;
+}
+
+void UserDefaults::renewSettings()
+{
+    // QSettings keeps its first error for good, so a write that works after one that
+    // did not would still read as failed: a new object, given what the old one holds,
+    // tells each write's own outcome.
+    QVariantMap held;
+    for (const QString &key : m_settings->allKeys())
+        held.insert(key, m_settings->value(key));
+    std::unique_ptr<QSettings> fresh = openSettings();
+    for (const QString &key : fresh->allKeys())
+        if (!held.contains(key))
+            fresh->remove(key);
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        fresh->setValue(it.key(), it.value());
+    QSettings *old = m_settings.release();
+    m_settings = std::move(fresh);
+    // It lives on the main thread, and this may be a worker.
+    if (QCoreApplication::instance())
+        old->deleteLater();
+    else
+        delete old;
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -77,10 +108,14 @@ void UserDefaults::removeObjectForKey(const QString &key)
     m_settings->remove(key);
 }
 
-void UserDefaults::synchronize()
+bool UserDefaults::synchronize()
 {
     QMutexLocker lock(&g_lock);
+    if (m_settings->status() != QSettings::NoError)
+        renewSettings();
     m_settings->sync();
+    // A file it read badly is rewritten whole: only a write that failed counts.
+    return m_settings->status() != QSettings::AccessError;
 }
 
 QString UserDefaults::fileName() const

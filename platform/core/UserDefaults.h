@@ -19,7 +19,10 @@ public:
     QVariant objectForKey(const QString &key) const;
     void setObject(const QString &key, const QVariant &value);
     void removeObjectForKey(const QString &key);
-    void synchronize();
+    // Writes what was set to the file at once. False when the file could not take it
+    // (a full disk, a file that cannot be replaced): the values stay in memory and
+    // go with the next write that works.
+    bool synchronize();
 
     // Where the file lives (for diagnostics and tests).
     QString fileName() const;
@@ -28,6 +31,9 @@ public:
 
 private:
     UserDefaults();
+    std::unique_ptr<QSettings> openSettings() const;
+    void renewSettings();
+    QString m_path;
     std::unique_ptr<QSettings> m_settings;
 };
 

@@ -157,28 +157,33 @@ QString JRAboutController::versionRowText(const jr::WebServiceResult &result)
     return QString::fromUtf8("检测未成功");
 }
 
+std::function<void(const jr::WebServiceResult &)> JRAboutController::versionAnswer(JRMoreCell *cell)
+{
+    const quint64 check = ++m_versionChecks;
+    QPointer<JRAboutController> self(this);
+    QPointer<JRMoreCell> row(cell);
+    return [self, row, check](const jr::WebServiceResult &result) {
+        if (!self)
+            return;
+        // A slow reply to an earlier check is older news than what the row says.
+        if (row && check == self->m_versionChecks)
+            row->setDetailText(versionRowText(result));
+        Q_EMIT self->versionCheckAnswered();
+    };
+}
+
 void JRAboutController::checkedversion(int, JRMoreCell *cell)
 {
-    QPointer<JRMoreCell> guard(cell);
-    AFWebServiceClient::sharedClient()->existsNewVersionWithVersionNum(
-        Util::getAppVersion(), [guard](const jr::WebServiceResult &result) {
-            if (guard)
-                guard->setDetailText(versionRowText(result));
-        });
+    AFWebServiceClient::sharedClient()->existsNewVersionWithVersionNum(Util::getAppVersion(), versionAnswer(cell));
 }
 
 void JRAboutController::rowSelected(int index)
 {
     switch (index) {
-    case 0: {
+    case 0:
         // The row says what its last check found: the one its tap made, once answered.
-        QPointer<JRMoreCell> row(m_rows.value(0));
-        JRVersion::sharedInstance().checkVersion([row](const jr::WebServiceResult &result) {
-            if (row)
-                row->setDetailText(versionRowText(result));
-        });
+        JRVersion::sharedInstance().checkVersion(versionAnswer(m_rows.value(0)));
         break;
-    }
     case 1: reviewHelpWord(); break;
     case 2: aboutAs(); break;
     case 3: feedBack(); break;

@@ -3,6 +3,8 @@
 #include "net/WebServiceReply.h"
 #include "settings/screens/JRPushedScreen.h"
 
+#include <functional>
+
 class JRMoreCell;
 class QScrollArea;
 class QLabel;
@@ -25,6 +27,7 @@ public:
     QPushButton *officialWebButton() const { return m_officialWeb; }
     QPushButton *agreementButton() const { return m_agreement; }
 
+    // The row's check on opening; the row says what the check made last answered.
     void checkedversion(int row, JRMoreCell *cell);
     // What the version row says of a check's reply.
     static QString versionRowText(const jr::WebServiceResult &result);
@@ -38,12 +41,18 @@ public:
     // The footer's company line.
     static QString companyName();
 
+Q_SIGNALS:
+    // A version check's reply came, whether the row took it or a later check had its place.
+    void versionCheckAnswered();
+
 protected:
     void viewDidLoad() override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rowSelected(int index);
+    // The completion of the check that is made now: it shows only while no later one was made.
+    std::function<void(const jr::WebServiceResult &)> versionAnswer(JRMoreCell *cell);
     void openBundlePage(const QString &title, const QString &page);
 
     QScrollArea *m_tableView = nullptr;
@@ -52,5 +61,6 @@ private:
     QPushButton *m_officialWeb = nullptr;
     QPushButton *m_agreement = nullptr;
     QList<JRMoreCell *> m_rows;
+    quint64 m_versionChecks = 0;
 };
 

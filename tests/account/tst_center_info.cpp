@@ -7,11 +7,14 @@
 #include "net/AFWebServiceClient.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/account/AccountTestSupport.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 #include "ui/core/JRStringCipher.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -144,6 +147,63 @@ private Q_SLOTS:
         user().reload();
         QVERIFY(!user().isLogin());
         QCOMPARE(user().UserName(), kDemoUser);
+    }
+
+    // A save the settings file cannot take says so, and the file keeps what it held:
+    // nobody is told a login is kept that the next start would not find. Once the file
+    // takes writes again, the next save keeps it all and says so.
+    void aSaveTheFileCannotTakeIsSaid_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::newRow("full disk") << QStringLiteral("full");
+        QTest::newRow("a folder where the file goes") << QStringLiteral("folder");
+    }
+    void aSaveTheFileCannotTakeIsSaid()
+    {
+        QFETCH(QString, trouble);
+        const QJsonObject rec = serverLogin(kDemoUser, kDemoPassword);
+        QVERIFY(!rec.isEmpty());
+        const QString path = jr::UserDefaults::standard().fileName();
+        QVERIFY(user().saveUserInfo());
+        const QByteArray before = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(before.contains("isLogin=false"));
+
+        jr::test::FullDisk full(16);
+        if (trouble == QLatin1String("full")) {
+            QVERIFY(full.isOn());
+        } else {
+            full.lift();
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/taken")));
+        }
+        user().setPassWord(kDemoPassword);
+        QVERIFY(!user().setUserInfosWithDict(rec));
+        user().setIsLogin(true);
+        QVERIFY(!user().saveUserInfo());
+        // For this run the user is in; the device holds nothing of it.
+        QVERIFY(user().isLogin());
+        QCOMPARE(user().UserName(), kDemoUser);
+        full.lift();
+        if (trouble == QLatin1String("full")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        } else {
+            QVERIFY(QFileInfo(path).isDir());
+            QVERIFY(QDir(path).removeRecursively());
+        }
+
+        // Room again: the next save holds, and says so.
+        QVERIFY(user().saveUserInfo());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        QVERIFY(after.contains("isLogin=true"));
+        QVERIFY(after.contains("UserName=demo"));
+        QVERIFY(user().saveUserInfo());
     }
 
     void recordOpening_data()

@@ -6,6 +6,8 @@
 #include "account/screens/JRRegistrInfoViewController.h"
 #include "account/screens/JRRegistrViewController.h"
 #include "tests/account_screens/ScreenFixture.h"
+#include "tests/support/FullDisk.h"
+#include "tests/support/Toasts.h"
 #include "ui/views/JRButtonStyles.h"
 #include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/ViewTag.h"
@@ -143,6 +145,52 @@ private Q_SLOTS:
         // The return: no asking screen below, so the tab of the tag and the stack's root.
         QTRY_COMPARE_WITH_TIMEOUT(f.tabs->selectedIndex(), 4, 3000);
         QTRY_COMPARE(f.nav->topViewController(), f.root);
+    }
+
+    // A login the device cannot keep (no room for the settings file) is a login all the
+    // same, as the server took it, and says under its success that it was not kept:
+    // on the login screen, or where the user went when they left it under its HUD.
+    void aLoginTheDeviceCannotKeepIsSaid_data()
+    {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("on the login screen") << false;
+        QTest::newRow("the screen left under its HUD") << true;
+    }
+    void aLoginTheDeviceCannotKeepIsSaid()
+    {
+        QFETCH(bool, leave);
+        const QString notKept = QString::fromUtf8("本机无法保存登录信息，下次请重新登录");
+        if (leave)
+            QVERIFY(f.server->setFault(QStringLiteral("ValidateUser"), jr::test::TestServer::FaultDelay, 1000));
+        JRLoginController *login = openLogin(4);
+        f.type(login->userNameFieldView(), QStringLiteral("demo"));
+        f.type(login->passwordFieldView(), QStringLiteral("demo2026"));
+        jr::test::FullDisk full(16);
+        QVERIFY(full.isOn());
+        QElapsedTimer shown;
+        f.tap(login->loginButton());
+        if (leave) {
+            QTRY_COMPARE(f.hudText(), QString::fromUtf8("正在登录"));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f.window, Qt::Key_Escape);
+            QTRY_COMPARE(f.nav->topViewController(), f.root);
+            QTRY_VERIFY_WITH_TIMEOUT(jr::test::toasts().contains(QString::fromUtf8("登录成功\n") + notKept), 10000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("登录成功"), 5000);
+            QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(), notKept);
+            shown.start();
+        }
+        QVERIFY(user().isLogin());
+        QCOMPARE(user().UserName(), QStringLiteral("demo"));
+        full.lift();
+        // The settings file still says nobody is logged in, as the next start will find it.
+        QFile settings(jr::UserDefaults::standard().fileName());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("isLogin=false"));
+        if (!leave) {
+            // The login goes once what it says could be read, and takes it with it.
+            QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), f.root, 10000);
+            QVERIFY2(shown.elapsed() >= 3500, "the login went before what it said could be read");
+        }
     }
 
     // A double click on 登录 (press, release, press, double click, release, all before

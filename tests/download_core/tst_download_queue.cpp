@@ -7,6 +7,7 @@
 #include "server/DownloadMedia.h"
 
 #include "tests/support/LyingMediaServer.h"
+#include "tests/support/PlantedDatabase.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
@@ -1087,6 +1088,59 @@ private Q_SLOTS:
         QVERIFY(readAll(file) == expectedBytes(QStringLiteral("vid88"), 0, 300 * 1024));
         QCOMPARE(QDir(JRDownloadPaths::downloadsDirectory()).entryList({QStringLiteral("*.pcm*")}, QDir::Files),
                  QStringList{QFileInfo(file).fileName()});
+    }
+
+    // A lesson's download stops only once its removal is kept: a removal the file
+    // refuses, or one undone with the change it was part of, leaves it running with its
+    // record, as its row still says; a removal kept stops it and its bytes go.
+    void aDownloadStopsOnlyOnceItsRemovalHolds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the row's delete refused") << QStringLiteral("refused") << false;
+        QTest::newRow("the change it was part of undone") << QStringLiteral("undone") << false;
+        QTest::newRow("kept") << QStringLiteral("kept") << true;
+    }
+    void aDownloadStopsOnlyOnceItsRemovalHolds()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, kept);
+        auto model = lesson(QStringLiteral("71"), QStringLiteral("R7"));
+        // It holds its connection after the first 64 KB: still running when removed.
+        setMedia(QStringLiteral("vid71"), 1024 * 1024, -1, 64 * 1024);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(model);
+        qint64 received = 0;
+        ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(
+            model, [&](float, qint64 r, qint64) { received = r; }, [] {}, [](const JRDownloadError &) {});
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+        QVERIFY(QTest::qWaitFor([&] { return received > 0; }, 20000));
+
+        if (how == QLatin1String("refused")) {
+            jr::test::plantDatabase(jrDownloadDatabasePath(),
+                                    {QStringLiteral("create trigger refuse before delete on t_course "
+                                                    "begin select raise(abort, 'refused'); end")});
+            QVERIFY(!JRDownloadCourseCacheTool::removeDownloadDetailModel(model));
+            jr::test::plantDatabase(jrDownloadDatabasePath(), {QStringLiteral("drop trigger refuse")});
+        } else if (how == QLatin1String("undone")) {
+            JRDownloadTransaction change;
+            QVERIFY(JRDownloadCourseCacheTool::removeDownloadDetailModel(model));
+            // Not committed: a later write of the same change failed.
+        } else {
+            QVERIFY(JRDownloadCourseCacheTool::removeDownloadDetailModel(model));
+        }
+
+        const auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("71"),
+                                                                                      QStringLiteral("R7"));
+        QCOMPARE(bool(stored), !kept);
+        QCOMPARE(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("71")), !kept);
+        const QString part = model->filePath() + QStringLiteral(".part");
+        if (kept) {
+            QTRY_VERIFY(!QFile::exists(part));
+            return;
+        }
+        QCOMPARE(stored->downloadState(), 1);
+        VideoCloudDownloader *running = ZSShareDownloadOperation::getDownloadTaskWithWithCourseId(QStringLiteral("71"));
+        QVERIFY(running && running->isRunning());
     }
 
     void finishedLessonsAreNotStartedAgain()

@@ -579,6 +579,85 @@ private Q_SLOTS:
         QCOMPARE(told, 1);
     }
 
+    // A database whose damage shows only past its first page (what opening it reads):
+    // the first statement that meets it sets the file aside and the user is told, as
+    // for one found damaged on opening. The lessons' files it named are then named by
+    // nothing: listed with their bytes, and removed by clearing all. Only regular files
+    // of the folder itself: a link named like a lesson file, and what it points at, stay.
+    void damageMetLaterSetsTheFileAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("pages past the first overwritten") << QStringLiteral("overwritten");
+        QTest::newRow("cut after its first page") << QStringLiteral("cut");
+    }
+    void damageMetLaterSetsTheFileAside()
+    {
+        QFETCH(QString, damage);
+        int told = 0;
+        jrSetDownloadDatabaseSetAsideNotice([&] { ++told; });
+        const auto forget = qScopeGuard([] { jrSetDownloadDatabaseSetAsideNotice(nullptr); });
+        JRDownloadCourseBoxModel box;
+        box.classId = QStringLiteral("B1");
+        box.className = QStringLiteral("基金从业 精讲班");
+        box.courseCount = 2;
+        QVERIFY(JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box));
+        QStringList files;
+        for (const char *id : {"71", "72"}) {
+            const auto model = lesson(QString::fromLatin1(id), QStringLiteral("B1"), 3);
+            QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(model));
+            touchFile(model->filePath(), 1024 * 1024);
+            files << model->filePath();
+        }
+        // A running download's part of another lesson, whose row never made it.
+        const QString part = QDir(JRDownloadPaths::downloadsDirectory()).filePath(QStringLiteral("第73讲_73.pcm.part"));
+        touchFile(part, 300 * 1024);
+        files << part;
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("video.pcm"));
+        touchFile(victim, 100);
+        const QString link = QDir(JRDownloadPaths::downloadsDirectory()).filePath(QStringLiteral("第74讲_74.pcm"));
+        QVERIFY(QFile::link(victim, link));
+        QVERIFY(QDir().mkpath(QDir(JRDownloadPaths::downloadsDirectory()).filePath(QStringLiteral("第75讲_75.pcm"))));
+        QVERIFY(JRDownloadCourseCacheTool::orphanedFiles().size() == 1);
+
+        jrCloseDownloadDatabase(); // its log is folded into the file
+        const QString path = jrDownloadDatabasePath();
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")) || QFileInfo(path + QStringLiteral("-wal")).size() == 0);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() > 3 * 4096);
+            if (damage == QLatin1String("cut")) {
+                QVERIFY(f.resize(4096));
+            } else {
+                QVERIFY(f.seek(4096));
+                f.write(QByteArray(int(f.size()) - 4096, char(0x5a)));
+            }
+        }
+
+        QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
+        QTRY_COMPARE(told, 1);
+        QVERIFY(QFileInfo(path + QStringLiteral(".unreadable")).isFile());
+        QStringList orphans = JRDownloadCourseCacheTool::orphanedFiles();
+        orphans.sort();
+        files.sort();
+        QCOMPARE(orphans, files);
+        QCOMPARE(JRDownloadCourseCacheTool::orphanedBytes(), qint64(2 * 1024 * 1024 + 300 * 1024));
+        JRDownloadCourseCacheTool::removeOrphanedFiles();
+        for (const QString &file : files)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(victim).size(), qint64(100));
+        QVERIFY(QFileInfo(QDir(JRDownloadPaths::downloadsDirectory()).filePath(QStringLiteral("第75讲_75.pcm"))).isDir());
+        // The fresh file takes the next lesson, without a word.
+        box.classId = QStringLiteral("B2");
+        QVERIFY(JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box));
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("81"), QStringLiteral("B2"))));
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B2")).size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(told, 1);
+    }
+
     // A write of the user's records that fails (here a trigger of the file refuses it)
     // answers false and is told once for the burst; one a screen watches is counted for
     // it and told by the screen alone.

@@ -576,6 +576,36 @@ private Q_SLOTS:
         QCOMPARE(m_nav->topViewController(), static_cast<jr::ViewController *>(detail));
     }
 
+    // A deletion the records do not take (the box's new count is refused, as on a full
+    // disk) keeps the lesson's row, and its download runs on, as the row and the store
+    // say, also when the screen is opened again.
+    void aDeletionNotKeptLeavesTheDownloadRunning()
+    {
+        addBox(QStringLiteral("B9"), 2);
+        setMedia(QStringLiteral("vid91"), 2 * 1024 * 1024, -1, 300000);
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("91"), QStringLiteral("B9"), 0));
+        JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("92"), QStringLiteral("B9"), 0));
+        auto *detail = openDetail(QStringLiteral("B9"));
+        QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("91")), 6000);
+        QTRY_COMPARE(detail->cellAt(0)->downloadBtnImageName(), QStringLiteral("startLoad"));
+        plantDatabase({QStringLiteral("create trigger refuse before update on t_courseBox "
+                                      "begin select raise(abort, 'database or disk is full'); end")});
+        detail->confirmDeleteRow(0);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1); // "删除"
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(detail->tableView()->rowCount(), 2);
+        QVERIFY(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("91")));
+        QCOMPARE(storedState(QStringLiteral("91")), 1);
+        QCOMPARE(detail->cellAt(0)->downloadBtnImageName(), QStringLiteral("startLoad"));
+        m_nav->popViewControllerAnimated(false);
+        detail = openDetail(QStringLiteral("B9"));
+        QCOMPARE(detail->tableView()->rowCount(), 2);
+        QCOMPARE(detail->cellAt(0)->downloadBtnImageName(), QStringLiteral("startLoad"));
+        plantDatabase({QStringLiteral("drop trigger refuse")});
+    }
+
     void continueAllStartsFiveThenPauseAll()
     {
         addBox(QStringLiteral("B6"), 7);
@@ -1105,24 +1135,107 @@ private Q_SLOTS:
                     && tab->navigationItem()->leftBarButtonItem()->accessibleName() == QStringLiteral("系列分类"));
     }
 
+    // Records damaged past their first page (what opening them reads): the download
+    // page sets them aside and says so; the lessons' files they named are still on
+    // disk, 清空 offers them and, once confirmed, removes them, and the disk bar then
+    // reads the room the volume has.
+    void filesOfDamagedRecordsAreClearedAndTheBarFollows()
+    {
+        addBox(QStringLiteral("K1"), 2);
+        QStringList files;
+        for (const char *id : {"k1", "k2"}) {
+            const auto model = record(QString::fromLatin1(id), QStringLiteral("K1"), 3);
+            QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(model));
+            QFile f(model->filePath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(1024 * 1024, 'v'));
+            files << model->filePath();
+        }
+        jrCloseDownloadDatabase();
+        {
+            QFile f(jrDownloadDatabasePath());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() > 4096);
+            QVERIFY(f.seek(4096));
+            f.write(QByteArray(int(f.size()) - 4096, char(0x5a)));
+        }
+        JRDownloadManagerController::tellWhenRecordsAreSetAside();
+        const auto forget = qScopeGuard([] { jrSetDownloadDatabaseSetAsideNotice(nullptr); });
+        float freeGB = 4;
+        JRSpaceView::setFiguresForTesting([&freeGB] { return std::pair<float, float>(16, freeGB); });
+        const auto volume = qScopeGuard([] { JRSpaceView::setFiguresForTesting(nullptr); });
+        m_nav->resize(320, 480);
+        auto *manager = new JRDownloadManagerController;
+        m_nav->pushViewController(manager, false);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().first()->message(),
+                 QStringLiteral("本机保存的下载记录无法读取，已另存一份并重新开始记录。之前下载的课程请重新下载。"));
+        jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(0);
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(manager->tableView()->rowCount(), 0);
+        QCOMPARE(manager->spaceView()->textLabel()->text(), QStringLiteral("  已用 12.0G(75%), 剩余4.0G(25%)"));
+
+        freeGB = 8; // as the volume will tell it once the files are gone
+        QTRY_VERIFY(manager->cleanButton()->isVisible());
+        QTest::mouseClick(manager->cleanButton(), Qt::LeftButton);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().first()->message(), QStringLiteral("是否清空所有已下载的视频？"));
+        jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(1); // "清空"
+        for (const QString &file : files)
+            QTRY_VERIFY(!QFile::exists(file));
+        QCOMPARE(manager->spaceView()->textLabel()->text(), QStringLiteral("  已用 8.0G(50%), 剩余8.0G(50%)"));
+        QCOMPARE(manager->tableView()->rowCount(), 0);
+    }
+
     // A record the file refuses to take (a trigger of the database here): the chooser
     // says the lessons were not added, downloads none of them and offers them again.
+    // What it says is read whole, its lines wrapped, on the smallest screen too.
+    void lessonsThatCannotBeRecordedAreNotSaidAdded_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
     void lessonsThatCannotBeRecordedAreNotSaidAdded()
     {
+        QFETCH(QSize, size);
         plantDatabase({QStringLiteral("create table t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
                                       "courseId text, courseBoxId text, userId text)"),
                        QStringLiteral("create trigger refuse before insert on t_courseIDAndCourseBoxID "
                                       "begin select raise(abort, 'refused'); end")});
         const auto lessons = classWithLessons(QStringLiteral("R8"), QStringLiteral("证券从业 真题班"), QStringLiteral("r8"), 3);
-        auto *video = new jr::ViewController;
+        m_nav->resize(size);
+        auto *video = new ScreenWithBar;
         m_nav->pushViewController(video, false);
         QTest::qWait(0);
+        // The keys are on the screen's bar as the chooser opens.
+        QApplication::setActiveWindow(m_nav.get());
+        video->bar->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(video->bar->hasFocus());
         JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, lessons);
         QVERIFY(panel);
         QCOMPARE(panel->tableView()->rowCount(), 3);
         QTest::mouseClick(panel->bottomView()->seletedAllBtn(), Qt::LeftButton);
         QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
-        QTRY_COMPARE(hudText(), QStringLiteral("3条未能加入缓存列表：本机的下载记录无法保存"));
+        const QString told = QStringLiteral("3条未能加入缓存列表：本机的下载记录无法保存");
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().first();
+        QCOMPARE(alert->message(), told);
+        QTRY_VERIFY(alert->isVisible() && alert->width() > 0);
+        QLabel *line = nullptr;
+        for (QLabel *label : alert->findChildren<QLabel *>())
+            if (label->text() == told)
+                line = label;
+        QVERIFY(line && line->isVisible());
+        QVERIFY(line->wordWrap());
+        QVERIFY(line->height() >= line->heightForWidth(line->width()));
+        const QRect onWindow(line->mapTo(line->window(), QPoint(0, 0)), line->size());
+        QVERIFY(line->window()->rect().contains(onWindow));
+        QVERIFY(!video->bar->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        // Back where they came from.
+        QTRY_VERIFY(video->bar->hasFocus());
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
         QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
         QCOMPARE(panel->tableView()->rowCount(), 3);
@@ -1150,7 +1263,9 @@ private Q_SLOTS:
         QTest::mouseClick(all, Qt::LeftButton);
         QCOMPARE(all->text(), QStringLiteral("取消全选"));
         QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
-        QTRY_COMPARE(hudText(), QStringLiteral("6条未能加入缓存列表：本机的下载记录无法保存"));
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().first()->message(), QStringLiteral("6条未能加入缓存列表：本机的下载记录无法保存"));
+        jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(0);
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
         QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
         for (const JRCourseItemPtr &lesson : lessons->InfoList()) {

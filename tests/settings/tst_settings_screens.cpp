@@ -340,6 +340,55 @@ private Q_SLOTS:
         QVERIFY(f.settle(1));
     }
 
+    // The check made on opening answers late, after the one the row's tap made: the
+    // row keeps what the tap's check said, the one made last, under the tap's alert.
+    void aboutLateOpeningReplyKeepsTheTapsAnswer_data()
+    {
+        QTest::addColumn<QString>("openFault");
+        QTest::addColumn<bool>("failsAtTap");
+        QTest::addColumn<QString>("alertTitle");
+        QTest::addColumn<QString>("tapDetail");
+        QTest::newRow("the opening's check fails late")
+            << QString(TestServer::FaultServerError) << false << QString::fromUtf8("未检测到新版本")
+            << QString::fromUtf8("已经是最新版本");
+        QTest::newRow("the opening's check answers late, the tap's fails")
+            << QString(TestServer::FaultDelay) << true << QString::fromUtf8("检测版本失败")
+            << QString::fromUtf8("检测未成功");
+    }
+    void aboutLateOpeningReplyKeepsTheTapsAnswer()
+    {
+        QFETCH(QString, openFault);
+        QFETCH(bool, failsAtTap);
+        QFETCH(QString, alertTitle);
+        QFETCH(QString, tapDetail);
+        const QString method = QStringLiteral("ExistsNewVersion");
+        QVERIFY(f.server->setLatestVersion(QStringLiteral("1.0.0")));
+        QVERIFY(f.server->setFault(method, openFault, 3000));
+        const int asked = f.server->lastRequest(method).count;
+        auto *about = new JRAboutController;
+        QSignalSpy answered(about, &JRAboutController::versionCheckAnswered);
+        f.nav->pushViewController(about, false);
+        QVERIFY(f.settle(2));
+        // The opening's check is at the server, held there.
+        QTRY_COMPARE(f.server->lastRequest(method).count, asked + 1);
+        QVERIFY(f.server->clearFaults());
+        if (failsAtTap)
+            QVERIFY(f.server->setFault(method, QString(TestServer::FaultServerError)));
+        QTest::mouseClick(about->row(0), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!jr::AlertView::visibleAlerts().isEmpty(), 10000);
+        QCOMPARE(jr::AlertView::visibleAlerts().last()->title(), alertTitle);
+        QCOMPARE(about->row(0)->detailTextLabel()->text(), tapDetail);
+        // Both replies in: the late one changed nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, 15000);
+        QCOMPARE(about->row(0)->detailTextLabel()->text(), tapDetail);
+        QCOMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        jr::AlertView::visibleAlerts().last()->cancel();
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QVERIFY(f.server->clearFaults());
+        f.nav->popViewControllerAnimated(false);
+        QVERIFY(f.settle(1));
+    }
+
     // At the server's idle limit: the row's own check goes on the connection the
     // screen's check left, which the server closes as the check arrives. It goes again
     // and tells what the server said.
