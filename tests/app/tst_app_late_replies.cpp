@@ -105,7 +105,7 @@ class TestLateReplies : public QObject {
     static bool logIn(const QJsonObject &record, const QString &password)
     {
         auto stored = std::make_shared<bool>(false);
-        JRAccountKit::storeLogin(password, record, [stored] { *stored = true; });
+        JRAccountKit::storeLogin(password, record, [stored](bool) { *stored = true; });
         return QTest::qWaitFor([stored] { return *stored; }, 10000) && JRCenterInfo::sharedInstance().isLogin();
     }
 

@@ -8,6 +8,7 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -316,6 +317,11 @@ void QtMediaBackend::judgeEarlyEnd(qint64 atMs)
     // once they are in.
     if (!m_net)
         m_net = new QNetworkAccessManager(this);
+    // The same road as the stream's: the process's own choice goes straight.
+    const QUrl proxy = m_proxyFor ? m_proxyFor(source) : QUrl();
+    m_net->setProxy(proxy.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy)
+                                    : QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host(), quint16(proxy.port(8080)),
+                                                    proxy.userName(), proxy.password()));
     QNetworkRequest request(source);
     request.setRawHeader("Range", "bytes=0-");
     request.setTransferTimeout(10000);

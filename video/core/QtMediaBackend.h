@@ -95,6 +95,9 @@ public:
     // How long a stream meant to play may bring nothing before it is opened again.
     int stallLimitMs() const { return m_stallLimitMs; }
     void setStallLimitMs(int ms) { m_stallLimitMs = qMax(1, ms); }
+    // Where a request for the stream's own bytes goes: the proxy given for its address
+    // (empty: straight), as the stream itself does. Unset: straight.
+    void setProxyFor(std::function<QUrl(const QUrl &address)> proxyFor) { m_proxyFor = std::move(proxyFor); }
 
 private:
     // A new player in place of the current one, given the same outputs.
@@ -174,6 +177,7 @@ private:
     quint64 m_judgements = 0;
     bool m_judging = false;
     QNetworkAccessManager *m_net = nullptr;
+    std::function<QUrl(const QUrl &)> m_proxyFor;
 };
 
 } // namespace jr::video

@@ -67,8 +67,10 @@ public:
     {
         auto *backend = new jr::video::QtMediaBackend(parent);
         // The framework is in once a player is made.
-        if (m_proxyFor)
+        if (m_proxyFor) {
             jr::video::routeStreams(m_proxyFor);
+            backend->setProxyFor(m_proxyFor);
+        }
         return backend;
     }
     void setStreamProxy(std::function<QUrl(const QUrl &address)> proxyFor) override { m_proxyFor = std::move(proxyFor); }
