@@ -56,6 +56,9 @@ QString WebServiceError::defaultMessage(Kind kind, int httpStatus)
     case Timeout:
         return QStringLiteral("网络请求超时，请稍后重试");
     case HttpStatus:
+        // The proxy turned it away, not the server: retrying as it is will not help.
+        if (httpStatus == 407)
+            return QStringLiteral("代理服务器需要验证身份，请检查代理设置");
         return QStringLiteral("服务器出错了（%1），请稍后重试").arg(httpStatus);
     case UnexpectedContentType:
     case EmptyBody:

@@ -223,7 +223,7 @@ bool isStillUser(const QString &userId)
 
 JRChangeOutcome::Texts profileChangeTexts()
 {
-    return {QString::fromUtf8("修改结果未知"),         QString::fromUtf8("连接中断，正在重新读取资料"),
+    return {QString::fromUtf8("修改结果未知"),         QString::fromUtf8("未收到确切答复，正在重新读取资料"),
             QString::fromUtf8("请稍后在用户中心查看"), QString::fromUtf8("修改成功"),
             QString::fromUtf8("修改失败"),             QString::fromUtf8("这项修改可能已经生效"),
             QString::fromUtf8("确定再修改一次吗？"),   QString::fromUtf8("再次修改"),
@@ -370,7 +370,7 @@ void showCodeMaybeSent(const HUDHandle &hud, HUDBlock sent)
 {
     JRHUDManager::sharedInstance()->progressHUDNotice(hud, JRHUDManager::kReasonDelay, nullptr, 4,
                                                       QString::fromUtf8("验证码可能已发送"),
-                                                      QString::fromUtf8("连接中断，收到后请输入验证码"), std::move(sent));
+                                                      QString::fromUtf8("未收到确切答复，收到后请输入验证码"), std::move(sent));
 }
 
 void storeLogin(const QString &password, const QJsonObject &record, std::function<void(bool kept)> done)

@@ -84,7 +84,7 @@ void JRChangePasswordController::changePassword()
             if (outcome == jr::ChangeOutcome::Unknown) {
                 // No profile says which password the server holds: the user is told so,
                 // and the one remembered stays.
-                showChangeUnknown(hud, self, QString::fromUtf8("连接中断，请稍后用新密码登录确认"));
+                showChangeUnknown(hud, self, QString::fromUtf8("未收到确切答复，请稍后用新密码登录确认"));
                 return;
             }
             if (outcome == jr::ChangeOutcome::Refused) {

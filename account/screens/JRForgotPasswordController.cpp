@@ -117,7 +117,7 @@ void JRFixPasswordController::changePassword()
                 self->m_submit->setEnabled(true);
             const jr::ChangeOutcome outcome = jr::changeOutcome(r);
             if (outcome == jr::ChangeOutcome::Unknown) {
-                showChangeUnknown(hud, self, QString::fromUtf8("连接中断，请稍后用新密码登录确认"));
+                showChangeUnknown(hud, self, QString::fromUtf8("未收到确切答复，请稍后用新密码登录确认"));
                 return;
             }
             if (outcome == jr::ChangeOutcome::Refused) {

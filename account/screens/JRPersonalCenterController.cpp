@@ -417,7 +417,7 @@ void JRPersonalCenterController::didFinishPickingImage(const QImage &image)
         if (address.isEmpty() && error && error->outcomeUnknown) {
             // The picture may be stored: the profile read again says under which address.
             const JRChangeOutcome::Texts texts{QString::fromUtf8("修改头像结果未知"),
-                                               QString::fromUtf8("连接中断，正在重新读取资料"),
+                                               QString::fromUtf8("未收到确切答复，正在重新读取资料"),
                                                QString::fromUtf8("请稍后在用户中心查看"),
                                                QString::fromUtf8("修改头像成功"), QString::fromUtf8("修改头像失败")};
             const auto changed = [before] {

@@ -126,7 +126,7 @@ void JRRegistrInfoViewController::registered()
             const jr::ChangeOutcome outcome = jr::changeOutcome(r);
             if (outcome == jr::ChangeOutcome::Unknown) {
                 JRChangeOutcome::tellUnknown(hud, placeOf(self), QString::fromUtf8("注册结果未知"),
-                                             QString::fromUtf8("连接中断，请稍后用新账号登录试试"), {}, {}, 0);
+                                             QString::fromUtf8("未收到确切答复，请稍后用新账号登录试试"), {}, {}, 0);
                 return;
             }
             const QJsonArray data = r.ok() ? r.reply().data() : QJsonArray();

@@ -103,7 +103,7 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
 
 JRChangeOutcome::Texts lostCommentTexts()
 {
-    return {QString::fromUtf8("评论结果未知"),   QString::fromUtf8("连接中断，正在读取评论"),
+    return {QString::fromUtf8("评论结果未知"),   QString::fromUtf8("未收到确切答复，正在读取评论"),
             QString::fromUtf8("请稍后刷新评论列表查看"), QString::fromUtf8("发表评论成功！"),
             kCommentPostFailedText,                    QString::fromUtf8("这条评论可能已经发表"),
             QString::fromUtf8("确定再发表一次吗？"),   QString::fromUtf8("再次发表"),

@@ -209,7 +209,7 @@ void JRFeedBackController::didClickSendButton()
                 if (value.metaType() == QMetaType::fromType<jr::WebServiceError>()
                     && jr::changeOutcome(value.value<jr::WebServiceError>()) == jr::ChangeOutcome::Unknown) {
                     JRChangeOutcome::tellUnknown(hud, {self.data(), self.data()}, QString::fromUtf8("意见反馈结果未知"),
-                                                 QString::fromUtf8("连接中断，反馈可能已经送达"), what, content, sentAt);
+                                                 QString::fromUtf8("未收到确切答复，反馈可能已经送达"), what, content, sentAt);
                     return;
                 }
                 jr::LostChanges::forget(what);

@@ -947,7 +947,7 @@ private Q_SLOTS:
         f.tap(c.send);
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改结果未知"), 5000);
         QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
-                 QString::fromUtf8("连接中断，正在重新读取资料"));
+                 QString::fromUtf8("未收到确切答复，正在重新读取资料"));
         if (wrongCode) {
             QTRY_COMPARE_WITH_TIMEOUT(JRHUDManager::sharedInstance()->progressHUD()
                                           ? JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText()
@@ -1091,7 +1091,7 @@ private Q_SLOTS:
         f.tap(button);
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("验证码可能已发送"), 5000);
         QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
-                 QString::fromUtf8("连接中断，收到后请输入验证码"));
+                 QString::fromUtf8("未收到确切答复，收到后请输入验证码"));
         QCOMPARE(f.server->lastRequest(method).count, sent + 1);
         // The code field takes the code that may come; the countdown then frees the button.
         QTRY_VERIFY_WITH_TIMEOUT(!code->isHidden() && input->isHidden(), 5000);
@@ -1126,7 +1126,7 @@ private Q_SLOTS:
         centre->didFinishPickingImage(img);
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像结果未知"), 5000);
         QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
-                 QString::fromUtf8("连接中断，正在重新读取资料"));
+                 QString::fromUtf8("未收到确切答复，正在重新读取资料"));
         QCOMPARE(f.server->lastRequest(QStringLiteral("UpUserHeadImage")).count, sent + 1);
         if (profileReadable) {
             QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像成功"), 5000);

@@ -1157,7 +1157,7 @@ void TestExamTab::aHandInTurnedAwayIsTold_data()
     QTest::newRow("the server refuses it without a word")
         << 7 << "refused" << "交卷未成功：服务器未接受。答卷已保存在本机，稍后会重新提交";
     QTest::newRow("a proxy asks for its credentials (407)")
-        << 8 << "407" << "交卷未成功：服务器出错了（407），请稍后重试。答卷已保存在本机，稍后会重新提交";
+        << 8 << "407" << "交卷未成功：代理服务器需要验证身份，请检查代理设置。答卷已保存在本机，稍后会重新提交";
     // Stored, but the answer says neither "1" nor "0": nothing is told, and the run is
     // read back, not sent again.
     QTest::newRow("an answer that says neither") << 11 << "odd" << QString();

@@ -468,7 +468,7 @@ private Q_SLOTS:
         typeComment(c, text);
         QTest::mouseClick(c->toolBar()->upSendButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("评论结果未知"), 10000);
-        QCOMPARE(hudDetail(), QString::fromUtf8("连接中断，正在读取评论"));
+        QCOMPARE(hudDetail(), QString::fromUtf8("未收到确切答复，正在读取评论"));
         if (listReadable) {
             QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("发表评论成功！"), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(!c->toolBar()->isExpanded(), 5000);

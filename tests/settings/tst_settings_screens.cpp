@@ -575,7 +575,7 @@ private Q_SLOTS:
         QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(hudText(), QString::fromUtf8("意见反馈结果未知"), 10000);
         QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),
-                 QString::fromUtf8("连接中断，反馈可能已经送达"));
+                 QString::fromUtf8("未收到确切答复，反馈可能已经送达"));
         QCOMPARE(f.server->lastRequest(QStringLiteral("InsertSuggest")).count, sent + 1);
         QVERIFY(f.server->clearFaults());
         QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 10000);

@@ -627,7 +627,7 @@ void TstVideoScreens::lostPostIsLookedForInTheComments()
                                800));
     QTest::mouseClick(box->headerView()->sendBtn(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(newstest::hudText(), QStringLiteral("评论结果未知"), 10000);
-    QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(), QStringLiteral("连接中断，正在读取评论"));
+    QCOMPARE(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(), QStringLiteral("未收到确切答复，正在读取评论"));
     QCOMPARE(dbValue(*m_server, stored).toInt(), 1);
     if (!listReadable) {
         QTRY_COMPARE_WITH_TIMEOUT(JRHUDManager::sharedInstance()->progressHUD()->detailsLabelText(),

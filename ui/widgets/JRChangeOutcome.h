@@ -22,7 +22,7 @@ namespace JRChangeOutcome {
 // The words of one kind of change.
 struct Texts {
     QString unknown; // the title: the outcome is not known ("评论结果未知")
-    QString reading; // under it while the server is read ("连接中断，正在读取评论")
+    QString reading; // under it while the server is read ("未收到确切答复，正在读取评论")
     QString later;   // under it when the read could not tell either ("请稍后刷新评论列表查看")
     QString made;    // the server holds it ("发表评论成功！")
     QString notMade; // it does not, and it can no longer arrive ("发表评论失败！")
