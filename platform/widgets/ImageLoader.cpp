@@ -177,17 +177,15 @@ void ImageLoader::loadImage(const QUrl &url, QObject *context, Completion done)
 
 void ImageLoader::loadFittedImage(const QUrl &url, const Fit &fit, QObject *context, Completion done)
 {
-    m_kept.remove(context);
-    const QImage cached = memoryImage(url);
-    if (!cached.isNull()) {
-        if (done)
-            done(fittedImage(cached, fit.size, fit.dpr, fit.mode), url);
-        return;
-    }
-    fetch(url, context, std::move(done), fit);
+    fitted(url, fit, context, std::move(done), false);
 }
 
 void ImageLoader::prefetchFittedImage(const QUrl &url, const Fit &fit, QObject *context, Completion done)
+{
+    fitted(url, fit, context, std::move(done), true);
+}
+
+void ImageLoader::fitted(const QUrl &url, const Fit &fit, QObject *context, Completion done, bool ahead)
 {
     m_kept.remove(context);
     const QImage cached = memoryImage(url);
@@ -196,7 +194,7 @@ void ImageLoader::prefetchFittedImage(const QUrl &url, const Fit &fit, QObject *
             done(fittedImage(cached, fit.size, fit.dpr, fit.mode), url);
         return;
     }
-    fetch(url, context, std::move(done), fit, true);
+    fetch(url, context, std::move(done), fit, ahead);
 }
 
 void ImageLoader::hurry(const QUrl &url)

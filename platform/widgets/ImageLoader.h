@@ -106,6 +106,7 @@ Q_SIGNALS:
 private:
     explicit ImageLoader(QObject *parent);
     QString diskPath(const QUrl &url) const;
+    void fitted(const QUrl &url, const Fit &fit, QObject *context, Completion done, bool ahead);
     void fetch(const QUrl &url, QObject *context, Completion done, const std::optional<Fit> &fit = {},
                bool ahead = false);
     void download(const QUrl &url);

@@ -57,25 +57,6 @@ public:
     int asked = 0;
 };
 
-QVariant dbValue(const TestServer &server, const QString &sql, const QVariantList &binds = {})
-{
-    QVariant v;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(server.dataDir() + QStringLiteral("/jrserver.sqlite"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            for (const QVariant &b : binds)
-                q.addBindValue(b);
-            if (q.exec() && q.next())
-                v = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return v;
-}
-
 } // namespace
 
 class TstChangeReplies : public QObject {
@@ -109,11 +90,11 @@ class TstChangeReplies : public QObject {
     {
         switch (change) {
         case ArticleComment:
-            return dbValue(*f.server, QStringLiteral("SELECT COUNT(*) FROM article_comments WHERE content = ?"), {m_typed}).toInt();
+            return f.server->dbValue(QStringLiteral("SELECT COUNT(*) FROM article_comments WHERE content = ?"), {m_typed}).toInt();
         case ClassComment:
-            return dbValue(*f.server, QStringLiteral("SELECT COUNT(*) FROM course_comments WHERE content = ?"), {m_typed}).toInt();
+            return f.server->dbValue(QStringLiteral("SELECT COUNT(*) FROM course_comments WHERE content = ?"), {m_typed}).toInt();
         case Feedback:
-            return dbValue(*f.server, QStringLiteral("SELECT COUNT(*) FROM suggestions")).toInt();
+            return f.server->dbValue(QStringLiteral("SELECT COUNT(*) FROM suggestions")).toInt();
         default:
             return f.server->lastRequest(method(change)).count;
         }
@@ -142,7 +123,7 @@ class TstChangeReplies : public QObject {
         case ClassComment: {
             m_typed = QString::fromUtf8("课程评论 %1").arg(tag);
             m_classCourse = QStringLiteral("101");
-            m_classPackage = dbValue(*f.server, QStringLiteral("SELECT subject_id FROM open_classes WHERE id = 101")).toString();
+            m_classPackage = f.server->dbValue(QStringLiteral("SELECT subject_id FROM open_classes WHERE id = 101")).toString();
             QVERIFY(!m_classPackage.isEmpty());
             m_screen = new jr::ViewController;
             f.push(m_screen);
@@ -400,7 +381,7 @@ private Q_SLOTS:
         if (which == NickName || which == EmailBinding) {
             const QString column = which == NickName ? QStringLiteral("nickname") : QStringLiteral("email");
             QTRY_COMPARE_WITH_TIMEOUT(
-                dbValue(*f.server, QStringLiteral("SELECT %1 FROM users WHERE username = 'demo'").arg(column)).toString(),
+                f.server->dbValue(QStringLiteral("SELECT %1 FROM users WHERE username = 'demo'").arg(column)).toString(),
                 m_typed, 10000);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(stored(which), storedBefore + 1, 10000);

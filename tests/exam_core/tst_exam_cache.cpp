@@ -74,67 +74,14 @@ int rowsInFile(const QString &where = QString())
 
 int serverSubmissions(const TestServer &server)
 {
-    int n = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("server"));
-        db.setDatabaseName(QDir(server.dataDir()).filePath(QStringLiteral("jrserver.sqlite")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("select count(*) from submissions"));
-            if (q.next())
-                n = q.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("server"));
-    return n;
-}
-
-// One value the stand-in's database answers to `sql`.
-QVariant serverValue(const TestServer &server, const QString &sql, const QVariantList &binds = {})
-{
-    QVariant out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("serverValue"));
-        db.setDatabaseName(QDir(server.dataDir()).filePath(QStringLiteral("jrserver.sqlite")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            for (const QVariant &b : binds)
-                q.addBindValue(b);
-            if (q.exec() && q.next())
-                out = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("serverValue"));
-    return out;
-}
-
-// Changes the stand-in's database as time passing would; true when a row changed.
-bool serverExec(const TestServer &server, const QString &sql, const QVariantList &binds)
-{
-    bool changed = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("serverExec"));
-        db.setDatabaseName(QDir(server.dataDir()).filePath(QStringLiteral("jrserver.sqlite")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            for (const QVariant &b : binds)
-                q.addBindValue(b);
-            changed = q.exec() && q.numRowsAffected() > 0;
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("serverExec"));
-    return changed;
+    const QVariant n = server.dbValue(QStringLiteral("select count(*) from submissions"));
+    return n.isValid() ? n.toInt() : -1;
 }
 
 // The runs of a paper the stand-in holds for a user.
 int runsOf(const TestServer &server, const QString &user, const QString &paper)
 {
-    return serverValue(server, QStringLiteral("select count(*) from submissions where user_id = ? and paper_id = ?"),
+    return server.dbValue(QStringLiteral("select count(*) from submissions where user_id = ? and paper_id = ?"),
                        {user.toLongLong(), paper.toLongLong()})
         .toInt();
 }
@@ -144,8 +91,7 @@ int runsOnServer(const TestServer &server, const QString &paper) { return runsOf
 // The newest run of the paper the stand-in holds: its time and its sheet.
 QString lastRunOnServer(const TestServer &server, const QString &paper, const char *column)
 {
-    return serverValue(server,
-                       QStringLiteral("select %1 from submissions where user_id = 1 and paper_id = ? order by id desc "
+    return server.dbValue(QStringLiteral("select %1 from submissions where user_id = 1 and paper_id = ? order by id desc "
                                       "limit 1")
                            .arg(QLatin1String(column)),
                        {paper.toLongLong()})
@@ -281,7 +227,7 @@ QString registerAccount(TestServer &server, const QString &name, const QString &
                                    [&](const jr::WebServiceResult &) { done = true; });
     if (!QTest::qWaitFor([&] { return done; }, 10000))
         return {};
-    return serverValue(server, QStringLiteral("select id from users where username = ?"), {name}).toString();
+    return server.dbValue(QStringLiteral("select id from users where username = ?"), {name}).toString();
 }
 
 // A slow hop in front of the stand-in: while holding, it keeps each request whole and
@@ -812,8 +758,7 @@ void TestExamCache::redoHandedInDuringAnUploadFollowsIt()
     QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 2, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!uploading(), 15000);
     QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("B"));
-    QCOMPARE(judgementSent(serverValue(*m_server,
-                                       QStringLiteral("select sheet from submissions where user_id = 1 and paper_id = ? "
+    QCOMPARE(judgementSent(m_server->dbValue(QStringLiteral("select sheet from submissions where user_id = 1 and paper_id = ? "
                                                       "order by id desc limit 1 offset 1"),
                                        {paper.toLongLong()})
                                .toString()),
@@ -886,8 +831,7 @@ void TestExamCache::lostReplyStoresTheRunOnce()
     QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::ThisRun);
     if (late) {
         // As if the row were shown again 6 minutes after the server stored the run.
-        QVERIFY(serverExec(*m_server,
-                           QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
+        QVERIFY(m_server->dbExec(QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
                                           "'-360 seconds') where user_id = 1 and paper_id = ?"),
                            {paper.toLongLong()}));
     }
@@ -911,8 +855,8 @@ void TestExamCache::lostReplyStoresTheRunOnce()
     QCOMPARE(m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count, reads + 1);
     QCOMPARE(runsOnServer(*m_server, paper), before + 1);
     const QString stored = lastRunOnServer(*m_server, paper, "submitted");
-    QVERIFY(serverValue(*m_server, QStringLiteral("select count(*) ") + booked, {paper.toLongLong()}).toInt() > 0);
-    QCOMPARE(serverValue(*m_server, QStringLiteral("select max(times) ") + booked, {paper.toLongLong()}).toInt(), 1);
+    QVERIFY(m_server->dbValue(QStringLiteral("select count(*) ") + booked, {paper.toLongLong()}).toInt() > 0);
+    QCOMPARE(m_server->dbValue(QStringLiteral("select max(times) ") + booked, {paper.toLongLong()}).toInt(), 1);
     QCOMPARE(listed->AnswerDate, stored);
     QVERIFY(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
     QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::None);
@@ -1315,8 +1259,7 @@ void TestExamCache::aLateRunOfThisDeviceNeverReplacesItsLastRun()
     const QString timeOfB = Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString();
 
     // Six minutes on, and a second past B at least, the first copy of A lands.
-    QVERIFY(serverExec(*m_server,
-                       QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
+    QVERIFY(m_server->dbExec(QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
                                       "'-360 seconds') where user_id = 1 and paper_id = ?"),
                        {paper.toLongLong()}));
     QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString(kDate) > timeOfB, 5000);
@@ -1880,8 +1823,7 @@ void TestExamCache::whatTheServerSaysIsStoredWholeOrNotAtAll()
     QCOMPARE(listed->AnswerDate, QString());
 
     // Shown again 6 minutes after the server stored the run: read back, not sent again.
-    QVERIFY(serverExec(*m_server,
-                       QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
+    QVERIFY(m_server->dbExec(QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
                                       "'-360 seconds') where user_id = 1 and paper_id = ?"),
                        {paper.toLongLong()}));
     const QString stored = lastRunOnServer(*m_server, paper, "submitted");

@@ -54,60 +54,18 @@ void setOnline(bool online)
                                                            : JRReachabilityManger::NotReachable);
 }
 
-// One value the stand-in's database answers to `sql`.
-QVariant serverValue(const TestServer &server, const QString &sql, const QVariantList &binds = {})
-{
-    QVariant out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("serverValue"));
-        db.setDatabaseName(QDir(server.dataDir()).filePath(QStringLiteral("jrserver.sqlite")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            for (const QVariant &b : binds)
-                q.addBindValue(b);
-            if (q.exec() && q.next())
-                out = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("serverValue"));
-    return out;
-}
-
 // The runs of a paper the stand-in holds for user 1, and how often its error book took
 // a miss of that paper.
 int runsOnServer(const TestServer &server, const QString &paper)
 {
-    return serverValue(server, QStringLiteral("select count(*) from submissions where user_id = 1 and paper_id = ?"),
+    return server.dbValue(QStringLiteral("select count(*) from submissions where user_id = 1 and paper_id = ?"),
                        {paper.toLongLong()})
         .toInt();
 }
 
-// Changes the stand-in's database as time passing would.
-bool serverExec(const TestServer &server, const QString &sql, const QVariantList &binds)
-{
-    bool changed = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("serverExec"));
-        db.setDatabaseName(QDir(server.dataDir()).filePath(QStringLiteral("jrserver.sqlite")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(sql);
-            for (const QVariant &b : binds)
-                q.addBindValue(b);
-            changed = q.exec() && q.numRowsAffected() > 0;
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("serverExec"));
-    return changed;
-}
-
 int missesBooked(const TestServer &server, const QString &paper)
 {
-    return serverValue(server,
-                       QStringLiteral("select ifnull(sum(times), 0) from error_questions where user_id = 1 and "
+    return server.dbValue(QStringLiteral("select ifnull(sum(times), 0) from error_questions where user_id = 1 and "
                                       "question_id in (select id from questions where paper_id = ?)"),
                        {paper.toLongLong()})
         .toInt();
@@ -1098,8 +1056,7 @@ void TestExamTab::aRunRebuiltFromTheServerIsNotSentAgain()
     QCOMPARE(runsOnServer(*m_server, paperId), runsBefore + 1);
     // That was six minutes before the paper is opened here: the server takes the same
     // answers sent again as another run.
-    QVERIFY(serverExec(*m_server,
-                       QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
+    QVERIFY(m_server->dbExec(QStringLiteral("update submissions set submitted = strftime('%Y-%m-%d %H:%M:%S', submitted, "
                                       "'-360 seconds') where user_id = 1 and paper_id = ?"),
                        {paperId.toLongLong()}));
     const int booked = missesBooked(*m_server, paperId);

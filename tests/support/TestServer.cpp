@@ -5,7 +5,9 @@
 #include <sys/prctl.h>
 #endif
 
+#include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -14,6 +16,8 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -277,6 +281,49 @@ QString TestServer::latestCode(const QString &key)
 {
     const Reply r = get(control(QStringLiteral("code"), {{QStringLiteral("key"), key}}));
     return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("code")).toString();
+}
+
+namespace {
+
+// One statement on the stand-in's file, on a connection of its own closed at once.
+template <typename Use>
+void onDatabase(const QString &dataDir, const QString &sql, const QVariantList &binds, Use use)
+{
+    static QAtomicInt serial;
+    const QString name = QStringLiteral("jr_test_server_db_%1").arg(serial.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QDir(dataDir).filePath(QStringLiteral("jrserver.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant &b : binds)
+                q.addBindValue(b);
+            if (q.exec())
+                use(q);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+QVariant TestServer::dbValue(const QString &sql, const QVariantList &binds) const
+{
+    QVariant out;
+    onDatabase(m_dataDir, sql, binds, [&](QSqlQuery &q) {
+        if (q.next())
+            out = q.value(0);
+    });
+    return out;
+}
+
+bool TestServer::dbExec(const QString &sql, const QVariantList &binds) const
+{
+    bool changed = false;
+    onDatabase(m_dataDir, sql, binds, [&](QSqlQuery &q) { changed = q.numRowsAffected() > 0; });
+    return changed;
 }
 
 } // namespace jr::test

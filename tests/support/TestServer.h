@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVariant>
 
 #include <memory>
 #include <utility>
@@ -112,6 +113,12 @@ public:
     bool addOpenClasses(int count, int subject = 1);
     bool addClasses(int count, int perPackage = 6);
     int addArticles(int count);
+    // The stand-in's database read or changed behind its back, as another device or
+    // time passing would: the first column of the first row (invalid when none), and
+    // whether a statement changed a row. A busy database is waited for.
+    QVariant dbValue(const QString &sql, const QVariantList &binds = {}) const;
+    bool dbExec(const QString &sql, const QVariantList &binds = {}) const;
+
     // Latest verification code sent to a phone number, e-mail address or user name; empty if none.
     QString latestCode(const QString &key);
 
