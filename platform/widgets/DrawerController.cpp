@@ -323,7 +323,10 @@ void DrawerController::prepareSide(int side)
     drawer->setGeometry(drawerRestRect(side));
     drawer->show();
     drawer->lower();
-    if (appearanceState() == AppearanceState::Appeared)
+    // Also while the drawer container itself is coming back (the screen over it
+    // sliding away): the side then appears with it.
+    const AppearanceState state = appearanceState();
+    if (state == AppearanceState::Appeared || state == AppearanceState::Appearing)
         drawer->beginAppearanceTransition(true, true);
 }
 
@@ -477,7 +480,8 @@ void DrawerController::settle()
     } else {
         m_openSide = m_visibleSide;
         if (ViewController *drawer = drawerViewController(m_openSide)) {
-            drawer->endAppearanceTransition();
+            // Open: the side is where the container is (its end reaches an open side).
+            drawer->followAppearance(appearanceState(), true);
             // Keys go to the open drawer, so Escape closes it; they come back where
             // they were (the button that opened it) when it closes.
             QWidget *focus = QApplication::focusWidget();

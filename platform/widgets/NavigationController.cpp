@@ -404,11 +404,12 @@ void NavigationController::finishRunningAnimation()
         from->hide();
         from->setGeometry(r);
     }
-    const AppearanceState state = appearanceState();
-    if (from && from != to && from->appearanceState() == AppearanceState::Disappearing)
-        from->endAppearanceTransition();
-    if (to && state == AppearanceState::Appeared)
-        to->endAppearanceTransition();
+    // The stack may have come or gone meanwhile (its tab left or picked during the
+    // slide), its calls not reaching screens in motion: they end where the stack is.
+    if (from && from != to)
+        from->followAppearance(AppearanceState::Disappeared, false);
+    if (to)
+        to->followAppearance(appearanceState(), false);
 
     // Popped screens go once they are off screen, unless someone took them over.
     for (const QPointer<ViewController> &gone : std::as_const(m_transition.removed)) {

@@ -185,11 +185,21 @@ void TabBarController::setSelectedIndex(int index)
     ViewController *from = selectedViewController();
     ViewController *to = m_controllers.at(index);
     to->loadViewIfNeeded();
-    const bool live = appearanceState() == AppearanceState::Appeared;
+    const AppearanceState state = appearanceState();
+    const bool live = state == AppearanceState::Appeared;
     if (live) {
         if (from)
             from->beginAppearanceTransition(false, false);
         to->beginAppearanceTransition(true, false);
+    } else {
+        // The tab bar is itself sliding in or out (a screen over it leaving or coming):
+        // the tab left is gone now, and the one picked appears with the bar, else its
+        // calls, and with them its first load, would never come.
+        if (from)
+            from->followAppearance(AppearanceState::Disappeared, false);
+        to->followAppearance(state == AppearanceState::Appearing ? AppearanceState::Appearing
+                                                                 : AppearanceState::Disappeared,
+                             false);
     }
     m_selected = index;
     layoutTabs();

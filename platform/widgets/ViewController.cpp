@@ -128,6 +128,26 @@ void ViewController::endAppearanceTransition()
     }
 }
 
+void ViewController::followAppearance(AppearanceState state, bool animated)
+{
+    switch (state) {
+    case AppearanceState::Appeared:
+        beginAppearanceTransition(true, animated);
+        endAppearanceTransition();
+        break;
+    case AppearanceState::Appearing:
+        beginAppearanceTransition(true, animated);
+        break;
+    case AppearanceState::Disappearing:
+        beginAppearanceTransition(false, animated);
+        break;
+    case AppearanceState::Disappeared:
+        beginAppearanceTransition(false, animated);
+        endAppearanceTransition();
+        break;
+    }
+}
+
 ViewController *ViewController::shownScreen()
 {
     ViewController *at = this;

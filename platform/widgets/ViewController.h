@@ -68,6 +68,11 @@ public:
     // fires once per real transition. The calls reach the visible children.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
+    // Takes the screen to `state` with the calls a transition of its own would make
+    // (none when it is there): for a screen that joins or leaves a container while the
+    // container is itself appearing or disappearing, or that finished moving inside it
+    // meanwhile, so it ends where the container does and its calls still come once.
+    void followAppearance(AppearanceState state, bool animated);
     AppearanceState appearanceState() const { return m_appearance; }
     // How often the screen began to appear: a reply tells by it whether the user left
     // the screen, and maybe came back, since it was asked for.

@@ -44,6 +44,17 @@ protected:
     void viewDidDisappear(bool) override { g_log << objectName() + QStringLiteral(".didDisappear"); }
 };
 
+// The calls one screen received, in order, without its name.
+QStringList callsOf(const QString &name)
+{
+    QStringList out;
+    const QString prefix = name + QLatin1Char('.');
+    for (const QString &entry : std::as_const(g_log))
+        if (entry.startsWith(prefix))
+            out << entry.mid(prefix.size());
+    return out;
+}
+
 bool settled(NavigationController *nav)
 {
     return QTest::qWaitFor([nav] { return !nav->isAnimating(); }, 3000);
@@ -95,6 +106,10 @@ private Q_SLOTS:
     void tabGating();
     void retapPopsToRoot();
     void hidesBottomBarWhenPushed();
+    void tabPickedWhileTheBarSlidesBack_data();
+    void tabPickedWhileTheBarSlidesBack();
+    void stackTopFollowsItsTabMidSlide_data();
+    void stackTopFollowsItsTabMidSlide();
 
     void drawerOpensToMaximumWidth();
     void drawerStretchesPastFullWidth();
@@ -103,6 +118,8 @@ private Q_SLOTS:
     void drawerTapClosesOnlyWithMask();
     void dragBackWinsOverDrawerPan();
     void enclosingFindsDrawer();
+    void drawerSideFollowsItsContainerMidSlide_data();
+    void drawerSideFollowsItsContainerMidSlide();
     void sliderKeepsItsDrag();
     void windowSwapsRoot();
     void pageControlStepsByClick();
@@ -350,6 +367,100 @@ void TestContainers::hidesBottomBarWhenPushed()
     QCOMPARE(nav0->height(), window.height() - 45);
 }
 
+void TestContainers::tabPickedWhileTheBarSlidesBack_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Ctrl+2") << true;
+    QTest::newRow("click") << false;
+}
+
+// A screen over the tab bar is popped and, while the bar slides back in, another tab
+// is picked: that tab loads and appears once, the tab left disappears once.
+void TestContainers::tabPickedWhileTheBarSlidesBack()
+{
+    QFETCH(bool, byKey);
+    Window window;
+    auto *tabs = new TabBarController;
+    tabs->setTabBarHeight(45);
+    auto *t0 = new Screen("T0"), *t1 = new Screen("T1");
+    tabs->setViewControllers({new NavigationController(t0), new NavigationController(t1)});
+    auto *outer = new NavigationController(tabs);
+    window.setRootViewController(outer);
+    window.makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    outer->pushViewController(new Screen("P"), false);
+    QVERIFY(!tabs->isVisible());
+    g_log.clear();
+
+    outer->popViewControllerAnimated(true);
+    QVERIFY(outer->isAnimating());
+    if (byKey)
+        QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    else
+        QTest::mouseClick(tabs->tabButton(1), Qt::LeftButton);
+    QVERIFY(outer->isAnimating());
+    QCOMPARE(tabs->selectedIndex(), 1);
+    QVERIFY(settled(outer));
+    QCOMPARE(g_log, QStringList({"P.willDisappear", "T0.willAppear", "T1.load", "T0.willDisappear",
+                                 "T0.didDisappear", "T1.willAppear", "P.didDisappear", "T1.didAppear"}));
+    QCOMPARE(t1->appearanceState(), ViewController::AppearanceState::Appeared);
+    QCOMPARE(t0->appearanceState(), ViewController::AppearanceState::Disappeared);
+
+    // Both tabs stand where they show: the next switch runs its calls in full.
+    g_log.clear();
+    QTest::mouseClick(tabs->tabButton(0), Qt::LeftButton);
+    QCOMPARE(g_log, QStringList({"T1.willDisappear", "T0.willAppear", "T1.didDisappear", "T0.didAppear"}));
+    QCOMPARE(t0->loads, 1);
+    QCOMPARE(t1->loads, 1);
+}
+
+void TestContainers::stackTopFollowsItsTabMidSlide_data()
+{
+    QTest::addColumn<bool>("comesBack");
+    QTest::addColumn<QStringList>("pushed");
+    QTest::addColumn<QStringList>("below");
+    QTest::newRow("tab left") << false << QStringList({"load", "willAppear", "willDisappear", "didDisappear"})
+                              << QStringList({"willDisappear", "didDisappear"});
+    QTest::newRow("tab left and picked again")
+        << true << QStringList({"load", "willAppear", "didAppear"}) << QStringList({"willDisappear", "didDisappear"});
+}
+
+// A screen is pushed on a tab's stack, and the tab is left (and maybe picked again)
+// while it slides in: the screen ends where its stack is, each call once.
+void TestContainers::stackTopFollowsItsTabMidSlide()
+{
+    QFETCH(bool, comesBack);
+    QFETCH(QStringList, pushed);
+    QFETCH(QStringList, below);
+    Window window;
+    auto *tabs = new TabBarController;
+    auto *nav0 = new NavigationController(new Screen("T0"));
+    tabs->setViewControllers({nav0, new NavigationController(new Screen("T1"))});
+    window.setRootViewController(tabs);
+    window.makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    g_log.clear();
+
+    auto *x = new Screen("X");
+    nav0->pushViewController(x, true);
+    QVERIFY(nav0->isAnimating());
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    if (comesBack)
+        QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+    QVERIFY(nav0->isAnimating());
+    QVERIFY(settled(nav0));
+    QCOMPARE(callsOf("X"), pushed);
+    QCOMPARE(callsOf("T0"), below);
+    if (comesBack)
+        return;
+
+    g_log.clear();
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(tabs->selectedIndex(), 0);
+    QCOMPARE(callsOf("X"), QStringList({"willAppear", "didAppear"}));
+    QVERIFY(callsOf("T0").isEmpty());
+}
+
 namespace {
 
 struct DrawerRig {
@@ -539,6 +650,66 @@ void TestContainers::enclosingFindsDrawer()
     QCOMPARE(rig.drawer->openSide(), int(DrawerController::SideNone));
     QCOMPARE(rig.right->parentWidget(), nullptr);
     delete rig.right;
+}
+
+void TestContainers::drawerSideFollowsItsContainerMidSlide_data()
+{
+    QTest::addColumn<bool>("comesBack");
+    QTest::addColumn<QStringList>("side");
+    QTest::addColumn<QStringList>("after");
+    // The screen over the drawer container is popped, and the side opened during the slide.
+    QTest::newRow("container comes back") << true << QStringList({"load", "willAppear", "didAppear"})
+                                          << QStringList({"willDisappear", "didDisappear"});
+    // The side is opening when a screen is pushed over the container.
+    QTest::newRow("container goes") << false << QStringList({"load", "willAppear", "willDisappear", "didDisappear"})
+                                    << QStringList({"willAppear", "didAppear"});
+}
+
+// A drawer side that opens while its container comes or goes ends where the container
+// is, each call once; the next change of either runs the side's calls in full.
+void TestContainers::drawerSideFollowsItsContainerMidSlide()
+{
+    QFETCH(bool, comesBack);
+    QFETCH(QStringList, side);
+    QFETCH(QStringList, after);
+    Window window;
+    auto *right = new Screen("Right");
+    auto *drawer = new DrawerController(new NavigationController(new Screen("C")), nullptr, right);
+    drawer->setMaximumRightDrawerWidth(260);
+    auto *outer = new NavigationController(drawer);
+    window.setRootViewController(outer);
+    window.makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto still = [&] {
+        return QTest::qWaitFor([&] { return !outer->isAnimating() && !drawer->isAnimating(); }, 3000);
+    };
+    if (comesBack)
+        outer->pushViewController(new Screen("P"), false);
+    g_log.clear();
+
+    if (comesBack) {
+        outer->popViewControllerAnimated(true);
+        drawer->openDrawerSide(DrawerController::SideRight, true);
+    } else {
+        // Dragged partly open, let go as the screen is pushed: it opens the rest of the way.
+        drawer->handlePanGesture(Qt::GestureStarted, {});
+        drawer->handlePanGesture(Qt::GestureUpdated, QPointF(-200, 0));
+        outer->pushViewController(new Screen("P"), true);
+        drawer->handlePanGesture(Qt::GestureFinished, QPointF(-200, 0));
+    }
+    QVERIFY(outer->isAnimating() && drawer->isAnimating());
+    QVERIFY(still());
+    QCOMPARE(drawer->openSide(), int(DrawerController::SideRight));
+    QCOMPARE(callsOf("Right"), side);
+
+    g_log.clear();
+    if (comesBack) {
+        drawer->closeDrawerAnimated(false);
+    } else {
+        outer->popViewControllerAnimated(false);
+        QCOMPARE(drawer->openSide(), int(DrawerController::SideRight));
+    }
+    QCOMPARE(callsOf("Right"), after);
 }
 
 void TestContainers::sliderKeepsItsDrag()
