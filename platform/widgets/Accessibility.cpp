@@ -421,6 +421,18 @@ void announce(QWidget *source, bool justShown)
 {
     if (!source || source->property(kQuiet).toBool())
         return;
+    if (!justShown && source->isVisible()) {
+        // Told again with a new text (a spinner turned into its result): a reader reads
+        // a showing object when it comes to it, so the showing told before, read now,
+        // would say the new text too, and the new showing say it again. The new text
+        // comes with an object of its own; the old one is gone before it is read.
+        QAccessibleInterface *old = QAccessible::queryAccessibleInterface(source);
+        if (old) {
+            QAccessibleEvent hidden(old, QAccessible::ObjectHide);
+            QAccessible::updateAccessibility(&hidden);
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+        }
+    }
     if (announcementListener()) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(source);
         QStringList words;
