@@ -108,6 +108,7 @@ private Q_SLOTS:
     void hidesBottomBarWhenPushed();
     void tabPickedWhileTheBarSlidesBack_data();
     void tabPickedWhileTheBarSlidesBack();
+    void tabPickedWhileAScreenSlidesOver();
     void stackTopFollowsItsTabMidSlide_data();
     void stackTopFollowsItsTabMidSlide();
 
@@ -412,6 +413,35 @@ void TestContainers::tabPickedWhileTheBarSlidesBack()
     QCOMPARE(g_log, QStringList({"T1.willDisappear", "T0.willAppear", "T1.didDisappear", "T0.didAppear"}));
     QCOMPARE(t0->loads, 1);
     QCOMPARE(t1->loads, 1);
+}
+
+// A screen is pushed over the tab bar and another tab picked during the slide: the tab
+// left ends its disappearing, the one picked stays out of sight until the bar is back.
+void TestContainers::tabPickedWhileAScreenSlidesOver()
+{
+    Window window;
+    auto *tabs = new TabBarController;
+    auto *t0 = new Screen("T0"), *t1 = new Screen("T1");
+    tabs->setViewControllers({new NavigationController(t0), new NavigationController(t1)});
+    auto *outer = new NavigationController(tabs);
+    window.setRootViewController(outer);
+    window.makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    g_log.clear();
+
+    outer->pushViewController(new Screen("P"), true);
+    QVERIFY(outer->isAnimating());
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    QVERIFY(outer->isAnimating());
+    QCOMPARE(tabs->selectedIndex(), 1);
+    QVERIFY(settled(outer));
+    QCOMPARE(g_log, QStringList({"P.load", "T0.willDisappear", "P.willAppear", "T1.load", "T0.didDisappear",
+                                 "P.didAppear"}));
+
+    g_log.clear();
+    outer->popViewControllerAnimated(false);
+    QCOMPARE(g_log, QStringList({"P.willDisappear", "T1.willAppear", "P.didDisappear", "T1.didAppear"}));
+    QCOMPARE(t0->appearanceState(), ViewController::AppearanceState::Disappeared);
 }
 
 void TestContainers::stackTopFollowsItsTabMidSlide_data()
