@@ -270,8 +270,8 @@ inline void wheelRounds(benchmark::State &state, WheelList ours, WheelList plain
     pixels.reportSpread(state, 1, "qlistview_px");
     pixels.reportRatio(state, 0, 1, "pixel_ratio");
     pixels.reportEachRatio(state, 0, 1, "pixel_ratio");
-    state.counters["step_goal"] = 1.3;
-    state.counters["pixel_goal"] = 1.5;
+    state.counters["step_goal"] = 1.0; // in every round
+    state.counters["pixel_goal"] = 1.0;
     printPaintsByWidget("the wheel", qint64(counted + 1) * notches);
 }
 
