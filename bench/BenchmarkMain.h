@@ -157,10 +157,53 @@ public:
         state.counters[name + "_max"] = *std::max_element(ratios.begin(), ratios.end());
     }
 
+    // The subject over the anchor in each round, as "<name>_r01", "<name>_r02" ...: a goal
+    // that holds in every round is read off these, not off the median.
+    void reportEachRatio(benchmark::State &state, int subject, int anchor, const std::string &name) const
+    {
+        for (size_t r = 0; r < of(subject).size(); ++r) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, "_r%02zu", r + 1);
+            state.counters[name + suffix] = ratioOf(of(subject)[r], of(anchor)[r]);
+        }
+    }
+
 private:
     std::vector<std::vector<double>> m_samples;
     size_t m_round = 0;
 };
+
+// Short measures (a millisecond or a few) taken as the cheapest of `tries`, the
+// contenders taking turns try by try (A/B/C/D, then B/C/D/A ...), so that a second of
+// a busy machine falls on all of them and what another process took from one try is
+// not the contender's. figure(i) measures contender i once (negative: it could not
+// run). One warm-up pass of every contender goes uncounted first: what a contender does
+// once only is not what each of its measures costs. False when a figure failed.
+template<typename Figure>
+bool cheapestRounds(benchmark::State &state, Rounds &rounds, int contenders, int tries, Figure &&figure)
+{
+    for (int which = 0; which < contenders; ++which) {
+        if (figure(which) < 0)
+            return false;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        std::vector<double> cheapest(size_t(contenders), -1);
+        for (int t = 0; t < tries; ++t) {
+            for (int k = 0; k < contenders; ++k) {
+                const int which = (round + t + k) % contenders;
+                const double took = figure(which);
+                if (took < 0)
+                    return false;
+                double &best = cheapest[size_t(which)];
+                best = best < 0 ? took : std::min(best, took);
+            }
+        }
+        ++round;
+        rounds.run([&](int which) { return cheapest[size_t(which)]; });
+    }
+    return true;
+}
 
 namespace detail {
 

@@ -180,8 +180,8 @@ inline StepCost wheelStretch(const WheelList &subject, int notches, int directio
 // Notches a round, in legs: a round weighs what a few flicks of a reader do, not the
 // few milliseconds another process took from it, and the two lists take turns leg by
 // leg, so that both see the machine as it was in the same second.
-constexpr int kRoundNotches = 40;
-constexpr int kRoundLegs = 8;
+constexpr int kRoundNotches = 60;
+constexpr int kRoundLegs = 12;
 
 // Rounds of `notches` notches over two lists (0: ours, 1: the anchor), in legs the two
 // take turns at (the one going first changing round by round): the first half of the
@@ -195,7 +195,8 @@ inline void wheelRounds(benchmark::State &state, WheelList ours, WheelList plain
     if (plain.label.isEmpty())
         plain.label = QStringLiteral("qlistview");
     const int rounds = int(state.max_iterations);
-    const int reach = notches * kNotchPoints * ((rounds + 1) / 2);
+    // The counted rounds and the warm-up round before them.
+    const int reach = notches * kNotchPoints * ((rounds + 1) / 2 + 1);
     if (qMin(ours.list->verticalScrollBar()->maximum(), plain.list->verticalScrollBar()->maximum()) < reach) {
         fail(state, "the lists are too short for the stretch");
         return;
@@ -223,21 +224,40 @@ inline void wheelRounds(benchmark::State &state, WheelList ours, WheelList plain
         for (int waited = 0; subject->busy && subject->busy() && waited < 5000; waited += 20)
             runEventsFor(20);
     }
-    Rounds cpu(2), pixels(2);
-    int round = 0;
-    for (auto _ : state) {
-        const int direction = round < (rounds + 1) / 2 ? 1 : -1;
-        ++round;
-        std::vector<double> px(2, 0), us(2, 0);
-        const int first = (round - 1) % 2;
+    // One round: legs of a few notches, the two lists taking turns at them (A/B/A/B), the
+    // one going first changing round by round; each one's microseconds and pixels a notch.
+    const auto round = [&](int first, int direction, std::vector<double> &us, std::vector<double> &px) {
+        us.assign(2, 0);
+        px.assign(2, 0);
         for (int leg = 0; leg < kRoundLegs; ++leg) {
             const int legNotches = notches / kRoundLegs + (leg < notches % kRoundLegs ? 1 : 0);
             for (int k = 0; k < 2; ++k) {
-                const int which = (first + k) % 2;
+                const int which = (first + k + leg) % 2;
                 const StepCost cost = wheelStretch(which == 0 ? ours : plain, legNotches, direction, 100);
                 px[size_t(which)] += cost.pixels * legNotches / notches;
                 us[size_t(which)] += cost.cpuMs * 1000.0 * legNotches / notches;
             }
+        }
+    };
+    std::vector<double> px, us;
+    // A warm-up round, not counted: what either list does once only (its first glyphs,
+    // caches filled, the first scroll of a window) is not a step of the wheel.
+    round(0, 1, us, px);
+    Rounds cpu(2), pixels(2);
+    int counted = 0;
+    for (auto _ : state) {
+        const int direction = counted < (rounds + 1) / 2 ? 1 : -1;
+        const int before[2] = {ours.list->verticalScrollBar()->value(), plain.list->verticalScrollBar()->value()};
+        round(counted % 2, direction, us, px);
+        ++counted;
+        // A list the wheel did not move, or that painted nothing, measured nothing.
+        if (ours.list->verticalScrollBar()->value() == before[0] || plain.list->verticalScrollBar()->value() == before[1]) {
+            fail(state, "the wheel did not move a list");
+            return;
+        }
+        if (px[0] <= 0 || px[1] <= 0 || us[0] <= 0 || us[1] <= 0) {
+            fail(state, "a list painted nothing as the wheel turned");
+            return;
         }
         cpu.run([&](int which) { return us[size_t(which)]; });
         pixels.run([&](int which) { return px[size_t(which)]; });
@@ -245,12 +265,14 @@ inline void wheelRounds(benchmark::State &state, WheelList ours, WheelList plain
     cpu.reportSpread(state, 0, "ours_step_us");
     cpu.reportSpread(state, 1, "qlistview_step_us");
     cpu.reportRatio(state, 0, 1, "step_ratio");
+    cpu.reportEachRatio(state, 0, 1, "step_ratio");
     pixels.reportSpread(state, 0, "ours_px");
     pixels.reportSpread(state, 1, "qlistview_px");
     pixels.reportRatio(state, 0, 1, "pixel_ratio");
-    state.counters["step_goal"] = 1.3;
-    state.counters["pixel_goal"] = 1.5;
-    printPaintsByWidget("the wheel", qint64(round) * notches);
+    pixels.reportEachRatio(state, 0, 1, "pixel_ratio");
+    state.counters["step_goal"] = 1.0; // in every round
+    state.counters["pixel_goal"] = 1.0;
+    printPaintsByWidget("the wheel", qint64(counted + 1) * notches);
 }
 
 // A list made for the memory measure: the list, what owns it, and its work on the way.

@@ -346,45 +346,39 @@ struct PageRig {
 // A page of ten classes arriving at the end of a list of 10 and of 10,000 rows, each
 // beside ten rows appended to a plain list as long. The page ratio (the page at row
 // 10,000 over the page at row 10, round by round) tells whether a page costs what
-// the page holds or what the list holds; the plain list's is beside it. A list takes
-// three pages at its turn and the cheapest counts: what another process took from a
-// page of a millisecond or two is not the list's. The lists keep their pages: the
-// short one takes its last at row 940. (Put back to 10 rows by a reset between pages,
-// it paid for the reset in the page after it.)
+// the page holds or what the list holds; the plain list's is beside it. The four take
+// turns page by page, and each one's cheapest of kPageTries pages a round counts (see
+// jrbench::cheapestRounds): what another process took from a page of a millisecond or
+// two is not the list's. "page_ratio_rNN" gives every round's. The lists keep their
+// pages: the short one takes its last at row 1,060. (Put back to 10 rows by a reset
+// between pages, it paid for the reset in the page after it.)
+constexpr int kPageTries = 5;
 void BM_OpenClassPageAdded(benchmark::State &state)
 {
     PageRig shortList(10);
     PageRig longList(10000);
     jrbench::Rounds rounds(4); // ours at 10, ours at 10,000, plain at 10, plain at 10,000
-    for (auto _ : state) {
-        const bool ok = rounds.run([&](int which) {
-            PageRig &rig = which % 2 == 0 ? shortList : longList;
-            double cheapest = -1;
-            for (int page = 0; page < 3; ++page) {
-                const double took = rig.addPage(which < 2);
-                if (took < 0)
-                    return -1.0;
-                cheapest = cheapest < 0 ? took : std::min(cheapest, took);
-            }
-            return cheapest;
-        });
-        if (!ok) {
-            jrbench::fail(state, "a page added was not painted");
-            return;
-        }
+    const bool ok = jrbench::cheapestRounds(state, rounds, 4, kPageTries, [&](int which) {
+        PageRig &rig = which % 2 == 0 ? shortList : longList;
+        return rig.addPage(which < 2);
+    });
+    if (!ok) {
+        jrbench::fail(state, "a page added was not painted");
+        return;
     }
     rounds.reportSpread(state, 0, "ours_10_us");
     rounds.reportSpread(state, 1, "ours_10000_us");
     rounds.reportSpread(state, 2, "qlistview_10_us");
     rounds.reportSpread(state, 3, "qlistview_10000_us");
     rounds.reportRatio(state, 1, 0, "page_ratio");
+    rounds.reportEachRatio(state, 1, 0, "page_ratio");
     rounds.reportRatio(state, 3, 2, "qlistview_page_ratio");
     rounds.reportRatio(state, 1, 3, "ratio");
     rounds.reportRatio(state, 0, 2, "ratio_at_10");
     state.counters["page_ratio_goal"] = 1.1;
     state.counters["rows"] = longList.rig.screen.listModel()->rowCount();
 }
-BENCHMARK(BM_OpenClassPageAdded)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenClassPageAdded)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 jr::test::TestServer &standIn();
 

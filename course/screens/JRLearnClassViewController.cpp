@@ -303,8 +303,11 @@ void JRLearnMenuCell::paintEvent(QPaintEvent *)
     p.drawText(QRectF(band).adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                m_nameHeight >= r.height() - 5 ? fm.elidedText(name, Qt::ElideRight, int(band.width() * 3)) : name);
     if (hasFocus()) {
-        p.setPen(QPen(Qt::white, 2, Qt::DotLine));
-        p.drawRect(r.adjusted(1, 1, -1, -1));
+        // Dark round white dots: the ring shows on a light picture as on a dark one.
+        p.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        p.drawRect(r.adjusted(1.5, 1.5, -1.5, -1.5));
+        p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        p.drawRect(r.adjusted(3.5, 3.5, -3.5, -3.5));
     }
 }
 

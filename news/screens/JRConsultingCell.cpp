@@ -73,9 +73,11 @@ void JRConsultingListModel::setItems(const QList<ConsultingItemPtr> &items)
         beginInsertRows({}, first, headerRows() + int(items.size()) - 1);
         m_rows.append(QVector<ConsultingItemPtr>(items.cbegin() + old, items.cend()));
         endInsertRows();
-        // The former last row now has a line under it.
+        // The former last row now has a line under it. Named, the change repaints that
+        // row; unnamed, it could have changed any row's height, and the view measured
+        // every row again, so a page at row 10,000 cost what the list holds.
         const QModelIndex formerLast = index(first - 1);
-        Q_EMIT dataChanged(formerLast, formerLast);
+        Q_EMIT dataChanged(formerLast, formerLast, {IsLastRole});
         return;
     }
     beginResetModel();
@@ -335,6 +337,8 @@ JRConsultingListView::JRConsultingListView(QWidget *parent) : jr::RefreshableLis
     // The header row is taller than the article rows.
     setUniformItemSizes(false);
     setResizeMode(QListView::Adjust);
+    // The line under the last row only.
+    setHeightKeepingRoles({JRConsultingListModel::IsLastRole});
 }
 
 void JRConsultingListView::setHeaderWidget(QWidget *header)

@@ -480,6 +480,16 @@ void RefreshableListView::rowsInserted(const QModelIndex &parent, int start, int
     QListView::rowsInserted(parent, start, end);
 }
 
+void RefreshableListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    const bool keepsHeights = !roles.isEmpty() && !m_heightKeepingRoles.isEmpty()
+        && std::all_of(roles.cbegin(), roles.cend(), [this](int role) { return m_heightKeepingRoles.contains(role); });
+    if (keepsHeights && placesAppendedRows())
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    else
+        QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void RefreshableListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
 {
     forgetAppendedRows();

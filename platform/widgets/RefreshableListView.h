@@ -127,6 +127,8 @@ Q_SIGNALS:
 
 protected Q_SLOTS:
     void verticalScrollbarValueChanged(int value) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
 
 protected:
     bool event(QEvent *event) override;
@@ -140,6 +142,12 @@ protected:
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+
+public:
+    // Roles whose change leaves a row's height as it is (rows of their own heights):
+    // a change naming only these repaints the rows, where the view measured every row
+    // of the list again.
+    void setHeightKeepingRoles(const QList<int> &roles) { m_heightKeepingRoles = roles; }
 
 public Q_SLOTS:
     void reset() override;
@@ -198,6 +206,7 @@ private:
     QString m_titles[3];
     QPersistentModelIndex m_hovered;
     int m_readableWidth = kReadableWidth;
+    QList<int> m_heightKeepingRoles;
     int m_laidOutWidth = -1;  // rows of their own heights were laid out at this width
     bool m_layingOut = false;
     int m_laidOutRows = -1;   // rows the view laid out; those after them were appended since

@@ -919,6 +919,12 @@ private Q_SLOTS:
         QVERIFY(first);
         first->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(first->hasFocus());
+        // The focused card wears a ring a keyboard user sees on a light picture too:
+        // dark round its edge (a white dotted line alone vanished on light pictures).
+        const QImage ringed = first->grab().toImage();
+        const QColor edge = ringed.pixelColor(1, ringed.height() / 2);
+        QVERIFY2(edge.lightness() < 160, qPrintable(edge.name()));
+        QCOMPARE(edge, first->palette().color(QPalette::Highlight));
         const QRect rows = grid->collectionView()->viewport()->rect();
         auto reachedBy = [&](Qt::Key key, int i) -> QString {
             QTest::keyClick(QApplication::focusWidget(), key);

@@ -765,6 +765,57 @@ private Q_SLOTS:
         QCOMPARE(kept, 0);
     }
 
+    // A page arriving at the end of 10,000 rows measures its own rows, not the list's:
+    // the line the former last row takes under it repaints that row only.
+    void aPageAtRowTenThousandMeasuresItsOwnRows()
+    {
+        struct CountingCell : JRConsultingCell {
+            using JRConsultingCell::JRConsultingCell;
+            mutable int measured = 0;
+            QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+            {
+                ++measured;
+                return JRConsultingCell::sizeHint(option, index);
+            }
+        };
+        QList<ConsultingItemPtr> records;
+        for (int i = 1; i <= 10010; ++i) {
+            auto item = std::make_shared<ConsultingItem>();
+            item->setInfoId(QString::number(i));
+            item->setTitle(QString::fromLatin1(QStringLiteral("基金从业考点（%1）").arg(i).toUtf8().toBase64()));
+            item->setPubDate(QStringLiteral("2025-12-10 09:00:00"));
+            item->setHits(QStringLiteral("1626"));
+            records << item;
+        }
+        JRConsultingListView view;
+        JRConsultingListModel model;
+        model.setHeaderHeight(JRConsultingController::kCarouselHeight);
+        model.setItems(records.mid(0, 10000));
+        view.setModel(&model);
+        auto *cell = new CountingCell(&view);
+        view.setItemDelegate(cell);
+        view.addInfiniteScrollingWithActionHandler([] {});
+        view.resize(375, 603);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        view.triggerInfiniteScrolling();
+        QCOMPARE(view.infiniteScrollingState(), jr::RefreshableListView::Loading);
+        const QRect formerLast = view.visualRect(model.index(10000));
+
+        cell->measured = 0;
+        view.stopAnimating();
+        model.setItems(records);
+        view.viewport()->repaint();
+        QCOMPARE(model.rowCount(), 10011);
+        QVERIFY2(cell->measured < 100, qPrintable(QString::number(cell->measured)));
+        // The page lies right under the rows before it, which stay where they were.
+        QCOMPARE(view.visualRect(model.index(10000)), formerLast);
+        QCOMPARE(view.visualRect(model.index(10001)).top(), formerLast.bottom() + 1);
+        QVERIFY(!model.index(10000).data(JRConsultingListModel::IsLastRole).toBool());
+        QVERIFY(model.index(10010).data(JRConsultingListModel::IsLastRole).toBool());
+    }
+
     void carouselScrollsWithTheListAndItsTimerFollowsTheTab()
     {
         auto *tab = new JRConsultingController;
