@@ -136,7 +136,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), hud, 5000);
         QCOMPARE(user().isLogin(), loggedIn);
         if (!loggedIn) {
-            QTest::qWait(1600);
+            // Past the step after the result: it runs before its HUD goes.
+            QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 8000);
             QCOMPARE(f.nav->topViewController(), login);
             return;
         }
