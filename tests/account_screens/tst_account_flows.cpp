@@ -1,7 +1,9 @@
 // Where a login, a registration and a recovery end: each takes out its own screens
 // and only those, whether the user stayed on its last step, went back from it during
 // its last request, or had another screen pushed over it meanwhile (a notification's
-// article), against the stand-in server.
+// article), against the stand-in server. Two programs share this source: the login's
+// and the registration's ends, and the recovery's with the code steps
+// (JR_ACCOUNT_FLOWS_RECOVERY).
 #include "account/screens/JRForgotPasswordController.h"
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRRegistrInfoViewController.h"
@@ -113,6 +115,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("tab");            // the tab selected then
         QTest::addColumn<QString>("keysOn");     // where the keys are then (empty: not looked at)
         const QString login = QString::fromUtf8("登录"), pushed = QString::fromUtf8("查看");
+#ifndef JR_ACCOUNT_FLOWS_RECOVERY
         QTest::newRow("login, stayed") << login << "stayed" << QStringList{"root"} << 4 << "";
         QTest::newRow("login, pushed") << login << "pushed" << QStringList{"root", pushed} << 4 << "";
         QTest::newRow("registration, stayed") << QString::fromUtf8("注册") << "stayed" << QStringList{"root"} << 2 << "";
@@ -120,6 +123,7 @@ private Q_SLOTS:
             << QString::fromUtf8("注册") << "left" << QStringList{"root"} << 2 << "";
         QTest::newRow("registration, pushed") << QString::fromUtf8("注册") << "pushed" << QStringList{"root", pushed} << 2
                                               << "";
+#else
         const QString userName = QString::fromUtf8("请输入用户名/手机号/邮箱");
         QTest::newRow("recovery, stayed") << QString::fromUtf8("忘记密码") << "stayed" << QStringList{"root", login} << 0
                                           << userName;
@@ -127,6 +131,7 @@ private Q_SLOTS:
             << QString::fromUtf8("忘记密码") << "left" << QStringList{"root", login} << 0 << userName;
         QTest::newRow("recovery, pushed") << QString::fromUtf8("忘记密码") << "pushed"
                                           << QStringList{"root", login, pushed} << 0 << "";
+#endif
     }
 
     void flowEndsWhereItBegan()
@@ -192,6 +197,7 @@ private Q_SLOTS:
             QTRY_COMPARE(keysName(), keysOn);
     }
 
+#ifdef JR_ACCOUNT_FLOWS_RECOVERY
     // The code step of a registration or a recovery is left the moment the user asks,
     // whatever its code request has come to: under the request's HUD (the request goes
     // on and its outcome is told where the user is), or while the code's result shows.
@@ -283,6 +289,7 @@ private Q_SLOTS:
         if (!told.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(jr::test::toasts().contains(told), 10000);
     }
+#endif
 };
 
 JR_TEST_GUI_MAIN(TestAccountFlows)

@@ -1,5 +1,6 @@
 // Login, two-step registration and password recovery, driven through the real
-// screens against the stand-in server.
+// screens against the stand-in server. Two programs share this source: the login's
+// outcomes (JR_LOGIN_OUTCOMES), and all else.
 #include "account/screens/JRAccountKit.h"
 #include "account/screens/JRForgotPasswordController.h"
 #include "account/screens/JRLoginController.h"
@@ -52,6 +53,7 @@ private Q_SLOTS:
     }
     void cleanup() { f.tearDownTree(); }
 
+#ifdef JR_LOGIN_OUTCOMES
     // Tab walks the whole form in the order it is seen; Enter presses the button it is on.
     // The empty fields are not announced as valid.
     void keysReachEveryControl()
@@ -136,7 +138,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), hud, 5000);
         QCOMPARE(user().isLogin(), loggedIn);
         if (!loggedIn) {
-            QTest::qWait(1600);
+            // Past the step after the result: it runs before its HUD goes.
+            QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 8000);
             QCOMPARE(f.nav->topViewController(), login);
             return;
         }
@@ -147,6 +150,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.nav->topViewController(), f.root);
     }
 
+#else
     // A login the device cannot keep (no room for the settings file) is a login all the
     // same, as the server took it, and says under its success that it was not kept:
     // on the login screen, or where the user went when they left it under its HUD.
@@ -588,6 +592,7 @@ private Q_SLOTS:
         QCOMPARE(step1->captchaBtn()->text(), QString::fromUtf8("获取验证码"));
         QVERIFY(!step1->userNameTextField()->isHidden());
     }
+#endif
 };
 
 JR_TEST_GUI_MAIN(TestLoginRegister)

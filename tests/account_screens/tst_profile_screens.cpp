@@ -1,6 +1,9 @@
 // The personal centre and the profile changes, through the real screens against
 // the stand-in server: bound rows, avatar from a file with its square crop and
 // PNG upload, logout, and the changes of password, names, phone and e-mail.
+// Three programs share this source: the screens and the changes; a change whose reply
+// is slow or lost (JR_PROFILE_SLOW_CHANGES); a change whose answer is lost, checked
+// before it goes again (JR_PROFILE_LOST_CHANGES).
 #include "account/screens/JRAvatarCropController.h"
 #include "account/screens/JRCaptchaEntryScreens.h"
 #include "account/screens/JRChangePasswordController.h"
@@ -165,6 +168,7 @@ private Q_SLOTS:
         JRPersonalCenterController::setImageFileChooser({});
     }
 
+#if !defined(JR_PROFILE_SLOW_CHANGES) && !defined(JR_PROFILE_LOST_CHANGES)
     // Rows show the user and follow every change of it, the refresh on opening included.
     void centreRowsFollowTheUser()
     {
@@ -618,7 +622,8 @@ private Q_SLOTS:
         const QString before = user().Avatar();
         centre->didFinishPickingImage(img);
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改头像失败"), 5000);
-        QTest::qWait(1600);
+        // Past the step after the result: it runs before its HUD goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 8000);
         QCOMPARE(user().Avatar(), before);
     }
 
@@ -775,7 +780,8 @@ private Q_SLOTS:
         f.type(editor->contentView(), QStringLiteral("X"));
         f.tap(editor->saveButton());
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("修改失败"), 5000);
-        QTest::qWait(1600);
+        // Past the step after the result: it runs before its HUD goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 8000);
         QCOMPARE(user().Name(), QString::fromUtf8("张明"));
         QCOMPARE(f.nav->topViewController(), editor);
     }
@@ -840,7 +846,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证码失败"), 5000);
         QVERIFY(screen->codeTextField()->isHidden());
         f.server->clearFaults();
-        QTest::qWait(1600);
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 8000);
         f.tap(screen->captchaBtn());
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证成功"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->codeTextField()->isHidden(), 3000);
@@ -876,13 +882,15 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证码失败"), 5000);
         QVERIFY(page->resendBtn()->isEnabled());
         f.server->clearFaults();
-        QTest::qWait(1600);
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 8000);
         f.tap(page->resendBtn());
         QTRY_COMPARE_WITH_TIMEOUT(f.hudText(), QString::fromUtf8("获取验证成功"), 5000);
         QVERIFY(!f.server->latestCode(QStringLiteral("13722223333")).isEmpty());
         f.shot(page, QStringLiteral("phone_captcha_page"));
     }
+#endif
 
+#ifdef JR_PROFILE_SLOW_CHANGES
     // "修改成功" after the reply was slow and another screen was pushed meanwhile (a
     // notification's article): the change screen goes from under it, the pushed one
     // stays on top, and going back from it lands on the centre.
@@ -973,7 +981,9 @@ private Q_SLOTS:
         }
         f.server->clearFaults();
     }
+#endif
 
+#ifdef JR_PROFILE_LOST_CHANGES
     // A change whose answer was lost while the profile cannot be read either is told
     // as unknown, and the screen stays. Pressed again with the same value, the profile
     // is read first: the server holds it, so nothing goes out a second time.
@@ -1153,11 +1163,12 @@ private Q_SLOTS:
         user().setUserId(QStringLiteral("2"));
         user().setNickName(QString::fromUtf8("别人"));
         QTRY_VERIFY_WITH_TIMEOUT(f.server->lastRequest(c.method).count > before, 5000);
+        // Past the step after the result: it runs before its HUD goes.
         QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 5000);
-        QTest::qWait(1600); // past the step after the result
         QCOMPARE(user().NickName(), QString::fromUtf8("别人"));
         f.server->clearFaults();
     }
+#endif
 };
 
 JR_TEST_GUI_MAIN(TestProfileScreens)

@@ -97,7 +97,9 @@ inline QJsonObject paper(const PaperMix &s, qint64 paperId = 77)
 inline QString chosenCodes(const jr::answering::TopicPtr &t)
 {
     QStringList codes;
-    for (const jr::answering::OptionPtr &o : jr::answering::chosenOptions(t).items())
+    // Held here: the loop would otherwise walk the rows of a set already gone.
+    const auto chosen = jr::answering::chosenOptions(t);
+    for (const jr::answering::OptionPtr &o : chosen.items())
         codes << jr::answering::optionCode(o);
     codes.sort();
     return codes.join(QString());

@@ -52,18 +52,6 @@ void addSizes()
         QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(s.width()).arg(s.height()))) << s;
 }
 
-// The pages of a pager (question, case or card) that some part of the pager shows.
-QList<QWidget *> pagesInView(JRPagedScrollView *pager)
-{
-    QList<QWidget *> out;
-    for (QWidget *page : pager->contentView()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!page->isVisible())
-            continue;
-        if (QRect(page->mapTo(pager, QPoint(0, 0)), page->size()).intersects(pager->rect()))
-            out << page;
-    }
-    return out;
-}
 } // namespace
 
 class TestAnsweringInput : public QObject {

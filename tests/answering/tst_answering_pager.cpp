@@ -506,8 +506,11 @@ private Q_SLOTS:
         }
         QVERIFY2(!painted.area.isEmpty(), "the chosen badge was not painted");
         QVERIFY2((painted.area - badges).isEmpty(), qPrintable(painted.painted.join(QStringLiteral(", "))));
-        for (int i : changed)
-            QVERIFY2(painted.area.intersects(badges.boundingRect()), "a changed badge was not painted");
+        for (int i : changed) {
+            OptionBtn *b = page->optionView()->rows().at(i);
+            QVERIFY2(painted.area.intersects(QRect(b->mapTo(host.get(), QPoint(0, 0)), QSize(35, 35))),
+                     "a changed badge was not painted");
+        }
     }
 
     void caseMaterialGrowsOnADoubleTapAndFollowsTheWidth()

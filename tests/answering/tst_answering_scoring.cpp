@@ -241,8 +241,8 @@ private Q_SLOTS:
         // A real percent sign survives: the swap is undone before decoding.
         QTest::newRow("percent in text") << jr::test::b64(QStringLiteral("利率5%")) << QStringLiteral("利率5%");
         QTest::newRow("swapped form")
-            << QString::fromLatin1(QByteArray("??>>").toBase64()).replace('+', '_').replace('/', '*').replace('=', '%')
-            << QStringLiteral("??>>");
+            << QString::fromLatin1(QByteArray("?\?>>").toBase64()).replace('+', '_').replace('/', '*').replace('=', '%')
+            << QStringLiteral("?\?>>");
         QTest::newRow("not utf-8") << QString::fromLatin1(QByteArray("\xff\xfe").toBase64()) << QString();
         QTest::newRow("absent") << QString() << QString();
     }

@@ -160,7 +160,8 @@ class TestAnsweringScreens : public QObject {
         h.productType = kType;
         JRPaperHandOverHooks::open(h);
         const auto top = [this] { return qobject_cast<JRMainExerciseViewController *>(f.nav->topViewController()); };
-        QTest::qWaitFor([&top] { return top() != nullptr; }, 10000);
+        if (!QTest::qWaitFor([&top] { return top() != nullptr; }, 10000))
+            return nullptr;
         return top();
     }
 

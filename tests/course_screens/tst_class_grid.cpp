@@ -41,7 +41,7 @@ class TstClassGrid : public QObject {
         JRCenterInfo::sharedInstance().setFlag(QStringLiteral("isLogin"), true);
     }
 
-    // The online-study tab shown, its grid loaded.
+    // The online-study tab shown, its grid loaded; null if it has not loaded in 15 s.
     JRLearnClassViewController *showGrid(Stage &stage, JRLearnOnlineController *tab)
     {
         if (!QTest::qWaitForWindowExposed(&stage.window))
@@ -49,11 +49,11 @@ class TstClassGrid : public QObject {
         if (!QTest::qWaitFor([tab] { return tab->gridController() != nullptr; }, 5000))
             return nullptr;
         JRLearnClassViewController *grid = tab->gridController();
-        QTest::qWaitFor([grid] { return grid->collectionView()->pullToRefreshState() == jr::RefreshableListView::Stopped
+        const bool settled = QTest::qWaitFor([grid] { return grid->collectionView()->pullToRefreshState() == jr::RefreshableListView::Stopped
                                         && (JRLearningManger::sharedInstance().learnningInfoCount() > 0
                                             || grid->isMessageShown()); },
                         15000);
-        return grid;
+        return settled ? grid : nullptr;
     }
 
     // The tab in the app's shape, its grid loaded with the demo account's seven packages.

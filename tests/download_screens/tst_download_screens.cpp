@@ -1,5 +1,7 @@
 // The chooser, the manager, the detail screen and its rows, offscreen, driven by
-// mouse and keys, downloading from the stand-in.
+// mouse and keys, downloading from the stand-in. Two programs share this source, each
+// half of the cases: the rows and their notices, and the queue's later life, the
+// manager and the chooser (JR_DOWNLOAD_MANAGER).
 #include "account/core/JRCenterInfo.h"
 #include "download/core/JRDownloadStores.h"
 #include "download/core/ZSShareDownloadOperation.h"
@@ -73,7 +75,9 @@ void spokenNames(QAccessibleInterface *iface, QStringList &out)
     for (int i = 0; i < iface->childCount(); ++i)
         spokenNames(iface->child(i), out);
 }
-QStringList spokenNames(QWidget *window)
+
+// Some helpers serve only one of the two programs built from this source.
+[[maybe_unused]] QStringList spokenNames(QWidget *window)
 {
     QStringList out;
     spokenNames(QAccessible::queryAccessibleInterface(window), out);
@@ -101,7 +105,7 @@ struct Waits {
 };
 
 // Whether the file holds exactly the stand-in's bytes of that video.
-bool isMediaFile(const QString &path, const QString &videoId, qint64 size)
+[[maybe_unused]] bool isMediaFile(const QString &path, const QString &videoId, qint64 size)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.size() != size)
@@ -123,7 +127,7 @@ void plantDatabase(const QStringList &statements)
     jrCloseDownloadDatabase();
 }
 
-bool aToastSays(const QString &text)
+[[maybe_unused]] bool aToastSays(const QString &text)
 {
     for (QWidget *top : QApplication::topLevelWidgets())
         for (auto *hud : top->findChildren<jr::ProgressHUD *>())
@@ -276,6 +280,7 @@ private Q_SLOTS:
         ZSShareDownloadOperation::downloadTasks().clear();
     }
 
+#ifndef JR_DOWNLOAD_MANAGER
     void progressTexts_data()
     {
         QTest::addColumn<qint64>("total");
@@ -790,7 +795,7 @@ private Q_SLOTS:
         QVERIFY(jr::UserDefaults::standard().objectForKey(QStringLiteral("L1")).isValid());
         QCOMPARE(jr::UserDefaults::standard().boolForKey(QStringLiteral("L1")), flag);
     }
-
+#else
     // The queue finishes a lesson while a start's notice still shows on a screen that
     // was left: the step that follows writes nothing over the finished lesson.
     void aLessonFinishedDuringTheNoticeStaysFinished_data()
@@ -1832,6 +1837,7 @@ private Q_SLOTS:
         QTRY_VERIFY(aToastSays(QStringLiteral("所有视频已全被缓存")));
         QVERIFY(panel->isHidden());
     }
+#endif
 };
 
 JR_TEST_GUI_MAIN(TestDownloadScreens)

@@ -3,6 +3,9 @@
 // reached but the ways back, which leave at once; a reply landing late ends that HUD
 // and leaves alone the one another screen's request has raised since, and a screen
 // left before its reply still has the reply's outcome told and kept.
+// Three programs share this source, each holding back replies for a part of the cases:
+// the article and the tabs, the feedback (JR_HUD_OWNER_FEEDBACK), and the account's
+// requests (JR_HUD_OWNER_ACCOUNTS).
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRRegistrInfoViewController.h"
 #include "course/core/JRLearningManger.h"
@@ -177,6 +180,7 @@ private Q_SLOTS:
         QTRY_COMPARE(JRHUDManager::sharedInstance()->progressHUD(), nullptr);
     }
 
+#if !defined(JR_HUD_OWNER_FEEDBACK) && !defined(JR_HUD_OWNER_ACCOUNTS)
     // The article lays its spinner on the page from the list and over the stack for a
     // push; either way nothing under it is reached and the reply ends only that spinner.
     void articleWaitsAndEndsOnlyItsHUD_data()
@@ -243,7 +247,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(f.server->lastRequest(method).count > asked, kHeldMs + 8000);
         QVERIFY(!blockingHUD(f.window));
     }
+#endif
 
+#ifdef JR_HUD_OWNER_FEEDBACK
     // "发送中..." lies on the form; each way back leaves at once (the bar's back button
     // stays in reach). The feedback still reaches the server and its outcome is told
     // where the user is.
@@ -297,7 +303,9 @@ private Q_SLOTS:
         QCOMPARE(f.nav->topViewController(), about);
         JRHUDManager::sharedInstance()->progressHUDDismiss(other);
     }
+#endif
 
+#ifdef JR_HUD_OWNER_ACCOUNTS
     // "正在授权..." on the binding list: nothing under it is reached, each way back
     // leaves; a binding the platform grants then is the kit's, and the next opening
     // names it.
@@ -336,7 +344,9 @@ private Q_SLOTS:
         QCOMPARE(again->cell(0)->button()->text(), QString::fromUtf8("解绑"));
         kit.cancelAuth(jr::SocialShare::TencentWeibo);
     }
+#endif
 
+#if !defined(JR_HUD_OWNER_FEEDBACK) && !defined(JR_HUD_OWNER_ACCOUNTS)
     // The class grid lays "正在加载.." on itself, inside its tab: another tab stays in
     // reach. Going there ends the opening with its HUD, and the lesson list landing late
     // opens nothing and leaves that tab's request HUD alone.
@@ -503,7 +513,9 @@ private Q_SLOTS:
         jr::test::windowAnswersTheMouse(&stage.window);
         f.server->clearFaults();
     }
+#endif
 
+#ifdef JR_HUD_OWNER_ACCOUNTS
     // An article waits for its reply when a login (or a new account) is sent over it;
     // the article's reply lands first. The login's HUD stays, the keys keep waiting
     // under it, and the login's own reply logs the user in.
@@ -565,6 +577,7 @@ private Q_SLOTS:
         QTRY_VERIFY(toasts().contains(doneText(login)));
         QCOMPARE(f.nav->topViewController(), f.root);
     }
+#endif
 };
 
 JR_TEST_GUI_MAIN(TestHudOwner)

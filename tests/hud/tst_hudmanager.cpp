@@ -1,3 +1,5 @@
+// The HUD manager, in two programs from this source: the requests' HUDs, and the
+// toasts and told texts with their reading times (JR_HUD_TOASTS).
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/ProgressHUD.h"
@@ -59,6 +61,7 @@ private Q_SLOTS:
     void cleanup();
 
     void noWindowsNothingHappens();
+#ifndef JR_HUD_TOASTS
     void noViewShowsNothing();
     void replacementDropsTheFirstAtOnce_data();
     void replacementDropsTheFirstAtOnce();
@@ -78,7 +81,9 @@ private Q_SLOTS:
     void tabKeysUnderATabsRequest_data();
     void tabKeysUnderATabsRequest();
     void showFromWorkerThread();
+#endif
 
+#ifdef JR_HUD_TOASTS
     void toastOnKeyWindow_data();
     void toastOnKeyWindow();
     void toastReplacesToast();
@@ -89,6 +94,7 @@ private Q_SLOTS:
     void toldTextStaysUntilRead();
     void resultOutlivingItsScreenStaysAsAToast();
     void toastUnderARequestKeepsTheWayBackAndTheKeys();
+#endif
 
     void dismissAllClosesTaggedAlerts();
 
@@ -129,6 +135,7 @@ void TestHUDManager::cleanup()
     QCOMPARE(hm()->progressHUD(), nullptr);
 }
 
+#ifndef JR_HUD_TOASTS
 void TestHUDManager::noViewShowsNothing()
 {
     BlockProbe probe;
@@ -604,6 +611,8 @@ void TestHUDManager::showFromWorkerThread()
     QTRY_COMPARE(hm()->progressHUD(), nullptr);
 }
 
+#endif
+#ifdef JR_HUD_TOASTS
 void TestHUDManager::toastOnKeyWindow_data()
 {
     QTest::addColumn<int>("height");
@@ -716,6 +725,7 @@ void TestHUDManager::toastFont()
     JRHUDManager::dismissTotast();
 }
 
+#endif
 void TestHUDManager::dismissAllClosesTaggedAlerts()
 {
     int answers = 0;
@@ -736,6 +746,7 @@ void TestHUDManager::dismissAllClosesTaggedAlerts()
     QCOMPARE(answers, 1);
 }
 
+#ifdef JR_HUD_TOASTS
 void TestHUDManager::toldTextStaysUntilRead_data()
 {
     QTest::addColumn<QString>("how");
@@ -857,5 +868,6 @@ void TestHUDManager::toastUnderARequestKeepsTheWayBackAndTheKeys()
     JRHUDManager::dismissTotast();
 }
 
+#endif
 QTEST_MAIN(TestHUDManager)
 #include "tst_hudmanager.moc"

@@ -33,11 +33,13 @@ QByteArray largePicture()
     return png;
 }
 
+// The call's outcome once it has answered; null if it has not in 60 s.
 std::shared_ptr<nettest::Outcome> callAndWait(const QString &selector, const QVariantList &args)
 {
     auto outcome = std::make_shared<nettest::Outcome>();
     Client::sharedClient()->call(selector, args, nettest::recorder(outcome));
-    QTest::qWaitFor([&] { return outcome->calls > 0; }, 60000);
+    if (!QTest::qWaitFor([&] { return outcome->calls > 0; }, 60000))
+        return nullptr;
     return outcome;
 }
 
@@ -133,10 +135,12 @@ private Q_SLOTS:
         QVERIFY(relay.start());
         Client::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
         // A read leaves its connection kept alive, and the next request meets it stale.
-        QVERIFY(callAndWait(QStringLiteral("isHideStudyWithBlock:"), {})->result->ok());
+        const auto warm = callAndWait(QStringLiteral("isHideStudyWithBlock:"), {});
+        QVERIFY(warm && warm->result->ok());
         const int before = received(method);
 
         const auto outcome = callAndWait(selector, args);
+        QVERIFY(outcome);
         QCOMPARE(outcome->calls, 1);
         QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
         QCOMPARE(received(method), before + 1);
@@ -154,11 +158,13 @@ private Q_SLOTS:
         QFETCH(QString, method);
         QFETCH(bool, changes);
         // A kept-alive connection to start from, as in use.
-        QVERIFY(callAndWait(QStringLiteral("isHideStudyWithBlock:"), {})->result->ok());
+        const auto warm = callAndWait(QStringLiteral("isHideStudyWithBlock:"), {});
+        QVERIFY(warm && warm->result->ok());
         QVERIFY(m_server->setFault(method, jr::test::TestServer::FaultHangUp));
         const int before = received(method);
 
         const auto outcome = callAndWait(selector, args);
+        QVERIFY(outcome);
         QCOMPARE(outcome->calls, 1);
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, jr::WebServiceError::Transport);
@@ -216,6 +222,7 @@ private Q_SLOTS:
         const int before = received(method);
 
         const auto outcome = callAndWait(selector, args);
+        QVERIFY(outcome);
         QCOMPARE(outcome->calls, 1);
         QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
         QCOMPARE(received(method), before + 1);
@@ -239,6 +246,7 @@ private Q_SLOTS:
         const int before = received(method);
 
         const auto outcome = callAndWait(selector, args);
+        QVERIFY(outcome);
         QCOMPARE(outcome->calls, 1);
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, jr::WebServiceError::Transport);
@@ -293,6 +301,7 @@ private Q_SLOTS:
         const int before = received(method);
 
         const auto outcome = callAndWait(selector, args);
+        QVERIFY(outcome);
         QCOMPARE(outcome->calls, 1);
         QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
         QCOMPARE(received(method), before + 1);
@@ -316,6 +325,7 @@ private Q_SLOTS:
         const int before = received(method);
 
         const auto outcome = callAndWait(selector, args);
+        QVERIFY(outcome);
         QCOMPARE(outcome->calls, 1);
         QVERIFY(!outcome->result->ok());
         QCOMPARE(outcome->result->error().kind, jr::WebServiceError::HttpStatus);
@@ -352,6 +362,7 @@ private Q_SLOTS:
         const int before = received(method);
 
         const auto outcome = callAndWait(selector, args);
+        QVERIFY(outcome);
         QCOMPARE(outcome->calls, 1);
         QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
         QCOMPARE(received(method), before + 1);
@@ -360,7 +371,7 @@ private Q_SLOTS:
         // And with the name gone from no_proxy, the proxy is asked: the rule is no_proxy's.
         qputenv("no_proxy", "example.com");
         const auto proxied = callAndWait(QStringLiteral("isHideStudyWithBlock:"), {});
-        QVERIFY(proxied->result->ok());
+        QVERIFY(proxied && proxied->result->ok());
         QVERIFY(!proxy.seen().isEmpty());
     }
 };

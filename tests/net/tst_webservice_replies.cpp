@@ -44,7 +44,9 @@ public:
             filler->connectToHost(QHostAddress::LocalHost, m_port);
             m_fillers.emplace_back(filler);
         }
-        QTest::qWaitFor([this] { return m_fillers.front()->state() == QAbstractSocket::ConnectedState; }, 5000);
+        // Without the queue full a request could get out: no port then.
+        if (!QTest::qWaitFor([this] { return m_fillers.front()->state() == QAbstractSocket::ConnectedState; }, 5000))
+            m_port = 0;
     }
     ~FullPort()
     {

@@ -1,3 +1,5 @@
+// The picture loader and the list view, in two programs from this source: the
+// pictures, and the list's pull, paging and layout (JR_LIST_VIEWS).
 #include "platform/widgets/ImageLoader.h"
 
 #include "platform/core/NotificationCenter.h"
@@ -7,6 +9,7 @@
 #include "platform/widgets/RefreshableListView.h"
 #include "tests/support/TestIsolation.h"
 
+#include <QAbstractAnimation>
 #include <QBuffer>
 #include <QDir>
 #include <QLabel>
@@ -25,6 +28,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace jr;
 
@@ -105,11 +110,13 @@ private:
     QHash<QTcpSocket *, QByteArray> m_pending;
 };
 
+#ifndef JR_LIST_VIEWS
 QSize pixmapSize(const QLabel &label)
 {
     return label.pixmap().size();
 }
 
+#else
 void wheel(QWidget *viewport, int notches)
 {
     const QPoint pos(viewport->width() / 2, 40);
@@ -120,8 +127,12 @@ void wheel(QWidget *viewport, int notches)
     }
 }
 
-// Runs events until the list has rested for 300 ms: no range set, no scroll bar shown
-// or hidden, no size changed, no layout asked for. False if it has not in 10 s.
+// Runs events until the list rests: nothing of its own left to come (no timer of its
+// running, no animation), and then five turns of the event loop, each running what was
+// posted and what fell due, with no range set, no scroll bar shown or hidden, no size
+// changed, no layout asked for. A list that lays itself out again and again posts the
+// next round as it ends one, so it never gets five quiet turns. False if it has not
+// rested in 10 s.
 bool listRests(QAbstractScrollArea *list)
 {
     struct Moves : QObject {
@@ -148,25 +159,33 @@ bool listRests(QAbstractScrollArea *list)
         o->installEventFilter(&moves);
     const QMetaObject::Connection ranges
         = QObject::connect(list->verticalScrollBar(), &QScrollBar::rangeChanged, &moves, [&moves] { ++moves.count; });
-    QElapsedTimer total, quiet;
+    const auto somethingToCome = [list] {
+        const auto timers = list->findChildren<QTimer *>();
+        const auto animations = list->findChildren<QAbstractAnimation *>();
+        return std::any_of(timers.cbegin(), timers.cend(), [](const QTimer *t) { return t->isActive(); })
+            || std::any_of(animations.cbegin(), animations.cend(),
+                           [](const QAbstractAnimation *a) { return a->state() == QAbstractAnimation::Running; });
+    };
+    QElapsedTimer total;
     total.start();
-    quiet.start();
     int seen = moves.count;
-    bool rested = false;
-    while (!rested && total.elapsed() < 10000) {
-        QTest::qWait(20);
-        if (moves.count != seen) {
+    int quietTurns = 0;
+    while (quietTurns < 5 && total.elapsed() < 10000) {
+        QTest::qWait(10);
+        if (moves.count != seen || somethingToCome()) {
             seen = moves.count;
-            quiet.restart();
+            quietTurns = 0;
+        } else {
+            ++quietTurns;
         }
-        rested = quiet.elapsed() >= 300;
     }
     QObject::disconnect(ranges);
     for (QObject *o : std::as_const(watched))
         o->removeEventFilter(&moves);
-    return rested;
+    return quietTurns >= 5;
 }
 
+#endif
 QStringList rows(int n, int from = 0)
 {
     QStringList out;
@@ -183,6 +202,7 @@ class TestListsImages : public QObject {
 private Q_SLOTS:
     void initTestCase();
 
+#ifndef JR_LIST_VIEWS
     void oneDownloadPerUrlThenCaches();
     void fittedPictureComesAtItsSize_data();
     void fittedPictureComesAtItsSize();
@@ -199,6 +219,7 @@ private Q_SLOTS:
     void plantedCacheEntryIsSetAside();
     void appEndingWhileAPictureDecodes();
 
+#else
     void pullToRefresh_data();
     void pullToRefresh();
     void infiniteScrolling();
@@ -216,8 +237,11 @@ private Q_SLOTS:
     void keysPageOnRowsThatDoNotFillTheList();
     void pageCostsWhatItHolds_data();
     void pageCostsWhatItHolds();
+#endif
+#ifndef JR_LIST_VIEWS
     void pictureDrawnInBandsIsThePicture_data();
     void pictureDrawnInBandsIsThePicture();
+#endif
 
 private:
     TinyImageServer m_server;
@@ -226,11 +250,14 @@ private:
 void TestListsImages::initTestCase()
 {
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
+#ifndef JR_LIST_VIEWS
     QCOMPARE(imageNamed("placeholder_a").size(), QSize(4, 4));
     QCOMPARE(imageNamed("placeholder_a.png").size(), QSize(4, 4));
     QVERIFY(imageNamed("no-such-image").isNull());
+#endif
 }
 
+#ifndef JR_LIST_VIEWS
 // The app ends while a picture of a few megabytes is still being decoded: its
 // completion never runs on the decoding thread, and work handed to the main thread
 // once the application is gone is dropped, not run on the thread that handed it (a
@@ -663,6 +690,7 @@ void TestListsImages::buttonGetsIcon()
     QTRY_COMPARE(loaded.count(), 1);
 }
 
+#else
 void TestListsImages::pullToRefresh_data()
 {
     QTest::addColumn<bool>("useWheel");
@@ -956,6 +984,8 @@ void TestListsImages::rowWidgetsInViewFollowTheirRows()
     }
 }
 
+#endif
+#ifndef JR_LIST_VIEWS
 void TestListsImages::pictureDrawnInBandsIsThePicture_data()
 {
     QTest::addColumn<qreal>("dpr");
@@ -998,6 +1028,7 @@ void TestListsImages::pictureDrawnInBandsIsThePicture()
     QCOMPARE(banded, whole);
 }
 
+#else
 void TestListsImages::rowsAppendedLieWhereTheLayoutPutsThem_data()
 {
     QTest::addColumn<bool>("uniform");
@@ -1347,5 +1378,6 @@ void TestListsImages::pageCostsWhatItHolds()
     }
 }
 
+#endif
 JR_TEST_GUI_MAIN(TestListsImages)
 #include "tst_lists_images.moc"

@@ -1,5 +1,7 @@
 // The stand-in under hostile or careless peers: big form bodies, made-up methods,
-// browser pages reaching loopback, guessing, and slow connections.
+// browser pages reaching loopback, guessing, and slow connections. Two programs share
+// this source: the forms, peers and ranges, and the media's conditions, the replies'
+// encodings, the brake, the sizes and the logs (JR_SERVER_HARDENING_LATER).
 #include "tests/server/ServerTestClient.h"
 #include "tests/support/TestIsolation.h"
 
@@ -129,7 +131,8 @@ struct Exchange {
     QList<QByteArray> bodies;
 };
 
-Exchange exchange(quint16 port, const QByteArray &request, int piece, int finals)
+// Only the first of the two programs of this source sends its requests in pieces.
+[[maybe_unused]] Exchange exchange(quint16 port, const QByteArray &request, int piece, int finals)
 {
     Exchange out;
     QTcpSocket socket;
@@ -192,6 +195,7 @@ class TestServerHardening : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
+#ifndef JR_SERVER_HARDENING_LATER
     void avatarFormOfRealSize_data();
     void avatarFormOfRealSize();
     void madeUpMethodsAreNotKept();
@@ -210,6 +214,7 @@ private Q_SLOTS:
     void rangesAreCheckedFirst();
     void cloudMediaRangesPastTheEnd_data();
     void cloudMediaRangesPastTheEnd();
+#else
     void mediaAnswersIfRange_data();
     void mediaAnswersIfRange();
     void aLongLessonChangedToTheSameLength();
@@ -223,6 +228,7 @@ private Q_SLOTS:
     void logsStayBounded();
     void dataIsOwnerOnly_data();
     void dataIsOwnerOnly();
+#endif
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -234,6 +240,24 @@ void TestServerHardening::initTestCase()
     QVERIFY2(m_server->isRunning(), "the stand-in server did not start");
 }
 
+// The media path of the first open class's clip on the video cloud, or empty.
+static QByteArray cloudClipPath(const OwnServer &s)
+{
+    QString videoId;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("clips"));
+        db.setDatabaseName(s.dir.filePath(QStringLiteral("jrserver.sqlite")));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT video_id FROM open_classes ORDER BY id LIMIT 1")) && q.next())
+                videoId = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("clips"));
+    return videoId.isEmpty() ? QByteArray() : "/videocloud/media/" + videoId.toUtf8() + "/20.webm";
+}
+
+#ifndef JR_SERVER_HARDENING_LATER
 void TestServerHardening::avatarFormOfRealSize_data()
 {
     QTest::addColumn<int>("side");
@@ -683,23 +707,6 @@ void TestServerHardening::cloudMediaRangesPastTheEnd_data()
     QTest::newRow("a suffix") << QByteArray("bytes=-10") << 206;
 }
 
-// The media path of the first open class's clip on the video cloud, or empty.
-static QByteArray cloudClipPath(const OwnServer &s)
-{
-    QString videoId;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("clips"));
-        db.setDatabaseName(s.dir.filePath(QStringLiteral("jrserver.sqlite")));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT video_id FROM open_classes ORDER BY id LIMIT 1")) && q.next())
-                videoId = q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("clips"));
-    return videoId.isEmpty() ? QByteArray() : "/videocloud/media/" + videoId.toUtf8() + "/20.webm";
-}
-
 // A download resuming past the end of a clip must learn that nothing is left.
 void TestServerHardening::cloudMediaRangesPastTheEnd()
 {
@@ -723,6 +730,7 @@ void TestServerHardening::cloudMediaRangesPastTheEnd()
         QVERIFY2(head.contains(QByteArray("/" + size + "\r\n")), head.constData());
 }
 
+#else
 void TestServerHardening::mediaAnswersIfRange_data()
 {
     QTest::addColumn<QByteArray>("path");    // "cloud": a clip of the video cloud
@@ -1019,5 +1027,6 @@ void TestServerHardening::dataIsOwnerOnly()
     }
 }
 
+#endif
 JR_TEST_MAIN(TestServerHardening)
 #include "tst_server_hardening.moc"

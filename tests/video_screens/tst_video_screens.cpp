@@ -1,3 +1,6 @@
+// The video screens on a scripted media engine against the stand-in, in two programs
+// from this source: the screens, and the playing itself on the real engine (the
+// slider, the end, a seek, a swipe: JR_VIDEO_PLAYING).
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "course/screens/CourseHooks.h"
@@ -65,13 +68,14 @@ int settledPlayInfoRequests(jr::test::TestServer &server)
     return now;
 }
 
-void postReachability(JRReachabilityManger::NetworkStatus status)
+// Some helpers serve only one of the two programs built from this source.
+[[maybe_unused]] void postReachability(JRReachabilityManger::NetworkStatus status)
 {
     jr::NotificationCenter::defaultCenter().postNotification(QStringLiteral("kReachabilityChangedNotification"), nullptr,
                                                              JRReachabilityManger::userInfoFor(status));
 }
 
-QStringList alertTitles()
+[[maybe_unused]] QStringList alertTitles()
 {
     QStringList out;
     for (jr::AlertView *a : jr::AlertView::visibleAlerts())
@@ -96,6 +100,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+#ifndef JR_VIDEO_PLAYING
     void openClassBuildsOnceAndAsksOncePerShowing();
     void networkRule_data();
     void networkRule();
@@ -128,10 +133,14 @@ private Q_SLOTS:
     void pictureFollowsWindow_data();
     void pictureFollowsWindow();
     void fullScreenTakesTheScreenAndWheelShowsVolume();
+#endif
+#ifdef JR_VIDEO_PLAYING
     void sliderReleasePlaysFromThere_data();
     void sliderReleasePlaysFromThere();
     void pausedSliderReleasePlaysOnRealEngine_data();
     void pausedSliderReleasePlaysOnRealEngine();
+#endif
+#ifndef JR_VIDEO_PLAYING
     void commentListSpinner();
     void commentRowsHoldTheirText_data();
     void commentRowsHoldTheirText();
@@ -142,6 +151,8 @@ private Q_SLOTS:
     void introductionTitleTakesTwoLines_data();
     void introductionTitleTakesTwoLines();
     void timesReadOnTheirBars();
+#endif
+#ifdef JR_VIDEO_PLAYING
     void endShowsPlayUntilTheUserActs_data();
     void endShowsPlayUntilTheUserActs();
     void fileCutShortEndsWhereItStops();
@@ -155,6 +166,7 @@ private Q_SLOTS:
     void sliderDragIsTheSlidersAlone();
     void pressOnAControlIsNotASwipe_data();
     void pressOnAControlIsNotASwipe();
+#endif
 
 private:
     // A player of either screen on the real media engine, as the tests below drive it.
@@ -182,6 +194,21 @@ private:
     // Presses the slider's track at one share of its width, drags to another and lets go.
     static void dragSlider(QSlider *slider, double fromShare, double toShare);
     JRVideoPlayerController *openLesson(const QString &localFile = QString());
+    // Lessons 1101 and 1102 of one class, the player built on the first, its web calls
+    // through a relay that can hold back the comment pages; the stand-in is called
+    // directly again once it goes.
+    struct TwoLessons {
+        QUrl standIn;
+        std::unique_ptr<jr::test::HoldingRelay> relay;
+        JRCourseMangerPtr manager;
+        QList<JRCourseItemPtr> lessons;
+        JRVideoPlayerController *screen = nullptr;
+        JRLearnningOnlineCommentsView *list = nullptr;
+        std::unique_ptr<QSignalSpy> reloaded; // the screen's commentsReloaded
+        ~TwoLessons() { AFWebServiceClient::sharedClient()->setBaseUrl(standIn); }
+    };
+    // False when the relay did not start or the screen was not built.
+    bool openTwoLessons(TwoLessons &two);
 
     std::unique_ptr<jr::test::TestServer> m_server;
     std::unique_ptr<Stage> m_stage;
@@ -242,6 +269,7 @@ JRVideoPlayerController *TstVideoScreens::openLesson(const QString &localFile)
     return screen;
 }
 
+#ifndef JR_VIDEO_PLAYING
 void TstVideoScreens::openClassBuildsOnceAndAsksOncePerShowing()
 {
     const int before = settledPlayInfoRequests(*m_server);
@@ -911,6 +939,38 @@ void TstVideoScreens::lessonListAndSwitch()
     jr::course::setLocalLessonFileHook({});
 }
 
+bool TstVideoScreens::openTwoLessons(TwoLessons &two)
+{
+    two.standIn = QUrl(m_server->baseUrl());
+    two.relay = std::make_unique<jr::test::HoldingRelay>(m_server->port(), QByteArray());
+    if (!two.relay->start())
+        return false;
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(two.relay->baseUrl()));
+    two.manager = std::make_shared<JRCourseManger>();
+    two.manager->setClassName(QStringLiteral("银行从业 精讲班"));
+    for (int i = 0; i < 2; ++i) {
+        auto lesson = std::make_shared<JRCourseItem>();
+        lesson->setCourseId(QString::number(1101 + i));
+        lesson->setCourseName(QStringLiteral("第%1讲").arg(i + 1));
+        lesson->setPackageId(QStringLiteral("1"));
+        lesson->setClassId(QStringLiteral("11"));
+        lesson->setCCVideoId(m_openVideoId);
+        lesson->setIsExpired(QStringLiteral("1"));
+        two.lessons << lesson;
+    }
+    two.manager->appendInfoListWithArray(two.lessons);
+    two.screen = new JRVideoPlayerController(1);
+    two.screen->setCourseManager(two.manager);
+    two.screen->setLearnningOnlineCourseItem(two.lessons.first());
+    QSignalSpy built(two.screen, &JRVideoPlayerController::contentBuilt);
+    m_stage->nav->pushViewController(two.screen, false);
+    if (built.count() != 1 && !built.wait(20000))
+        return false;
+    two.list = two.screen->findChild<JRLearnningOnlineCommentsView *>();
+    two.reloaded = std::make_unique<QSignalSpy>(two.screen, &JRVideoPlayerController::commentsReloaded);
+    return two.list != nullptr;
+}
+
 // The comments of lesson 1101 are loading (its first page, or its second) when the
 // user switches to lesson 1102; that page comes late. It fills nothing: the tab of
 // lesson 1102 is empty until it loads lesson 1102's own first page, then pages on.
@@ -924,35 +984,13 @@ void TstVideoScreens::lessonSwitchDropsTheLastLessonsLatePage_data()
 void TstVideoScreens::lessonSwitchDropsTheLastLessonsLatePage()
 {
     QFETCH(int, latePage);
-    jr::test::HoldingRelay relay(m_server->port(), QByteArray());
-    QVERIFY(relay.start());
-    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
-    const auto restore = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
+    TwoLessons two;
+    QVERIFY(openTwoLessons(two));
+    jr::test::HoldingRelay &relay = *two.relay;
+    JRVideoPlayerController *screen = two.screen;
+    JRLearnningOnlineCommentsView *list = two.list;
+    QSignalSpy &reloaded = *two.reloaded;
     const QByteArray commentsPath = "/StudyAndTestManagement.asmx/GetInfoCourseCommentList";
-
-    auto manager = std::make_shared<JRCourseManger>();
-    manager->setClassName(QStringLiteral("银行从业 精讲班"));
-    QList<JRCourseItemPtr> lessons;
-    for (int i = 0; i < 2; ++i) {
-        auto lesson = std::make_shared<JRCourseItem>();
-        lesson->setCourseId(QString::number(1101 + i));
-        lesson->setCourseName(QStringLiteral("第%1讲").arg(i + 1));
-        lesson->setPackageId(QStringLiteral("1"));
-        lesson->setClassId(QStringLiteral("11"));
-        lesson->setCCVideoId(m_openVideoId);
-        lesson->setIsExpired(QStringLiteral("1"));
-        lessons << lesson;
-    }
-    manager->appendInfoListWithArray(lessons);
-    auto *screen = new JRVideoPlayerController(1);
-    screen->setCourseManager(manager);
-    screen->setLearnningOnlineCourseItem(lessons.first());
-    QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
-    m_stage->nav->pushViewController(screen, false);
-    QVERIFY(built.count() == 1 || built.wait(20000));
-    auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
-    QVERIFY(list);
-    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
     if (latePage == 2) {
         screen->slideSwitchView()->setSelectedIndex(2, false, true);
         QVERIFY(reloaded.wait(20000));
@@ -1006,35 +1044,13 @@ void TstVideoScreens::lessonSwitchedOfflineStartsItsCommentsAfresh_data()
 void TstVideoScreens::lessonSwitchedOfflineStartsItsCommentsAfresh()
 {
     QFETCH(bool, oldPageOut);
-    jr::test::HoldingRelay relay(m_server->port(), QByteArray());
-    QVERIFY(relay.start());
-    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(relay.baseUrl()));
-    const auto restore = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
+    TwoLessons two;
+    QVERIFY(openTwoLessons(two));
+    jr::test::HoldingRelay &relay = *two.relay;
+    JRVideoPlayerController *screen = two.screen;
+    JRLearnningOnlineCommentsView *list = two.list;
+    QSignalSpy &reloaded = *two.reloaded;
     const QByteArray commentsPath = "/StudyAndTestManagement.asmx/GetInfoCourseCommentList";
-
-    auto manager = std::make_shared<JRCourseManger>();
-    manager->setClassName(QStringLiteral("银行从业 精讲班"));
-    QList<JRCourseItemPtr> lessons;
-    for (int i = 0; i < 2; ++i) {
-        auto lesson = std::make_shared<JRCourseItem>();
-        lesson->setCourseId(QString::number(1101 + i));
-        lesson->setCourseName(QStringLiteral("第%1讲").arg(i + 1));
-        lesson->setPackageId(QStringLiteral("1"));
-        lesson->setClassId(QStringLiteral("11"));
-        lesson->setCCVideoId(m_openVideoId);
-        lesson->setIsExpired(QStringLiteral("1"));
-        lessons << lesson;
-    }
-    manager->appendInfoListWithArray(lessons);
-    auto *screen = new JRVideoPlayerController(1);
-    screen->setCourseManager(manager);
-    screen->setLearnningOnlineCourseItem(lessons.first());
-    QSignalSpy built(screen, &JRVideoPlayerController::contentBuilt);
-    m_stage->nav->pushViewController(screen, false);
-    QVERIFY(built.count() == 1 || built.wait(20000));
-    auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
-    QVERIFY(list);
-    QSignalSpy reloaded(screen, &JRVideoPlayerController::commentsReloaded);
     screen->slideSwitchView()->setSelectedIndex(2, false, true);
     QVERIFY(reloaded.wait(20000));
     QCOMPARE(list->tableView()->model()->rowCount(), 10);
@@ -1364,6 +1380,7 @@ void TstVideoScreens::fullScreenTakesTheScreenAndWheelShowsVolume()
     QTRY_VERIFY(!screen->volumeView()->isVisible());
 }
 
+#endif
 void TstVideoScreens::dragSlider(QSlider *slider, double fromShare, double toShare)
 {
     const int y = slider->height() / 2;
@@ -1378,6 +1395,7 @@ void TstVideoScreens::dragSlider(QSlider *slider, double fromShare, double toSha
     QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
 }
 
+#ifdef JR_VIDEO_PLAYING
 void TstVideoScreens::sliderReleasePlaysFromThere_data()
 {
     QTest::addColumn<QString>("kind");
@@ -1475,6 +1493,8 @@ void TstVideoScreens::pausedSliderReleasePlaysOnRealEngine()
     QCOMPARE(p.player->playbackState(), 1);
 }
 
+#endif
+#ifndef JR_VIDEO_PLAYING
 void TstVideoScreens::commentListSpinner()
 {
     JRLearnningOnlineCommentsView view;
@@ -1906,6 +1926,7 @@ void TstVideoScreens::timesReadOnTheirBars()
     QVERIFY(paintedContrast(offline->durationLabel(), black) >= 4.5);
 }
 
+#endif
 void TstVideoScreens::addRealEngineKinds()
 {
     QTest::addColumn<QString>("kind");
@@ -1937,6 +1958,7 @@ TstVideoScreens::RealPlayer TstVideoScreens::openOnRealEngine(const QString &kin
     return out;
 }
 
+#ifdef JR_VIDEO_PLAYING
 void TstVideoScreens::endShowsPlayUntilTheUserActs_data()
 {
     addRealEngineKinds();
@@ -2235,5 +2257,6 @@ void TstVideoScreens::pressOnAControlIsNotASwipe()
     QCOMPARE(player->playbackState(), 1);
 }
 
+#endif
 JR_TEST_GUI_MAIN(TstVideoScreens)
 #include "tst_video_screens.moc"
