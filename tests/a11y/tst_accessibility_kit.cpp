@@ -213,7 +213,9 @@ private Q_SLOTS:
         cover->show();
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != opener);
         QStringList heard;
-        QObject::connect(qApp, &QApplication::focusChanged, cover, [&heard](QWidget *, QWidget *now) {
+        // Goes before `heard` does: the window's closing at the end moves the focus too.
+        QObject listening;
+        QObject::connect(qApp, &QApplication::focusChanged, &listening, [&heard](QWidget *, QWidget *now) {
             heard << (now ? QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name) : QString());
         });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
