@@ -105,6 +105,9 @@ JROpenClassCell::JROpenClassCell(QAbstractItemView *view)
     // twice the density), enough for a flick back up over what a flick down showed: a
     // long list keeps no picture per row it once showed.
     m_pictures.setMaxCost(16 * 1024);
+    // A row's name, date and length laid out, for as many rows as the pictures above:
+    // a step of the wheel lays out only the rows it brings into view.
+    m_texts.setMaxCost(3 * 300);
     jr::ImageLoader::shared()->repaintWhenFailuresForgotten(view);
 }
 
@@ -186,12 +189,119 @@ void JROpenClassCell::prepare(const QModelIndex &index) const
                 true);
 }
 
+const JROpenClassCell::Pictures &JROpenClassCell::namedPictures(qreal cardWidth, qreal dpr) const
+{
+    if (m_named.cardWidth == cardWidth && m_named.dpr == dpr)
+        return m_named;
+    const Layout l = layoutForWidth(cardWidth);
+    m_named.cardWidth = cardWidth;
+    m_named.dpr = dpr;
+    m_named.back = cardPicture(QStringLiteral("white-bj"), QRectF(0, 0, cardWidth, 98), dpr);
+    m_named.placeholder = cardPicture(QStringLiteral("pic-bj"), l.avatar, dpr, Qt::KeepAspectRatioByExpanding);
+    m_named.timeIcon = cardPicture(QString::fromUtf8("时间"), l.timeIcon, dpr);
+    m_named.hoursIcon = cardPicture(QString::fromUtf8("时长"), l.hoursIcon, dpr);
+    m_named.vip = cardPicture(QStringLiteral("VIP_second"), l.vip, dpr);
+    return m_named;
+}
+
+void JROpenClassCell::drawFitted(QPainter *p, const QRectF &frame, int flags, const QString &text, Fit fit) const
+{
+    const bool leftToRight = p->layoutDirection() == Qt::LeftToRight;
+    TextKey key{text, p->font(), frame.size(), flags | (leftToRight ? 0 : Qt::AlignAbsolute), fit};
+    FittedText *fitted = m_texts.object(key);
+    if (!fitted) {
+        fitted = new FittedText;
+        const QFontMetrics fm(key.font);
+        if (fit == Fit::OneLine) {
+            fitted->shown = fm.elidedText(text, Qt::ElideRight, int(frame.width()));
+        } else {
+            // Two lines at most; the second ends in "…" when the name runs longer.
+            QString name = text;
+            const QRect box = frame.toRect();
+            if (fm.boundingRect(box, Qt::TextWordWrap, name).height() > box.height()) {
+                while (!name.isEmpty()
+                       && fm.boundingRect(box, Qt::TextWordWrap, name + QStringLiteral("…")).height() > box.height())
+                    name.chop(1);
+                name += QStringLiteral("…");
+            }
+            fitted->shown = name;
+        }
+        // The lines as drawText lays them out: line feeds break, returns and tabs are
+        // spaces, each line starts on a whole point, and lines stop once the frame is
+        // full. Other texts (length variants, right to left) are left to drawText.
+        QString lines = fitted->shown;
+        const bool wrap = flags & Qt::TextWordWrap;
+        const bool plain = leftToRight && !lines.contains(QChar(0x9c)) && !lines.isEmpty()
+            && (flags & ~(Qt::AlignLeft | Qt::AlignTop | Qt::AlignVCenter | Qt::TextWordWrap)) == 0;
+        if (plain) {
+            for (QChar &c : lines) {
+                if (c == u'\n')
+                    c = QChar::LineSeparator;
+                else if (c == u'\r' || c == u'\t')
+                    c = u' ';
+            }
+            QTextLayout &layout = fitted->layout;
+            layout.setText(lines);
+            layout.setFont(key.font);
+            QTextOption option;
+            option.setTextDirection(Qt::LeftToRight);
+            option.setAlignment(Qt::AlignLeft);
+            layout.setTextOption(option);
+            layout.setCacheEnabled(true);
+            const qreal leading = QFontMetricsF(key.font).leading();
+            qreal height = -leading;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(wrap ? qMax<qreal>(0, frame.width()) : 0x01000000);
+                height = std::ceil(height + leading);
+                line.setPosition(QPointF(0, height));
+                height += line.ascent() + line.descent();
+                fitted->width = qMax(fitted->width, line.naturalTextWidth());
+                if (height >= frame.height())
+                    break;
+            }
+            layout.endLayout();
+            fitted->height = height;
+            fitted->top = (flags & Qt::AlignVCenter) ? (frame.height() - height) / 2 : 0;
+            fitted->laidOut = true;
+        }
+        m_texts.insert(key, fitted);
+    }
+    if (!fitted->laidOut) {
+        p->drawText(frame, flags, fitted->shown);
+        return;
+    }
+    const QPointF at(frame.x(), frame.y() + fitted->top);
+    const bool clip = !frame.contains(QRectF(at, QSizeF(fitted->width, fitted->height)));
+    if (clip) {
+        p->save();
+        p->setClipRect(frame, Qt::IntersectClip);
+    }
+    for (int i = 0; i < fitted->layout.lineCount(); ++i)
+        fitted->layout.lineAt(i).draw(p, at);
+    if (clip)
+        p->restore();
+}
+
 void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
     const auto item = model ? model->itemAtRow(index.row()) : nullptr;
     if (!item)
         return;
+    static const QColor dateColor = colorWithHexString(QStringLiteral("#990000"));
+    static const QColor hoursColor = colorWithHexString(QStringLiteral("#c6980b"));
+    static const QColor nameColor = colorWithHexString(QStringLiteral("1f1f1f"));
+    static const QFont small = [] {
+        QFont f(QStringLiteral("MicrosoftYaHei"));
+        f.setPixelSize(11);
+        return f;
+    }();
+    static const QFont title = [] {
+        QFont f(QStringLiteral("MicrosoftYaHei"));
+        f.setPixelSize(14);
+        return f;
+    }();
     const QRect r = option.rect;
     const qreal cardWidth = qMax<qreal>(303, r.width() - 17);
     const Layout l = layoutForWidth(cardWidth);
@@ -199,9 +309,9 @@ void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, con
     p->translate(r.left() + l.card.x(), r.top());
     const QRectF card(0, 0, cardWidth, 98);
     const qreal dpr = p->device()->devicePixelRatio();
-    const QPixmap back = cardPicture(QStringLiteral("white-bj"), card, dpr);
-    if (!back.isNull())
-        jr::drawPixmapInBands(*p, card.topLeft(), back);
+    const Pictures &named = namedPictures(cardWidth, dpr);
+    if (!named.back.isNull())
+        jr::drawPixmapInBands(*p, card.topLeft(), named.back);
     else
         p->fillRect(card, Qt::white);
     if (option.state & QStyle::State_Selected)
@@ -209,59 +319,39 @@ void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, con
 
     QPixmap shown = picture(QUrl(item->ImageUrl()), l.avatar.size().toSize(), dpr);
     if (shown.isNull())
-        shown = cardPicture(QStringLiteral("pic-bj"), l.avatar, dpr, Qt::KeepAspectRatioByExpanding);
+        shown = named.placeholder;
     if (!shown.isNull())
         jr::drawPixmapInBands(*p, l.avatar.topLeft(), shown);
     else
         p->fillRect(l.avatar, colorWithHexString(QStringLiteral("dddddd")));
 
-    QFont small(QStringLiteral("MicrosoftYaHei"));
-    small.setPixelSize(11);
     p->setFont(small);
-    const QFontMetrics sfm(small);
-    const QPixmap timeIcon = cardPicture(QString::fromUtf8("时间"), l.timeIcon, dpr);
-    if (!timeIcon.isNull())
-        p->drawPixmap(l.timeIcon.topLeft(), timeIcon);
-    p->setPen(colorWithHexString(QStringLiteral("#990000")));
-    p->drawText(l.time, Qt::AlignLeft | Qt::AlignVCenter, sfm.elidedText(item->PublishDate(), Qt::ElideRight, int(l.time.width())));
+    if (!named.timeIcon.isNull())
+        p->drawPixmap(l.timeIcon.topLeft(), named.timeIcon);
+    p->setPen(dateColor);
+    drawFitted(p, l.time, Qt::AlignLeft | Qt::AlignVCenter, item->PublishDate(), Fit::OneLine);
     QColor divider(Qt::black);
     divider.setAlphaF(0.5);
     p->fillRect(l.divider, divider);
-    const QPixmap hoursIcon = cardPicture(QString::fromUtf8("时长"), l.hoursIcon, dpr);
-    if (!hoursIcon.isNull())
-        p->drawPixmap(l.hoursIcon.topLeft(), hoursIcon);
-    p->setPen(colorWithHexString(QStringLiteral("#c6980b")));
+    if (!named.hoursIcon.isNull())
+        p->drawPixmap(l.hoursIcon.topLeft(), named.hoursIcon);
+    p->setPen(hoursColor);
     const QRectF hours(l.hours.x(), l.hours.y(), qMax(l.hours.width(), cardWidth - l.hours.x() - 4), l.hours.height());
-    p->drawText(hours, Qt::AlignLeft | Qt::AlignVCenter,
-                sfm.elidedText(hoursText(item->Hours()), Qt::ElideRight, int(hours.width())));
+    drawFitted(p, hours, Qt::AlignLeft | Qt::AlignVCenter, hoursText(item->Hours()), Fit::OneLine);
 
-    QFont title(QStringLiteral("MicrosoftYaHei"));
-    title.setPixelSize(14);
     p->setFont(title);
-    p->setPen(colorWithHexString(QStringLiteral("1f1f1f")));
-    // Two lines at most; the second ends in "…" when the name runs longer.
-    const QFontMetrics tfm(title);
-    QString name = item->CourseName();
-    const QRectF textRect = l.content.adjusted(0, 4, -6, 0);
-    QRect needed = tfm.boundingRect(textRect.toRect(), Qt::TextWordWrap, name);
-    if (needed.height() > textRect.height()) {
-        while (!name.isEmpty()
-               && tfm.boundingRect(textRect.toRect(), Qt::TextWordWrap, name + QStringLiteral("…")).height()
-                   > textRect.height())
-            name.chop(1);
-        name += QStringLiteral("…");
-    }
-    p->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+    p->setPen(nameColor);
+    drawFitted(p, l.content.adjusted(0, 4, -6, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, item->CourseName(),
+               Fit::TwoLines);
 
     if (item->isMembersOnly()) {
-        const QPixmap vip = cardPicture(QStringLiteral("VIP_second"), l.vip, dpr);
-        if (!vip.isNull()) {
-            p->drawPixmap(l.vip, vip, QRectF(vip.rect()));
+        if (!named.vip.isNull()) {
+            p->drawPixmap(l.vip, named.vip, QRectF(named.vip.rect()));
         } else {
             p->setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
             path.addRoundedRect(l.vip, 3, 3);
-            p->fillPath(path, colorWithHexString(QStringLiteral("#c6980b")));
+            p->fillPath(path, hoursColor);
             QFont vf = small;
             vf.setPixelSize(9);
             vf.setBold(true);

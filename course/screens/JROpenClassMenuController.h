@@ -4,12 +4,14 @@
 #include "ui/widgets/JRBaseController.h"
 
 #include <QAbstractListModel>
+#include <QFont>
 #include <QLabel>
 #include <QPixmap>
 #include <QCache>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QUrl>
 
 namespace jr {
@@ -66,12 +68,46 @@ public:
     void prepare(const QModelIndex &index) const;
 
 private:
+    // How a text is made to fit its frame: elided on one line, or the name's two lines
+    // ending in "…".
+    enum class Fit { OneLine, TwoLines };
+    struct TextKey {
+        QString text;
+        QFont font;
+        QSizeF size;
+        int flags = 0;
+        Fit fit = Fit::OneLine;
+        bool operator==(const TextKey &) const = default;
+        friend size_t qHash(const TextKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.font, key.size.width(), key.size.height(), key.flags, int(key.fit));
+        }
+    };
+    // A text fitted to its frame and laid out for it, drawn as QPainter::drawText draws it.
+    struct FittedText {
+        QString shown;
+        QTextLayout layout;
+        bool laidOut = false; // else drawn by drawText
+        qreal width = 0, height = 0, top = 0;
+    };
+    struct Pictures {
+        qreal cardWidth = -1, dpr = 0;
+        QPixmap back, placeholder, timeIcon, hoursIcon, vip;
+    };
+
     // ahead: for a row about to show, its download waiting behind those of rows shown.
     QPixmap picture(const QUrl &url, const QSize &size, qreal dpr, bool ahead = false) const;
+    // Draws `text` in `frame` as drawText(frame, flags, ...) would draw it once fitted,
+    // with the painter's font; the fitting and the lines are kept per text, font and size.
+    void drawFitted(QPainter *p, const QRectF &frame, int flags, const QString &text, Fit fit) const;
+    // The card's named pictures at its width and density, kept until either changes.
+    const Pictures &namedPictures(qreal cardWidth, qreal dpr) const;
     QPointer<QAbstractItemView> m_view;
     mutable QCache<QUrl, QPixmap> m_pictures;
     mutable QSet<QUrl> m_pending;
     mutable int m_requests = 0;
+    mutable QCache<TextKey, FittedText> m_texts;
+    mutable Pictures m_named;
 };
 
 // The classes of one category, ten a page: a pull loads page 1 again, the end of

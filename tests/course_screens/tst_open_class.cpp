@@ -13,6 +13,8 @@
 #include "tests/news_screens/NewsScreenTestSupport.h"
 
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -25,6 +27,39 @@
 
 using namespace newstest;
 using coursetest::wheelDown;
+
+namespace {
+// A category of classes by these names, without pictures.
+JROpenClassCourseItemPtr classesNamed(const QStringList &names)
+{
+    QVariantList records;
+    for (int i = 0; i < names.size(); ++i)
+        records << QVariantMap{
+            {"CourseId", QString::number(98000 + i)},
+            {"CourseName", JRStringCipher::encodeText(names.at(i))},
+            {"PublishDate", QStringLiteral("2026-01-15")},
+            {"Hours", QStringLiteral("45")},
+            {"IsFree", QStringLiteral("1")},
+        };
+    auto item = std::make_shared<JROpenClassCourseItem>();
+    item->setSubjectId(QStringLiteral("1"));
+    item->addOpenClassCoursesWithSubjectId(QStringLiteral("1"), records);
+    return item;
+}
+
+// One row as the class list paints it, `width` wide.
+QImage paintedRow(const JROpenClassCell &cell, const QModelIndex &index, int width)
+{
+    QImage row(width, JROpenClassCell::kRowHeight, QImage::Format_ARGB32_Premultiplied);
+    row.fill(Qt::white);
+    QPainter p(&row);
+    QStyleOptionViewItem option;
+    option.rect = row.rect();
+    option.state = QStyle::State_Enabled;
+    cell.paint(&p, option, index);
+    return row;
+}
+} // namespace
 
 class TstOpenClass : public QObject {
     Q_OBJECT
@@ -141,6 +176,94 @@ private Q_SLOTS:
         for (int y = 10; y < shot.height() - 10; ++y)
             ground.insert(shot.pixel(3, y));
         QVERIFY2(ground.size() > 3, qPrintable(QString::number(ground.size())));
+    }
+
+    // A class's name is drawn as drawText draws it in its frame: the lines break where
+    // drawText breaks them, none is cut, at the narrowest, a phone's and a desktop's width.
+    void rowNameIsDrawnAsDrawTextDrawsIt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        const QList<QPair<const char *, QString>> names{
+            {"two lines", QString::fromUtf8("银行从业：个人理财核心考点精讲（第12讲）")},
+            {"words", QStringLiteral("Bond markets for beginners")},
+            {"line feed", QString::fromUtf8("风险管理\n第二讲")},
+            {"short", QString::fromUtf8("银行")},
+        };
+        for (const auto &[label, name] : names)
+            for (int width : {320, 375, 1280})
+                QTest::addRow("%s, %d", label, width) << name << width;
+    }
+    void rowNameIsDrawnAsDrawTextDrawsIt()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        const auto item = classesNamed({name, QString()});
+        QListView view;
+        JROpenClassListModel model;
+        model.setCourseItem(item);
+        JROpenClassCell cell(&view);
+        // Twice: as laid out afresh, and as kept from the paint before.
+        for (int pass = 0; pass < 2; ++pass) {
+            const QImage drawn = paintedRow(cell, model.index(0), width);
+            QImage expected = paintedRow(cell, model.index(1), width);
+            QPainter p(&expected);
+            const qreal cardWidth = qMax(303, width - 17);
+            p.translate(8.5, 0);
+            QFont title(QStringLiteral("MicrosoftYaHei"));
+            title.setPixelSize(14);
+            p.setFont(title);
+            p.setPen(QColor(0x1f, 0x1f, 0x1f));
+            p.drawText(JROpenClassCell::layoutForWidth(cardWidth).content.adjusted(0, 4, -6, 0),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+            p.end();
+            QCOMPARE(drawn, expected);
+        }
+    }
+
+    // A row painted again after its name, date or length changed, or at another width,
+    // shows the new text laid out for its width: exactly what a list that never painted
+    // it shows.
+    void rowRepaintedShowsWhatChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("renamed") << "name" << 375 << 375;
+        QTest::newRow("new date") << "date" << 375 << 375;
+        QTest::newRow("new length") << "hours" << 375 << 375;
+        QTest::newRow("narrower") << "" << 1280 << 320;
+        QTest::newRow("wider") << "" << 320 << 1280;
+        QTest::newRow("renamed and narrower") << "name" << 375 << 320;
+    }
+    void rowRepaintedShowsWhatChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        const auto item = classesNamed({QString::fromUtf8("证券从业：金融市场基础知识，股票、债券与基金的发行和交易全解析")});
+        QListView view;
+        JROpenClassListModel model;
+        model.setCourseItem(item);
+        JROpenClassCell cell(&view);
+        const QImage first = paintedRow(cell, model.index(0), before);
+        const auto row = item->openClassCourses().at(0);
+        if (change == QLatin1String("name"))
+            row->setCourseName(QString::fromUtf8("期货从业：期货基础知识"));
+        else if (change == QLatin1String("date"))
+            row->setPublishDate(QStringLiteral("2025-12-31 08:00"));
+        else if (change == QLatin1String("hours"))
+            row->setHours(QStringLiteral("120"));
+        model.setCourseItem(item);
+        const QImage again = paintedRow(cell, model.index(0), after);
+
+        QListView freshView;
+        JROpenClassListModel freshModel;
+        freshModel.setCourseItem(item);
+        JROpenClassCell fresh(&freshView);
+        QCOMPARE(again, paintedRow(fresh, freshModel.index(0), after));
+        if (before == after)
+            QVERIFY(again != first);
     }
 
     // A picture that arrives repaints its own row, a row that comes back into view keeps
