@@ -1756,7 +1756,7 @@ void TestExamCache::anotherProcessesWritesAreSeen()
     bool written = false;
     QMetaObject::invokeMethod(&onWriter, [&] { written = Cache::writeProgress(record); }, Qt::BlockingQueuedConnection);
     QVERIFY(written);
-    for (const QString paper : {QStringLiteral("321"), QStringLiteral("322")}) {
+    for (const QString &paper : {QStringLiteral("321"), QStringLiteral("322")}) {
         QProcess peer;
         peer.setProcessChannelMode(QProcess::ForwardedChannels);
         peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/exam_cache_peer"),
