@@ -296,7 +296,7 @@ struct GuardedHttpServer::Waiting {
     ChunkedDecoder decoder;
     int refusal = 0; // the status a refused request is answered with
 
-    // The first n bytes in one piece (a head is small).
+    // The first n bytes in one go (a head is small).
     std::string front(size_t n) const
     {
         std::string out;

@@ -38,7 +38,7 @@ private:
     QList<QPair<QString, QString>> m_pairs;
 };
 
-// A form body read piece by piece as it arrives, so a big one is never held
+// A form body read bit by bit as it arrives, so a big one is never held
 // whole: each value is kept only while it stays within limitOf(key) characters
 // (a negative limit: no limit); the first key past its limit is named in oversize().
 class FormReader {
@@ -92,7 +92,7 @@ void registerStoreHandlers(Registry &registry);
 void registerNewsHandlers(Registry &registry);
 void registerStudyHandlers(Registry &registry);
 
-// Reply envelope pieces.
+// Reply envelope fields.
 namespace reply {
 QJsonObject ok(const QJsonArray &data = QJsonArray(), const QString &message = QString());
 QJsonObject okRecord(const QJsonObject &record, const QString &message = QString());

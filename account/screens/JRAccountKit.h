@@ -28,7 +28,7 @@ namespace jr {
 class ViewController;
 }
 
-// Small shared pieces of the account screens.
+// Small shared bits of the account screens.
 namespace JRAccountKit {
 
 // The app's text font ("MicrosoftYaHei", falling back to the system CJK font).

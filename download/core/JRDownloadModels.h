@@ -23,8 +23,8 @@ public:
     // above 1 gives another name of the same lesson, for when a file of the earlier
     // naming (title and id run together) already stands under the first one.
     static QString fileNameForLesson(const QString &courseName, const QString &courseId, int variant = 1);
-    // The folder entry a stored name or path stands for: only its last piece counts,
-    // and a piece that would leave the folder ("", ".", "..") is replaced.
+    // The folder entry a stored name or path stands for: only its last component counts,
+    // and a component that would leave the folder ("", ".", "..") is replaced.
     static QString fileNameFromStoredPath(const QString &stored);
 };
 

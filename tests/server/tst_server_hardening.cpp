@@ -124,15 +124,15 @@ QByteArray noisyPng(int side)
     return png;
 }
 
-// Every reply on one connection, interim ones too, to a request written in pieces of
-// `piece` bytes (0: at once); read until `finals` final replies came or the peer closed.
+// Every reply on one connection, interim ones too, to a request written in slices of
+// `slice` bytes (0: at once); read until `finals` final replies came or the peer closed.
 struct Exchange {
     QList<int> statuses;
     QList<QByteArray> bodies;
 };
 
-// Only the first of the two programs of this source sends its requests in pieces.
-[[maybe_unused]] Exchange exchange(quint16 port, const QByteArray &request, int piece, int finals)
+// Only the first of the two programs of this source sends its requests in slices.
+[[maybe_unused]] Exchange exchange(quint16 port, const QByteArray &request, int slice, int finals)
 {
     Exchange out;
     QTcpSocket socket;
@@ -149,12 +149,12 @@ struct Exchange {
                 buffer += socket.readAll();
         }
         const qsizetype end = at < firstPart ? firstPart : request.size();
-        const qsizetype n = piece > 0 ? qMin<qsizetype>(piece, end - at) : end - at;
+        const qsizetype n = slice > 0 ? qMin<qsizetype>(slice, end - at) : end - at;
         socket.write(request.mid(at, n));
         socket.waitForBytesWritten(5000);
         at += n;
-        if (piece > 0)
-            QTest::qWait(5); // each piece its own read on the server's side
+        if (slice > 0)
+            QTest::qWait(5); // each slice its own read on the server's side
     }
     int finalsSeen = 0;
     QElapsedTimer clock;
@@ -597,12 +597,12 @@ void TestServerHardening::unfinishedRequestsHoldNoWorker()
 }
 
 // However a body is framed, the request reaches its handler whole or is refused at
-// once with the reason: chunks in any pieces, with extensions and trailers, a length
+// once with the reason: chunks in any slices, with extensions and trailers, a length
 // named twice, codings the server does not speak, bodies past the 16 MB limit.
 void TestServerHardening::everyFramingIsReadWhole_data()
 {
     QTest::addColumn<QByteArray>("request");
-    QTest::addColumn<int>("piece");
+    QTest::addColumn<int>("slice");
     QTest::addColumn<QList<int>>("statuses");
     QTest::addColumn<QString>("infoId"); // of the first final reply's article, if any
 
@@ -644,12 +644,12 @@ void TestServerHardening::everyFramingIsReadWhole_data()
 void TestServerHardening::everyFramingIsReadWhole()
 {
     QFETCH(QByteArray, request);
-    QFETCH(int, piece);
+    QFETCH(int, slice);
     QFETCH(QList<int>, statuses);
     QFETCH(QString, infoId);
     QElapsedTimer clock;
     clock.start();
-    const Exchange got = exchange(m_server->port(), request, piece, int(std::count_if(statuses.begin(), statuses.end(), [](int s) { return s >= 200; })));
+    const Exchange got = exchange(m_server->port(), request, slice, int(std::count_if(statuses.begin(), statuses.end(), [](int s) { return s >= 200; })));
     QCOMPARE(got.statuses, statuses);
     // None of them waits for more than it was sent.
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
