@@ -205,6 +205,35 @@ bool cheapestRounds(benchmark::State &state, Rounds &rounds, int contenders, int
     return true;
 }
 
+// A page appended to a list of 10 rows and to one of 10,000, ours (`addPage(true)`) and a
+// plain list's (`addPage(false)`), each rig giving a page's cost or -1; the four take
+// turns page by page and each one's cheapest of `tries` a round counts. "page_ratio" is
+// the page at 10,000 over the page at 10, round by round and in every round.
+template<typename Rig>
+bool pagesAdded(benchmark::State &state, Rig &shortList, Rig &longList, int tries)
+{
+    Rounds rounds(4); // ours at 10, ours at 10,000, plain at 10, plain at 10,000
+    const bool ok = cheapestRounds(state, rounds, 4, tries, [&](int which) {
+        Rig &rig = which % 2 == 0 ? shortList : longList;
+        return rig.addPage(which < 2);
+    });
+    if (!ok) {
+        fail(state, "a page added was not painted");
+        return false;
+    }
+    rounds.reportSpread(state, 0, "ours_10_us");
+    rounds.reportSpread(state, 1, "ours_10000_us");
+    rounds.reportSpread(state, 2, "qlistview_10_us");
+    rounds.reportSpread(state, 3, "qlistview_10000_us");
+    rounds.reportRatio(state, 1, 0, "page_ratio");
+    rounds.reportEachRatio(state, 1, 0, "page_ratio");
+    rounds.reportRatio(state, 3, 2, "qlistview_page_ratio");
+    rounds.reportRatio(state, 1, 3, "ratio");
+    rounds.reportRatio(state, 0, 2, "ratio_at_10");
+    state.counters["page_ratio_goal"] = 1.1;
+    return true;
+}
+
 namespace detail {
 
 inline bool hasRatio(const benchmark::UserCounters &counters)

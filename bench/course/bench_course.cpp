@@ -357,25 +357,8 @@ void BM_OpenClassPageAdded(benchmark::State &state)
 {
     PageRig shortList(10);
     PageRig longList(10000);
-    jrbench::Rounds rounds(4); // ours at 10, ours at 10,000, plain at 10, plain at 10,000
-    const bool ok = jrbench::cheapestRounds(state, rounds, 4, kPageTries, [&](int which) {
-        PageRig &rig = which % 2 == 0 ? shortList : longList;
-        return rig.addPage(which < 2);
-    });
-    if (!ok) {
-        jrbench::fail(state, "a page added was not painted");
+    if (!jrbench::pagesAdded(state, shortList, longList, kPageTries))
         return;
-    }
-    rounds.reportSpread(state, 0, "ours_10_us");
-    rounds.reportSpread(state, 1, "ours_10000_us");
-    rounds.reportSpread(state, 2, "qlistview_10_us");
-    rounds.reportSpread(state, 3, "qlistview_10000_us");
-    rounds.reportRatio(state, 1, 0, "page_ratio");
-    rounds.reportEachRatio(state, 1, 0, "page_ratio");
-    rounds.reportRatio(state, 3, 2, "qlistview_page_ratio");
-    rounds.reportRatio(state, 1, 3, "ratio");
-    rounds.reportRatio(state, 0, 2, "ratio_at_10");
-    state.counters["page_ratio_goal"] = 1.1;
     state.counters["rows"] = longList.rig.screen.listModel()->rowCount();
 }
 BENCHMARK(BM_OpenClassPageAdded)->Iterations(21)->Unit(benchmark::kMillisecond);

@@ -823,25 +823,7 @@ void BM_NewsListPageAdded(benchmark::State &state)
 {
     NewsPageRig shortList(10);
     NewsPageRig longList(kRows);
-    jrbench::Rounds rounds(4); // ours at 10, ours at 10,000, plain at 10, plain at 10,000
-    const bool ok = jrbench::cheapestRounds(state, rounds, 4, kPageTries, [&](int which) {
-        NewsPageRig &rig = which % 2 == 0 ? shortList : longList;
-        return rig.addPage(which < 2);
-    });
-    if (!ok) {
-        jrbench::fail(state, "a page added was not painted");
-        return;
-    }
-    rounds.reportSpread(state, 0, "ours_10_us");
-    rounds.reportSpread(state, 1, "ours_10000_us");
-    rounds.reportSpread(state, 2, "qlistview_10_us");
-    rounds.reportSpread(state, 3, "qlistview_10000_us");
-    rounds.reportRatio(state, 1, 0, "page_ratio");
-    rounds.reportEachRatio(state, 1, 0, "page_ratio");
-    rounds.reportRatio(state, 3, 2, "qlistview_page_ratio");
-    rounds.reportRatio(state, 1, 3, "ratio");
-    rounds.reportRatio(state, 0, 2, "ratio_at_10");
-    state.counters["page_ratio_goal"] = 1.1;
+    jrbench::pagesAdded(state, shortList, longList, kPageTries);
 }
 BENCHMARK(BM_NewsListPageAdded)->Iterations(21)->Unit(benchmark::kMillisecond);
 
