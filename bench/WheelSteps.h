@@ -259,6 +259,10 @@ inline void wheelRounds(benchmark::State &state, WheelList ours, WheelList plain
             fail(state, "a list painted nothing as the wheel turned");
             return;
         }
+        // Each round's figures as it ends, with JRBENCH_ROUNDS set: which list moved when.
+        if (qEnvironmentVariableIsSet("JRBENCH_ROUNDS"))
+            std::fprintf(stderr, "round %d dir %d ours %.0f us %.0f px  plain %.0f us %.0f px  ratio %.2f\n", counted,
+                         direction, us[0], px[0], us[1], px[1], us[0] / us[1]);
         cpu.run([&](int which) { return us[size_t(which)]; });
         pixels.run([&](int which) { return px[size_t(which)]; });
     }

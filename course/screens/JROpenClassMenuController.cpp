@@ -101,10 +101,11 @@ QVariant JROpenClassListModel::data(const QModelIndex &index, int role) const
 JROpenClassCell::JROpenClassCell(QAbstractItemView *view)
     : QStyledItemDelegate(view), m_view(view)
 {
-    // Some screens of rows (in KiB, a picture being some 55 on a plain screen, 220 at
-    // twice the density), enough for a flick back up over what a flick down showed: a
-    // long list keeps no picture per row it once showed.
-    m_pictures.setMaxCost(16 * 1024);
+    // Some hundreds of rows (in KiB, a picture being some 55 on a plain screen, 220 at
+    // twice the density): a reader going back up over the last few minutes' reading
+    // finds the pictures there, without each decoded again; a long list still keeps no
+    // picture per row it once showed.
+    m_pictures.setMaxCost(64 * 1024);
     // A row's name, date and length laid out, for as many rows as the pictures above:
     // a step of the wheel lays out only the rows it brings into view.
     m_texts.setMaxCost(3 * 300);
@@ -387,7 +388,7 @@ JROpenClassMenuController::~JROpenClassMenuController()
 void JROpenClassMenuController::paintEvent(QPaintEvent *event)
 {
     // The screen's ground picture, as large as the screen, round the list: scaled once.
-    const QPixmap ground = jr::pixmapNamed(QStringLiteral("list-bj"), size(), devicePixelRatioF());
+    const QPixmap &ground = groundPicture();
     if (ground.isNull()) {
         JRBaseController::paintEvent(event);
         return;
@@ -403,36 +404,56 @@ bool JROpenClassMenuController::eventFilter(QObject *watched, QEvent *event)
     return JRBaseController::eventFilter(watched, event);
 }
 
+const QPixmap &JROpenClassMenuController::groundPicture()
+{
+    // Kept here: every step of the wheel paints it, and the named pictures' cache is
+    // looked up by a text made for each look.
+    const qreal dpr = devicePixelRatioF();
+    if (m_groundSize != size() || m_groundDpr != dpr) {
+        m_groundSize = size();
+        m_groundDpr = dpr;
+        m_ground = jr::pixmapNamed(QStringLiteral("list-bj"), size(), dpr);
+        m_mirroredGround = {};
+        if (!m_ground.isNull()) {
+            QImage flipped = m_ground.toImage().mirrored(false, true);
+            flipped.setDevicePixelRatio(m_ground.devicePixelRatio());
+            m_mirroredGround = QPixmap::fromImage(std::move(flipped));
+        }
+    }
+    return m_ground;
+}
+
 void JROpenClassMenuController::paintListGround(const QRegion &region)
 {
     // The screen's ground picture carried along with the rows: at the top as the screen
     // shows it round the list, then mirrored screen by screen, so it never breaks.
     QWidget *rows = m_openClassList->viewport();
-    const qreal dpr = devicePixelRatioF();
-    const QPixmap ground = jr::pixmapNamed(QStringLiteral("list-bj"), size(), dpr);
+    const QPixmap &ground = groundPicture();
     QPainter p(rows);
     if (ground.isNull()) {
         for (const QRect &r : region)
             p.fillRect(r, palette().color(QPalette::Window));
         return;
     }
-    if (m_mirroredGround.size() != ground.size() || m_mirroredGround.devicePixelRatio() != ground.devicePixelRatio()) {
-        QImage flipped = ground.toImage().mirrored(false, true);
-        flipped.setDevicePixelRatio(ground.devicePixelRatio());
-        m_mirroredGround = QPixmap::fromImage(std::move(flipped));
-    }
     const QPoint origin = rows->mapTo(this, QPoint(0, 0));
     const int period = height();
     if (period <= 0)
         return;
-    // Where the rows' top lies on the screen: the ground moves with them.
-    const int top = origin.y()
-        + (m_model->rowCount() > 0 ? m_openClassList->visualRect(m_model->index(0)).top() : 0);
-    p.setClipRegion(region);
-    const QRect bounds = region.boundingRect();
-    int tile = int(std::floor(double(bounds.top() - top) / period));
-    for (int y = top + tile * period; y <= bounds.bottom(); y += period, ++tile)
-        p.drawPixmap(QPoint(-origin.x(), y), (tile % 2 == 0) ? ground : m_mirroredGround);
+    // Where the screen's ground would start, among the rows: it moves with them, and
+    // with the rows at the top it goes on from the screen's own round the list.
+    const int top = (m_model->rowCount() > 0 ? m_openClassList->visualRect(m_model->index(0)).top() : 0) - origin.y();
+    // Only the parts asked for are copied: a step of the wheel asks for a strip.
+    const qreal dpr = ground.devicePixelRatio();
+    for (const QRect &r : region) {
+        int tile = int(std::floor(double(r.top() - top) / period));
+        for (int y = top + tile * period; y <= r.bottom(); y += period, ++tile) {
+            const QRect part = r & QRect(-origin.x(), y, width(), period);
+            if (part.isEmpty())
+                continue;
+            const QRectF source(QPointF(part.x() + origin.x(), part.y() - y) * dpr, QSizeF(part.size()) * dpr);
+            p.drawPixmap(QPointF(part.topLeft()), (tile % 2 == 0) ? ground : m_mirroredGround, source);
+        }
+    }
 }
 
 void JROpenClassMenuController::viewDidLoad()

@@ -158,6 +158,8 @@ private:
     void hideFailure();
     void networkChanged(bool reachable);
     void paintListGround(const QRegion &region);
+    // The screen's ground at its size, and the same mirrored.
+    const QPixmap &groundPicture();
 
     JROpenClassCourseItemPtr m_courseItem;
     QPointer<JROpenClassManger> m_openClassManger;
@@ -168,5 +170,7 @@ private:
     bool m_loading = false;
     bool m_retryWhenOnline = false;
     bool m_checkingNetwork = false;
-    QPixmap m_mirroredGround;
+    QPixmap m_ground, m_mirroredGround;
+    QSize m_groundSize;
+    qreal m_groundDpr = 0;
 };

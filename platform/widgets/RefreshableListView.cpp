@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 
+#include "platform/widgets/FlatScrollBar.h"
 #include "platform/widgets/ImageLoader.h"
 
 #include <QAbstractScrollArea>
@@ -149,6 +150,7 @@ RefreshableListView::RefreshableListView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    paintScrollBarFlat(verticalScrollBar());
     verticalScrollBar()->setSingleStep(24);
     // The bar's strip covers what lies under it: the slider moving at each notch
     // repaints the bar alone, not the list's frame and the screen behind it too.

@@ -12,11 +12,14 @@
 #include "ui/core/JRStringCipher.h"
 #include "tests/news_screens/NewsScreenTestSupport.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <numeric>
 #include <QSet>
@@ -346,6 +349,86 @@ private Q_SLOTS:
             QVERIFY2(!painted.intersects(rowsOnScreen), "the screen behind the rows was painted");
         // Nor behind the scroll bar, whose slider moved.
         QCOMPARE(behind.area(), 0);
+    }
+
+    // What the wheel leaves on screen (rows moved, a strip painted, the slider moved) is
+    // what a whole paint of the screen shows: the ground under the cards, mirrored screen
+    // by screen, and the scroll bar, at each size and after steps both ways.
+    void wheelStepsLeaveWhatAWholePaintShows_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("down");
+        QTest::addColumn<int>("up");
+        QTest::newRow("phone, a few notches") << QSize(375, 603) << 3 << 0;
+        QTest::newRow("phone, past a screen's ground") << QSize(375, 603) << 14 << 0;
+        QTest::newRow("phone, down and back") << QSize(375, 603) << 14 << 5;
+        QTest::newRow("narrowest, past two screens") << QSize(320, 416) << 20 << 3;
+        QTest::newRow("desktop") << QSize(1280, 836) << 17 << 4;
+    }
+    void wheelStepsLeaveWhatAWholePaintShows()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, down);
+        QFETCH(int, up);
+        QStringList names;
+        for (int i = 0; i < 60; ++i)
+            names << QStringLiteral("银行从业：个人理财核心考点精讲（第%1讲）").arg(i + 1);
+        JROpenClassMenuController screen;
+        screen.resize(size);
+        screen.setCourseItem(classesNamed(names));
+        // The pointer away from the rows: no row is shaded as hovered.
+        QCursor::setPos(QPoint(size.width() + 200, size.height() + 200));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        jr::RefreshableListView *list = screen.openClassList();
+        const auto onScreen = [&] {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return screen.windowHandle()->screen()->grabWindow(screen.winId()).toImage().convertToFormat(
+                QImage::Format_RGB32);
+        };
+        const QImage first = onScreen();
+        for (int i = 0; i < down + up; ++i) {
+            const int before = list->verticalScrollBar()->value();
+            const QPointF at(list->viewport()->width() / 2.0, list->viewport()->height() / 2.0);
+            QWheelEvent notch(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, i < down ? -120 : 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(list->viewport(), &notch);
+            QCOMPARE(list->verticalScrollBar()->value(), before + (i < down ? 72 : -72));
+            list->stopAnimating();
+            onScreen();
+        }
+        const QImage stepped = onScreen();
+        QVERIFY(stepped != first);
+        // Left of the cards the ground shows: the screen's own above the list; in the
+        // list the same picture moved with the rows, mirrored every other screen, so
+        // that its lines never break.
+        const QImage ground = jr::pixmapNamed(QStringLiteral("list-bj"), screen.size(), 1.0)
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(ground.size(), stepped.size());
+        const QPoint rowsAt = list->viewport()->mapTo(&screen, QPoint(3, 0));
+        const int listTop = rowsAt.y();
+        const int scrolled = list->verticalScrollBar()->value();
+        const int period = screen.height();
+        for (int y = 0; y < listTop + list->viewport()->height(); ++y) {
+            int from = y;
+            if (y >= listTop) {
+                const int at = y + scrolled;
+                from = (at / period) % 2 == 0 ? at % period : period - 1 - at % period;
+            }
+            QVERIFY2(stepped.pixel(rowsAt.x(), y) == ground.pixel(rowsAt.x(), from),
+                     qPrintable(QStringLiteral("at %1: ground row %2").arg(y).arg(from)));
+        }
+        screen.repaint();
+        const QImage whole = onScreen();
+        QCOMPARE(stepped.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x)
+                differing += stepped.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+        }
+        QCOMPARE(differing, 0);
     }
 
     void tabListsCategoriesAndPages()

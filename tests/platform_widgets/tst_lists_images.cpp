@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStringListModel>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -237,6 +238,8 @@ private Q_SLOTS:
     void keysPageOnRowsThatDoNotFillTheList();
     void pageCostsWhatItHolds_data();
     void pageCostsWhatItHolds();
+    void scrollBarShowsItsSliderWhereItTakesIt_data();
+    void scrollBarShowsItsSliderWhereItTakesIt();
 #endif
 #ifndef JR_LIST_VIEWS
     void pictureDrawnInBandsIsThePicture_data();
@@ -1379,5 +1382,66 @@ void TestListsImages::pageCostsWhatItHolds()
 }
 
 #endif
+#ifdef JR_LIST_VIEWS
+// The list's scroll bar, drawn flat, shows its slider where a press takes it, and a
+// drag of it moves the rows; with nothing to scroll no slider shows.
+void TestListsImages::scrollBarShowsItsSliderWhereItTakesIt_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("at"); // per mille of the range
+    QTest::newRow("top") << 200 << 0;
+    QTest::newRow("middle") << 200 << 500;
+    QTest::newRow("end") << 200 << 1000;
+    QTest::newRow("nothing to scroll") << 2 << 0;
+}
+
+void TestListsImages::scrollBarShowsItsSliderWhereItTakesIt()
+{
+    QFETCH(int, rows);
+    QFETCH(int, at);
+    QStringList texts;
+    for (int i = 0; i < rows; ++i)
+        texts << QStringLiteral("第 %1 行").arg(i);
+    jr::RefreshableListView list;
+    QStringListModel model(texts);
+    list.setModel(&model);
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list.resize(320, 480);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QScrollBar *bar = list.verticalScrollBar();
+    bar->setValue(bar->maximum() * at / 1000);
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.subControls = QStyle::SC_All;
+    const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    const QImage shot = bar->grab().toImage();
+    const QRgb groove = shot.pixel(bar->width() / 2, slider.top() > bar->width() * 2 ? slider.top() - 3 : slider.bottom() + 3);
+    if (bar->maximum() == 0) {
+        // No slider: the middle of the bar is groove like the rest.
+        QCOMPARE(shot.pixel(bar->width() / 2, bar->height() / 2), shot.pixel(bar->width() / 2, bar->width() * 2));
+        return;
+    }
+    QVERIFY(slider.height() > 10);
+    QVERIFY2(qGray(shot.pixel(slider.center())) < qGray(groove) - 20, "no slider where the bar takes it");
+    // A drag of the slider moves the rows.
+    const int before = bar->value();
+    const int dy = at < 500 ? 60 : -60;
+    QTest::mousePress(bar, Qt::LeftButton, {}, slider.center());
+    QMouseEvent move(QEvent::MouseMove, QPointF(slider.center() + QPoint(0, dy)), bar->mapToGlobal(QPointF(slider.center() + QPoint(0, dy))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, slider.center() + QPoint(0, dy));
+    QVERIFY2(dy > 0 ? bar->value() > before : bar->value() < before, qPrintable(QString::number(bar->value())));
+}
+#endif
+
 JR_TEST_GUI_MAIN(TestListsImages)
 #include "tst_lists_images.moc"

@@ -1,0 +1,13 @@
+#pragma once
+
+class QScrollBar;
+
+namespace jr {
+
+// Draws a list's scroll bar flat: the style's own parts (groove, slider, the two step
+// buttons) at the style's places, in plain fills; the bar keeps its behaviour. The
+// slider moves at every notch of the wheel, and the gradients of the stock look,
+// painted over the whole bar each time, cost as much as the rows scrolled in.
+void paintScrollBarFlat(QScrollBar *bar);
+
+} // namespace jr
