@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 // A toast that says why a load failed stays long enough to be read.
@@ -119,6 +120,46 @@ QPixmap cardPicture(const QString &name, const QRectF &frame, qreal dpr,
 {
     return jr::pixmapNamed(name, frame.size().toSize(), dpr, mode);
 }
+
+// A text as drawText lays it out: line feeds break, returns and tabs are spaces.
+QString asLines(QString text)
+{
+    for (QChar &c : text) {
+        if (c == u'\n')
+            c = QChar::LineSeparator;
+        else if (c == u'\r' || c == u'\t')
+            c = u' ';
+    }
+    return text;
+}
+
+// Lays `lines` out as drawText lays them out in a frame `width` wide, each line starting
+// on a whole point, save that a word too long for a line breaks anywhere rather than
+// running past the frame. The lines stop once they reach `stopAt`; returns their height.
+qreal layOutLines(QTextLayout &layout, const QString &lines, const QFont &font, qreal width,
+                  qreal stopAt = std::numeric_limits<qreal>::infinity())
+{
+    layout.setText(lines);
+    layout.setFont(font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = -leading;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        if (height >= stopAt)
+            break;
+    }
+    layout.endLayout();
+    return height;
+}
 } // namespace
 
 JROpenClassCell::Layout JROpenClassCell::layoutForWidth(qreal w)
@@ -212,56 +253,35 @@ void JROpenClassCell::drawFitted(QPainter *p, const QRectF &frame, int flags, co
     FittedText *fitted = m_texts.object(key);
     if (!fitted) {
         fitted = new FittedText;
-        const QFontMetrics fm(key.font);
         if (fit == Fit::OneLine) {
-            fitted->shown = fm.elidedText(text, Qt::ElideRight, int(frame.width()));
+            fitted->shown = QFontMetrics(key.font).elidedText(text, Qt::ElideRight, int(frame.width()));
         } else {
-            // Two lines at most; the second ends in "…" when the name runs longer.
+            // Two lines at most; the second ends in "…" when the name runs longer. Measured
+            // on the lines as drawn, so a name of one long word is cut where it breaks.
+            QTextLayout measure;
+            const auto fits = [&](const QString &name) {
+                return std::ceil(layOutLines(measure, asLines(name), key.font, frame.width())) <= frame.height();
+            };
             QString name = text;
-            const QRect box = frame.toRect();
-            if (fm.boundingRect(box, Qt::TextWordWrap, name).height() > box.height()) {
-                while (!name.isEmpty()
-                       && fm.boundingRect(box, Qt::TextWordWrap, name + QStringLiteral("…")).height() > box.height())
+            if (!fits(name)) {
+                while (!name.isEmpty() && !fits(name + QStringLiteral("…")))
                     name.chop(1);
                 name += QStringLiteral("…");
             }
             fitted->shown = name;
         }
-        // The lines as drawText lays them out: line feeds break, returns and tabs are
-        // spaces, each line starts on a whole point, and lines stop once the frame is
-        // full. Other texts (length variants, right to left) are left to drawText.
-        QString lines = fitted->shown;
+        // The lines as drawText lays them out, stopped once the frame is full. Other
+        // texts (length variants, right to left) are left to drawText.
         const bool wrap = flags & Qt::TextWordWrap;
-        const bool plain = leftToRight && !lines.contains(QChar(0x9c)) && !lines.isEmpty()
+        const bool plain = leftToRight && !fitted->shown.contains(QChar(0x9c)) && !fitted->shown.isEmpty()
             && (flags & ~(Qt::AlignLeft | Qt::AlignTop | Qt::AlignVCenter | Qt::TextWordWrap)) == 0;
         if (plain) {
-            for (QChar &c : lines) {
-                if (c == u'\n')
-                    c = QChar::LineSeparator;
-                else if (c == u'\r' || c == u'\t')
-                    c = u' ';
-            }
             QTextLayout &layout = fitted->layout;
-            layout.setText(lines);
-            layout.setFont(key.font);
-            QTextOption option;
-            option.setTextDirection(Qt::LeftToRight);
-            option.setAlignment(Qt::AlignLeft);
-            layout.setTextOption(option);
             layout.setCacheEnabled(true);
-            const qreal leading = QFontMetricsF(key.font).leading();
-            qreal height = -leading;
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(wrap ? qMax<qreal>(0, frame.width()) : 0x01000000);
-                height = std::ceil(height + leading);
-                line.setPosition(QPointF(0, height));
-                height += line.ascent() + line.descent();
-                fitted->width = qMax(fitted->width, line.naturalTextWidth());
-                if (height >= frame.height())
-                    break;
-            }
-            layout.endLayout();
+            const qreal height = layOutLines(layout, asLines(fitted->shown), key.font,
+                                             wrap ? qMax<qreal>(0, frame.width()) : 0x01000000, frame.height());
+            for (int i = 0; i < layout.lineCount(); ++i)
+                fitted->width = qMax(fitted->width, layout.lineAt(i).naturalTextWidth());
             fitted->height = height;
             fitted->top = (flags & Qt::AlignVCenter) ? (frame.height() - height) / 2 : 0;
             fitted->laidOut = true;

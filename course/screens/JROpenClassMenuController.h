@@ -98,7 +98,8 @@ private:
     // ahead: for a row about to show, its download waiting behind those of rows shown.
     QPixmap picture(const QUrl &url, const QSize &size, qreal dpr, bool ahead = false) const;
     // Draws `text` in `frame` as drawText(frame, flags, ...) would draw it once fitted,
-    // with the painter's font; the fitting and the lines are kept per text, font and size.
+    // with the painter's font, but for a word too long for a line, which breaks anywhere;
+    // the fitting and the lines are kept per text, font and size.
     void drawFitted(QPainter *p, const QRectF &frame, int flags, const QString &text, Fit fit) const;
     // The card's named pictures at its width and density, kept until either changes.
     const Pictures &namedPictures(qreal cardWidth, qreal dpr) const;

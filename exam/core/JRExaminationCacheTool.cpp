@@ -1005,6 +1005,41 @@ bool setSentRuns(QSqlQuery &q, const Key &k, const QList<SentRun> &runs)
     return q.exec();
 }
 
+// The server's time for a run it holds goes to the request of that run that landed: the
+// one still unanswered where one is, else the last sent. False when no request of the
+// run is kept, or the server gave no time.
+bool recordHeldAt(QList<SentRun> &runs, const QString &run, const QString &heldAt)
+{
+    if (heldAt.isEmpty())
+        return false;
+    auto match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == run && !r.answered; });
+    if (match == runs.rend())
+        match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == run; });
+    if (match == runs.rend())
+        return false;
+    if (!match->at.contains(heldAt))
+        match->at << heldAt;
+    return true;
+}
+
+// The row's run is the one the server holds: uploaded and accepted at the server's time,
+// unless redone (another revision) or sent again since. A sheet given back without its
+// time keeps the row's. `marked`: whether the row was the one.
+bool markHeldRun(QSqlQuery &q, const Key &k, const QVariant &revision, const QString &heldAt, bool *marked)
+{
+    q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = coalesce(nullif(?, ''), FinishTestDate), "
+                             "Uploaded = 1, Accepted = coalesce(nullif(?, ''), Accepted) where  PaperId = ? and "
+                             "userId = ? and ProductId = ? and ProductType = ? and Revision is ? and Unsure is null;"));
+    q.addBindValue(heldAt);
+    q.addBindValue(heldAt);
+    bindKeyForUpdate(q, k);
+    q.addBindValue(revision);
+    if (!q.exec())
+        return false;
+    *marked = q.numRowsAffected() > 0;
+    return true;
+}
+
 // Whether the server's run was sent from here: its answers are those of a run that went.
 bool isOwn(const Row &row, const UserAnswerJson &held, const QString &heldAt)
 {
@@ -1144,31 +1179,13 @@ void settleLaterRecord(const Key &k, const Row &row, const UserAnswerJsonPtr &he
     const QString heldRun = runIdOf(*held);
     const bool thisRun = finished && runIdOfText(uploadTextOf(k)) == heldRun;
     QList<SentRun> runs = sentRunsOf(row.sentRuns);
-    // The time goes to the request still unanswered, where one is: that is the one that landed late.
-    auto match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == heldRun && !r.answered; });
-    if (match == runs.rend())
-        match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == heldRun; });
-    if (match != runs.rend() && !match->at.contains(heldAt))
-        match->at << heldAt;
+    const bool timed = recordHeldAt(runs, heldRun, heldAt);
     QSqlDatabase db = database();
     bool marked = false;
     const bool written = writeTogether(db, [&](QSqlQuery &q) {
-        if (match != runs.rend() && !setSentRuns(q, k, runs))
+        if (timed && !setSentRuns(q, k, runs))
             return false;
-        if (!thisRun)
-            return true;
-        // The run here is the one the server holds: settled at the server's time.
-        q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = ?, Uploaded = 1, Accepted = ? where  "
-                                 "PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and Revision is ? "
-                                 "and Unsure is null;"));
-        q.addBindValue(heldAt);
-        q.addBindValue(heldAt);
-        bindKeyForUpdate(q, k);
-        q.addBindValue(row.revision);
-        if (!q.exec())
-            return false;
-        marked = q.numRowsAffected() > 0;
-        return true;
+        return !thisRun || markHeldRun(q, k, row.revision, heldAt, &marked);
     });
     if (!written || !finished)
         return;
@@ -1223,16 +1240,7 @@ void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord)
             // The server has it: settled as its reply would have settled it, in one
             // write. A sheet given back without its time keeps the times the row had.
             QList<SentRun> runs = sentRunsOf(row.sentRuns);
-            const QString heldRun = runIdOf(*held);
-            if (!heldAt.isEmpty()) {
-                for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-                    if (it->run == heldRun) {
-                        if (!it->at.contains(heldAt))
-                            it->at << heldAt;
-                        break;
-                    }
-                }
-            }
+            recordHeldAt(runs, runIdOf(*held), heldAt);
             bool settled = false;
             bool marked = false;
             const bool written = writeTogether(db, [&](QSqlQuery &q) {
@@ -1249,18 +1257,7 @@ void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord)
                     return true;
                 if (!setSentRuns(q, k, runs))
                     return false;
-                if (!thisRun || !finished)
-                    return true;
-                q.prepare(QStringLiteral("update  t_examinationCache set FinishTestDate = coalesce(nullif(?, ''), "
-                                         "FinishTestDate), Uploaded = 1 where  PaperId = ? and userId = ? and "
-                                         "ProductId = ? and ProductType = ? and Revision is ?;"));
-                q.addBindValue(heldAt);
-                bindKeyForUpdate(q, k);
-                q.addBindValue(row.revision);
-                if (!q.exec())
-                    return false;
-                marked = q.numRowsAffected() > 0;
-                return true;
+                return !thisRun || !finished || markHeldRun(q, k, row.revision, heldAt, &marked);
             });
             // Not written: the run stays of unknown outcome, read back at its next showing.
             if (!written || !settled)

@@ -50,12 +50,22 @@ JROpenClassCourseItemPtr classesNamed(const QStringList &names)
     return item;
 }
 
+// A list of these classes and its cell, outside any screen.
+struct ClassRows {
+    explicit ClassRows(const JROpenClassCourseItemPtr &item) { model.setCourseItem(item); }
+    QListView view;
+    JROpenClassListModel model;
+    JROpenClassCell cell{&view};
+};
+
 // One row as the class list paints it, `width` wide.
 QImage paintedRow(const JROpenClassCell &cell, const QModelIndex &index, int width)
 {
     QImage row(width, JROpenClassCell::kRowHeight, QImage::Format_ARGB32_Premultiplied);
     row.fill(Qt::white);
     QPainter p(&row);
+    // Left to right, as the list's own painter takes it from the list.
+    p.setLayoutDirection(Qt::LeftToRight);
     QStyleOptionViewItem option;
     option.rect = row.rect();
     option.state = QStyle::State_Enabled;
@@ -201,15 +211,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(int, width);
-        const auto item = classesNamed({name, QString()});
-        QListView view;
-        JROpenClassListModel model;
-        model.setCourseItem(item);
-        JROpenClassCell cell(&view);
+        const ClassRows rows(classesNamed({name, QString()}));
         // Twice: as laid out afresh, and as kept from the paint before.
         for (int pass = 0; pass < 2; ++pass) {
-            const QImage drawn = paintedRow(cell, model.index(0), width);
-            QImage expected = paintedRow(cell, model.index(1), width);
+            const QImage drawn = paintedRow(rows.cell, rows.model.index(0), width);
+            QImage expected = paintedRow(rows.cell, rows.model.index(1), width);
             QPainter p(&expected);
             const qreal cardWidth = qMax(303, width - 17);
             p.translate(8.5, 0);
@@ -222,6 +228,64 @@ private Q_SLOTS:
             p.end();
             QCOMPARE(drawn, expected);
         }
+    }
+
+    // A name of one word too long for a line breaks anywhere over the name's lines, the
+    // last ending in "…", all within the name's frame; the reader and the tip still get
+    // the whole name.
+    void longWordNameWrapsWithinItsFrame_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        const QString word = QStringLiteral("Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+        QTest::newRow("320") << word << 320;
+        QTest::newRow("375") << word << 375;
+        QTest::newRow("1280") << word + word + word + word + word << 1280;
+    }
+    void longWordNameWrapsWithinItsFrame()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        const ClassRows rows(classesNamed({name, QString()}));
+        QCOMPARE(rows.model.index(0).data(Qt::AccessibleTextRole).toString(), name);
+        QCOMPARE(rows.model.index(0).data(Qt::ToolTipRole).toString(), name);
+        const QImage drawn = paintedRow(rows.cell, rows.model.index(0), width);
+        const QImage blank = paintedRow(rows.cell, rows.model.index(1), width);
+
+        // The name's frame: 150 into the card (itself 8.5 into the row), 26 down, 6 short
+        // of the card's end, 48 high.
+        const int cardWidth = qMax(303, width - 17);
+        const QRectF frame(150, 26, cardWidth - 156, 48);
+        int inkTop = drawn.height(), inkBottom = -1, inkLeft = drawn.width(), inkRight = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixel(x, y) != blank.pixel(x, y)) {
+                    inkTop = qMin(inkTop, y);
+                    inkBottom = qMax(inkBottom, y);
+                    inkLeft = qMin(inkLeft, x);
+                    inkRight = qMax(inkRight, x);
+                }
+        const QString ink = QStringLiteral("ink %1,%2 to %3,%4").arg(inkLeft).arg(inkTop).arg(inkRight).arg(inkBottom);
+        QVERIFY2(inkLeft >= 158 && inkRight <= 8.5 + frame.right() && inkTop >= 26 && inkBottom < 74, qPrintable(ink));
+        // On the second line too.
+        QVERIFY2(inkBottom >= 26 + 24, qPrintable(ink));
+
+        // Drawn as a start of the name with "…", broken anywhere, would be.
+        QFont title(QStringLiteral("MicrosoftYaHei"));
+        title.setPixelSize(14);
+        int shown = 0;
+        for (int n = name.size() - 1; n > 0 && !shown; --n) {
+            QImage expected = blank.copy();
+            QPainter p(&expected);
+            p.translate(8.5, 0);
+            p.setFont(title);
+            p.setPen(QColor(0x1f, 0x1f, 0x1f));
+            p.drawText(frame, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, name.left(n) + QStringLiteral("…"));
+            p.end();
+            if (expected == drawn)
+                shown = n;
+        }
+        QVERIFY2(shown > 0, "not a start of the name ending in an ellipsis");
     }
 
     // A row painted again after its name, date or length changed, or at another width,
