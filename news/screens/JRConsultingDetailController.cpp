@@ -320,13 +320,13 @@ void JRConsultingDetailController::requestData()
     }
     if (!JRReachabilityManger::sharedInstance()->hasNetWork()) {
         detectionNetwork();
-        m_toolBar->raise();
+        raiseOverNetworkView(m_toolBar);
         JRReachabilityManger::sharedInstance()->checkNetworkStatus();
         return;
     }
     if (!m_manager) {
         detectionNetwork();
-        m_toolBar->raise();
+        raiseOverNetworkView(m_toolBar);
         return;
     }
     const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("正在加载.."),
@@ -342,7 +342,7 @@ void JRConsultingDetailController::requestData()
             self->setupView();
         } else {
             self->detectionNetwork(failureReason(r, kArticleFailedText));
-            self->m_toolBar->raise();
+            self->raiseOverNetworkView(self->m_toolBar);
         }
     });
 }
@@ -357,7 +357,7 @@ void JRConsultingDetailController::requestPushData()
     }
     if (!JRReachabilityManger::sharedInstance()->hasNetWork() || !m_manager) {
         detectionNetwork();
-        m_toolBar->raise();
+        raiseOverNetworkView(m_toolBar);
         JRReachabilityManger::sharedInstance()->checkNetworkStatus();
         return;
     }
@@ -374,7 +374,7 @@ void JRConsultingDetailController::requestPushData()
             self->setupView();
         } else {
             self->detectionNetwork(failureReason(r, kArticleFailedText));
-            self->m_toolBar->raise();
+            self->raiseOverNetworkView(self->m_toolBar);
         }
     });
 }

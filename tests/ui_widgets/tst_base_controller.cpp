@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QtTest>
@@ -27,7 +28,13 @@ class Screen : public JRBaseController {
 public:
     using JRBaseController::JRBaseController;
     int networkTaps = 0;
-    void onNetworkView() override { ++networkTaps; }
+    bool failsAgain = false; // a press finds no network at once, as a screen does offline
+    void onNetworkView() override
+    {
+        ++networkTaps;
+        if (failsAgain)
+            detectionNetwork();
+    }
 };
 
 QList<QWidget *> covers(QWidget *screen)
@@ -174,6 +181,68 @@ private Q_SLOTS:
         second->removeNetworkView();
         hidden->setFocus();
         QCOMPARE(QApplication::focusWidget(), hidden);
+    }
+
+    // A bar the screen raises over its cover (the article's comment bar) stays the
+    // user's: Tab reaches its controls, and keys given to them stay there.
+    void barRaisedOverTheCoverKeepsItsKeys()
+    {
+        auto *second = new Screen;
+        m_nav->pushViewController(second, false);
+        QTRY_COMPARE(m_nav->topViewController(), second);
+        auto *hidden = new QPushButton(QStringLiteral("内容"), second);
+        hidden->setGeometry(0, 0, 200, 40);
+        hidden->show();
+        auto *bar = new QWidget(second);
+        bar->setGeometry(0, second->height() - 50, second->width(), 50);
+        auto *field = new QLineEdit(bar);
+        field->setAccessibleName(QStringLiteral("来说点什么吧"));
+        field->setGeometry(0, 0, 200, 40);
+        auto *share = new QPushButton(QStringLiteral("分享"), bar);
+        share->setGeometry(210, 0, 60, 40);
+        bar->show();
+        hidden->setFocus();
+        second->detectionNetwork();
+        second->raiseOverNetworkView(bar);
+        QWidget *cover = covers(second).first();
+        QTRY_COMPARE(QApplication::focusWidget(), cover);
+        QSet<QWidget *> seen;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget();
+        }
+        QVERIFY(seen.contains(field));
+        QVERIFY(seen.contains(share));
+        QVERIFY(!seen.contains(hidden));
+        // Typing in the bar's field is not taken back by the cover.
+        field->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("ok"));
+        QCOMPARE(field->text(), QStringLiteral("ok"));
+        hidden->setFocus();
+        QCOMPARE(QApplication::focusWidget(), cover);
+    }
+
+    // Pressed by its keys and put up again at once (still no network), the cover
+    // keeps the keys: they never land nowhere.
+    void coverPutUpAgainKeepsTheKeys()
+    {
+        auto *second = new Screen;
+        second->failsAgain = true;
+        m_nav->pushViewController(second, false);
+        QTRY_COMPARE(m_nav->topViewController(), second);
+        second->detectionNetwork();
+        QWidget *first = covers(second).first();
+        first->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(first, Qt::Key_Return);
+        QCOMPARE(second->networkTaps, 1);
+        QTRY_COMPARE(covers(second).size(), 1);
+        QWidget *again = covers(second).first();
+        QVERIFY(again != first);
+        QCOMPARE(QApplication::focusWidget(), again);
+        QTest::keyClick(again, Qt::Key_Space);
+        QCOMPARE(second->networkTaps, 2);
     }
 
     void coverFollowsTheScreenAndSaysWhy_data()

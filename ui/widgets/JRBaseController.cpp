@@ -120,7 +120,19 @@ protected:
     void resizeEvent(QResizeEvent *) override { layoutParts(); }
 
 private:
-    bool hides(const QWidget *w) const { return w != this && !isAncestorOf(w) && parentWidget()->isAncestorOf(w); }
+    // What lies in the screen under the cover: a part the screen raised over it (a bar
+    // it keeps in reach, as the article's comment bar) is not hidden.
+    bool hides(const QWidget *w) const
+    {
+        if (w == this || isAncestorOf(w) || !parentWidget()->isAncestorOf(w))
+            return false;
+        if (w == parentWidget())
+            return true;
+        while (w->parentWidget() != parentWidget())
+            w = w->parentWidget();
+        const QObjectList &stack = parentWidget()->children();
+        return stack.indexOf(w) < stack.indexOf(this);
+    }
 
     void layoutParts()
     {
@@ -216,7 +228,11 @@ QWidget *JRBaseController::networkView() const
 
 void JRBaseController::detectionNetwork(const QString &reason)
 {
+    bool hadKeys = false;
     if (QWidget *old = networkView()) {
+        // The new cover is the stop the old one was: hiding the old passes the keys on.
+        const QWidget *focus = QApplication::focusWidget();
+        hadKeys = focus && (focus == old || old->isAncestorOf(focus));
         old->hide();
         old->setParent(nullptr);
         old->deleteLater();
@@ -232,7 +248,29 @@ void JRBaseController::detectionNetwork(const QString &reason)
     });
     cover->show();
     cover->raise();
-    cover->takeFocusFromScreen();
+    if (hadKeys)
+        cover->setFocus(Qt::OtherFocusReason);
+    else
+        cover->takeFocusFromScreen();
+}
+
+void JRBaseController::raiseOverNetworkView(QWidget *bar)
+{
+    bar->raise();
+    QWidget *cover = networkView();
+    if (!cover)
+        return;
+    // The bar's stops follow the cover's in the Tab order, wherever the bar was made.
+    QList<QWidget *> stops;
+    for (QWidget *w = bar->nextInFocusChain(); w && w != bar; w = w->nextInFocusChain()) {
+        if (bar->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    }
+    QWidget *previous = cover;
+    for (QWidget *stop : std::as_const(stops)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void JRBaseController::onNetworkView() {}

@@ -41,6 +41,8 @@ public:
     virtual void onNetworkView();
     void removeNetworkView();
     QWidget *networkView() const;
+    // A bar of the screen kept usable over the cover (raised, its stops in the keys' reach).
+    void raiseOverNetworkView(QWidget *bar);
 
     // Waiting spinner, floating over the screen's navigation stack.
     void showWaiting();
