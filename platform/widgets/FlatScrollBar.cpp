@@ -1,28 +1,47 @@
 #include "platform/widgets/FlatScrollBar.h"
 
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 
 namespace jr {
 namespace {
 
-// The bar's option as its own paint would make it (initStyleOption is protected).
-class OptionOf : public QScrollBar {
-public:
-    static QStyleOptionSlider of(QScrollBar *bar)
-    {
-        QStyleOptionSlider opt;
-        static_cast<OptionOf *>(bar)->initStyleOption(&opt);
-        return opt;
+// The bar's option as its own paint makes it, the part under the pointer (pressed
+// while the button is down on it) from where the style takes the clicks.
+QStyleOptionSlider optionOf(QScrollBar *bar)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal)
+        opt.state |= QStyle::State_Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.upsideDown = bar->invertedAppearance();
+    if (bar->isSliderDown()) {
+        opt.activeSubControls = QStyle::SC_ScrollBarSlider;
+        opt.state |= QStyle::State_Sunken;
+    } else if (bar->underMouse()) {
+        const QPoint at = bar->mapFromGlobal(QCursor::pos());
+        opt.activeSubControls = bar->style()->hitTestComplexControl(QStyle::CC_ScrollBar, &opt, at, bar);
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            opt.state |= QStyle::State_Sunken;
     }
-};
+    return opt;
+}
 
 void paint(QScrollBar *bar)
 {
-    const QStyleOptionSlider opt = OptionOf::of(bar);
+    const QStyleOptionSlider opt = optionOf(bar);
     const QPalette &pal = bar->palette();
     const auto part = [&](QStyle::SubControl sc) {
         return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, bar);
