@@ -31,6 +31,7 @@
 #include "settings/core/JRVersion.h"
 #include "settings/screens/JRAcitivityController.h"
 #include "settings/screens/JRNewfeatureViewController.h"
+#include "settings/screens/JRSettingsAlerts.h"
 #include "settings/screens/JRShare.h"
 #include "ui/core/JRColor.h"
 #include "ui/core/ObjectChannel.h"
@@ -246,6 +247,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // 16: the feature pages on a first start.
     if (isFirstRun())
         step(QStringLiteral("featurePages"));
+    // Settings that could not be read are said over the first screen once it is out
+    // (the welcome pages when they were lost with them), not under a root set after.
+    jr::afterFirstFrame(m_window, [] { JRSettingsAlerts::tellWhenSettingsAreSetAside(); });
     return true;
 }
 

@@ -8,8 +8,12 @@ namespace jr {
 void HeldNotice::tell()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    if (!app) {
+        // Told before the application is made (a file read that early): one thread
+        // so far, and setShow comes after.
+        m_pending = true;
         return;
+    }
     QMetaObject::invokeMethod(
         app,
         [this] {

@@ -245,14 +245,19 @@ bool readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *out)
     return status == ReadStatus::Ok;
 }
 
-bool setAsideUnlessRegular(const QString &path, qint64 maxBytes)
+bool setAsideUnlessRegular(const QString &path, qint64 maxBytes, bool *wentAside)
 {
+    if (wentAside)
+        *wentAside = false;
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT;
     if (S_ISREG(st.st_mode) && st.st_size <= maxBytes)
         return true;
-    return setAside(path);
+    const bool gone = setAside(path);
+    if (wentAside)
+        *wentAside = gone;
+    return gone;
 }
 
 bool setAside(const QString &path)

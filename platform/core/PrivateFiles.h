@@ -45,8 +45,9 @@ enum class Sync { ToDisk, Unsynced };
 bool writeRegular(const QString &path, const QByteArray &data, Sync sync = Sync::ToDisk);
 // For a file read by another library (settings, a lock): whatever lies at path that is
 // not a regular file of at most maxBytes is set aside first. True when path is then
-// free or such a file.
-bool setAsideUnlessRegular(const QString &path, qint64 maxBytes);
+// free or such a file; *wentAside, when given, tells whether something was moved or
+// removed, for a caller that must say so.
+bool setAsideUnlessRegular(const QString &path, qint64 maxBytes, bool *wentAside = nullptr);
 // Moves an unreadable file out of the way (path + ".unreadable"; the two copies set
 // aside before it move on to ".unreadable.1" and ".unreadable.2"), so the next start
 // does not trip over it and it can still be looked at; removes it when it cannot be

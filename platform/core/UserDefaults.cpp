@@ -1,5 +1,6 @@
 #include "platform/core/UserDefaults.h"
 
+#include "platform/core/HeldNotice.h"
 #include "platform/core/PrivateFiles.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,12 @@ QMutex g_lock;
 // A profile and a few preferences: kilobytes.
 constexpr qint64 kMaxBytes = 1024 * 1024;
 constexpr qint64 kMaxLockBytes = 4096;
+
+jr::HeldNotice &setAsideNotice()
+{
+    static jr::HeldNotice notice;
+    return notice;
+}
 }
 
 UserDefaults::UserDefaults()
@@ -27,7 +34,12 @@ UserDefaults::UserDefaults()
     const QString path = QDir(dir).filePath(QStringLiteral("UserDefaults.ini"));
     // The settings reader takes whatever is there, whole, and waits on a FIFO: only a
     // file of its own size goes to it, and the lock it writes beside it the same.
-    PrivateFiles::setAsideUnlessRegular(path, kMaxBytes);
+    bool wentAside = false;
+    PrivateFiles::setAsideUnlessRegular(path, kMaxBytes, &wentAside);
+    // The user starts afresh (signed out, the welcome pages again): a screen says why.
+    if (wentAside)
+        setAsideNotice().tell();
+    // The lock holds nothing of the user's: it goes unsaid.
     PrivateFiles::setAsideUnlessRegular(path + QStringLiteral(".lock"), kMaxLockBytes);
     PrivateFiles::makeFile(path);
     m_path = path;
@@ -116,6 +128,11 @@ bool UserDefaults::synchronize()
     m_settings->sync();
     // A file it read badly is rewritten whole: only a write that failed counts.
     return m_settings->status() != QSettings::AccessError;
+}
+
+void UserDefaults::setSetAsideNotice(std::function<void()> show)
+{
+    setAsideNotice().setShow(std::move(show));
 }
 
 QString UserDefaults::fileName() const

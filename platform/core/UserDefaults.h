@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -26,6 +27,12 @@ public:
 
     // Where the file lives (for diagnostics and tests).
     QString fileName() const;
+
+    // Called on the main thread when the file found at start could not be used (a
+    // folder, a link, far larger than a profile) and was set aside as
+    // "UserDefaults.ini.unreadable", the app starting without it; at once for one set
+    // aside before it was given.
+    static void setSetAsideNotice(std::function<void()> show);
 
     ~UserDefaults();
 

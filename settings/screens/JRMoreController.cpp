@@ -76,8 +76,6 @@ void JRMoreController::viewDidLoad()
 
     m_table = new QWidget;
     m_tableView = makeTableView(this, m_table, false);
-    // Its stops are the avatar and the rows; it scrolls to the one focused.
-    m_tableView->setFocusPolicy(Qt::NoFocus);
 
     auto *header = new QWidget(m_table);
     header->setObjectName(QStringLiteral("moreHeader"));

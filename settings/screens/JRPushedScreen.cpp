@@ -5,7 +5,8 @@
 void takeKeysOnClick(JRBaseController *screen)
 {
     // A click on the screen gives it the keys, so Escape and Alt+Left reach its stack.
-    screen->setFocusPolicy(Qt::StrongFocus);
+    // Not a Tab stop: the screen draws no focus and is no control a reader could use.
+    screen->setFocusPolicy(Qt::ClickFocus);
 }
 
 void JRPushedScreen::viewDidLoad()

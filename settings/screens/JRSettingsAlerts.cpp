@@ -1,5 +1,6 @@
 #include "settings/screens/JRSettingsAlerts.h"
 
+#include "platform/core/UserDefaults.h"
 #include "platform/widgets/AlertView.h"
 #include "settings/core/JRVersion.h"
 
@@ -32,6 +33,14 @@ void install()
             }
         });
         view->show();
+    });
+}
+
+void tellWhenSettingsAreSetAside()
+{
+    jr::UserDefaults::setSetAsideNotice([] {
+        auto *alert = new jr::AlertView(QStringLiteral("提 示"), kSettingsSetAsideText, QStringLiteral("确定"));
+        alert->show();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "settings/screens/JRTableView.h"
 
+#include <QApplication>
 #include <QScrollArea>
 
 QScrollArea *makeTableView(QWidget *screen, QWidget *content, bool resizable)
@@ -17,5 +18,17 @@ QScrollArea *makeTableView(QWidget *screen, QWidget *content, bool resizable)
         w->setAutoFillBackground(true);
     }
     table->setWidget(content);
+    // Its stops are the rows: the area itself would be a nameless one between them
+    // and the bar. A click on it gives the keys to the screen behind it, and the keys
+    // that scroll still reach it from the row that has them.
+    table->setFocusPolicy(Qt::NoFocus);
+    // A row reached by the keys from outside the area (Shift+Tab from the bar wraps
+    // round to the last one) is scrolled to, as one reached from another row is; a
+    // row clicked stays where it was.
+    QObject::connect(qApp, &QApplication::focusChanged, table, [table](QWidget *, QWidget *now) {
+        if (now && QGuiApplication::mouseButtons() == Qt::NoButton && table->widget()
+            && table->widget()->isAncestorOf(now))
+            table->ensureWidgetVisible(now);
+    });
     return table;
 }

@@ -1,7 +1,7 @@
 // The settings, sharing and store screens driven with the mouse and keys against
 // the stand-in: the drawer's switches and rows, the about screen's version row,
-// feedback, account binding, the welcome pages, the sign-up form with its city
-// picker, the store's navigation and the share sheet.
+// feedback, account binding, the welcome pages, the Tab walk of the pushed screens,
+// the sign-up form with its city picker, the store's navigation and the share sheet.
 #include "SettingsTestSupport.h"
 
 #include "account/screens/JRLoginController.h"
@@ -1029,6 +1029,118 @@ private Q_SLOTS:
             QTest::keyClick(pages, Qt::Key_Right);
         }
         delete pages;
+    }
+
+    // ---- the Tab walk of the pushed screens ----------------------------------------
+
+    // From the bar's 返回, Tab and Shift+Tab go round controls alone, each on the screen
+    // as it takes the keys and named in Chinese: never the screen itself (it shows no
+    // focus) or the scroll area of its rows (a nameless pane to a screen reader), and
+    // every row still in reach. A click on a bare spot still gives the screen the keys
+    // that leave it.
+    void pushedScreensTabThroughControls_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<QStringList>("reached"); // stops the walk passes, in this order
+        const auto row = [](const char *screen, std::initializer_list<const char *> reached) {
+            QStringList names;
+            for (const char *name : reached)
+                names << QString::fromUtf8(name);
+            QStringList reversed{names.first()};
+            for (qsizetype i = names.size() - 1; i > 0; --i)
+                reversed << names.at(i);
+            QTest::addRow("%s, Tab", screen) << QString::fromUtf8(screen) << false << names;
+            QTest::addRow("%s, Shift+Tab", screen) << QString::fromUtf8(screen) << true << reversed;
+        };
+        row("关于", {"返回", "版本更新", "使用帮助", "关于我们", "意见反馈", "官网", "服务条款"});
+        row("微博绑定", {"返回", "绑定腾讯微博"});
+        row("反馈", {"返回", "反馈内容", "联系邮箱", "发送"});
+        row("面授班报名", {"返回", "选择城市", "请输入您的姓名", "请输入您的常用电话", "请输入您的职业", "请输入您的qq", "提交"});
+        row("选择城市", {"返回", "广州", "无锡", "安庆", "杭州"});
+        row("面授详情", {"返回", "我要报名"});
+        row("商城", {"返回", "套餐", "面受", "教辅", "证券交易"});
+    }
+    void pushedScreensTabThroughControls()
+    {
+        QFETCH(QString, screen);
+        QFETCH(bool, backwards);
+        QFETCH(QStringList, reached);
+        if (screen == QString::fromUtf8("微博绑定")) {
+            // Not bound, whatever a test before left.
+            QFile::remove(JRShareAuthList::cacheFilePath());
+            jr::SocialShare::shared().cancelAuth(jr::SocialShare::TencentWeibo);
+        }
+        JRBaseController *shown = nullptr;
+        if (screen == QString::fromUtf8("关于"))
+            shown = new JRAboutController;
+        else if (screen == QString::fromUtf8("微博绑定"))
+            shown = new JRShareAuthController;
+        else if (screen == QString::fromUtf8("反馈"))
+            shown = new JRFeedBackController;
+        else if (screen == QString::fromUtf8("面授班报名"))
+            shown = new JRRegistrationController;
+        else if (screen == QString::fromUtf8("选择城市"))
+            shown = new JRCityListViewController;
+        else if (screen == QString::fromUtf8("面授详情"))
+            shown = new JRProductDetailsController(1);
+        else if (screen == QString::fromUtf8("商城"))
+            shown = new JRStoreMenuController;
+        QVERIFY(shown);
+        f.nav->pushViewController(shown, false);
+        QVERIFY(f.settle(2));
+        QCOMPARE(shown->title(), screen);
+        QApplication::setActiveWindow(f.window);
+        QVERIFY(QTest::qWaitForWindowActive(f.window));
+        const auto nameOf = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+        QWidget *back = nullptr;
+        for (QWidget *w : f.window->findChildren<QWidget *>())
+            if (w->isVisible() && nameOf(w) == QStringLiteral("返回"))
+                back = w;
+        QVERIFY(back);
+        if (screen == QString::fromUtf8("商城"))
+            QTRY_VERIFY(!shown->findChildren<JRStoreProductsCell *>().isEmpty());
+
+        // Round the whole chain, each stop looked at while it has the keys.
+        back->setFocus(Qt::TabFocusReason);
+        QStringList walked;
+        QStringList bad;
+        for (int step = 0; step < 400; ++step) {
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY(now);
+            if (step > 0 && now == back)
+                break;
+            const QString name = nameOf(now);
+            walked << name;
+            if (!jr::test::isOnScreen(now) || !jr::test::isOperable(now) || !jr::test::isSpokenName(name))
+                bad << jr::test::describe(now) + (jr::test::isOnScreen(now) ? QString() : QStringLiteral(" (off screen)"));
+            QTest::keyClick(f.window->windowHandle(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                            backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        QCOMPARE(QApplication::focusWidget(), back);
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
+        qsizetype at = 0;
+        for (const QString &name : std::as_const(walked))
+            if (at < reached.size() && name == reached.at(at))
+                ++at;
+        QVERIFY2(at == reached.size(), qPrintable(QStringLiteral("not reached: %1 of %2").arg(reached.value(at), walked.join(u' '))));
+
+        // A click on a bare spot of the screen gives the screen the keys: Escape leaves it.
+        QPoint bare(-1, -1);
+        for (int y = 2; y < shown->height() && bare.x() < 0; y += 6) {
+            for (int x = 2; x < shown->width() && bare.x() < 0; x += 6) {
+                bool takes = false;
+                for (QWidget *w = shown->childAt(x, y); w && w != shown; w = w->parentWidget())
+                    takes = takes || (w->focusPolicy() & Qt::ClickFocus);
+                if (!takes)
+                    bare = QPoint(x, y);
+            }
+        }
+        QVERIFY(bare.x() >= 0);
+        QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {}, shown->mapTo(f.window, bare));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(shown));
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Escape);
+        QVERIFY(f.settle(1));
     }
 
     // ---- sign-up form and city picker -------------------------------------------
