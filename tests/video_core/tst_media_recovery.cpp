@@ -356,6 +356,26 @@ private Q_SLOTS:
             QCOMPARE(asked.rangeStart, 0);
     }
 
+    // A cut file the engine ends at once, before any of it played, as a starved
+    // machine's can: its bytes stop further on. Opened again from the start, it plays
+    // to where they stop and ends there.
+    void cutFileEndedAtOnceOpensAgain()
+    {
+        QFile clip(QStringLiteral(JR_CLIP_DIR "/clip-0.webm"));
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("lesson.webm")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(clip.read(clip.size() * 4 / 10)) > 0);
+        file.close();
+        Rig rig({{Run::EndsAt, 0}, {Run::EndsAt, 1200000}}, 3600000, QUrl::fromLocalFile(file.fileName()));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.endsAt.isEmpty() || !rig.errors.isEmpty(); }, 20000));
+        QCOMPARE(rig.errors, QStringList());
+        QCOMPARE(rig.endsAt, QList<qint64>{1200000});
+        QCOMPARE(rig.engine->openings, 2);
+        QCOMPARE(rig.engine->seeks, QList<qint64>());
+    }
+
     // A stream the engine calls playing that brings no byte (buffering for ever): it
     // is told to be stalled within a moment, not after the engine's own minutes; it is
     // opened again after the stall limit, a few times; then the error is told and no

@@ -393,7 +393,9 @@ void QtMediaBackend::judgeEarlyEnd(qint64 atMs)
 void QtMediaBackend::judged(bool fileStopsThere, qint64 atMs)
 {
     m_judging = false;
-    if (!fileStopsThere) {
+    // Nothing of it played yet: a cut file's bytes stop further on, and the engine
+    // lost the start.
+    if (!fileStopsThere || atMs <= 0) {
         // The file goes on past here: the engine lost its place, or the bytes did not
         // come. Tried again there a few times, then a failure.
         if (m_falseEnds.another(atMs)) {

@@ -58,7 +58,8 @@ Q_SIGNALS:
 // on a starved machine the engine can lose a local file's start so, or end it at
 // once. An end well before the length is the end only when the bytes say so: the
 // file, on the disk or as its server declares it, is shorter than its own header
-// says. Otherwise it opens the file again there, from where it was last seen. Either
+// says, and some of it has played (an end at once is the engine's, bytes or not).
+// Otherwise it opens the file again there, from where it was last seen. Either
 // recovery is tried a few times in one stretch of the clip: failures that keep
 // coming before the stream plays well past where they began, or early ends at one
 // place (a server that closed early), are told as an error.
