@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QtTest/QtTest>
 
+#include <algorithm>
+
 using jr::video::MediaBackend;
 using jr::video::PlayerEngine;
 using jr::video::QtMediaBackend;
@@ -21,15 +23,18 @@ namespace {
 
 // What the clip does after one opening starts to play.
 struct Run {
-    enum Kind { Plays, StandsStill, MovesOnce, EndsAt, WaitsForBytes };
+    enum Kind { Plays, StandsStill, MovesOnce, EndsAt, WaitsForBytes, StandsAtItsEnd };
     Kind kind = Plays;
     qint64 atMs = 0; // EndsAt: where the stream ends
+    // After a seek, its first word of the time is where it stood before.
+    bool lateSeek = false;
 };
 
 // A QMediaPlayer as the backend sees it, in the order the real one tells things:
-// loading at once, loaded (with the length and the seek) a turn later, the clip's
-// time running 20 s a tick (a tick every 20 ms), and at an end the stop before the
-// end of the media. Every opening takes the next run of the script; the last repeats.
+// loading at once, loaded (with the length and the seek) a turn later, "buffered"
+// before "playing" when play starts a loaded clip, the clip's time running 20 s a
+// tick (a tick every 20 ms), and at an end the stop before the end of the media.
+// Every opening takes the next run of the script; the last repeats.
 class ScriptedEngine : public PlayerEngine {
 public:
     static constexpr qint64 kStepMs = 20000;
@@ -50,6 +55,7 @@ public:
         m_clock.stop();
         m_source = url;
         m_position = 0;
+        m_before = -1;
         m_loaded = false;
         if (url.isEmpty()) {
             setState(QMediaPlayer::StoppedState);
@@ -73,9 +79,9 @@ public:
     }
     void play() override
     {
-        setState(QMediaPlayer::PlayingState);
         if (m_loaded)
             run();
+        setState(QMediaPlayer::PlayingState);
     }
     void pause() override
     {
@@ -87,10 +93,12 @@ public:
         m_clock.stop();
         setState(QMediaPlayer::StoppedState);
     }
-    qint64 position() const override { return m_position; }
+    qint64 position() const override { return m_before >= 0 ? m_before : m_position; }
     void setPosition(qint64 ms) override
     {
         seeks.append(ms);
+        if (m_run.lateSeek)
+            m_before = m_position;
         m_position = ms;
         Q_EMIT positionChanged(ms);
     }
@@ -141,10 +149,14 @@ private:
         }
         const qint64 end = m_run.kind == Run::EndsAt ? m_run.atMs : m_durationMs;
         m_position = qMin(end, m_position + kStepMs);
-        Q_EMIT positionChanged(m_position);
+        // A late seek's first word is the place before it, also when the next is the end.
+        Q_EMIT positionChanged(m_before >= 0 ? m_before : m_position);
+        m_before = -1;
         if (m_position < end)
             return;
         m_clock.stop();
+        if (m_run.kind == Run::StandsAtItsEnd)
+            return;
         setState(QMediaPlayer::StoppedState);
         setStatus(QMediaPlayer::EndOfMedia);
     }
@@ -155,6 +167,7 @@ private:
     QTimer m_clock;
     QUrl m_source;
     qint64 m_position = 0;
+    qint64 m_before = -1; // told until a late seek lands
     bool m_loaded = false;
     bool m_moved = false;
     QMediaPlayer::PlaybackState m_state = QMediaPlayer::StoppedState;
@@ -242,6 +255,33 @@ private Q_SLOTS:
         }
     }
 
+    // Played to its end, the clip stands there, still called playing, and no end comes
+    // (as the real engine can after a seek near the end on a loaded machine). Opened
+    // again there, it says "buffered" before "playing", and its first word after the
+    // seek is where it stood before it, 00:00: the end is told once, at the end, and
+    // the time never goes back to the start.
+    void standingAtItsEndEndsThere()
+    {
+        const qint64 length = 60000;
+        Run late{Run::Plays};
+        late.lateSeek = true;
+        Rig rig({Run{Run::StandsAtItsEnd}, late}, length);
+        QList<qint64> toldOnceReopened;
+        QObject::connect(rig.engine, &PlayerEngine::positionChanged, rig.backend.get(), [&rig, &toldOnceReopened] {
+            if (rig.engine->openings > 1)
+                toldOnceReopened << rig.backend->positionMs();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return !rig.endsAt.isEmpty() || !rig.errors.isEmpty() || rig.engine->openings > 2; },
+                                20000));
+        QCOMPARE(rig.errors, QStringList());
+        QCOMPARE(rig.endsAt, QList<qint64>{60000});
+        QCOMPARE(rig.engine->openings, 2);
+        QCOMPARE(rig.engine->seeks, QList<qint64>{60000});
+        QCOMPARE(rig.states.constLast(), MediaBackend::State::Stopped);
+        QVERIFY(!toldOnceReopened.isEmpty());
+        QCOMPARE(*std::min_element(toldOnceReopened.cbegin(), toldOnceReopened.cend()), 60000);
+    }
+
     // Early ends are taken by where they come: a long lesson that loses its place at
     // one point after another is opened again at each and plays to its end; a file
     // that stops short at one place ends there after three tries.
@@ -314,6 +354,26 @@ private Q_SLOTS:
         // Nothing asked the server anything but the head of the file.
         for (const auto &asked : server.requests("v"))
             QCOMPARE(asked.rangeStart, 0);
+    }
+
+    // A cut file the engine ends at once, before any of it played, as a starved
+    // machine's can: its bytes stop further on. Opened again from the start, it plays
+    // to where they stop and ends there.
+    void cutFileEndedAtOnceOpensAgain()
+    {
+        QFile clip(QStringLiteral(JR_CLIP_DIR "/clip-0.webm"));
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("lesson.webm")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(clip.read(clip.size() * 4 / 10)) > 0);
+        file.close();
+        Rig rig({{Run::EndsAt, 0}, {Run::EndsAt, 1200000}}, 3600000, QUrl::fromLocalFile(file.fileName()));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.endsAt.isEmpty() || !rig.errors.isEmpty(); }, 20000));
+        QCOMPARE(rig.errors, QStringList());
+        QCOMPARE(rig.endsAt, QList<qint64>{1200000});
+        QCOMPARE(rig.engine->openings, 2);
+        QCOMPARE(rig.engine->seeks, QList<qint64>());
     }
 
     // A stream the engine calls playing that brings no byte (buffering for ever): it

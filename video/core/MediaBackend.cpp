@@ -32,6 +32,11 @@ constexpr qint64 kWaitingShownMs = 1000;
 constexpr int kWaitCheckMs = 250;
 // What is read of a file to learn the length its header declares.
 constexpr qint64 kHeadBytes = 256;
+// A seek whose engine tells where it stood before it: one this short leaves the two
+// places too close to tell apart, and after this long its word counts again whatever
+// it says (the engine landed it unseen, or lost it).
+constexpr qint64 kSeekAsideMs = 1000;
+constexpr qint64 kSeekLandsMs = 2000;
 
 // Where a Matroska (WebM) file ends by its own header: the EBML header, then the
 // Segment and its declared size. -1 when the bytes do not say (another container, a
@@ -183,6 +188,8 @@ void QtMediaBackend::makePlayer()
         watchProgress();
         if (!m_recovering)
             Q_EMIT stateChanged(toState(s));
+        else
+            endRecoveringOnceBack();
     });
     connect(m_player, &PlayerEngine::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         // Buffering news can come before the stream is loaded, and the old stream's
@@ -203,9 +210,7 @@ void QtMediaBackend::makePlayer()
         const bool loadedNow = s == QMediaPlayer::LoadedMedia && m_loading;
         if (m_recovering) {
             // The failed stream's own end and the reopening's steps are not news.
-            if (s == QMediaPlayer::BufferedMedia && m_loaded && !isHeld()
-                && m_player->playbackState() != QMediaPlayer::StoppedState)
-                endRecovering(s);
+            endRecoveringOnceBack();
         } else if (!m_failed && (!m_waiting || s == QMediaPlayer::InvalidMedia)) {
             // While it waits, the engine's own news is not told: only time moving ends
             // it. A failed stream's is its letting go, told by the error already.
@@ -226,8 +231,13 @@ void QtMediaBackend::makePlayer()
             seekable();
     });
     connect(m_player, &PlayerEngine::positionChanged, this, [this](qint64 ms) {
-        if (m_player->mediaStatus() != QMediaPlayer::EndOfMedia)
-            m_lastSeenMs = ms;
+        // Told while its seek has not landed (the place asked, as it is asked, or where
+        // it stood before): not where it is.
+        if (!isBeforeSeek(m_player->position())) {
+            m_seekToMs = -1;
+            if (m_player->mediaStatus() != QMediaPlayer::EndOfMedia)
+                m_lastSeenMs = ms;
+        }
         timeMoved(ms);
         watchProgress();
     });
@@ -249,6 +259,30 @@ void QtMediaBackend::endRecovering(QMediaPlayer::MediaStatus s)
     // Reopened but not moving yet: still waiting.
     if (!m_waiting)
         Q_EMIT statusChanged(toStatus(s));
+}
+
+void QtMediaBackend::endRecoveringOnceBack()
+{
+    // Starting a loaded stream, the engine tells "buffered" before "playing"; from a
+    // stream still loading, after it.
+    if (m_recovering && m_loaded && !isHeld() && m_player->mediaStatus() == QMediaPlayer::BufferedMedia
+        && m_player->playbackState() != QMediaPlayer::StoppedState)
+        endRecovering(QMediaPlayer::BufferedMedia);
+}
+
+void QtMediaBackend::seekEngine(qint64 ms)
+{
+    m_seekFromMs = m_player->position();
+    m_seekToMs = qAbs(ms - m_seekFromMs) > kSeekAsideMs ? ms : -1;
+    m_sinceSeek.start();
+    m_lastSeenMs = ms;
+    m_player->setPosition(ms);
+}
+
+bool QtMediaBackend::isBeforeSeek(qint64 ms) const
+{
+    return m_seekToMs >= 0 && m_sinceSeek.elapsed() < kSeekLandsMs
+        && qAbs(ms - m_seekFromMs) < qAbs(ms - m_seekToMs);
 }
 
 void QtMediaBackend::setWantsPlay(bool wants)
@@ -359,7 +393,9 @@ void QtMediaBackend::judgeEarlyEnd(qint64 atMs)
 void QtMediaBackend::judged(bool fileStopsThere, qint64 atMs)
 {
     m_judging = false;
-    if (!fileStopsThere) {
+    // Nothing of it played yet: a cut file's bytes stop further on, and the engine
+    // lost the start.
+    if (!fileStopsThere || atMs <= 0) {
         // The file goes on past here: the engine lost its place, or the bytes did not
         // come. Tried again there a few times, then a failure.
         if (m_falseEnds.another(atMs)) {
@@ -442,6 +478,7 @@ void QtMediaBackend::forget()
     m_seekableWait->stop();
     m_resumeAtMs = -1;
     m_hold = Hold::None;
+    m_seekToMs = -1;
 }
 
 void QtMediaBackend::openAgain(const QUrl &source, qint64 atMs, bool playing)
@@ -467,7 +504,7 @@ void QtMediaBackend::release()
     if (m_resumeAtMs >= 0) {
         const qint64 at = m_resumeAtMs;
         m_resumeAtMs = -1;
-        m_player->setPosition(at);
+        seekEngine(at);
     }
     m_hold = Hold::None;
     if (hold == Hold::Play)
@@ -546,7 +583,7 @@ void QtMediaBackend::play()
     }
     // At the end a new start plays the lesson again from its beginning.
     if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
-        m_player->setPosition(0);
+        seekEngine(0);
     m_player->play();
 }
 
@@ -576,6 +613,7 @@ void QtMediaBackend::stop()
     m_recovering = false;
     m_resumeAtMs = -1;
     m_hold = Hold::None;
+    m_seekToMs = -1;
     m_failedAtMs = 0;
     m_player->stop();
 }
@@ -591,7 +629,9 @@ qint64 QtMediaBackend::positionMs() const
         return m_failedAtMs;
     if (m_resumeAtMs >= 0)
         return m_resumeAtMs;
-    return m_player->position();
+    // The engine tells where it stood until its seek lands: the place asked stands.
+    const qint64 at = m_player->position();
+    return isBeforeSeek(at) ? m_seekToMs : at;
 }
 
 void QtMediaBackend::setPositionMs(qint64 ms)
@@ -607,7 +647,7 @@ void QtMediaBackend::setPositionMs(qint64 ms)
         m_resumeAtMs = ms;
         return;
     }
-    m_player->setPosition(ms);
+    seekEngine(ms);
 }
 
 qint64 QtMediaBackend::durationMs() const

@@ -58,7 +58,8 @@ Q_SIGNALS:
 // on a starved machine the engine can lose a local file's start so, or end it at
 // once. An end well before the length is the end only when the bytes say so: the
 // file, on the disk or as its server declares it, is shorter than its own header
-// says. Otherwise it opens the file again there, from where it was last seen. Either
+// says, and some of it has played (an end at once is the engine's, bytes or not).
+// Otherwise it opens the file again there, from where it was last seen. Either
 // recovery is tried a few times in one stretch of the clip: failures that keep
 // coming before the stream plays well past where they began, or early ends at one
 // place (a server that closed early), are told as an error.
@@ -113,6 +114,9 @@ private:
     // Nothing loaded, nothing waiting.
     void forget();
     void endRecovering(QMediaPlayer::MediaStatus status);
+    // The reopened stream is released, loaded, and plays or pauses with its data at
+    // hand: the recovery is over, whichever of the engine's news says so last.
+    void endRecoveringOnceBack();
     void watchProgress();
     void standingStill();
     bool isHeld() const { return m_hold != Hold::None; }
@@ -152,6 +156,13 @@ private:
     qint64 m_watchedAtMs = -1;
     // The last position the engine told, or a seek asked since.
     qint64 m_lastSeenMs = 0;
+    // A seek the engine has not landed yet: until it tells a place nearer the new
+    // one than the old, what it tells is where it stood before (-1: none).
+    qint64 m_seekFromMs = -1;
+    qint64 m_seekToMs = -1;
+    QElapsedTimer m_sinceSeek;
+    void seekEngine(qint64 ms);
+    bool isBeforeSeek(qint64 ms) const;
     StretchTries m_falseEnds;
     bool isFalseEnd() const;
     void reopen(const QUrl &source, qint64 atMs, bool playing);
