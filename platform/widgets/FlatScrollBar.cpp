@@ -5,14 +5,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 
 namespace jr {
-namespace {
 
-// The bar's option as its own paint makes it, the part under the pointer (pressed
-// while the button is down on it) from where the style takes the clicks.
-QStyleOptionSlider optionOf(QScrollBar *bar)
+QStyleOptionSlider scrollBarOption(QScrollBar *bar)
 {
     QStyleOptionSlider opt;
     opt.initFrom(bar);
@@ -39,9 +35,11 @@ QStyleOptionSlider optionOf(QScrollBar *bar)
     return opt;
 }
 
+namespace {
+
 void paint(QScrollBar *bar)
 {
-    const QStyleOptionSlider opt = optionOf(bar);
+    const QStyleOptionSlider opt = scrollBarOption(bar);
     const QPalette &pal = bar->palette();
     const auto part = [&](QStyle::SubControl sc) {
         return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, bar);

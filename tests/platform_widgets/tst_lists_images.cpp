@@ -5,6 +5,7 @@
 #include "platform/core/NotificationCenter.h"
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include "platform/widgets/FlatScrollBar.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "tests/support/TestIsolation.h"
@@ -19,7 +20,6 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStringListModel>
-#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -1411,16 +1411,7 @@ void TestListsImages::scrollBarShowsItsSliderWhereItTakesIt()
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QScrollBar *bar = list.verticalScrollBar();
     bar->setValue(bar->maximum() * at / 1000);
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.orientation = bar->orientation();
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    opt.subControls = QStyle::SC_All;
+    const QStyleOptionSlider opt = jr::scrollBarOption(bar);
     const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
     const QImage shot = bar->grab().toImage();
     const QRgb groove = shot.pixel(bar->width() / 2, slider.top() > bar->width() * 2 ? slider.top() - 3 : slider.bottom() + 3);
