@@ -213,13 +213,15 @@ private Q_SLOTS:
             item->setImage(encode(QStringLiteral("%1/images/news/%2.png").arg(m_server->baseUrl()).arg(98000 + i)));
             items << item;
         }
+        const int askedBefore = tab->cellDelegate()->thumbnailRequests();
         tab->listModel()->setItems(items);
         JRConsultingListView *list = tab->tableView();
         QWidget *rows = list->viewport();
-        QTRY_VERIFY(tab->cellDelegate()->thumbnailRequests() > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(loader->picturesInFlight(), 0, 15000);
-        // The first pull's header has slid back.
+        // The first pull's header has slid back, and the rows then in view have their
+        // pictures (the server's own rows asked for theirs before these came).
         QTRY_COMPARE(rows->y(), 0);
+        QTRY_VERIFY(tab->cellDelegate()->thumbnailRequests() > askedBefore);
+        QTRY_COMPARE_WITH_TIMEOUT(loader->picturesInFlight(), 0, 15000);
 
         PaintLog screen(tab);
         PaintLog bar(list->verticalScrollBar());
