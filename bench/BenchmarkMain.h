@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -101,6 +102,27 @@ inline double median(std::vector<double> samples)
     return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
+// Ratios taken round by round: their median as `name`, "<name>_min" and "<name>_max".
+inline void reportRatios(benchmark::State &state, const std::vector<double> &ratios, const std::string &name)
+{
+    if (ratios.empty())
+        return;
+    state.counters[name] = median(ratios);
+    state.counters[name + "_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters[name + "_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
+// Every round's ratio, as "<name>_r01", "<name>_r02" ...: a goal that holds in every
+// round is read off these, not off the median.
+inline void reportEachRound(benchmark::State &state, const std::vector<double> &ratios, const std::string &name)
+{
+    for (size_t r = 0; r < ratios.size(); ++r) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "_r%02zu", r + 1);
+        state.counters[name + suffix] = ratios[r];
+    }
+}
+
 // What the contenders of a benchmark (the measure and its anchors) took in each round.
 // They take turns at going first: round r starts with contender r mod n, so that a
 // machine busy with other work, or warmed by the one before, weighs on all alike.
@@ -143,29 +165,23 @@ public:
         state.counters[name + "_max"] = *std::max_element(v.begin(), v.end());
     }
 
-    // The subject over the anchor, round by round: the median as `name`, and
-    // "<name>_min", "<name>_max".
+    // The subject over the anchor, round by round.
+    std::vector<double> ratios(int subject, int anchor) const
+    {
+        std::vector<double> each;
+        for (size_t r = 0; r < of(subject).size(); ++r)
+            each.push_back(ratioOf(of(subject)[r], of(anchor)[r]));
+        return each;
+    }
+    // Their median as `name`, and "<name>_min", "<name>_max".
     void reportRatio(benchmark::State &state, int subject, int anchor, const std::string &name = "ratio") const
     {
-        std::vector<double> ratios;
-        for (size_t r = 0; r < of(subject).size(); ++r)
-            ratios.push_back(ratioOf(of(subject)[r], of(anchor)[r]));
-        if (ratios.empty())
-            return;
-        state.counters[name] = median(ratios);
-        state.counters[name + "_min"] = *std::min_element(ratios.begin(), ratios.end());
-        state.counters[name + "_max"] = *std::max_element(ratios.begin(), ratios.end());
+        reportRatios(state, ratios(subject, anchor), name);
     }
-
-    // The subject over the anchor in each round, as "<name>_r01", "<name>_r02" ...: a goal
-    // that holds in every round is read off these, not off the median.
+    // Each round's, as "<name>_r01", "<name>_r02" ...
     void reportEachRatio(benchmark::State &state, int subject, int anchor, const std::string &name) const
     {
-        for (size_t r = 0; r < of(subject).size(); ++r) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, "_r%02zu", r + 1);
-            state.counters[name + suffix] = ratioOf(of(subject)[r], of(anchor)[r]);
-        }
+        reportEachRound(state, ratios(subject, anchor), name);
     }
 
 private:
@@ -173,14 +189,21 @@ private:
     size_t m_round = 0;
 };
 
-// Short measures (a millisecond or a few) taken as the cheapest of `tries`, the
+// Short measures (a millisecond or a few) taken as the lower quartile of `tries`, the
 // contenders taking turns try by try (A/B/C/D, then B/C/D/A ...), so that a second of
 // a busy machine falls on all of them and what another process took from one try is
-// not the contender's. figure(i) measures contender i once (negative: it could not
-// run). One warm-up pass of every contender goes uncounted first: what a contender does
-// once only is not what each of its measures costs. False when a figure failed.
+// not the contender's. The quartile, not the cheapest: on a busy machine the one
+// cheapest try is as much a chance as the dearest. figure(i) measures contender i once
+// (negative: it could not run). One warm-up pass of every contender goes uncounted
+// first: what a contender does once only is not what each of its measures costs.
+// `newRound`, when given, runs before each round's tries, uncounted; `tried`, when
+// given, gets each round's tries, contender by contender in the order taken. False
+// when a figure failed.
+using Tries = std::vector<std::vector<double>>;
 template<typename Figure>
-bool cheapestRounds(benchmark::State &state, Rounds &rounds, int contenders, int tries, Figure &&figure)
+bool lowQuartileRounds(benchmark::State &state, Rounds &rounds, int contenders, int tries, Figure &&figure,
+                       const std::function<bool()> &newRound = {},
+                       const std::function<void(const Tries &)> &tried = {})
 {
     for (int which = 0; which < contenders; ++which) {
         if (figure(which) < 0)
@@ -188,35 +211,67 @@ bool cheapestRounds(benchmark::State &state, Rounds &rounds, int contenders, int
     }
     int round = 0;
     for (auto _ : state) {
-        std::vector<double> cheapest(size_t(contenders), -1);
+        if (newRound && !newRound())
+            return false;
+        Tries took(static_cast<size_t>(contenders));
         for (int t = 0; t < tries; ++t) {
             for (int k = 0; k < contenders; ++k) {
                 const int which = (round + t + k) % contenders;
-                const double took = figure(which);
-                if (took < 0)
+                const double figured = figure(which);
+                if (figured < 0)
                     return false;
-                double &best = cheapest[size_t(which)];
-                best = best < 0 ? took : std::min(best, took);
+                took[size_t(which)].push_back(figured);
             }
         }
         ++round;
-        rounds.run([&](int which) { return cheapest[size_t(which)]; });
+        if (tried)
+            tried(took);
+        rounds.run([&](int which) {
+            std::vector<double> v = took[size_t(which)];
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 4];
+        });
     }
     return true;
 }
 
 // A page appended to a list of 10 rows and to one of 10,000, ours (`addPage(true)`) and a
 // plain list's (`addPage(false)`), each rig giving a page's cost or -1; the four take
-// turns page by page and each one's cheapest of `tries` a round counts. "page_ratio" is
-// the page at 10,000 over the page at 10, round by round and in every round.
+// turns page by page and each one's lower quartile of `tries` a round counts. The short
+// lists start each round at their 10 rows again (`restart()`), and the page after that
+// goes uncounted: it pays for the restart. So the short lists hold at most 10 rows plus
+// a round's pages, whatever the number of tries.
+// "page_ratio" is the page at 10,000 over the page at 10, round by round and in every
+// round ("page_ratio_rNN"): a round's is the median of its tries' ratios, each try at
+// 10,000 over the try at 10 taken beside it. A machine that speeds up or slows down
+// within a round weighs on both pages of a try alike, where it would not on the two
+// quartiles.
 template<typename Rig>
 bool pagesAdded(benchmark::State &state, Rig &shortList, Rig &longList, int tries)
 {
     Rounds rounds(4); // ours at 10, ours at 10,000, plain at 10, plain at 10,000
-    const bool ok = cheapestRounds(state, rounds, 4, tries, [&](int which) {
+    const auto page = [&](int which) {
         Rig &rig = which % 2 == 0 ? shortList : longList;
         return rig.addPage(which < 2);
-    });
+    };
+    std::vector<double> pageRatios;
+    std::vector<double> plainPageRatios;
+    const auto triedRatio = [](const std::vector<double> &subject, const std::vector<double> &anchor) {
+        std::vector<double> each;
+        for (size_t t = 0; t < subject.size() && t < anchor.size(); ++t)
+            each.push_back(ratioOf(subject[t], anchor[t]));
+        return median(each);
+    };
+    const bool ok = lowQuartileRounds(
+        state, rounds, 4, tries, page,
+        [&] {
+            shortList.restart();
+            return page(0) >= 0 && page(2) >= 0;
+        },
+        [&](const Tries &took) {
+            pageRatios.push_back(triedRatio(took[1], took[0]));
+            plainPageRatios.push_back(triedRatio(took[3], took[2]));
+        });
     if (!ok) {
         fail(state, "a page added was not painted");
         return false;
@@ -225,9 +280,9 @@ bool pagesAdded(benchmark::State &state, Rig &shortList, Rig &longList, int trie
     rounds.reportSpread(state, 1, "ours_10000_us");
     rounds.reportSpread(state, 2, "qlistview_10_us");
     rounds.reportSpread(state, 3, "qlistview_10000_us");
-    rounds.reportRatio(state, 1, 0, "page_ratio");
-    rounds.reportEachRatio(state, 1, 0, "page_ratio");
-    rounds.reportRatio(state, 3, 2, "qlistview_page_ratio");
+    reportRatios(state, pageRatios, "page_ratio");
+    reportEachRound(state, pageRatios, "page_ratio");
+    reportRatios(state, plainPageRatios, "qlistview_page_ratio");
     rounds.reportRatio(state, 1, 3, "ratio");
     rounds.reportRatio(state, 0, 2, "ratio_at_10");
     state.counters["page_ratio_goal"] = 1.1;

@@ -302,8 +302,9 @@ struct PaintCount : QObject {
 // showing), beside a plain list of as many rows.
 struct PageRig {
     OpenClassRig rig;
+    const int rows;
     int next[2]; // the first row of the next page: plain, ours
-    explicit PageRig(int rows) : rig(rows), next{rows, rows}
+    explicit PageRig(int rows) : rig(rows), rows(rows), next{rows, rows}
     {
         // The page is handed over below, as the reply would.
         rig.screen.openClassList()->addInfiniteScrollingWithActionHandler([] {});
@@ -311,6 +312,14 @@ struct PageRig {
     QAbstractScrollArea *area(bool ours) const
     {
         return ours ? static_cast<QAbstractScrollArea *>(rig.screen.openClassList()) : rig.plain.view;
+    }
+    // Back to the rows the rig was made with, both lists.
+    void restart()
+    {
+        rig.screen.setCourseItem(category(rows));
+        rig.plain.model.removeRows(rows, rig.plain.model.rowCount() - rows);
+        next[0] = next[1] = rows;
+        settle();
     }
     // Microseconds of the main thread's processor time from the page's arrival to its
     // rows laid out and the window painted; -1 when nothing was painted.
@@ -347,12 +356,11 @@ struct PageRig {
 // beside ten rows appended to a plain list as long. The page ratio (the page at row
 // 10,000 over the page at row 10, round by round) tells whether a page costs what
 // the page holds or what the list holds; the plain list's is beside it. The four take
-// turns page by page, and each one's cheapest of kPageTries pages a round counts (see
-// jrbench::cheapestRounds): what another process took from a page of a millisecond or
-// two is not the list's. "page_ratio_rNN" gives every round's. The lists keep their
-// pages: the short one takes its last at row 1,060. (Put back to 10 rows by a reset
-// between pages, it paid for the reset in the page after it.)
-constexpr int kPageTries = 5;
+// turns page by page, and each one's lower quartile of kPageTries pages a round counts
+// (see jrbench::lowQuartileRounds): what another process took from a page of a
+// millisecond or two is not the list's. "page_ratio_rNN" gives every round's. The short
+// lists start each round at 10 rows again (see jrbench::pagesAdded).
+constexpr int kPageTries = 15;
 void BM_OpenClassPageAdded(benchmark::State &state)
 {
     PageRig shortList(10);

@@ -758,9 +758,10 @@ struct NewsPageRig {
     QStandardItemModel plainModel;
     QList<ConsultingItemPtr> records;
     QList<ConsultingItemPtr> pool; // the articles pages are taken from
+    const int rows;
     int next[2]; // the next page's first article: plain, ours
 
-    explicit NewsPageRig(int rows) : pool(articles(rows + 10 * 200)), next{rows, rows}
+    explicit NewsPageRig(int rows) : pool(articles(rows + 10 * 400)), rows(rows), next{rows, rows}
     {
         records = pool.mid(0, rows);
         model.setHeaderHeight(JRConsultingController::kCarouselHeight);
@@ -778,6 +779,16 @@ struct NewsPageRig {
         QCoreApplication::processEvents();
     }
     QAbstractScrollArea *area(bool ours) { return ours ? static_cast<QAbstractScrollArea *>(&view) : &plainView; }
+
+    // Back to the rows the rig was made with, both lists.
+    void restart()
+    {
+        records = pool.mid(0, rows);
+        model.setItems(records);
+        plainModel.removeRows(rows, plainModel.rowCount() - rows);
+        next[0] = next[1] = rows;
+        settle();
+    }
 
     // Main-thread microseconds from the page's arrival to its rows laid out and the
     // window painted; -1 when nothing was painted.
@@ -815,10 +826,11 @@ struct NewsPageRig {
 // beside ten rows appended to a plain list as long. "page_ratio" (the page at row
 // 10,000 over the page at row 10, round by round) tells whether a page costs what it
 // holds or what the list holds; the plain list's is beside it. The four take turns
-// page by page, and each one's cheapest of kPageTries pages a round counts (see
-// jrbench::cheapestRounds): what another process took from a page of a few
-// milliseconds is not the list's. "page_ratio_rNN" gives every round's.
-constexpr int kPageTries = 5;
+// page by page, and each one's lower quartile of kPageTries pages a round counts
+// (see jrbench::lowQuartileRounds): what another process took from a page of a few
+// milliseconds is not the list's. "page_ratio_rNN" gives every round's. The short
+// lists start each round at 10 rows again (see jrbench::pagesAdded).
+constexpr int kPageTries = 15;
 void BM_NewsListPageAdded(benchmark::State &state)
 {
     NewsPageRig shortList(10);
