@@ -20,12 +20,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
-#include <QRandomGenerator>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <ctime>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -54,18 +54,10 @@ public:
                 return;
             }
         }
-        // A display number nobody holds: two suites may start at once.
-        QByteArray display;
-        for (int attempt = 0; attempt < 20 && display.isEmpty(); ++attempt) {
-            const int n = 300 + int(QRandomGenerator::global()->bounded(20000));
-            const QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(n);
-            if (QFile::exists(QString::fromLatin1(socket)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            const pid_t x = spawn({"/usr/bin/Xvfb", ":" + QByteArray::number(n), "-screen", "0", "1280x900x24",
-                                   "-nolisten", "tcp"});
-            if (waitFor([&] { return QFile::exists(QString::fromLatin1(socket)); }, x))
-                display = ":" + QByteArray::number(n);
-        }
+        // Xvfb takes a display number nobody holds (two suites may start at once) and
+        // writes it down once it takes connections: its socket shows up before that, and
+        // a client that comes too early is turned away.
+        const QByteArray display = startDisplay();
         if (display.isEmpty()) {
             m_why = QStringLiteral("Xvfb did not start");
             return;
@@ -113,7 +105,37 @@ public:
     QString why() const { return m_why; }
 
 private:
-    pid_t spawn(const QList<QByteArray> &argv)
+    // ":N" once the display takes connections, empty when it did not within 20 s.
+    QByteArray startDisplay()
+    {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return {};
+        const pid_t x = spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp"},
+                              ready[1]);
+        ::close(ready[1]);
+        QByteArray number;
+        QElapsedTimer clock;
+        clock.start();
+        while (x > 0 && !number.endsWith('\n') && clock.elapsed() < 20000) {
+            pollfd wait{ready[0], POLLIN, 0};
+            if (::poll(&wait, 1, int(20000 - clock.elapsed())) <= 0)
+                break;
+            char got[16];
+            const ssize_t n = ::read(ready[0], got, sizeof got);
+            if (n <= 0) // it ended without a display
+                break;
+            number.append(got, n);
+        }
+        ::close(ready[0]);
+        number = number.trimmed();
+        bool isNumber = false;
+        number.toInt(&isNumber);
+        return isNumber ? ":" + number : QByteArray();
+    }
+
+    // `passed`, when given, is the child's descriptor 3.
+    pid_t spawn(const QList<QByteArray> &argv, int passed = -1)
     {
         QList<char *> args;
         for (const QByteArray &a : argv)
@@ -123,6 +145,8 @@ private:
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        if (passed >= 0)
+            posix_spawn_file_actions_adddup2(&files, passed, 3);
         pid_t pid = -1;
         if (posix_spawn(&pid, args.first(), &files, nullptr, args.data(), environ) != 0)
             pid = -1;
