@@ -55,8 +55,9 @@ public:
             }
         }
         // Xvfb takes a display number nobody holds (two suites may start at once) and
-        // writes it down once it takes connections: its socket shows up before that, and
-        // a client that comes too early is turned away.
+        // writes it down once it takes connections. No reset: the bus launcher and the
+        // registry each connect and hang up at start, and a server that resets when its
+        // last client leaves turns away the application connecting just then.
         const QByteArray display = startDisplay();
         if (display.isEmpty()) {
             m_why = QStringLiteral("Xvfb did not start");
@@ -111,7 +112,8 @@ private:
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0)
             return {};
-        const pid_t x = spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp"},
+        const pid_t x = spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x900x24", "-nolisten",
+                               "tcp"},
                               ready[1]);
         ::close(ready[1]);
         QByteArray number;
