@@ -38,6 +38,15 @@ inline double ratioOf(double subject, double anchor)
     return subject > 0 ? std::numeric_limits<double>::infinity() : 1.0;
 }
 
+// Each figure of `subject` over the one of `anchor` taken with it, pair by pair.
+inline std::vector<double> ratiosOf(const std::vector<double> &subject, const std::vector<double> &anchor)
+{
+    std::vector<double> each;
+    for (size_t i = 0; i < subject.size() && i < anchor.size(); ++i)
+        each.push_back(ratioOf(subject[i], anchor[i]));
+    return each;
+}
+
 // The measure and its anchor side by side, with their ratio.
 inline void reportAgainst(benchmark::State &state, const std::string &anchorName, double anchor,
                           const std::string &subjectName, double subject, const std::string &ratioName = "ratio")
@@ -166,13 +175,7 @@ public:
     }
 
     // The subject over the anchor, round by round.
-    std::vector<double> ratios(int subject, int anchor) const
-    {
-        std::vector<double> each;
-        for (size_t r = 0; r < of(subject).size(); ++r)
-            each.push_back(ratioOf(of(subject)[r], of(anchor)[r]));
-        return each;
-    }
+    std::vector<double> ratios(int subject, int anchor) const { return ratiosOf(of(subject), of(anchor)); }
     // Their median as `name`, and "<name>_min", "<name>_max".
     void reportRatio(benchmark::State &state, int subject, int anchor, const std::string &name = "ratio") const
     {
@@ -256,12 +259,6 @@ bool pagesAdded(benchmark::State &state, Rig &shortList, Rig &longList, int trie
     };
     std::vector<double> pageRatios;
     std::vector<double> plainPageRatios;
-    const auto triedRatio = [](const std::vector<double> &subject, const std::vector<double> &anchor) {
-        std::vector<double> each;
-        for (size_t t = 0; t < subject.size() && t < anchor.size(); ++t)
-            each.push_back(ratioOf(subject[t], anchor[t]));
-        return median(each);
-    };
     const bool ok = lowQuartileRounds(
         state, rounds, 4, tries, page,
         [&] {
@@ -269,8 +266,8 @@ bool pagesAdded(benchmark::State &state, Rig &shortList, Rig &longList, int trie
             return page(0) >= 0 && page(2) >= 0;
         },
         [&](const Tries &took) {
-            pageRatios.push_back(triedRatio(took[1], took[0]));
-            plainPageRatios.push_back(triedRatio(took[3], took[2]));
+            pageRatios.push_back(median(ratiosOf(took[1], took[0])));
+            plainPageRatios.push_back(median(ratiosOf(took[3], took[2])));
         });
     if (!ok) {
         fail(state, "a page added was not painted");
