@@ -7,11 +7,14 @@
 #include "net/JRReachabilityManger.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/widgets/ImageLoader.h"
+#include "platform/widgets/Accessibility.h"
+#include "platform/widgets/FocusChain.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/core/JRColor.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRImagesRepository.h"
+#include "ui/widgets/JRTapGesture.h"
 
 #include <QAbstractListModel>
 #include <QCache>
@@ -748,10 +751,28 @@ void JRLearnClassViewController::viewDidLoad()
     m_messageLable->adjustSize();
 
     QPointer<JRLearnClassViewController> weak(this);
+    m_retryHint = new QLabel(kRetryText, m_collectionView);
+    m_retryHint->setObjectName(QStringLiteral("learnRetry"));
+    m_retryHint->hide();
+    m_retryHint->setStyleSheet(QStringLiteral("color: #808080; background: transparent;"));
+    m_retryHint->setCursor(Qt::PointingHandCursor);
+    m_retryHint->setAccessibleName(kRetryText);
+    // Pressed from the keys as by a tap (the tap takes Return and Space).
+    m_retryHint->setFocusPolicy(Qt::StrongFocus);
+    m_retryHint->adjustSize();
+    const auto retry = [weak] {
+        if (!weak || weak->m_loading)
+            return;
+        weak->hideMessage();
+        weak->m_collectionView->triggerPullToRefresh();
+    };
+    addTapGestureOnTarget(m_retryHint, this, retry);
+    jr::a11y::setPressHandler(m_retryHint, retry);
+
     m_collectionView->addPullToRefreshWithActionHandler([weak] {
         if (!weak)
             return;
-        weak->m_messageLable->hide();
+        weak->hideMessage();
         weak->loadDataSource();
     });
 }
@@ -823,7 +844,7 @@ void JRLearnClassViewController::loadDataSource()
         if (!empty && !unreachable && !refusal.isEmpty() && refusal != jr::course::kNoMoreDataText)
             JRHUDManager::totastOnView(self, refusal, kReasonToastDelay);
         if (!empty)
-            self->m_messageLable->hide();
+            self->hideMessage();
         else
             self->showMessageLable(message);
     });
@@ -856,7 +877,21 @@ void JRLearnClassViewController::showMessageLable(const QString &text)
     m_messageLable->adjustSize();
     m_messageLable->show();
     m_messageLable->raise();
+    // Nothing could be read: say how to try again. No course bought needs no retry.
+    if (text != kNoPackageText) {
+        m_retryHint->show();
+        m_retryHint->raise();
+        jr::placeInTabOrder(m_collectionView, {m_retryHint});
+    } else {
+        m_retryHint->hide();
+    }
     placeMessage();
+}
+
+void JRLearnClassViewController::hideMessage()
+{
+    m_messageLable->hide();
+    m_retryHint->hide();
 }
 
 void JRLearnClassViewController::placeMessage()
@@ -866,6 +901,9 @@ void JRLearnClassViewController::placeMessage()
     const QRect rows = m_collectionView->viewport()->geometry();
     m_messageLable->move(rows.x() + (rows.width() - m_messageLable->width()) / 2,
                          rows.y() + qMax(20, rows.height() / 2 - 150 - m_messageLable->height() / 2));
+    if (m_retryHint)
+        m_retryHint->move(rows.x() + (rows.width() - m_retryHint->width()) / 2,
+                          m_messageLable->geometry().bottom() + 12);
 }
 
 bool JRLearnClassViewController::isMessageShown() const

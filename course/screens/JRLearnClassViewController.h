@@ -157,6 +157,10 @@ public:
     jr::RefreshableListView *collectionView() const { return m_collectionView; }
     QLabel *messageLable() const { return m_messageLable; }
     bool isMessageShown() const;
+    // "点击重新加载" under a message that says why nothing could be loaded: a tap, Return,
+    // Space or a screen reader's press loads again.
+    static inline const QString kRetryText = QString::fromUtf8("点击重新加载");
+    QLabel *retryHint() const { return m_retryHint; }
 
 protected:
     void viewDidLoad() override;
@@ -169,6 +173,7 @@ private:
     void buildRows();
     void layoutGrid();
     void placeMessage();
+    void hideMessage();
     void openCard(const JRLearningClassItemPtr &package, const JRLearningClassCourseInfoItemPtr &cls,
                   const JRHUDManager::Handle &hud, const JRUserTurn &turn);
     // The card being opened is no longer the user's to open: its HUD goes, the grid takes
@@ -186,6 +191,7 @@ private:
     QPointer<jr::RefreshableListView> m_collectionView;
     JRLearnGridRows *m_rows = nullptr;
     QLabel *m_messageLable = nullptr;
+    QLabel *m_retryHint = nullptr;
     std::function<void()> m_refreshCategoryBlock;
     bool m_built = false; // the rows follow the packages the manager holds
     int m_laidOutWidth = -1;

@@ -894,6 +894,52 @@ private Q_SLOTS:
         QVERIFY(!spokenNames(&stage.window).contains(message));
     }
 
+    // Nothing could be loaded: under the reason the grid offers "点击重新加载", which a
+    // click, Return, Space or a screen reader's press runs; no course bought offers none.
+    void aFailedLoadOffersARetry_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("a click") << "click";
+        QTest::newRow("Return") << "Return";
+        QTest::newRow("Space") << "Space";
+        QTest::newRow("a screen reader's press") << "reader";
+    }
+    void aFailedLoadOffersARetry()
+    {
+        QFETCH(QString, press);
+        m_server->stop();
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY(tab->gridController());
+        JRLearnClassViewController *grid = tab->gridController();
+        QTRY_VERIFY_WITH_TIMEOUT(grid->isMessageShown(), 15000);
+        QCOMPARE(grid->messageLable()->text(), QString::fromUtf8("亲，貌似没网哦~~"));
+        QLabel *retry = grid->retryHint();
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->text(), QString::fromUtf8("点击重新加载"));
+        QVERIFY(spokenNames(&stage.window).contains(QString::fromUtf8("点击重新加载")));
+        // Below the reason, not over it.
+        QVERIFY(retry->geometry().top() > grid->messageLable()->geometry().bottom());
+
+        QVERIFY(m_server->restartOnSamePort());
+        if (press == QLatin1String("click")) {
+            QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+        } else if (press == QLatin1String("reader")) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(retry);
+            QVERIFY(face && face->actionInterface());
+            QVERIFY(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            retry->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(retry->hasFocus());
+            QTest::keyClick(retry, press == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Space);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(JRLearningManger::sharedInstance().learnningInfoCount(), 7, 15000);
+        QTRY_VERIFY(grid->cardAt(0, 0) && !grid->isMessageShown());
+        QVERIFY(!retry->isVisible());
+    }
+
     // Tab walks every card, package after package, and the card it reaches is seen whole:
     // one below the rows in view brings its line into view.
     void keysReachEveryCardInView_data()
