@@ -267,7 +267,9 @@ void JRCoursewareController::load(bool refresh)
         }
         // A failed load leaves the page, so the next attempt asks for the same one.
         const QString text = jr::course::errorText(result);
-        if (!text.isEmpty()) {
+        if (!refresh && text == jr::course::kNoMoreDataText && self->m_table->lastLoadFillsWindow()) {
+            // The end met while filling a tall window is no news to tell.
+        } else if (!text.isEmpty()) {
             JRHUDManager::totastOnView(self, text);
         } else if (jr::course::isClientFailure(result)) {
             // No answer came: say why, long enough to be read.

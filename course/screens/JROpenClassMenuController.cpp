@@ -59,6 +59,11 @@ void JROpenClassListModel::reload()
         endInsertRows();
         return;
     }
+    // A load that failed leaves the rows as they were: nothing to show again.
+    const bool same = now.size() == m_count
+        && (m_count == 0 || (now.first() == m_first && now.last() == m_last));
+    if (same)
+        return;
     beginResetModel();
     take(now);
     endResetModel();
@@ -525,6 +530,9 @@ void JROpenClassMenuController::setCourseItem(const JROpenClassCourseItemPtr &it
     if (item)
         item->paging().drop();
     m_openClassList->setShowsInfiniteScrolling(item && item->courseCount() > 0 && hasMorePages());
+    // The classes held from an earlier visit fill a tall window as a first page does.
+    if (item && item->courseCount() > 0)
+        m_openClassList->fillWindowWithRowsShown();
 }
 
 quint32 JROpenClassMenuController::currentPage() const

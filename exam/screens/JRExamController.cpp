@@ -382,10 +382,12 @@ void JRExamController::infiniteScrolling()
         if (!isSuccess(r)) {
             const QString text = errorText(r);
             const QString shown = text.isNull() ? kListFailedText : text;
-            QTimer::singleShot(0, weak, [weak, shown] {
-                if (weak)
-                    JRHUDManager::totastOnView(weak, shown);
-            });
+            // The end met while filling a tall window is no news to tell.
+            if (!(text == kNoMoreDataText && weak->m_examTableView->lastLoadFillsWindow()))
+                QTimer::singleShot(0, weak, [weak, shown] {
+                    if (weak)
+                        JRHUDManager::totastOnView(weak, shown);
+                });
             if (text == kNoMoreDataText)
                 weak->m_examTableView->setShowsInfiniteScrolling(false);
             return;

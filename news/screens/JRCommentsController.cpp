@@ -212,14 +212,16 @@ void JRCommentsController::infiniteScrolling()
         }
         const bool ok = isSuccess(r);
         const QString message = ok ? QString() : displayText(r, kCommentListFailedText);
-        jr::Dispatch::mainAsync([self, ok, message] {
+        // The end of the comments met while filling a tall window is no news to tell.
+        const bool quiet = !ok && errorText(r) == kNoMoreDataText && self->m_tableView->lastLoadFillsWindow();
+        jr::Dispatch::mainAsync([self, ok, message, quiet] {
             if (!self)
                 return;
             self->m_tableView->stopAnimating();
             if (ok) {
                 ++self->m_currentPage;
                 self->reloadTable();
-            } else {
+            } else if (!quiet) {
                 JRHUDManager::totastOnView(self, message);
             }
         });

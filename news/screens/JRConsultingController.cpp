@@ -5,11 +5,14 @@
 #include "news/core/NewsText.h"
 #include "news/screens/JRAspectImageView.h"
 #include "news/screens/JRConsultingCell.h"
+#include "net/JRReachabilityManger.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/FirstFrame.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/NavigationItem.h"
 #include "settings/screens/JRMoreController.h"
+#include "ui/views/JREmptyStateViews.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRImagesRepository.h"
@@ -20,6 +23,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 
 using namespace jr::news;
 
@@ -27,9 +31,18 @@ JRConsultingController::JRConsultingController(QWidget *parent)
     : JRBaseController(parent), m_manager(new ConsultingManger(this))
 {
     setTitle(QString::fromUtf8("资讯"));
+    jr::NotificationCenter::defaultCenter().addObserver(
+        this, jr::kReachabilityChangedNotification, [this](const jr::Notification &note) {
+            const auto status = JRReachabilityManger::statusFromUserInfo(note.userInfo);
+            networkChanged(status ? *status != JRReachabilityManger::NotReachable
+                                  : JRReachabilityManger::sharedInstance()->lastKnownHasNetWork());
+        });
 }
 
-JRConsultingController::~JRConsultingController() = default;
+JRConsultingController::~JRConsultingController()
+{
+    jr::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void JRConsultingController::viewDidLoad()
 {
@@ -117,6 +130,7 @@ void JRConsultingController::resizeEvent(QResizeEvent *event)
     JRBaseController::resizeEvent(event);
     if (m_tableView)
         m_tableView->setGeometry(rect());
+    placeFailure();
 }
 
 void JRConsultingController::viewWillAppear(bool animated)
@@ -172,11 +186,10 @@ void JRConsultingController::loadDataSource()
             return;
         if (!isSuccess(focus)) {
             self->m_pageInFlight = false;
-            const QString message = displayText(focus, kArticleListFailedText);
-            jr::Dispatch::mainAsync([self, message] {
+            jr::Dispatch::mainAsync([self, focus] {
                 if (!self)
                     return;
-                JRHUDManager::totastOnView(self, message);
+                self->reloadFailed(focus);
                 self->m_tableView->stopAnimating();
             });
             return;
@@ -204,10 +217,9 @@ void JRConsultingController::loadDataSource()
             } else {
                 self->m_pageInFlight = false;
                 self->m_tableView->setShowsInfiniteScrolling(false);
-                const QString message = displayText(page, kArticleListFailedText);
-                jr::Dispatch::mainAsync([self, message] {
+                jr::Dispatch::mainAsync([self, page] {
                     if (self)
-                        JRHUDManager::totastOnView(self, message);
+                        self->reloadFailed(page);
                 });
             }
         });
@@ -241,6 +253,14 @@ void JRConsultingController::infiniteScrolling()
             self->pageArrived(reload, asked);
         } else {
             self->m_pageInFlight = false;
+            const QString text = errorText(page);
+            // The end of the list met while filling a tall window is no news to tell.
+            if (text == kNoMoreDataText && self->m_tableView->lastLoadFillsWindow())
+                return;
+            if (text != kNoMoreDataText) {
+                self->m_retryWhenOnline = true;
+                self->m_retryReload = false;
+            }
             const QString message = displayText(page, kArticleListFailedText);
             jr::Dispatch::mainAsync([self, message] {
                 if (self)
@@ -259,7 +279,79 @@ void JRConsultingController::pageArrived(quint64 reload, quint32 page)
             return;
         self->m_currentPage = page + 1;
         self->m_pageInFlight = false;
+        self->m_retryWhenOnline = false;
+        self->hideFailure();
         self->reloadTable();
+    });
+}
+
+void JRConsultingController::reloadFailed(const Result &result)
+{
+    m_retryWhenOnline = true;
+    m_retryReload = true;
+    // Rows shown stay, the reason passing over them.
+    if (m_model->articleCount() > 0) {
+        hideFailure();
+        JRHUDManager::totastOnView(this, displayText(result, kArticleListFailedText));
+        return;
+    }
+    showFailure(JRReachabilityManger::sharedInstance()->hasNetWork()
+                    ? failureReason(result, kArticleListFailedText)
+                    : kNoNetworkReason);
+}
+
+QLabel *JRConsultingController::failureView() const
+{
+    return m_failureView;
+}
+
+void JRConsultingController::showFailure(const QString &reason)
+{
+    if (!m_failureView) {
+        QPointer<JRConsultingController> self(this);
+        m_failureView = JRLoadFailure::make(m_tableView, QStringLiteral("consultingLoadFailure"), this, [self] {
+            if (!self)
+                return;
+            self->hideFailure();
+            self->m_tableView->triggerPullToRefresh();
+        });
+    }
+    placeFailure();
+    JRLoadFailure::showReason(m_failureView, reason);
+}
+
+void JRConsultingController::placeFailure()
+{
+    // Under the carousel, in the upper part of where the rows would be.
+    if (m_failureView && m_tableView)
+        m_failureView->setGeometry(20, kCarouselHeight, qMax(0, m_tableView->width() - 40),
+                                   qMax(120, (m_tableView->height() - kCarouselHeight) * 2 / 3));
+}
+
+void JRConsultingController::hideFailure()
+{
+    if (!m_failureView)
+        return;
+    // Later: this may run from the view's own tap.
+    m_failureView->hide();
+    m_failureView->deleteLater();
+    m_failureView = nullptr;
+}
+
+void JRConsultingController::networkChanged(bool reachable)
+{
+    if (!reachable || !m_retryWhenOnline || m_pageInFlight || !m_tableView || !isVisible())
+        return;
+    m_retryWhenOnline = false;
+    QPointer<JRConsultingController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->hideFailure();
+        if (self->m_retryReload || self->m_model->articleCount() == 0)
+            self->m_tableView->triggerPullToRefresh();
+        else
+            self->m_tableView->triggerInfiniteScrolling();
     });
 }
 

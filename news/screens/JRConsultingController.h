@@ -1,11 +1,13 @@
 #pragma once
 
 #include "news/core/ConsultingItem.h"
+#include "news/core/NewsResult.h"
 #include "news/screens/JRConsultingDetailController.h"
 #include "ui/views/JRTopScrollView.h"
 #include "ui/widgets/JRBaseController.h"
 
 class ConsultingManger;
+class QLabel;
 class JRConsultingCell;
 class JRConsultingListModel;
 class JRConsultingListView;
@@ -13,7 +15,9 @@ class JRConsultingListView;
 // "资讯", the first tab: a carousel of featured articles over the paged article list.
 // A pull reloads the carousel and then page 1; reaching the end loads the next page.
 // The manager starts from its archives, so the last run's rows show at once, also
-// without network. A row, a carousel page or a push opens the article page.
+// without network. A first page that fails with no rows to show says why in the
+// list's place, with a tap to try again; any failed load is tried again when the
+// network comes back. A row, a carousel page or a push opens the article page.
 class JRConsultingController : public JRBaseController,
                                public JRTopScrollViewDataSource,
                                public JRTopScrollViewDelegate,
@@ -52,6 +56,8 @@ public:
     JRConsultingListModel *listModel() const { return m_model; }
     JRConsultingCell *cellDelegate() const { return m_cell; }
     JRTopScrollView *scrollView() const { return m_scrollView; }
+    // The reason and retry hint over the empty list after a failed first page, or nullptr.
+    QLabel *failureView() const;
 
     // Opens an article page for the record (delegate: this tab, for list rows).
     JRConsultingDetailController *openArticle(const ConsultingItemPtr &item, bool fromList, int comeFromType = 0);
@@ -72,6 +78,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The reload (pull) failed: the rows shown stay and the reason comes as a toast,
+    // or, with none, the reason stays in their place.
+    void reloadFailed(const jr::news::Result &result);
+    void showFailure(const QString &reason);
+    void hideFailure();
+    void placeFailure();
+    void networkChanged(bool reachable);
     void reloadTable();
     // Page `page` of this reload came: the next page is the one after it and the rows
     // show, later on the main thread, unless another reload has started by then.
@@ -89,4 +102,9 @@ private:
     JRConsultingCell *m_cell = nullptr;
     JRTopScrollView *m_scrollView = nullptr;
     bool m_timerOn = false;
+    QLabel *m_failureView = nullptr;
+    // The last load failed: the network coming back tries it again (a reload, or the
+    // next page).
+    bool m_retryWhenOnline = false;
+    bool m_retryReload = false;
 };

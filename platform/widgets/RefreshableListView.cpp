@@ -213,6 +213,7 @@ void RefreshableListView::setShowsInfiniteScrolling(bool shows)
     m_showsInfinite = shows && m_infiniteHandler;
     if (!m_showsInfinite && m_infiniteState != Stopped)
         setInfiniteState(Stopped);
+    scheduleFill();
 }
 
 void RefreshableListView::setPullToRefreshTitle(const QString &title, State state)
@@ -225,7 +226,16 @@ void RefreshableListView::setPullState(State state)
 {
     if (state == m_pullState)
         return;
+    const bool ended = m_pullState == Loading;
     m_pullState = state;
+    if (state == Loading) {
+        m_fill = Fill::AfterPull;
+        m_rowsAtLoad = model() ? model()->rowCount(rootIndex()) : 0;
+        m_changedSinceLoad = false;
+        m_fillLoad = false;
+    } else if (ended) {
+        scheduleFill();
+    }
     m_header->setText(m_titles[state]);
     m_header->setSpinning(state == Loading);
     Q_EMIT pullToRefreshStateChanged(state);
@@ -235,7 +245,16 @@ void RefreshableListView::setInfiniteState(State state)
 {
     if (state == m_infiniteState)
         return;
+    const bool ended = m_infiniteState == Loading;
     m_infiniteState = state;
+    if (state == Loading) {
+        m_fill = Fill::AfterMore;
+        m_rowsAtLoad = model() ? model()->rowCount(rootIndex()) : 0;
+        m_changedSinceLoad = false;
+        m_fillLoad = m_fillStarting;
+    } else if (ended) {
+        scheduleFill();
+    }
     m_footer->setSpinning(state == Loading);
     updateMargins();
     Q_EMIT infiniteScrollingStateChanged(state);
@@ -316,6 +335,55 @@ void RefreshableListView::stopAnimating()
     setInfiniteState(Stopped);
 }
 
+void RefreshableListView::fillWindowWithRowsShown()
+{
+    if (m_fill == Fill::Held)
+        m_fill = Fill::Open;
+    scheduleFill();
+}
+
+void RefreshableListView::scheduleFill()
+{
+    // Once per turn of the event loop, after the rows and the window have settled.
+    if (m_fillPending || !m_showsInfinite || m_fill == Fill::Held)
+        return;
+    m_fillPending = true;
+    QMetaObject::invokeMethod(this, &RefreshableListView::fillWindow, Qt::QueuedConnection);
+}
+
+void RefreshableListView::fillWindow()
+{
+    m_fillPending = false;
+    if (!m_showsInfinite || m_infiniteState != Stopped || m_pullState != Stopped || !model() || !isVisible())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0)
+        return;
+    // A load that brought nothing new ends the filling: the list has ended, or the load
+    // failed and its owner says so; rows coming some other way start it again.
+    switch (m_fill) {
+    case Fill::Held:
+        return;
+    case Fill::AfterPull:
+        if (!m_changedSinceLoad)
+            return;
+        break;
+    case Fill::AfterMore:
+        if (rows <= m_rowsAtLoad)
+            return;
+        break;
+    case Fill::Open:
+        break;
+    }
+    executeDelayedItemsLayout();
+    const QScrollBar *bar = verticalScrollBar();
+    if (bar->value() < bar->maximum())
+        return; // the rows reach past the window's bottom
+    m_fillStarting = true;
+    triggerInfiniteScrolling();
+    m_fillStarting = false;
+}
+
 void RefreshableListView::setReadableWidth(int width)
 {
     m_readableWidth = qMax(0, width);
@@ -372,10 +440,14 @@ void RefreshableListView::updateGeometries()
     // The view has just placed and shown every row widget.
     placeRowWidgets(true);
     lendRowWidgets();
+    // The rows or the window changed: they may end inside it now.
+    scheduleFill();
 }
 
 void RefreshableListView::reset()
 {
+    m_changedSinceLoad = true;
+    scheduleFill();
     forgetAppendedRows();
     releaseRowWidgets();
     QListView::reset();
@@ -457,6 +529,8 @@ void RefreshableListView::layOutAppendedRows()
 
 void RefreshableListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
+    m_changedSinceLoad = true;
+    scheduleFill();
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
     if (parent == rootIndex() && end == rows - 1 && m_laidOutRows > 0 && m_laidOutRows <= start
         && placesAppendedRows()) {
@@ -494,6 +568,8 @@ void RefreshableListView::dataChanged(const QModelIndex &topLeft, const QModelIn
 
 void RefreshableListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
 {
+    m_changedSinceLoad = true;
+    scheduleFill();
     forgetAppendedRows();
     releaseRowWidgets();
     QListView::rowsAboutToBeRemoved(parent, start, end);
@@ -942,6 +1018,8 @@ void RefreshableListView::resizeEvent(QResizeEvent *event)
     else
         QListView::resizeEvent(event);
     updateMargins();
+    // A taller window may show the end of the rows.
+    scheduleFill();
 }
 
 void RefreshableListView::scrollContentsBy(int dx, int dy)
@@ -1060,6 +1138,9 @@ bool RefreshableListView::event(QEvent *event)
         wheelEvent(static_cast<QWheelEvent *>(event));
         return event->isAccepted();
     }
+    // A list shown again (another tab, a window restored) fills what it shows.
+    if (event->type() == QEvent::Show)
+        scheduleFill();
     // The keys going on past the last row ask for more as the wheel does: rows that do not
     // fill the list give the keys no scroll that would reach the bottom.
     if (event->type() == QEvent::KeyPress) {

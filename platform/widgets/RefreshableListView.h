@@ -25,6 +25,10 @@ class RefreshIndicator;
 // runs the refresh handler (and has the pictures that failed asked for again);
 // reaching the bottom runs the infinite-scrolling handler.
 // Each stays Loading until stopAnimating().
+// A list whose rows end inside its window (a tall window, or one made taller) asks
+// for more by itself, page after page, until its rows reach past the window's
+// bottom; it rests once a load of more rows brings none (the list ended, or the
+// load failed) or a pull brings no change, until rows come some other way.
 class RefreshableListView : public QListView {
     Q_OBJECT
 public:
@@ -51,6 +55,12 @@ public:
     void triggerInfiniteScrolling();
     // Ends both the refresh and the infinite-scrolling load.
     void stopAnimating();
+    // Whether the last load of more rows was asked for by the list itself, to fill its
+    // window, rather than by the reader reaching the end.
+    bool lastLoadFillsWindow() const { return m_fillLoad; }
+    // Rows given without a load of the list's own (held from before) fill the window
+    // too: by default only the rows of a pull or of a load of more do.
+    void fillWindowWithRowsShown();
 
     State pullToRefreshState() const { return m_pullState; }
     State infiniteScrollingState() const { return m_infiniteState; }
@@ -163,6 +173,9 @@ private:
     void updateMargins();
     void layoutIndicators();
     void checkBottom();
+    // Asks for more rows, later, when the rows end inside the window (see above).
+    void scheduleFill();
+    void fillWindow();
     void placeRowWidgets(bool parkTheRest);
     void followFocus();
     void lendRowWidgets();
@@ -223,6 +236,15 @@ private:
     QHash<int, QList<QWidget *>> m_idle;       // kind -> widgets showing no row
     QHash<const QWidget *, int> m_kindOf;
     bool m_lending = false;
+    // What the rows shown came from, for filling the window: rows held from before (no
+    // load of the list's own yet), a pull, a load of more, or rows the owner lets fill.
+    enum class Fill { Held, AfterPull, AfterMore, Open };
+    Fill m_fill = Fill::Held;
+    int m_rowsAtLoad = 0;          // rows when the last load began
+    bool m_changedSinceLoad = false;
+    bool m_fillPending = false;
+    bool m_fillStarting = false;
+    bool m_fillLoad = false;
     std::function<void(const QModelIndex &)> m_preparer;
     int m_preparedFirst = 0; // the rows handed to the preparer last, as they lay then
     int m_preparedLast = -1;
