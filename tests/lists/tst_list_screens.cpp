@@ -190,6 +190,42 @@ private Q_SLOTS:
         QVERIFY(toasts().isEmpty());
     }
 
+    // A page asked for to fill the window that cannot be read ends the filling: it is
+    // said once and not asked for again, until the network is back.
+    void aFailedPageEndsTheFillingUntilTheNetworkIsBack_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("资讯") << int(Kind::News) << QString::fromUtf8("获取资讯列表失败！");
+        QTest::newRow("公开课") << int(Kind::OpenClass) << QString::fromUtf8("服务器出错了（500），请稍后重试");
+    }
+    void aFailedPageEndsTheFillingUntilTheNetworkIsBack()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, said);
+        if (Kind(kind) == Kind::News)
+            QVERIFY(m_server->addArticles(40) > 40);
+        else
+            QVERIFY(m_server->addOpenClasses(30));
+        Tab tab{Kind(kind)};
+        QVERIFY(QTest::qWaitForWindowExposed(&tab.stage->window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab.rows() == 10 && tab.idle(), 15000);
+        QVERIFY(m_server->setFault(tab.pageMethod(), TestServer::FaultServerError));
+        const int before = asked(tab.pageMethod());
+        clearToasts();
+        tab.stage->window.resize(375, 2600);
+        QTRY_COMPARE_WITH_TIMEOUT(asked(tab.pageMethod()), before + 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(tab.idle(), 15000);
+        QTRY_COMPARE(toasts(), QStringList{said});
+        QTest::qWait(500);
+        QCOMPARE(asked(tab.pageMethod()), before + 1);
+        QCOMPARE(tab.rows(), 10);
+
+        QVERIFY(m_server->clearFaults());
+        JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(tab.idle() && tab.rows() > 20 && !endInView(tab.list()), 20000);
+    }
+
     // The first page cannot be read: the reason stays where the rows would be, with
     // "点击重新加载" (or the cover's "点击屏幕重新加载"), named for a screen reader, and
     // the list loads by itself when the network is back.
