@@ -8,6 +8,7 @@
 #include "course/screens/JRLearnClassViewController.h"
 #include "course/screens/JRLearnOnlineController.h"
 #include "net/AFWebServiceClient.h"
+#include "news/screens/JRConsultingController.h"
 #include "net/JRReachabilityManger.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/widgets/NavigationController.h"
@@ -42,8 +43,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
         const QString missing = QString::fromUtf8("缺少联网组件，请重装应用");
 
-        // The first pull of the news tab.
-        QTRY_COMPARE_WITH_TIMEOUT(newstest::toasts(), QStringList{missing}, 15000);
+        // The first pull of the news tab, with no rows to show: the reason stays in their place.
+        auto *newsStack = qobject_cast<jr::NavigationController *>(delegate.tabBarController()->viewControllers().at(0));
+        QVERIFY(newsStack);
+        auto *news = qobject_cast<JRConsultingController *>(newsStack->rootViewController());
+        QVERIFY(news);
+        QTRY_VERIFY_WITH_TIMEOUT(news->failureView() && news->failureView()->isVisible(), 15000);
+        QCOMPARE(news->failureView()->text(), missing + QString::fromUtf8("\n点击重新加载"));
 
         // A login.
         QTest::mouseClick(delegate.tabBarController()->tabButton(4), Qt::LeftButton);
