@@ -334,6 +334,8 @@ private Q_SLOTS:
             failure->setFocus(Qt::TabFocusReason);
             QTRY_VERIFY(failure->hasFocus());
             QTest::keyClick(failure, press == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Space);
+            // The keys stay with the list, not on whatever followed the reason.
+            QTRY_VERIFY(tab.list()->hasFocus());
         }
         QTRY_COMPARE_WITH_TIMEOUT(tab.rows(), 10, 15000);
         QTRY_VERIFY(!tab.failure() || !tab.failure()->isVisible());

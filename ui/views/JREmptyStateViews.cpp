@@ -135,11 +135,16 @@ QLabel *JRLoadFailure::make(QWidget *list, const QString &objectName, QObject *c
     // list's place in the Tab order.
     view->setFocusPolicy(Qt::StrongFocus);
     jr::placeInTabOrder(list, {view});
-    addTapGestureOnTarget(view, context, retry);
-    jr::a11y::setPressHandler(view, [context = QPointer<QObject>(context), retry] {
-        if (context && retry)
-            retry();
-    });
+    // The keys stay on the list the reason leaves, not on whatever follows it.
+    const auto press = [view, list = QPointer<QWidget>(list), context = QPointer<QObject>(context), retry] {
+        if (!context || !retry)
+            return;
+        if (view->hasFocus() && list && list->focusPolicy() != Qt::NoFocus)
+            list->setFocus(Qt::OtherFocusReason);
+        retry();
+    };
+    addTapGestureOnTarget(view, context, press);
+    jr::a11y::setPressHandler(view, press);
     view->hide();
     return view;
 }
