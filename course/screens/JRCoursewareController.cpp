@@ -1,6 +1,7 @@
 #include "course/screens/JRCoursewareController.h"
 
 #include "course/screens/CourseHooks.h"
+#include "net/JRReachabilityManger.h"
 #include "news/core/NewsText.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/widgets/ImageNamed.h"
@@ -8,11 +9,13 @@
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/core/JRColor.h"
 #include "ui/views/JRCellBackgroundViews.h"
+#include "ui/views/JREmptyStateViews.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -157,6 +160,62 @@ void JRCoursewareCell::paint(QPainter *p, const QStyleOptionViewItem &option, co
 JRCoursewareController::JRCoursewareController(QWidget *parent) : JRBaseController(parent)
 {
     setTitle(QString::fromUtf8("我的课件"));
+    jr::NotificationCenter::defaultCenter().addObserver(
+        this, jr::kReachabilityChangedNotification, [this](const jr::Notification &note) {
+            const auto status = JRReachabilityManger::statusFromUserInfo(note.userInfo);
+            networkChanged(status ? *status != JRReachabilityManger::NotReachable
+                                  : JRReachabilityManger::sharedInstance()->lastKnownHasNetWork());
+        });
+}
+
+JRCoursewareController::~JRCoursewareController()
+{
+    jr::NotificationCenter::defaultCenter().removeObserver(this, jr::kReachabilityChangedNotification);
+}
+
+void JRCoursewareController::showFailure(const QString &reason)
+{
+    if (!m_failureView) {
+        QPointer<JRCoursewareController> self(this);
+        m_failureView = JRLoadFailure::make(m_table, QStringLiteral("coursewareLoadFailure"), this, [self] {
+            if (!self)
+                return;
+            self->hideFailure();
+            self->m_table->triggerPullToRefresh();
+        });
+    }
+    // In the upper two thirds of the list, where the eye looks first.
+    m_failureView->setGeometry(20, 0, qMax(0, m_table->width() - 40), m_table->height() * 2 / 3);
+    JRLoadFailure::showReason(m_failureView, reason);
+}
+
+void JRCoursewareController::hideFailure()
+{
+    if (!m_failureView)
+        return;
+    // Later: this may run from the view's own tap.
+    m_failureView->hide();
+    m_failureView->deleteLater();
+    m_failureView = nullptr;
+}
+
+void JRCoursewareController::networkChanged(bool reachable)
+{
+    if (!reachable || !m_retryWhenOnline || !m_table || !isVisible()
+        || m_table->pullToRefreshState() == jr::RefreshableListView::Loading
+        || m_table->infiniteScrollingState() == jr::RefreshableListView::Loading)
+        return;
+    m_retryWhenOnline = false;
+    QPointer<JRCoursewareController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->hideFailure();
+        if (self->m_model->rowCount() == 0)
+            self->m_table->triggerPullToRefresh();
+        else
+            self->m_table->triggerInfiniteScrolling();
+    });
 }
 
 void JRCoursewareController::setCourseManger(const JRCourseMangerPtr &manager)
@@ -262,6 +321,8 @@ void JRCoursewareController::load(bool refresh)
         self->m_table->stopAnimating();
         if (jr::course::isSuccess(result)) {
             self->m_currentPage = page + 1;
+            self->m_retryWhenOnline = false;
+            self->hideFailure();
             self->m_model->reload();
             return;
         }
@@ -282,6 +343,14 @@ void JRCoursewareController::load(bool refresh)
         }
         if (!refresh && text == jr::course::kNoMoreDataText)
             self->m_table->setShowsInfiniteScrolling(false);
+        else
+            self->m_retryWhenOnline = true;
+        // No lesson to show: the reason stays in their place.
+        if (refresh && self->m_model->rowCount() == 0) {
+            const QString reason = jr::course::failureReason(result, QString());
+            self->showFailure(reason.isEmpty() || reason == kListFailedText ? kListFailedText
+                                                                          : kListFailedText + QLatin1Char('\n') + reason);
+        }
     });
 }
 

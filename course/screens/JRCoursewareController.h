@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QLabel>
+#include <QPointer>
+
 #include "course/core/JRCourseManger.h"
 #include "ui/widgets/JRBaseController.h"
 
@@ -48,13 +51,16 @@ private:
 };
 
 // "我的课件": the lessons of one class, ten a page. A lesson opens the video screen
-// with that lesson only. Opened by whoever gives it a course manager; the learning
+// with that lesson only. A first page that fails with no lesson to show says why in
+// the list's place, with a tap to try again, and is tried again when the network
+// comes back. Opened by whoever gives it a course manager; the learning
 // history screen is its twin over the learning record.
 class JRCoursewareController : public JRBaseController {
     Q_OBJECT
 public:
     static constexpr quint32 kPageSize = 10;
     explicit JRCoursewareController(QWidget *parent = nullptr);
+    ~JRCoursewareController() override;
 
     void setCourseManger(const JRCourseMangerPtr &manager);
     JRCourseMangerPtr courseManger() const { return m_courseManger; }
@@ -65,6 +71,8 @@ public:
     void didSelectRow(int row);
     jr::RefreshableListView *tableView() const { return m_table; }
     JRCoursewareListModel *listModel() const { return m_model; }
+    // The reason and retry hint over the empty list after a failed first page, or nullptr.
+    QLabel *failureView() const { return m_failureView; }
 
 protected:
     // Which list the screen pages through.
@@ -82,6 +90,14 @@ protected:
     quint32 m_currentPage = 1;
     jr::RefreshableListView *m_table = nullptr;
     JRCoursewareListModel *m_model = nullptr;
+
+private:
+    void showFailure(const QString &reason);
+    void hideFailure();
+    void networkChanged(bool reachable);
+
+    QPointer<QLabel> m_failureView;
+    bool m_retryWhenOnline = false;
 };
 
 // The user's learning record, ten a page, emptied when the user logs out.

@@ -201,6 +201,54 @@ private Q_SLOTS:
         QVERIFY(m_server->clearFaults());
     }
 
+    // No lesson could be read: the reason stays in the list's place with "点击重新加载",
+    // a press on it loads again, and so does the network coming back.
+    void aFailedFirstPageSaysWhyAndComesBack_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("back");
+        const QString failed = QString::fromUtf8("获取课件列表失败！\n服务器出错了（500），请稍后重试");
+        const QString gone = QString::fromUtf8("获取课件列表失败！\n网络连接失败，请检查网络后重试");
+        QTest::newRow("the server failing, the network back") << "fault" << failed << "network";
+        QTest::newRow("no server answering, the network back") << "gone" << gone << "network";
+        QTest::newRow("the server failing, a click on the reason") << "fault" << failed << "click";
+        QTest::newRow("no server answering, Return on the reason") << "gone" << gone << "Return";
+    }
+    void aFailedFirstPageSaysWhyAndComesBack()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, said);
+        QFETCH(QString, back);
+        clearToasts();
+        const auto outage = m_server->outage(QStringLiteral("GetCourseByClassId"), cause == QLatin1String("gone"));
+        QVERIFY(outage.taken());
+        JRCoursewareController *screen = lessonsScreen(QStringLiteral("11"), false);
+        Stage stage(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(screen->failureView() && screen->failureView()->isVisible(), 15000);
+        QCOMPARE(screen->failureView()->text(), said + QString::fromUtf8("\n点击重新加载"));
+        QCOMPARE(screen->failureView()->accessibleName(), screen->failureView()->text());
+        QCOMPARE(screen->listModel()->rowCount(), 0);
+
+        if (cause == QLatin1String("gone"))
+            QVERIFY(m_server->restartOnSamePort());
+        else
+            QVERIFY(m_server->clearFaults());
+        QLabel *failure = screen->failureView();
+        if (back == QLatin1String("network")) {
+            JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        } else if (back == QLatin1String("click")) {
+            QTest::mouseClick(failure, Qt::LeftButton, {}, failure->rect().center());
+        } else {
+            failure->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(failure->hasFocus());
+            QTest::keyClick(failure, Qt::Key_Return);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(screen->listModel()->rowCount(), 8, 15000);
+        QTRY_VERIFY(!screen->failureView());
+    }
+
     // A pull that cannot be read is no answer: the rows shown stay, the reason is told,
     // and the end of the list goes on after the pages shown, where it asked page 1
     // again (the learning record then fell back to its first ten rows).
