@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -140,6 +141,11 @@ void JRDownloadDetailController::viewDidLoad()
         }
     }
     setupBottomView();
+    m_emptyView = new QLabel(QString::fromUtf8("暂无下载的视频"), this);
+    m_emptyView->setObjectName(QStringLiteral("downloadDetailEmpty"));
+    m_emptyView->setAlignment(Qt::AlignCenter);
+    m_emptyView->setWordWrap(true);
+    m_emptyView->setStyleSheet(QStringLiteral("color:#8c8c8c;background:transparent;"));
     // The queue starts waiting lessons by itself (a slot came free, a retry): their
     // rows follow, and those still waiting say so.
     connect(JRDownloadChanges::instance(), &JRDownloadChanges::runningChanged, this, [this] {
@@ -151,10 +157,10 @@ void JRDownloadDetailController::viewDidLoad()
             followQueue();
         }, Qt::QueuedConnection);
     });
-    m_tableView->reloadData();
     resizeEvent(nullptr);
     m_tableView->show(); // the screen may already be on screen when it loads
     m_headerView->show();
+    reloadData();
 }
 
 void JRDownloadDetailController::setupBottomView()
@@ -173,6 +179,8 @@ void JRDownloadDetailController::resizeEvent(QResizeEvent *event)
         return;
     m_tableView->setGeometry(0, 0, width(), height() - 44);
     m_headerView->setGeometry(0, height() - 44, width(), 44);
+    if (m_emptyView)
+        m_emptyView->setGeometry(m_tableView->geometry().adjusted(20, 0, -20, 0));
 }
 
 void JRDownloadDetailController::viewWillAppear(bool animated)
@@ -231,8 +239,24 @@ void JRDownloadDetailController::followQueue()
 
 void JRDownloadDetailController::reloadData()
 {
-    if (m_tableView)
-        m_tableView->reloadData();
+    if (!m_tableView)
+        return;
+    m_tableView->reloadData();
+    showWhetherEmpty();
+}
+
+void JRDownloadDetailController::showWhetherEmpty()
+{
+    // An empty box says so, and its bar offers nothing that would act on no lesson:
+    // its buttons are off, out of the way of the keys too.
+    if (!m_emptyView || !m_headerView)
+        return;
+    const bool empty = downloadDetailModels().isEmpty();
+    m_emptyView->setVisible(empty);
+    if (empty)
+        m_emptyView->raise();
+    for (QPushButton *b : {m_headerView->pauseAllBtn(), m_headerView->clearAllBtn()})
+        b->setEnabled(!empty);
 }
 
 void JRDownloadDetailController::storeFlag(int flag)
@@ -327,10 +351,12 @@ void JRDownloadDetailController::focusAfterDeletion(int row)
     // before it, else the bar.
     const int count = m_tableView ? m_tableView->rowCount() : 0;
     QWidget *next = count > 0 ? m_tableView->rowAt(qBound(0, row, count - 1)) : nullptr;
-    if (!next && m_headerView)
+    if (!next && m_headerView && m_headerView->pauseAllBtn()->isEnabled())
         next = m_headerView->pauseAllBtn();
     if (next)
         next->setFocus(Qt::OtherFocusReason);
+    else if (m_emptyView && m_emptyView->isVisible())
+        setFocus(Qt::OtherFocusReason); // the screen, whose empty list says what is left
 }
 
 void JRDownloadDetailController::pauseAllBtnClick()
