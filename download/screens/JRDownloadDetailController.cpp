@@ -348,15 +348,16 @@ void JRDownloadDetailController::confirmDeleteRow(int row)
 void JRDownloadDetailController::focusAfterDeletion(int row)
 {
     // The keys were on the row that went: the one that took its place, else the one
-    // before it, else the bar.
+    // before it, else the bar, else the notice of an empty box.
     const int count = m_tableView ? m_tableView->rowCount() : 0;
     QWidget *next = count > 0 ? m_tableView->rowAt(qBound(0, row, count - 1)) : nullptr;
     if (!next && m_headerView && m_headerView->pauseAllBtn()->isEnabled())
         next = m_headerView->pauseAllBtn();
+    // None left: the notice that says so, read where the rows were.
+    if (!next && m_emptyView && m_emptyView->isVisible())
+        next = m_emptyView;
     if (next)
         next->setFocus(Qt::OtherFocusReason);
-    else if (m_emptyView && m_emptyView->isVisible())
-        setFocus(Qt::OtherFocusReason); // the screen, whose empty list says what is left
 }
 
 void JRDownloadDetailController::pauseAllBtnClick()
@@ -459,6 +460,9 @@ void JRDownloadDetailController::clearAllBtnClick()
                                jr::UserDefaults::standard().removeObjectForKey(self->m_box->classId);
                            self->m_modelsLoaded = false;
                            self->reloadData();
+                           // The keys were on the button that is off now.
+                           if (self->downloadDetailModels().isEmpty())
+                               self->focusAfterDeletion(0);
                        }))
         ->show();
 }

@@ -608,11 +608,19 @@ private Q_SLOTS:
             QVERIFY(pauseAll->isEnabled() && clearAll->isEnabled());
             QVERIFY(!detail->emptyView() || !detail->emptyView()->isVisible());
         }
+        QApplication::setActiveWindow(m_nav.get());
         if (how == QLatin1String("clear all")) {
-            QTest::mouseClick(clearAll, Qt::LeftButton);
+            // By the keys: the button, then 全删 in the alert.
+            clearAll->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(clearAll->hasFocus());
+            QTest::keyClick(clearAll, Qt::Key_Space);
             QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
             QCOMPARE(jr::AlertView::visibleAlerts().last()->message(), QStringLiteral("您是否确定全部删除？"));
-            jr::AlertView::visibleAlerts().last()->clickButtonAtIndex(1); // "全删"
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto *all = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            QVERIFY(all);
+            QCOMPARE(all->text(), QStringLiteral("全删"));
+            QTest::keyClick(all, Qt::Key_Return);
         } else if (how == QLatin1String("delete")) {
             detail->deleteRow(1);
             QVERIFY(pauseAll->isEnabled() && clearAll->isEnabled());
@@ -626,12 +634,17 @@ private Q_SLOTS:
         QCOMPARE(empty->text(), QStringLiteral("暂无下载的视频"));
         QCOMPARE(QAccessible::queryAccessibleInterface(empty)->text(QAccessible::Name), QStringLiteral("暂无下载的视频"));
         QVERIFY(detail->tableView()->geometry().contains(empty->geometry().center()));
+        // Where the keys were on the bar, they land on what it says.
+        if (how == QLatin1String("clear all")) {
+            QTRY_VERIFY(QApplication::focusWidget());
+            QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+                     QStringLiteral("暂无下载的视频"));
+        }
         for (QPushButton *b : {pauseAll, clearAll}) {
             QVERIFY2(!b->isEnabled(), qPrintable(b->accessibleName()));
             QVERIFY(QAccessible::queryAccessibleInterface(b)->state().disabled);
         }
         // The keys walk past them.
-        QApplication::setActiveWindow(m_nav.get());
         detail->setFocus();
         for (int i = 0; i < 8; ++i) {
             QWidget *on = QApplication::focusWidget();
@@ -1081,7 +1094,8 @@ private Q_SLOTS:
     }
 
     // A lesson deleted by its keys (Delete, then 删除 in the alert): the keys go to the
-    // row that took its place, else the one before it, else the bar's first button.
+    // row that took its place, else the one before it; the only one gone, the notice
+    // that the box is empty (the bar is off then).
     void deletingByKeysLeavesTheKeysOnARow_data()
     {
         QTest::addColumn<int>("rows");
@@ -1089,7 +1103,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focused"); // the name the keys land on
         QTest::newRow("a middle row: the next") << 3 << 1 << QStringLiteral("第e3讲 基金概述");
         QTest::newRow("the last row: the one before") << 3 << 2 << QStringLiteral("第e2讲 基金概述");
-        QTest::newRow("the only row: the bar") << 1 << 0 << QStringLiteral("全部开始");
+        QTest::newRow("the only row: the empty notice") << 1 << 0 << QStringLiteral("暂无下载的视频");
     }
     void deletingByKeysLeavesTheKeysOnARow()
     {
@@ -1116,7 +1130,8 @@ private Q_SLOTS:
         QTRY_COMPARE(detail->tableView()->rowCount(), rows - 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_VERIFY(window->focusWidget());
-        QCOMPARE(window->focusWidget()->accessibleName(), focused);
+        // As a screen reader names it.
+        QCOMPARE(QAccessible::queryAccessibleInterface(window->focusWidget())->text(QAccessible::Name), focused);
         QVERIFY(window->focusWidget()->isVisible());
     }
 
