@@ -255,8 +255,10 @@ void JRDownloadDetailController::showWhetherEmpty()
     m_emptyView->setVisible(empty);
     if (empty)
         m_emptyView->raise();
-    for (QPushButton *b : {m_headerView->pauseAllBtn(), m_headerView->clearAllBtn()})
+    for (QPushButton *b : {m_headerView->pauseAllBtn(), m_headerView->clearAllBtn()}) {
         b->setEnabled(!empty);
+        b->setFocusPolicy(empty ? Qt::NoFocus : Qt::StrongFocus);
+    }
 }
 
 void JRDownloadDetailController::storeFlag(int flag)

@@ -643,6 +643,7 @@ private Q_SLOTS:
         for (QPushButton *b : {pauseAll, clearAll}) {
             QVERIFY2(!b->isEnabled(), qPrintable(b->accessibleName()));
             QVERIFY(QAccessible::queryAccessibleInterface(b)->state().disabled);
+            QVERIFY(!QAccessible::queryAccessibleInterface(b)->state().focusable);
         }
         // The keys walk past them.
         detail->setFocus();
