@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -140,6 +141,11 @@ void JRDownloadDetailController::viewDidLoad()
         }
     }
     setupBottomView();
+    m_emptyView = new QLabel(QString::fromUtf8("暂无下载的视频"), this);
+    m_emptyView->setObjectName(QStringLiteral("downloadDetailEmpty"));
+    m_emptyView->setAlignment(Qt::AlignCenter);
+    m_emptyView->setWordWrap(true);
+    m_emptyView->setStyleSheet(QStringLiteral("color:#8c8c8c;background:transparent;"));
     // The queue starts waiting lessons by itself (a slot came free, a retry): their
     // rows follow, and those still waiting say so.
     connect(JRDownloadChanges::instance(), &JRDownloadChanges::runningChanged, this, [this] {
@@ -151,10 +157,10 @@ void JRDownloadDetailController::viewDidLoad()
             followQueue();
         }, Qt::QueuedConnection);
     });
-    m_tableView->reloadData();
     resizeEvent(nullptr);
     m_tableView->show(); // the screen may already be on screen when it loads
     m_headerView->show();
+    reloadData();
 }
 
 void JRDownloadDetailController::setupBottomView()
@@ -173,6 +179,8 @@ void JRDownloadDetailController::resizeEvent(QResizeEvent *event)
         return;
     m_tableView->setGeometry(0, 0, width(), height() - 44);
     m_headerView->setGeometry(0, height() - 44, width(), 44);
+    if (m_emptyView)
+        m_emptyView->setGeometry(m_tableView->geometry().adjusted(20, 0, -20, 0));
 }
 
 void JRDownloadDetailController::viewWillAppear(bool animated)
@@ -231,8 +239,26 @@ void JRDownloadDetailController::followQueue()
 
 void JRDownloadDetailController::reloadData()
 {
-    if (m_tableView)
-        m_tableView->reloadData();
+    if (!m_tableView)
+        return;
+    m_tableView->reloadData();
+    showWhetherEmpty();
+}
+
+void JRDownloadDetailController::showWhetherEmpty()
+{
+    // An empty box says so, and its bar offers nothing that would act on no lesson:
+    // its buttons are off, out of the way of the keys too.
+    if (!m_emptyView || !m_headerView)
+        return;
+    const bool empty = downloadDetailModels().isEmpty();
+    m_emptyView->setVisible(empty);
+    if (empty)
+        m_emptyView->raise();
+    for (QPushButton *b : {m_headerView->pauseAllBtn(), m_headerView->clearAllBtn()}) {
+        b->setEnabled(!empty);
+        b->setFocusPolicy(empty ? Qt::NoFocus : Qt::StrongFocus);
+    }
 }
 
 void JRDownloadDetailController::storeFlag(int flag)
@@ -324,11 +350,14 @@ void JRDownloadDetailController::confirmDeleteRow(int row)
 void JRDownloadDetailController::focusAfterDeletion(int row)
 {
     // The keys were on the row that went: the one that took its place, else the one
-    // before it, else the bar.
+    // before it, else the bar, else the notice of an empty box.
     const int count = m_tableView ? m_tableView->rowCount() : 0;
     QWidget *next = count > 0 ? m_tableView->rowAt(qBound(0, row, count - 1)) : nullptr;
-    if (!next && m_headerView)
+    if (!next && m_headerView && m_headerView->pauseAllBtn()->isEnabled())
         next = m_headerView->pauseAllBtn();
+    // None left: the notice that says so, read where the rows were.
+    if (!next && m_emptyView && m_emptyView->isVisible())
+        next = m_emptyView;
     if (next)
         next->setFocus(Qt::OtherFocusReason);
 }
@@ -433,6 +462,9 @@ void JRDownloadDetailController::clearAllBtnClick()
                                jr::UserDefaults::standard().removeObjectForKey(self->m_box->classId);
                            self->m_modelsLoaded = false;
                            self->reloadData();
+                           // The keys were on the button that is off now.
+                           if (self->downloadDetailModels().isEmpty())
+                               self->focusAfterDeletion(0);
                        }))
         ->show();
 }

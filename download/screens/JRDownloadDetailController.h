@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 class JRDownloadListView;
 
@@ -53,6 +54,8 @@ public:
     QList<JRDownloadCourseModelPtr> &downloadDetailModels();
     JRDownloadListView *tableView() const { return m_tableView; }
     JRDownloadDetailHeaderView *headerView() const { return m_headerView; }
+    // Says that the box holds no lesson, in place of the rows; hidden while it holds some.
+    QLabel *emptyView() const { return m_emptyView; }
     int downloadBtnState() const { return m_downloadBtnState; }
     jr::ViewController *offLineVideoPlayerController() const { return m_player; }
     JRDownloadDetailCell *cellAt(int row) const;
@@ -82,6 +85,7 @@ protected:
 
 private:
     void reloadData();
+    void showWhetherEmpty();
     void followQueue();
     void storeFlag(int flag);
     void setupBottomView();
@@ -92,6 +96,7 @@ private:
     bool m_modelsLoaded = false;
     JRDownloadListView *m_tableView = nullptr;
     JRDownloadDetailHeaderView *m_headerView = nullptr;
+    QLabel *m_emptyView = nullptr;
     QPointer<jr::ViewController> m_player;
     int m_downloadBtnState = 1;
     bool m_allPending = false;

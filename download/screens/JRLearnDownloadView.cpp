@@ -12,6 +12,8 @@
 #include "ui/widgets/JRHUDManager.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -448,12 +450,19 @@ bool JRLearnDownloadView::setupDownloadTaskWithModel(const JRLearnDownloadModelP
 
     auto record = JRDownloadCourseModel::downloadDetailModelWithCourseItem(lesson);
     record->setFilePath(fileName);
+    // The start opens the lesson's .part file at once: one it made goes again with a
+    // lesson that is not recorded (one there before is not this start's to take).
+    const QString part = record->filePath() + QStringLiteral(".part");
+    const bool partWasThere = QFileInfo(part).exists() || QFileInfo(part).isSymLink();
     ZSShareDownloadOperation::addStoredDownloadTask(record);
     const bool added = JRDownloadCourseCacheTool::addDownloadDetailModel(record);
     if (together.commit() && added)
         return true;
     // No record: the lesson does not download unseen (another user's stays).
-    if (!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(lesson->CourseId()))
+    if (!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(lesson->CourseId())) {
         ZSShareDownloadOperation::removeDownloadTaskWithCourseId(lesson->CourseId());
+        if (!partWasThere)
+            QFile::remove(part);
+    }
     return false;
 }

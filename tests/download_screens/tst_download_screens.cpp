@@ -581,6 +581,86 @@ private Q_SLOTS:
         QCOMPARE(m_nav->topViewController(), static_cast<jr::ViewController *>(detail));
     }
 
+    // A box left with no lesson (all deleted at once, the last one deleted, or opened
+    // so) says that it is empty, and its bar offers nothing: neither button acts, nor
+    // do the keys reach them.
+    void anEmptyBoxSaysSoAndOffersNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("全删") << QStringLiteral("clear all");
+        QTest::newRow("the last lesson deleted") << QStringLiteral("delete");
+        QTest::newRow("opened empty") << QStringLiteral("opened");
+    }
+    void anEmptyBoxSaysSoAndOffersNothing()
+    {
+        QFETCH(QString, how);
+        const bool opened = how == QLatin1String("opened");
+        addBox(QStringLiteral("BE"), opened ? 0 : 2);
+        if (!opened) {
+            for (const char *id : {"e1", "e2"})
+                JRDownloadCourseCacheTool::addDownloadDetailModel(record(QString::fromLatin1(id), QStringLiteral("BE"), 0));
+        }
+        auto *detail = openDetail(QStringLiteral("BE"));
+        QPushButton *pauseAll = detail->headerView()->pauseAllBtn();
+        QPushButton *clearAll = detail->headerView()->clearAllBtn();
+        if (!opened) {
+            QCOMPARE(detail->tableView()->rowCount(), 2);
+            QVERIFY(pauseAll->isEnabled() && clearAll->isEnabled());
+            QVERIFY(!detail->emptyView() || !detail->emptyView()->isVisible());
+        }
+        QApplication::setActiveWindow(m_nav.get());
+        if (how == QLatin1String("clear all")) {
+            // By the keys: the button, then 全删 in the alert.
+            clearAll->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(clearAll->hasFocus());
+            QTest::keyClick(clearAll, Qt::Key_Space);
+            QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+            QCOMPARE(jr::AlertView::visibleAlerts().last()->message(), QStringLiteral("您是否确定全部删除？"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto *all = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            QVERIFY(all);
+            QCOMPARE(all->text(), QStringLiteral("全删"));
+            QTest::keyClick(all, Qt::Key_Return);
+        } else if (how == QLatin1String("delete")) {
+            detail->deleteRow(1);
+            QVERIFY(pauseAll->isEnabled() && clearAll->isEnabled());
+            detail->deleteRow(0);
+        }
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(detail->tableView()->rowCount(), 0);
+        QLabel *empty = detail->emptyView();
+        QVERIFY(empty);
+        QTRY_VERIFY(empty->isVisible());
+        QCOMPARE(empty->text(), QStringLiteral("暂无下载的视频"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(empty)->text(QAccessible::Name), QStringLiteral("暂无下载的视频"));
+        QVERIFY(detail->tableView()->geometry().contains(empty->geometry().center()));
+        // Where the keys were on the bar, they land on what it says.
+        if (how == QLatin1String("clear all")) {
+            QTRY_VERIFY(QApplication::focusWidget());
+            QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+                     QStringLiteral("暂无下载的视频"));
+        }
+        for (QPushButton *b : {pauseAll, clearAll}) {
+            QVERIFY2(!b->isEnabled(), qPrintable(b->accessibleName()));
+            QVERIFY(QAccessible::queryAccessibleInterface(b)->state().disabled);
+            QVERIFY(!QAccessible::queryAccessibleInterface(b)->state().focusable);
+        }
+        // The keys walk past them.
+        detail->setFocus();
+        for (int i = 0; i < 8; ++i) {
+            QWidget *on = QApplication::focusWidget();
+            QTest::keyClick(on ? on : detail, Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != pauseAll && QApplication::focusWidget() != clearAll);
+        }
+        // Pressed, they do nothing.
+        QTest::mouseClick(clearAll, Qt::LeftButton);
+        QTest::mouseClick(pauseAll, Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(hudText(), QString());
+        QCOMPARE(m_nav->topViewController(), static_cast<jr::ViewController *>(detail));
+    }
+
     // A deletion the records do not take (the box's new count is refused, as on a full
     // disk) keeps the lesson's row, and its download runs on, as the row and the store
     // say, also when the screen is opened again.
@@ -1015,7 +1095,8 @@ private Q_SLOTS:
     }
 
     // A lesson deleted by its keys (Delete, then 删除 in the alert): the keys go to the
-    // row that took its place, else the one before it, else the bar's first button.
+    // row that took its place, else the one before it; the only one gone, the notice
+    // that the box is empty (the bar is off then).
     void deletingByKeysLeavesTheKeysOnARow_data()
     {
         QTest::addColumn<int>("rows");
@@ -1023,7 +1104,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focused"); // the name the keys land on
         QTest::newRow("a middle row: the next") << 3 << 1 << QStringLiteral("第e3讲 基金概述");
         QTest::newRow("the last row: the one before") << 3 << 2 << QStringLiteral("第e2讲 基金概述");
-        QTest::newRow("the only row: the bar") << 1 << 0 << QStringLiteral("全部开始");
+        QTest::newRow("the only row: the empty notice") << 1 << 0 << QStringLiteral("暂无下载的视频");
     }
     void deletingByKeysLeavesTheKeysOnARow()
     {
@@ -1050,7 +1131,8 @@ private Q_SLOTS:
         QTRY_COMPARE(detail->tableView()->rowCount(), rows - 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_VERIFY(window->focusWidget());
-        QCOMPARE(window->focusWidget()->accessibleName(), focused);
+        // As a screen reader names it.
+        QCOMPARE(QAccessible::queryAccessibleInterface(window->focusWidget())->text(QAccessible::Name), focused);
         QVERIFY(window->focusWidget()->isVisible());
     }
 
@@ -1303,6 +1385,52 @@ private Q_SLOTS:
         QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("R6")).size(), 6);
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 5);
         QCOMPARE(panel->tableView()->rowCount(), 0);
+    }
+
+    // A confirmation whose lessons the download store refuses (their links, or their
+    // rows as on a full disk) takes away the .part files their starts opened with
+    // them: nothing is left for 清空 to find.
+    void aRefusedConfirmationLeavesNoPartFile_data()
+    {
+        QTest::addColumn<QStringList>("refusal");
+        QTest::addColumn<int>("lessons");
+        QTest::newRow("links refused") << QStringList{
+            QStringLiteral("create table t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
+                           "courseId text, courseBoxId text, userId text)"),
+            QStringLiteral("create trigger refuse before insert on t_courseIDAndCourseBoxID "
+                           "begin select raise(abort, 'refused'); end")} << 3;
+        QTest::newRow("rows refused, disk full") << QStringList{
+            QStringLiteral("create table if not exists t_course (courseId text primary key, courseName text, "
+                           "videoId text,  timesOfDownload integer, filePath text, downloadState integer, "
+                           "documentByte bigint, downloadedByte bigint)"),
+            QStringLiteral("create trigger refuse before insert on t_course "
+                           "begin select raise(abort, 'database or disk is full'); end")} << 6;
+    }
+    void aRefusedConfirmationLeavesNoPartFile()
+    {
+        QFETCH(QStringList, refusal);
+        QFETCH(int, lessons);
+        plantDatabase(refusal);
+        const auto manager = classWithLessons(QStringLiteral("P7"), QStringLiteral("证券从业 冲刺班"), QStringLiteral("p7"), lessons);
+        auto *video = new jr::ViewController;
+        m_nav->pushViewController(video, false);
+        QTest::qWait(0);
+        JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, manager);
+        QVERIFY(panel);
+        QTest::mouseClick(panel->bottomView()->seletedAllBtn(), Qt::LeftButton);
+        QTest::mouseClick(panel->bottomView()->comfirmBtn(), Qt::LeftButton);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(jr::AlertView::visibleAlerts().first()->message(),
+                 QStringLiteral("%1条未能加入缓存列表：本机的下载记录无法保存").arg(lessons));
+        jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(0);
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+        const QDir folder(JRDownloadPaths::downloadsDirectory());
+        const QStringList parts{QStringLiteral("*.part")};
+        QCOMPARE(folder.entryList(parts, QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        // Nor does a writer that closes late bring one back.
+        QTest::qWait(300);
+        QCOMPARE(folder.entryList(parts, QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        QCOMPARE(JRDownloadCourseCacheTool::orphanedFiles(), QStringList());
     }
 
     // The server goes away under five running lessons and comes back: at once, or

@@ -6,6 +6,7 @@
 #include "course/screens/CourseHooks.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/FocusRing.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/views/JREmptyStateViews.h"
@@ -26,6 +27,8 @@
 #include "tests/video_screens/VideoScreenRig.h"
 
 #include <memory>
+
+#include <QAccessible>
 
 #include <QLabel>
 #include <QScopeGuard>
@@ -123,6 +126,8 @@ private Q_SLOTS:
     void lessonSwitchDropsTheLastLessonsLatePage();
     void lessonSwitchedOfflineStartsItsCommentsAfresh_data();
     void lessonSwitchedOfflineStartsItsCommentsAfresh();
+    void lessonSwitchedOfflineIsShownAndLoadsWhenTheNetworkReturns_data();
+    void lessonSwitchedOfflineIsShownAndLoadsWhenTheNetworkReturns();
     void offlinePlayer();
     void failedPlayInformationShowsAndRetries_data();
     void failedPlayInformationShowsAndRetries();
@@ -166,6 +171,8 @@ private Q_SLOTS:
     void sliderDragIsTheSlidersAlone();
     void pressOnAControlIsNotASwipe_data();
     void pressOnAControlIsNotASwipe();
+    void lessonSwitchedOfflineLeavesNoFrameAndSaysWhy_data();
+    void lessonSwitchedOfflineLeavesNoFrameAndSaysWhy();
 #endif
 
 private:
@@ -1097,6 +1104,79 @@ void TstVideoScreens::lessonSwitchedOfflineStartsItsCommentsAfresh()
     QCOMPARE(queryValue(asked, QStringLiteral("pageIndex")), QStringLiteral("1"));
     QCOMPARE(screen->videoCommentsManger()->numbersOfInfoCount(), 3u);
     QCOMPARE(list->tableView()->model()->rowCount(), 3);
+}
+
+// Offline, the user picks lesson 2 of a lesson that plays. The screen is lesson 2's at
+// once: its title and introduction, no picture of lesson 1; ▶ plays nothing of lesson
+// 1 and says why. When the network returns, lesson 2 loads: its play information
+// and its study record.
+void TstVideoScreens::lessonSwitchedOfflineIsShownAndLoadsWhenTheNetworkReturns_data()
+{
+    QTest::addColumn<int>("back");        // how the network returns
+    QTest::addColumn<bool>("wifiEnable"); // the Wi-Fi viewing setting
+    QTest::newRow("Wi-Fi") << int(JRReachabilityManger::ReachableViaWiFi) << false;
+    QTest::newRow("cellular, Wi-Fi viewing off") << int(JRReachabilityManger::ReachableViaWWAN) << false;
+    QTest::newRow("cellular, Wi-Fi viewing on, 确定") << int(JRReachabilityManger::ReachableViaWWAN) << true;
+}
+
+void TstVideoScreens::lessonSwitchedOfflineIsShownAndLoadsWhenTheNetworkReturns()
+{
+    QFETCH(int, back);
+    QFETCH(bool, wifiEnable);
+    QStringList told;
+    jr::a11y::setAnnouncementListener([&told](QWidget *, const QString &text) { told << text; });
+    auto quiet = qScopeGuard([] { jr::a11y::setAnnouncementListener({}); });
+    // The study record carries the lesson of a user who is known.
+    JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+    JRCenterInfo::sharedInstance().setIsLogin(true);
+    JRVideoPlayerController *screen = openLesson();
+    QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral("/20.webm")));
+    QTRY_COMPARE(screen->player()->playbackState(), 1);
+    QTRY_COMPARE(queryValue(m_server->lastRequest(QStringLiteral("CourseCertification")), QStringLiteral("courseId")),
+             QStringLiteral("9001"));
+    const int before = settledPlayInfoRequests(*m_server);
+
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    auto *lessons = screen->findChild<JRLearnPeriodView *>();
+    QTRY_VERIFY(lessons->isVisible());
+    lessons->selectRow(1);
+    QCOMPARE(screen->learnningOnlineCourseItem()->CourseId(), QStringLiteral("9002"));
+    QCOMPARE(screen->title(), QStringLiteral("第2讲"));
+    QCOMPARE(screen->openClassDetailView()->titleLable()->text(), QStringLiteral("第2讲"));
+    QCOMPARE(screen->openClassDetailView()->contentLable()->text(), QStringLiteral("第2讲的介绍"));
+    QVERIFY(g_backend->source().isEmpty());
+    QCOMPARE(screen->durationLabel()->text(), QStringLiteral("/00:00:00"));
+    QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("网络不可用"));
+    QVERIFY(screen->videoStatusLabel()->isVisible());
+
+    // ▶ plays nothing of lesson 1 and says why, to a screen reader too.
+    told.clear();
+    QTest::mouseClick(screen->playbackButton(), Qt::LeftButton);
+    QVERIFY(g_backend->source().isEmpty());
+    QCOMPARE(screen->player()->playbackState(), 0);
+    QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("网络不可用"));
+    QVERIFY(screen->videoStatusLabel()->isVisible());
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(QStringLiteral("网络不可用")), qPrintable(told.first()));
+    QCOMPARE(playInfoRequests(*m_server), before);
+
+    // The network returns.
+    JRCenterInfo::sharedInstance().setWifiEnable(wifiEnable);
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NetworkStatus(back));
+    postReachability(JRReachabilityManger::NetworkStatus(back));
+    if (wifiEnable) {
+        QTRY_COMPARE(alertTitles(), QStringList{QStringLiteral("当前不是WIFI环境是否继续收看？")});
+        jr::AlertView::visibleAlerts().first()->clickButtonAtIndex(1); // "确定"
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(playInfoRequests(*m_server), before + 1, 15000);
+    QTRY_VERIFY(g_backend->source().path().endsWith(QStringLiteral("/20.webm")));
+    QTRY_COMPARE(screen->player()->playbackState(), 1);
+    QTRY_COMPARE(queryValue(m_server->lastRequest(QStringLiteral("CourseCertification")), QStringLiteral("courseId")),
+                 QStringLiteral("9002"));
+    QTRY_VERIFY(!screen->videoStatusLabel()->isVisible());
+    QCOMPARE(screen->title(), QStringLiteral("第2讲"));
+    QCOMPARE(settledPlayInfoRequests(*m_server), before + 1);
 }
 
 void TstVideoScreens::offlinePlayer()
@@ -2110,6 +2190,71 @@ void TstVideoScreens::lessonWithoutItsFileStreams()
     QVERIFY(screen->videoLocalPath().isEmpty());
     QTRY_VERIFY(!screen->videoStatusLabel()->isVisible());
     QCOMPARE(playInfoRequests(*m_server), before + 1);
+}
+
+void TstVideoScreens::lessonSwitchedOfflineLeavesNoFrameAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("how"); // how ▶ is pressed
+    QTest::newRow("mouse") << QStringLiteral("mouse");
+    QTest::newRow("screen reader") << QStringLiteral("press");
+}
+
+// On the real engine with accessibility on: lesson 1 streams, the user switches to
+// lesson 2 offline. No frame of lesson 1 stays over lesson 2; ▶ says why nothing
+// plays; the network back, lesson 2 streams.
+void TstVideoScreens::lessonSwitchedOfflineLeavesNoFrameAndSaysWhy()
+{
+    QFETCH(QString, how);
+    jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting({});
+    QStringList told;
+    jr::a11y::setAnnouncementListener([&told](QWidget *, const QString &text) { told << text; });
+    QAccessible::setActive(true);
+    auto restore = qScopeGuard([] {
+        QAccessible::setActive(false);
+        jr::a11y::setAnnouncementListener({});
+        jr::video::VideoCloudPlayerController::setDefaultBackendFactoryForTesting([] { return g_backend = new PromptBackend; });
+    });
+    JRVideoPlayerController *screen = openLesson();
+    VideoPicture *picture = screen->pictureView();
+    QTRY_VERIFY_WITH_TIMEOUT(screen->player()->playbackState() == 1 && picture->framesShown() > 2, 20000);
+    QVERIFY(!picture->currentImage().isNull());
+    const int before = settledPlayInfoRequests(*m_server);
+
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    auto *lessons = screen->findChild<JRLearnPeriodView *>();
+    QTRY_VERIFY(lessons->isVisible());
+    lessons->selectRow(1);
+    QCOMPARE(screen->openClassDetailView()->titleLable()->text(), QStringLiteral("第2讲"));
+    // Nothing of lesson 1 shows, now or a moment later.
+    QVERIFY(picture->currentImage().isNull());
+    QTest::qWait(500);
+    QVERIFY(picture->currentImage().isNull());
+
+    told.clear();
+    if (how == QLatin1String("press")) {
+        QAccessibleInterface *play = QAccessible::queryAccessibleInterface(screen->playbackButton());
+        QCOMPARE(play->text(QAccessible::Name), QStringLiteral("播放"));
+        play->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        QTest::mouseClick(screen->playbackButton(), Qt::LeftButton);
+    }
+    QTRY_COMPARE(told, QStringList{QStringLiteral("网络不可用 网络恢复后自动播放")});
+    QAccessibleInterface *status = QAccessible::queryAccessibleInterface(screen->videoStatusLabel());
+    QCOMPARE(status->text(QAccessible::Name), QStringLiteral("网络不可用"));
+    QCOMPARE(status->text(QAccessible::Description), QStringLiteral("网络恢复后自动播放"));
+    QVERIFY(!status->state().invisible);
+    QCOMPARE(told, QStringList{QStringLiteral("网络不可用 网络恢复后自动播放")});
+    QTest::qWait(300);
+    QVERIFY(screen->player()->backend()->source().isEmpty());
+    QVERIFY(picture->currentImage().isNull());
+
+    const int framesBefore = picture->framesShown();
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+    postReachability(JRReachabilityManger::ReachableViaWiFi);
+    QTRY_COMPARE_WITH_TIMEOUT(playInfoRequests(*m_server), before + 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->player()->playbackState() == 1 && picture->framesShown() > framesBefore, 20000);
+    QVERIFY(!picture->currentImage().isNull());
 }
 
 void TstVideoScreens::swipePastTheEndLandsThere_data()

@@ -84,6 +84,12 @@ void VideoCloudPlayerController::startRequestPlayInfo()
 
 void VideoCloudPlayerController::cancelRequestPlayInfo() { m_playInfo->cancel(); }
 
+void VideoCloudPlayerController::forgetPlayInfo()
+{
+    m_playInfo->cancel();
+    m_playUrl.clear();
+}
+
 void VideoCloudPlayerController::setContentURL(const QUrl &url)
 {
     m_contentUrl = url;

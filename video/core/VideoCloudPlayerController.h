@@ -61,6 +61,9 @@ public:
     void setPlayInfoCallback(VideoPlayInfoService::PlayInfoCallback cb);
     void startRequestPlayInfo();
     void cancelRequestPlayInfo();
+    // Cancels the request and forgets what the last answer chose: nothing streams
+    // until the cloud is asked again.
+    void forgetPlayInfo();
     bool isRequestingPlayInfo() const { return m_playInfo->isRunning(); }
     // What the cloud's last answer chose to play.
     QUrl playUrl() const { return m_playUrl; }

@@ -921,7 +921,8 @@ void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString
         if (!lesson || lesson->CourseId() != courseID)
             continue;
         m_lesson = lesson;
-        m_player->cancelRequestPlayInfo();
+        // The last lesson's address goes with its request: ▶ never plays it under this title.
+        m_player->forgetPlayInfo();
         m_player->stop();
         // What failed was the last lesson's stream: a play goes on with this one's.
         m_playFailed = false;
@@ -932,27 +933,79 @@ void JRVideoPlayerController::learnPeriodView(JRLearnPeriodView *, const QString
             m_commentsManager->clearInfoList();
         if (JRLearnningOnlineCommentsView *list = commentsPage())
             list->reloadData();
+        // The whole screen is this lesson's, whatever the network: its title and
+        // introduction, and a picture that holds nothing of the last one.
+        clearPicture();
+        setOpenClassTitle(lesson->CourseName());
+        if (m_openClassDetailView)
+            m_openClassDetailView->showCourse(lesson->CourseName(), lesson->Content());
         const QString file = jr::course::localLessonFile(lesson->CourseId());
         if (!file.isEmpty() && isPlayableFile(file)) {
             m_player->setContentURL(QUrl::fromLocalFile(file));
             m_videoLocalPath = file;
             m_player->prepareToPlay();
             m_player->play();
-        } else {
-            m_videoLocalPath.clear();
-            m_player->setContentURL(QUrl());
-            m_videoId = lesson->CCVideoId();
-            if (!JRReachabilityManger::sharedInstance()->hasNetWork()) {
-                JRReachabilityManger::sharedInstance()->checkNetworkStatus();
-                return;
-            }
-            PlayUrlsOnceToken::reset();
-            hasVideoId();
+            continue;
         }
-        setOpenClassTitle(lesson->CourseName());
-        if (m_openClassDetailView)
-            m_openClassDetailView->showCourse(lesson->CourseName(), lesson->Content());
+        m_videoLocalPath.clear();
+        m_player->setContentURL(QUrl());
+        m_videoId = lesson->CCVideoId();
+        // Asked now, or by the network rule once the network is back.
+        PlayUrlsOnceToken::reset();
+        if (JRReachabilityManger::sharedInstance()->hasNetWork()) {
+            hasVideoId();
+        } else {
+            showNoNetwork();
+            JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        }
     }
+}
+
+void JRVideoPlayerController::clearPicture()
+{
+    if (m_videoWidget)
+        m_videoWidget->clear();
+    if (m_durationLabel)
+        m_durationLabel->setText(QStringLiteral("/%1").arg(fmt(0)));
+    if (m_currentPlaybackTimeLabel)
+        m_currentPlaybackTimeLabel->setText(fmt(0));
+    if (m_durationSlider) {
+        m_durationSlider->setRange(0, 1 * kSliderScale);
+        m_durationSlider->setValue(0);
+    }
+}
+
+void JRVideoPlayerController::showNoNetwork()
+{
+    showStatus(kNoNetworkText);
+    if (m_videoStatusLabel)
+        m_videoStatusLabel->setAccessibleDescription(QStringLiteral("网络恢复后自动播放"));
+}
+
+void JRVideoPlayerController::tellNothingToPlay()
+{
+    // ▶ with nothing behind it says why, in the picture and to a screen reader.
+    auto *network = JRReachabilityManger::sharedInstance();
+    if (!network->hasNetWork()) {
+        showNoNetwork();
+        if (m_videoStatusLabel)
+            jr::a11y::announce(m_videoStatusLabel);
+        return;
+    }
+    // The network is there before its news: what the network rule would ask for then
+    // is asked now (or the cellular prompt asks first).
+    if (!m_player->isRequestingPlayInfo() && !m_waitingForDetails && !PlayUrlsOnceToken::isMarked()
+        && !m_videoId.isEmpty())
+        reachabilityChanged(network->currentReachabilityStatus());
+    if (m_wifiPrompt)
+        return;
+    if (m_player->isRequestingPlayInfo() || m_waitingForDetails) {
+        showStatus(QStringLiteral("正在加载..."));
+        if (m_videoStatusLabel)
+            jr::a11y::announce(m_videoStatusLabel);
+        return;
+    }
+    showStatus(QStringLiteral("加载失败")); // told as every failure is
 }
 
 // ================================================================ tool bars
@@ -1272,6 +1325,8 @@ void JRVideoPlayerController::playbackButtonAction()
     // The button's picture follows the player's state when it changes, never the wish.
     if (m_player->playbackState() == VideoCloudPlayerController::Playing)
         m_player->pause();
+    else if (m_player->contentURL().isEmpty() && m_player->playUrl().isEmpty())
+        tellNothingToPlay();
     else
         m_player->play();
 }

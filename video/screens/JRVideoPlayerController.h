@@ -47,6 +47,8 @@ public:
     static constexpr int kToolBarHeight = 50;
     // The comment page of a class whose comments cannot be read or written.
     static inline const QString kCommentsUnavailableText = QStringLiteral("此课程暂不支持评论");
+    // Over the picture while a streamed lesson waits for the network.
+    static inline const QString kNoNetworkText = QStringLiteral("网络不可用");
 
     explicit JRVideoPlayerController(int type = 0, QWidget *parent = nullptr);
     ~JRVideoPlayerController() override;
@@ -192,6 +194,10 @@ private:
     void moviePlayerPlaybackDidFinish(int reason);
     void moviePlayerPlaybackStateDidChange();
     void playStreamInsteadOfFile();
+    // The picture and its times of a lesson left behind.
+    void clearPicture();
+    void showNoNetwork();
+    void tellNothingToPlay();
     bool controlsHaveFocus() const;
     void requestComments(quint32 page);
     void commentsArrived(const jr::course::Result &r);

@@ -24,6 +24,7 @@ public:
     int framesShown() const override { return 0; }
     QImage currentImage() override { return {}; }
     QRect pictureRect() const override { return {}; }
+    void clear() override {}
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }

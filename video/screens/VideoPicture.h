@@ -24,6 +24,8 @@ public:
     virtual QImage currentImage() = 0;
     // Where the picture lies in the view.
     virtual QRect pictureRect() const = 0;
+    // Drops the frame shown: black until the next one arrives.
+    virtual void clear() = 0;
 
 Q_SIGNALS:
     void firstFrame();

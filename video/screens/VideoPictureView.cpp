@@ -85,6 +85,16 @@ QImage VideoPictureView::currentImage()
     return m_image;
 }
 
+void VideoPictureView::clear()
+{
+    m_frame = QVideoFrame();
+    m_image = QImage();
+    m_scaled = QImage();
+    m_scaledFrom = -1;
+    m_converted = true;
+    update();
+}
+
 QRect VideoPictureView::pictureRect() const
 {
     const QSize source = m_frame.isValid() ? m_frame.size() : m_image.size();

@@ -25,6 +25,7 @@ public:
     int framesShown() const override { return m_frames; }
     QImage currentImage() override;
     QRect pictureRect() const override;
+    void clear() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
