@@ -235,10 +235,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("buttons");
         QTest::newRow("a notice of settings set aside")
-            << "alert" << QStringLiteral("提 示") << QStringLiteral("设置文件无法读取，已另存并恢复默认设置")
+            << "alert" << QStringLiteral("提 示")
+            << QString::fromUtf8("本机保存的设置无法读取，已另存一份并恢复默认设置。之前登录的账号请重新登录，"
+                                 "推送、Wi-Fi下观看等请重新设置。")
             << QStringList{QStringLiteral("确定")};
-        QTest::newRow("the log-out confirm") << "alert" << QStringLiteral("确定要退出吗") << QString()
-                                             << QStringList{QStringLiteral("取消"), QStringLiteral("确定")};
+        QTest::newRow("the log-out confirm of the personal centre")
+            << "logout" << QStringLiteral("确定要退出吗") << QString() << QStringList{};
         QTest::newRow("a field's alert") << "alert" << QString() << QStringLiteral("用户名不为空")
                                          << QStringList{QStringLiteral("Ok")};
         QTest::newRow("a sheet") << "sheet" << QStringLiteral("设置一张好看的头像吧") << QString()
@@ -266,7 +268,16 @@ private Q_SLOTS:
 
         QPointer<QWidget> told;
         JRHUDManager::Handle request;
-        if (kind == QLatin1String("alert")) {
+        const auto restoreUser = qScopeGuard([] { Fixture::logOut(); });
+        if (kind == QLatin1String("logout")) {
+            Fixture::logIn();
+            auto *centre = new JRPersonalCenterController;
+            f.push(centre);
+            QTRY_VERIFY(centre->isVisible());
+            QTest::mouseClick(centre->loginOutBtn(), Qt::LeftButton);
+            QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+            told = jr::AlertView::visibleAlerts().first();
+        } else if (kind == QLatin1String("alert")) {
             auto *alert = new jr::AlertView(title, message, buttons.first(), buttons.mid(1));
             told = alert;
             alert->show();
