@@ -1,5 +1,7 @@
 #include "app/AppQuit.h"
 
+#include "platform/widgets/ProgressHUD.h"
+
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QShortcut>
@@ -17,5 +19,8 @@ void installQuitShortcut(QWidget *window)
     }
     quit->setKeys(keys);
     quit->setContext(Qt::WindowShortcut);
+    // A request's HUD holds the screen, not the app: under it the app quits as it does on
+    // a signal, the request left to its fate.
+    jr::ProgressHUD::leadsAway(quit);
     QObject::connect(quit, &QShortcut::activated, qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }

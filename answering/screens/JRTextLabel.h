@@ -10,11 +10,13 @@ class JRTextLabel : public QLabel {
     Q_OBJECT
 public:
     // The texts are the questions' own: shown as they stand, never read as markup.
-    explicit JRTextLabel(QWidget *parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
-    explicit JRTextLabel(const QString &text, QWidget *parent = nullptr) : QLabel(text, parent)
-    {
-        setTextFormat(Qt::PlainText);
-    }
+    explicit JRTextLabel(QWidget *parent = nullptr);
+    explicit JRTextLabel(const QString &text, QWidget *parent = nullptr);
+
+    // Where the text lies as drawn, in the label's coordinates, laid out as the paint lays
+    // it out: what a screen reader asks of a text it reads by character or by line.
+    QRect characterRect(int offset) const;
+    int offsetAt(const QPoint &point) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

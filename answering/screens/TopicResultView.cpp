@@ -67,12 +67,13 @@ TopicResultView::TopicResultView(int width, QWidget *parent) : QWidget(parent), 
     answerHeader->setGeometry(0, 0, width, 35);
     answerHeader->label()->setText(QString::fromUtf8("答案"));
     m_headers << answerHeader;
-    panelLabel(this, QRect(8, 35, 70, 21), QString::fromUtf8("你的答案:"));
+    // The values are read by what they show, each after the caption that labels it.
+    QLabel *yours = panelLabel(this, QRect(8, 35, 70, 21), QString::fromUtf8("你的答案:"));
     m_labelAnswer = panelLabel(this, QRect(78, 35, 80, 21));
-    m_labelAnswer->setAccessibleName(QString::fromUtf8("你的答案"));
-    panelLabel(this, QRect(158, 35, 70, 21), QString::fromUtf8("正确答案:"));
+    yours->setBuddy(m_labelAnswer);
+    QLabel *right = panelLabel(this, QRect(158, 35, 70, 21), QString::fromUtf8("正确答案:"));
     m_labelResult = panelLabel(this, QRect(228, 35, 80, 21));
-    m_labelResult->setAccessibleName(QString::fromUtf8("正确答案"));
+    right->setBuddy(m_labelResult);
     setColour(m_labelResult, colorWithHexString(QStringLiteral("#2660AC")));
     auto *analysisHeader = new AnswerCellHeader(this);
     analysisHeader->setGeometry(0, 68, width, 35);
@@ -81,7 +82,7 @@ TopicResultView::TopicResultView(int width, QWidget *parent) : QWidget(parent), 
     m_labelAnalysis = panelLabel(this, QRect(8, 103, 304, 68));
     m_labelAnalysis->setWordWrap(true);
     m_labelAnalysis->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_labelAnalysis->setAccessibleName(QString::fromUtf8("解析"));
+    analysisHeader->label()->setBuddy(m_labelAnalysis);
     resize(width, 171);
 }
 

@@ -171,7 +171,7 @@ JROpenClassCell::Layout JROpenClassCell::layoutForWidth(qreal w)
 {
     Layout l;
     l.card = QRectF(8.5, 0, w, 98);
-    l.avatar = QRectF(0, 0, 145, 95);
+    l.avatar = QRectF(0, 0, 145 - qMax<qreal>(0, 303 - w), 95);
     l.timeIcon = QRectF(l.avatar.right() + 7, 12, 10, 10);
     l.time = QRectF(l.timeIcon.right() + 2, l.timeIcon.y() - 2, 70, 12);
     l.divider = QRectF(l.time.right(), l.timeIcon.y(), 1, l.timeIcon.height());
@@ -329,7 +329,8 @@ void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, con
         return f;
     }();
     const QRect r = option.rect;
-    const qreal cardWidth = qMax<qreal>(303, r.width() - 17);
+    // Within the row whatever its width: a row beside a scroll bar ends where the bar begins.
+    const qreal cardWidth = cardWidthForRow(r.width());
     const Layout l = layoutForWidth(cardWidth);
     p->save();
     p->translate(r.left() + l.card.x(), r.top());
@@ -343,10 +344,18 @@ void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, con
     if (option.state & QStyle::State_Selected)
         p->fillRect(card, QColor(0, 0, 0, 20));
 
-    QPixmap shown = picture(QUrl(item->ImageUrl()), l.avatar.size().toSize(), dpr);
+    // Fetched at its full size whatever the width (the rows ahead ask for it so); a
+    // narrower card shows its middle.
+    QPixmap shown = picture(QUrl(item->ImageUrl()), layoutForWidth(303).avatar.size().toSize(), dpr);
     if (shown.isNull())
         shown = named.placeholder;
-    if (!shown.isNull())
+    const QSizeF has = shown.deviceIndependentSize();
+    if (!shown.isNull() && has.width() > l.avatar.width() + 0.5) {
+        const qreal by = shown.devicePixelRatio();
+        const QRectF middle((has.width() - l.avatar.width()) / 2, 0, l.avatar.width(), qMin(has.height(), l.avatar.height()));
+        p->drawPixmap(QRectF(l.avatar.topLeft(), middle.size()), shown,
+                      QRectF(middle.topLeft() * by, middle.size() * by));
+    } else if (!shown.isNull())
         jr::drawPixmapInBands(*p, l.avatar.topLeft(), shown);
     else
         p->fillRect(l.avatar, colorWithHexString(QStringLiteral("dddddd")));

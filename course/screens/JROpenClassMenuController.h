@@ -56,8 +56,13 @@ public:
     struct Layout {
         QRectF card, avatar, timeIcon, time, divider, hoursIcon, hours, content, vip;
     };
-    // Frames in a row whose card is `cardWidth` wide (303 on the narrowest window).
+    // Frames in a row whose card is `cardWidth` wide (303 on a phone's width). A card
+    // narrower than that (a list that gives room to its scroll bar) takes the difference
+    // from its picture, which shows its middle: the date and the length keep their room.
     static Layout layoutForWidth(qreal cardWidth);
+    // The width of the card in a row `rowWidth` wide: 8.5 of room each side.
+    static qreal cardWidthForRow(qreal rowWidth) { return qMax<qreal>(kNarrowestCard, rowWidth - 17); }
+    static constexpr qreal kNarrowestCard = 240;
     static QString hoursText(const QString &hours) { return QString::fromUtf8("%1 分钟").arg(hours); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -130,6 +130,8 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     m_cover->setFlat(true);
     m_cover->setFocusPolicy(Qt::NoFocus);
     m_cover->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    // A press on it closes the panel: read as what it does.
+    m_cover->setAccessibleName(QString::fromUtf8("关闭评论框"));
     m_cover->hide();
     connect(m_cover, &QAbstractButton::pressed, this, &JRCommentToolBar::collapseRequested);
 

@@ -441,9 +441,11 @@ void announce(QWidget *source, bool justShown)
                 words << w;
         announcementListener()(source, words.join(QLatin1Char(' ')));
     }
-    QAccessibleEvent named(source, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
+    // Just shown, its showing told it with its words: a name change on top would have
+    // it read twice. Told again, the new object comes with its new words.
     if (!justShown && source->isVisible()) {
+        QAccessibleEvent named(source, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
         QAccessibleEvent shown(source, QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&shown);
     }

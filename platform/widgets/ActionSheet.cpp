@@ -138,9 +138,9 @@ void ActionSheet::rebuildButtons()
     // Read as an alert named by its title, each choice described by it: a screen
     // reader on "从相册选取" says what it is chosen for.
     const QString asked = m_title.trimmed();
-    setAccessibleName(asked);
+    setSpokenWords(this, asked, accessibleDescription());
     for (QPushButton *b : std::as_const(m_buttons))
-        b->setAccessibleDescription(asked);
+        setSpokenWords(b, b->accessibleName(), asked);
     relayout();
 }
 

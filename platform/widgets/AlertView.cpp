@@ -96,14 +96,15 @@ void AlertView::updateSpokenWords()
 {
     // Read as a message box is: named by the question, the rest of its words after it.
     // An alert of a message alone (a field's) is named by the message.
+    // Each change is news on the bus: set only what differs, so an alert made with its
+    // words is raised once, with them.
     const QString title = m_title.trimmed();
     const QString message = m_message.trimmed();
-    setAccessibleName(title.isEmpty() ? message : title);
-    setAccessibleDescription(title.isEmpty() ? QString() : message);
+    setSpokenWords(this, title.isEmpty() ? message : title, title.isEmpty() ? QString() : message);
     // A screen reader on a button says the button; its description says what it answers.
     const QString asked = spokenText();
     for (QPushButton *button : std::as_const(m_buttons))
-        button->setAccessibleDescription(asked);
+        setSpokenWords(button, button->accessibleName(), asked);
     // New words on an alert that shows are news, as a HUD's are (a field's alert
     // takes each check's message).
     if (isShowing() && isVisible() && asked != m_told) {

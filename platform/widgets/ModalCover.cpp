@@ -106,6 +106,14 @@ QFrame *ModalCover::separator(QWidget *parent, Qt::Orientation orientation)
     return line;
 }
 
+void ModalCover::setSpokenWords(QWidget *widget, const QString &name, const QString &description)
+{
+    if (widget->accessibleName() != name)
+        widget->setAccessibleName(name);
+    if (widget->accessibleDescription() != description)
+        widget->setAccessibleDescription(description);
+}
+
 ModalCover *ModalCover::coverOver(const QWidget *window)
 {
     if (!window)

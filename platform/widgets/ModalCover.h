@@ -83,6 +83,9 @@ protected:
     static QString buttonStyleSheet(bool bold);
     // The thin grey line between buttons: across a stack, or upright in a row.
     static QFrame *separator(QWidget *parent, Qt::Orientation orientation);
+    // Gives widget these accessible words, changing only what differs: every change is
+    // an event a screen reader hears.
+    static void setSpokenWords(QWidget *widget, const QString &name, const QString &description);
 
     QPointer<QWidget> m_focusBefore;
 

@@ -25,7 +25,7 @@ namespace jr {
 // that screen's stack, and the stack's way back on its bar stays in reach of the
 // mouse and of Tab: a user can always leave. When its screen leaves the stack, the
 // HUD goes with it. The shortcuts that take the user elsewhere as a way back does
-// (the tab keys) are let through too: see leadsAway().
+// (the tab keys, quitting) are let through too: see leadsAway().
 class ProgressHUD : public QWidget {
     Q_OBJECT
 public:

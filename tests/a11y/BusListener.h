@@ -3,6 +3,7 @@
 // Hears the Linux accessibility bus as a screen reader does (on the desktop that
 // tests/support/AccessibleDesktop.h starts).
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -55,6 +56,30 @@ public:
     ~AccessibilityListener() override { QDBusConnection::disconnectFromBus(QStringLiteral("jr-listener")); }
 
     bool isListening() const { return m_listening; }
+    // The bus name of the application heard (the last that told anything).
+    QString appService() const { return m_appService; }
+    // A call to an object of the application, answered while the event loop turns: the
+    // application is this very process, whose bridge answers from its event loop.
+    QDBusMessage ask(const QString &path, const QString &interface, const QString &method, const QVariantList &args = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_appService, path, interface, method);
+        call.setArguments(args);
+        QDBusPendingCallWatcher watcher(m_bus.asyncCall(call, 10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!watcher.isFinished() && waited.elapsed() < 12000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return watcher.reply();
+    }
+    // A property of the Accessible interface of an object of the application.
+    QVariant property(const QString &path, const QString &name)
+    {
+        const QDBusMessage reply = ask(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                       {QStringLiteral("org.a11y.atspi.Accessible"), name});
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            ? reply.arguments().first().value<QDBusVariant>().variant()
+            : QVariant();
+    }
     // What came to be shown, in order.
     const QList<Heard> &heard() const { return m_heard; }
     // What took the keys, in order.
@@ -92,6 +117,7 @@ private Q_SLOTS:
     void stateChanged(const QDBusMessage &message)
     {
         const QVariantList args = message.arguments();
+        m_appService = message.service();
         if (args.size() < 2 || args.at(1).toInt() != 1)
             return;
         const QString state = args.at(0).toString();
@@ -140,6 +166,7 @@ private:
     QList<Heard> m_heard;
     QList<Heard> m_focused;
     bool m_listening = false;
+    QString m_appService;
 };
 
 } // namespace jr::test

@@ -5,20 +5,27 @@
 // button that takes the keys is described by what it answers.
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
+#include "answering/core/JRTopicAccess.h"
+#include "answering/screens/JRReportController.h"
+#include "answering/screens/TopicResultView.h"
+#include "answering/screens/TopicView.h"
 #include "app/AppDelegate.h"
 #include "platform/widgets/ActionSheet.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/ProgressHUD.h"
 #include "platform/widgets/Application.h"
 #include "settings/screens/JRFeedBackController.h"
 #include "ui/views/JRFormField.h"
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRBarButton.h"
 #include "tests/a11y/BusListener.h"
+#include "tests/answering/PaperBuilder.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/AccessibleDesktop.h"
 #include "tests/support/TestIsolation.h"
 #include "ui/widgets/JRHUDManager.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +228,105 @@ private Q_SLOTS:
             sheet->dismiss();
     }
 
+    void eachAlertIsRaisedOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("a notice of settings set aside")
+            << "alert" << QStringLiteral("提 示")
+            << QString::fromUtf8("本机保存的设置无法读取，已另存一份并恢复默认设置。之前登录的账号请重新登录，"
+                                 "推送、Wi-Fi下观看等请重新设置。")
+            << QStringList{QStringLiteral("确定")};
+        QTest::newRow("the log-out confirm of the personal centre")
+            << "logout" << QStringLiteral("确定要退出吗") << QString() << QStringList{};
+        QTest::newRow("a field's alert") << "alert" << QString() << QStringLiteral("用户名不为空")
+                                         << QStringList{QStringLiteral("Ok")};
+        QTest::newRow("a sheet") << "sheet" << QStringLiteral("设置一张好看的头像吧") << QString()
+                                 << QStringList{QStringLiteral("从相册选取"), QStringLiteral("取消")};
+        QTest::newRow("a toast") << "toast" << QString() << QStringLiteral("发表评论成功！") << QStringList{};
+        QTest::newRow("a request's HUD") << "hud" << QStringLiteral("正在登录") << QString() << QStringList{};
+    }
+
+    // An alert, a sheet, a toast or a HUD comes to a screen reader once: it shows with
+    // its words, and no change of name or description follows to have it read again.
+    void eachAlertIsRaisedOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QStringList, buttons);
+        QWidget *window = f.window;
+        static QList<std::pair<QObject *, QAccessible::Event>> events;
+        events.clear();
+        QVERIFY(QAccessible::isActive());
+        // What the bridge is handed, in order (it is handed nothing meanwhile).
+        const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(
+            [](QAccessibleEvent *e) { events.append({e->object(), e->type()}); });
+        const auto restore = qScopeGuard([before] { QAccessible::installUpdateHandler(before); });
+
+        QPointer<QWidget> told;
+        JRHUDManager::Handle request;
+        const auto restoreUser = qScopeGuard([] { Fixture::logOut(); });
+        if (kind == QLatin1String("logout")) {
+            Fixture::logIn();
+            auto *centre = new JRPersonalCenterController;
+            f.push(centre);
+            QTRY_VERIFY(centre->isVisible());
+            QTest::mouseClick(centre->loginOutBtn(), Qt::LeftButton);
+            QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+            told = jr::AlertView::visibleAlerts().first();
+        } else if (kind == QLatin1String("alert")) {
+            auto *alert = new jr::AlertView(title, message, buttons.first(), buttons.mid(1));
+            told = alert;
+            alert->show();
+        } else if (kind == QLatin1String("sheet")) {
+            auto *sheet = new jr::ActionSheet(title, buttons.last(), buttons.mid(0, buttons.size() - 1));
+            told = sheet;
+            sheet->show();
+        } else if (kind == QLatin1String("toast")) {
+            JRHUDManager::totastOnView(window, message);
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (auto *hud : top->findChildren<jr::ProgressHUD *>())
+                    if (hud->detailsLabelText() == message)
+                        told = hud;
+        } else {
+            request = JRHUDManager::sharedInstance()->progressHUDOnView(f.nav, nullptr, 0, title, QString());
+            told = JRHUDManager::sharedInstance()->progressHUD();
+        }
+        QVERIFY(told);
+        QTRY_VERIFY(told->isVisible());
+        const auto count = [&told](QAccessible::Event type) {
+            return std::count_if(events.cbegin(), events.cend(),
+                                 [&](const auto &e) { return e.first == told && e.second == type; });
+        };
+        // The announcement is the last of its showing.
+        QTRY_COMPARE(count(QAccessible::Alert), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(count(QAccessible::ObjectShow), 1);
+        QVERIFY(count(QAccessible::NameChanged) <= 1);
+        QVERIFY(count(QAccessible::DescriptionChanged) <= 1);
+        QStringList afterShown;
+        bool shown = false;
+        for (const auto &e : std::as_const(events)) {
+            if (e.first != told)
+                continue;
+            if (shown && (e.second == QAccessible::NameChanged || e.second == QAccessible::DescriptionChanged))
+                afterShown << QString::number(int(e.second), 16);
+            shown = shown || e.second == QAccessible::ObjectShow;
+        }
+        QVERIFY2(afterShown.isEmpty(), qPrintable(afterShown.join(QLatin1Char(' '))));
+        // What it says is there to read all the same.
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(told);
+        QCOMPARE(iface->text(QAccessible::Name), title.trimmed().isEmpty() ? message : title);
+
+        if (auto *cover = qobject_cast<jr::ModalCover *>(told.data()))
+            cover->dismiss();
+        JRHUDManager::dismissTotast();
+        JRHUDManager::sharedInstance()->progressHUDDismiss(request);
+    }
+
     // The feedback sent from a form left under its "发送中..." reaches the server; the
     // user hears "发送成功" where they went, once.
     void feedbackSentAfterLeavingIsHeard()
@@ -241,6 +347,61 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(m_bus->heard(QString::fromUtf8("发送成功"), QStringLiteral("alert")).size(), 1);
         Fixture::logOut();
+    }
+
+    void analysisIsReadAsText_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("yours");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("answered wrong") << "A" << "A " << "B ";
+        QTest::newRow("answered right") << "B" << "B " << "B ";
+    }
+
+    // In 习题解析 a screen reader reads over the bus what the screen shows: the answers
+    // and the explanation are texts (the Text interface), named by what they show.
+    void analysisIsReadAsText()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, yours);
+        QFETCH(QString, right);
+        using namespace jr::answering;
+        jr::test::PaperMix mix;
+        mix.single = 2;
+        const TopicList topics = layOutPaperTopics(paperFromJson(jr::test::paper(mix)));
+        addChoice(topics[0], topicAnswers(topics[0])[chosen.at(0).unicode() - 'A']);
+        auto *report = new JRReportController;
+        report->setAllTopics(topics);
+        f.push(report);
+        TopicView *page = nullptr;
+        QTRY_VERIFY((page = report->topicView()->pageAt(report->topicView()->currentIndex()))
+                    && page->resultView()->isVisible());
+        TopicResultView *result = page->resultView();
+        const auto pathOf = [](QWidget *w) {
+            return QStringLiteral("/org/a11y/atspi/accessible/%1")
+                .arg(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(w)));
+        };
+        const auto textOf = [this, &pathOf](QWidget *w) {
+            const QDBusMessage reply =
+                m_bus->ask(pathOf(w), QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
+            return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                ? reply.arguments().first().toString()
+                : QStringLiteral("<%1>").arg(reply.errorName());
+        };
+        QVERIFY(!m_bus->appService().isEmpty());
+        QCOMPARE(textOf(result->labelAnswer()), yours);
+        QCOMPARE(textOf(result->labelResult()), right);
+        QCOMPARE(m_bus->property(pathOf(result->labelResult()), QStringLiteral("Name")).toString(), right);
+        const QString analysis = textOf(result->labelAnalysis());
+        QVERIFY2(analysis.contains(QStringLiteral("解析B")), qPrintable(analysis));
+        QCOMPARE(m_bus->property(pathOf(result->labelAnalysis()), QStringLiteral("Name")).toString(), analysis);
+        // The caption before an answer is read too.
+        QLabel *caption = nullptr;
+        for (QLabel *l : result->findChildren<QLabel *>())
+            if (l->text() == QString::fromUtf8("正确答案:"))
+                caption = l;
+        QVERIFY(caption);
+        QCOMPARE(textOf(caption), QString::fromUtf8("正确答案:"));
     }
 
     // A result kept on screen past its screen is told once: what stays of it is read

@@ -556,6 +556,78 @@ private Q_SLOTS:
         QVERIFY(page->resultView()->labelAnalysis()->geometry().right() < 320);
     }
 
+    void analysisIsReadAsText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("yours");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QStringList>("explained");
+        QTest::newRow("a multiple choice answered right") << "multi" << "AC" << "A C " << "A C "
+                                                          << QStringList{"解析A", "解析C"};
+        QTest::newRow("a single choice answered wrong") << "single" << "A" << "A " << "B " << QStringList{"解析B"};
+        QTest::newRow("a judgement left open") << "judge" << "" << "" << "A " << QStringList{"解析A"};
+    }
+
+    // In the analysis a screen reader reads what is shown: the answers and the
+    // explanation are texts it can read out (not names in their place), each answer
+    // labelled by its caption, and so is every other word on the page.
+    void analysisIsReadAsText()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, chosen);
+        QFETCH(QString, yours);
+        QFETCH(QString, right);
+        QFETCH(QStringList, explained);
+        PaperMix mix;
+        (kind == "multi" ? mix.multi : kind == "single" ? mix.single : mix.judge) = 1;
+        QVERIFY(open(mix, true, false, true));
+        const TopicPtr topic = pager->allTopics()[0];
+        for (const QChar code : chosen)
+            addChoice(topic, topicAnswers(topic)[code.unicode() - 'A']);
+        pager->setCurrentShowTopic(0);
+        TopicView *page = shownPage();
+        page->setQuestions(topic);
+        QTRY_VERIFY(page->resultView()->isVisible());
+
+        const auto textOf = [](QWidget *w) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+            QAccessibleTextInterface *text = iface ? iface->textInterface() : nullptr;
+            return text ? text->text(0, text->characterCount()) : QStringLiteral("<no text>");
+        };
+        const auto labelledBy = [](QWidget *value) {
+            QStringList captions;
+            for (const auto &rel : QAccessible::queryAccessibleInterface(value)->relations(QAccessible::Label))
+                captions << rel.first->text(QAccessible::Name);
+            return captions;
+        };
+        TopicResultView *result = page->resultView();
+        QCOMPARE(textOf(result->labelAnswer()), yours);
+        QCOMPARE(textOf(result->labelResult()), right);
+        QCOMPARE(QAccessible::queryAccessibleInterface(result->labelResult())->text(QAccessible::Name), right);
+        QCOMPARE(labelledBy(result->labelAnswer()), QStringList{QString::fromUtf8("你的答案:")});
+        QCOMPARE(labelledBy(result->labelResult()), QStringList{QString::fromUtf8("正确答案:")});
+        const QString analysis = textOf(result->labelAnalysis());
+        for (const QString &e : explained)
+            QVERIFY2(analysis.contains(e), qPrintable(analysis));
+        QCOMPARE(labelledBy(result->labelAnalysis()), QStringList{QString::fromUtf8("解析")});
+        // Its last character lies where it is drawn, inside the label.
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(result->labelResult())->textInterface();
+        const QRect last = text->characterRect(right.trimmed().size() - 1);
+        QVERIFY(!last.isEmpty());
+        const QRect shown(result->labelResult()->mapToGlobal(QPoint()), result->labelResult()->size());
+        QVERIFY2(shown.contains(last.center()) && last.left() >= shown.left() && last.right() <= shown.right(),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(last.x()).arg(last.y()).arg(last.width()).arg(last.height())));
+        QCOMPARE(text->offsetAtPoint(last.center()), int(right.trimmed().size()) - 1);
+
+        // Every word the page shows is readable as text.
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().trimmed().isEmpty())
+                continue;
+            QCOMPARE(textOf(label), label->text());
+        }
+    }
+
     void analysisModeLocksAfterAWrongAnswerAndStays()
     {
         PaperMix mix;

@@ -230,6 +230,72 @@ private Q_SLOTS:
         }
     }
 
+    void cardLeavesTheScrollBarItsRoom_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("hours");
+        QTest::newRow("320, 45 分钟") << 320 << "45";
+        QTest::newRow("320, 120 分钟") << 320 << "120";
+        QTest::newRow("330, 45 分钟") << 330 << "45";
+        QTest::newRow("375, 120 分钟") << 375 << "120";
+    }
+
+    // On the narrowest window the list's scroll bar takes its room at the right: the
+    // card, and the length at its end, stop before it, whole, as the list shows them.
+    void cardLeavesTheScrollBarItsRoom()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, hours);
+        QStringList names;
+        for (int i = 0; i < 12; ++i)
+            names << QString::fromUtf8("银行从业：个人理财核心考点精讲（第%1讲）").arg(i + 1);
+        const JROpenClassCourseItemPtr item = classesNamed(names);
+        for (const auto &c : item->openClassCourses())
+            c->setHours(hours);
+        JROpenClassMenuController screen;
+        screen.resize(width, 480);
+        screen.setCourseItem(item);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        jr::RefreshableListView *list = screen.openClassList();
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        const int edge = list->viewport()->width(); // where the bar begins
+        QVERIFY2(edge < width, qPrintable(QString::number(edge)));
+
+        // A row painted with room to spare past the list's edge: nothing of it lies there.
+        const QModelIndex first = screen.listModel()->index(0);
+        const QColor spare(1, 2, 3);
+        QImage row(edge + 40, JROpenClassCell::kRowHeight, QImage::Format_ARGB32_Premultiplied);
+        row.fill(spare);
+        {
+            QPainter p(&row);
+            p.setLayoutDirection(Qt::LeftToRight);
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, edge, JROpenClassCell::kRowHeight);
+            option.state = QStyle::State_Enabled;
+            screen.cell()->paint(&p, option, first);
+        }
+        int rightmost = -1;
+        for (int y = 0; y < row.height(); ++y)
+            for (int x = 0; x < row.width(); ++x)
+                if (row.pixelColor(x, y) != spare)
+                    rightmost = qMax(rightmost, x);
+        QVERIFY2(rightmost < edge - 4, qPrintable(QStringLiteral("ink up to %1, bar at %2").arg(rightmost).arg(edge)));
+
+        // The list shows the length to its end, clear of the bar: its ink (the length's
+        // colour, which its icon shares) stops short of where the bar begins.
+        const QImage shown = list->viewport()->grab(list->visualRect(first)).toImage();
+        int lengthEnd = -1;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() > 150 && c.green() > 100 && c.green() < 200 && c.blue() < 110 && c.red() - c.blue() > 90)
+                    lengthEnd = qMax(lengthEnd, x);
+            }
+        QVERIFY(lengthEnd > width / 2);
+        QVERIFY2(lengthEnd < edge - 4, qPrintable(QStringLiteral("length up to %1, bar at %2").arg(lengthEnd).arg(edge)));
+    }
+
     // A name of one word too long for a line breaks anywhere over the name's lines, the
     // last ending in "…", all within the name's frame; the reader and the tip still get
     // the whole name.

@@ -17,6 +17,7 @@
 #include "ui/views/JREmptyStateViews.h"
 #include "ui/views/JRTextView.h"
 
+#include "tests/support/AccessibleCheck.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TypeText.h"
 
@@ -640,6 +641,29 @@ private Q_SLOTS:
         QVERIFY(bar->isExpanded());
         QCOMPARE(bar->text(), QStringLiteral("写了一半"));
         QVERIFY(bar->upSendButton()->isEnabled());
+    }
+
+    // Open, the panel dims the screen above it with a cover that closes it on a press: a
+    // screen reader meets it as a button that says so, not as a nameless one.
+    void theDimAreaSaysItCloses()
+    {
+        const ConsultingItemPtr item = articleWith(1);
+        QVERIFY(item);
+        Screen s = open(item);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(idle(c), 15000);
+        typeComment(c, QStringLiteral("读屏"));
+        QAbstractButton *cover = c->toolBar()->toolBarBackgroundView();
+        QVERIFY(cover);
+        QTRY_VERIFY(cover->isVisible());
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(cover);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), QString::fromUtf8("关闭评论框"));
+        QVERIFY2(jr::test::unnamedControls(c->window()).isEmpty(),
+                 qPrintable(jr::test::unnamedControls(c->window()).join(QStringLiteral("; "))));
+        // Pressed as a screen reader presses it, it closes the panel.
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!c->toolBar()->isExpanded());
     }
 
     void keysLandOnTheBarsEntry_data()
