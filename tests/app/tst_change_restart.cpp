@@ -393,20 +393,38 @@ private Q_SLOTS:
         QCOMPARE(stored(which, text), 2);
     }
 
-    // The record is the user's alone, and one that cannot be read is set aside and said:
-    // the change then goes.
+    // A record that cannot be read is set aside and said, and the change goes; the
+    // fresh one is the user's alone.
+    void unreadableRecordIsSetAsideAndTold_data()
+    {
+        QTest::addColumn<QString>("lying");
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("far larger than a record") << "large";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("not a record") << "list";
+    }
     void unreadableRecordIsSetAsideAndTold()
     {
+        QFETCH(QString, lying);
         const QString path = jr::LostChanges::filePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile::remove(path + QStringLiteral(".unreadable"));
-        {
+        QDir(path + QStringLiteral(".unreadable")).removeRecursively();
+        QFile::remove(path);
+        if (lying == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        } else {
             QFile damaged(path);
             QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            damaged.write("{\"changes\": [{\"what\": \"articleComment/");
+            if (lying == QLatin1String("cut"))
+                damaged.write("{\"changes\": [{\"what\": \"articleComment/");
+            else if (lying == QLatin1String("list"))
+                damaged.write("[1, 2, 3]");
+            else
+                damaged.write("{\"changes\": [" + QByteArray(3 * 1024 * 1024, ' ') + "]}");
         }
         JRChangeOutcome::tellWhenRecordFails();
-        const QString text = QString::fromUtf8("重启 损坏");
+        const QString text = QString::fromUtf8("重启 损坏 %1").arg(lying);
         const int sent = f.server->lastRequest(method(ArticleComment)).count;
         open(ArticleComment, text);
         press(ArticleComment, text);
@@ -417,7 +435,8 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(m_told.contains(QString::fromUtf8("发表评论成功！")), qPrintable(m_told.join(u'|')),
                                   10000);
         QCOMPARE(f.server->lastRequest(method(ArticleComment)).count, sent + 1);
-        QVERIFY(QFile::exists(path + QStringLiteral(".unreadable")));
+        QVERIFY(QFileInfo::exists(path + QStringLiteral(".unreadable")));
+        QVERIFY(QFileInfo(path).isFile());
         QCOMPARE(QFile(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
                  QFile::Permissions());
         f.closeAlerts();
