@@ -316,6 +316,18 @@ private Q_SLOTS:
         QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
         QCOMPARE(f.server->lastRequest(method(ArticleComment)).count, sent);
         QCOMPARE(stored(ArticleComment, text), 1);
+
+        // Settled: the same words once more are a comment of their own, sent unasked.
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 15000);
+        auto *bar = static_cast<JRCommentsController *>(m_screen.data())->toolBar();
+        if (!bar->isExpanded())
+            QTest::mouseClick(bar->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
+        QTRY_VERIFY(bar->isExpanded());
+        bar->textView()->setText(text);
+        press(ArticleComment, text);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->lastRequest(method(ArticleComment)).count, sent + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(ArticleComment, text), 2, 10000);
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
     }
 
     // What another account left out is not this one's: its same text goes at once. The
