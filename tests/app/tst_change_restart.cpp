@@ -50,18 +50,6 @@ QString method(Change change)
     return {};
 }
 
-// The read a second press of the change makes first, when it has one.
-QString readBack(Change change)
-{
-    switch (change) {
-    case ArticleComment: return QStringLiteral("GetInfoCommentList");
-    case ClassComment: return QStringLiteral("GetInfoCourseCommentList");
-    case NickName: return QStringLiteral("GetUserExtInfo");
-    case Feedback: break;
-    }
-    return {};
-}
-
 } // namespace
 
 class TstChangeRestart : public QObject {
@@ -302,7 +290,7 @@ private Q_SLOTS:
     {
         const QString text = QString::fromUtf8("重启 挂断");
         QVERIFY(f.server->setFault(method(ArticleComment), TestServer::FaultHangUp));
-        QVERIFY(f.server->setFault(readBack(ArticleComment), TestServer::FaultServerError));
+        QVERIFY(f.server->setFault(QStringLiteral("GetInfoCommentList"), TestServer::FaultServerError));
         changeInAnotherStart(ArticleComment, text, SIGKILL, QString::fromUtf8("请稍后刷新评论列表查看"));
         if (QTest::currentTestFailed())
             return;
