@@ -37,6 +37,7 @@
 #include "ui/core/ObjectChannel.h"
 #include "ui/core/Util.h"
 #include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRChangeOutcome.h"
 #include "ui/widgets/JRDrawerVisualStateManager.h"
 #include "ui/widgets/JRNetworkBanner.h"
 #include "ui/widgets/JRShareViewDelegate.h"
@@ -249,7 +250,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
         step(QStringLiteral("featurePages"));
     // Settings that could not be read are said over the first screen once it is out
     // (the welcome pages when they were lost with them), not under a root set after.
-    jr::afterFirstFrame(m_window, [] { JRSettingsAlerts::tellWhenSettingsAreSetAside(); });
+    jr::afterFirstFrame(m_window, [] {
+        JRSettingsAlerts::tellWhenSettingsAreSetAside();
+        JRChangeOutcome::tellWhenRecordFails();
+    });
     return true;
 }
 

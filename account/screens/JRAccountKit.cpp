@@ -319,9 +319,9 @@ jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewContro
                                    const QString &field, const QString &value, std::function<void()> leave)
 {
     QPointer<jr::ViewController> self(screen);
-    const qint64 sentAt = jr::LostChanges::now();
-    return [hud, self, userId, field, value, sentAt, leave = std::move(leave)](const jr::WebServiceResult &r) {
-        const QString what = profileChangeKey(userId, field);
+    const QString what = profileChangeKey(userId, field);
+    const qint64 sentAt = jr::LostChanges::sending(what, value);
+    return [hud, self, userId, field, value, what, sentAt, leave = std::move(leave)](const jr::WebServiceResult &r) {
         switch (jr::changeOutcome(r)) {
         case jr::ChangeOutcome::Unknown:
             confirmLostChange(hud, self, userId, [field, value] { return profileHolds(field, value); }, leave, what,

@@ -117,7 +117,7 @@ void showPhoneCodeFailure(const HUDHandle &hud, jr::ViewController *screen, cons
 // e-mail address) of the user `userId`: "修改失败", or "修改成功" and then the value
 // stored in the profile's `field` (of that user only; the server's own copy when its
 // reply carries the record) and `leave` run. A lost answer is checked against the
-// profile.
+// profile. Made as the change goes out: it is marked then (jr::LostChanges::sending).
 jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
                                    const QString &field, const QString &value, std::function<void()> leave);
 

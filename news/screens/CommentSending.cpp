@@ -78,7 +78,7 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
         findPostedComment(probe, sentAt, std::move(done));
     };
     const auto post = [=](const JRHUDManager::Handle &sending) {
-        const qint64 sentAt = jr::LostChanges::now();
+        const qint64 sentAt = jr::LostChanges::sending(what, text);
         ConsultingManger::SubInfoCommentFromUserID(userId, infoId, text, [=](const Result &result) {
             switch (changeOutcomeOf(result)) {
             case jr::ChangeOutcome::Done:
@@ -91,6 +91,7 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
                                              settle, settle);
                 return;
             case jr::ChangeOutcome::Refused:
+                jr::LostChanges::forget(what);
                 settle();
                 JRHUDManager::sharedInstance()->progressHUDDismissWithText(sending,
                                                                            displayText(result, kCommentPostFailedText));

@@ -189,7 +189,7 @@ void JRFeedBackController::didClickSendButton()
     const auto hud = JRHUDManager::sharedInstance()->progressHUDOnView(this, nullptr, 0, QString::fromUtf8("发送中..."),
                                                                       QString());
     QPointer<JRFeedBackController> self(this);
-    const qint64 sentAt = jr::LostChanges::now();
+    const qint64 sentAt = jr::LostChanges::sending(what, content);
     // The outcome is told even when this screen was left meanwhile (as a toast then):
     // the feedback reached the server or it did not.
     JRSettingManger::insertSuggestWithLinkType(

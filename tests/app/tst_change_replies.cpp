@@ -461,5 +461,5 @@ private Q_SLOTS:
 #endif
 };
 
-QTEST_MAIN(TstChangeReplies)
+JR_TEST_GUI_MAIN(TstChangeReplies)
 #include "tst_change_replies.moc"

@@ -146,4 +146,13 @@ void sendOnce(const JRHUDManager::Handle &hud, const Place &place, const Texts &
     });
 }
 
+void tellWhenRecordFails()
+{
+    const auto alert = [](const QString &text) {
+        (new jr::AlertView(QStringLiteral("提 示"), text, QStringLiteral("确定")))->show();
+    };
+    jr::LostChanges::setSetAsideNotice([alert] { alert(kRecordSetAsideText); });
+    jr::LostChanges::setNotStoredNotice([alert] { alert(kRecordNotStoredText); });
+}
+
 } // namespace JRChangeOutcome

@@ -74,4 +74,13 @@ using Send = std::function<void(const JRHUDManager::Handle &hud)>;
 void sendOnce(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
               const QString &content, Check check, Send send, Block made, Block unsure = {});
 
+inline const QString kRecordSetAsideText =
+    QStringLiteral("本机保存的发送记录无法读取，已另存一份并重新开始记录。之前未收到答复的评论、反馈或资料修改，请先查看是否已经提交，再重新提交。");
+inline const QString kRecordNotStoredText =
+    QStringLiteral("发送记录未能保存到本机。若应用在收到答复前关闭，请先查看是否已经提交，再重新提交。");
+// From now on, a record of changes sent that could not be read (and was set aside) or
+// could not be stored is said with an alert wherever the user is (at once for one
+// already set aside): a second press of such a change would not be asked about.
+void tellWhenRecordFails();
+
 } // namespace JRChangeOutcome

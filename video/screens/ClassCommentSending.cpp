@@ -37,7 +37,7 @@ void sendClassComment(const JRHUDManager::Handle &sending, const JRChangeOutcome
         jr::news::findPostedComment(probe, sentAt, std::move(done));
     };
     const auto post = [=](const JRHUDManager::Handle &sending) {
-        const qint64 sentAt = jr::LostChanges::now();
+        const qint64 sentAt = jr::LostChanges::sending(what, text);
         JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(
             userId, packageId, courseId, text, [=](const jr::course::Result &r) {
                 jr::Dispatch::mainAsync([=] {
@@ -54,6 +54,7 @@ void sendClassComment(const JRHUDManager::Handle &sending, const JRChangeOutcome
                                                      check, made, {});
                         return;
                     case jr::ChangeOutcome::Refused:
+                        jr::LostChanges::forget(what);
                         hud->progressHUDDismissWithText(sending,
                                                         jr::course::displayText(r, QStringLiteral("发表评论失败！")));
                         return;
