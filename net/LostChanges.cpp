@@ -45,13 +45,17 @@ bool g_notStoredTold = false;
 
 qint64 wallNow() { return QDateTime::currentMSecsSinceEpoch(); }
 
-// Past its deadline a change can no longer reach the server; a clock set back that far
-// leaves nothing to go by either.
+// A mark outlives its change's deadline: only then can a read that does not find the
+// change prove it was not made, and a change with nothing to read it back is still
+// asked about. A day bounds the record; a clock set back past the deadline leaves
+// nothing to go by.
+constexpr qint64 kKeptMs = 24 * 60 * 60 * 1000;
+
 bool live(const Mark &mark)
 {
     const qint64 age = wallNow() - mark.sentAt;
     const qint64 deadline = AFWebServiceClient::sharedClient()->changeDeadlineMs();
-    return age < deadline && age > -deadline;
+    return age < kKeptMs && age > -deadline;
 }
 
 void setAside(const QString &path, const char *why)
@@ -177,7 +181,7 @@ std::optional<qint64> LostChanges::pending(const QString &what, const QString &c
 {
     bool stale = false;
     const QList<Mark> marks = readMarks(&stale);
-    // One past its deadline goes from the file too.
+    // One kept past its day goes from the file too.
     if (stale)
         writeMarks(marks);
     const qsizetype i = indexOf(marks, what);

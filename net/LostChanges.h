@@ -16,8 +16,8 @@ enum class ChangeHeld {
 
 // The changes whose outcome is not known, by what they change (a key naming the user
 // and the target, such as the article a comment is on) and what they asked for: marked
-// as they go out and kept until an answer says what became of them, or until they can
-// no longer reach the server. A second press with the same content then checks first
+// as they go out and kept until an answer or a read says what became of them (a day at
+// most). A second press with the same content then checks first
 // whether the server holds the first, so nothing is stored twice.
 //
 // The marks are kept in a file of the app's data folder with the wall-clock time each
@@ -35,8 +35,7 @@ public:
     // The change of `what` to `content`, sent at `sentAt`, got no answer.
     static void note(const QString &what, const QString &content, qint64 sentAt);
     // How long ago the change of `what` to this content went out, while its outcome
-    // is unknown and it may still reach the server; nothing when none is marked, the one
-    // marked asked for another content, or it can no longer arrive (the mark then goes).
+    // is unknown; nothing when none is marked or the one marked asked for another content.
     static std::optional<qint64> pending(const QString &what, const QString &content);
     // Its outcome is known now (or a change to another content replaces it).
     static void forget(const QString &what);

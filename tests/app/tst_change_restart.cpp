@@ -350,14 +350,14 @@ private Q_SLOTS:
         QCOMPARE(f.server->lastRequest(method(ArticleComment)).count, sent + 1);
     }
 
-    // Asked while the change may still reach the server; past that, the same change goes.
-    void pastItsDeadlineTheChangeGoes_data()
+    // Asked while the change may still reach the server; past that, read back where it can be.
+    void pastItsDeadlineTheChangeIsReadOrAsked_data()
     {
         QTest::addColumn<int>("change");
         QTest::newRow("article comment") << int(ArticleComment);
         QTest::newRow("feedback") << int(Feedback);
     }
-    void pastItsDeadlineTheChangeGoes()
+    void pastItsDeadlineTheChangeIsReadOrAsked()
     {
         QFETCH(int, change);
         const Change which = Change(change);
@@ -383,14 +383,22 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 15000);
         QCOMPARE(f.server->lastRequest(method(which)).count, sent);
 
+        // Past the deadline the server holds the first (it ran after the kill): a read finds
+        // it, and what has nothing to read it back is still asked about; neither goes twice.
         QVERIFY(QTest::qWaitFor([&] { return jr::LostChanges::now() > sentAt + deadline; }, deadline + 1000));
         press(which, text);
-        QTRY_COMPARE_WITH_TIMEOUT(f.server->lastRequest(method(which)).count, sent + 1, 10000);
-        QTRY_VERIFY2_WITH_TIMEOUT(m_told.contains(which == Feedback ? QString::fromUtf8("发送成功")
-                                                                    : QString::fromUtf8("发表评论成功！")),
-                                  qPrintable(m_told.join(u'|')), 10000);
+        if (which == Feedback) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.alertTitle(), askTitle(which), 10000);
+            f.closeAlerts(); // "取消"
+            QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        } else {
+            QTRY_VERIFY2_WITH_TIMEOUT(m_told.contains(QString::fromUtf8("发表评论成功！")),
+                                      qPrintable(m_told.join(u'|')), 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 15000);
+        QCOMPARE(f.server->lastRequest(method(which)).count, sent);
         QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
-        QCOMPARE(stored(which, text), 2);
+        QCOMPARE(stored(which, text), 1);
     }
 
     // A record that cannot be read is set aside and said, and the change goes; the
