@@ -3,8 +3,11 @@
 #include "exam/core/JRAnswerSheet.h"
 #include "exam/core/JRExamUser.h"
 #include "exam/core/JRPaperOpening.h"
+#include "exam/core/JRPaperProduct.h"
 #include "exam/core/JRQuestionArchive.h"
 #include "net/AFWebServiceClient.h"
+#include "net/JRReachabilityManger.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/HeldNotice.h"
 #include "platform/core/PrivateFiles.h"
 
@@ -63,6 +66,29 @@ QHash<QString, Upload> &uploads()
 {
     static QHash<QString, Upload> uploads;
     return uploads;
+}
+
+// A wait of a paper's run of unknown outcome for the moment it can no longer reach the
+// server, kept apart from the uploads: nothing of the paper is on its way meanwhile.
+// The paper record is the one to mark when the run then settled is accepted.
+struct DueWait {
+    quint64 id = 0;
+    PaperItemPtr paperItem;
+};
+
+QHash<QString, DueWait> &dueWaits()
+{
+    static QHash<QString, DueWait> waits;
+    return waits;
+}
+
+// Runs the server (or a hop before it) turned away, by their saved state: a row shown
+// again does not send the same run again at once and have it turned away and told
+// twice. The network coming back, a pull of the list and the next start send it.
+QHash<QString, QVariant> &turnedAway()
+{
+    static QHash<QString, QVariant> runs;
+    return runs;
 }
 
 // A null QString binds as NULL, which matches nothing: keys are bound as text.
@@ -1008,16 +1034,21 @@ bool setSentRuns(QSqlQuery &q, const Key &k, const QList<SentRun> &runs)
 // The server's time for a run it holds goes to the request of that run that landed: the
 // one still unanswered where one is, else the last sent. False when no request of the
 // run is kept, or the server gave no time.
-bool recordHeldAt(QList<SentRun> &runs, const QString &run, const QString &heldAt)
+// `landed`: the run was found on the server, so that request lands no later; it is no
+// longer one that may still come as a later run of this device's. True when a request
+// was changed.
+bool recordHeldAt(QList<SentRun> &runs, const QString &run, const QString &heldAt, bool landed = false)
 {
-    if (heldAt.isEmpty())
+    if (heldAt.isEmpty() && !landed)
         return false;
     auto match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == run && !r.answered; });
     if (match == runs.rend())
         match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == run; });
     if (match == runs.rend())
         return false;
-    if (!match->at.contains(heldAt))
+    if (landed)
+        match->answered = true;
+    if (!heldAt.isEmpty() && !match->at.contains(heldAt))
         match->at << heldAt;
     return true;
 }
@@ -1072,6 +1103,12 @@ bool isLater(const QString &later, const QString &earlier)
     return a.isValid() && b.isValid() && b.secsTo(a) > 0;
 }
 
+// A wall-clock time in ms as the server writes its times.
+QString dateText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 bool isFinished(const Key &k, const Row &row)
 {
     const PaperItemPtr stored = paperItemOfRow(k, row.paperItem);
@@ -1112,7 +1149,11 @@ QString refusalReason(const jr::WebServiceResult &result)
 }
 
 void sendRun(const Key &k, const QString &text, const QVariant &revision, bool earlier, Upload pending);
-void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord);
+// What a read-back is for when the row holds no run of unknown outcome (any more): a
+// server record later than the run here, or a finished run due that is sent unless the
+// server's run is later.
+enum class ReadFor { Unsure, LaterRecord, Due };
+void readBack(const Key &k, const Row &row, Upload pending, ReadFor why);
 
 // The run goes on when the one before it is settled: the run then stored, once it is a
 // finished one the server has not got.
@@ -1137,7 +1178,7 @@ void readBackOnceLanded(const Key &k, Upload pending)
     }
     const qint64 wait = msUntilLanded(rows.last());
     if (wait <= 0) {
-        readBack(k, rows.last(), pending, false);
+        readBack(k, rows.last(), pending, ReadFor::Unsure);
         return;
     }
     static quint64 waits = 0;
@@ -1153,6 +1194,29 @@ void readBackOnceLanded(const Key &k, Upload pending)
         if (k.userId != JRExamUser::userId())
             return;
         readBackOnceLanded(k, due);
+    });
+}
+
+// The run of unknown outcome is read back at the moment it can no longer reach the
+// server, with no one touching anything, and what was handed in after it follows. A
+// row shown meanwhile, or an upload, takes the wait over.
+void readBackWhenDue(const Key &k, const PaperItemPtr &paperItem)
+{
+    const QList<Row> rows = selectRows(k);
+    if (rows.isEmpty() || rows.last().unsure.isEmpty())
+        return;
+    static quint64 waits = 0;
+    const quint64 id = ++waits;
+    dueWaits().insert(k.text(), DueWait{id, paperItem});
+    const qint64 wait = msUntilLanded(rows.last());
+    QTimer::singleShot(int(qMin<qint64>(wait, std::numeric_limits<int>::max())), Qt::PreciseTimer, qApp, [k, id] {
+        const auto it = dueWaits().constFind(k.text());
+        if (it == dueWaits().cend() || it->id != id)
+            return;
+        const DueWait due = dueWaits().take(k.text());
+        if (k.userId != JRExamUser::userId() || uploads().contains(k.text()))
+            return;
+        readBackOnceLanded(k, Upload{QVariant(), false, due.paperItem});
     });
 }
 
@@ -1179,7 +1243,7 @@ void settleLaterRecord(const Key &k, const Row &row, const UserAnswerJsonPtr &he
     const QString heldRun = runIdOf(*held);
     const bool thisRun = finished && runIdOfText(uploadTextOf(k)) == heldRun;
     QList<SentRun> runs = sentRunsOf(row.sentRuns);
-    const bool timed = recordHeldAt(runs, heldRun, heldAt);
+    const bool timed = recordHeldAt(runs, heldRun, heldAt, true);
     QSqlDatabase db = database();
     bool marked = false;
     const bool written = writeTogether(db, [&](QSqlQuery &q) {
@@ -1198,19 +1262,37 @@ void settleLaterRecord(const Key &k, const Row &row, const UserAnswerJsonPtr &he
     sendRun(k, uploadTextOf(k), row.revision, false, pending);
 }
 
+// A finished run that never reached the server (handed in offline, or turned away) goes
+// once the server's run, read back, is not later than it; a later one is settled as any
+// later record is.
+void sendIfStillDue(const Key &k, const Row &row, const UserAnswerJsonPtr &held, Upload pending)
+{
+    const QString heldAt = held ? held->FinishTestDate : QString();
+    if (held && isLater(heldAt, row.finishTestDate.toString())) {
+        settleLaterRecord(k, row, held, pending);
+        return;
+    }
+    if (row.uploaded || !isFinished(k, row))
+        return;
+    sendRun(k, uploadTextOf(k), row.revision, false, pending);
+}
+
 // What the server holds for the paper is read first. A run sent whose outcome never
 // came (a reply lost, or the app ended before it) may be on the server: it goes again
-// only when the server's latest run is not that one. Without such a run (`laterRecord`)
-// the server's later run is told apart as this device's or another's.
-void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord)
+// only when the server's latest run is not that one, nor later than it went. Without such
+// a run the server's later run is told apart as this device's or another's, and a run
+// due goes unless the server's is later.
+void readBack(const Key &k, const Row &row, Upload pending, ReadFor why)
 {
+    // Read now: a wait for the run's deadline has nothing left to do.
+    dueWaits().remove(k.text());
     QString instance = pending.paperItem ? pending.paperItem->PaperInstanceId : QString();
     if (instance.isEmpty()) {
         if (const PaperItemPtr stored = paperItemOfRow(k, row.paperItem))
             instance = stored->PaperInstanceId;
     }
     uploads().insert(k.text(), pending);
-    auto read = [k, laterRecord](const jr::WebServiceResult &result) {
+    auto read = [k, why](const jr::WebServiceResult &result) {
         const Upload pending = uploads().take(k.text());
         // The run waits for its own user to be back.
         if (k.userId != JRExamUser::userId())
@@ -1225,8 +1307,10 @@ void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord)
         const Row row = rows.last();
         const UserAnswerJsonPtr &held = fetched.userAnswerJson;
         if (row.unsure.isEmpty()) {
-            if (laterRecord)
+            if (why == ReadFor::LaterRecord)
                 settleLaterRecord(k, row, held, pending);
+            else if (why == ReadFor::Due)
+                sendIfStillDue(k, row, held, pending);
             return;
         }
         const bool thisRun = row.unsure == uploadTextOf(k);
@@ -1240,7 +1324,7 @@ void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord)
             // The server has it: settled as its reply would have settled it, in one
             // write. A sheet given back without its time keeps the times the row had.
             QList<SentRun> runs = sentRunsOf(row.sentRuns);
-            recordHeldAt(runs, runIdOf(*held), heldAt);
+            recordHeldAt(runs, runIdOf(*held), heldAt, true);
             bool settled = false;
             bool marked = false;
             const bool written = writeTogether(db, [&](QSqlQuery &q) {
@@ -1281,6 +1365,26 @@ void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord)
             qDebug() << (ok ? "删除成功" : "删除失败");
             if (ok)
                 tellUpload(JRExaminationCacheTool::UploadNotice::Replaced, k.paperId);
+            return;
+        }
+        // The server's latest run came after this one went: whatever became of it, it is
+        // older than what the server holds, and sent again it would stand over that run.
+        // It is given up; a run handed in after it goes on as any would.
+        if (held && row.sentAt > 0 && !isOwn(row, *held, heldAt) && isLater(heldAt, dateText(row.sentAt))) {
+            bool cleared = false;
+            const bool written = writeTogether(db, [&](QSqlQuery &q) {
+                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, SentAt = NULL, LandsBy = NULL "
+                                         "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and "
+                                         "Unsure is ?;"));
+                bindKeyForUpdate(q, k);
+                q.addBindValue(row.unsure);
+                if (!q.exec())
+                    return false;
+                cleared = q.numRowsAffected() > 0;
+                return true;
+            });
+            if (written && cleared && !thisRun)
+                sendNext(k, pending.paperItem);
             return;
         }
         sendRun(k, row.unsure, thisRun ? row.revision : QVariant(), !thisRun, pending);
@@ -1324,8 +1428,12 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
             // Read by the one rule of every change; the mark stays until a reply says what
             // became of the run.
             const jr::ChangeOutcome outcome = jr::changeOutcome(result);
-            if (outcome == jr::ChangeOutcome::Unknown)
+            // Read back at the run's deadline by itself; a run handed in meanwhile goes
+            // after it is settled.
+            if (outcome == jr::ChangeOutcome::Unknown) {
+                readBackWhenDue(k, done.paperItem);
                 return;
+            }
             QSqlDatabase db = database();
             if (!db.isOpen())
                 return;
@@ -1380,10 +1488,13 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
             // after it wait for that too. Its user hears it, no one else.
             if (outcome == jr::ChangeOutcome::Refused) {
                 const QString reason = refusalReason(result);
+                if (!reason.isEmpty() && !earlier)
+                    turnedAway().insert(k.text(), revision);
                 if (k.userId == JRExamUser::userId() && refusalNotice() && !reason.isEmpty())
                     refusalNotice()(k.paperId, reason);
                 return;
             }
+            turnedAway().remove(k.text());
             if (marked && done.paperItem)
                 done.paperItem->AnswerDate = submitted;
             if (!done.again && !earlier)
@@ -1458,7 +1569,88 @@ void JRExaminationCacheTool::readBackLaterRunWithProductId(const QString &Produc
         readBackOnceLanded(k, Upload{QVariant(), false, paperItem});
         return;
     }
-    readBack(k, rows.last(), Upload{QVariant(), false, paperItem}, true);
+    readBack(k, rows.last(), Upload{QVariant(), false, paperItem}, ReadFor::LaterRecord);
+}
+
+bool JRExaminationCacheTool::wasTurnedAwayWithProductId(const QString &ProductId, const QString &ProductType,
+                                                        const QString &PaperId, const QString &userId)
+{
+    const Key k{userId, PaperId, ProductId, ProductType};
+    const auto it = turnedAway().constFind(k.text());
+    return it != turnedAway().cend() && columnOf(k, "Revision") == it->toString();
+}
+
+namespace {
+// The paper record the list shows for the run, to be marked when it is accepted; none
+// when no list loaded holds it.
+PaperItemPtr listedPaper(const Key &k)
+{
+    for (const JRPaperCategoryPtr &product : JRPaperProduct::sharedInstance().categoriesInMemory()) {
+        if (!product || product->ProductId != k.productId || product->ProductType != k.productType)
+            continue;
+        for (const PaperItemPtr &paper : product->dataList) {
+            if (paper && paper->PaperId == k.paperId)
+                return paper;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+void JRExaminationCacheTool::sendDueRuns()
+{
+    const QString user = JRExamUser::userId();
+    QSqlDatabase db = database();
+    if (user.isEmpty() || !db.isOpen())
+        return;
+    // Whatever was turned away goes again now.
+    turnedAway().clear();
+    QList<Key> due;
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select PaperId, ProductId, ProductType from t_examinationCache where userId = ? and "
+                                 "(Unsure is not null or ifnull(Uploaded, 0) = 0) order by id"));
+        q.addBindValue(user);
+        if (!q.exec()) {
+            checkDamage(db, q);
+            return;
+        }
+        while (q.next())
+            due.append({user, q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    }
+    for (const Key &k : std::as_const(due)) {
+        if (!k.valid() || uploads().contains(k.text()))
+            continue;
+        const QList<Row> rows = selectRows(k);
+        if (rows.isEmpty())
+            continue;
+        const Row &row = rows.last();
+        if (!row.unsure.isEmpty())
+            readBackWhenDue(k, listedPaper(k));
+        else if (!row.uploaded && isFinished(k, row))
+            readBack(k, row, Upload{QVariant(), false, listedPaper(k)}, ReadFor::Due);
+    }
+}
+
+void JRExaminationCacheTool::sendTurnedAwayAtNextShowing() { turnedAway().clear(); }
+
+void JRExaminationCacheTool::sendDueRunsFromNowOn()
+{
+    static bool watching = false;
+    sendDueRuns();
+    if (std::exchange(watching, true))
+        return;
+    // Only a network that comes back: the state is posted again at every tab shown.
+    static bool reachable = JRReachabilityManger::sharedInstance()->hasNetWork();
+    jr::NotificationCenter::defaultCenter().addObserver(
+        qApp, jr::kReachabilityChangedNotification, [](const jr::Notification &note) {
+            const auto status = JRReachabilityManger::statusFromUserInfo(note.userInfo);
+            const bool now = status ? *status != JRReachabilityManger::NotReachable
+                                    : JRReachabilityManger::sharedInstance()->hasNetWork();
+            if (std::exchange(reachable, now) || !now)
+                return;
+            sendDueRuns();
+        });
 }
 
 bool JRExaminationCacheTool::isOwnRunTimeWithProductId(const QString &ProductId, const QString &ProductType,
