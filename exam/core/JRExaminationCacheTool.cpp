@@ -25,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -80,6 +81,39 @@ QHash<QString, DueWait> &dueWaits()
 {
     static QHash<QString, DueWait> waits;
     return waits;
+}
+
+// Due runs that found no way to the server (no network, the server down, a read-back
+// that failed) are tried again after a while, twice as long each time up to 5 minutes,
+// once the app sends due runs by itself (sendDueRunsFromNowOn).
+constexpr int kFirstRetryMs = 20000;
+constexpr int kLastRetryMs = 300000;
+struct DueRetry {
+    bool on = false;
+    int backoffMs = kFirstRetryMs;
+    QPointer<QTimer> timer;
+};
+
+DueRetry &dueRetry()
+{
+    static DueRetry retry;
+    return retry;
+}
+
+void sendDueRunsLater()
+{
+    DueRetry &r = dueRetry();
+    if (!r.on)
+        return;
+    if (!r.timer) {
+        r.timer = new QTimer(qApp);
+        r.timer->setSingleShot(true);
+        QObject::connect(r.timer, &QTimer::timeout, [] { JRExaminationCacheTool::sendDueRuns(); });
+    }
+    if (r.timer->isActive())
+        return;
+    r.timer->start(r.backoffMs);
+    r.backoffMs = qMin(r.backoffMs * 2, kLastRetryMs);
 }
 
 // Runs the server (or a hop before it) turned away, by their saved state: a row shown
@@ -1297,10 +1331,14 @@ void readBack(const Key &k, const Row &row, Upload pending, ReadFor why)
         // The run waits for its own user to be back.
         if (k.userId != JRExamUser::userId())
             return;
-        // Nothing learnt: the run stays as it was, looked at again at the next showing of its row.
+        // Nothing learnt: the run stays as it was, looked at again at the next showing of its
+        // row, and a while after when nothing else is to show it.
         const JRPaperOpening::Fetched fetched = JRPaperOpening::readReply(result);
-        if (!fetched.ok)
+        if (!fetched.ok) {
+            if (why != ReadFor::LaterRecord)
+                sendDueRunsLater();
             return;
+        }
         const QList<Row> rows = selectRows(k);
         if (rows.isEmpty())
             return;
@@ -1490,11 +1528,15 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
                 const QString reason = refusalReason(result);
                 if (!reason.isEmpty() && !earlier)
                     turnedAway().insert(k.text(), revision);
+                // No way to the server: tried again after a while.
+                if (reason.isEmpty())
+                    sendDueRunsLater();
                 if (k.userId == JRExamUser::userId() && refusalNotice() && !reason.isEmpty())
                     refusalNotice()(k.paperId, reason);
                 return;
             }
             turnedAway().remove(k.text());
+            dueRetry().backoffMs = kFirstRetryMs;
             if (marked && done.paperItem)
                 done.paperItem->AnswerDate = submitted;
             if (!done.again && !earlier)
@@ -1603,8 +1645,10 @@ void JRExaminationCacheTool::sendDueRuns()
     QSqlDatabase db = database();
     if (user.isEmpty() || !db.isOpen())
         return;
-    // Whatever was turned away goes again now.
+    // Whatever was turned away goes again now, and a retry waiting has nothing left to do.
     turnedAway().clear();
+    if (dueRetry().timer)
+        dueRetry().timer->stop();
     QList<Key> due;
     {
         QSqlQuery q(db);
@@ -1637,6 +1681,7 @@ void JRExaminationCacheTool::sendTurnedAwayAtNextShowing() { turnedAway().clear(
 void JRExaminationCacheTool::sendDueRunsFromNowOn()
 {
     static bool watching = false;
+    dueRetry().on = true;
     sendDueRuns();
     if (std::exchange(watching, true))
         return;
