@@ -253,7 +253,7 @@ const QStringList &rowColumns()
         QStringLiteral("allTopics"),    QStringLiteral("errorQuestions"), QStringLiteral("Exhausted"),
         QStringLiteral("FinishTestDate"), QStringLiteral("Uploaded"),     QStringLiteral("Revision"),
         QStringLiteral("Accepted"),     QStringLiteral("Unsure"),         QStringLiteral("SentAt"),
-        QStringLiteral("LandsBy"),      QStringLiteral("SentRuns")};
+        QStringLiteral("LandsBy"),      QStringLiteral("SentRuns"),       QStringLiteral("HandedIn")};
     return columns;
 }
 
@@ -335,8 +335,9 @@ bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
     // What identifies each run sent from here (its answers, when it went, the server's
     // time once known, whether an answer ever said what became of it): a run of this
     // device's that lands late is told from a later run made elsewhere.
+    // When the run was handed in, which its upload does not change: the result shows it.
     for (const char *column : {"Uploaded integer", "Revision integer", "Accepted text", "Unsure text",
-                               "SentAt integer", "LandsBy integer", "SentRuns text"}) {
+                               "SentAt integer", "LandsBy integer", "SentRuns text", "HandedIn text"}) {
         q.exec(QStringLiteral("alter table t_examinationCache add column ") + QLatin1String(column));
         q.exec(QStringLiteral("alter table t_examinationCacheAside add column ") + QLatin1String(column));
     }
@@ -705,7 +706,10 @@ bool JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<Questio
                    QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
                                   "FinishTestDate = ?,paperItem = ?, Uploaded = 0, Revision = ifnull(Revision, 0) + 1 "
                                   "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
-                   {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date}),
+                   {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date},
+                   QStringLiteral("update  t_examinationCache set HandedIn = ? where  PaperId = ? and userId = ? and "
+                                  "ProductId = ? and ProductType = ?;"),
+                   {date}),
            k, callerTells);
 }
 
@@ -729,9 +733,9 @@ bool JRExaminationCacheTool::addServerRunWithQuestionTestManger(const QList<Ques
                                "FinishTestDate = ?,paperItem = ?, Uploaded = 0, Revision = ifnull(Revision, 0) + 1 "
                                "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
                 {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date},
-                QStringLiteral("update  t_examinationCache set Uploaded = 1, Accepted = ? where  PaperId = ? and "
-                               "userId = ? and ProductId = ? and ProductType = ?;"),
-                {date}),
+                QStringLiteral("update  t_examinationCache set Uploaded = 1, Accepted = ?, HandedIn = ? where  PaperId = ? "
+                               "and userId = ? and ProductId = ? and ProductType = ?;"),
+                {date, date}),
         k);
 }
 
@@ -1612,6 +1616,17 @@ void JRExaminationCacheTool::readBackLaterRunWithProductId(const QString &Produc
         return;
     }
     readBack(k, rows.last(), Upload{QVariant(), false, paperItem}, ReadFor::LaterRecord);
+}
+
+QString JRExaminationCacheTool::handedInWithProductId(const QString &ProductId, const QString &ProductType,
+                                                      const QString &PaperId, const QString &userId)
+{
+    const Key k{userId, PaperId, ProductId, ProductType};
+    const QString handedIn = columnOf(k, "HandedIn");
+    // Rows of older builds kept no such time.
+    return handedIn.isEmpty()
+               ? FinishTestDateWithProductId(ProductId, ProductType, PaperId, userId).value(QStringLiteral("FinishTestDate")).toString()
+               : handedIn;
 }
 
 bool JRExaminationCacheTool::wasTurnedAwayWithProductId(const QString &ProductId, const QString &ProductType,

@@ -81,6 +81,10 @@ public:
                                             const QString &PaperId, const QString &userId);
     static QVariantMap FinishTestDateWithProductId(const QString &ProductId, const QString &ProductType,
                                                    const QString &PaperId, const QString &userId);
+    // When the finished run stored was handed in ("yyyy-MM-dd HH:mm:ss"), also after its
+    // upload, which makes FinishTestDate the server's time; "" without a row.
+    static QString handedInWithProductId(const QString &ProductId, const QString &ProductType,
+                                         const QString &PaperId, const QString &userId);
     // True when the statement ran (also when no row matched).
     static bool deleteWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                     const QString &userId);

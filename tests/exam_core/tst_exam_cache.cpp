@@ -1939,14 +1939,15 @@ void TestExamCache::runsHandedInOfflineGoWhenTheNetworkReturns()
     Cache::sendDueRunsFromNowOn();
 
     QList<int> before;
+    QStringList handedIn;
     const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
     for (int i = 0; i < papers.size(); ++i) {
         before << runsOnServer(*m_server, papers[i]);
+        handedIn << QDateTime::currentDateTime().addSecs(-60 * (papers.size() - i)).toString(kDate);
         QList<QuestionsPtr> topics = runAnswering(answers[i]);
         PaperItemPtr stored = paperItem(papers[i], QStringLiteral("1"));
         Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, kProduct, kType, papers[i],
-                                               stored, 60 + 10 * i,
-                                               QDateTime::currentDateTime().addSecs(-60 * (papers.size() - i)).toString(kDate));
+                                               stored, 60 + 10 * i, handedIn[i]);
         const auto row = shownRow(paperItem(papers[i], QStringLiteral("1")));
         QCOMPARE(row->socre, QStringLiteral("已答"));
     }
@@ -1968,6 +1969,11 @@ void TestExamCache::runsHandedInOfflineGoWhenTheNetworkReturns()
                  QStringLiteral("00:01:%1").arg(10 * i, 2, 10, QLatin1Char('0')));
         QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(),
                  lastRunOnServer(*m_server, paper, "submitted"));
+        // Its result still shows when it was handed in, not when it went.
+        const JRPaperOpening::CachedRoad road =
+            JRPaperOpening::cachedRoad(kProduct, kType, *paperItem(paper, QStringLiteral("1")), QStringLiteral("1"));
+        QCOMPARE(road.kind, JRPaperOpening::CachedRoad::CachedResult);
+        QCOMPARE(road.finishTestDate, QDateTime::fromString(handedIn[i], kDate));
     }
     QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + int(papers.size()));
     // The state posted again, as each showing of the tab does, sends nothing more.
