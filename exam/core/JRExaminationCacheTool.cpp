@@ -84,10 +84,10 @@ QHash<QString, DueWait> &dueWaits()
 }
 
 // Due runs that found no way to the server (no network, the server down, a read-back
-// that failed) are tried again after a while, twice as long each time up to 5 minutes,
+// that failed) are tried again after a while, twice as long each time up to a minute,
 // once the app sends due runs by itself (sendDueRunsFromNowOn).
-constexpr int kFirstRetryMs = 20000;
-constexpr int kLastRetryMs = 300000;
+constexpr int kFirstRetryMs = 15000;
+constexpr int kLastRetryMs = 60000;
 struct DueRetry {
     bool on = false;
     int backoffMs = kFirstRetryMs;
