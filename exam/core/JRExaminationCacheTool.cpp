@@ -1664,30 +1664,43 @@ void JRExaminationCacheTool::sendDueRuns()
     turnedAway().clear();
     if (dueRetry().timer)
         dueRetry().timer->stop();
-    QList<Key> due;
+    // The runs' topics are not read for this: runs under way are many, those due few.
+    struct Due {
+        Key k;
+        bool unsure;
+        QByteArray paperItem;
+    };
+    QList<Due> due;
     {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("select PaperId, ProductId, ProductType from t_examinationCache where userId = ? and "
-                                 "(Unsure is not null or ifnull(Uploaded, 0) = 0) order by id"));
+        q.prepare(QStringLiteral("select PaperId, ProductId, ProductType, Unsure is not null, paperItem from "
+                                 "t_examinationCache where userId = ? and (Unsure is not null or ifnull(Uploaded, 0) = 0) "
+                                 "and length(paperItem) <= ? order by id"));
         q.addBindValue(user);
+        q.addBindValue(kMaxBlobBytes);
         if (!q.exec()) {
             checkDamage(db, q);
             return;
         }
-        while (q.next())
-            due.append({user, q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+        while (q.next()) {
+            due.append({{user, q.value(0).toString(), q.value(1).toString(), q.value(2).toString()},
+                        q.value(3).toBool(),
+                        q.value(4).toByteArray()});
+        }
     }
-    for (const Key &k : std::as_const(due)) {
-        if (!k.valid() || uploads().contains(k.text()))
+    for (const Due &d : std::as_const(due)) {
+        if (!d.k.valid() || uploads().contains(d.k.text()))
             continue;
-        const QList<Row> rows = selectRows(k);
-        if (rows.isEmpty())
+        if (d.unsure) {
+            readBackWhenDue(d.k, listedPaper(d.k));
             continue;
-        const Row &row = rows.last();
-        if (!row.unsure.isEmpty())
-            readBackWhenDue(k, listedPaper(k));
-        else if (!row.uploaded && isFinished(k, row))
-            readBack(k, row, Upload{QVariant(), false, listedPaper(k)}, ReadFor::Due);
+        }
+        const PaperItemPtr stored = paperItemOfRow(d.k, d.paperItem);
+        if (!stored || stored->IsAnswer != QLatin1String("1"))
+            continue;
+        const QList<Row> rows = selectRows(d.k);
+        if (!rows.isEmpty() && rows.last().unsure.isEmpty() && !rows.last().uploaded)
+            readBack(d.k, rows.last(), Upload{QVariant(), false, listedPaper(d.k)}, ReadFor::Due);
     }
 }
 
