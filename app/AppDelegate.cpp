@@ -12,6 +12,7 @@
 #include "account/screens/JRScreenFlow.h"
 #include "course/screens/JRLearnOnlineController.h"
 #include "course/screens/JROpenClassController.h"
+#include "exam/core/JRExaminationCacheTool.h"
 #include "exam/screens/JRExamController.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
@@ -242,6 +243,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 
     // 15: the network watcher; its banner only shows when the network goes.
     JRReachabilityManger::sharedInstance();
+    // Hand-ins kept from before (a reply lost, the app ended, no network) go by
+    // themselves: at their deadlines and whenever the network comes back.
+    jr::afterFirstFrame(m_window, [] { JRExaminationCacheTool::sendDueRunsFromNowOn(); });
     jr::afterFirstFrame(m_window, [this] { JRNetworkBanner::install(m_window); });
     step(QStringLiteral("reachability"));
 

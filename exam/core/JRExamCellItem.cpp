@@ -57,6 +57,10 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
         return ok;
     };
     auto upload = [&] {
+        // A run just turned away, and told, is not sent and told again each time its row
+        // is shown: it goes when the network comes back, at a pull or the next start.
+        if (Cache::wasTurnedAwayWithProductId(ProductId, ProductType, paperId, user))
+            return;
         lastAction = Action::Upload;
         Cache::submitPaperWithProductId(ProductId, ProductType, paperId, user, paper);
     };

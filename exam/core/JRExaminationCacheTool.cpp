@@ -3,8 +3,11 @@
 #include "exam/core/JRAnswerSheet.h"
 #include "exam/core/JRExamUser.h"
 #include "exam/core/JRPaperOpening.h"
+#include "exam/core/JRPaperProduct.h"
 #include "exam/core/JRQuestionArchive.h"
 #include "net/AFWebServiceClient.h"
+#include "net/JRReachabilityManger.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/HeldNotice.h"
 #include "platform/core/PrivateFiles.h"
 
@@ -22,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -63,6 +67,62 @@ QHash<QString, Upload> &uploads()
 {
     static QHash<QString, Upload> uploads;
     return uploads;
+}
+
+// A wait of a paper's run of unknown outcome for the moment it can no longer reach the
+// server, kept apart from the uploads: nothing of the paper is on its way meanwhile.
+// The paper record is the one to mark when the run then settled is accepted.
+struct DueWait {
+    quint64 id = 0;
+    PaperItemPtr paperItem;
+};
+
+QHash<QString, DueWait> &dueWaits()
+{
+    static QHash<QString, DueWait> waits;
+    return waits;
+}
+
+// Due runs that found no way to the server (no network, the server down, a read-back
+// that failed) are tried again after a while, twice as long each time up to a minute,
+// once the app sends due runs by itself (sendDueRunsFromNowOn).
+constexpr int kFirstRetryMs = 15000;
+constexpr int kLastRetryMs = 60000;
+struct DueRetry {
+    bool on = false;
+    int backoffMs = kFirstRetryMs;
+    QPointer<QTimer> timer;
+};
+
+DueRetry &dueRetry()
+{
+    static DueRetry retry;
+    return retry;
+}
+
+void sendDueRunsLater()
+{
+    DueRetry &r = dueRetry();
+    if (!r.on)
+        return;
+    if (!r.timer) {
+        r.timer = new QTimer(qApp);
+        r.timer->setSingleShot(true);
+        QObject::connect(r.timer, &QTimer::timeout, [] { JRExaminationCacheTool::sendDueRuns(); });
+    }
+    if (r.timer->isActive())
+        return;
+    r.timer->start(r.backoffMs);
+    r.backoffMs = qMin(r.backoffMs * 2, kLastRetryMs);
+}
+
+// Runs the server (or a hop before it) turned away, by their saved state: a row shown
+// again does not send the same run again at once and have it turned away and told
+// twice. The network coming back, a pull of the list and the next start send it.
+QHash<QString, QVariant> &turnedAway()
+{
+    static QHash<QString, QVariant> runs;
+    return runs;
 }
 
 // A null QString binds as NULL, which matches nothing: keys are bound as text.
@@ -193,7 +253,7 @@ const QStringList &rowColumns()
         QStringLiteral("allTopics"),    QStringLiteral("errorQuestions"), QStringLiteral("Exhausted"),
         QStringLiteral("FinishTestDate"), QStringLiteral("Uploaded"),     QStringLiteral("Revision"),
         QStringLiteral("Accepted"),     QStringLiteral("Unsure"),         QStringLiteral("SentAt"),
-        QStringLiteral("LandsBy"),      QStringLiteral("SentRuns")};
+        QStringLiteral("LandsBy"),      QStringLiteral("SentRuns"),       QStringLiteral("HandedIn")};
     return columns;
 }
 
@@ -275,8 +335,9 @@ bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
     // What identifies each run sent from here (its answers, when it went, the server's
     // time once known, whether an answer ever said what became of it): a run of this
     // device's that lands late is told from a later run made elsewhere.
+    // When the run was handed in, which its upload does not change: the result shows it.
     for (const char *column : {"Uploaded integer", "Revision integer", "Accepted text", "Unsure text",
-                               "SentAt integer", "LandsBy integer", "SentRuns text"}) {
+                               "SentAt integer", "LandsBy integer", "SentRuns text", "HandedIn text"}) {
         q.exec(QStringLiteral("alter table t_examinationCache add column ") + QLatin1String(column));
         q.exec(QStringLiteral("alter table t_examinationCacheAside add column ") + QLatin1String(column));
     }
@@ -645,7 +706,10 @@ bool JRExaminationCacheTool::addStatusWithQuestionTestManger(const QList<Questio
                    QStringLiteral("update  t_examinationCache set allTopics = ?,errorQuestions = ?,Exhausted = ?,"
                                   "FinishTestDate = ?,paperItem = ?, Uploaded = 0, Revision = ifnull(Revision, 0) + 1 "
                                   "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
-                   {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date}),
+                   {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date},
+                   QStringLiteral("update  t_examinationCache set HandedIn = ? where  PaperId = ? and userId = ? and "
+                                  "ProductId = ? and ProductType = ?;"),
+                   {date}),
            k, callerTells);
 }
 
@@ -669,9 +733,9 @@ bool JRExaminationCacheTool::addServerRunWithQuestionTestManger(const QList<Ques
                                "FinishTestDate = ?,paperItem = ?, Uploaded = 0, Revision = ifnull(Revision, 0) + 1 "
                                "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"),
                 {topics, errors, Exhausted, date, paper}, {paper, topics, errors, Exhausted, date},
-                QStringLiteral("update  t_examinationCache set Uploaded = 1, Accepted = ? where  PaperId = ? and "
-                               "userId = ? and ProductId = ? and ProductType = ?;"),
-                {date}),
+                QStringLiteral("update  t_examinationCache set Uploaded = 1, Accepted = ?, HandedIn = ? where  PaperId = ? "
+                               "and userId = ? and ProductId = ? and ProductType = ?;"),
+                {date, date}),
         k);
 }
 
@@ -1008,16 +1072,21 @@ bool setSentRuns(QSqlQuery &q, const Key &k, const QList<SentRun> &runs)
 // The server's time for a run it holds goes to the request of that run that landed: the
 // one still unanswered where one is, else the last sent. False when no request of the
 // run is kept, or the server gave no time.
-bool recordHeldAt(QList<SentRun> &runs, const QString &run, const QString &heldAt)
+// `landed`: the run was found on the server, so that request lands no later; it is no
+// longer one that may still come as a later run of this device's. True when a request
+// was changed.
+bool recordHeldAt(QList<SentRun> &runs, const QString &run, const QString &heldAt, bool landed = false)
 {
-    if (heldAt.isEmpty())
+    if (heldAt.isEmpty() && !landed)
         return false;
     auto match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == run && !r.answered; });
     if (match == runs.rend())
         match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == run; });
     if (match == runs.rend())
         return false;
-    if (!match->at.contains(heldAt))
+    if (landed)
+        match->answered = true;
+    if (!heldAt.isEmpty() && !match->at.contains(heldAt))
         match->at << heldAt;
     return true;
 }
@@ -1072,6 +1141,12 @@ bool isLater(const QString &later, const QString &earlier)
     return a.isValid() && b.isValid() && b.secsTo(a) > 0;
 }
 
+// A wall-clock time in ms as the server writes its times.
+QString dateText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 bool isFinished(const Key &k, const Row &row)
 {
     const PaperItemPtr stored = paperItemOfRow(k, row.paperItem);
@@ -1112,7 +1187,11 @@ QString refusalReason(const jr::WebServiceResult &result)
 }
 
 void sendRun(const Key &k, const QString &text, const QVariant &revision, bool earlier, Upload pending);
-void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord);
+// What a read-back is for when the row holds no run of unknown outcome (any more): a
+// server record later than the run here, or a finished run due that is sent unless the
+// server's run is later.
+enum class ReadFor { Unsure, LaterRecord, Due };
+void readBack(const Key &k, const Row &row, Upload pending, ReadFor why);
 
 // The run goes on when the one before it is settled: the run then stored, once it is a
 // finished one the server has not got.
@@ -1137,7 +1216,7 @@ void readBackOnceLanded(const Key &k, Upload pending)
     }
     const qint64 wait = msUntilLanded(rows.last());
     if (wait <= 0) {
-        readBack(k, rows.last(), pending, false);
+        readBack(k, rows.last(), pending, ReadFor::Unsure);
         return;
     }
     static quint64 waits = 0;
@@ -1153,6 +1232,29 @@ void readBackOnceLanded(const Key &k, Upload pending)
         if (k.userId != JRExamUser::userId())
             return;
         readBackOnceLanded(k, due);
+    });
+}
+
+// The run of unknown outcome is read back at the moment it can no longer reach the
+// server, with no one touching anything, and what was handed in after it follows. A
+// row shown meanwhile, or an upload, takes the wait over.
+void readBackWhenDue(const Key &k, const PaperItemPtr &paperItem)
+{
+    const QList<Row> rows = selectRows(k);
+    if (rows.isEmpty() || rows.last().unsure.isEmpty())
+        return;
+    static quint64 waits = 0;
+    const quint64 id = ++waits;
+    dueWaits().insert(k.text(), DueWait{id, paperItem});
+    const qint64 wait = msUntilLanded(rows.last());
+    QTimer::singleShot(int(qMin<qint64>(wait, std::numeric_limits<int>::max())), Qt::PreciseTimer, qApp, [k, id] {
+        const auto it = dueWaits().constFind(k.text());
+        if (it == dueWaits().cend() || it->id != id)
+            return;
+        const DueWait due = dueWaits().take(k.text());
+        if (k.userId != JRExamUser::userId() || uploads().contains(k.text()))
+            return;
+        readBackOnceLanded(k, Upload{QVariant(), false, due.paperItem});
     });
 }
 
@@ -1179,7 +1281,7 @@ void settleLaterRecord(const Key &k, const Row &row, const UserAnswerJsonPtr &he
     const QString heldRun = runIdOf(*held);
     const bool thisRun = finished && runIdOfText(uploadTextOf(k)) == heldRun;
     QList<SentRun> runs = sentRunsOf(row.sentRuns);
-    const bool timed = recordHeldAt(runs, heldRun, heldAt);
+    const bool timed = recordHeldAt(runs, heldRun, heldAt, true);
     QSqlDatabase db = database();
     bool marked = false;
     const bool written = writeTogether(db, [&](QSqlQuery &q) {
@@ -1198,35 +1300,59 @@ void settleLaterRecord(const Key &k, const Row &row, const UserAnswerJsonPtr &he
     sendRun(k, uploadTextOf(k), row.revision, false, pending);
 }
 
+// A finished run that never reached the server (handed in offline, or turned away) goes
+// once the server's run, read back, is not later than it; a later one is settled as any
+// later record is.
+void sendIfStillDue(const Key &k, const Row &row, const UserAnswerJsonPtr &held, Upload pending)
+{
+    const QString heldAt = held ? held->FinishTestDate : QString();
+    if (held && isLater(heldAt, row.finishTestDate.toString())) {
+        settleLaterRecord(k, row, held, pending);
+        return;
+    }
+    if (row.uploaded || !isFinished(k, row))
+        return;
+    sendRun(k, uploadTextOf(k), row.revision, false, pending);
+}
+
 // What the server holds for the paper is read first. A run sent whose outcome never
 // came (a reply lost, or the app ended before it) may be on the server: it goes again
-// only when the server's latest run is not that one. Without such a run (`laterRecord`)
-// the server's later run is told apart as this device's or another's.
-void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord)
+// only when the server's latest run is not that one, nor later than it went. Without such
+// a run the server's later run is told apart as this device's or another's, and a run
+// due goes unless the server's is later.
+void readBack(const Key &k, const Row &row, Upload pending, ReadFor why)
 {
+    // Read now: a wait for the run's deadline has nothing left to do.
+    dueWaits().remove(k.text());
     QString instance = pending.paperItem ? pending.paperItem->PaperInstanceId : QString();
     if (instance.isEmpty()) {
         if (const PaperItemPtr stored = paperItemOfRow(k, row.paperItem))
             instance = stored->PaperInstanceId;
     }
     uploads().insert(k.text(), pending);
-    auto read = [k, laterRecord](const jr::WebServiceResult &result) {
+    auto read = [k, why](const jr::WebServiceResult &result) {
         const Upload pending = uploads().take(k.text());
         // The run waits for its own user to be back.
         if (k.userId != JRExamUser::userId())
             return;
-        // Nothing learnt: the run stays as it was, looked at again at the next showing of its row.
+        // Nothing learnt: the run stays as it was, looked at again at the next showing of its
+        // row, and a while after when nothing else is to show it.
         const JRPaperOpening::Fetched fetched = JRPaperOpening::readReply(result);
-        if (!fetched.ok)
+        if (!fetched.ok) {
+            if (why != ReadFor::LaterRecord)
+                sendDueRunsLater();
             return;
+        }
         const QList<Row> rows = selectRows(k);
         if (rows.isEmpty())
             return;
         const Row row = rows.last();
         const UserAnswerJsonPtr &held = fetched.userAnswerJson;
         if (row.unsure.isEmpty()) {
-            if (laterRecord)
+            if (why == ReadFor::LaterRecord)
                 settleLaterRecord(k, row, held, pending);
+            else if (why == ReadFor::Due)
+                sendIfStillDue(k, row, held, pending);
             return;
         }
         const bool thisRun = row.unsure == uploadTextOf(k);
@@ -1240,7 +1366,7 @@ void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord)
             // The server has it: settled as its reply would have settled it, in one
             // write. A sheet given back without its time keeps the times the row had.
             QList<SentRun> runs = sentRunsOf(row.sentRuns);
-            recordHeldAt(runs, runIdOf(*held), heldAt);
+            recordHeldAt(runs, runIdOf(*held), heldAt, true);
             bool settled = false;
             bool marked = false;
             const bool written = writeTogether(db, [&](QSqlQuery &q) {
@@ -1281,6 +1407,26 @@ void readBack(const Key &k, const Row &row, Upload pending, bool laterRecord)
             qDebug() << (ok ? "删除成功" : "删除失败");
             if (ok)
                 tellUpload(JRExaminationCacheTool::UploadNotice::Replaced, k.paperId);
+            return;
+        }
+        // The server's latest run came after this one went: whatever became of it, it is
+        // older than what the server holds, and sent again it would stand over that run.
+        // It is given up; a run handed in after it goes on as any would.
+        if (held && row.sentAt > 0 && !isOwn(row, *held, heldAt) && isLater(heldAt, dateText(row.sentAt))) {
+            bool cleared = false;
+            const bool written = writeTogether(db, [&](QSqlQuery &q) {
+                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, SentAt = NULL, LandsBy = NULL "
+                                         "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and "
+                                         "Unsure is ?;"));
+                bindKeyForUpdate(q, k);
+                q.addBindValue(row.unsure);
+                if (!q.exec())
+                    return false;
+                cleared = q.numRowsAffected() > 0;
+                return true;
+            });
+            if (written && cleared && !thisRun)
+                sendNext(k, pending.paperItem);
             return;
         }
         sendRun(k, row.unsure, thisRun ? row.revision : QVariant(), !thisRun, pending);
@@ -1324,8 +1470,12 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
             // Read by the one rule of every change; the mark stays until a reply says what
             // became of the run.
             const jr::ChangeOutcome outcome = jr::changeOutcome(result);
-            if (outcome == jr::ChangeOutcome::Unknown)
+            // Read back at the run's deadline by itself; a run handed in meanwhile goes
+            // after it is settled.
+            if (outcome == jr::ChangeOutcome::Unknown) {
+                readBackWhenDue(k, done.paperItem);
                 return;
+            }
             QSqlDatabase db = database();
             if (!db.isOpen())
                 return;
@@ -1380,10 +1530,17 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
             // after it wait for that too. Its user hears it, no one else.
             if (outcome == jr::ChangeOutcome::Refused) {
                 const QString reason = refusalReason(result);
+                if (!reason.isEmpty() && !earlier)
+                    turnedAway().insert(k.text(), revision);
+                // No way to the server: tried again after a while.
+                if (reason.isEmpty())
+                    sendDueRunsLater();
                 if (k.userId == JRExamUser::userId() && refusalNotice() && !reason.isEmpty())
                     refusalNotice()(k.paperId, reason);
                 return;
             }
+            turnedAway().remove(k.text());
+            dueRetry().backoffMs = kFirstRetryMs;
             if (marked && done.paperItem)
                 done.paperItem->AnswerDate = submitted;
             if (!done.again && !earlier)
@@ -1458,7 +1615,115 @@ void JRExaminationCacheTool::readBackLaterRunWithProductId(const QString &Produc
         readBackOnceLanded(k, Upload{QVariant(), false, paperItem});
         return;
     }
-    readBack(k, rows.last(), Upload{QVariant(), false, paperItem}, true);
+    readBack(k, rows.last(), Upload{QVariant(), false, paperItem}, ReadFor::LaterRecord);
+}
+
+QString JRExaminationCacheTool::handedInWithProductId(const QString &ProductId, const QString &ProductType,
+                                                      const QString &PaperId, const QString &userId)
+{
+    const Key k{userId, PaperId, ProductId, ProductType};
+    const QString handedIn = columnOf(k, "HandedIn");
+    // Rows of older builds kept no such time.
+    return handedIn.isEmpty()
+               ? FinishTestDateWithProductId(ProductId, ProductType, PaperId, userId).value(QStringLiteral("FinishTestDate")).toString()
+               : handedIn;
+}
+
+bool JRExaminationCacheTool::wasTurnedAwayWithProductId(const QString &ProductId, const QString &ProductType,
+                                                        const QString &PaperId, const QString &userId)
+{
+    const Key k{userId, PaperId, ProductId, ProductType};
+    const auto it = turnedAway().constFind(k.text());
+    return it != turnedAway().cend() && columnOf(k, "Revision") == it->toString();
+}
+
+namespace {
+// The paper record the list shows for the run, to be marked when it is accepted; none
+// when no list loaded holds it.
+PaperItemPtr listedPaper(const Key &k)
+{
+    for (const JRPaperCategoryPtr &product : JRPaperProduct::sharedInstance().categoriesInMemory()) {
+        if (!product || product->ProductId != k.productId || product->ProductType != k.productType)
+            continue;
+        for (const PaperItemPtr &paper : product->dataList) {
+            if (paper && paper->PaperId == k.paperId)
+                return paper;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+void JRExaminationCacheTool::sendDueRuns()
+{
+    const QString user = JRExamUser::userId();
+    QSqlDatabase db = database();
+    if (user.isEmpty() || !db.isOpen())
+        return;
+    // Whatever was turned away goes again now, and a retry waiting has nothing left to do.
+    turnedAway().clear();
+    if (dueRetry().timer)
+        dueRetry().timer->stop();
+    // The runs' topics are not read for this: runs under way are many, those due few.
+    struct Due {
+        Key k;
+        bool unsure;
+        QByteArray paperItem;
+    };
+    QList<Due> due;
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select PaperId, ProductId, ProductType, Unsure is not null, paperItem from "
+                                 "t_examinationCache where userId = ? and (Unsure is not null or ifnull(Uploaded, 0) = 0) "
+                                 "and length(paperItem) <= ? order by id"));
+        q.addBindValue(user);
+        q.addBindValue(kMaxBlobBytes);
+        if (!q.exec()) {
+            checkDamage(db, q);
+            return;
+        }
+        while (q.next()) {
+            due.append({{user, q.value(0).toString(), q.value(1).toString(), q.value(2).toString()},
+                        q.value(3).toBool(),
+                        q.value(4).toByteArray()});
+        }
+    }
+    for (const Due &d : std::as_const(due)) {
+        if (!d.k.valid() || uploads().contains(d.k.text()))
+            continue;
+        if (d.unsure) {
+            readBackWhenDue(d.k, listedPaper(d.k));
+            continue;
+        }
+        const PaperItemPtr stored = paperItemOfRow(d.k, d.paperItem);
+        if (!stored || stored->IsAnswer != QLatin1String("1"))
+            continue;
+        const QList<Row> rows = selectRows(d.k);
+        if (!rows.isEmpty() && rows.last().unsure.isEmpty() && !rows.last().uploaded)
+            readBack(d.k, rows.last(), Upload{QVariant(), false, listedPaper(d.k)}, ReadFor::Due);
+    }
+}
+
+void JRExaminationCacheTool::sendTurnedAwayAtNextShowing() { turnedAway().clear(); }
+
+void JRExaminationCacheTool::sendDueRunsFromNowOn()
+{
+    static bool watching = false;
+    dueRetry().on = true;
+    sendDueRuns();
+    if (std::exchange(watching, true))
+        return;
+    // Only a network that comes back: the state is posted again at every tab shown.
+    static bool reachable = JRReachabilityManger::sharedInstance()->hasNetWork();
+    jr::NotificationCenter::defaultCenter().addObserver(
+        qApp, jr::kReachabilityChangedNotification, [](const jr::Notification &note) {
+            const auto status = JRReachabilityManger::statusFromUserInfo(note.userInfo);
+            const bool now = status ? *status != JRReachabilityManger::NotReachable
+                                    : JRReachabilityManger::sharedInstance()->hasNetWork();
+            if (std::exchange(reachable, now) || !now)
+                return;
+            sendDueRuns();
+        });
 }
 
 bool JRExaminationCacheTool::isOwnRunTimeWithProductId(const QString &ProductId, const QString &ProductType,

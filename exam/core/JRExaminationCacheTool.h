@@ -81,6 +81,10 @@ public:
                                             const QString &PaperId, const QString &userId);
     static QVariantMap FinishTestDateWithProductId(const QString &ProductId, const QString &ProductType,
                                                    const QString &PaperId, const QString &userId);
+    // When the finished run stored was handed in ("yyyy-MM-dd HH:mm:ss"), also after its
+    // upload, which makes FinishTestDate the server's time; "" without a row.
+    static QString handedInWithProductId(const QString &ProductId, const QString &ProductType,
+                                         const QString &PaperId, const QString &userId);
     // True when the statement ran (also when no row matched).
     static bool deleteWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                     const QString &userId);
@@ -94,8 +98,10 @@ public:
     // reply that says what became of it takes the mark away. A run so marked (its reply
     // lost, or the app ended first) goes again, before any later run, only when the
     // paper's run the server gives back, read no earlier than that time, is not that
-    // one: one that is counts as accepted at its time. A run the server (or a proxy)
-    // refuses stays due, and the refusal notice tells it.
+    // one: one that is counts as accepted at its time, and one older than the server's
+    // latest run made elsewhere is given up. Such a run is read back by itself once it
+    // can no longer land, and what was handed in after it follows. A run the server (or
+    // a proxy) refuses stays due, and the refusal notice tells it.
     static void submitPaperWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                          const QString &userId, const PaperItemPtr &paperItem);
     // The server's record of the paper is later than the run stored and a run sent from
@@ -106,6 +112,19 @@ public:
     static void readBackLaterRunWithProductId(const QString &ProductId, const QString &ProductType,
                                               const QString &PaperId, const QString &userId,
                                               const PaperItemPtr &paperItem);
+    // Whether the run stored was turned away by the server or a hop before it, and is
+    // not to be sent again by a row shown: it goes with the due runs (sendDueRuns).
+    static bool wasTurnedAwayWithProductId(const QString &ProductId, const QString &ProductType,
+                                           const QString &PaperId, const QString &userId);
+    // Sends the logged-in user's runs due without a row shown: a run of unknown outcome is
+    // read back once it can no longer reach the server (then or at once); a finished run
+    // the server never accepted (handed in offline, or turned away) goes unless the
+    // server's run, read back first, is later. Main thread.
+    static void sendDueRuns();
+    // sendDueRuns now, and each time the network comes back.
+    static void sendDueRunsFromNowOn();
+    // Runs turned away go again at their rows' next showing (a pull of the list).
+    static void sendTurnedAwayAtNextShowing();
     // Whether a server record at `time` names a run of this device's: the server
     // accepted one at that time, or one sent from here was read back there.
     static bool isOwnRunTimeWithProductId(const QString &ProductId, const QString &ProductType,

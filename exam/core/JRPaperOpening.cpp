@@ -26,7 +26,8 @@ CachedRoad cachedRoad(const QString &productId, const QString &productType, cons
         road.kind = CachedRoad::Resume;
     } else if (state == QLatin1String("1")) {
         road.kind = CachedRoad::CachedResult;
-        road.finishTestDate = dateOf(d.value(QStringLiteral("FinishTestDate")).toString());
+        // The time the user handed it in, not the server's time of a later upload.
+        road.finishTestDate = dateOf(Cache::handedInWithProductId(productId, productType, paper.PaperId, userId));
     } else {
         road.topics.clear();
     }

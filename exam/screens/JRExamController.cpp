@@ -305,6 +305,8 @@ void JRExamController::refreshData()
     }
     m_examTableView->setShowsInfiniteScrolling(true);
     m_emptyLabel->hide();
+    // A pull is the user asking again: a hand-in turned away goes with its row.
+    JRExaminationCacheTool::sendTurnedAwayAtNextShowing();
     QPointer<JRExamController> weak(this);
     const JRUserTurn turn = JRUserTurn::now();
     store().refreshCourseBoxListByUserId(JRExamUser::userId(), m_currentCategoryIndex, [weak, turn](const Result &r) {

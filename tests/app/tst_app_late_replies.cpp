@@ -11,7 +11,10 @@
 #include "course/core/JRLearningManger.h"
 #include "course/screens/JRLearnClassViewController.h"
 #include "course/screens/JRLearnOnlineController.h"
+#include "exam/core/JRExaminationCacheTool.h"
+#include "exam/core/JRRunScore.h"
 #include "exam/screens/JRExamController.h"
+#include "tests/exam_core/ExamFixtures.h"
 #include "exam/screens/JRExamMenuCell.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
@@ -452,6 +455,56 @@ private Q_SLOTS:
             QCOMPARE(JRLearningManger::sharedInstance().packages().first().get(), firstShown);
             QVERIFY(!grid()->isMessageShown());
         }
+    }
+
+    // A hand-in kept on the device that never reached the server goes after the next
+    // start by itself, the exam tab never shown: one handed in where the server could not
+    // be reached, and one the server turned away.
+    void aHandInKeptFromBeforeGoesAfterAStart_data()
+    {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<QString>("fault"); // the one try before the start; empty: no try
+        QTest::newRow("handed in without the server") << "110" << QString();
+        QTest::newRow("turned away by the server") << "111" << QStringLiteral("refused");
+    }
+
+    void aHandInKeptFromBeforeGoesAfterAStart()
+    {
+        QFETCH(QString, paper);
+        QFETCH(QString, fault);
+        const QString product = QStringLiteral("1");
+        const auto runsHeld = [&] {
+            return m_server
+                ->dbValue(QStringLiteral("select count(*) from submissions where user_id = ? and paper_id = ?"),
+                          {demoId().toLongLong(), paper.toLongLong()})
+                .toInt();
+        };
+        QList<QuestionsPtr> topics = PaperJson::initWithDict(examtest::paperRecord(5))->layOutTopics();
+        examtest::choose(*topics.at(0), QStringLiteral("B"));
+        QVERIFY(JRExaminationCacheTool::addStatusWithQuestionTestManger(
+            topics, JRRunScore::of(topics).errorQuestions, product, product, paper, examtest::paperItem(paper, "1"), 75,
+            QDateTime::currentDateTime().addSecs(-90).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        const int before = runsHeld();
+        int sent = countOf(QStringLiteral("SubmitPaper"));
+        if (!fault.isEmpty()) {
+            QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), fault));
+            JRExaminationCacheTool::submitPaperWithProductId(product, product, paper, demoId(), examtest::paperItem(paper, "0"));
+            QTRY_COMPARE_WITH_TIMEOUT(countOf(QStringLiteral("SubmitPaper")), sent + 1, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!JRExaminationCacheTool::isUploading(product, product, paper, demoId()), 15000);
+            QVERIFY(m_server->clearFaults());
+            ++sent;
+        }
+        QCOMPARE(runsHeld(), before);
+
+        // The next start.
+        cleanup();
+        init();
+        QTRY_COMPARE_WITH_TIMEOUT(runsHeld(), before + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(JRExaminationCacheTool::isUploadedWithProductId(product, product, paper, demoId()), 15000);
+        QCOMPARE(countOf(QStringLiteral("SubmitPaper")), sent + 1);
+        const auto request = m_server->lastRequest(QStringLiteral("SubmitPaper"));
+        QCOMPARE(QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("paperId")), paper);
+        QCOMPARE(QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("userId")), demoId());
     }
 };
 

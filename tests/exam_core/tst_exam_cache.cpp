@@ -7,6 +7,7 @@
 #include "exam/core/JRQuestionArchive.h"
 #include "exam/core/JRRunScore.h"
 #include "net/AFWebServiceClient.h"
+#include "net/JRReachabilityManger.h"
 
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
@@ -354,6 +355,16 @@ private Q_SLOTS:
     void writerFollowsACacheFoundDamaged();
     void connectionsOpeningAFreshCacheTogether();
     void anotherProcessesWritesAreSeen();
+    void aRunOfUnknownOutcomeIsSettledAtItsDeadline_data();
+    void aRunOfUnknownOutcomeIsSettledAtItsDeadline();
+    void runsHandedInOfflineGoWhenTheNetworkReturns_data();
+    void runsHandedInOfflineGoWhenTheNetworkReturns();
+    void aRunOlderThanTheServersLatestIsNeverSentAgain_data();
+    void aRunOlderThanTheServersLatestIsNeverSentAgain();
+    void aRunFoundByAReadBackLetsALaterRunReplaceTheRunUnderWay_data();
+    void aRunFoundByAReadBackLetsALaterRunReplaceTheRunUnderWay();
+    void aHandInTurnedAwayIsSentAndToldOnce_data();
+    void aHandInTurnedAwayIsSentAndToldOnce();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -1837,5 +1848,325 @@ void TestExamCache::whatTheServerSaysIsStoredWholeOrNotAtAll()
     QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(), stored);
     QCOMPARE(Cache::acceptedTimeWithProductId(kProduct, kType, paper, "1"), stored);
     QCOMPARE(again->AnswerDate, stored);
+}
+void TestExamCache::aRunOfUnknownOutcomeIsSettledAtItsDeadline_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<bool>("handInAfter"); // run B handed in while A's request is out
+    QTest::newRow("a run handed in behind one answered after the time-out") << "401" << true;
+    QTest::newRow("a run answered after the time-out, nothing after it") << "402" << false;
+}
+
+// Run A's answer comes after the client's time-out (the server stored it); with "handInAfter"
+// the paper is redone and run B handed in while A is out. Nobody shows the row again: at
+// A's deadline the server's run is read back and found, and B goes after it, by itself.
+void TestExamCache::aRunOfUnknownOutcomeIsSettledAtItsDeadline()
+{
+    QFETCH(QString, paper);
+    QFETCH(bool, handInAfter);
+    auto *client = AFWebServiceClient::sharedClient();
+    client->setTimeoutMs(1000);
+    const auto restore = qScopeGuard([&] {
+        client->setTimeoutMs(30000);
+        m_server->clearFaults();
+    });
+    saveFinished(runAnswering("A"), QDateTime::currentDateTime().addSecs(-60).toString(kDate), paper);
+    const int before = runsOnServer(*m_server, paper);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    const int reads = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count;
+    // Stored and answered after 1.5 s: past the time-out, within the deadline (2 s).
+    QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), TestServer::FaultDelay, 1500));
+    const PaperItemPtr listed = paperItem(paper, QStringLiteral("1"));
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1, 10000);
+    QVERIFY(m_server->clearFaults());
+    if (handInAfter) {
+        Cache::reAnswerWithProductId(kProduct, kType, paper);
+        saveFinished(runAnswering("B"), QDateTime::currentDateTime().toString(kDate), paper);
+        QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 1, 10000);
+    QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), QStringLiteral("A"));
+
+    // Nothing is touched from here on.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count, reads + 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + (handInAfter ? 2 : 1), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"), 15000);
+    QVERIFY(!Cache::isUploading(kProduct, kType, paper, "1"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + (handInAfter ? 2 : 1));
+    QCOMPARE(judgementSent(lastRunOnServer(*m_server, paper, "sheet")), handInAfter ? QStringLiteral("B") : QStringLiteral("A"));
+    const QString latest = lastRunOnServer(*m_server, paper, "submitted");
+    QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::None);
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(), latest);
+    QCOMPARE(listed->AnswerDate, latest);
+    // The row shown again sends nothing more.
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::None));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + (handInAfter ? 2 : 1));
+}
+
+void TestExamCache::runsHandedInOfflineGoWhenTheNetworkReturns_data()
+{
+    QTest::addColumn<QStringList>("papers");
+    QTest::addColumn<QStringList>("answers");
+    QTest::newRow("one paper") << QStringList{"403"} << QStringList{"A"};
+    QTest::newRow("two papers, handed in a minute apart") << QStringList{"404", "405"} << QStringList{"A", "B"};
+}
+
+// Papers handed in while the device has no network show answered and try to go, which
+// cannot. When the network comes back each goes by itself, with its own answers and
+// time, and its row is marked with the time the server gave it.
+void TestExamCache::runsHandedInOfflineGoWhenTheNetworkReturns()
+{
+    QFETCH(QStringList, papers);
+    QFETCH(QStringList, answers);
+    auto *client = AFWebServiceClient::sharedClient();
+    auto *network = JRReachabilityManger::sharedInstance();
+    // Nothing listens there: no request goes out.
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    client->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closed)));
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+    network->checkNetworkStatus();
+    const auto restore = qScopeGuard([&] {
+        client->setBaseUrl(QUrl(m_server->baseUrl()));
+        JRReachabilityManger::setForcedStatusForTesting(std::nullopt);
+    });
+    // As the app does once it is up.
+    Cache::sendDueRunsFromNowOn();
+
+    QList<int> before;
+    QStringList handedIn;
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    for (int i = 0; i < papers.size(); ++i) {
+        before << runsOnServer(*m_server, papers[i]);
+        handedIn << QDateTime::currentDateTime().addSecs(-60 * (papers.size() - i)).toString(kDate);
+        QList<QuestionsPtr> topics = runAnswering(answers[i]);
+        PaperItemPtr stored = paperItem(papers[i], QStringLiteral("1"));
+        Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, kProduct, kType, papers[i],
+                                               stored, 60 + 10 * i, handedIn[i]);
+        const auto row = shownRow(paperItem(papers[i], QStringLiteral("1")));
+        QCOMPARE(row->socre, QStringLiteral("已答"));
+    }
+    for (const QString &paper : papers)
+        QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent);
+
+    // The network is back.
+    client->setBaseUrl(QUrl(m_server->baseUrl()));
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+    network->checkNetworkStatus();
+    for (int i = 0; i < papers.size(); ++i) {
+        const QString &paper = papers[i];
+        QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before[i] + 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"), 15000);
+        const QString sheet = lastRunOnServer(*m_server, paper, "sheet");
+        QCOMPARE(judgementSent(sheet), answers[i]);
+        QCOMPARE(QJsonDocument::fromJson(sheet.toUtf8()).object().value("Exhausted").toString(),
+                 QStringLiteral("00:01:%1").arg(10 * i, 2, 10, QLatin1Char('0')));
+        QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(),
+                 lastRunOnServer(*m_server, paper, "submitted"));
+        // Its result still shows when it was handed in, not when it went.
+        const JRPaperOpening::CachedRoad road =
+            JRPaperOpening::cachedRoad(kProduct, kType, *paperItem(paper, QStringLiteral("1")), QStringLiteral("1"));
+        QCOMPARE(road.kind, JRPaperOpening::CachedRoad::CachedResult);
+        QCOMPARE(road.finishTestDate, QDateTime::fromString(handedIn[i], kDate));
+    }
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + int(papers.size()));
+    // The state posted again, as each showing of the tab does, sends nothing more.
+    network->checkNetworkStatus();
+    for (const QString &paper : papers)
+        QVERIFY(!Cache::isUploading(kProduct, kType, paper, "1"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + int(papers.size()));
+}
+
+void TestExamCache::aRunOlderThanTheServersLatestIsNeverSentAgain_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("fault"); // run A's reply
+    QTest::newRow("a 504 after the server stored it") << "406" << TestServer::FaultGatewayTimeout;
+    QTest::newRow("a reply after the client's time-out") << "407" << TestServer::FaultDelay;
+}
+
+// Run A's answer is lost after the server stored it; another device then hands in C, and
+// this device B. At A's deadline the server's run read back is C, handed in after A went:
+// A is not sent again, B goes, and the server holds A, C, B, each once.
+void TestExamCache::aRunOlderThanTheServersLatestIsNeverSentAgain()
+{
+    QFETCH(QString, paper);
+    QFETCH(QString, fault);
+    auto *client = AFWebServiceClient::sharedClient();
+    client->setTimeoutMs(1000);
+    const ClientDeadline slow(kSlowDeadlineMs);
+    const auto restore = qScopeGuard([&] {
+        client->setTimeoutMs(30000);
+        m_server->clearFaults();
+    });
+    saveFinished(runAnswering("A"), QDateTime::currentDateTime().addSecs(-120).toString(kDate), paper);
+    const int before = runsOnServer(*m_server, paper);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), fault, fault == TestServer::FaultDelay ? 1500 : 0));
+    const PaperItemPtr listed = paperItem(paper, QStringLiteral("1"));
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1, 10000);
+    QVERIFY(m_server->clearFaults());
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 1, 10000);
+    const QString timeOfA = lastRunOnServer(*m_server, paper, "submitted");
+
+    // Another device, a second later at least: other answers, other time.
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString(kDate) > timeOfA, 5000);
+    bool stored = false;
+    QList<QuestionsPtr> elsewhere = runAnswering("B");
+    choose(*elsewhere.at(1), "A");
+    client->submitPaperWithUserId(QStringLiteral("1"), paper, kProduct, kType,
+                                  UserAnswerJson::initwithAllTopic(elsewhere, 80, paper)->uploadText(),
+                                  [&](const jr::WebServiceResult &r) { stored = r.ok() && r.reply().isSuccess(); });
+    QTRY_VERIFY_WITH_TIMEOUT(stored, 15000);
+    const QString timeOfC = lastRunOnServer(*m_server, paper, "submitted");
+    const QString sheetOfC = lastRunOnServer(*m_server, paper, "sheet");
+
+    // This device: redone, B handed in, its row shown.
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString(kDate) > timeOfC, 5000);
+    Cache::reAnswerWithProductId(kProduct, kType, paper);
+    saveFinished(runAnswering("B"), QDateTime::currentDateTime().toString(kDate), paper);
+    const auto row = shownRow(paperItem(paper, QStringLiteral("1"), timeOfA));
+    QCOMPARE(row->socre, QStringLiteral("已答"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"), 15000);
+    QVERIFY(!Cache::isUploading(kProduct, kType, paper, "1"));
+    // A once, C, B: nothing more went.
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 3);
+    const QVariantList sheets = [&] {
+        QVariantList out;
+        for (int i = 2; i >= 0; --i) {
+            out << m_server->dbValue(QStringLiteral("select sheet from submissions where user_id = 1 and paper_id = ? order "
+                                                    "by id desc limit 1 offset %1").arg(i),
+                                     {paper.toLongLong()});
+        }
+        return out;
+    }();
+    QCOMPARE(judgementSent(sheets[0].toString()), QStringLiteral("A"));
+    QCOMPARE(sheets[1].toString(), sheetOfC);
+    QCOMPARE(judgementSent(sheets[2].toString()), QStringLiteral("B"));
+    QVERIFY(sheets[2].toString() != sheetOfC);
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString(),
+             lastRunOnServer(*m_server, paper, "submitted"));
+}
+
+void TestExamCache::aRunFoundByAReadBackLetsALaterRunReplaceTheRunUnderWay_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("a 504 after the server stored it") << "408" << TestServer::FaultGatewayTimeout;
+    QTest::newRow("a reply cut in half") << "409" << TestServer::FaultTruncatedJson;
+}
+
+// Run A's answer is lost; the read-back finds it on the server. The paper is redone here
+// and left under way; another device hands in later. The server's later run is none of
+// this device's: it replaces the run under way, and the user hears so.
+void TestExamCache::aRunFoundByAReadBackLetsALaterRunReplaceTheRunUnderWay()
+{
+    QFETCH(QString, paper);
+    QFETCH(QString, fault);
+    const auto restore = qScopeGuard([&] { m_server->clearFaults(); });
+    saveFinished(runAnswering("A"), QDateTime::currentDateTime().addSecs(-120).toString(kDate), paper);
+    QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), fault));
+    const PaperItemPtr listed = paperItem(paper, QStringLiteral("1"));
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    QVERIFY(m_server->clearFaults());
+    // Read back and found.
+    shownRow(listed);
+    QTRY_VERIFY_WITH_TIMEOUT(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
+    QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::None);
+    const QString timeOfA = lastRunOnServer(*m_server, paper, "submitted");
+
+    // Redone here and left under way.
+    Cache::reAnswerWithProductId(kProduct, kType, paper);
+    QList<QuestionsPtr> underWay = runAnswering("B");
+    Cache::addStatusWithAllTopics(underWay, kProduct, kType, paper, paperItem(paper, QStringLiteral("0")), 30);
+    const QString saved =
+        Cache::FinishTestDateWithProductId(kProduct, kType, paper, "1").value("FinishTestDate").toString();
+    QCOMPARE(shownRow(paperItem(paper, QStringLiteral("1"), timeOfA))->socre, QStringLiteral("正在答"));
+
+    // Another device, later.
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString(kDate) > saved, 5000);
+    bool stored = false;
+    AFWebServiceClient::sharedClient()->submitPaperWithUserId(
+        QStringLiteral("1"), paper, kProduct, kType, UserAnswerJson::initwithAllTopic(runAnswering("B"), 80, paper)->uploadText(),
+        [&](const jr::WebServiceResult &r) { stored = r.ok() && r.reply().isSuccess(); });
+    QTRY_VERIFY_WITH_TIMEOUT(stored, 15000);
+    const QString timeOfC = lastRunOnServer(*m_server, paper, "submitted");
+    QVERIFY(timeOfC > saved);
+
+    const auto row = shownRow(paperItem(paper, QStringLiteral("1"), timeOfC));
+    QCOMPARE(row->socre, QStringLiteral("已答"));
+    QCOMPARE(int(row->lastAction), int(JRExamCellItem::Action::Deleted));
+    QCOMPARE(row->notice, QStringLiteral("“试卷%1”服务器上有您更晚交的答卷，本机未交的答题已由它替换").arg(paper));
+    QVERIFY(Cache::allTopicsWithProductId(kProduct, kType, paper, "1").isEmpty());
+}
+
+void TestExamCache::aHandInTurnedAwayIsSentAndToldOnce_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused with the server's words") << "410" << TestServer::FaultRefused << "服务器拒绝了该请求";
+    QTest::newRow("refused without a word") << "411" << TestServer::FaultSilentRefusal << "服务器未接受";
+}
+
+// The server turns a hand-in away. The exercise screen closes onto the list, whose row
+// sends it, and the results screen later closes onto it again: it went once and is told
+// once. It goes again when the network comes back, and is then stored.
+void TestExamCache::aHandInTurnedAwayIsSentAndToldOnce()
+{
+    QFETCH(QString, paper);
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    QList<QPair<QString, QString>> told;
+    Cache::setRefusalNotice([&](const QString &id, const QString &why) { told.append({id, why}); });
+    const auto quiet = qScopeGuard([this] {
+        Cache::setRefusalNotice({});
+        m_server->clearFaults();
+        JRReachabilityManger::setForcedStatusForTesting(std::nullopt);
+    });
+    // As the app does once it is up.
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+    JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+    Cache::sendDueRunsFromNowOn();
+    saveFinished(runAnswering("A"), QDateTime::currentDateTime().toString(kDate), paper);
+    const int before = runsOnServer(*m_server, paper);
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+    QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), fault));
+    const PaperItemPtr listed = paperItem(paper, QStringLiteral("1"));
+
+    QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 15000);
+    QCOMPARE(told.first(), qMakePair(paper, reason));
+    QVERIFY(!Cache::isUploading(kProduct, kType, paper, "1"));
+    // Back from the results.
+    const auto again = shownRow(listed);
+    QCOMPARE(again->socre, QStringLiteral("已答"));
+    QVERIFY(!Cache::isUploading(kProduct, kType, paper, "1"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+    QCOMPARE(told.size(), 1);
+    QVERIFY(!Cache::isUploadedWithProductId(kProduct, kType, paper, "1"));
+
+    // The network comes back: it goes, and is stored.
+    QVERIFY(m_server->clearFaults());
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+    JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+    JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paper), before + 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(Cache::isUploadedWithProductId(kProduct, kType, paper, "1"), 15000);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 2);
+    QCOMPARE(told.size(), 1);
 }
 #include "tst_exam_cache.moc"
