@@ -19,6 +19,10 @@ public:
     JRUserTurn() = default;
     // The login now; with a screen, also the user being on it now.
     static JRUserTurn now(jr::ViewController *screen = nullptr);
+    // A login or registration going out: the turn of every reply asked before it is
+    // over, so one the user walked away from never logs anybody in over a later one.
+    // Its own holds until the next login, log-out or login sent.
+    static JRUserTurn forLogin();
 
     bool holds() const;
     // The login alone, wherever the user went meanwhile.
