@@ -10,7 +10,8 @@ class ViewController;
 // What a reply may still do for the user who asked: taken when the request goes out,
 // it names the login then in force and, for a request made on a screen, that showing
 // of the screen. It holds while that login lasts (no log-out, no later log-in, not
-// even as the same user) and the user has stayed on the screen since. A reply whose
+// even as the same user, and no login sent since) and the user has stayed on the
+// screen since. A reply whose
 // turn is over opens nothing and sends nothing more, so nothing is ever done as, or
 // shown to, somebody who has left. Main thread.
 class JRUserTurn {
