@@ -264,6 +264,12 @@ quint64 JRCenterInfo::loginSession() const
     return m_loginSession;
 }
 
+void JRCenterInfo::beginLogin()
+{
+    QMutexLocker l(&m_mutex);
+    ++m_loginSession;
+}
+
 void JRCenterInfo::resetUser()
 {
     QMutexLocker l(&m_mutex);

@@ -110,6 +110,9 @@ public:
     // the user's id, so a reply can tell the login it was asked in from any later one,
     // the same user logging out and in again included.
     quint64 loginSession() const;
+    // A login or registration goes out: a new number as well, so that whatever was asked
+    // before it, an earlier login the user walked away from included, can tell it came too late.
+    void beginLogin();
 
     // Tells the observers of the whole profile (the drawer's header) that it changed:
     // after a refresh or an avatar upload. Emitted once per call.

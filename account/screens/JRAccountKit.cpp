@@ -221,6 +221,14 @@ bool isStillUser(const QString &userId)
     return user.isLogin() && !userId.isEmpty() && user.UserId() == userId;
 }
 
+bool turnIsOver(const JRUserTurn &turn, const HUDHandle &hud)
+{
+    if (turn.loginHolds())
+        return false;
+    JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
+    return true;
+}
+
 JRChangeOutcome::Texts profileChangeTexts()
 {
     return {QString::fromUtf8("修改结果未知"),         QString::fromUtf8("未收到确切答复，正在重新读取资料"),
@@ -237,8 +245,13 @@ JRChangeOutcome::Place placeOf(jr::ViewController *screen)
 
 JRChangeOutcome::Check profileCheck(const QString &userId, std::function<bool()> applied)
 {
-    return [userId, applied = std::move(applied)](qint64, JRChangeOutcome::Done done) {
-        JRUserManger::getUserExtInfoWithUserId(userId, [userId, applied, done](const auto &reply) {
+    const JRUserTurn turn = JRUserTurn::now();
+    return [turn, userId, applied = std::move(applied)](qint64, JRChangeOutcome::Done done) {
+        if (!turn.loginHolds())
+            return;
+        JRUserManger::getUserExtInfoWithUserId(userId, [turn, userId, applied, done](const auto &reply) {
+            if (!turn.loginHolds())
+                return;
             if (!reply || !isStillUser(userId))
                 done(jr::ChangeHeld::Unknown);
             else
@@ -321,8 +334,18 @@ jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewContro
     QPointer<jr::ViewController> self(screen);
     const QString what = profileChangeKey(userId, field);
     const qint64 sentAt = jr::LostChanges::sending(what, value);
-    return [hud, self, userId, field, value, what, sentAt, leave = std::move(leave)](const jr::WebServiceResult &r) {
-        switch (jr::changeOutcome(r)) {
+    const JRUserTurn turn = JRUserTurn::now();
+    return [hud, self, turn, userId, field, value, what, sentAt, leave = std::move(leave)](const jr::WebServiceResult &r) {
+        const jr::ChangeOutcome outcome = jr::changeOutcome(r);
+        if (turnIsOver(turn, hud)) {
+            // Nobody to tell; the user's next press of the same change still asks first.
+            if (outcome == jr::ChangeOutcome::Unknown)
+                jr::LostChanges::note(what, value, sentAt);
+            else
+                jr::LostChanges::forget(what);
+            return;
+        }
+        switch (outcome) {
         case jr::ChangeOutcome::Unknown:
             confirmLostChange(hud, self, userId, [field, value] { return profileHolds(field, value); }, leave, what,
                               value, sentAt);

@@ -13,6 +13,7 @@ class QAbstractButton;
 class QWidget;
 class JRFormTextField;
 #include "net/WebServiceReply.h"
+#include "account/screens/JRUserTurn.h"
 #include "ui/views/JRFormField.h"
 #include "ui/widgets/JRChangeOutcome.h"
 #include "ui/widgets/JRHUDManager.h"
@@ -81,13 +82,20 @@ void endFlowOnTab(const JRScreenFlow &flow, int index);
 // The user a change was sent for is the one logged in still: its outcome is theirs.
 bool isStillUser(const QString &userId);
 
+// A reply that came after a log-out or another login than the one of `turn` (taken
+// when it was sent) is nobody's to hear: its HUD goes without a word. True then, and
+// the reply does nothing more.
+bool turnIsOver(const JRUserTurn &turn, const HUDHandle &hud);
+
 // How a change of the profile whose answer was lost is told: "修改结果未知" while the
 // profile is read again, then "修改成功" or "修改失败", or that it is still unknown.
 JRChangeOutcome::Texts profileChangeTexts();
 // Where a screen's change is told: its HUD view while the screen shows.
 JRChangeOutcome::Place placeOf(jr::ViewController *screen);
 // The profile read again (GetUserExtInfo) as the check of a lost change of the user
-// `userId`: made when `applied` finds it in the profile read.
+// `userId`: made when `applied` finds it in the profile read. For the login in force
+// when it is made: once that login is over, the read does not go out, and a read out
+// already tells nothing (the check never answers).
 JRChangeOutcome::Check profileCheck(const QString &userId, std::function<bool()> applied);
 // Whether the profile's `field` holds what a change asked for (the server keeps a
 // text without the blanks at its ends).
@@ -114,10 +122,12 @@ bool codeReady(jr::ViewController *screen, JRFormField *codeField, const QString
 void showPhoneCodeFailure(const HUDHandle &hud, jr::ViewController *screen, const jr::WebServiceResult &r);
 
 // The reply to a change of one profile field (the names, a new phone number or
-// e-mail address) of the user `userId`: "修改失败", or "修改成功" and then the value
-// stored in the profile's `field` (of that user only; the server's own copy when its
-// reply carries the record) and `leave` run. A lost answer is checked against the
+// e-mail address) of the user `userId`, sent now: "修改失败", or "修改成功" and then the
+// value stored in the profile's `field` (of that user only; the server's own copy when
+// its reply carries the record) and `leave` run. A lost answer is checked against the
 // profile. Made as the change goes out: it is marked then (jr::LostChanges::sending).
+// After a log-out or another login nothing is told or read: a lost answer stays marked
+// for that user's next press.
 jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
                                    const QString &field, const QString &value, std::function<void()> leave);
 

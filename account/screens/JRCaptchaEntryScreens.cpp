@@ -129,8 +129,9 @@ void JRCaptchaEntryScreen::requestValueCode(const QString &progressText, const Q
     startTimer();
     const HUDHandle hud = showProgressHUD(this, progressText);
     QPointer<JRCaptchaEntryScreen> self(this);
-    (AFWebServiceClient::sharedClient()->*send)(value, [self, hud, onFailure](const jr::WebServiceResult &r) {
-        if (!self)
+    const JRUserTurn turn = JRUserTurn::now();
+    (AFWebServiceClient::sharedClient()->*send)(value, [self, hud, turn, onFailure](const jr::WebServiceResult &r) {
+        if (!self || turnIsOver(turn, hud))
             return;
         const jr::ChangeOutcome outcome = jr::changeOutcome(r);
         if (outcome == jr::ChangeOutcome::Unknown) {

@@ -76,10 +76,13 @@ void JRChangePasswordController::changePassword()
     m_submit->setEnabled(false);
     QPointer<JRChangePasswordController> self(this);
     const QString userId = JRCenterInfo::sharedInstance().UserId();
+    const JRUserTurn turn = JRUserTurn::now();
     AFWebServiceClient::sharedClient()->changePasswordWithUserID(
-        userId, oldText, newText, [self, hud, userId, newText](const jr::WebServiceResult &r) {
+        userId, oldText, newText, [self, hud, turn, userId, newText](const jr::WebServiceResult &r) {
             if (self)
                 self->m_submit->setEnabled(true);
+            if (turnIsOver(turn, hud))
+                return;
             const jr::ChangeOutcome outcome = jr::changeOutcome(r);
             if (outcome == jr::ChangeOutcome::Unknown) {
                 // No profile says which password the server holds: the user is told so,

@@ -81,11 +81,15 @@ void JRCodeScreen::requestCode(bool isCurrent, const QString &currentText, Valid
     const HUDHandle hud = showProgressHUD(this, progressText);
     machine()->beginRequest();
     QPointer<JRCodeScreen> self(this);
-    (AFWebServiceClient::sharedClient()->*send)(value, [self, hud, onFailure, onSent](const jr::WebServiceResult &r) {
+    const JRUserTurn turn = JRUserTurn::now();
+    (AFWebServiceClient::sharedClient()->*send)(value, [self, hud, turn, onFailure, onSent](const jr::WebServiceResult &r) {
         // Told also when the user has left the step meanwhile: a code may be on its way.
+        // Not once they logged out or another login came: it is not theirs.
         QPointer<JRCodeButtonMachine> machine = self ? self->machine() : nullptr;
         if (machine)
             machine->endRequest();
+        if (turnIsOver(turn, hud))
+            return;
         const auto countdown = [machine] {
             if (machine)
                 machine->startCountdown();

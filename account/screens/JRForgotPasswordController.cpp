@@ -110,11 +110,15 @@ void JRFixPasswordController::changePassword()
     m_submit->setEnabled(false);
     QPointer<JRFixPasswordController> self(this);
     const std::shared_ptr<JRScreenFlow> recovery = flow();
+    const JRUserTurn turn = JRUserTurn::now();
     AFWebServiceClient::sharedClient()->changePasswordWithMobilePhone(
-        m_userName, m_captchaCode, second, [self, hud, recovery](const jr::WebServiceResult &r) {
-            // Told where the user is when the screen is gone: the password may have changed.
+        m_userName, m_captchaCode, second, [self, hud, recovery, turn](const jr::WebServiceResult &r) {
+            // Told where the user is when the screen is gone: the password may have
+            // changed. Not to somebody who logged in since.
             if (self)
                 self->m_submit->setEnabled(true);
+            if (turnIsOver(turn, hud))
+                return;
             const jr::ChangeOutcome outcome = jr::changeOutcome(r);
             if (outcome == jr::ChangeOutcome::Unknown) {
                 showChangeUnknown(hud, self, QString::fromUtf8("未收到确切答复，请稍后用新密码登录确认"));

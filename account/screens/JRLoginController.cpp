@@ -185,9 +185,13 @@ void JRLoginController::loginRequest()
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("正在登录"));
     QPointer<JRLoginController> self(this);
     // Taken whether or not this screen is still there: the server may have accepted
-    // the password, and the user is logged in then.
+    // the password, and the user is logged in then. Unless the user logged in or out
+    // since, or sent another login: then it is not what they want any more.
+    const JRUserTurn turn = JRUserTurn::forLogin();
     AFWebServiceClient::sharedClient()->validateUserWithUserName(
-        userName, password, [self, hud, password](const jr::WebServiceResult &r) {
+        userName, password, [self, hud, password, turn](const jr::WebServiceResult &r) {
+            if (turnIsOver(turn, hud))
+                return;
             if (!r.ok()) {
                 // No answer is a network or a server matter, not a wrong password: said
                 // as it is ("服务器出错了（500），请稍后重试", a lost connection, a missing

@@ -412,8 +412,11 @@ void JRPersonalCenterController::didFinishPickingImage(const QImage &image)
     const QString before = JRCenterInfo::sharedInstance().Avatar();
     const qint64 sentAt = jr::LostChanges::now();
     QPointer<JRPersonalCenterController> self(this);
-    JRUserManger::upUserHeadImage(m_photoData, [hud, userId, before, sentAt, self](const QString &address,
-                                                                                   const std::optional<jr::WebServiceError> &error) {
+    const JRUserTurn turn = JRUserTurn::now();
+    JRUserManger::upUserHeadImage(m_photoData, [hud, turn, userId, before, sentAt, self](
+                                                   const QString &address, const std::optional<jr::WebServiceError> &error) {
+        if (turnIsOver(turn, hud))
+            return;
         if (address.isEmpty() && error && error->outcomeUnknown) {
             // The picture may be stored: the profile read again says under which address.
             const JRChangeOutcome::Texts texts{QString::fromUtf8("修改头像结果未知"),

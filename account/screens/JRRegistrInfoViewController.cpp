@@ -117,12 +117,15 @@ void JRRegistrInfoViewController::registered()
     // The new user is logged in: the login that led here goes with the registration.
     const std::shared_ptr<JRScreenFlow> registration = flow()->outer() ? flow()->outer() : flow();
     // Taken whether or not this screen is still there: an account the server made is
-    // logged in.
+    // logged in, unless the user logged in or out since, or sent another login.
+    const JRUserTurn turn = JRUserTurn::forLogin();
     AFWebServiceClient::sharedClient()->createUserWithUserName(
         userName, password, email, m_phoneNumber, QStringLiteral(""), m_code,
-        [self, hud, password, registration](const jr::WebServiceResult &r) {
+        [self, hud, password, registration, turn](const jr::WebServiceResult &r) {
             if (self)
                 self->m_registrBtn->setEnabled(true);
+            if (turnIsOver(turn, hud))
+                return;
             const jr::ChangeOutcome outcome = jr::changeOutcome(r);
             if (outcome == jr::ChangeOutcome::Unknown) {
                 JRChangeOutcome::tellUnknown(hud, placeOf(self), QString::fromUtf8("注册结果未知"),

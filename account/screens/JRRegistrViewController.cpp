@@ -126,11 +126,15 @@ void JRRegistrViewController::getRegistrCaptchaCode()
     const HUDHandle hud = showProgressHUD(this, QString::fromUtf8("获取验证码"));
     m_machine->beginRequest();
     QPointer<JRCodeButtonMachine> machine = m_machine;
+    const JRUserTurn turn = JRUserTurn::now();
     AFWebServiceClient::sharedClient()->smsSendWithPhoneNumber_RegisterUser(
-        m_phoneFieldView->textField()->text(), [machine, hud](const jr::WebServiceResult &r) {
-            // Told also when the user has left the step meanwhile: a code may be on its way.
+        m_phoneFieldView->textField()->text(), [machine, hud, turn](const jr::WebServiceResult &r) {
+            // Told also when the user has left the step meanwhile: a code may be on its
+            // way. Not to somebody who logged in since.
             if (machine)
                 machine->endRequest();
+            if (turnIsOver(turn, hud))
+                return;
             const jr::ChangeOutcome outcome = jr::changeOutcome(r);
             if (outcome == jr::ChangeOutcome::Unknown) {
                 if (machine)

@@ -31,6 +31,12 @@ JRUserTurn JRUserTurn::now(jr::ViewController *screen)
     return turn;
 }
 
+JRUserTurn JRUserTurn::forLogin()
+{
+    JRCenterInfo::sharedInstance().beginLogin();
+    return now();
+}
+
 bool JRUserTurn::loginHolds() const
 {
     return m_taken && JRCenterInfo::sharedInstance().loginSession() == m_session;

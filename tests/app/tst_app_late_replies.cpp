@@ -1,10 +1,17 @@
 // Replies that land after the user has gone: a card, a paper, a pushed article or a
 // pushed class still loading when the user logs out, another user logs in, or the user
 // goes to another tab or back. The launched app against the stand-in, behind a relay
-// that holds the reply until the user has gone.
+// that holds the reply until the user has gone. Two programs share this source: the
+// account's own replies (JR_ACCOUNT_REPLIES: logins, registrations and the profile's
+// changes), and all else.
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRAccountKit.h"
+#include "account/screens/JRChangePasswordController.h"
+#include "account/screens/JRChangePhoneController.h"
+#include "account/screens/JRChangeUserInfoController.h"
 #include "account/screens/JRLoginController.h"
+#include "account/screens/JRRegistrInfoViewController.h"
+#include "account/screens/JRRegistrViewController.h"
 #include "ui/views/JRFormField.h"
 #include "account/screens/JRPersonalCenterController.h"
 #include "app/AppDelegate.h"
@@ -27,15 +34,18 @@
 #include "tests/support/HoldingRelay.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/Toasts.h"
 #include "ui/core/Util.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "video/screens/JRVideoPlayerController.h"
 
+#include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -45,20 +55,22 @@ using jr::test::TestServer;
 namespace {
 enum Opening { Card, Paper, PushedArticle, PushedClass };
 enum Departure { LogOut, OtherUser, OtherTab };
+enum Change { NickName, Password, Avatar, PhoneCode };
 
 const QByteArray kStudy = "/StudyAndTestManagement.asmx/";
 const QByteArray kNews = "/NewsAndInfosManagement.asmx/";
+const QByteArray kUsers = "/UsersManagement.asmx/";
 const QString kDemoPassword = QStringLiteral("demo2026");
 const QString kOtherName = QStringLiteral("xuesheng2");
 const QString kOtherPassword = QStringLiteral("xuesheng2026");
 const QString kOtherMobile = QStringLiteral("13912345678");
 
-QString queryValue(const TestServer::Request &r, const QString &key)
+[[maybe_unused]] QString queryValue(const TestServer::Request &r, const QString &key)
 {
     return QUrlQuery(r.query).queryItemValue(key, QUrl::FullyDecoded);
 }
 
-QVariantMap push(const QString &type, const QString &relationId)
+[[maybe_unused]] QVariantMap push(const QString &type, const QString &relationId)
 {
     return {{QStringLiteral("aps"), QVariantMap{{QStringLiteral("alert"), QStringLiteral("新课上线")}}},
             {QStringLiteral("Type"), type},
@@ -189,6 +201,68 @@ class TestLateReplies : public QObject {
 
     int countOf(const QString &method) { return m_server->lastRequest(method).count; }
 
+
+    // What the user is told from the last startListening() on: the HUD's titles and
+    // the toasts, each once, in order.
+    QStringList m_told;
+    QTimer m_listening;
+    void note()
+    {
+        QStringList now = jr::test::toasts();
+        if (jr::ProgressHUD *hud = JRHUDManager::sharedInstance()->progressHUD(); hud && hud->isVisible())
+            now << hud->labelText();
+        for (const QString &text : std::as_const(now))
+            if (!text.isEmpty() && !m_told.contains(text))
+                m_told << text;
+    }
+    void startListening()
+    {
+        m_told.clear();
+        if (!m_listening.isActive()) {
+            connect(&m_listening, &QTimer::timeout, this, [this] { note(); }, Qt::UniqueConnection);
+            m_listening.start(5);
+        }
+    }
+    // Everything the app does with a reply it has had is done: the stores off the UI
+    // thread, and what they hand back to it.
+    void settle()
+    {
+        QThreadPool::globalInstance()->waitForDone(10000);
+        QCoreApplication::processEvents();
+        note();
+    }
+
+    // A screen on the outer stack, as the drawer and the personal centre push them.
+    bool pushScreen(jr::ViewController *screen)
+    {
+        if (!JRAppContext::pushOnOuterStack(screen, false))
+            return false;
+        return QTest::qWaitFor([this, screen] {
+            return outer()->topViewController() == screen
+                && screen->appearanceState() == jr::ViewController::AppearanceState::Appeared;
+        }, 5000);
+    }
+
+    // Escape until the tabs show again.
+    bool walkAway()
+    {
+        for (int press = 0; press < 4 && outer()->viewControllers().size() > 1; ++press) {
+            const int before = int(outer()->viewControllers().size());
+            QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : m_delegate->window();
+            QTest::keyClick(focus, Qt::Key_Escape);
+            if (!QTest::qWaitFor([this, before] {
+                    return outer()->viewControllers().size() < before && !outer()->isAnimating();
+                }, 5000))
+                return false;
+        }
+        return outer()->viewControllers().size() == 1;
+    }
+
+    static QString sealedField(const QJsonObject &record, const char *field)
+    {
+        return JRCenterInfo::analyseDic(record, QString::fromLatin1(field));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -251,6 +325,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!hudUp());
     }
 
+#ifndef JR_ACCOUNT_REPLIES
     // What a card, a paper or a pushed screen was loading opens nothing and sends
     // nothing once its user has gone, and its "正在加载.." goes with them.
     void nothingIsDoneForAUserWhoLeft_data()
@@ -506,6 +581,203 @@ private Q_SLOTS:
         QCOMPARE(QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("paperId")), paper);
         QCOMPARE(QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("userId")), demoId());
     }
+#else
+    // A login or registration the user walked away from (Escape while it is out) and
+    // then logged in past as demo: its reply, landing last, logs nobody in and says
+    // nothing; the app stays demo's, in its settings and in 用户中心. Left alone, the
+    // same reply logs its user in as before.
+    void aLoginLeftNeverReplacesALaterOne_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<bool>("demoAfter");
+        QTest::newRow("login left, demo logs in") << QStringLiteral("login") << true;
+        QTest::newRow("registration left, demo logs in") << QStringLiteral("registration") << true;
+        QTest::newRow("login left, nothing else") << QStringLiteral("login") << false;
+    }
+    void aLoginLeftNeverReplacesALaterOne()
+    {
+        QFETCH(QString, sent);
+        QFETCH(bool, demoAfter);
+        QVERIFY(logOut());
+        tapTab(4);
+        JRLoginController *login = nullptr;
+        QTRY_VERIFY((login = qobject_cast<JRLoginController *>(outer()->topViewController()))
+                    && login->appearanceState() == jr::ViewController::AppearanceState::Appeared);
+        const QString newName = QStringLiteral("xuesheng3");
+        if (sent == QLatin1String("login")) {
+            m_relay->setHeldPrefix(kUsers + "ValidateUser");
+            login->userNameFieldView()->textField()->clear();
+            QTest::keyClicks(login->userNameFieldView()->textField(), kOtherName);
+            login->passwordFieldView()->textField()->clear();
+            QTest::keyClicks(login->passwordFieldView()->textField(), kOtherPassword);
+            QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(login->registrButton(), Qt::LeftButton);
+            JRRegistrViewController *step1 = nullptr;
+            QTRY_VERIFY((step1 = qobject_cast<JRRegistrViewController *>(outer()->topViewController()))
+                        && step1->appearanceState() == jr::ViewController::AppearanceState::Appeared);
+            const QString phone = QStringLiteral("13912340077");
+            QTest::keyClicks(step1->phoneFieldView()->textField(), phone);
+            QTest::mouseClick(step1->captchaBtn(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!step1->codeFieldView()->isHidden(), 10000);
+            const QString code = m_server->latestCode(phone);
+            QVERIFY(!code.isEmpty());
+            QTest::keyClicks(step1->codeFieldView()->textField(), code);
+            QTRY_VERIFY(!hudUp());
+            QTest::mouseClick(step1->captchaBtn(), Qt::LeftButton);
+            JRRegistrInfoViewController *step2 = nullptr;
+            QTRY_VERIFY((step2 = qobject_cast<JRRegistrInfoViewController *>(outer()->topViewController()))
+                        && step2->appearanceState() == jr::ViewController::AppearanceState::Appeared);
+            QTest::keyClicks(step2->userNameFieldView()->textField(), newName);
+            QTest::keyClicks(step2->passwordFieldView()->textField(), QStringLiteral("xuesheng3026"));
+            QTest::keyClicks(step2->repeatpasswordFieldView()->textField(), QStringLiteral("xuesheng3026"));
+            QTest::keyClicks(step2->emailFieldView()->textField(), QStringLiteral("xuesheng3@example.cn"));
+            m_relay->setHeldPrefix(kUsers + "CreateUser");
+            QTest::mouseClick(step2->registrBtn(), Qt::LeftButton);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_relay->held(), 1, 10000);
+        QVERIFY(walkAway());
+        m_relay->setHeldPrefix(QByteArray());
+        if (demoAfter)
+            QVERIFY(logInAt(4, QStringLiteral("demo"), kDemoPassword));
+        QTRY_VERIFY_WITH_TIMEOUT(!hudUp() && jr::test::toasts().isEmpty(), 10000);
+
+        // The reply lands.
+        startListening();
+        QVERIFY(releaseHeld());
+        settle();
+        JRCenterInfo &user = JRCenterInfo::sharedInstance();
+        if (!demoAfter) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_told.contains(QString::fromUtf8("登录成功")), 5000);
+            QVERIFY(user.isLogin());
+            QCOMPARE(user.UserId(), otherId());
+            return;
+        }
+        QVERIFY(user.isLogin());
+        QCOMPARE(user.UserId(), demoId());
+        QCOMPARE(user.UserName(), QStringLiteral("demo"));
+        QCOMPARE(jr::UserDefaults::standard().objectForKey(QStringLiteral("UserId")).toString(), demoId());
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'|')));
+        QCOMPARE(outer()->viewControllers().size(), 1);
+        auto *centre = new JRPersonalCenterController;
+        QVERIFY(pushScreen(centre));
+        QCOMPARE(centre->cell(JRPersonalCenterController::PhoneRow)->contentLable()->text(),
+                 sealedField(m_demo, "Mobile"));
+        QCOMPARE(centre->cell(JRPersonalCenterController::EmailRow)->contentLable()->text(),
+                 sealedField(m_demo, "Email"));
+        if (sent == QLatin1String("registration")) // the server made the account all the same
+            QVERIFY(m_server->dbValue(QStringLiteral("SELECT COUNT(*) FROM users WHERE username = ?"), {newName}).toInt()
+                    == 1);
+    }
+
+    // A change of demo's profile out when demo logs out and another user logs in: its
+    // reply, answered or lost (504 once the server acted), tells that user nothing,
+    // and nothing reads demo's profile back for them.
+    void aChangeOutWhenItsUserLeftTellsNothing_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("reply");
+        const QList<QPair<Change, const char *>> changes{
+            {NickName, "nickname"}, {Password, "password"}, {Avatar, "avatar"}, {PhoneCode, "phone code"}};
+        for (const auto &c : changes)
+            for (const char *reply : {"answered", "504"})
+                QTest::addRow("%s, %s", c.second, reply) << int(c.first) << QString::fromLatin1(reply);
+    }
+    void aChangeOutWhenItsUserLeftTellsNothing()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, reply);
+        const Change which = Change(change);
+        const QByteArray method = which == NickName ? "UpdateUser"
+                                : which == Password ? "ChangePassword"
+                                : which == Avatar   ? "UpUserHeadImage"
+                                                    : "smsSend";
+        const QString tag = QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())) % 100000);
+
+        // Demo sends the change; the server holds its answer.
+        jr::ViewController *screen = nullptr;
+        QAbstractButton *send = nullptr;
+        switch (which) {
+        case NickName: {
+            auto *editor = new JRChangeUserInfoController(0, {});
+            editor->setStr(JRCenterInfo::sharedInstance().NickName());
+            QVERIFY(pushScreen(editor));
+            editor->contentView()->textField()->clear();
+            QTest::keyClicks(editor->contentView()->textField(), QStringLiteral("nick%1").arg(tag));
+            screen = editor;
+            send = editor->saveButton();
+            break;
+        }
+        case Password: {
+            auto *editor = new JRChangePasswordController;
+            QVERIFY(pushScreen(editor));
+            QTest::keyClicks(editor->oldPasswordTextField()->textField(), kDemoPassword);
+            QTest::keyClicks(editor->newPasswordTextField()->textField(), QStringLiteral("next2026"));
+            QTest::keyClicks(editor->repeatpasswordFieldView()->textField(), QStringLiteral("next2026"));
+            screen = editor;
+            send = editor->submitButton();
+            break;
+        }
+        case Avatar: {
+            auto *centre = new JRPersonalCenterController;
+            QVERIFY(pushScreen(centre));
+            // Its opening read lands before the picture goes.
+            QTRY_VERIFY_WITH_TIMEOUT(m_relay->passedTo("GetUserExtInfo") > 0 && !hudUp(), 10000);
+            screen = centre;
+            break;
+        }
+        case PhoneCode: {
+            auto *editor = new JRChangePhoneController;
+            editor->setCurrentPhone(JRCenterInfo::sharedInstance().Mobile());
+            QVERIFY(pushScreen(editor));
+            QTest::keyClicks(editor->phoneTextField()->textField(), QStringLiteral("137%1").arg(tag.toInt(), 8, 10, QLatin1Char('0')));
+            screen = editor;
+            send = editor->captchaBtn();
+            break;
+        }
+        }
+        m_relay->setHeldPrefix(kUsers + method);
+        if (send) {
+            QTest::mouseClick(send, Qt::LeftButton);
+        } else {
+            QImage picture(64, 64, QImage::Format_RGB32);
+            picture.fill(QColor(0x26, 0x60, 0xac));
+            static_cast<JRPersonalCenterController *>(screen)->didFinishPickingImage(picture);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_relay->held(), 1, 10000);
+
+        // Demo logs out, another user logs in.
+        QVERIFY(logOut());
+        m_relay->setHeldPrefix(QByteArray());
+        QVERIFY(logInAt(4, kOtherName, kOtherPassword));
+        QTRY_VERIFY_WITH_TIMEOUT(!hudUp() && jr::test::toasts().isEmpty(), 10000);
+        const int readBacks = m_relay->passedTo("GetUserExtInfo");
+
+        // Demo's change is answered.
+        if (reply == QLatin1String("504"))
+            QVERIFY(m_server->setFault(QString::fromLatin1(method), TestServer::FaultGatewayTimeout));
+        startListening();
+        QVERIFY(releaseHeld());
+        settle();
+        QVERIFY(m_server->clearFaults());
+        QVERIFY(m_server->lastRequest(QString::fromLatin1(method)).count > 0);
+        QCOMPARE(m_relay->passedTo("GetUserExtInfo"), readBacks);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'|')));
+        const JRCenterInfo &user = JRCenterInfo::sharedInstance();
+        QCOMPARE(user.UserId(), otherId());
+        QCOMPARE(user.NickName(), sealedField(m_other, "NickName"));
+        QCOMPARE(user.Avatar(), m_other.value(QStringLiteral("Avatar")).toString());
+
+        if (which == Password) {
+            // Demo's password as the other cases know it.
+            const jr::WebServiceResult back = await([this](jr::WebServiceCompletion done) {
+                AFWebServiceClient::sharedClient()->changePasswordWithUserID(demoId(), QStringLiteral("next2026"),
+                                                                             kDemoPassword, done);
+            });
+            QVERIFY(back.ok());
+        }
+    }
+#endif
 };
 
 int main(int argc, char **argv)
