@@ -409,33 +409,45 @@ private Q_SLOTS:
         QTest::addColumn<int>("effect");
         QTest::addColumn<QByteArray>("userInfo");
         QTest::addColumn<int>("status");
+        QTest::addColumn<int>("scheme");
         const int changes = int(jr::HttpRequest::Effect::Changes);
         const int reads = int(jr::HttpRequest::Effect::Reads);
-        QTest::newRow("a POST that changes, right credentials") << QByteArray("POST") << changes << QByteArray("jr:s3cret") << 200;
-        QTest::newRow("a GET that changes, right credentials") << QByteArray("GET") << changes << QByteArray("jr:s3cret") << 200;
-        QTest::newRow("a POST that reads, right credentials") << QByteArray("POST") << reads << QByteArray("jr:s3cret") << 200;
-        QTest::newRow("a POST that changes, wrong password") << QByteArray("POST") << changes << QByteArray("jr:guess") << 407;
-        QTest::newRow("a GET that changes, wrong password") << QByteArray("GET") << changes << QByteArray("jr:guess") << 407;
-        QTest::newRow("a POST that changes, no credentials") << QByteArray("POST") << changes << QByteArray() << 407;
-        QTest::newRow("a POST that reads, wrong password") << QByteArray("POST") << reads << QByteArray("jr:guess") << 407;
+        for (const auto scheme : {jr::test::PlainProxy::Scheme::Basic, jr::test::PlainProxy::Scheme::Digest}) {
+            const char *name = scheme == jr::test::PlainProxy::Scheme::Basic ? "Basic" : "Digest";
+            const auto row = [name, scheme](const char *what, const char *verb, int effect, const char *userInfo,
+                                            int status) {
+                QTest::addRow("%s, %s", name, what) << QByteArray(verb) << effect << QByteArray(userInfo) << status
+                                                   << int(scheme);
+            };
+            row("a POST that changes, right credentials", "POST", changes, "jr:s3cret", 200);
+            row("a GET that changes, right credentials", "GET", changes, "jr:s3cret", 200);
+            row("a POST that reads, right credentials", "POST", reads, "jr:s3cret", 200);
+            row("a POST that changes, wrong password", "POST", changes, "jr:guess", 407);
+            row("a GET that changes, wrong password", "GET", changes, "jr:guess", 407);
+            row("a POST that changes, no credentials", "POST", changes, "", 407);
+            row("a POST that reads, wrong password", "POST", reads, "jr:guess", 407);
+        }
     }
 
     // Behind a proxy that asks for Basic credentials, those of http_proxy go with a
     // change from its first byte: it passes at once and reaches its server once, and
-    // its body goes out once. Wrong or missing, the proxy's 407 is the answer, with
-    // the request never past the proxy.
+    // its body goes out once. Behind one that asks for Digest, the change answers it
+    // as a read does, and reaches its server once all the same. Wrong or missing, the
+    // proxy's 407 is the answer, with the request never past the proxy.
     void proxyAskingCredentials()
     {
         QFETCH(QByteArray, verb);
         QFETCH(int, effect);
         QFETCH(QByteArray, userInfo);
         QFETCH(int, status);
+        QFETCH(int, scheme);
+        const bool basic = jr::test::PlainProxy::Scheme(scheme) == jr::test::PlainProxy::Scheme::Basic;
         PostPeer peer{PostPeer::Then::Answer};
         QVERIFY(peer.listen(QHostAddress::LocalHost));
         jr::test::PlainProxy proxy;
         QVERIFY(proxy.start());
         proxy.route("services.invalid", peer.serverPort());
-        proxy.requireCredentials("jr", "s3cret");
+        proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme(scheme));
         QString address = proxy.address();
         if (!userInfo.isEmpty())
             address.replace(QStringLiteral("http://"), QStringLiteral("http://") + QString::fromLatin1(userInfo) + QLatin1Char('@'));
@@ -462,17 +474,21 @@ private Q_SLOTS:
             QCOMPARE(peer.heads.size(), 1);
             if (verb == "POST")
                 QVERIFY(peer.bodies.first() == body);
-            // A read may learn of the credentials from the 407; a change has them at once.
-            if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
+            // A read may learn of the credentials from the 407; a change has Basic ones
+            // at once.
+            if (basic && jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
                 QCOMPARE(seen.size(), 1);
             QCOMPARE(seen.last().credentials, Credentials::Right);
             QVERIFY(seen.last().passed);
+            // Passed on once, the last time: every try before it was turned away.
+            for (const auto &request : seen.mid(0, seen.size() - 1))
+                QVERIFY(!request.passed);
         } else {
             QCOMPARE(reply->errorName(), QByteArray("ProxyAuthenticationRequiredError"));
             QCOMPARE(peer.heads.size(), 0);
             for (const auto &request : seen)
                 QVERIFY(!request.passed);
-            if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
+            if (basic && jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
                 QCOMPARE(seen.size(), 1);
             QCOMPARE(seen.last().credentials, userInfo.isEmpty() ? Credentials::None : Credentials::Wrong);
         }
