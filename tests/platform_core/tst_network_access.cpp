@@ -495,6 +495,55 @@ private Q_SLOTS:
         delete reply;
     }
 
+    void noProxyNamesTheServerOfAnyPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("named");
+        for (const char *path : {"/upload/course/12_ios@1x.jpg", "/upload/course/12_ios.jpg", "/a@b/c@2x.png?v=1@2"}) {
+            QTest::addRow("%s, no_proxy names the server", path) << QString::fromLatin1(path) << true;
+            QTest::addRow("%s, no_proxy names another", path) << QString::fromLatin1(path) << false;
+        }
+    }
+
+    // Where no_proxy names the server, its addresses go straight to it whatever their
+    // path holds: a class picture's "12_ios@1x.jpg" too, read by Qt, and as the proxy
+    // the app's other clients (a change, a video stream) are given. The server is known
+    // to the proxy alone here, so going straight to it finds no such host.
+    void noProxyNamesTheServerOfAnyPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, named);
+        PostPeer peer{PostPeer::Then::Answer};
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        jr::test::PlainProxy proxy;
+        QVERIFY(proxy.start());
+        proxy.route("pictures.invalid", peer.serverPort());
+        ProxyEnvironment environment(proxy.address());
+        qputenv("no_proxy", named ? "example.com,pictures.invalid" : "example.com");
+        const auto unset = qScopeGuard([] { qunsetenv("no_proxy"); });
+        const QUrl address(QStringLiteral("http://pictures.invalid:%1%2").arg(peer.serverPort()).arg(path));
+        QVERIFY(address.isValid());
+        QCOMPARE(address.host(), QStringLiteral("pictures.invalid"));
+
+        const QUrl proxied = jr::NetworkAccess::proxyFor(address);
+        QCOMPARE(proxied.isEmpty(), named);
+        if (!named)
+            QCOMPARE(proxied.port(), int(proxy.serverPort()));
+        jr::HttpRequest request(address);
+        request.connections = jr::HttpRequest::Connections::Pictures;
+        const std::unique_ptr<jr::HttpReply> reply(jr::NetworkAccess::get(request));
+        QVERIFY(QSignalSpy(reply.get(), &jr::HttpReply::finished).wait(20000));
+        if (named) {
+            QCOMPARE(reply->errorName(), QByteArray("HostNotFoundError"));
+            QCOMPARE(proxy.seen().size(), 0);
+            QCOMPARE(peer.heads.size(), 0);
+        } else {
+            QCOMPARE(reply->errorName(), QByteArray("NoError"));
+            QCOMPARE(proxy.seen().size(), 1);
+            QCOMPARE(peer.heads.size(), 1);
+        }
+    }
+
     void tunnelRefused_data()
     {
         QTest::addColumn<QByteArray>("userInfo");
