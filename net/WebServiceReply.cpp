@@ -73,6 +73,16 @@ QString WebServiceError::defaultMessage(Kind kind, int httpStatus)
     return QStringLiteral("请求失败");
 }
 
+bool WebServiceError::speaksForItself() const
+{
+    return kind == NetworkModuleMissing || (kind == HttpStatus && httpStatus == 407);
+}
+
+QString WebServiceError::shownWith(const QString &fallback) const
+{
+    return fallback.isEmpty() || speaksForItself() ? message : fallback;
+}
+
 QString WebServiceError::toString() const
 {
     static const char *const names[] = {"MissingValue", "Transport", "Timeout",
@@ -130,7 +140,12 @@ QString WebServiceResult::displayMessage(const QString &fallback) const
         const QString msg = m_reply.errorMsg();
         return msg.isEmpty() ? fallback : msg;
     }
-    return fallback.isEmpty() || m_error->kind == WebServiceError::NetworkModuleMissing ? m_error->message : fallback;
+    return m_error->shownWith(fallback);
+}
+
+QString WebServiceResult::failureMessage(const QString &fallback) const
+{
+    return ok() ? fallback : m_error->shownWith(fallback);
 }
 
 namespace {

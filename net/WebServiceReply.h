@@ -38,6 +38,12 @@ struct WebServiceError {
 
     static WebServiceError make(Kind kind, const QString &detail = {}, int httpStatus = 0);
     static QString defaultMessage(Kind kind, int httpStatus = 0);
+    // The message says what the user can do that no screen's own words say: a proxy
+    // that asks for credentials, a missing network part. Retrying as it is will not help.
+    bool speaksForItself() const;
+    // The text a screen shows for this failure: `fallback`, the screen's own words,
+    // unless the message speaks for itself or there is no fallback.
+    QString shownWith(const QString &fallback) const;
     // "HttpStatus: HTTP status 500" -- safe to print.
     QString toString() const;
 };
@@ -86,10 +92,11 @@ public:
     // other failure (refused, no such host, an error status, a damaged answer) is one.
     bool outcomeUnknown() const { return m_error && m_error->outcomeUnknown; }
     // The text a screen shows for a failed call or a refused request: the server's
-    // "ErrorMsg" when it sent one, else `fallback`, else the error's own message. A
-    // missing network part is said as it is whatever the fallback: the server is not
-    // at fault and retrying will not help.
+    // "ErrorMsg" when it sent one, else the error's (WebServiceError::shownWith).
     QString displayMessage(const QString &fallback = {}) const;
+    // The same for a screen that says its own words whatever the server said: those,
+    // unless the error speaks for itself.
+    QString failureMessage(const QString &fallback) const;
 
 private:
     WebServiceReply m_reply;

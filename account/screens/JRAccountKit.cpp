@@ -352,7 +352,7 @@ jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewContro
             return;
         case jr::ChangeOutcome::Refused:
             jr::LostChanges::forget(what);
-            showTextHUD(hud, QString::fromUtf8("修改失败"));
+            showTextHUD(hud, r.failureMessage(QString::fromUtf8("修改失败")));
             return;
         case jr::ChangeOutcome::Done:
             jr::LostChanges::forget(what);

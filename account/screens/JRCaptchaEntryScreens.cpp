@@ -340,8 +340,8 @@ void JREmailCaptchaController::getCode()
 {
     // On a failure the label keeps the last second it showed.
     requestValueCode(QString::fromUtf8("获取邮箱验证码"), m_emailStr, &AFWebServiceClient::mailSendWithEmail,
-                     [](const HUDHandle &hud, const jr::WebServiceResult &) {
-                         showTextHUD(hud, QString::fromUtf8("获取验证码失败"), [] {}, ResultStep::Stays);
+                     [](const HUDHandle &hud, const jr::WebServiceResult &r) {
+                         showTextHUD(hud, r.failureMessage(QString::fromUtf8("获取验证码失败")), [] {}, ResultStep::Stays);
                      });
 }
 

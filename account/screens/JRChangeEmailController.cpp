@@ -29,8 +29,8 @@ void JRChangeEmailController::getCodeWithEmail()
     requestCode(!m_currentEmailNum.isNull() && m_currentEmailNum == email, QString::fromUtf8("此邮箱为当前邮箱！"),
                 &PXStringValidate::validateEmail, QString::fromUtf8("获取邮箱验证码"),
                 &AFWebServiceClient::mailSendWithEmail,
-                [](const HUDHandle &hud, const jr::WebServiceResult &) {
-                    showTextHUD(hud, QString::fromUtf8("获取验证码失败"), [] {}, ResultStep::Stays);
+                [](const HUDHandle &hud, const jr::WebServiceResult &r) {
+                    showTextHUD(hud, r.failureMessage(QString::fromUtf8("获取验证码失败")), [] {}, ResultStep::Stays);
                 });
 }
 

@@ -432,7 +432,8 @@ void JRPersonalCenterController::didFinishPickingImage(const QImage &image)
             return;
         }
         if (address.isEmpty()) {
-            showResultHUD(hud, false, QString::fromUtf8("修改头像失败"));
+            const QString failed = QString::fromUtf8("修改头像失败");
+            showResultHUD(hud, false, error ? error->shownWith(failed) : failed);
             return;
         }
         showResultHUD(hud, true, QString::fromUtf8("修改头像成功"), [address, userId] {

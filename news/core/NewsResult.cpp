@@ -13,7 +13,12 @@ QString errorText(const Result &r)
 QString displayText(const Result &r, const QString &fallback)
 {
     const QString text = errorText(r);
-    return text.isEmpty() ? fallback : text;
+    if (!text.isEmpty())
+        return text;
+    const QVariant error = r.value(kErrorKey);
+    if (error.metaType() == QMetaType::fromType<ClientError>())
+        return error.value<ClientError>().error.shownWith(fallback);
+    return fallback;
 }
 
 QString failureReason(const Result &r, const QString &fallback)

@@ -57,7 +57,8 @@ bool isOutcomeUnknown(const Result &r);
 jr::ChangeOutcome changeOutcomeOf(const Result &r);
 // The "error" entry when it is text; empty otherwise.
 QString errorText(const Result &r);
-// What a screen shows: the error text, or `fallback` when the error is not text.
+// What a screen shows: the error text, or `fallback` when the error is not text
+// (unless the client's error speaks for itself, as a proxy asking for credentials).
 QString displayText(const Result &r, const QString &fallback);
 // Why the call failed, in words for the user: the error text, else the client's own
 // reason (no connection, the server's failure, ...); `fallback` when neither says.

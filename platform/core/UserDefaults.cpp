@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
@@ -44,6 +45,15 @@ UserDefaults::UserDefaults()
     PrivateFiles::makeFile(path);
     m_path = path;
     m_settings = openSettings();
+    // A file of its size whose words are all damaged (zeros left by a crash, another
+    // file's bytes) gives no setting: the same fresh start, said the same way.
+    if (m_settings->allKeys().isEmpty() && QFileInfo(path).size() > 0) {
+        m_settings.reset();
+        if (PrivateFiles::setAside(path))
+            setAsideNotice().tell();
+        PrivateFiles::makeFile(path);
+        m_settings = openSettings();
+    }
 }
 
 std::unique_ptr<QSettings> UserDefaults::openSettings() const

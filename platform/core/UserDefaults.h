@@ -29,7 +29,8 @@ public:
     QString fileName() const;
 
     // Called on the main thread when the file found at start could not be used (a
-    // folder, a link, far larger than a profile) and was set aside as
+    // folder, a link, far larger than a profile, words damaged past reading) and was
+    // set aside as
     // "UserDefaults.ini.unreadable", the app starting without it; at once for one set
     // aside before it was given.
     static void setSetAsideNotice(std::function<void()> show);

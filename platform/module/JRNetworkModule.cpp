@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkInformation>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -174,12 +175,40 @@ private:
     bool m_sent = false;
 };
 
+// The system's proxy for an address, looked up by its scheme, host and port: the
+// system's lookup takes the whole address as text, and reads a path holding "@" (a
+// picture's "12_ios@1x.jpg") as user info before a host, which no_proxy then never
+// names. Whether a proxy serves a server is the server's question, not its paths'.
+class ServerProxyFactory final : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        if (query.queryType() != QNetworkProxyQuery::UrlRequest)
+            return systemProxyForQuery(query);
+        const QUrl address = query.url();
+        QUrl server;
+        server.setScheme(address.scheme());
+        server.setHost(address.host());
+        server.setPort(address.port());
+        server.setPath(QStringLiteral("/"));
+        QNetworkProxyQuery bare(query);
+        bare.setUrl(server);
+        return systemProxyForQuery(bare);
+    }
+};
+
 class JRNetworkAccessModule : public QObject, public JRNetworkModule {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID JRNetworkModule_iid)
     Q_INTERFACES(JRNetworkModule)
 
 public:
+    JRNetworkAccessModule()
+    {
+        // Every request of the app asks it, Qt's and libcurl's (proxyRoute) alike.
+        QNetworkProxyFactory::setApplicationProxyFactory(new ServerProxyFactory);
+    }
+
     jr::HttpReply *send(const QByteArray &verb, const jr::HttpRequest &request, const QByteArray &body) override
     {
         using Effect = jr::HttpRequest::Effect;

@@ -201,9 +201,14 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
     int status = 0;
     Headers lines;
     bool headSent = false;
+    // A proxy's 407 waits here until the transfer ends: libcurl may answer it and go
+    // on, and then it was never the reply.
+    bool held = false;
+    Headers heldLines;
+    QByteArray heldBody;
     bool headOut = false;
     qint64 bodyOut = 0;
-    bool sent = false; // the request went out whole
+    bool sent = false; // the request on its way went out whole
     std::atomic<bool> outNoticed{true}; // the reply heard of the last bytes out
     qint64 received = 0;
     bool tooLarge = false;
@@ -230,6 +235,10 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
             t->status = line.split(' ').value(1).toInt();
             t->lines.clear();
             t->headSent = false;
+            t->held = false;
+            t->heldLines.clear();
+            t->heldBody.clear();
+            t->received = 0;
         } else if (!line.isEmpty()) {
             const qsizetype colon = line.indexOf(':');
             if (colon > 0 && !t->headSent)
@@ -243,6 +252,11 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
                     t->tooLarge = true;
                     return 0;
                 }
+            }
+            if (t->status == 407) {
+                t->held = true;
+                t->heldLines = t->lines;
+                return length;
             }
             t->post([hop = t->hop, status = t->status, lines = t->lines](OnceRequest *r) { r->headCame(hop, status, lines); });
         }
@@ -260,6 +274,10 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
             t->tooLarge = true;
             return 0;
         }
+        if (t->held) {
+            t->heldBody.append(data, qsizetype(length));
+            return length;
+        }
         t->post([hop = t->hop, bytes = QByteArray(data, qsizetype(length))](OnceRequest *r) { r->bytesCame(hop, bytes); });
         return length;
     }
@@ -269,14 +287,16 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
     static int debug(CURL *, curl_infotype type, char *data, size_t size, void *user)
     {
         auto *t = static_cast<Transfer *>(user);
-        if (t->sent)
-            return 0;
-        if (type == CURLINFO_HEADER_OUT && !QByteArray::fromRawData(data, qsizetype(size)).startsWith("CONNECT "))
+        if (type == CURLINFO_HEADER_OUT && !QByteArray::fromRawData(data, qsizetype(size)).startsWith("CONNECT ")) {
+            // The request again, after a proxy's 407: its bytes count anew.
             t->headOut = true;
-        else if (type == CURLINFO_DATA_OUT && t->headOut)
+            t->bodyOut = 0;
+            t->sent = false;
+        } else if (type == CURLINFO_DATA_OUT && t->headOut && !t->sent) {
             t->bodyOut += qint64(size);
-        else
+        } else {
             return 0;
+        }
         if (t->bodyOut >= t->upload.size()) {
             t->sent = true;
             t->post([hop = t->hop](OnceRequest *r) { r->requestWentOut(hop); });
@@ -348,6 +368,59 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
         }
     }
 
+    // One pass of libcurl over the request, answering the proxy with `proxyAuth`.
+    // Hands back how it ended, the proxy's answer to a CONNECT, and the schemes the
+    // proxy's last 407 offered.
+    CURLcode perform(const Curl &curl, curl_slist *list, long proxyAuth, long *proxyAnswer, long *offered)
+    {
+        CURL *easy = curl.easyInit();
+        if (!easy)
+            return CURLE_FAILED_INIT;
+        const auto set = curl.setopt;
+        set(easy, CURLOPT_URL, url.constData());
+        set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        // The proxy Qt chose, and no other: "" is none, whatever the environment says.
+        set(easy, CURLOPT_PROXY, proxy.constData());
+        set(easy, CURLOPT_NOPROXY, "");
+        if (!proxyUser.isEmpty()) {
+            set(easy, CURLOPT_PROXYAUTH, proxyAuth);
+            set(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            set(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        }
+        set(easy, CURLOPT_HTTPPROXYTUNNEL, long(proxyTunnel));
+        set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        // A connection of its own, gone with the request: never one an earlier
+        // request left that the server may have dropped, and never tried twice.
+        set(easy, CURLOPT_FRESH_CONNECT, 1L);
+        set(easy, CURLOPT_FORBID_REUSE, 1L);
+        set(easy, CURLOPT_NOSIGNAL, 1L);
+        set(easy, CURLOPT_HTTPHEADER, list);
+        if (posting) {
+            set(easy, CURLOPT_POST, 1L);
+            set(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(upload.size()));
+            set(easy, CURLOPT_POSTFIELDS, upload.constData());
+        }
+        if (!decode.isEmpty())
+            set(easy, CURLOPT_ACCEPT_ENCODING, decode.constData());
+        set(easy, CURLOPT_HEADERFUNCTION, &Transfer::header);
+        set(easy, CURLOPT_HEADERDATA, this);
+        set(easy, CURLOPT_WRITEFUNCTION, &Transfer::body);
+        set(easy, CURLOPT_WRITEDATA, this);
+        set(easy, CURLOPT_DEBUGFUNCTION, &Transfer::debug);
+        set(easy, CURLOPT_DEBUGDATA, this);
+        set(easy, CURLOPT_VERBOSE, 1L); // the debug function hears only a verbose transfer
+        set(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
+        set(easy, CURLOPT_XFERINFODATA, this);
+        set(easy, CURLOPT_NOPROGRESS, 0L);
+        set(easy, CURLOPT_ERRORBUFFER, why);
+        const CURLcode code = curl.perform(easy);
+        curl.getinfo(easy, CURLINFO_HTTP_CONNECTCODE, proxyAnswer);
+        curl.getinfo(easy, CURLINFO_PROXYAUTH_AVAIL, offered);
+        // The connection closes here, before the reply says it ended.
+        curl.cleanup(easy);
+        return code;
+    }
+
     void run()
     {
         const Curl &curl = ::curl();
@@ -356,56 +429,42 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
             // Nothing was sent: the app lacks a part of its own.
             error = ModuleMissingError;
             std::strncpy(why, curl.error.toLocal8Bit().constData(), sizeof why - 1);
-        } else if (CURL *easy = curl.easyInit()) {
-            const auto set = curl.setopt;
+        } else {
             curl_slist *list = nullptr;
             for (const QByteArray &line : std::as_const(headers))
                 list = curl.append(list, line.constData());
-            set(easy, CURLOPT_URL, url.constData());
-            set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-            // The proxy Qt chose, and no other: "" is none, whatever the environment says.
-            set(easy, CURLOPT_PROXY, proxy.constData());
-            set(easy, CURLOPT_NOPROXY, "");
-            if (!proxyUser.isEmpty()) {
-                // With the first byte: a body cannot be sent again after the proxy's 407,
-                // and one pass never sends the request twice.
-                set(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-                set(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-                set(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
-            }
-            set(easy, CURLOPT_HTTPPROXYTUNNEL, long(proxyTunnel));
-            set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-            // A connection of its own, gone with the request: never one an earlier
-            // request left that the server may have dropped, and never tried twice.
-            set(easy, CURLOPT_FRESH_CONNECT, 1L);
-            set(easy, CURLOPT_FORBID_REUSE, 1L);
-            set(easy, CURLOPT_NOSIGNAL, 1L);
-            set(easy, CURLOPT_HTTPHEADER, list);
-            if (posting) {
-                set(easy, CURLOPT_POST, 1L);
-                set(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(upload.size()));
-                set(easy, CURLOPT_POSTFIELDS, upload.constData());
-            }
-            if (!decode.isEmpty())
-                set(easy, CURLOPT_ACCEPT_ENCODING, decode.constData());
-            set(easy, CURLOPT_HEADERFUNCTION, &Transfer::header);
-            set(easy, CURLOPT_HEADERDATA, this);
-            set(easy, CURLOPT_WRITEFUNCTION, &Transfer::body);
-            set(easy, CURLOPT_WRITEDATA, this);
-            set(easy, CURLOPT_DEBUGFUNCTION, &Transfer::debug);
-            set(easy, CURLOPT_DEBUGDATA, this);
-            set(easy, CURLOPT_VERBOSE, 1L); // the debug function hears only a verbose transfer
-            set(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
-            set(easy, CURLOPT_XFERINFODATA, this);
-            set(easy, CURLOPT_NOPROGRESS, 0L);
-            set(easy, CURLOPT_ERRORBUFFER, why);
-            const CURLcode code = curl.perform(easy);
             long proxyAnswer = 0;
-            curl.getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
-            // The connection closes here, before the reply says it ended.
-            curl.cleanup(easy);
+            long offered = 0;
+            // Basic with the first byte: a plain request to the proxy goes whole, and a
+            // proxy that asks for Basic takes it at once. A tunnel's CONNECT has no body
+            // to lose: it answers whatever the proxy asks for from the start.
+            CURLcode code = perform(curl, list, proxyTunnel ? long(CURLAUTH_ANY) : long(CURLAUTH_BASIC), &proxyAnswer,
+                                    &offered);
+            // The proxy turned it away asking for another scheme (Digest, NTLM...): its
+            // 407 says the request went no further, so it goes again, libcurl answering
+            // whatever the proxy asks for as Qt does for the reads. libcurl sends it
+            // without credentials first, whole, and again with them after that 407; a
+            // proxy that takes none passes it on that first time, and only then.
+            if (code == CURLE_OK && !proxyTunnel && held && !proxyUser.isEmpty() && (offered & ~long(CURLAUTH_BASIC))
+                && !stop.load() && !g_closing.load()) {
+                held = false;
+                heldLines.clear();
+                heldBody.clear();
+                proxyAnswer = 0;
+                code = perform(curl, list, long(CURLAUTH_ANY), &proxyAnswer, &offered);
+            }
             curl.freeAll(list);
-            error = errorOf(code, proxyAnswer);
+            if (code == CURLE_FAILED_INIT) {
+                std::strncpy(why, "libcurl could not start a transfer", sizeof why - 1);
+            } else {
+                error = errorOf(code, proxyAnswer);
+                // The proxy's refusal is the answer: its head and body, as any other's.
+                if (held && error == Error::NoError) {
+                    post([hop = hop, lines = heldLines](OnceRequest *r) { r->headCame(hop, 407, lines); });
+                    if (!heldBody.isEmpty())
+                        post([hop = hop, bytes = heldBody](OnceRequest *r) { r->bytesCame(hop, bytes); });
+                }
+            }
         }
         post([hop = hop, error, why = QString::fromLocal8Bit(why)](OnceRequest *r) { r->transferEnded(hop, error, why); });
     }

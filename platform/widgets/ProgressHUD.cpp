@@ -646,10 +646,12 @@ QRect ProgressHUD::panelRect() const
     qreal contentH = ind.height();
 
     if (!m_labelText.isEmpty()) {
+        // A title wider than the screen goes on over more lines: a reason cut short
+        // is no reason.
         const QFontMetricsF fm(m_labelFont);
-        const qreal w = qMin(maxW, fm.horizontalAdvance(m_labelText));
-        contentW = qMax(contentW, w);
-        contentH += (contentH > 0 ? kPadding : 0) + fm.height();
+        const QRectF r = fm.boundingRect(QRectF(0, 0, maxW, 100000), Qt::TextWordWrap | Qt::AlignHCenter, m_labelText);
+        contentW = qMax(contentW, qMin(maxW, r.width()));
+        contentH += (contentH > 0 ? kPadding : 0) + r.height();
     }
     if (!m_detailsText.isEmpty()) {
         const QFontMetricsF fm(m_detailsFont);
@@ -734,9 +736,10 @@ void ProgressHUD::paintEvent(QPaintEvent *)
     if (!m_labelText.isEmpty()) {
         const QFontMetricsF fm(m_labelFont);
         p.setFont(m_labelFont);
-        const QString text = fm.elidedText(m_labelText, Qt::ElideRight, maxW);
-        p.drawText(QRectF(panel.left(), y, panel.width(), fm.height()), Qt::AlignCenter, text);
-        y += fm.height() + kPadding;
+        const QRectF r = fm.boundingRect(QRectF(0, 0, maxW, 100000), Qt::TextWordWrap | Qt::AlignHCenter, m_labelText);
+        p.drawText(QRectF(panel.center().x() - maxW / 2, y, maxW, r.height()),
+                   Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, m_labelText);
+        y += r.height() + kPadding;
     }
     if (!m_detailsText.isEmpty()) {
         const QFontMetricsF fm(m_detailsFont);

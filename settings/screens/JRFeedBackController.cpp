@@ -213,8 +213,11 @@ void JRFeedBackController::didClickSendButton()
                     return;
                 }
                 jr::LostChanges::forget(what);
+                const QString failed = QString::fromUtf8("意见反馈失败！");
                 const QString title = value.typeId() == QMetaType::QString ? value.toString()
-                                                                           : QString::fromUtf8("意见反馈失败！");
+                    : value.metaType() == QMetaType::fromType<jr::WebServiceError>()
+                    ? value.value<jr::WebServiceError>().shownWith(failed)
+                    : failed;
                 manager->progressHUDDismissWithText(hud, title, {}, 1.0);
             });
         });

@@ -3,6 +3,7 @@
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/ImageNamed.h"
@@ -17,6 +18,7 @@
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRBaseController.h"
 #include "ui/widgets/JRDrawing.h"
+#include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRTapGesture.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
@@ -119,11 +121,7 @@ void JRMoreController::viewDidLoad()
     m_pshSwitch->setOn(user.PSHEnable(), false);
     m_pshSwitch->setAccessibleName(QString::fromUtf8("推送"));
     m_pshSwitch->setToolTip(QString::fromUtf8("接收推送"));
-    m_pshSwitch->setChangeHandler([](bool on) {
-        auto &info = JRCenterInfo::sharedInstance();
-        info.setPSHEnable(on);
-        info.saveUserInfo();
-    });
+    m_pshSwitch->setChangeHandler([this](bool on) { storeSwitch(m_pshSwitch, QStringLiteral("PSHEnable"), on); });
     m_wifiSwitch = new jr::SwitchControl;
     m_wifiSwitch->setFixedSize(40, 25);
     m_wifiSwitch->setContrastColor(Qt::white);
@@ -131,11 +129,7 @@ void JRMoreController::viewDidLoad()
     m_wifiSwitch->setOn(user.wifiEnable(), false);
     m_wifiSwitch->setAccessibleName(QString::fromUtf8("Wifi下观看"));
     m_wifiSwitch->setToolTip(QString::fromUtf8("仅在Wi-Fi下观看视频"));
-    m_wifiSwitch->setChangeHandler([](bool on) {
-        auto &info = JRCenterInfo::sharedInstance();
-        info.setWifiEnable(on);
-        info.saveUserInfo();
-    });
+    m_wifiSwitch->setChangeHandler([this](bool on) { storeSwitch(m_wifiSwitch, QStringLiteral("wifiEnable"), on); });
 
     const char *texts[] = {"    Wifi下观看", "    推送", "    微博绑定", "    关于"};
     for (int i = 0; i < 4; ++i) {
@@ -181,6 +175,21 @@ void JRMoreController::viewWillDisappear(bool animated)
     // The table rests at its top the next time the drawer opens.
     if (m_tableView)
         m_tableView->ensureVisible(0, 0);
+}
+
+void JRMoreController::storeSwitch(jr::SwitchControl *control, const QString &flag, bool on)
+{
+    auto &info = JRCenterInfo::sharedInstance();
+    const bool was = info.flag(flag);
+    info.setFlag(flag, on);
+    if (info.saveUserInfo())
+        return;
+    // The file keeps the old position, and so does the next start: the switch shows
+    // it again, and the user hears why.
+    info.setFlag(flag, was);
+    jr::UserDefaults::standard().setBool(flag, was); // what waits for the next write
+    control->setOn(was, true);
+    JRHUDManager::totastOnView(this, kSettingNotKeptText, JRHUDManager::kReasonDelay);
 }
 
 JRMoreCell *JRMoreController::row(int index) const

@@ -3,6 +3,8 @@
 #include "platform/widgets/ViewController.h"
 #include "settings/core/JRSettingManger.h"
 
+#include <QString>
+
 #include <memory>
 
 class JRBaseController;
@@ -14,9 +16,14 @@ namespace jr {
 class SwitchControl;
 }
 
+// Told when a switch's position could not be written to the settings file.
+inline const QString kSettingNotKeptText =
+    QStringLiteral("本机无法保存设置，开关已恢复原状，请检查存储空间后重试");
+
 // The "更多" panel of the right drawer, one for the run: the user's avatar and
 // name (or "未登录") over four rows, the Wi-Fi-only and push switches, the
-// account binding and the about screen.
+// account binding and the about screen. A switch whose position cannot be
+// stored goes back to the stored one, and says so.
 class JRMoreController : public jr::ViewController {
     Q_OBJECT
 public:
@@ -53,6 +60,8 @@ protected:
 private:
     JRMoreController();
     void rowSelected(int index);
+    // The user turned `control` to `on`: stored under `flag`, or shown back as stored.
+    void storeSwitch(jr::SwitchControl *control, const QString &flag, bool on);
 
     std::unique_ptr<JRSettingManger> m_settingManger;
     QScrollArea *m_tableView = nullptr;

@@ -1,6 +1,7 @@
 // A launch over a settings file the app cannot read: a folder where the file belongs,
-// or a file far larger than a profile (one program for each, as the file is read once
-// per process). The user is told over the first screen that a copy was kept, and the
+// a file far larger than a profile, one of zeros (as a crash leaves a file being
+// written), or one of bytes that are no text (one program for each, as the file is read
+// once per process). The user is told over the first screen that a copy was kept, and the
 // app goes on afresh with a file of its own.
 #include "app/AppDelegate.h"
 #include "app/AppLauncher.h"
@@ -28,6 +29,9 @@
 
 namespace {
 constexpr qint64 kLargeBytes = 2 * 1024 * 1024;
+constexpr qint64 kZeroBytes = 4096;
+// Lines of bytes that are no text, as another file's written over the profile.
+const QByteArray kGarbage = QByteArray(60, char(0xc3)).append('\n').repeated(40);
 
 const QString kTold = QStringLiteral(
     "本机保存的设置无法读取，已另存一份并恢复默认设置。之前登录的账号请重新登录，推送、Wi-Fi下观看等请重新设置。");
@@ -54,6 +58,14 @@ private Q_SLOTS:
         QFile note(path + QStringLiteral("/inner/note"));
         QVERIFY(note.open(QIODevice::WriteOnly));
         note.write("kept");
+#elif defined(JR_SETTINGS_ZEROS)
+        QFile zeros(path);
+        QVERIFY(zeros.open(QIODevice::WriteOnly));
+        QVERIFY(zeros.resize(kZeroBytes));
+#elif defined(JR_SETTINGS_GARBAGE)
+        QFile garbage(path);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        QCOMPARE(garbage.write(kGarbage), qint64(kGarbage.size()));
 #else
         // Readable words at its head, as a profile that grew: none of them is taken.
         QFile large(path);
@@ -113,6 +125,13 @@ private Q_SLOTS:
         QFile note(kept.filePath() + QStringLiteral("/inner/note"));
         QVERIFY(note.open(QIODevice::ReadOnly));
         QCOMPARE(note.readAll(), QByteArray("kept"));
+#elif defined(JR_SETTINGS_ZEROS)
+        QVERIFY(kept.isFile());
+        QCOMPARE(kept.size(), kZeroBytes);
+#elif defined(JR_SETTINGS_GARBAGE)
+        QFile copy(kept.filePath());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), kGarbage);
 #else
         QVERIFY(kept.isFile());
         QCOMPARE(kept.size(), kLargeBytes);

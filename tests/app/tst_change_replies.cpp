@@ -311,7 +311,8 @@ private Q_SLOTS:
             addRow(c.name, c.change, "done", c.done, 1);
             addRow(c.name, c.change, "refused", c.refused, 1);
             addRow(c.name, c.change, "400", c.failed, 1);
-            addRow(c.name, c.change, "proxy 407", c.failed, 0);
+            // The proxy's words, not the change's own: only they say what to do.
+            addRow(c.name, c.change, "proxy 407", QString::fromUtf8("代理服务器需要验证身份，请检查代理设置"), 0);
             addRow(c.name, c.change, "never sent", c.failed, 0);
             addRow(c.name, c.change, "504", c.foundLater, 1);
             addRow(c.name, c.change, "truncated", c.foundLater, 1);

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void hudCoversHostAndFollowsIt();
     void hudPanelLayout_data();
     void hudPanelLayout();
+    void hudTitleWrapsOnANarrowScreen_data();
+    void hudTitleWrapsOnANarrowScreen();
     void hudTouches_data();
     void hudTouches();
     void hudKeys_data();
@@ -214,6 +216,60 @@ void TestPlatformHud::hudPanelLayout()
     // Long details wrap inside the host instead of running off it.
     hud->setDetailsLabelText(QString(200, QChar(u'长')));
     QVERIFY(host.window.rect().contains(hud->panelRect()));
+}
+
+void TestPlatformHud::hudTitleWrapsOnANarrowScreen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("a result with its mark") << int(ProgressHUD::CustomView);
+    QTest::newRow("words alone") << int(ProgressHUD::Text);
+}
+
+// A title wider than a phone-sized screen is said whole, over two lines, inside the
+// screen: the reason a change failed is not cut to "…请检查代理…".
+void TestPlatformHud::hudTitleWrapsOnANarrowScreen()
+{
+    QFETCH(int, mode);
+    Host host;
+    host.window.resize(375, 667);
+    host.under->hide();
+    const auto hudWith = [&](const QString &title) {
+        auto *hud = new ProgressHUD(&host.window);
+        auto *mark = new QLabel;
+        mark->setFixedSize(37, 37);
+        hud->setCustomView(mark);
+        hud->setMode(mode);
+        hud->setLabelText(title);
+        return hud;
+    };
+    const QString proxy = QStringLiteral("代理服务器需要验证身份，请检查代理设置");
+    ProgressHUD *longer = hudWith(proxy);
+    ProgressHUD *shorter = hudWith(QStringLiteral("修改失败"));
+    QTRY_COMPARE(longer->geometry(), host.window.rect());
+    const QFontMetrics fm(longer->labelFont());
+    // Wider than the panel may be (the screen less four margins).
+    QVERIFY2(fm.horizontalAdvance(proxy) > 375 - 4 * longer->horizontalMargin(),
+             "the title fits on one line: the test tells nothing");
+    const QRect panel = longer->panelRect();
+    QVERIFY(host.window.rect().contains(panel));
+    // A line more than the short title's, the panel as wide as the screen lets it be.
+    QVERIFY2(panel.height() >= shorter->panelRect().height() + fm.height(), qPrintable(QString::number(panel.height())));
+    shorter->deleteLater();
+
+    // Drawn: white on both lines of the panel under the mark, and within its sides.
+    longer->show(false);
+    QTest::qWait(30);
+    const QImage seen = host.window.grab().toImage();
+    const int textTop = panel.bottom() - int(longer->verticalMargin()) - 2 * fm.height();
+    const auto whiteIn = [&](int top, int bottom) {
+        int white = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = panel.left(); x < panel.right(); ++x)
+                white += seen.pixelColor(x, y).lightness() > 200;
+        return white;
+    };
+    QVERIFY(whiteIn(textTop, textTop + fm.height()) > 30);
+    QVERIFY(whiteIn(textTop + fm.height(), textTop + 2 * fm.height()) > 30);
 }
 
 void TestPlatformHud::hudTouches_data()

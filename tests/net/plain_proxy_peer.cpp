@@ -1,5 +1,6 @@
-// A proxy that asks for Basic credentials, to try the app behind one by hand:
-//     plain_proxy_peer USER PASSWORD HOST=PORT...
+// A proxy that asks for Basic (or, with --digest, Digest) credentials, to try the app
+// behind one by hand:
+//     plain_proxy_peer [--digest] USER PASSWORD HOST=PORT...
 // Requests for each HOST go to that loopback port (so the server is reached only
 // through the proxy). It prints its address, then a line for each request it saw,
 // until it is ended. A line "USER PASSWORD" on its input asks for other credentials
@@ -17,15 +18,19 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    using Scheme = jr::test::PlainProxy::Scheme;
+    const Scheme scheme = args.value(1) == QLatin1String("--digest") ? Scheme::Digest : Scheme::Basic;
+    if (scheme == Scheme::Digest)
+        args.removeAt(1);
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: plain_proxy_peer USER PASSWORD HOST=PORT...\n");
+        std::fprintf(stderr, "usage: plain_proxy_peer [--digest] USER PASSWORD HOST=PORT...\n");
         return 2;
     }
     jr::test::PlainProxy proxy;
     if (!proxy.start())
         return 1;
-    proxy.requireCredentials(args.at(1).toUtf8(), args.at(2).toUtf8());
+    proxy.requireCredentials(args.at(1).toUtf8(), args.at(2).toUtf8(), scheme);
     for (const QString &route : args.mid(3)) {
         const QStringList parts = route.split(QLatin1Char('='));
         proxy.route(parts.value(0).toLatin1(), quint16(parts.value(1).toUInt()));
@@ -57,7 +62,7 @@ int main(int argc, char **argv)
             const QList<QByteArray> words = typed.left(end).trimmed().split(' ');
             typed.remove(0, end + 1);
             if (words.size() == 2)
-                proxy.requireCredentials(words.at(0), words.at(1));
+                proxy.requireCredentials(words.at(0), words.at(1), scheme);
         }
     });
     return app.exec();

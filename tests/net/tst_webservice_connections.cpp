@@ -339,6 +339,72 @@ private Q_SLOTS:
         QVERIFY(!seen.first().passed);
     }
 
+    // Behind a proxy that asks for Digest credentials, each change answers it (as the
+    // reads do) and reaches the server once: every try before the one that passed was
+    // turned away by the proxy. With a wrong password it is refused, definitely, and
+    // never reaches the server.
+    void changesBehindAProxyAskingDigest_data()
+    {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QByteArray>("userInfo");
+        for (const char *userInfo : {"jr:s3cret", "jr:guess"}) {
+            const bool right = QByteArray(userInfo) == "jr:s3cret";
+            const auto row = [&](const char *what, const char *selector, const QVariantList &args, const char *method) {
+                QTest::addRow("%s, %s", what, right ? "right password" : "wrong password")
+                    << QString::fromLatin1(selector) << args << QString::fromLatin1(method) << QByteArray(userInfo);
+            };
+            row("feedback", "insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:",
+                {"1", "13800138000", "1", right ? "代理要摘要认证" : "摘要认证错了"}, "InsertSuggest");
+            row("article comment", "subInfoCommentWithUserId:infoId:content:block:",
+                {"1", "1", right ? "摘要认证之后" : "摘要认证错了"}, "SubInfoComment");
+            row("hand-in", "submitPaperWithUserId:paperId:productId:productType:yourAnswerString:block:",
+                {"1", "101", "1", "1", right ? "1:C" : "1:D"}, "SubmitPaper");
+            row("password", "changePasswordWithUserID:oldPassword:newPassword:block:", {"1", "not-it", "demo2027"},
+                "ChangePassword");
+            row("course comment, a GET", "subInfoCourseCommentWithUserId:packageId:courseId:content:block:",
+                {"1", "1", "1", right ? "摘要认证之后" : "摘要认证错了"}, "SubInfoCourseComment");
+            row("avatar, a photo of a few MB", "updateUserAvatarWithUserId:imageData:block:", {"1", largePicture()},
+                "UpUserHeadImage");
+        }
+    }
+    void changesBehindAProxyAskingDigest()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, method);
+        QFETCH(QByteArray, userInfo);
+        const bool right = userInfo == "jr:s3cret";
+        jr::test::PlainProxy proxy;
+        proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme::Digest);
+        behind(proxy, userInfo);
+        const int before = received(method);
+
+        const auto outcome = callAndWait(selector, args);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->calls, 1);
+        const auto seen = proxy.seenTo(("/" + method).toLatin1());
+        QVERIFY(!seen.isEmpty());
+        for (const auto &request : seen.mid(0, seen.size() - 1))
+            QVERIFY(!request.passed);
+        if (right) {
+            QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
+            QCOMPARE(received(method), before + 1);
+            QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Right);
+            QVERIFY(seen.last().passed);
+        } else {
+            QVERIFY(!outcome->result->ok());
+            QCOMPARE(outcome->result->error().kind, jr::WebServiceError::HttpStatus);
+            QCOMPARE(outcome->result->error().httpStatus, 407);
+            QCOMPARE(outcome->result->error().message, QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
+            QCOMPARE(jr::changeOutcome(*outcome->result), jr::ChangeOutcome::Refused);
+            QCOMPARE(received(method), before);
+            QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Wrong);
+            QVERIFY(!seen.last().passed);
+        }
+    }
+
     // Where no_proxy names the server, a change goes straight to it, as a read does,
     // proxy or no proxy in http_proxy.
     void changesSkipTheProxyWhereNoProxyNamesTheServer_data() { credentialed_data(QStringLiteral("13900139013")); }

@@ -409,33 +409,45 @@ private Q_SLOTS:
         QTest::addColumn<int>("effect");
         QTest::addColumn<QByteArray>("userInfo");
         QTest::addColumn<int>("status");
+        QTest::addColumn<int>("scheme");
         const int changes = int(jr::HttpRequest::Effect::Changes);
         const int reads = int(jr::HttpRequest::Effect::Reads);
-        QTest::newRow("a POST that changes, right credentials") << QByteArray("POST") << changes << QByteArray("jr:s3cret") << 200;
-        QTest::newRow("a GET that changes, right credentials") << QByteArray("GET") << changes << QByteArray("jr:s3cret") << 200;
-        QTest::newRow("a POST that reads, right credentials") << QByteArray("POST") << reads << QByteArray("jr:s3cret") << 200;
-        QTest::newRow("a POST that changes, wrong password") << QByteArray("POST") << changes << QByteArray("jr:guess") << 407;
-        QTest::newRow("a GET that changes, wrong password") << QByteArray("GET") << changes << QByteArray("jr:guess") << 407;
-        QTest::newRow("a POST that changes, no credentials") << QByteArray("POST") << changes << QByteArray() << 407;
-        QTest::newRow("a POST that reads, wrong password") << QByteArray("POST") << reads << QByteArray("jr:guess") << 407;
+        for (const auto scheme : {jr::test::PlainProxy::Scheme::Basic, jr::test::PlainProxy::Scheme::Digest}) {
+            const char *name = scheme == jr::test::PlainProxy::Scheme::Basic ? "Basic" : "Digest";
+            const auto row = [name, scheme](const char *what, const char *verb, int effect, const char *userInfo,
+                                            int status) {
+                QTest::addRow("%s, %s", name, what) << QByteArray(verb) << effect << QByteArray(userInfo) << status
+                                                   << int(scheme);
+            };
+            row("a POST that changes, right credentials", "POST", changes, "jr:s3cret", 200);
+            row("a GET that changes, right credentials", "GET", changes, "jr:s3cret", 200);
+            row("a POST that reads, right credentials", "POST", reads, "jr:s3cret", 200);
+            row("a POST that changes, wrong password", "POST", changes, "jr:guess", 407);
+            row("a GET that changes, wrong password", "GET", changes, "jr:guess", 407);
+            row("a POST that changes, no credentials", "POST", changes, "", 407);
+            row("a POST that reads, wrong password", "POST", reads, "jr:guess", 407);
+        }
     }
 
     // Behind a proxy that asks for Basic credentials, those of http_proxy go with a
     // change from its first byte: it passes at once and reaches its server once, and
-    // its body goes out once. Wrong or missing, the proxy's 407 is the answer, with
-    // the request never past the proxy.
+    // its body goes out once. Behind one that asks for Digest, the change answers it
+    // as a read does, and reaches its server once all the same. Wrong or missing, the
+    // proxy's 407 is the answer, with the request never past the proxy.
     void proxyAskingCredentials()
     {
         QFETCH(QByteArray, verb);
         QFETCH(int, effect);
         QFETCH(QByteArray, userInfo);
         QFETCH(int, status);
+        QFETCH(int, scheme);
+        const bool basic = jr::test::PlainProxy::Scheme(scheme) == jr::test::PlainProxy::Scheme::Basic;
         PostPeer peer{PostPeer::Then::Answer};
         QVERIFY(peer.listen(QHostAddress::LocalHost));
         jr::test::PlainProxy proxy;
         QVERIFY(proxy.start());
         proxy.route("services.invalid", peer.serverPort());
-        proxy.requireCredentials("jr", "s3cret");
+        proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme(scheme));
         QString address = proxy.address();
         if (!userInfo.isEmpty())
             address.replace(QStringLiteral("http://"), QStringLiteral("http://") + QString::fromLatin1(userInfo) + QLatin1Char('@'));
@@ -462,21 +474,74 @@ private Q_SLOTS:
             QCOMPARE(peer.heads.size(), 1);
             if (verb == "POST")
                 QVERIFY(peer.bodies.first() == body);
-            // A read may learn of the credentials from the 407; a change has them at once.
-            if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
+            // A read may learn of the credentials from the 407; a change has Basic ones
+            // at once.
+            if (basic && jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
                 QCOMPARE(seen.size(), 1);
             QCOMPARE(seen.last().credentials, Credentials::Right);
             QVERIFY(seen.last().passed);
+            // Passed on once, the last time: every try before it was turned away.
+            for (const auto &request : seen.mid(0, seen.size() - 1))
+                QVERIFY(!request.passed);
         } else {
             QCOMPARE(reply->errorName(), QByteArray("ProxyAuthenticationRequiredError"));
             QCOMPARE(peer.heads.size(), 0);
             for (const auto &request : seen)
                 QVERIFY(!request.passed);
-            if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
+            if (basic && jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
                 QCOMPARE(seen.size(), 1);
             QCOMPARE(seen.last().credentials, userInfo.isEmpty() ? Credentials::None : Credentials::Wrong);
         }
         delete reply;
+    }
+
+    void noProxyNamesTheServerOfAnyPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("named");
+        for (const char *path : {"/upload/course/12_ios@1x.jpg", "/upload/course/12_ios.jpg", "/a@b/c@2x.png?v=1@2"}) {
+            QTest::addRow("%s, no_proxy names the server", path) << QString::fromLatin1(path) << true;
+            QTest::addRow("%s, no_proxy names another", path) << QString::fromLatin1(path) << false;
+        }
+    }
+
+    // Where no_proxy names the server, its addresses go straight to it whatever their
+    // path holds: a class picture's "12_ios@1x.jpg" too, read by Qt, and as the proxy
+    // the app's other clients (a change, a video stream) are given. The server is known
+    // to the proxy alone here, so going straight to it finds no such host.
+    void noProxyNamesTheServerOfAnyPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, named);
+        PostPeer peer{PostPeer::Then::Answer};
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        jr::test::PlainProxy proxy;
+        QVERIFY(proxy.start());
+        proxy.route("pictures.invalid", peer.serverPort());
+        ProxyEnvironment environment(proxy.address());
+        qputenv("no_proxy", named ? "example.com,pictures.invalid" : "example.com");
+        const auto unset = qScopeGuard([] { qunsetenv("no_proxy"); });
+        const QUrl address(QStringLiteral("http://pictures.invalid:%1%2").arg(peer.serverPort()).arg(path));
+        QVERIFY(address.isValid());
+        QCOMPARE(address.host(), QStringLiteral("pictures.invalid"));
+
+        const QUrl proxied = jr::NetworkAccess::proxyFor(address);
+        QCOMPARE(proxied.isEmpty(), named);
+        if (!named)
+            QCOMPARE(proxied.port(), int(proxy.serverPort()));
+        jr::HttpRequest request(address);
+        request.connections = jr::HttpRequest::Connections::Pictures;
+        const std::unique_ptr<jr::HttpReply> reply(jr::NetworkAccess::get(request));
+        QVERIFY(QSignalSpy(reply.get(), &jr::HttpReply::finished).wait(20000));
+        if (named) {
+            QCOMPARE(reply->errorName(), QByteArray("HostNotFoundError"));
+            QCOMPARE(proxy.seen().size(), 0);
+            QCOMPARE(peer.heads.size(), 0);
+        } else {
+            QCOMPARE(reply->errorName(), QByteArray("NoError"));
+            QCOMPARE(proxy.seen().size(), 1);
+            QCOMPARE(peer.heads.size(), 1);
+        }
     }
 
     void tunnelRefused_data()

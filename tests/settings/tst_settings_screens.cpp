@@ -8,6 +8,7 @@
 #include "net/AFWebServiceClient.h"
 #include "news/core/ConsultingItem.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/widgets/Accessibility.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/SwitchControl.h"
 #include "settings/core/JRShareAuthList.h"
@@ -34,6 +35,8 @@
 #include "ui/views/JRTextView.h"
 #include "ui/widgets/JRBarButton.h"
 #include "tests/support/FocusWalk.h"
+#include "tests/support/FullDisk.h"
+#include "tests/support/Toasts.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -46,6 +49,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+
+#include <optional>
 
 using namespace settingstest;
 
@@ -179,6 +185,94 @@ private Q_SLOTS:
         user.reload();
         QCOMPARE(user.flag(key), false);
         again->hide();
+    }
+
+    void drawerSwitchNotStoredIsTold_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"full disk", "folder where the file belongs", "file where the folder belongs"}) {
+            QTest::addRow("wifi, %s", how) << 0 << "wifiEnable" << QString::fromLatin1(how);
+            QTest::addRow("push, %s", how) << 1 << "PSHEnable" << QString::fromLatin1(how);
+        }
+    }
+
+    // The settings cannot be written: the switch turned goes back to the position the
+    // file keeps (which the next start shows), and the user is told why, in words a
+    // screen reader says. Once they can be written again, the switch stores as before.
+    void drawerSwitchNotStoredIsTold()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, key);
+        QFETCH(QString, how);
+        QStringList said;
+        jr::a11y::setAnnouncementListener([&said](QWidget *, const QString &text) { said << text; });
+        const auto unlisten = qScopeGuard([] { jr::a11y::setAnnouncementListener({}); });
+        auto &user = JRCenterInfo::sharedInstance();
+        user.setFlag(key, true);
+        QVERIFY(user.saveUserInfo());
+        delete JRMoreController::sharedInstance();
+        JRMoreController *more = showMore();
+        QVERIFY(more);
+        auto *sw = qobject_cast<jr::SwitchControl *>(more->row(row)->accessoryView());
+        QVERIFY(sw && sw->isOn());
+
+        const QString file = jr::UserDefaults::standard().fileName();
+        const QString folder = QFileInfo(file).absolutePath();
+        std::optional<jr::test::FullDisk> full;
+        if (how == QLatin1String("full disk")) {
+            full.emplace();
+            QVERIFY(full->isOn());
+        } else if (how == QLatin1String("folder where the file belongs")) {
+            QVERIFY(QFile::rename(file, file + QStringLiteral(".kept")));
+            QVERIFY(QDir().mkdir(file));
+        } else {
+            QVERIFY(QDir().rename(folder, folder + QStringLiteral(".kept")));
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const auto restore = [&] {
+            full.reset();
+            if (how == QLatin1String("folder where the file belongs")) {
+                QDir(file).removeRecursively();
+                QFile::rename(file + QStringLiteral(".kept"), file);
+            } else if (how == QLatin1String("file where the folder belongs")) {
+                QFile::remove(folder);
+                QDir().rename(folder + QStringLiteral(".kept"), folder);
+            }
+        };
+        auto undo = qScopeGuard(restore);
+
+        QTest::mouseClick(sw, Qt::LeftButton);
+        const QString told = QString::fromUtf8("本机无法保存设置，开关已恢复原状，请检查存储空间后重试");
+        QTRY_VERIFY2(jr::test::toasts().contains(told), qPrintable(jr::test::toasts().join(u'|')));
+        QTRY_VERIFY(said.contains(told));
+        QVERIFY(sw->isOn());
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(sw);
+        QVERIFY(spoken && spoken->state().checked);
+        QCOMPARE(user.flag(key), true);
+        undo.dismiss();
+        restore();
+
+        // What the file holds, as the next start reads it.
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value(key).toBool(), true);
+        user.reload();
+        QCOMPARE(user.flag(key), true);
+        delete more;
+        more = showMore();
+        QVERIFY(more);
+        sw = qobject_cast<jr::SwitchControl *>(more->row(row)->accessoryView());
+        QVERIFY(sw->isOn());
+
+        // Writable again: the same press is stored, and nothing is said.
+        JRHUDManager::dismissTotast();
+        said.clear();
+        QTest::mouseClick(sw, Qt::LeftButton);
+        QVERIFY(!sw->isOn());
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value(key).toBool(), false);
+        QVERIFY(!said.contains(told));
+        more->hide();
     }
 
     void drawerHeaderFollowsTheLogin()

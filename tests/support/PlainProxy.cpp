@@ -2,7 +2,9 @@
 
 #include "tests/support/RequestHead.h"
 
+#include <QCryptographicHash>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -53,9 +55,68 @@ int PlainProxy::lostTo(const QByteArray &part) const
     }));
 }
 
-void PlainProxy::requireCredentials(const QByteArray &user, const QByteArray &password)
+void PlainProxy::requireCredentials(const QByteArray &user, const QByteArray &password, Scheme scheme)
 {
     m_authorization = "Basic " + QByteArray(user + ':' + password).toBase64();
+    m_scheme = scheme;
+    m_user = user;
+    m_password = password;
+}
+
+QByteArray PlainProxy::challenge()
+{
+    if (m_scheme == Scheme::Basic)
+        return QByteArrayLiteral("Basic realm=\"proxy\"");
+    const QByteArray nonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    m_nonces.append(nonce);
+    return "Digest realm=\"proxy\", qop=\"auth\", algorithm=MD5, nonce=\"" + nonce + '"';
+}
+
+bool PlainProxy::digestAnswers(const QByteArray &method, const QByteArray &target,
+                               const QByteArray &authorization) const
+{
+    if (!authorization.startsWith("Digest "))
+        return false;
+    // name=value pairs, a value quoted or not, split at commas outside quotes.
+    QHash<QByteArray, QByteArray> said;
+    const QByteArray rest = authorization.mid(7);
+    qsizetype at = 0;
+    while (at < rest.size()) {
+        const qsizetype equals = rest.indexOf('=', at);
+        if (equals < 0)
+            break;
+        const QByteArray name = rest.mid(at, equals - at).trimmed().toLower();
+        qsizetype end;
+        QByteArray value;
+        if (rest.mid(equals + 1).trimmed().startsWith('"')) {
+            const qsizetype open = rest.indexOf('"', equals + 1);
+            const qsizetype close = rest.indexOf('"', open + 1);
+            if (close < 0)
+                return false;
+            value = rest.mid(open + 1, close - open - 1);
+            end = rest.indexOf(',', close);
+        } else {
+            end = rest.indexOf(',', equals);
+            value = rest.mid(equals + 1, end < 0 ? -1 : end - equals - 1).trimmed();
+        }
+        said.insert(name, value);
+        if (end < 0)
+            break;
+        at = end + 1;
+    }
+    const auto md5 = [](const QByteArray &text) { return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex(); };
+    const QByteArray uri = said.value("uri");
+    // The target as the request line has it, or its path alone.
+    const qsizetype slash = target.startsWith("http://") ? target.indexOf('/', 7) : -1;
+    const QByteArray path = slash < 0 ? QByteArray("/") : target.mid(slash);
+    if (said.value("username") != m_user || said.value("realm") != "proxy" || !m_nonces.contains(said.value("nonce"))
+        || (uri != target && uri != path) || said.value("qop") != "auth" || said.value("cnonce").isEmpty())
+        return false;
+    const QByteArray ha1 = md5(m_user + ":proxy:" + m_password);
+    const QByteArray ha2 = md5(method + ':' + uri);
+    const QByteArray expected = md5(ha1 + ':' + said.value("nonce") + ':' + said.value("nc") + ':' + said.value("cnonce")
+                                    + ":auth:" + ha2);
+    return said.value("response").toLower() == expected;
 }
 
 QList<PlainProxy::Seen> PlainProxy::seenTo(const QByteArray &part) const
@@ -69,11 +130,18 @@ QList<PlainProxy::Seen> PlainProxy::seenTo(const QByteArray &part) const
 
 PlainProxy::Credentials PlainProxy::credentialsOf(const QByteArray &head) const
 {
-    for (const QByteArray &line : head.split('\n').mid(1)) {
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> request = lines.value(0).trimmed().split(' ');
+    for (const QByteArray &line : lines.mid(1)) {
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "proxy-authorization")
-            return line.mid(colon + 1).trimmed() == m_authorization && !m_authorization.isEmpty() ? Credentials::Right
-                                                                                                   : Credentials::Wrong;
+        if (colon <= 0 || line.left(colon).trimmed().toLower() != "proxy-authorization")
+            continue;
+        const QByteArray given = line.mid(colon + 1).trimmed();
+        if (m_authorization.isEmpty())
+            return Credentials::Wrong;
+        const bool right = m_scheme == Scheme::Basic ? given == m_authorization
+                                                     : digestAnswers(request.value(0), request.value(1), given);
+        return right ? Credentials::Right : Credentials::Wrong;
     }
     return Credentials::None;
 }
@@ -96,9 +164,9 @@ void PlainProxy::take(QTcpSocket *client)
             const qsizetype at = head.toLower().indexOf("\r\ncontent-length:");
             const qint64 length = at < 0 ? 0 : head.mid(at + 17, head.indexOf("\r\n", at + 2) - at - 17).trimmed().toLongLong();
             auto left = std::make_shared<qint64>(length - (received.size() - end - 4));
-            const auto refuse = [client] {
+            const auto refuse = [client, challenge = challenge()] {
                 client->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
-                              "Proxy-Authenticate: Basic realm=\"proxy\"\r\n"
+                              "Proxy-Authenticate: " + challenge + "\r\n"
                               "Content-Length: 0\r\nConnection: close\r\n\r\n");
                 client->disconnectFromHost();
             };

@@ -15,8 +15,9 @@ namespace jr::test {
 // answered 405, as by the many proxies that allow it only to port 443. A host it is
 // told of leads to a loopback port, so an address only it knows is reached only
 // through it; other hosts but loopback are answered 502. One request a connection (the
-// server's answer ends it). Told to, it asks for Basic credentials as a company's proxy
-// does: a request without them, or with others, is answered 407 and goes no further.
+// server's answer ends it). Told to, it asks for credentials as a company's proxy does,
+// Basic or Digest: a request without them, or with others, is answered 407 and goes no
+// further.
 class PlainProxy : public QTcpServer {
 public:
     PlainProxy();
@@ -30,10 +31,13 @@ public:
     // which answers, and the client's connection closes before a byte of the answer,
     // as a hop that lost it would. Empty: none is lost.
     void loseAnswersTo(QByteArray end) { m_loseEnd = std::move(end); }
-    // From now on only a request whose Proxy-Authorization is "Basic " and the base64
-    // of "user:password" passes; any other is answered "407 Proxy Authentication
-    // Required" with a Proxy-Authenticate that asks for Basic, its body taken in first.
-    void requireCredentials(const QByteArray &user, const QByteArray &password);
+    enum class Scheme { Basic, Digest };
+    // From now on only a request whose Proxy-Authorization gives "user:password" in the
+    // scheme passes: Basic, the base64 of "user:password"; Digest (MD5, qop "auth"), a
+    // response to a nonce this proxy gave, for the request's own method and target. Any
+    // other is answered "407 Proxy Authentication Required" with a Proxy-Authenticate
+    // that asks for the scheme (with a new nonce for Digest), its body taken in first.
+    void requireCredentials(const QByteArray &user, const QByteArray &password, Scheme scheme = Scheme::Basic);
 
     // What a request came with for the proxy.
     enum class Credentials { None, Right, Wrong };
@@ -60,10 +64,16 @@ private:
     void take(QTcpSocket *client);
     void pass(QTcpSocket *client, quint16 port, const QByteArray &request, bool lose);
     Credentials credentialsOf(const QByteArray &head) const;
+    bool digestAnswers(const QByteArray &method, const QByteArray &target, const QByteArray &authorization) const;
+    QByteArray challenge();
 
     QHash<QByteArray, quint16> m_routes;
     QByteArray m_loseEnd;
     QByteArray m_authorization; // empty: none asked for
+    Scheme m_scheme = Scheme::Basic;
+    QByteArray m_user;
+    QByteArray m_password;
+    QList<QByteArray> m_nonces; // given out, for Digest
     QList<Seen> m_seen;
     QList<QByteArray> m_heads;
     QList<QByteArray> m_passed;
