@@ -164,7 +164,7 @@ Qt::ItemFlags JRConsultingListModel::flags(const QModelIndex &index) const
 // ---------------------------------------------------------------- cell
 
 JRConsultingCell::JRConsultingCell(QAbstractItemView *view)
-    : QStyledItemDelegate(view), m_view(view), m_texts(2 * 256)
+    : QStyledItemDelegate(view), m_view(view), m_texts(4 * 256)
 {
     // Some screens of rows (in KiB, a thumbnail being some 75 at twice the density),
     // enough for a flick back up over what a flick down showed: a long list keeps no
