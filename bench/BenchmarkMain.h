@@ -192,21 +192,20 @@ private:
     size_t m_round = 0;
 };
 
-// Short measures (a millisecond or a few) taken as the lower quartile of `tries`, the
-// contenders taking turns try by try (A/B/C/D, then B/C/D/A ...), so that a second of
-// a busy machine falls on all of them and what another process took from one try is
-// not the contender's. The quartile, not the cheapest: on a busy machine the one
-// cheapest try is as much a chance as the dearest. figure(i) measures contender i once
-// (negative: it could not run). One warm-up pass of every contender goes uncounted
-// first: what a contender does once only is not what each of its measures costs.
-// `newRound`, when given, runs before each round's tries, uncounted; `tried`, when
-// given, gets each round's tries, contender by contender in the order taken. False
-// when a figure failed.
+// Short measures (a millisecond or a few) taken `tries` times a round, the contenders
+// taking turns try by try (A/B/C/D, then B/C/D/A ...), so that a second of a busy
+// machine falls on all of them alike. A round's figure of a contender is the median of
+// its tries: neither its cheapest try nor a quartile, which leave out what a reader
+// meets as often as not. figure(i) measures contender i once (negative: it could not
+// run). One warm-up pass of every contender goes uncounted first: what a contender
+// does once only is not what each of its measures costs. `newRound`, when given, runs
+// before each round's tries, uncounted; `tried`, when given, gets each round's tries,
+// contender by contender in the order taken. False when a figure failed.
 using Tries = std::vector<std::vector<double>>;
 template<typename Figure>
-bool lowQuartileRounds(benchmark::State &state, Rounds &rounds, int contenders, int tries, Figure &&figure,
-                       const std::function<bool()> &newRound = {},
-                       const std::function<void(const Tries &)> &tried = {})
+bool medianOfTriesRounds(benchmark::State &state, Rounds &rounds, int contenders, int tries, Figure &&figure,
+                         const std::function<bool()> &newRound = {},
+                         const std::function<void(const Tries &)> &tried = {})
 {
     for (int which = 0; which < contenders; ++which) {
         if (figure(which) < 0)
@@ -229,26 +228,23 @@ bool lowQuartileRounds(benchmark::State &state, Rounds &rounds, int contenders, 
         ++round;
         if (tried)
             tried(took);
-        rounds.run([&](int which) {
-            std::vector<double> v = took[size_t(which)];
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 4];
-        });
+        rounds.run([&](int which) { return median(took[size_t(which)]); });
     }
     return true;
 }
 
 // A page appended to a list of 10 rows and to one of 10,000, ours (`addPage(true)`) and a
 // plain list's (`addPage(false)`), each rig giving a page's cost or -1; the four take
-// turns page by page and each one's lower quartile of `tries` a round counts. The short
-// lists start each round at their 10 rows again (`restart()`), and the page after that
-// goes uncounted: it pays for the restart. So the short lists hold at most 10 rows plus
-// a round's pages, whatever the number of tries.
+// turns page by page, `tries` pages each a round. The short lists start each round at
+// their 10 rows again (`restart()`), and the page after that goes uncounted: it pays for
+// the restart. So the short lists hold at most 10 rows plus a round's pages, whatever
+// the number of tries.
 // "page_ratio" is the page at 10,000 over the page at 10, round by round and in every
 // round ("page_ratio_rNN"): a round's is the median of its tries' ratios, each try at
-// 10,000 over the try at 10 taken beside it. A machine that speeds up or slows down
-// within a round weighs on both pages of a try alike, where it would not on the two
-// quartiles.
+// 10,000 over the try at 10 taken beside it; a machine that speeds up or slows down
+// within a round weighs on both pages of a try alike. "page_ratio_worst" is the worst
+// of the tries' ratios, round by round ("page_ratio_worst_rNN"), and each contender's
+// figures are the medians of its tries with the worst try beside them ("_worst_us").
 template<typename Rig>
 bool pagesAdded(benchmark::State &state, Rig &shortList, Rig &longList, int tries)
 {
@@ -257,17 +253,21 @@ bool pagesAdded(benchmark::State &state, Rig &shortList, Rig &longList, int trie
         Rig &rig = which % 2 == 0 ? shortList : longList;
         return rig.addPage(which < 2);
     };
-    std::vector<double> pageRatios;
-    std::vector<double> plainPageRatios;
-    const bool ok = lowQuartileRounds(
+    std::vector<double> pageRatios, worstPageRatios, plainPageRatios;
+    std::vector<double> worstTry(4, 0);
+    const bool ok = medianOfTriesRounds(
         state, rounds, 4, tries, page,
         [&] {
             shortList.restart();
             return page(0) >= 0 && page(2) >= 0;
         },
         [&](const Tries &took) {
-            pageRatios.push_back(median(ratiosOf(took[1], took[0])));
+            const std::vector<double> each = ratiosOf(took[1], took[0]);
+            pageRatios.push_back(median(each));
+            worstPageRatios.push_back(*std::max_element(each.begin(), each.end()));
             plainPageRatios.push_back(median(ratiosOf(took[3], took[2])));
+            for (size_t which = 0; which < 4; ++which)
+                worstTry[which] = std::max(worstTry[which], *std::max_element(took[which].begin(), took[which].end()));
         });
     if (!ok) {
         fail(state, "a page added was not painted");
@@ -277,8 +277,14 @@ bool pagesAdded(benchmark::State &state, Rig &shortList, Rig &longList, int trie
     rounds.reportSpread(state, 1, "ours_10000_us");
     rounds.reportSpread(state, 2, "qlistview_10_us");
     rounds.reportSpread(state, 3, "qlistview_10000_us");
+    state.counters["ours_10_worst_us"] = worstTry[0];
+    state.counters["ours_10000_worst_us"] = worstTry[1];
+    state.counters["qlistview_10_worst_us"] = worstTry[2];
+    state.counters["qlistview_10000_worst_us"] = worstTry[3];
     reportRatios(state, pageRatios, "page_ratio");
     reportEachRound(state, pageRatios, "page_ratio");
+    reportRatios(state, worstPageRatios, "page_ratio_worst");
+    reportEachRound(state, worstPageRatios, "page_ratio_worst");
     reportRatios(state, plainPageRatios, "qlistview_page_ratio");
     rounds.reportRatio(state, 1, 3, "ratio");
     rounds.reportRatio(state, 0, 2, "ratio_at_10");

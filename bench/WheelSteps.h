@@ -3,9 +3,10 @@
 // Lists scrolled as users scroll them: a wheel notch every 16 ms, each moving the rows
 // 72 points (three lines of the bar's 24-point step). A step costs all the main thread
 // does from one notch to the next: the wheel event, its paint, replies, pictures that
-// arrived, posted updates. The plain anchors fetch their rows' pictures as the app
-// does: a row coming into view asks for its picture, which is decoded and fitted on a
-// worker thread, then set on the row and kept; so both main threads do the same work.
+// arrived, posted updates. The plain anchors are stock lists with their pictures in
+// place: fetched from the same addresses, decoded and fitted on a worker thread and set
+// on their rows before the rounds, so that a row is painted once as it comes into view,
+// as the app's are (a picture set on a row in view painted it a second time).
 #include "bench/GuiBenchmarkMain.h"
 
 #include <QAbstractItemView>
@@ -152,6 +153,9 @@ struct WheelList {
     std::function<void()> afterNotch = {};
     std::function<bool()> busy = {};
     QString label = {}; // in the paint tally
+    // Before the rounds: readies the rows down to `bottom` points from the top of the
+    // list (an anchor's pictures set on them); false when it could not.
+    std::function<bool(int bottom)> prepare = {};
 };
 
 // `notches` notches (down when direction is 1), one every 16 ms, then `settleMs` and
@@ -219,6 +223,13 @@ inline void wheelRounds(benchmark::State &state, WheelList ours, WheelList plain
     }
     QCursor::setPos(middle);
     QCoreApplication::processEvents();
+    // The rows the rounds pass over, warm-up round included, and a screen below them.
+    for (const WheelList *subject : {&ours, &plain}) {
+        if (subject->prepare && !subject->prepare(reach + subject->list->viewport()->height())) {
+            fail(state, "a list's rows were not ready before the rounds");
+            return;
+        }
+    }
     // What was started before the rounds (the first screen's pictures) is in.
     for (const WheelList *subject : {&ours, &plain}) {
         for (int waited = 0; subject->busy && subject->busy() && waited < 5000; waited += 20)
@@ -326,10 +337,10 @@ inline void wheelMemory(benchmark::State &state, const std::function<MadeList(in
 }
 
 // A plain list's pictures: each row coming into view asks for its pictures (`addresses`)
-// once; each arrives, is decoded and fitted to its size (`sizes`, filling it with its
-// middle) on a worker thread, as the app's loader does, and the fitted picture is
-// handed to `arrived` (row, which of its pictures, the picture) on the main thread,
-// which sets it on the row. Nothing is let go.
+// once, or every row of a stretch at once (askForRowsTo); each arrives, is decoded and
+// fitted to its size (`sizes`, filling it with its middle) on a worker thread, as the
+// app's loader does, and the fitted picture is handed to `arrived` (row, which of its
+// pictures, the picture) on the main thread, which sets it on the row. Nothing is let go.
 class PlainPictures : public QObject {
 public:
     using Addresses = std::function<QList<QUrl>(int row)>;
@@ -339,12 +350,13 @@ public:
     PlainPictures(QListView *list, Addresses addresses, Sizes sizes, Arrived arrived)
         : m_list(list), m_addresses(std::move(addresses)), m_sizes(std::move(sizes)), m_arrived(std::move(arrived))
     {
-        connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { askForRowsInView(); });
+        m_following = connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { askForRowsInView(); });
         QTimer::singleShot(0, this, [this] { askForRowsInView(); });
     }
     ~PlainPictures() override { m_decoder.waitForDone(); }
     int pending() const { return m_pending; }
     int asked() const { return m_asked; }
+    int failed() const { return m_failed; }
 
     void askForRowsInView()
     {
@@ -361,39 +373,66 @@ public:
                 hi = mid;
         }
         const int bottom = m_list->viewport()->height();
-        for (int r = lo; r < rows && m_list->visualRect(model->index(r, 0)).top() < bottom; ++r) {
-            if (m_seen.contains(r))
-                continue;
-            m_seen.insert(r);
-            const QList<QUrl> urls = m_addresses(r);
-            for (int k = 0; k < urls.size(); ++k) {
-                ++m_pending;
-                ++m_asked;
-                const QSize size = m_sizes(r, k);
-                QNetworkReply *reply = m_nam.get(QNetworkRequest(urls.at(k)));
-                connect(reply, &QNetworkReply::finished, this, [this, reply, r, k, size] {
-                    reply->deleteLater();
-                    const QByteArray bytes = reply->readAll();
-                    QPointer<PlainPictures> self(this);
-                    m_decoder.start([self, bytes, r, k, size] {
-                        QImage fitted = QImage::fromData(bytes);
-                        if (!fitted.isNull() && size.isValid())
-                            fitted = fitted.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-                        if (fitted.size() != size && fitted.width() >= size.width() && fitted.height() >= size.height())
-                            fitted = fitted.copy((fitted.width() - size.width()) / 2, (fitted.height() - size.height()) / 2,
-                                                 size.width(), size.height());
-                        QMetaObject::invokeMethod(
-                            qApp,
-                            [self, fitted, r, k] {
-                                if (!self)
-                                    return;
-                                --self->m_pending;
-                                self->m_arrived(r, k, fitted);
-                            },
-                            Qt::QueuedConnection);
-                    });
+        for (int r = lo; r < rows && m_list->visualRect(model->index(r, 0)).top() < bottom; ++r)
+            ask(r);
+    }
+
+    // Every row from the top of the list down to `bottom` points asks for its pictures now,
+    // and the list no longer asks as it scrolls: a stock list whose pictures are set before
+    // it is shown. True once they are all in (at most a minute), none failed.
+    bool askForRowsTo(int bottom)
+    {
+        disconnect(m_following);
+        QAbstractItemModel *model = m_list->model();
+        if (!model)
+            return false;
+        const int top = m_list->verticalScrollBar()->value();
+        for (int r = 0; r < model->rowCount() && m_list->visualRect(model->index(r, 0)).top() + top < bottom; ++r)
+            ask(r);
+        QElapsedTimer waited;
+        waited.start();
+        while (m_pending > 0 && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
+        return m_pending == 0 && m_failed == 0;
+    }
+
+private:
+    void ask(int r)
+    {
+        if (m_seen.contains(r))
+            return;
+        m_seen.insert(r);
+        const QList<QUrl> urls = m_addresses(r);
+        for (int k = 0; k < urls.size(); ++k) {
+            ++m_pending;
+            ++m_asked;
+            const QSize size = m_sizes(r, k);
+            QNetworkReply *reply = m_nam.get(QNetworkRequest(urls.at(k)));
+            connect(reply, &QNetworkReply::finished, this, [this, reply, r, k, size] {
+                reply->deleteLater();
+                const QByteArray bytes = reply->readAll();
+                QPointer<PlainPictures> self(this);
+                m_decoder.start([self, bytes, r, k, size] {
+                    QImage fitted = QImage::fromData(bytes);
+                    if (!fitted.isNull() && size.isValid())
+                        fitted = fitted.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+                    if (fitted.size() != size && fitted.width() >= size.width() && fitted.height() >= size.height())
+                        fitted = fitted.copy((fitted.width() - size.width()) / 2, (fitted.height() - size.height()) / 2,
+                                             size.width(), size.height());
+                    QMetaObject::invokeMethod(
+                        qApp,
+                        [self, fitted, r, k] {
+                            if (!self)
+                                return;
+                            --self->m_pending;
+                            if (fitted.isNull())
+                                ++self->m_failed;
+                            self->m_arrived(r, k, fitted);
+                        },
+                        Qt::QueuedConnection);
                 });
-            }
+            });
         }
     }
 
@@ -405,8 +444,10 @@ private:
     QNetworkAccessManager m_nam;
     QThreadPool m_decoder;
     QSet<int> m_seen;
+    QMetaObject::Connection m_following;
     int m_pending = 0;
     int m_asked = 0;
+    int m_failed = 0;
 };
 
 } // namespace jrbench

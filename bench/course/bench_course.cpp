@@ -355,11 +355,11 @@ struct PageRig {
 // A page of ten classes arriving at the end of a list of 10 and of 10,000 rows, each
 // beside ten rows appended to a plain list as long. The page ratio (the page at row
 // 10,000 over the page at row 10, round by round) tells whether a page costs what
-// the page holds or what the list holds; the plain list's is beside it. The four take
-// turns page by page, and each one's lower quartile of kPageTries pages a round counts
-// (see jrbench::lowQuartileRounds): what another process took from a page of a
-// millisecond or two is not the list's. "page_ratio_rNN" gives every round's. The short
-// lists start each round at 10 rows again (see jrbench::pagesAdded).
+// the page holds or what the list holds; the plain list's is beside it.
+// The four take turns page by page, kPageTries pages each a round; a round counts the
+// median of each one's pages and the worst beside it ("page_ratio_rNN" and
+// "page_ratio_worst_rNN" give every round's). The short lists start each round at 10
+// rows again (see jrbench::pagesAdded).
 constexpr int kPageTries = 15;
 void BM_OpenClassPageAdded(benchmark::State &state)
 {
@@ -390,7 +390,9 @@ struct OpenClassScreen {
     }
 };
 
-// Its anchor: the plain list fetching the same pictures, each fitted as it arrives.
+// Its anchor: the plain list with the same pictures, fetched, fitted and set on its rows
+// before the rounds (see jrbench::WheelList::prepare); in the memory measure, each
+// fetched and fitted as its row first shows.
 struct PlainOpenClasses {
     PlainList plain;
     jrbench::PlainPictures pictures;
@@ -406,12 +408,14 @@ struct PlainOpenClasses {
     }
     jrbench::WheelList wheel()
     {
-        return {plain.view, {}, [this] { return pictures.pending() > 0; }};
+        return {plain.view, {}, [this] { return pictures.pending() > 0; }, {},
+                [this](int bottom) { return pictures.askForRowsTo(bottom); }};
     }
 };
 
 // The wheel over 10,010 open classes, each with its own picture from the stand-in,
-// beside the plain list fetching the same pictures; see bench/WheelSteps.h.
+// beside the plain list with the same pictures set before the rounds; see
+// bench/WheelSteps.h.
 void BM_OpenClassListWheel(benchmark::State &state)
 {
     jr::test::TestServer &server = standIn();
@@ -638,7 +642,8 @@ void BM_PackageGridWholeFrames(benchmark::State &state)
 BENCHMARK(BM_PackageGridWholeFrames)->Args({35, 10000})->Args({1800, 10000})->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // The wheel over the grid of 10,000 more classes, each card with its own picture from
-// the stand-in, beside the plain list of its lines fetching the same pictures.
+// the stand-in, beside the plain list of its lines with the same pictures drawn on its
+// lines before the rounds.
 void BM_PackageGridWheel(benchmark::State &state)
 {
     jr::test::TestServer &server = standIn();
@@ -658,7 +663,8 @@ void BM_PackageGridWheel(benchmark::State &state)
         return;
     }
     jrbench::wheelRounds(state, {grid.collectionView(), {}, [] { return jr::ImageLoader::shared()->picturesInFlight() > 0; }},
-                         {plain.view, {}, [&plain] { return plain.fetcher->pending() > 0; }});
+                         {plain.view, {}, [&plain] { return plain.fetcher->pending() > 0; }, {},
+                          [&plain](int bottom) { return plain.fetcher->askForRowsTo(bottom); }});
     state.counters["rows"] = grid.collectionView()->model()->rowCount();
     state.counters["qlistview_pictures_asked"] = plain.fetcher->asked();
     JRLearningManger::sharedInstance().clearLearnningInfoData();

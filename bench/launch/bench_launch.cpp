@@ -1,7 +1,8 @@
 // Launch of the real jrapp to its first painted news list with rows, against the
-// same first screen in plain Qt widgets (the anchor doing the same work) and a bare
-// Qt window, started the same way in the same run (and, to show what the Chinese
-// text of that screen costs by itself, a window drawing only that text), in turns
+// same first screen in plain Qt widgets (the anchor doing the same work) and two bare
+// Qt windows (a label with a word, and a QWidget that draws no text), started the
+// same way in the same run (and, to show what the Chinese text of that screen costs
+// by itself, a window drawing only that text), in turns
 // that rotate round by round, with each one's min, median and max and the per-round
 // ratios; and where each launch went (the moments the programs mark on the way, the
 // app's processor time and page faults); idle memory (RSS, PSS) of the app and the
@@ -71,9 +72,10 @@ void BM_LaunchToPaintedList(benchmark::State &state)
         warm.waitForFinished(10000);
     }
     // The contenders, the app first: each round starts with the next one.
-    enum { App, Plain, Bare, Text, Count };
+    enum { App, Plain, Bare, BareWidget, Text, Count };
     const QString programs[Count] = {jrbench::appBinary(JRAPP_BIN), QStringLiteral(PLAIN_BIN), QStringLiteral(BARE_BIN),
-                                     QStringLiteral(TEXT_BIN)};
+                                     QStringLiteral(BARE_BIN), QStringLiteral(TEXT_BIN)};
+    const QStringList arguments[Count] = {g_profile->appArgs(), {}, {}, {QStringLiteral("--widget")}, {}};
     Breakdown moments[Count], appUsage;
     jrbench::Rounds rounds(Count);
     for (auto _ : state) {
@@ -81,9 +83,8 @@ void BM_LaunchToPaintedList(benchmark::State &state)
             double seconds = 0, startedMs = 0;
             QByteArray out;
             QProcess p;
-            const bool ok = g_profile->startUntil(p, programs[which], which == App ? g_profile->appArgs() : QStringList(),
-                                                  platform, QStringLiteral("exit"), "list-painted", &seconds, &out,
-                                                  &startedMs);
+            const bool ok = g_profile->startUntil(p, programs[which], arguments[which], platform, QStringLiteral("exit"),
+                                                  "list-painted", &seconds, &out, &startedMs);
             p.waitForFinished(10000);
             if (!ok)
                 return -1.0;
@@ -105,20 +106,24 @@ void BM_LaunchToPaintedList(benchmark::State &state)
     rounds.reportSpread(state, App, "jrapp_ms");
     rounds.reportSpread(state, Plain, "plain_ms");
     rounds.reportSpread(state, Bare, "bare_ms");
+    rounds.reportSpread(state, BareWidget, "bare_widget_ms");
     rounds.reportSpread(state, Text, "text_only_ms");
     rounds.reportRatio(state, App, Plain);
     rounds.reportRatio(state, App, Bare, "bare_ratio");
+    rounds.reportRatio(state, App, BareWidget, "bare_widget_ratio");
     // The share of the gap to the bare window no app work can close: the same screen's text drawn alone.
     rounds.reportRatio(state, Text, Bare, "text_only_ratio");
     // The process image loaded and linked, before any code of the program ran.
     state.counters["bare_main_ms"] = moments[Bare].mean("main");
+    state.counters["bare_widget_main_ms"] = moments[BareWidget].mean("main");
     state.counters["jrapp_main_ms"] = moments[App].mean("main");
     state.SetLabel(platform.toStdString());
     // The breakdown goes beside the table: ms from the start to each moment.
-    std::fprintf(stderr, "launch to the painted list, %s, ms since the start (means):\n  bare:  %s\n  text only: %s\n"
-                 "  plain: %s\n  jrapp: %s\n  jrapp processor (ms) and page faults: %s\n",
-                 platform.toStdString().c_str(), moments[Bare].text().c_str(), moments[Text].text().c_str(),
-                 moments[Plain].text().c_str(), moments[App].text().c_str(), appUsage.text().c_str());
+    std::fprintf(stderr, "launch to the painted list, %s, ms since the start (means):\n  bare:  %s\n  bare widget:  %s\n"
+                 "  text only: %s\n  plain: %s\n  jrapp: %s\n  jrapp processor (ms) and page faults: %s\n",
+                 platform.toStdString().c_str(), moments[Bare].text().c_str(), moments[BareWidget].text().c_str(),
+                 moments[Text].text().c_str(), moments[Plain].text().c_str(), moments[App].text().c_str(),
+                 appUsage.text().c_str());
 }
 // Fifteen rounds: with seven, one slow or fast start of a 17 ms anchor moved the ratio
 // by a tenth on a busy machine.

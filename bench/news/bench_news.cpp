@@ -312,8 +312,9 @@ struct WheelNews : ListRig {
     }
 };
 
-// Its anchor: the plain list fetching the same pictures, each fitted as it arrives. Row
-// 0 is the carousel's row in both lists.
+// Its anchor: the plain list with the same pictures, fetched, fitted and set on its rows
+// before the rounds (see jrbench::WheelList::prepare); in the memory measure, each
+// fetched and fitted as its row first shows. Row 0 is the carousel's row in both lists.
 struct WheelPlainNews {
     PlainListRig plain{true};
     jrbench::PlainPictures pictures;
@@ -332,7 +333,8 @@ struct WheelPlainNews {
     }
     jrbench::WheelList wheel()
     {
-        return {&plain.view, {}, [this] { return pictures.pending() > 0; }};
+        return {&plain.view, {}, [this] { return pictures.pending() > 0; }, {},
+                [this](int bottom) { return pictures.askForRowsTo(bottom); }};
     }
 };
 
@@ -340,7 +342,8 @@ struct TabRig;
 
 // The wheel over the news tab as the app shows it (its window, bar, carousel and list of
 // 10,000 articles, each with its own thumbnail from the stand-in) beside the plain list
-// of the same size fetching the same pictures; every pixel either window paints counts.
+// of the same size with the same pictures set before the rounds; every pixel either
+// window paints counts.
 // See bench/WheelSteps.h. The stretch is passed down and back up.
 void BM_NewsListWheel(benchmark::State &state)
 {
@@ -825,11 +828,11 @@ struct NewsPageRig {
 // A page of ten articles arriving at the end of a list of 10 and of 10,000 rows, each
 // beside ten rows appended to a plain list as long. "page_ratio" (the page at row
 // 10,000 over the page at row 10, round by round) tells whether a page costs what it
-// holds or what the list holds; the plain list's is beside it. The four take turns
-// page by page, and each one's lower quartile of kPageTries pages a round counts
-// (see jrbench::lowQuartileRounds): what another process took from a page of a few
-// milliseconds is not the list's. "page_ratio_rNN" gives every round's. The short
-// lists start each round at 10 rows again (see jrbench::pagesAdded).
+// holds or what the list holds; the plain list's is beside it.
+// The four take turns page by page, kPageTries pages each a round; a round counts the
+// median of each one's pages and the worst beside it ("page_ratio_rNN" and
+// "page_ratio_worst_rNN" give every round's). The short lists start each round at 10
+// rows again (see jrbench::pagesAdded).
 constexpr int kPageTries = 15;
 void BM_NewsListPageAdded(benchmark::State &state)
 {

@@ -32,6 +32,8 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -256,6 +258,7 @@ void BM_OpenClassToFirstFrame(benchmark::State &state)
         return fail(state, "no frame within 20 s");
     enum { Ours, Anchor, AnchorSink };
     jrbench::Rounds rounds(3);
+    double anchorAudio = -1;
     for (auto _ : state) {
         const bool ran = rounds.run([&](int which) {
             if (which == Ours)
@@ -263,7 +266,9 @@ void BM_OpenClassToFirstFrame(benchmark::State &state)
             QStringList args{QStringLiteral("open"), url};
             if (which == AnchorSink)
                 args << QStringLiteral("--sink");
-            return minimal(args).value(QStringLiteral("open_ms"), -1);
+            const QMap<QString, double> took = minimal(args);
+            anchorAudio = took.value(QStringLiteral("audio"), -1);
+            return took.value(QStringLiteral("open_ms"), -1);
         });
         if (!ran)
             return fail(state, "no first frame within 20 s");
@@ -274,6 +279,9 @@ void BM_OpenClassToFirstFrame(benchmark::State &state)
     rounds.reportSpread(state, AnchorSink, "anchor_sink_ms"); // a bare QVideoSink, no widget
     rounds.reportRatio(state, Ours, Anchor);
     rounds.reportRatio(state, Ours, AnchorSink, "ratio_sink");
+    // Both players have an audio output where the machine has a sound device, neither without.
+    state.counters["sound_devices"] = double(QMediaDevices::audioOutputs().size());
+    state.counters["anchor_audio_output"] = anchorAudio;
 }
 BENCHMARK(BM_OpenClassToFirstFrame)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 

@@ -8,9 +8,16 @@
 // the measured player is the process's first (the framework starts up within it).
 // The seek is QMediaPlayer::setPosition on the playing stream; this program carries
 // the wrapper of the framework's seek without which no seek lands in a stream over
-// HTTP on this Qt (video/core/StreamSeek.cpp), and nothing else of the app.
+// HTTP on this Qt (video/core/StreamSeek.cpp), and nothing else of the app. Like the
+// app's player, the measured one plays its sound through an audio output when the
+// machine has a sound device (without one, an output fails the stream; the app's
+// player then plays the picture silent, and so does this one), asked on the clock as
+// the app asks it.
 #include <QApplication>
+#include <QAudioDevice>
+#include <QAudioOutput>
 #include <QElapsedTimer>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QVideoFrame>
@@ -52,7 +59,8 @@ int main(int argc, char **argv)
     // screen's on its own: from nothing for this video to its first frame.
     std::unique_ptr<QVideoWidget> widget;
     std::unique_ptr<QVideoSink> sink;
-    std::unique_ptr<QMediaPlayer> player;  // goes before its picture
+    std::unique_ptr<QAudioOutput> sound;
+    std::unique_ptr<QMediaPlayer> player;  // goes before its picture and sound
     QElapsedTimer clock;
     double openMs = -1, seekMs = -1;  // fractions of a millisecond: the app is timed so too
     qint64 seekTarget = -1;
@@ -96,6 +104,11 @@ int main(int argc, char **argv)
     const auto start = [&] {
         clock.start();
         player = std::make_unique<QMediaPlayer>();
+        if (!QMediaDevices::audioOutputs().isEmpty()) {
+            sound = std::make_unique<QAudioOutput>();
+            player->setAudioOutput(sound.get());
+        }
+        std::printf("audio=%d\n", sound ? 1 : 0);
         QVideoSink *frames = nullptr;
         if (bareSink) {
             sink = std::make_unique<QVideoSink>();

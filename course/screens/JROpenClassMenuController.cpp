@@ -105,16 +105,15 @@ QVariant JROpenClassListModel::data(const QModelIndex &index, int role) const
 // ---- cell -----------------------------------------------------------------------
 
 JROpenClassCell::JROpenClassCell(QAbstractItemView *view)
-    : QStyledItemDelegate(view), m_view(view)
+    : QStyledItemDelegate(view), m_view(view), m_texts(3 * 300)
 {
     // Some hundreds of rows (in KiB, a picture being some 55 on a plain screen, 220 at
     // twice the density): a reader going back up over the last few minutes' reading
     // finds the pictures there, without each decoded again; a long list still keeps no
     // picture per row it once showed.
     m_pictures.setMaxCost(64 * 1024);
-    // A row's name, date and length laid out, for as many rows as the pictures above:
+    // A row's name, date and length are laid out for as many rows as the pictures above:
     // a step of the wheel lays out only the rows it brings into view.
-    m_texts.setMaxCost(3 * 300);
     jr::ImageLoader::shared()->repaintWhenFailuresForgotten(view);
 }
 
@@ -124,46 +123,6 @@ QPixmap cardPicture(const QString &name, const QRectF &frame, qreal dpr,
                     Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio)
 {
     return jr::pixmapNamed(name, frame.size().toSize(), dpr, mode);
-}
-
-// A text as drawText lays it out: line feeds break, returns and tabs are spaces.
-QString asLines(QString text)
-{
-    for (QChar &c : text) {
-        if (c == u'\n')
-            c = QChar::LineSeparator;
-        else if (c == u'\r' || c == u'\t')
-            c = u' ';
-    }
-    return text;
-}
-
-// Lays `lines` out as drawText lays them out in a frame `width` wide, each line starting
-// on a whole point, save that a word too long for a line breaks anywhere rather than
-// running past the frame. The lines stop once they reach `stopAt`; returns their height.
-qreal layOutLines(QTextLayout &layout, const QString &lines, const QFont &font, qreal width,
-                  qreal stopAt = std::numeric_limits<qreal>::infinity())
-{
-    layout.setText(lines);
-    layout.setFont(font);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    option.setAlignment(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const qreal leading = QFontMetricsF(font).leading();
-    qreal height = -leading;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        height = std::ceil(height + leading);
-        line.setPosition(QPointF(0, height));
-        height += line.ascent() + line.descent();
-        if (height >= stopAt)
-            break;
-    }
-    layout.endLayout();
-    return height;
 }
 } // namespace
 
@@ -253,60 +212,7 @@ const JROpenClassCell::Pictures &JROpenClassCell::namedPictures(qreal cardWidth,
 
 void JROpenClassCell::drawFitted(QPainter *p, const QRectF &frame, int flags, const QString &text, Fit fit) const
 {
-    const bool leftToRight = p->layoutDirection() == Qt::LeftToRight;
-    TextKey key{text, p->font(), frame.size(), flags | (leftToRight ? 0 : Qt::AlignAbsolute), fit};
-    FittedText *fitted = m_texts.object(key);
-    if (!fitted) {
-        fitted = new FittedText;
-        if (fit == Fit::OneLine) {
-            fitted->shown = QFontMetrics(key.font).elidedText(text, Qt::ElideRight, int(frame.width()));
-        } else {
-            // Two lines at most; the second ends in "…" when the name runs longer. Measured
-            // on the lines as drawn, so a name of one long word is cut where it breaks.
-            QTextLayout measure;
-            const auto fits = [&](const QString &name) {
-                return std::ceil(layOutLines(measure, asLines(name), key.font, frame.width())) <= frame.height();
-            };
-            QString name = text;
-            if (!fits(name)) {
-                while (!name.isEmpty() && !fits(name + QStringLiteral("…")))
-                    name.chop(1);
-                name += QStringLiteral("…");
-            }
-            fitted->shown = name;
-        }
-        // The lines as drawText lays them out, stopped once the frame is full. Other
-        // texts (length variants, right to left) are left to drawText.
-        const bool wrap = flags & Qt::TextWordWrap;
-        const bool plain = leftToRight && !fitted->shown.contains(QChar(0x9c)) && !fitted->shown.isEmpty()
-            && (flags & ~(Qt::AlignLeft | Qt::AlignTop | Qt::AlignVCenter | Qt::TextWordWrap)) == 0;
-        if (plain) {
-            QTextLayout &layout = fitted->layout;
-            layout.setCacheEnabled(true);
-            const qreal height = layOutLines(layout, asLines(fitted->shown), key.font,
-                                             wrap ? qMax<qreal>(0, frame.width()) : 0x01000000, frame.height());
-            for (int i = 0; i < layout.lineCount(); ++i)
-                fitted->width = qMax(fitted->width, layout.lineAt(i).naturalTextWidth());
-            fitted->height = height;
-            fitted->top = (flags & Qt::AlignVCenter) ? (frame.height() - height) / 2 : 0;
-            fitted->laidOut = true;
-        }
-        m_texts.insert(key, fitted);
-    }
-    if (!fitted->laidOut) {
-        p->drawText(frame, flags, fitted->shown);
-        return;
-    }
-    const QPointF at(frame.x(), frame.y() + fitted->top);
-    const bool clip = !frame.contains(QRectF(at, QSizeF(fitted->width, fitted->height)));
-    if (clip) {
-        p->save();
-        p->setClipRect(frame, Qt::IntersectClip);
-    }
-    for (int i = 0; i < fitted->layout.lineCount(); ++i)
-        fitted->layout.lineAt(i).draw(p, at);
-    if (clip)
-        p->restore();
+    m_texts.draw(p, frame, flags, text, fit == Fit::TwoLines ? jr::FittedTexts::Fit::Wrapped : jr::FittedTexts::Fit::OneLine);
 }
 
 void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -2,6 +2,7 @@
 
 #include "course/core/JROpenClassManger.h"
 #include "ui/widgets/JRBaseController.h"
+#include "ui/widgets/JRFittedTexts.h"
 
 #include <QAbstractListModel>
 #include <QFont>
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <QUrl>
 
 namespace jr {
@@ -76,25 +76,6 @@ private:
     // How a text is made to fit its frame: elided on one line, or the name's two lines
     // ending in "…".
     enum class Fit { OneLine, TwoLines };
-    struct TextKey {
-        QString text;
-        QFont font;
-        QSizeF size;
-        int flags = 0;
-        Fit fit = Fit::OneLine;
-        bool operator==(const TextKey &) const = default;
-        friend size_t qHash(const TextKey &key, size_t seed = 0)
-        {
-            return qHashMulti(seed, key.text, key.font, key.size.width(), key.size.height(), key.flags, int(key.fit));
-        }
-    };
-    // A text fitted to its frame and laid out for it, drawn as QPainter::drawText draws it.
-    struct FittedText {
-        QString shown;
-        QTextLayout layout;
-        bool laidOut = false; // else drawn by drawText
-        qreal width = 0, height = 0, top = 0;
-    };
     struct Pictures {
         qreal cardWidth = -1, dpr = 0;
         QPixmap back, placeholder, timeIcon, hoursIcon, vip;
@@ -102,9 +83,7 @@ private:
 
     // ahead: for a row about to show, its download waiting behind those of rows shown.
     QPixmap picture(const QUrl &url, const QSize &size, qreal dpr, bool ahead = false) const;
-    // Draws `text` in `frame` as drawText(frame, flags, ...) would draw it once fitted,
-    // with the painter's font, but for a word too long for a line, which breaks anywhere;
-    // the fitting and the lines are kept per text, font and size.
+    // Draws `text` fitted to `frame` (see jr::FittedTexts), with the painter's font.
     void drawFitted(QPainter *p, const QRectF &frame, int flags, const QString &text, Fit fit) const;
     // The card's named pictures at its width and density, kept until either changes.
     const Pictures &namedPictures(qreal cardWidth, qreal dpr) const;
@@ -112,7 +91,7 @@ private:
     mutable QCache<QUrl, QPixmap> m_pictures;
     mutable QSet<QUrl> m_pending;
     mutable int m_requests = 0;
-    mutable QCache<TextKey, FittedText> m_texts;
+    mutable jr::FittedTexts m_texts;
     mutable Pictures m_named;
 };
 

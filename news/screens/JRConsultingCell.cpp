@@ -13,9 +13,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace {
+
+// The width of a frame that never cuts its line.
+constexpr qreal kUnbounded = 0x01000000;
 
 // The image scaled to cover the size, cut to it in the middle.
 QPixmap aspectFill(const QImage &image, const QSize &size, qreal dpr)
@@ -161,7 +163,8 @@ Qt::ItemFlags JRConsultingListModel::flags(const QModelIndex &index) const
 
 // ---------------------------------------------------------------- cell
 
-JRConsultingCell::JRConsultingCell(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view)
+JRConsultingCell::JRConsultingCell(QAbstractItemView *view)
+    : QStyledItemDelegate(view), m_view(view), m_texts(4 * 256)
 {
     // Some screens of rows (in KiB, a thumbnail being some 75 at twice the density),
     // enough for a flick back up over what a flick down showed: a long list keeps no
@@ -174,8 +177,18 @@ JRConsultingCell::JRConsultingCell(QAbstractItemView *view) : QStyledItemDelegat
     jr::ImageLoader::shared()->repaintWhenFailuresForgotten(view);
 }
 
-QFont JRConsultingCell::titleFont() { return jr::appFont(15); }
-QFont JRConsultingCell::smallFont() { return jr::appFont(12); }
+// Made once: every row's paint asks for them.
+QFont JRConsultingCell::titleFont()
+{
+    static const QFont font = jr::appFont(15);
+    return font;
+}
+
+QFont JRConsultingCell::smallFont()
+{
+    static const QFont font = jr::appFont(12);
+    return font;
+}
 
 JRConsultingCell::Layout JRConsultingCell::layoutForWidth(qreal W)
 {
@@ -278,55 +291,37 @@ void JRConsultingCell::paint(QPainter *p, const QStyleOptionViewItem &option, co
     if (!shown.isNull())
         p->drawPixmap(l.image, shown, QRectF(shown.rect()));
 
-    // Title, one line.
+    // Title, one line; summary, two lines at most, 3 points apart. Both fitted and laid
+    // out once per text, font and width: a step of the wheel paints rows it painted before.
     const QFont title = titleFont();
     p->setFont(title);
     p->setPen(QColor(0x22, 0x22, 0x22));
-    const QFontMetricsF tfm(title);
-    p->drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
-                tfm.elidedText(index.data(JRConsultingListModel::TitleRole).toString(), Qt::ElideRight, l.title.width()));
-
-    // Summary, two lines at most, 3 points apart.
+    m_texts.draw(p, l.title, Qt::AlignLeft | Qt::AlignVCenter, index.data(JRConsultingListModel::TitleRole).toString(),
+                 jr::FittedTexts::Fit::OneLine);
     const QFont small = smallFont();
     p->setFont(small);
     p->setPen(QColor(0x99, 0x99, 0x99));
     const QFontMetricsF sfm(small);
-    const QString detail = index.data(JRConsultingListModel::DetailRole).toString();
-    if (!detail.isEmpty()) {
-        QTextLayout layout(detail, small);
-        QTextOption to;
-        to.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(to);
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        first.setLineWidth(l.detail.width());
-        QTextLine second = layout.createLine();
-        if (second.isValid())
-            second.setLineWidth(l.detail.width());
-        layout.endLayout();
-        const qreal lineHeight = sfm.height() + 3;
-        const QPointF origin = l.detail.topLeft();
-        p->drawText(QRectF(origin, QSizeF(l.detail.width(), sfm.height())), Qt::AlignLeft,
-                    detail.mid(first.textStart(), first.textLength()));
-        if (second.isValid()) {
-            const QString rest = detail.mid(second.textStart());
-            p->drawText(QRectF(origin + QPointF(0, lineHeight), QSizeF(l.detail.width(), sfm.height())), Qt::AlignLeft,
-                        sfm.elidedText(rest, Qt::ElideRight, l.detail.width()));
-        }
-    }
+    // Down to the row's bottom: the two lines are never clipped, whatever the face's height.
+    const QRectF summary(l.detail.topLeft(), QSizeF(l.detail.width(), r.height() - l.detail.top()));
+    m_texts.draw(p, summary, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                 index.data(JRConsultingListModel::DetailRole).toString(), jr::FittedTexts::Fit::Wrapped, 2, 3);
 
     // Read count and date on the bottom line.
     p->drawPixmap(l.hitIcon, m_hitIcon, QRectF(m_hitIcon.rect()));
     p->setPen(QColor(0xae, 0xae, 0xae));
     const auto *model = qobject_cast<const JRConsultingListModel *>(index.model());
     const ConsultingItemPtr record = model ? model->itemAtRow(index.row()) : nullptr;
-    const QRectF hit(l.hitLabel.x(), l.hitIcon.center().y() - sfm.height() / 2, l.hitLabel.width(), sfm.height());
-    p->drawText(hit, Qt::AlignLeft | Qt::AlignVCenter, record ? record->Hits() : QString());
-    const QString date = record ? record->PubDate() : QString();
+    const qreal lineHeight = sfm.height();
+    const QRectF hit(l.hitLabel.x(), l.hitIcon.center().y() - lineHeight / 2, l.hitLabel.width(), lineHeight);
+    m_texts.draw(p, hit, Qt::AlignLeft | Qt::AlignVCenter, record ? record->Hits() : QString(),
+                 jr::FittedTexts::Fit::OneLine);
     // The date ends 8 points from the right edge, however long the server writes it.
-    const qreal dateWidth = sfm.horizontalAdvance(date);
-    const QRectF dateRect(qMin(l.date.x(), r.width() - 8 - dateWidth), hit.y(), dateWidth + 1, sfm.height());
-    p->drawText(dateRect, Qt::AlignLeft | Qt::AlignVCenter, date);
+    const QString date = record ? record->PubDate() : QString();
+    const QRectF dateLine(0, hit.y(), kUnbounded, lineHeight);
+    const qreal dateWidth = m_texts.width(p, dateLine.size(), Qt::AlignLeft | Qt::AlignVCenter, date);
+    m_texts.draw(p, dateLine.translated(qMin(l.date.x(), r.width() - 8 - dateWidth), 0),
+                 Qt::AlignLeft | Qt::AlignVCenter, date, jr::FittedTexts::Fit::OneLine);
     p->restore();
 }
 

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include "platform/widgets/RefreshableListView.h"
+#include "ui/widgets/JRFittedTexts.h"
 
 // The rows of the news list, over the article records of a manager. With a header
 // height, row 0 is a blank header row of that height (the list puts the carousel on
@@ -99,6 +100,9 @@ private:
     mutable QCache<QUrl, QPixmap> m_thumbs;
     mutable QSet<QUrl> m_pending;
     mutable int m_requests = 0;
+    // Titles, summaries, read counts and dates laid out, for as many rows as the model
+    // keeps decoded.
+    mutable jr::FittedTexts m_texts;
 };
 
 // The news list: a refreshable list whose header row carries a widget (the carousel)

@@ -16,6 +16,10 @@
 #include "platform/widgets/PageControl.h"
 
 #include <QAccessible>
+#include <QListView>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -25,6 +29,61 @@
 #include <algorithm>
 
 using namespace newstest;
+
+// The texts a paint draws, run by run in the order drawn: a paint device that keeps
+// the text items it is handed and draws nothing.
+class DrawnTexts : public QPaintDevice {
+public:
+    QString joined() const { return m_engine.runs.join(QString()); }
+    void clear() { m_engine.runs.clear(); }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 2000;
+        case PdmHeight:
+            return 200;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 500;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        QStringList runs;
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { runs << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+    };
+    mutable Engine m_engine;
+};
 
 class TstNewsTab : public QObject {
     Q_OBJECT
@@ -678,6 +737,90 @@ private Q_SLOTS:
         auto *caption = footer->findChild<QLabel *>();
         QVERIFY(caption);
         QCOMPARE(caption->palette().color(caption->foregroundRole()), QColor(Qt::white));
+    }
+
+    void aRowShowsItsTextAtItsWidth_data()
+    {
+        QTest::addColumn<int>("firstWidth");
+        QTest::addColumn<int>("secondWidth");
+        QTest::addColumn<bool>("textChanges");
+        QTest::newRow("a phone, then the wide column") << 375 << 680 << false;
+        QTest::newRow("the wide column, then a phone") << 680 << 375 << false;
+        QTest::newRow("the text changes") << 375 << 375 << true;
+        QTest::newRow("the text changes on a narrower row") << 375 << 320 << true;
+    }
+
+    // A row keeps its title and summary laid out between paints: painted again at
+    // another width, or after its article changed, it shows the text it now has, as a
+    // row painted for the first time does, never the lines it showed before.
+    void aRowShowsItsTextAtItsWidth()
+    {
+        QFETCH(int, firstWidth);
+        QFETCH(int, secondWidth);
+        QFETCH(bool, textChanges);
+        const auto encode = [](const QString &text) {
+            return QString::fromLatin1(text.toUtf8().toBase64()).replace('+', '_').replace('/', '*').replace('=', '%');
+        };
+        const QString title = QStringLiteral("2026年证券从业资格考试报名时间公布及考前注意事项");
+        const QString summary = QStringLiteral("考生应当重点掌握本章的核心概念，结合历年真题理解命题思路，"
+                                               "做到知识点与题型一一对应，考前再通读一遍教材要点。");
+        const QString newTitle = QStringLiteral("基金从业资格考试成绩查询入口已经开通");
+        const QString newSummary = QStringLiteral("成绩合格的考生可以登录报名系统查询并打印成绩单。");
+        auto item = std::make_shared<ConsultingItem>();
+        item->setInfoId(QStringLiteral("1"));
+        item->setTitle(encode(title));
+        item->setDescription(encode(summary));
+        item->setPubDate(QStringLiteral("2025-12-10 09:00:00"));
+        item->setHits(QStringLiteral("1626"));
+        JRConsultingListModel model;
+        model.setItems({item});
+        QListView view;
+        view.setModel(&model);
+        auto *cell = new JRConsultingCell(&view);
+        // What a row at `width` shows, painted by `by`.
+        const auto drawn = [&](JRConsultingCell *by, int width) {
+            DrawnTexts device;
+            QPainter painter(&device);
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, width, JRConsultingCell::kRowHeight);
+            option.state = QStyle::State_Enabled;
+            by->paint(&painter, option, model.index(0));
+            painter.end();
+            return device.joined();
+        };
+        // A row painted for the first time: nothing kept from before.
+        const auto fresh = [&](int width) {
+            QListView other;
+            JRConsultingCell first(&other);
+            return drawn(&first, width);
+        };
+
+        const QString before = drawn(cell, firstWidth);
+        QCOMPARE(before, fresh(firstWidth));
+        QVERIFY2(before.startsWith(title.left(10)), qPrintable(before));
+        // On a phone the title and the summary are cut, each ending in "…".
+        if (firstWidth == 375)
+            QCOMPARE(before.count(QStringLiteral("…")), 2);
+        if (textChanges) {
+            item->setTitle(encode(newTitle));
+            item->setDescription(encode(newSummary));
+            QVERIFY(model.refreshItem(item));
+        }
+        const QString after = drawn(cell, secondWidth);
+        QCOMPARE(after, fresh(secondWidth));
+        if (textChanges) {
+            // The new title and the whole of the short new summary; nothing of the old texts.
+            QVERIFY2(after.startsWith(newTitle.left(10)), qPrintable(after));
+            QVERIFY2(after.contains(newSummary), qPrintable(after));
+            QVERIFY2(!after.contains(title.left(6)) && !after.contains(summary.left(6)), qPrintable(after));
+        } else if (secondWidth == 680) {
+            // The wide column has room for the whole title and summary.
+            QVERIFY2(after.startsWith(title + summary), qPrintable(after));
+            QVERIFY2(!after.contains(QStringLiteral("…")), qPrintable(after));
+        } else {
+            QCOMPARE(after.count(QStringLiteral("…")), 2);
+        }
+        QCOMPARE(after.endsWith(QStringLiteral("2025-12-10 09:00:00")), true);
     }
 
     // A list of 10,240 articles (the stand-in's 240 and 10,000 older ones) paged to
