@@ -184,9 +184,26 @@ void JRCoursewareController::showFailure(const QString &reason)
             self->m_table->triggerPullToRefresh();
         });
     }
-    // In the upper two thirds of the list, where the eye looks first.
-    m_failureView->setGeometry(20, 0, qMax(0, m_table->width() - 40), m_table->height() * 2 / 3);
     JRLoadFailure::showReason(m_failureView, reason);
+    placeFailure();
+}
+
+void JRCoursewareController::placeFailure()
+{
+    if (!m_failureView || !m_table)
+        return;
+    // In the upper two thirds of the list, where the eye looks first; never lower than
+    // its wrapped lines, so a small window cuts none.
+    const int width = qMax(0, m_table->width() - 40);
+    m_failureView->setGeometry(20, 0, width, qMax(m_failureView->heightForWidth(width), m_table->height() * 2 / 3));
+}
+
+bool JRCoursewareController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list's own size, which its layout gives it after the screen's.
+    if (watched == m_table && event->type() == QEvent::Resize)
+        placeFailure();
+    return JRBaseController::eventFilter(watched, event);
 }
 
 void JRCoursewareController::hideFailure()
@@ -244,6 +261,7 @@ void JRCoursewareController::viewDidLoad()
     m_table->viewport()->setAutoFillBackground(false);
     m_table->setAccessibleName(isHistory() ? QString::fromUtf8("学习记录") : title());
     box->addWidget(m_table);
+    m_table->installEventFilter(this);
     QPointer<JRCoursewareController> weak(this);
     m_table->addPullToRefreshWithActionHandler([weak] {
         if (weak)

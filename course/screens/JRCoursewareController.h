@@ -82,6 +82,7 @@ protected:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void triggerWhenEmpty();
     // One page: as a refresh (pull) or as the next page (end of the list).
     void load(bool refresh);
@@ -93,6 +94,7 @@ protected:
 
 private:
     void showFailure(const QString &reason);
+    void placeFailure();
     void hideFailure();
     void networkChanged(bool reachable);
 

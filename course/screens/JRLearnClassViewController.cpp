@@ -763,7 +763,11 @@ void JRLearnClassViewController::viewDidLoad()
     const auto retry = [weak] {
         if (!weak || weak->m_loading)
             return;
-        weak->hideMessage();
+        // Pressed from the keys (or clicked, which focuses it) it stays, with the keys on
+        // it, until the answer: the grid takes no keys, and a hidden retry would pass
+        // them on to whatever follows the grid.
+        if (!weak->m_retryHint->hasFocus())
+            weak->hideMessage();
         weak->m_collectionView->triggerPullToRefresh();
     };
     addTapGestureOnTarget(m_retryHint, this, retry);
@@ -883,6 +887,9 @@ void JRLearnClassViewController::showMessageLable(const QString &text)
         m_retryHint->raise();
         jr::placeInTabOrder(m_collectionView, {m_retryHint});
     } else {
+        // The keys on the retry hear the answer rather than leave the grid.
+        if (m_retryHint->hasFocus())
+            m_messageLable->setFocus(Qt::OtherFocusReason);
         m_retryHint->hide();
     }
     placeMessage();
@@ -890,6 +897,19 @@ void JRLearnClassViewController::showMessageLable(const QString &text)
 
 void JRLearnClassViewController::hideMessage()
 {
+    if (m_retryHint->hasFocus() || m_messageLable->hasFocus()) {
+        // The keys go to the first card; with none yet, the reason and retry stay,
+        // the keys on them, until a load brings cards or says why again.
+        JRLearnMenuCell *first = cardAt(0, 0);
+        if (!first && m_rows && m_rows->rowCount() > 0) {
+            scrollToCard(0, 0);
+            first = cardAt(0, 0);
+        }
+        if (first)
+            first->setFocus(Qt::OtherFocusReason);
+        else if (!m_rows || m_rows->rowCount() == 0)
+            return;
+    }
     m_messageLable->hide();
     m_retryHint->hide();
 }

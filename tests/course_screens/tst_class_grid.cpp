@@ -940,6 +940,73 @@ private Q_SLOTS:
         QVERIFY(!retry->isVisible());
     }
 
+    // 点击重新加载 pressed from the keys leaves them on something named and shown, never
+    // on whatever follows the grid (a Space there opened the side drawer): the first
+    // card once the grid loads, the retry while it fails again, the answer when nothing
+    // was bought.
+    void keysStayAfterARetry_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Return, the server back") << int(Qt::Key_Return) << "back" << "card";
+        QTest::newRow("Space, the server back") << int(Qt::Key_Space) << "back" << "card";
+        QTest::newRow("Space, the server still gone") << int(Qt::Key_Space) << "gone" << "retry";
+        QTest::newRow("Return, no network at all") << int(Qt::Key_Return) << "offline" << "retry";
+        QTest::newRow("Space, nothing bought") << int(Qt::Key_Space) << "none" << "message";
+    }
+    void keysStayAfterARetry()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, then);
+        QFETCH(QString, focus);
+        if (then == QLatin1String("none"))
+            logIn(QStringLiteral("999"));
+        m_server->stop();
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QApplication::setActiveWindow(&stage.window);
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QTRY_VERIFY(tab->gridController());
+        JRLearnClassViewController *grid = tab->gridController();
+        QTRY_VERIFY_WITH_TIMEOUT(grid->isMessageShown(), 15000);
+        QTRY_VERIFY(grid->collectionView()->pullToRefreshState() != jr::RefreshableListView::Loading);
+        QLabel *retry = grid->retryHint();
+        QVERIFY(retry->isVisible());
+        if (then == QLatin1String("back") || then == QLatin1String("none"))
+            QVERIFY(m_server->restartOnSamePort());
+        else if (then == QLatin1String("offline"))
+            JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::NotReachable);
+
+        retry->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(retry->hasFocus());
+        QTest::keyClick(retry, Qt::Key(key));
+        // The answer has come.
+        QTRY_VERIFY_WITH_TIMEOUT(grid->collectionView()->pullToRefreshState() != jr::RefreshableListView::Loading,
+                                 15000);
+        QWidget *expected = nullptr;
+        if (focus == QLatin1String("card")) {
+            QTRY_COMPARE_WITH_TIMEOUT(JRLearningManger::sharedInstance().learnningInfoCount(), 7, 15000);
+            QTRY_VERIFY(!grid->isMessageShown());
+            expected = grid->cardAt(0, 0);
+        } else if (focus == QLatin1String("retry")) {
+            QCOMPARE(grid->messageLable()->text(), QString::fromUtf8("亲，貌似没网哦~~"));
+            expected = retry;
+        } else {
+            QCOMPARE(grid->messageLable()->text(), QString::fromUtf8("亲，貌似没买课哦~~"));
+            QVERIFY(!retry->isVisible());
+            expected = grid->messageLable();
+        }
+        QVERIFY(expected);
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+        QVERIFY(expected->isVisible());
+        QVERIFY(!expected->accessibleName().isEmpty());
+        if (focus == QLatin1String("retry"))
+            QCOMPARE(expected->accessibleName(), QString::fromUtf8("点击重新加载"));
+        QVERIFY(grid->isAncestorOf(expected));
+    }
+
     // Tab walks every card, package after package, and the card it reaches is seen whole:
     // one below the rows in view brings its line into view.
     void keysReachEveryCardInView_data()

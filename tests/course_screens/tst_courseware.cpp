@@ -249,6 +249,39 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen->failureView());
     }
 
+    // The reason follows the list when the window changes: across its width less the
+    // margins, in its upper part, every wrapped line inside it.
+    void aFailureFollowsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("a phone") << QSize(320, 480);
+        QTest::newRow("a wide screen") << QSize(2560, 1440);
+    }
+    void aFailureFollowsTheWindow()
+    {
+        QFETCH(QSize, size);
+        QVERIFY(m_server->setFault(QStringLiteral("GetCourseByClassId"), TestServer::FaultServerError));
+        JRCoursewareController *screen = lessonsScreen(QStringLiteral("12"), false);
+        Stage stage(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QTRY_VERIFY_WITH_TIMEOUT(screen->failureView() && screen->failureView()->isVisible(), 15000);
+        QVERIFY(m_server->clearFaults());
+
+        stage.window.resize(size);
+        QTRY_COMPARE(stage.window.size(), size);
+        const jr::RefreshableListView *list = screen->tableView();
+        QTRY_COMPARE(list->width(), size.width());
+        QLabel *failure = screen->failureView();
+        QTRY_COMPARE(failure->geometry().left(), 20);
+        QTRY_COMPARE(failure->width(), list->width() - 40);
+        QCOMPARE(failure->y(), 0);
+        QVERIFY(failure->wordWrap());
+        QVERIFY(failure->height() >= failure->heightForWidth(failure->width()));
+        QVERIFY(failure->height() >= list->height() / 2);
+        QVERIFY(failure->geometry().bottom() < list->height());
+        QCOMPARE(failure->text(), QString::fromUtf8("获取课件列表失败！\n服务器出错了（500），请稍后重试\n点击重新加载"));
+    }
+
     // A pull that cannot be read is no answer: the rows shown stay, the reason is told,
     // and the end of the list goes on after the pages shown, where it asked page 1
     // again (the learning record then fell back to its first ten rows).
