@@ -50,6 +50,9 @@
 #include <QDebug>
 #include <QShortcut>
 
+#include <memory>
+#include <utility>
+
 namespace {
 AppDelegate *g_delegate = nullptr;
 
@@ -246,6 +249,20 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // Hand-ins kept from before (a reply lost, the app ended, no network) go by
     // themselves: at their deadlines and whenever the network comes back.
     jr::afterFirstFrame(m_window, [] { JRExaminationCacheTool::sendDueRunsFromNowOn(); });
+    // And at each login, as at a start; a log-out leaves the runs of the user before to
+    // them. The login is stored off this thread: its fields arrive here queued, and one
+    // login changes several of them.
+    {
+        JRCenterInfo &user = JRCenterInfo::sharedInstance();
+        auto seen = std::make_shared<quint64>(user.loginSession());
+        connect(&user, &JRCenterInfo::fieldChanged, this, [seen](const QString &field, const QVariant &) {
+            if (field != QLatin1String("isLogin") && field != QLatin1String("UserId"))
+                return;
+            const quint64 now = JRCenterInfo::sharedInstance().loginSession();
+            if (std::exchange(*seen, now) != now)
+                JRExaminationCacheTool::sendDueRunsOfTheUserNow();
+        });
+    }
     jr::afterFirstFrame(m_window, [this] { JRNetworkBanner::install(m_window); });
     step(QStringLiteral("reachability"));
 

@@ -1726,6 +1726,28 @@ void JRExaminationCacheTool::sendDueRunsFromNowOn()
         });
 }
 
+void JRExaminationCacheTool::sendDueRunsOfTheUserNow()
+{
+    DueRetry &r = dueRetry();
+    if (!r.on)
+        return;
+    if (r.timer)
+        r.timer->stop();
+    r.backoffMs = kFirstRetryMs;
+    // A wait of another user's run ends in nothing (each checks its user when it ends);
+    // dropped here so that it cannot outlive a log-out and come back at that user's next
+    // login besides the wait then set.
+    const QString user = JRExamUser::userId();
+    const QString mine = user + u'\x1f';
+    for (auto it = dueWaits().begin(); it != dueWaits().end();) {
+        if (user.isEmpty() || !it.key().startsWith(mine))
+            it = dueWaits().erase(it);
+        else
+            ++it;
+    }
+    sendDueRuns();
+}
+
 bool JRExaminationCacheTool::isOwnRunTimeWithProductId(const QString &ProductId, const QString &ProductType,
                                                        const QString &PaperId, const QString &userId,
                                                        const QString &time)

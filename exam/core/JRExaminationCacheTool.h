@@ -123,6 +123,10 @@ public:
     static void sendDueRuns();
     // sendDueRuns now, and each time the network comes back.
     static void sendDueRunsFromNowOn();
+    // Another login (or a log-out): the retry of the user before goes, their runs waiting
+    // for a deadline wait for them to be back, and the user now logged in has their due
+    // runs sent as at a start. Nothing before sendDueRunsFromNowOn. Main thread.
+    static void sendDueRunsOfTheUserNow();
     // Runs turned away go again at their rows' next showing (a pull of the list).
     static void sendTurnedAwayAtNextShowing();
     // Whether a server record at `time` names a run of this device's: the server

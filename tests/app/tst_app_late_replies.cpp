@@ -306,6 +306,12 @@ private Q_SLOTS:
         }
         JRCenterInfo::sharedInstance().setIsLogin(false);
         QVERIFY(logIn(m_demo, kDemoPassword));
+        launch();
+    }
+
+    // A start of the app, whoever is logged in.
+    void launch()
+    {
         JRLearningManger::sharedInstance().clearLearnningInfoData();
         m_delegate = new AppDelegate;
         jr::Application::shared()->setDelegate(m_delegate);
@@ -580,6 +586,142 @@ private Q_SLOTS:
         const auto request = m_server->lastRequest(QStringLiteral("SubmitPaper"));
         QCOMPARE(QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("paperId")), paper);
         QCOMPARE(QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("userId")), demoId());
+    }
+
+    // A hand-in kept on the device that never reached the server, the app started with
+    // nobody logged in: it goes when its user logs in, the exam tab never shown, in that
+    // user's name; another user's login before sends nothing of it.
+    void aHandInKeptGoesWhenItsUserLogsIn_data()
+    {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<bool>("otherFirst");
+        QTest::newRow("demo logs in") << "205" << false;
+        QTest::newRow("another user logs in first, then demo") << "206" << true;
+    }
+
+    void aHandInKeptGoesWhenItsUserLogsIn()
+    {
+        QFETCH(QString, paper);
+        QFETCH(bool, otherFirst);
+        const QString product = QStringLiteral("2");
+        const QString type = QStringLiteral("1");
+        const auto runsHeld = [&](const QString &user) {
+            return m_server
+                ->dbValue(QStringLiteral("select count(*) from submissions where user_id = ? and paper_id = ?"),
+                          {user.toLongLong(), paper.toLongLong()})
+                .toInt();
+        };
+        QList<QuestionsPtr> topics = PaperJson::initWithDict(examtest::paperRecord(5))->layOutTopics();
+        examtest::choose(*topics.at(0), QStringLiteral("B"));
+        QVERIFY(JRExaminationCacheTool::addStatusWithQuestionTestManger(
+            topics, JRRunScore::of(topics).errorQuestions, product, type, paper, examtest::paperItem(paper, "1"), 75,
+            QDateTime::currentDateTime().addSecs(-90).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        const int before = runsHeld(demoId());
+        const int sent = countOf(QStringLiteral("SubmitPaper"));
+
+        // The next start, nobody logged in.
+        cleanup();
+        JRCenterInfo::sharedInstance().setIsLogin(false);
+        launch();
+        if (otherFirst) {
+            QVERIFY(logIn(m_other, kOtherPassword));
+            // Whatever the login set going has gone out before this round trip is back.
+            QVERIFY(await([](jr::WebServiceCompletion done) { AFWebServiceClient::sharedClient()->isHideStudyWithBlock(done); })
+                        .ok());
+            QCOMPARE(countOf(QStringLiteral("SubmitPaper")), sent);
+            QCOMPARE(runsHeld(otherId()), 0);
+            QVERIFY(logOut());
+        }
+        QCOMPARE(runsHeld(demoId()), before);
+
+        QVERIFY(logIn(m_demo, kDemoPassword));
+        QTRY_COMPARE_WITH_TIMEOUT(runsHeld(demoId()), before + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(JRExaminationCacheTool::isUploadedWithProductId(product, type, paper, demoId()), 15000);
+        QCOMPARE(countOf(QStringLiteral("SubmitPaper")), sent + 1);
+        const auto request = m_server->lastRequest(QStringLiteral("SubmitPaper"));
+        QCOMPARE(QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("paperId")), paper);
+        QCOMPARE(QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("userId")), demoId());
+        QCOMPARE(runsHeld(otherId()), 0);
+        QVERIFY(m_delegate->tabBarController()->selectedIndex() != 4);
+    }
+
+    // A hand-in whose answer came after the client's time-out (the server stored it)
+    // waits for its deadline; its user logs out before it (and another user logs in):
+    // nothing of it is asked or sent in anybody's name until its user logs in again,
+    // when it is read back in theirs and settled.
+    void aRunWaitingForItsDeadlineWaitsForItsUser_data()
+    {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<bool>("otherBetween");
+        QTest::newRow("demo logs out") << "207" << false;
+        QTest::newRow("demo logs out, another user logs in") << "208" << true;
+    }
+
+    void aRunWaitingForItsDeadlineWaitsForItsUser()
+    {
+        QFETCH(QString, paper);
+        QFETCH(bool, otherBetween);
+        const QString product = QStringLiteral("2");
+        const QString type = QStringLiteral("1");
+        auto *client = AFWebServiceClient::sharedClient();
+        const int timeout = client->timeoutMs();
+        const int deadline = client->deadlineMs();
+        const auto restore = qScopeGuard([&] {
+            client->setTimeoutMs(timeout);
+            client->setDeadlineMs(deadline);
+            m_server->clearFaults();
+        });
+        client->setTimeoutMs(1000);
+        client->setDeadlineMs(3000);
+        const auto runsHeld = [&] {
+            return m_server
+                ->dbValue(QStringLiteral("select count(*) from submissions where paper_id = ?"), {paper.toLongLong()})
+                .toInt();
+        };
+        QList<QuestionsPtr> topics = PaperJson::initWithDict(examtest::paperRecord(5))->layOutTopics();
+        examtest::choose(*topics.at(0), QStringLiteral("B"));
+        QVERIFY(JRExaminationCacheTool::addStatusWithQuestionTestManger(
+            topics, JRRunScore::of(topics).errorQuestions, product, type, paper, examtest::paperItem(paper, "1"), 75,
+            QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        const int before = runsHeld();
+        const int sent = countOf(QStringLiteral("SubmitPaper"));
+
+        // Stored, and answered after 1.5 s: past the time-out, within the deadline (4 s).
+        QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), TestServer::FaultDelay, 1500));
+        const qint64 went = QDateTime::currentMSecsSinceEpoch();
+        JRExaminationCacheTool::submitPaperWithProductId(product, type, paper, demoId(), examtest::paperItem(paper, "1"));
+        QTRY_COMPARE_WITH_TIMEOUT(countOf(QStringLiteral("SubmitPaper")), sent + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(runsHeld(), before + 1, 10000);
+        QVERIFY(m_server->clearFaults());
+        QTRY_VERIFY_WITH_TIMEOUT(!JRExaminationCacheTool::isUploading(product, type, paper, demoId()), 10000);
+        QCOMPARE(JRExaminationCacheTool::unsureRunWithProductId(product, type, paper, demoId()),
+                 JRExaminationCacheTool::Unsure::ThisRun);
+        const int reads = countOf(QStringLiteral("GetQuestionListByPaperId"));
+
+        QVERIFY(logOut());
+        if (otherBetween)
+            QVERIFY(logIn(m_other, kOtherPassword));
+        // The deadline passes, and what it would have set going has had a round trip.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() > went + 4000 + 500, 10000);
+        QVERIFY(await([client](jr::WebServiceCompletion done) { client->isHideStudyWithBlock(done); }).ok());
+        QCOMPARE(countOf(QStringLiteral("GetQuestionListByPaperId")), reads);
+        QCOMPARE(countOf(QStringLiteral("SubmitPaper")), sent + 1);
+        QCOMPARE(JRExaminationCacheTool::unsureRunWithProductId(product, type, paper, demoId()),
+                 JRExaminationCacheTool::Unsure::ThisRun);
+
+        // Its user is back: the run is read back in their name, found and settled.
+        if (otherBetween)
+            QVERIFY(logOut());
+        QVERIFY(logIn(m_demo, kDemoPassword));
+        QTRY_COMPARE_WITH_TIMEOUT(countOf(QStringLiteral("GetQuestionListByPaperId")), reads + 1, 15000);
+        const auto read = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId"));
+        QCOMPARE(queryValue(read, QStringLiteral("paperId")), paper);
+        QCOMPARE(queryValue(read, QStringLiteral("userId")), demoId());
+        QTRY_VERIFY_WITH_TIMEOUT(JRExaminationCacheTool::isUploadedWithProductId(product, type, paper, demoId()), 15000);
+        QCOMPARE(JRExaminationCacheTool::unsureRunWithProductId(product, type, paper, demoId()),
+                 JRExaminationCacheTool::Unsure::None);
+        QCOMPARE(countOf(QStringLiteral("SubmitPaper")), sent + 1);
+        QCOMPARE(runsHeld(), before + 1);
     }
 #else
     // A login or registration the user walked away from (Escape while it is out) and
