@@ -6,7 +6,6 @@
 #include <QString>
 #include <QTextLayout>
 
-#include <limits>
 
 class QPainter;
 class QRectF;
