@@ -238,6 +238,7 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size, bool ahe
     (jr::ImageLoader::shared()->*load)(url, {size, dpr, Qt::KeepAspectRatioByExpanding}, self,
                                        [self, view](const QImage &image, const QUrl &loaded) {
         self->m_pending.remove(loaded);
+        const bool shown = self->m_shownWithout.remove(loaded);
         if (image.isNull())
             return;
         auto *thumb = new QPixmap(QPixmap::fromImage(image));
@@ -245,6 +246,8 @@ QPixmap JRConsultingCell::thumbnail(const QUrl &url, const QSize &size, bool ahe
         // The row keeps its thumbnail; the picture it was made of would otherwise stay
         // in memory for every row the reader passed.
         jr::ImageLoader::shared()->releaseFromMemory(loaded);
+        if (!shown)
+            return;
         jr::RefreshableListView::updateRowsInView(view, [&loaded](const QModelIndex &index) {
             return index.data(JRConsultingListModel::ImageUrlRole).toUrl() == loaded;
         });
@@ -286,7 +289,10 @@ void JRConsultingCell::paint(QPainter *p, const QStyleOptionViewItem &option, co
     QPainterPath frame;
     frame.addRoundedRect(l.imageBack, 2, 2);
     p->fillPath(frame, QColor(0xe6, 0xe6, 0xe6));
-    const QPixmap thumb = thumbnail(index.data(JRConsultingListModel::ImageUrlRole).toUrl(), l.image.size().toSize());
+    const QUrl url = index.data(JRConsultingListModel::ImageUrlRole).toUrl();
+    const QPixmap thumb = thumbnail(url, l.image.size().toSize());
+    if (thumb.isNull() && m_pending.contains(url))
+        m_shownWithout.insert(url);
     const QPixmap &shown = thumb.isNull() ? m_placeholder : thumb;
     if (!shown.isNull())
         p->drawPixmap(l.image, shown, QRectF(shown.rect()));

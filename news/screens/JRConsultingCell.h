@@ -99,6 +99,9 @@ private:
     QPixmap m_hitIcon;
     mutable QCache<QUrl, QPixmap> m_thumbs;
     mutable QSet<QUrl> m_pending;
+    // Pictures on their way that a row was painted without: only such a row needs
+    // painting again when its picture comes (most come before their rows show).
+    mutable QSet<QUrl> m_shownWithout;
     mutable int m_requests = 0;
     // Titles, summaries, read counts and dates laid out, for as many rows as the model
     // keeps decoded.

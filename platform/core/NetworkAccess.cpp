@@ -79,10 +79,14 @@ private:
 
 HttpReply *send(const QByteArray &verb, const HttpRequest &request, const QByteArray &body)
 {
-    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (JRNetworkModule *module = networkModule())
+    QCoreApplication *app = QCoreApplication::instance();
+    const bool mainThread = !app || QThread::currentThread() == app->thread();
+    // Off the main thread only pictures, on connections of that thread's own, and only
+    // once the main thread has loaded the module (loading it there would race it).
+    Q_ASSERT(mainThread || request.connections == HttpRequest::Connections::Pictures);
+    if (JRNetworkModule *module = mainThread ? networkModule() : loadedNetworkModule())
         return module->send(verb, request, body);
-    return new UnsentReply(networkModuleError());
+    return new UnsentReply(mainThread ? networkModuleError() : QStringLiteral("NetworkModuleNotLoaded"));
 }
 
 } // namespace
@@ -121,6 +125,11 @@ QUrl NetworkAccess::proxyFor(const QUrl &address)
     if (!module && app && QThread::currentThread() == app->thread())
         module = networkModule();
     return module ? module->proxyFor(address) : QUrl();
+}
+
+bool NetworkAccess::load()
+{
+    return networkModule() != nullptr;
 }
 
 bool NetworkAccess::isLoaded()

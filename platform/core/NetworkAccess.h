@@ -42,7 +42,7 @@ struct HttpRequest {
 };
 
 // A request on its way. Deleting it (deleteLater, as a finished reply is) aborts
-// what is left of the transfer. Main thread.
+// what is left of the transfer. It lives on the thread that sent it.
 class HttpReply : public QObject {
     Q_OBJECT
 public:
@@ -99,8 +99,13 @@ Q_SIGNALS:
 // lives in a module the program does not link (Qt Network and its Kerberos and
 // proxy libraries cost a start that shows cached rows nothing), loaded on the
 // first request. Redirects are followed unless they lead from https to http.
+// Main thread; pictures (Connections::Pictures) may also be fetched from another
+// thread running an event loop, on connections of its own, once the main thread
+// has loaded the module (load()).
 class NetworkAccess {
 public:
+    // Loads the module now; false (and requests fail) when it cannot be. Main thread.
+    static bool load();
     static HttpReply *get(const HttpRequest &request);
     static HttpReply *post(const HttpRequest &request, const QByteArray &body);
     // The proxy requests to this address go through, with its credentials

@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <cstring>
@@ -228,7 +229,9 @@ public:
         // body stays with Qt, which sends the request again on a new connection when
         // the kept-alive one turns out closed before any byte of the reply.
         const bool pictures = request.connections == jr::HttpRequest::Connections::Pictures;
-        QNetworkAccessManager *nam = manager(pictures ? m_pictures : m_shared, !pictures);
+        QNetworkAccessManager *nam = QThread::currentThread() == QCoreApplication::instance()->thread()
+            ? manager(pictures ? m_pictures : m_shared, !pictures)
+            : threadManager();
         return new NetworkReply(verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest), request);
     }
 
@@ -281,6 +284,17 @@ private:
             slot->setParent(QCoreApplication::instance());
         }
         return slot;
+    }
+    // Pictures fetched on another thread have that thread's own connections, let go
+    // as it ends (after the replies it sent, which its owner deletes first).
+    QNetworkAccessManager *threadManager()
+    {
+        static thread_local QPointer<QNetworkAccessManager> nam;
+        if (!nam) {
+            nam = newManager(false);
+            QObject::connect(QThread::currentThread(), &QThread::finished, nam, &QObject::deleteLater);
+        }
+        return nam;
     }
     QNetworkAccessManager *newManager(bool sharedCookies)
     {

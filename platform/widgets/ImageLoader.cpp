@@ -19,14 +19,24 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace jr {
 
 Q_LOGGING_CATEGORY(lcImages, "jr.images")
+
+// What a download came to, handed from the pictures' thread to the main one.
+struct Transfer {
+    int error = HttpReply::NoError;
+    int status = 0;
+    QByteArray errorName;
+    QByteArray body;
+};
 
 namespace {
 
@@ -69,6 +79,66 @@ QThreadPool *decoders()
         return p;
     }();
     return pool;
+}
+
+// Downloads run on a thread of their own. Making a request and keeping its reply (the
+// request's set-up, its signals, the bytes taken in as they stream) cost the window's
+// thread about a tenth of a millisecond a picture, and a wheel over fresh rows asks
+// for about one a notch; only what came back reaches the main thread.
+class Transfers {
+public:
+    // `done` runs on the main thread, unless the application ends first.
+    static void get(const HttpRequest &request, std::function<void(const Transfer &)> done)
+    {
+        // The module is loaded here, never on the pictures' thread.
+        NetworkAccess::load();
+        QMetaObject::invokeMethod(home(), [request, done = std::move(done)] {
+            HttpReply *reply = NetworkAccess::get(request);
+            // Its replies go with it when the application ends, each aborted.
+            reply->setParent(s_home);
+            QObject::connect(reply, &HttpReply::finished, reply, [reply, done] {
+                Transfer outcome{reply->error(), reply->statusCode(), reply->errorName(), {}};
+                if (outcome.error == HttpReply::NoError)
+                    outcome.body = reply->readAll();
+                reply->deleteLater();
+                Dispatch::mainAsync([done, outcome] { done(outcome); });
+            });
+        }, Qt::QueuedConnection);
+    }
+
+private:
+    static QObject *home()
+    {
+        if (!s_home) {
+            s_thread = new QThread;
+            s_thread->setObjectName(QStringLiteral("jr pictures"));
+            s_home = new QObject;
+            s_home->moveToThread(s_thread);
+            s_thread->start();
+            // Before the application is torn down: the transfers end and the thread with
+            // them, then the decoding they started.
+            qAddPostRoutine([] {
+                QObject *home = std::exchange(s_home, nullptr);
+                QThread *thread = std::exchange(s_thread, nullptr);
+                QMetaObject::invokeMethod(home, [home] { delete home; }, Qt::BlockingQueuedConnection);
+                thread->quit();
+                thread->wait();
+                delete thread;
+                decoders()->clear();
+                decoders()->waitForDone();
+            });
+        }
+        return s_home;
+    }
+    static inline QObject *s_home = nullptr; // main thread's to make and end; lives on s_thread
+    static inline QThread *s_thread = nullptr;
+};
+
+// Any thread.
+QString entryPath(const QString &dir, const QUrl &url)
+{
+    const QByteArray key = QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex();
+    return dir + u'/' + QString::fromLatin1(key);
 }
 
 int costOf(const QImage &image)
@@ -117,13 +187,15 @@ ImageLoader::ImageLoader(QObject *parent)
 
 QString ImageLoader::diskCacheDirectory() const
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images"));
+    // Asked for every picture: the system's lookup of the folder is not cheap.
+    if (m_diskDirectory.isEmpty())
+        m_diskDirectory = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images"));
+    return m_diskDirectory;
 }
 
 QString ImageLoader::diskPath(const QUrl &url) const
 {
-    const QByteArray key = QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex();
-    return QDir(diskCacheDirectory()).filePath(QString::fromLatin1(key));
+    return entryPath(diskCacheDirectory(), url);
 }
 
 QImage ImageLoader::cachedImage(const QUrl &url)
@@ -238,10 +310,10 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, cons
     // Even whether the picture is on disk is asked on a decoder's thread: a look into
     // a folder the decoders are writing to may wait for the file system's journal, for
     // seconds on a busy disk, and that wait must never hold the window.
-    const QString path = diskPath(url);
+    const QString dir = diskCacheDirectory();
     QPointer<ImageLoader> self(this);
-    decoders()->start([self, url, path, fit] {
-        const QImage image = readCacheEntry(path);
+    decoders()->start([self, url, dir, fit] {
+        const QImage image = readCacheEntry(entryPath(dir, url));
         QList<Fitted> fitted;
         if (fit && !image.isNull())
             fitted << Fitted{*fit, fittedImage(image, fit->size, fit->dpr, fit->mode)};
@@ -296,13 +368,15 @@ void ImageLoader::send(const QUrl &url)
     request.transferTimeoutMs = m_transferTimeoutMs;
     request.deadlineMs = m_deadlineMs;
     request.maxReplyBytes = kMaxImageBytes;
-    HttpReply *reply = NetworkAccess::get(request);
     ++m_downloadsStarted;
-    connect(reply, &HttpReply::finished, this, [this, reply, url, server] {
-        if (--m_sending[server] <= 0)
-            m_sending.remove(server);
-        finished(reply, url);
-        sendQueued();
+    QPointer<ImageLoader> self(this);
+    Transfers::get(request, [self, url, server](const Transfer &outcome) {
+        if (!self)
+            return;
+        if (--self->m_sending[server] <= 0)
+            self->m_sending.remove(server);
+        self->finished(outcome, url);
+        self->sendQueued();
     });
 }
 
@@ -328,26 +402,24 @@ void ImageLoader::sendQueued()
     }
 }
 
-void ImageLoader::finished(HttpReply *reply, const QUrl &url)
+void ImageLoader::finished(const Transfer &outcome, const QUrl &url)
 {
-    reply->deleteLater();
-    const int status = reply->statusCode();
-    if (reply->error() != HttpReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
-        qCDebug(lcImages) << "image download failed" << url.host() << status << reply->errorName();
+    const int status = outcome.status;
+    if (outcome.error != HttpReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
+        qCDebug(lcImages) << "image download failed" << url.host() << status << outcome.errorName;
         deliver(url, QImage());
         return;
     }
-    const QByteArray data = reply->readAll();
+    const QByteArray data = outcome.body;
     QPointer<ImageLoader> self(this);
     const QString dir = diskCacheDirectory();
-    const QString path = diskPath(url);
     // The sizes its waiters draw it at, made there too.
     QList<Fit> fits;
     for (const Waiter &w : m_inFlight.value(url)) {
         if (w.fit && !fits.contains(*w.fit))
             fits << *w.fit;
     }
-    decoders()->start([self, url, data, dir, path, fits] {
+    decoders()->start([self, url, data, dir, fits] {
         const QImage image = jr::decodeImage(data);
         QList<Fitted> fitted;
         if (!image.isNull()) {
@@ -356,7 +428,7 @@ void ImageLoader::finished(HttpReply *reply, const QUrl &url)
             PrivateFiles::makeDir(dir);
             // A cache: what a crash loses is fetched again, and a file left empty by one
             // is no picture and goes. Syncing each of thousands kept the disk busy.
-            PrivateFiles::writeRegular(path, data, PrivateFiles::Sync::Unsynced);
+            PrivateFiles::writeRegular(entryPath(dir, url), data, PrivateFiles::Sync::Unsynced);
         }
         Dispatch::mainAsync([self, url, image, fitted] {
             if (self)

@@ -18,12 +18,12 @@ class QTimer;
 
 namespace jr {
 
-class HttpReply;
+struct Transfer;
 
 // Images by URL for labels and buttons: memory cache, then a disk cache under
 // QStandardPaths::CacheLocation/images, then one download per URL in flight
-// (through jr::NetworkAccess, on the pictures' own connections, a few a server at a
-// time, the latest asked first). The placeholder
+// (through jr::NetworkAccess, on the pictures' own connections and thread, a few a
+// server at a time, the latest asked first). The placeholder
 // (an image name) shows until the image arrives; a failed download keeps it, and so
 // does a picture that stops coming (transfer time-out) or never ends (deadline). A
 // failure is remembered for a while (setFailureMemoryMs), and forgotten at once when
@@ -112,7 +112,7 @@ private:
     void download(const QUrl &url);
     void send(const QUrl &url);
     void sendQueued();
-    void finished(jr::HttpReply *reply, const QUrl &url);
+    void finished(const Transfer &outcome, const QUrl &url);
     struct Fitted {
         Fit fit;
         QImage image;
@@ -155,6 +155,7 @@ private:
     };
     QHash<const QObject *, Kept> m_kept;
     std::optional<bool> m_reachable; // as the last network news said
+    mutable QString m_diskDirectory;
     int m_downloadsStarted = 0;
     int m_transferTimeoutMs = 15000;
     int m_deadlineMs = 60000;

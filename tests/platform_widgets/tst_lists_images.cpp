@@ -219,6 +219,7 @@ private Q_SLOTS:
     void plantedCacheEntryIsSetAside_data();
     void plantedCacheEntryIsSetAside();
     void appEndingWhileAPictureDecodes();
+    void appEndingWhileAPictureDownloads();
 
 #else
     void pullToRefresh_data();
@@ -289,6 +290,23 @@ void TestListsImages::appEndingWhileAPictureDecodes()
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(said, QByteArray("clean"));
     }
+}
+
+// The app ends with a picture's download under way (the server took the request and
+// says nothing): it ends at once, cleanly, and its completion never runs.
+void TestListsImages::appEndingWhileAPictureDownloads()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/large.png").arg(silent.serverPort());
+    QProcess child;
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/image_quit_child"), {address});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("clean"));
+    // The request did reach the server before the end.
+    QVERIFY(silent.waitForNewConnection(0) || silent.hasPendingConnections());
 }
 
 void TestListsImages::oneDownloadPerUrlThenCaches()
