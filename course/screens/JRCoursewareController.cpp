@@ -175,45 +175,22 @@ JRCoursewareController::~JRCoursewareController()
 
 void JRCoursewareController::showFailure(const QString &reason)
 {
-    if (!m_failureView) {
-        QPointer<JRCoursewareController> self(this);
-        m_failureView = JRLoadFailure::make(m_table, QStringLiteral("coursewareLoadFailure"), this, [self] {
-            if (!self)
-                return;
-            self->hideFailure();
-            self->m_table->triggerPullToRefresh();
-        });
+    if (!m_failure) {
+        jr::RefreshableListView *list = m_table;
+        m_failure = new JRListFailure(list, QStringLiteral("coursewareLoadFailure"), [list] { list->triggerPullToRefresh(); });
     }
-    JRLoadFailure::showReason(m_failureView, reason);
-    placeFailure();
+    m_failure->show(reason);
 }
 
-void JRCoursewareController::placeFailure()
+QLabel *JRCoursewareController::failureView() const
 {
-    if (!m_failureView || !m_table)
-        return;
-    // In the upper two thirds of the list, where the eye looks first; never lower than
-    // its wrapped lines, so a small window cuts none.
-    const int width = qMax(0, m_table->width() - 40);
-    m_failureView->setGeometry(20, 0, width, qMax(m_failureView->heightForWidth(width), m_table->height() * 2 / 3));
-}
-
-bool JRCoursewareController::eventFilter(QObject *watched, QEvent *event)
-{
-    // The list's own size, which its layout gives it after the screen's.
-    if (watched == m_table && event->type() == QEvent::Resize)
-        placeFailure();
-    return JRBaseController::eventFilter(watched, event);
+    return m_failure ? m_failure->view() : nullptr;
 }
 
 void JRCoursewareController::hideFailure()
 {
-    if (!m_failureView)
-        return;
-    // Later: this may run from the view's own tap.
-    m_failureView->hide();
-    m_failureView->deleteLater();
-    m_failureView = nullptr;
+    if (m_failure)
+        m_failure->hide();
 }
 
 void JRCoursewareController::networkChanged(bool reachable)
@@ -261,7 +238,6 @@ void JRCoursewareController::viewDidLoad()
     m_table->viewport()->setAutoFillBackground(false);
     m_table->setAccessibleName(isHistory() ? QString::fromUtf8("学习记录") : title());
     box->addWidget(m_table);
-    m_table->installEventFilter(this);
     QPointer<JRCoursewareController> weak(this);
     m_table->addPullToRefreshWithActionHandler([weak] {
         if (weak)

@@ -14,6 +14,8 @@ class RefreshableListView;
 }
 
 // Rows over a course manager's list.
+class JRListFailure;
+
 class JRCoursewareListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -72,7 +74,7 @@ public:
     jr::RefreshableListView *tableView() const { return m_table; }
     JRCoursewareListModel *listModel() const { return m_model; }
     // The reason and retry hint over the empty list after a failed first page, or nullptr.
-    QLabel *failureView() const { return m_failureView; }
+    QLabel *failureView() const;
 
 protected:
     // Which list the screen pages through.
@@ -82,7 +84,6 @@ protected:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void triggerWhenEmpty();
     // One page: as a refresh (pull) or as the next page (end of the list).
     void load(bool refresh);
@@ -94,11 +95,10 @@ protected:
 
 private:
     void showFailure(const QString &reason);
-    void placeFailure();
     void hideFailure();
     void networkChanged(bool reachable);
 
-    QPointer<QLabel> m_failureView;
+    QPointer<JRListFailure> m_failure; // the list's
     bool m_retryWhenOnline = false;
 };
 

@@ -170,6 +170,7 @@ QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr, 
         if (!self)
             return;
         self->m_pending.remove(loaded);
+        const bool shown = self->m_shownWithout.remove(loaded);
         if (image.isNull())
             return;
         // The row keeps its fitted copy; the picture it was made of would otherwise stay
@@ -177,6 +178,8 @@ QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr, 
         jr::ImageLoader::shared()->releaseFromMemory(loaded);
         auto *fitted = new QPixmap(QPixmap::fromImage(image));
         self->m_pictures.insert(loaded, fitted, jr::kibibytesOf(*fitted));
+        if (!shown)
+            return;
         jr::RefreshableListView::updateRowsInView(self->m_view, [&loaded](const QModelIndex &index) {
             auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
             const auto row = model ? model->itemAtRow(index.row()) : nullptr;
@@ -252,7 +255,10 @@ void JROpenClassCell::paint(QPainter *p, const QStyleOptionViewItem &option, con
 
     // Fetched at its full size whatever the width (the rows ahead ask for it so); a
     // narrower card shows its middle.
-    QPixmap shown = picture(QUrl(item->ImageUrl()), layoutForWidth(303).avatar.size().toSize(), dpr);
+    const QUrl url(item->ImageUrl());
+    QPixmap shown = picture(url, layoutForWidth(303).avatar.size().toSize(), dpr);
+    if (shown.isNull() && m_pending.contains(url))
+        m_shownWithout.insert(url);
     if (shown.isNull())
         shown = named.placeholder;
     const QSizeF has = shown.deviceIndependentSize();
@@ -526,40 +532,22 @@ void JROpenClassMenuController::showFailure(const QString &reason)
         JRHUDManager::totastOnView(this, reason, kReasonToastDelay);
         return;
     }
-    if (!m_failureView) {
-        QPointer<JROpenClassMenuController> self(this);
-        m_failureView = JRLoadFailure::make(m_openClassList, QStringLiteral("openClassLoadFailure"), this, [self] {
-            if (!self)
-                return;
-            self->hideFailure();
-            self->m_openClassList->triggerPullToRefresh();
-        });
+    if (!m_failure) {
+        jr::RefreshableListView *list = m_openClassList;
+        m_failure = new JRListFailure(list, QStringLiteral("openClassLoadFailure"), [list] { list->triggerPullToRefresh(); });
     }
-    placeFailure();
-    JRLoadFailure::showReason(m_failureView, reason);
+    m_failure->show(reason);
 }
 
-void JROpenClassMenuController::placeFailure()
+QLabel *JROpenClassMenuController::failureView() const
 {
-    // In the upper two thirds of the list, where the eye looks first.
-    if (m_failureView)
-        m_failureView->setGeometry(20, 0, qMax(0, m_openClassList->width() - 40), m_openClassList->height() * 2 / 3);
-}
-
-void JROpenClassMenuController::resizeEvent(QResizeEvent *event)
-{
-    JRBaseController::resizeEvent(event);
-    placeFailure();
+    return m_failure ? m_failure->view() : nullptr;
 }
 
 void JROpenClassMenuController::hideFailure()
 {
-    if (!m_failureView)
-        return;
-    // Later: this may run from the view's own tap.
-    m_failureView->hide();
-    m_failureView->deleteLater();
-    m_failureView = nullptr;
+    if (m_failure)
+        m_failure->hide();
 }
 
 void JROpenClassMenuController::networkChanged(bool reachable)

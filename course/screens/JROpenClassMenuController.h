@@ -19,6 +19,8 @@ class RefreshableListView;
 }
 
 // The rows of a category: its classes, read from the category item on every reset.
+class JRListFailure;
+
 class JROpenClassListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -90,6 +92,9 @@ private:
     QPointer<QAbstractItemView> m_view;
     mutable QCache<QUrl, QPixmap> m_pictures;
     mutable QSet<QUrl> m_pending;
+    // Pictures on their way that a row was painted without: only such a row needs
+    // painting again when its picture comes (most come before their rows show).
+    mutable QSet<QUrl> m_shownWithout;
     mutable int m_requests = 0;
     mutable jr::FittedTexts m_texts;
     mutable Pictures m_named;
@@ -127,17 +132,15 @@ public:
     JROpenClassListModel *listModel() const { return m_model; }
     JROpenClassCell *cell() const { return m_cell; }
     // The reason and retry hint over the empty list after a failed load, or nullptr.
-    QLabel *failureView() const { return m_failureView; }
+    QLabel *failureView() const;
 
 protected:
     void viewDidLoad() override;
-    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void load(bool refresh);
-    void placeFailure();
     bool hasMorePages() const;
     void showFailure(const QString &reason);
     void hideFailure();
@@ -151,7 +154,7 @@ private:
     jr::RefreshableListView *m_openClassList = nullptr;
     JROpenClassListModel *m_model = nullptr;
     JROpenClassCell *m_cell = nullptr;
-    QPointer<QLabel> m_failureView;
+    QPointer<JRListFailure> m_failure; // the list's
     bool m_loading = false;
     bool m_retryWhenOnline = false;
     bool m_checkingNetwork = false;

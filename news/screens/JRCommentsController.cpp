@@ -173,26 +173,22 @@ void JRCommentsController::loadDataSource()
 void JRCommentsController::showLoadFailure(const QString &message)
 {
     if (message.isEmpty()) {
-        // Later: this may run from the view's own tap.
-        if (m_failureView) {
-            m_failureView->hide();
-            m_failureView->deleteLater();
-            m_failureView = nullptr;
-        }
+        if (m_failure)
+            m_failure->hide();
         return;
     }
     JRNoDataShow::noCommentWithCount(1, m_tableView); // takes a stale "no comments" away
-    if (!m_failureView) {
-        QPointer<JRCommentsController> self(this);
-        m_failureView = JRLoadFailure::make(m_tableView, QStringLiteral("commentLoadFailure"), this, [self] {
-            if (!self)
-                return;
-            self->showLoadFailure(QString());
-            self->m_tableView->triggerPullToRefresh();
-        });
+    if (!m_failure) {
+        jr::RefreshableListView *list = m_tableView;
+        m_failure = new JRListFailure(list, QStringLiteral("commentLoadFailure"), [list] { list->triggerPullToRefresh(); },
+                                      0, 1.0);
     }
-    m_failureView->setGeometry(m_tableView->rect().adjusted(20, 0, -20, 0));
-    JRLoadFailure::showReason(m_failureView, message);
+    m_failure->show(message);
+}
+
+QLabel *JRCommentsController::loadFailureView() const
+{
+    return m_failure ? m_failure->view() : nullptr;
 }
 
 void JRCommentsController::infiniteScrolling()

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class JRCommentManger;
+class JRListFailure;
 class JRCommentListModel;
 class JRCommentToolBar;
 class JRTextView;
@@ -34,7 +35,7 @@ public:
     quint32 currentPage() const { return m_currentPage; }
     jr::RefreshableListView *tableView() const { return m_tableView; }
     // The reason and retry hint over the list after a failed first load, or nullptr.
-    QLabel *loadFailureView() const { return m_failureView; }
+    QLabel *loadFailureView() const;
     JRCommentListModel *listModel() const { return m_model; }
     JRCommentToolBar *toolBar() const { return m_toolBar; }
     QString preSendText() const { return m_preSendText; }
@@ -68,7 +69,7 @@ private:
     quint32 m_currentPage = 1;
     jr::RefreshableListView *m_tableView = nullptr;
     // Over the empty list after a failed first load: the reason, and a tap to retry.
-    QPointer<QLabel> m_failureView;
+    QPointer<JRListFailure> m_failure; // the list's
     JRCommentListModel *m_model = nullptr;
     JRCommentToolBar *m_toolBar = nullptr;
     QString m_preSendText;

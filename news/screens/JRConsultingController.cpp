@@ -130,7 +130,6 @@ void JRConsultingController::resizeEvent(QResizeEvent *event)
     JRBaseController::resizeEvent(event);
     if (m_tableView)
         m_tableView->setGeometry(rect());
-    placeFailure();
 }
 
 void JRConsultingController::viewWillAppear(bool animated)
@@ -302,40 +301,24 @@ void JRConsultingController::reloadFailed(const Result &result)
 
 QLabel *JRConsultingController::failureView() const
 {
-    return m_failureView;
+    return m_failure ? m_failure->view() : nullptr;
 }
 
 void JRConsultingController::showFailure(const QString &reason)
 {
-    if (!m_failureView) {
-        QPointer<JRConsultingController> self(this);
-        m_failureView = JRLoadFailure::make(m_tableView, QStringLiteral("consultingLoadFailure"), this, [self] {
-            if (!self)
-                return;
-            self->hideFailure();
-            self->m_tableView->triggerPullToRefresh();
-        });
+    if (!m_failure) {
+        // Under the carousel.
+        JRConsultingListView *list = m_tableView;
+        m_failure = new JRListFailure(list, QStringLiteral("consultingLoadFailure"),
+                                      [list] { list->triggerPullToRefresh(); }, kCarouselHeight);
     }
-    placeFailure();
-    JRLoadFailure::showReason(m_failureView, reason);
-}
-
-void JRConsultingController::placeFailure()
-{
-    // Under the carousel, in the upper part of where the rows would be.
-    if (m_failureView && m_tableView)
-        m_failureView->setGeometry(20, kCarouselHeight, qMax(0, m_tableView->width() - 40),
-                                   qMax(120, (m_tableView->height() - kCarouselHeight) * 2 / 3));
+    m_failure->show(reason);
 }
 
 void JRConsultingController::hideFailure()
 {
-    if (!m_failureView)
-        return;
-    // Later: this may run from the view's own tap.
-    m_failureView->hide();
-    m_failureView->deleteLater();
-    m_failureView = nullptr;
+    if (m_failure)
+        m_failure->hide();
 }
 
 void JRConsultingController::networkChanged(bool reachable)

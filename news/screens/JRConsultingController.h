@@ -11,6 +11,7 @@ class QLabel;
 class JRConsultingCell;
 class JRConsultingListModel;
 class JRConsultingListView;
+class JRListFailure;
 
 // "资讯", the first tab: a carousel of featured articles over the paged article list.
 // A pull reloads the carousel and then page 1; reaching the end loads the next page.
@@ -83,7 +84,6 @@ private:
     void reloadFailed(const jr::news::Result &result);
     void showFailure(const QString &reason);
     void hideFailure();
-    void placeFailure();
     void networkChanged(bool reachable);
     void reloadTable();
     // Page `page` of this reload came: the next page is the one after it and the rows
@@ -102,7 +102,7 @@ private:
     JRConsultingCell *m_cell = nullptr;
     JRTopScrollView *m_scrollView = nullptr;
     bool m_timerOn = false;
-    QLabel *m_failureView = nullptr;
+    QPointer<JRListFailure> m_failure; // the list's
     // The last load failed: the network coming back tries it again (a reload, or the
     // next page).
     bool m_retryWhenOnline = false;

@@ -17,6 +17,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QListView>
+#include <QVBoxLayout>
 #include <QtTest/QtTest>
 
 namespace {
@@ -64,6 +66,8 @@ private Q_SLOTS:
     void circleViewIsThePullIndicator_data();
     void circleViewIsThePullIndicator();
     void circleViewSpins();
+    void listFailureFollowsItsList_data();
+    void listFailureFollowsItsList();
     void backgroundViewHelpers();
 };
 
@@ -436,6 +440,67 @@ void TestViewControls::circleViewSpins()
     QVERIFY(!circle.isAnimating());
     QCOMPARE(circle.rotationDegrees(), 0.0);
     QCOMPARE(render(circle), full);
+}
+
+// The reason over a list that failed keeps to the list through a resize (where it is
+// shown and how tall, never shorter than its wrapped lines); a press takes it away,
+// runs the retry once and leaves the keys on the list.
+void TestViewControls::listFailureFollowsItsList_data()
+{
+    QTest::addColumn<int>("top");
+    QTest::addColumn<qreal>("share");
+    QTest::addColumn<QSize>("first");
+    QTest::addColumn<QSize>("then");
+    QTest::newRow("under a carousel, grown") << 160 << 2.0 / 3.0 << QSize(375, 667) << QSize(1280, 900);
+    QTest::newRow("top, shrunk to a phone") << 0 << 2.0 / 3.0 << QSize(1280, 900) << QSize(320, 480);
+    QTest::newRow("whole list, very short") << 0 << 1.0 << QSize(375, 667) << QSize(320, 80);
+}
+
+void TestViewControls::listFailureFollowsItsList()
+{
+    QFETCH(int, top);
+    QFETCH(qreal, share);
+    QFETCH(QSize, first);
+    QFETCH(QSize, then);
+    QWidget screen;
+    auto *layout = new QVBoxLayout(&screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *list = new QListView;
+    layout->addWidget(list);
+    screen.resize(first);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    int retries = 0;
+    auto *failure = new JRListFailure(list, QStringLiteral("failure"), [&retries] { ++retries; }, top, share);
+    const QString reason = QString::fromUtf8("网络不可用，请检查网络设置后重试");
+    failure->show(reason);
+    QLabel *view = failure->view();
+    QVERIFY(view);
+    QCOMPARE(view->text(), reason + QString::fromUtf8("\n点击重新加载"));
+    const auto placed = [&] {
+        const int width = list->width() - 40;
+        const QRect at = view->geometry();
+        return at.x() == 20 && at.y() == top && at.width() == width
+            && at.height() == qMax(view->heightForWidth(width), qRound((list->height() - top) * share));
+    };
+    QVERIFY(view->isVisible());
+    QVERIFY(placed());
+    screen.resize(then);
+    QTRY_COMPARE(list->size(), then);
+    QVERIFY2(placed(), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                      .arg(view->x()).arg(view->y()).arg(view->width()).arg(view->height())
+                                      .arg(list->width()).arg(list->height())));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(retries, 1);
+    QVERIFY(!failure->view());
+    QVERIFY(list->hasFocus());
+    // Shown again after the retry, then taken away by hide().
+    failure->show(reason);
+    QVERIFY(failure->view() && failure->view()->isVisible());
+    failure->hide();
+    QVERIFY(!failure->view());
+    QCOMPARE(retries, 1);
 }
 
 void TestViewControls::backgroundViewHelpers()

@@ -453,7 +453,7 @@ void TstVideoScreens::commentsReadAfterAFailureTakeItAway()
     }
     QTRY_COMPARE(reloaded.count(), 2);
     QTRY_VERIFY(list->isVisible());
-    QVERIFY(list->loadFailureView()->isHidden());
+    QVERIFY(!list->loadFailureView() || list->loadFailureView()->isHidden());
     QVERIFY(JRNoDataShow::pictureIn(list->tableView()));
 }
 

@@ -157,6 +157,55 @@ void JRLoadFailure::showReason(QLabel *view, const QString &reason)
     view->raise();
 }
 
+// --- JRListFailure ---
+
+JRListFailure::JRListFailure(QWidget *list, QString objectName, std::function<void()> retry, int top, qreal share)
+    : QObject(list), m_list(list), m_name(std::move(objectName)), m_retry(std::move(retry)), m_top(top), m_share(share)
+{
+    list->installEventFilter(this);
+}
+
+void JRListFailure::show(const QString &reason)
+{
+    if (!m_view) {
+        m_view = JRLoadFailure::make(m_list, m_name, this, [this] {
+            hide();
+            if (m_retry)
+                m_retry();
+        });
+    }
+    JRLoadFailure::showReason(m_view, reason);
+    place();
+}
+
+void JRListFailure::hide()
+{
+    if (!m_view)
+        return;
+    // Later: this may run from the view's own tap.
+    m_view->hide();
+    m_view->deleteLater();
+    m_view = nullptr;
+}
+
+bool JRListFailure::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::Resize)
+        place();
+    return QObject::eventFilter(watched, event);
+}
+
+void JRListFailure::place()
+{
+    if (!m_view)
+        return;
+    // In the upper part of where the rows would be, where the eye looks first; never
+    // lower than its wrapped lines, so a small window cuts none.
+    const int width = qMax(0, m_list->width() - 40);
+    const int share = qRound((m_list->height() - m_top) * m_share);
+    m_view->setGeometry(20, m_top, width, qMax(m_view->heightForWidth(width), share));
+}
+
 // --- CircleView ---
 
 void CircleView::installAsPullIndicator()

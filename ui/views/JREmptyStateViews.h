@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -29,6 +30,32 @@ QLabel *make(QWidget *list, const QString &objectName, QObject *context, std::fu
 // Shows the label with the reason, above the list's other children.
 void showReason(QLabel *view, const QString &reason);
 } // namespace JRLoadFailure
+
+// Why a list's rows could not be loaded, kept over the list (a JRLoadFailure view):
+// made when first shown, placed again whenever the list resizes (from `top` points
+// down, the list's width less 20 at either side, over `share` of the height left and
+// never lower than its wrapped lines), taken away by hide() or by a press, which then
+// runs `retry`. Lives as long as the list.
+class JRListFailure : public QObject {
+public:
+    JRListFailure(QWidget *list, QString objectName, std::function<void()> retry, int top = 0, qreal share = 2.0 / 3.0);
+    void show(const QString &reason);
+    void hide();
+    QLabel *view() const { return m_view; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    QWidget *m_list;
+    QString m_name;
+    std::function<void()> m_retry;
+    int m_top;
+    qreal m_share;
+    QPointer<QLabel> m_view;
+};
 
 // A grey progress arc that can spin; the pull indicator of refreshable lists.
 class CircleView : public QWidget {

@@ -51,7 +51,7 @@ void JRLearnningOnlineCommentsView::reloadData()
             m_unavailableView->hide();
     }
     // "No comments" only while nothing says the comments could not be read.
-    const bool failed = (m_failureView && !m_failureView->isHidden())
+    const bool failed = loadFailureView()
                         || (m_unavailableView && !m_unavailableView->isHidden());
     JRNoDataShow::noCommentWithCount(failed ? 1 : count, m_tableView);
 }
@@ -80,25 +80,25 @@ void JRLearnningOnlineCommentsView::showUnavailable(const QString &text)
 void JRLearnningOnlineCommentsView::showLoadFailure(const QString &reason)
 {
     if (reason.isEmpty()) {
-        if (m_failureView)
-            m_failureView->hide();
+        if (m_failure)
+            m_failure->hide();
         return;
     }
     // Nothing to try again where the comments cannot be read at all.
     if (m_unavailable)
         return;
-    if (!m_failureView) {
-        QPointer<JRLearnningOnlineCommentsView> self(this);
-        m_failureView = JRLoadFailure::make(m_tableView, QStringLiteral("commentLoadFailure"), this, [self] {
-            if (!self)
-                return;
-            self->showLoadFailure(QString());
-            self->m_tableView->triggerPullToRefresh();
-        });
+    if (!m_failure) {
+        jr::RefreshableListView *list = m_tableView;
+        m_failure = new JRListFailure(list, QStringLiteral("commentLoadFailure"), [list] { list->triggerPullToRefresh(); },
+                                      0, 1.0);
     }
     JRNoDataShow::noCommentWithCount(1, m_tableView);
-    m_failureView->setGeometry(m_tableView->rect().adjusted(20, 0, -20, 0));
-    JRLoadFailure::showReason(m_failureView, reason);
+    m_failure->show(reason);
+}
+
+QLabel *JRLearnningOnlineCommentsView::loadFailureView() const
+{
+    return m_failure ? m_failure->view() : nullptr;
 }
 
 JRActivityIndicator *JRLearnningOnlineCommentsView::activityIndicatorView()
@@ -131,8 +131,6 @@ void JRLearnningOnlineCommentsView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_tableView->setGeometry(rect());
-    if (m_failureView)
-        m_failureView->setGeometry(m_tableView->rect().adjusted(20, 0, -20, 0));
     if (m_unavailableView)
         m_unavailableView->setGeometry(m_tableView->rect().adjusted(20, 0, -20, 0));
     if (m_activityIndicatorView)

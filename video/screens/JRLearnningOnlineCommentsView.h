@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class JRActivityIndicator;
+class JRListFailure;
 class JRCommentManger;
 class JRCommentListModel;
 class JRLearnningOnlineCommentsView;
@@ -37,7 +38,7 @@ public:
     // no-comments picture, until rows arrive; an empty reason takes it away. A tap
     // on it pulls the list again.
     void showLoadFailure(const QString &reason);
-    QLabel *loadFailureView() const { return m_failureView; }
+    QLabel *loadFailureView() const;
     // A class whose comments cannot be read: the page says so (in the failure's place)
     // and offers nothing that could not work, neither a tap nor a pull nor paging.
     void showUnavailable(const QString &text);
@@ -54,7 +55,7 @@ private:
     jr::RefreshableListView *m_tableView;
     QPointer<JRCommentListModel> m_model;
     JRActivityIndicator *m_activityIndicatorView = nullptr;
-    QPointer<QLabel> m_failureView;
+    QPointer<JRListFailure> m_failure; // the list's
     QPointer<QLabel> m_unavailableView;
     bool m_unavailable = false;
 };
