@@ -92,7 +92,7 @@ ZSTestScoreView::ZSTestScoreView(QWidget *parent) : QWidget(parent)
     m_totalQuestionLabel = centredLabel(m_ring, QRect(20, 45, 140, 15), 14, Qt::lightGray);
     m_scoreLabel = centredLabel(m_ring, QRect(20, 60, 140, 60), 55, Qt::black);
     m_scoreLabel->setText(QStringLiteral("0"));
-    m_scoreLabel->setAccessibleName(QString::fromUtf8("得分"));
+    m_scoreLabel->setAccessibleName(QString::fromUtf8("得分 0"));
     m_useTimeLabel = centredLabel(m_ring, QRect(20, 120, 140, 15), 14, Qt::lightGray);
     m_totalScoreLabel = centredLabel(this, QRect(), 18, Qt::black);
     m_completeTimeBtn = new QPushButton(this);
@@ -157,6 +157,12 @@ void ZSTestScoreView::setTotalScore(float total)
 {
     m_totalScore = total;
     m_totalScoreLabel->setText(QString::asprintf("总分：%0.1f分", double(total)));
+}
+
+void ZSTestScoreView::setScore(float score)
+{
+    m_score = score;
+    m_scoreLabel->setAccessibleName(QString::fromUtf8("得分 %1").arg(scoreText(int(std::trunc(score)), score)));
 }
 
 void ZSTestScoreView::setCompleteTime(const QString &time)

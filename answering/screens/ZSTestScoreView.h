@@ -48,7 +48,8 @@ public:
     void setUseTime(const QString &minutes);
     void setTotalScore(float total);
     void setCompleteTime(const QString &time);
-    void setScore(float score) { m_score = score; }
+    // The label counts up to it; a screen reader hears the score itself at once.
+    void setScore(float score);
     float score() const { return m_score; }
     float totalScore() const { return m_totalScore; }
     // Counts the score up from 0 in steps of 50 ms.

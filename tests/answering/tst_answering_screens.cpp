@@ -205,6 +205,8 @@ private Q_SLOTS:
         card.setCompleteTime(QStringLiteral("2024年03月09日 08:05"));
         card.startAnimating();
         QCOMPARE(card.scoreLabel()->text(), score == 2.5f ? QStringLiteral("0.5") : QStringLiteral("0"));
+        // Heard as the score it counts up to, not the bare "得分".
+        QCOMPARE(card.scoreLabel()->accessibleName(), QString::fromUtf8("得分 ") + last);
         QTRY_VERIFY(!card.isAnimating());
         QCOMPARE(card.scoreLabel()->text(), last);
         QCOMPARE(float(card.testScoreProcessView()->progress()), float(ring));
