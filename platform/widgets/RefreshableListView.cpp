@@ -762,6 +762,12 @@ int RefreshableListView::firstRowReachingIntoView(int rows) const
 
 int RefreshableListView::firstRowReaching(int rows, int y) const
 {
+    // The row under the point, by the layout's own lookup: asked on every scroll, a
+    // search over thousands of rows cost more than the rows it found. The search is
+    // for a point on no row (between rows, above or below them all).
+    const QModelIndex at = indexAt(QPoint(viewport()->width() / 2, y));
+    if (at.isValid() && at.model() == model() && at.parent() == rootIndex() && at.row() < rows)
+        return at.row();
     // Rows lie top to bottom: the first whose bottom is not above y.
     int lo = 0, hi = rows;
     while (lo < hi) {
@@ -791,14 +797,15 @@ void RefreshableListView::prepareRowsNearView()
     if (rows == 0 || height <= 0 || !visualRect(model()->index(0, modelColumn(), rootIndex())).isValid())
         return;
     const auto top = [this](int r) { return visualRect(model()->index(r, modelColumn(), rootIndex())).top(); };
+    // The last row that begins above y.
+    const auto lastAbove = [&](int y) {
+        const int r = firstRowReaching(rows, y);
+        return r < rows && top(r) < y ? r : r - 1;
+    };
     const int first = firstRowReaching(rows, -height);
     const int shownFirst = firstRowReaching(rows, 0);
-    int shownLast = shownFirst - 1;
-    while (shownLast + 1 < rows && top(shownLast + 1) < height)
-        ++shownLast;
-    int last = shownLast;
-    while (last + 1 < rows && top(last + 1) < 2 * height)
-        ++last;
+    const int shownLast = qMax(shownFirst - 1, lastAbove(height));
+    const int last = qMax(shownLast, lastAbove(2 * height));
     // A notch moves the range by a row or two: only those are new. The rows in view
     // first (after a jump), then outwards, the nearest first.
     const auto prepare = [this](int r) {
