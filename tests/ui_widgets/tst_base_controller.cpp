@@ -177,10 +177,35 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), cover);
         QTest::keyClick(cover, Qt::Key(key));
         QCOMPARE(second->networkTaps, 1);
-        // Gone, the screen's own stops are back.
+        // Gone, the keys it had are on the screen's own first stop, not on whatever
+        // follows the screen; the screen's stops are back.
         second->removeNetworkView();
+        QCOMPARE(QApplication::focusWidget(), hidden);
+        back->setFocus();
         hidden->setFocus();
         QCOMPARE(QApplication::focusWidget(), hidden);
+    }
+
+    // A cover pressed on a screen that has nothing to take the keys yet (what it
+    // reloads is on its way) leaves them on the screen, not on the next screen's
+    // controls; Tab goes on from there to what the screen then shows.
+    void coverGoneBeforeTheScreenHasStops()
+    {
+        auto *second = new Screen;
+        m_nav->pushViewController(second, false);
+        QTRY_COMPARE(m_nav->topViewController(), second);
+        second->detectionNetwork();
+        QWidget *cover = covers(second).first();
+        cover->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), cover);
+        QTest::keyClick(cover, Qt::Key_Space);
+        QCOMPARE(second->networkTaps, 1);
+        second->removeNetworkView();
+        QCOMPARE(QApplication::focusWidget(), second);
+        auto *loaded = new QPushButton(QStringLiteral("内容"), second);
+        loaded->show();
+        QTest::keyClick(second, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), loaded);
     }
 
     // A bar the screen raises over its cover (the article's comment bar) stays the

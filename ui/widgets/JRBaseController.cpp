@@ -273,6 +273,22 @@ void JRBaseController::raiseOverNetworkView(QWidget *bar)
     }
 }
 
+bool JRBaseController::focusNextPrevChild(bool next)
+{
+    // The screen itself holds the keys only while what it reloads is on its way (see
+    // removeNetworkView): Tab goes into what it shows by then, which came last in the
+    // window's order.
+    if (next && QApplication::focusWidget() == this) {
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return jr::ViewController::focusNextPrevChild(next);
+}
+
 void JRBaseController::onNetworkView() {}
 
 void JRBaseController::removeNetworkView()
@@ -280,6 +296,22 @@ void JRBaseController::removeNetworkView()
     QWidget *cover = networkView();
     if (!cover)
         return;
+    // Keys on the cover go to the screen's first stop it hid (the list being
+    // reloaded), or to the screen itself while it has none yet (what it reloads is on
+    // its way), not on to whatever follows the screen in the window.
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == cover || cover->isAncestorOf(focus))) {
+        QObject::disconnect(qApp, nullptr, cover, nullptr); // it would take them back
+        QWidget *stop = this;
+        for (QWidget *w = cover->nextInFocusChain(); w && w != cover; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && !cover->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+                && (w->focusPolicy() & Qt::TabFocus)) {
+                stop = w;
+                break;
+            }
+        }
+        stop->setFocus(Qt::OtherFocusReason);
+    }
     cover->hide();
     cover->setParent(nullptr);
     cover->deleteLater();

@@ -70,6 +70,7 @@ protected:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     JRBarButton *m_backButton = nullptr;
