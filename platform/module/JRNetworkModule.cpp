@@ -229,7 +229,8 @@ public:
         // body stays with Qt, which sends the request again on a new connection when
         // the kept-alive one turns out closed before any byte of the reply.
         const bool pictures = request.connections == jr::HttpRequest::Connections::Pictures;
-        QNetworkAccessManager *nam = QThread::currentThread() == QCoreApplication::instance()->thread()
+        const QCoreApplication *app = QCoreApplication::instance();
+        QNetworkAccessManager *nam = !app || QThread::currentThread() == app->thread()
             ? manager(pictures ? m_pictures : m_shared, !pictures)
             : threadManager();
         return new NetworkReply(verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest), request);

@@ -92,10 +92,11 @@ public:
     {
         // The module is loaded here, never on the pictures' thread.
         NetworkAccess::load();
-        QMetaObject::invokeMethod(home(), [request, done = std::move(done)] {
+        QObject *at = home();
+        QMetaObject::invokeMethod(at, [at, request, done = std::move(done)] {
             HttpReply *reply = NetworkAccess::get(request);
             // Its replies go with it when the application ends, each aborted.
-            reply->setParent(s_home);
+            reply->setParent(at);
             QObject::connect(reply, &HttpReply::finished, reply, [reply, done] {
                 Transfer outcome{reply->error(), reply->statusCode(), reply->errorName(), {}};
                 if (outcome.error == HttpReply::NoError)
