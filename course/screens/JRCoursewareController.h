@@ -13,9 +13,9 @@ namespace jr {
 class RefreshableListView;
 }
 
-// Rows over a course manager's list.
 class JRListFailure;
 
+// Rows over a course manager's list.
 class JRCoursewareListModel : public QAbstractListModel {
     Q_OBJECT
 public:

@@ -18,9 +18,9 @@ namespace jr {
 class RefreshableListView;
 }
 
-// The rows of a category: its classes, read from the category item on every reset.
 class JRListFailure;
 
+// The rows of a category: its classes, read from the category item on every reset.
 class JROpenClassListModel : public QAbstractListModel {
     Q_OBJECT
 public:
