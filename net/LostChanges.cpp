@@ -8,11 +8,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+
+#include <ctime>
 
 namespace jr {
 
@@ -25,7 +28,9 @@ constexpr int kMaxMarks = 200;
 struct Mark {
     QString what;
     QString content;
-    qint64 sentAt = 0; // wall clock, ms since the epoch
+    qint64 sentAt = 0;  // wall clock, ms since the epoch
+    QString boot;       // the device's start it went out in; empty in a file of before
+    qint64 upAt = -1;   // LostChanges::now() then
 };
 
 HeldNotice &setAsideNotice()
@@ -45,17 +50,25 @@ bool g_notStoredTold = false;
 
 qint64 wallNow() { return QDateTime::currentMSecsSinceEpoch(); }
 
-// A mark outlives its change's deadline: only then can a read that does not find the
-// change prove it was not made, and a change with nothing to read it back is still
-// asked about. A day bounds the record; a clock set back past the deadline leaves
-// nothing to go by.
-constexpr qint64 kKeptMs = 24 * 60 * 60 * 1000;
-
-bool live(const Mark &mark)
+// Names this start of the device: a mark of the same start is timed by now(), which
+// no setting of the clock moves.
+const QString &bootId()
 {
-    const qint64 age = wallNow() - mark.sentAt;
-    const qint64 deadline = AFWebServiceClient::sharedClient()->changeDeadlineMs();
-    return age < kKeptMs && age > -deadline;
+    static const QString id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromLatin1(file.read(64)).trimmed();
+    }();
+    return id;
+}
+
+qint64 ageOf(const Mark &mark)
+{
+    const qint64 up = LostChanges::now();
+    if (!mark.boot.isEmpty() && mark.boot == bootId() && mark.upAt >= 0 && mark.upAt <= up)
+        return up - mark.upAt;
+    return qMax<qint64>(0, wallNow() - mark.sentAt);
 }
 
 void setAside(const QString &path, const char *why)
@@ -65,8 +78,10 @@ void setAside(const QString &path, const char *why)
     setAsideNotice().tell();
 }
 
-// The live marks; what cannot be read is set aside (and said), and counts as none.
-// `*stale`, when given, tells whether the file holds more than them.
+// The marks; what cannot be read is set aside (and said), and counts as none.
+// `*stale`, when given, tells whether the file holds more than them. A file of before
+// (no start of the device in its marks) reads as it is: its marks are timed by the
+// wall clock.
 QList<Mark> readMarks(bool *stale = nullptr)
 {
     if (stale)
@@ -97,10 +112,18 @@ QList<Mark> readMarks(bool *stale = nullptr)
         const QJsonValue what = o.value(QStringLiteral("what"));
         const QJsonValue content = o.value(QStringLiteral("content"));
         const QJsonValue sentAt = o.value(QStringLiteral("sentAt"));
-        const Mark mark{what.toString(), content.toString(), qint64(sentAt.toDouble())};
-        if (what.isString() && content.isString() && sentAt.isDouble() && live(mark) && marks.size() < kMaxMarks)
+        const QJsonValue upAt = o.value(QStringLiteral("upAt"));
+        const Mark mark{what.toString(), content.toString(), qint64(sentAt.toDouble()),
+                        o.value(QStringLiteral("boot")).toString(), upAt.isDouble() ? qint64(upAt.toDouble()) : -1};
+        if (what.isString() && content.isString() && sentAt.isDouble())
             marks.append(mark);
         else if (stale)
+            *stale = true;
+    }
+    // The newest are kept of a record grown past its bound.
+    if (marks.size() > kMaxMarks) {
+        marks.remove(0, marks.size() - kMaxMarks);
+        if (stale)
             *stale = true;
     }
     return marks;
@@ -112,10 +135,16 @@ void writeMarks(QList<Mark> marks)
     while (marks.size() > kMaxMarks)
         marks.removeFirst();
     QJsonArray changes;
-    for (const Mark &mark : std::as_const(marks))
-        changes.append(QJsonObject{{QStringLiteral("what"), mark.what},
-                                   {QStringLiteral("content"), mark.content},
-                                   {QStringLiteral("sentAt"), double(mark.sentAt)}});
+    for (const Mark &mark : std::as_const(marks)) {
+        QJsonObject o{{QStringLiteral("what"), mark.what},
+                      {QStringLiteral("content"), mark.content},
+                      {QStringLiteral("sentAt"), double(mark.sentAt)}};
+        if (!mark.boot.isEmpty() && mark.upAt >= 0) {
+            o.insert(QStringLiteral("boot"), mark.boot);
+            o.insert(QStringLiteral("upAt"), double(mark.upAt));
+        }
+        changes.append(o);
+    }
     const QString path = LostChanges::filePath();
     PrivateFiles::makeDir(QFileInfo(path).absolutePath());
     const bool stored = PrivateFiles::writeRegular(
@@ -131,21 +160,21 @@ void writeMarks(QList<Mark> marks)
     }
 }
 
-qsizetype indexOf(const QList<Mark> &marks, const QString &what)
+qsizetype indexOf(const QList<Mark> &marks, const QString &what, const QString &content)
 {
     for (qsizetype i = 0; i < marks.size(); ++i) {
-        if (marks.at(i).what == what)
+        if (marks.at(i).what == what && marks.at(i).content == content)
             return i;
     }
     return -1;
 }
 
-// `keep`: a mark of the same content already there stands, with the time it went out.
+// `keep`: the same change already marked stands, with the time it went out.
 void put(const Mark &mark, bool keep)
 {
     QList<Mark> marks = readMarks();
-    const qsizetype i = indexOf(marks, mark.what);
-    if (keep && i >= 0 && marks.at(i).content == mark.content)
+    const qsizetype i = indexOf(marks, mark.what, mark.content);
+    if (keep && i >= 0)
         return;
     if (i >= 0)
         marks.removeAt(i);
@@ -153,10 +182,22 @@ void put(const Mark &mark, bool keep)
     writeMarks(marks);
 }
 
+Mark markOf(const QString &what, const QString &content, qint64 sentAt)
+{
+    const QString &boot = bootId();
+    return Mark{what, content, wallNow() - qMax<qint64>(0, LostChanges::now() - sentAt), boot,
+                boot.isEmpty() ? -1 : sentAt};
+}
+
 } // namespace
 
 qint64 LostChanges::now()
 {
+#ifdef CLOCK_BOOTTIME
+    timespec ts{};
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) == 0)
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+#endif
     static const QElapsedTimer clock = [] {
         QElapsedTimer t;
         t.start();
@@ -168,33 +209,33 @@ qint64 LostChanges::now()
 qint64 LostChanges::sending(const QString &what, const QString &content)
 {
     const qint64 sentAt = now();
-    put(Mark{what, content, wallNow()}, false);
+    put(markOf(what, content, sentAt), false);
     return sentAt;
 }
 
 void LostChanges::note(const QString &what, const QString &content, qint64 sentAt)
 {
-    put(Mark{what, content, wallNow() - qMax<qint64>(0, now() - sentAt)}, true);
+    put(markOf(what, content, sentAt), true);
 }
 
 std::optional<qint64> LostChanges::pending(const QString &what, const QString &content)
 {
     bool stale = false;
     const QList<Mark> marks = readMarks(&stale);
-    // One kept past its day goes from the file too.
+    // What could not be read as a mark goes from the file too.
     if (stale)
         writeMarks(marks);
-    const qsizetype i = indexOf(marks, what);
-    if (i < 0 || marks.at(i).content != content)
+    const qsizetype i = indexOf(marks, what, content);
+    if (i < 0)
         return std::nullopt;
-    return qMax<qint64>(0, wallNow() - marks.at(i).sentAt);
+    return ageOf(marks.at(i));
 }
 
-void LostChanges::forget(const QString &what)
+void LostChanges::forget(const QString &what, const QString &content)
 {
     bool stale = false;
     QList<Mark> marks = readMarks(&stale);
-    const qsizetype i = indexOf(marks, what);
+    const qsizetype i = indexOf(marks, what, content);
     if (i >= 0)
         marks.removeAt(i);
     if (i >= 0 || stale)

@@ -229,13 +229,26 @@ bool turnIsOver(const JRUserTurn &turn, const HUDHandle &hud)
     return true;
 }
 
-JRChangeOutcome::Texts profileChangeTexts()
+QString profileFieldName(const QString &field)
+{
+    if (field == QLatin1String("NickName"))
+        return QString::fromUtf8("昵称");
+    if (field == QLatin1String("Name"))
+        return QString::fromUtf8("姓名");
+    if (field == QLatin1String("Mobile"))
+        return QString::fromUtf8("电话");
+    if (field == QLatin1String("Email"))
+        return QString::fromUtf8("邮箱");
+    return {};
+}
+
+JRChangeOutcome::Texts profileChangeTexts(const QString &field)
 {
     return {QString::fromUtf8("修改结果未知"),         QString::fromUtf8("未收到确切答复，正在重新读取资料"),
             QString::fromUtf8("请稍后在用户中心查看"), QString::fromUtf8("修改成功"),
             QString::fromUtf8("修改失败"),             QString::fromUtf8("这项修改可能已经生效"),
             QString::fromUtf8("确定再修改一次吗？"),   QString::fromUtf8("再次修改"),
-            QString::fromUtf8("正在修改")};
+            QString::fromUtf8("正在修改"),             profileFieldName(field)};
 }
 
 JRChangeOutcome::Place placeOf(jr::ViewController *screen)
@@ -267,10 +280,10 @@ bool profileHolds(const QString &field, const QString &value)
 }
 
 void confirmLostChange(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
-                       std::function<bool()> applied, HUDBlock done, const QString &what, const QString &content,
-                       qint64 sentAt)
+                       const QString &field, std::function<bool()> applied, HUDBlock done, const QString &what,
+                       const QString &content, qint64 sentAt)
 {
-    JRChangeOutcome::confirmLost(hud, placeOf(screen), profileChangeTexts(), what, content, sentAt,
+    JRChangeOutcome::confirmLost(hud, placeOf(screen), profileChangeTexts(field), what, content, sentAt,
                                  profileCheck(userId, std::move(applied)), std::move(done), {});
 }
 
@@ -342,24 +355,27 @@ jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewContro
             if (outcome == jr::ChangeOutcome::Unknown)
                 jr::LostChanges::note(what, value, sentAt);
             else
-                jr::LostChanges::forget(what);
+                jr::LostChanges::forget(what, value);
             return;
         }
         switch (outcome) {
         case jr::ChangeOutcome::Unknown:
-            confirmLostChange(hud, self, userId, [field, value] { return profileHolds(field, value); }, leave, what,
-                              value, sentAt);
+            confirmLostChange(hud, self, userId, field, [field, value] { return profileHolds(field, value); }, leave,
+                              what, value, sentAt);
             return;
         case jr::ChangeOutcome::Refused:
-            jr::LostChanges::forget(what);
+            jr::LostChanges::forget(what, value);
             showTextHUD(hud, r.failureMessage(QString::fromUtf8("修改失败")));
             return;
         case jr::ChangeOutcome::Done:
-            jr::LostChanges::forget(what);
+            jr::LostChanges::forget(what, value);
             break;
         }
         const QString stored = storedValue(r, field).value_or(value);
-        showTextHUD(hud, QString::fromUtf8("修改成功"), [userId, field, stored, leave] {
+        // Told where the user is now: away from its screen, it says what was changed.
+        const QString told = JRChangeOutcome::named(hud, placeOf(self), QString::fromUtf8("修改成功"),
+                                                    profileFieldName(field));
+        showTextHUD(hud, told, [userId, field, stored, leave] {
             if (isStillUser(userId)) {
                 JRCenterInfo &user = JRCenterInfo::sharedInstance();
                 user.setText(field, stored);
@@ -376,7 +392,7 @@ void sendProfileChange(const HUDHandle &hud, jr::ViewController *screen, const Q
 {
     QPointer<jr::ViewController> self(screen);
     JRChangeOutcome::sendOnce(
-        hud, placeOf(screen), profileChangeTexts(), profileChangeKey(userId, field), value,
+        hud, placeOf(screen), profileChangeTexts(field), profileChangeKey(userId, field), value,
         profileCheck(userId, [field, value] { return profileHolds(field, value); }),
         [self, userId, field, value, send, leave](const HUDHandle &sending) {
             send(profileChangeReply(sending, self, userId, field, value, leave));

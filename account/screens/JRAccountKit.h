@@ -89,7 +89,11 @@ bool turnIsOver(const JRUserTurn &turn, const HUDHandle &hud);
 
 // How a change of the profile whose answer was lost is told: "修改结果未知" while the
 // profile is read again, then "修改成功" or "修改失败", or that it is still unknown.
-JRChangeOutcome::Texts profileChangeTexts();
+// Away from its screen the field's name goes first ("昵称修改成功").
+JRChangeOutcome::Texts profileChangeTexts(const QString &field = {});
+// The name of a profile field as the personal centre shows it ("昵称"); empty for one
+// it does not show.
+QString profileFieldName(const QString &field);
 // Where a screen's change is told: its HUD view while the screen shows.
 JRChangeOutcome::Place placeOf(jr::ViewController *screen);
 // The profile read again (GetUserExtInfo) as the check of a lost change of the user
@@ -107,7 +111,7 @@ bool profileHolds(const QString &field, const QString &value);
 // profile read, "修改失败" when the server kept the old value, and that it is still
 // unknown when the profile cannot be read either. Noted as `what` changed to `content`.
 void confirmLostChange(const HUDHandle &hud, jr::ViewController *screen, const QString &userId,
-                       std::function<bool()> applied, HUDBlock done, const QString &what = {},
+                       const QString &field, std::function<bool()> applied, HUDBlock done, const QString &what = {},
                        const QString &content = {}, qint64 sentAt = 0);
 
 // A change no read can tell of lost its answer: "修改结果未知" with `detail` in place of the HUD.

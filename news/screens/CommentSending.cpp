@@ -2,6 +2,7 @@
 
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
+#include "account/screens/JRUserTurn.h"
 #include "news/core/ConsultingManger.h"
 #include "news/core/PostedComment.h"
 #include "net/AFWebServiceClient.h"
@@ -53,7 +54,10 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
     // The user's comment on this article: one whose answer was lost is checked
     // against the list before the same text goes out again.
     const QString what = QStringLiteral("articleComment/%1/%2").arg(userId, infoId);
-    const JRChangeOutcome::Place place{screen, hudView};
+    // Told to the user who posted it alone: after a log-out or another login its reply
+    // says nothing.
+    const JRUserTurn turn = JRUserTurn::now();
+    const JRChangeOutcome::Place place{screen, hudView, [turn] { return turn.loginHolds(); }};
     const auto settle = [barGuard] {
         if (barGuard)
             barGuard->setPosting(false);
@@ -80,9 +84,12 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
     const auto post = [=](const JRHUDManager::Handle &sending) {
         const qint64 sentAt = jr::LostChanges::sending(what, text);
         ConsultingManger::SubInfoCommentFromUserID(userId, infoId, text, [=](const Result &result) {
-            switch (changeOutcomeOf(result)) {
+            const jr::ChangeOutcome outcome = changeOutcomeOf(result);
+            if (JRChangeOutcome::goneBeforeReply(sending, place, outcome, what, text, sentAt, settle))
+                return;
+            switch (outcome) {
             case jr::ChangeOutcome::Done:
-                jr::LostChanges::forget(what);
+                jr::LostChanges::forget(what, text);
                 made();
                 JRHUDManager::sharedInstance()->progressHUDDismissWithText(sending, QString::fromUtf8("发表评论成功！"));
                 return;
@@ -91,7 +98,7 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
                                              settle, settle);
                 return;
             case jr::ChangeOutcome::Refused:
-                jr::LostChanges::forget(what);
+                jr::LostChanges::forget(what, text);
                 settle();
                 JRHUDManager::sharedInstance()->progressHUDDismissWithText(sending,
                                                                            displayText(result, kCommentPostFailedText));

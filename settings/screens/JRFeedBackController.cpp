@@ -3,6 +3,7 @@
 
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
+#include "account/screens/JRUserTurn.h"
 #include "net/LostChanges.h"
 #include "net/WebServiceReply.h"
 #include "platform/core/Dispatch.h"
@@ -177,10 +178,10 @@ void JRFeedBackController::didClickSendButton()
         QPointer<JRFeedBackController> self(this);
         auto *alert = new jr::AlertView(QString::fromUtf8("这条反馈可能已经送达"), QString::fromUtf8("确定再发送一次吗？"),
                                         QString::fromUtf8("取消"), {QString::fromUtf8("再次发送")},
-                                        [self, what](jr::AlertView *, int index) {
+                                        [self, what, content](jr::AlertView *, int index) {
                                             if (index != 1 || !self)
                                                 return;
-                                            jr::LostChanges::forget(what);
+                                            jr::LostChanges::forget(what, content);
                                             self->didClickSendButton();
                                         });
         alert->show();
@@ -190,29 +191,41 @@ void JRFeedBackController::didClickSendButton()
                                                                       QString());
     QPointer<JRFeedBackController> self(this);
     const qint64 sentAt = jr::LostChanges::sending(what, content);
-    // The outcome is told even when this screen was left meanwhile (as a toast then):
-    // the feedback reached the server or it did not.
+    // Told to the user who sent it alone: after a log-out or another login its reply
+    // says nothing. While that user stays, the outcome is told even when this screen
+    // was left meanwhile (as a toast then, which names it): the feedback reached the
+    // server or it did not.
+    const JRUserTurn turn = JRUserTurn::now();
+    const JRChangeOutcome::Place place{this, this, [turn] { return turn.loginHolds(); }};
     JRSettingManger::insertSuggestWithLinkType(
         QStringLiteral("2"), email, user.UserId(), text,
-        [self, hud, what, content, sentAt](const std::optional<QVariantMap> &error) {
-            jr::Dispatch::mainAsync([self, hud, error, what, content, sentAt] {
+        [self, hud, what, content, sentAt, place](const std::optional<QVariantMap> &error) {
+            jr::Dispatch::mainAsync([self, hud, error, what, content, sentAt, place] {
                 auto *manager = JRHUDManager::sharedInstance();
+                const QVariant value = error ? error->value(QStringLiteral("error")) : QVariant();
+                const bool unknown = value.metaType() == QMetaType::fromType<jr::WebServiceError>()
+                    && jr::changeOutcome(value.value<jr::WebServiceError>()) == jr::ChangeOutcome::Unknown;
+                const jr::ChangeOutcome outcome = !error ? jr::ChangeOutcome::Done
+                    : unknown                            ? jr::ChangeOutcome::Unknown
+                                                         : jr::ChangeOutcome::Refused;
+                if (JRChangeOutcome::goneBeforeReply(hud, place, outcome, what, content, sentAt))
+                    return;
                 if (!error) {
-                    jr::LostChanges::forget(what);
-                    manager->progressHUDDismissWithText(hud, QString::fromUtf8("发送成功"), [self] {
+                    jr::LostChanges::forget(what, content);
+                    const QString told = JRChangeOutcome::named(hud, place, QString::fromUtf8("发送成功"),
+                                                                QString::fromUtf8("意见反馈"));
+                    manager->progressHUDDismissWithText(hud, told, [self] {
                         if (self && self->navigationController())
                             self->navigationController()->popToRootViewControllerAnimated(true);
                     }, 1.0);
                     return;
                 }
-                const QVariant value = error->value(QStringLiteral("error"));
-                if (value.metaType() == QMetaType::fromType<jr::WebServiceError>()
-                    && jr::changeOutcome(value.value<jr::WebServiceError>()) == jr::ChangeOutcome::Unknown) {
-                    JRChangeOutcome::tellUnknown(hud, {self.data(), self.data()}, QString::fromUtf8("意见反馈结果未知"),
+                if (unknown) {
+                    JRChangeOutcome::tellUnknown(hud, place, QString::fromUtf8("意见反馈结果未知"),
                                                  QString::fromUtf8("未收到确切答复，反馈可能已经送达"), what, content, sentAt);
                     return;
                 }
-                jr::LostChanges::forget(what);
+                jr::LostChanges::forget(what, content);
                 const QString failed = QString::fromUtf8("意见反馈失败！");
                 const QString title = value.typeId() == QMetaType::QString ? value.toString()
                     : value.metaType() == QMetaType::fromType<jr::WebServiceError>()

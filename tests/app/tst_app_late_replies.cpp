@@ -25,19 +25,26 @@
 #include "exam/screens/JRExamMenuCell.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
+#include "news/core/ConsultingItem.h"
+#include "news/screens/JRCommentToolBar.h"
+#include "news/screens/JRCommentsController.h"
 #include "news/screens/JRConsultingDetailController.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/TabBarButton.h"
+#include "settings/screens/JRFeedBackController.h"
 #include "settings/screens/JRNewfeatureViewController.h"
 #include "tests/support/HoldingRelay.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/Toasts.h"
+#include "tests/support/TypeText.h"
 #include "ui/core/Util.h"
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRHUDManager.h"
+#include "ui/views/JRTextView.h"
+#include "video/screens/ClassCommentSending.h"
 #include "video/screens/JRVideoPlayerController.h"
 
 #include <QAbstractButton>
@@ -723,6 +730,99 @@ private Q_SLOTS:
         QCOMPARE(countOf(QStringLiteral("SubmitPaper")), sent + 1);
         QCOMPARE(runsHeld(), before + 1);
     }
+
+    // A comment or a feedback of demo's out when demo logs out, and another user logs
+    // in or nobody does: its reply, answered or lost (504 once the server acted), tells
+    // nobody anything and reads nothing back. The server holds it once.
+    void aPostOutWhenItsUserLeftTellsNothing_data()
+    {
+        QTest::addColumn<QString>("post");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("nextUser");
+        for (const char *post : {"article comment", "class comment", "feedback"})
+            for (const char *reply : {"answered", "504"})
+                QTest::addRow("%s, %s, another login", post, reply) << QString::fromLatin1(post)
+                                                                    << QString::fromLatin1(reply) << true;
+        QTest::newRow("article comment, 504, nobody logged in") << "article comment" << "504" << false;
+        QTest::newRow("feedback, answered, nobody logged in") << "feedback" << "answered" << false;
+    }
+    void aPostOutWhenItsUserLeftTellsNothing()
+    {
+        QFETCH(QString, post);
+        QFETCH(QString, reply);
+        QFETCH(bool, nextUser);
+        const QString text = QString::fromUtf8("离开 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        QByteArray path;
+        QString table;
+        QByteArray read;
+        std::function<void()> press;
+        if (post == QLatin1String("article comment")) {
+            auto item = std::make_shared<ConsultingItem>();
+            item->setInfoId(QStringLiteral("3"));
+            item->setRemarkCount(QStringLiteral("0"));
+            auto *comments = new JRCommentsController;
+            comments->setConsultingItem(item);
+            QVERIFY(pushScreen(comments));
+            QTRY_VERIFY_WITH_TIMEOUT(!hudUp(), 10000);
+            QTest::mouseClick(comments->toolBar()->sendView(), Qt::LeftButton, {}, QPoint(40, 15));
+            QTRY_VERIFY(comments->toolBar()->isExpanded());
+            comments->toolBar()->textView()->setText(text);
+            press = [comments] { QTest::mouseClick(comments->toolBar()->upSendButton(), Qt::LeftButton); };
+            path = kNews + "SubInfoComment";
+            table = QStringLiteral("article_comments");
+            read = "GetInfoCommentList";
+        } else if (post == QLatin1String("class comment")) {
+            auto *screen = new jr::ViewController;
+            QVERIFY(pushScreen(screen));
+            const QString package =
+                m_server->dbValue(QStringLiteral("SELECT subject_id FROM open_classes WHERE id = 101")).toString();
+            QVERIFY(!package.isEmpty());
+            press = [this, screen, package, text] {
+                const auto sending = JRHUDManager::sharedInstance()->progressHUDOnView(
+                    outer(), nullptr, 0, QStringLiteral("正在发表"), QString());
+                jr::video::sendClassComment(sending, {screen, outer()}, package, QStringLiteral("101"), text, {}, {});
+            };
+            path = kStudy + "SubInfoCourseComment";
+            table = QStringLiteral("course_comments");
+            read = "GetInfoCourseCommentList";
+        } else {
+            auto *feedback = new JRFeedBackController;
+            QVERIFY(pushScreen(feedback));
+            jr::test::typeText(feedback->textView(), text);
+            jr::test::typeText(feedback->emailTextField()->textField(), QStringLiteral("wang@example.cn"));
+            press = [feedback] { QTest::mouseClick(feedback->sendButton(), Qt::LeftButton); };
+            path = kUsers + "InsertSuggest";
+            table = QStringLiteral("suggestions");
+        }
+        const QString method = QString::fromLatin1(path.mid(path.lastIndexOf('/') + 1));
+
+        // Demo posts; the relay holds the request.
+        m_relay->setHeldPrefix(path);
+        press();
+        QTRY_COMPARE_WITH_TIMEOUT(m_relay->held(), 1, 10000);
+
+        // Demo logs out; another user logs in, or nobody.
+        QVERIFY(logOut());
+        m_relay->setHeldPrefix(QByteArray());
+        if (nextUser)
+            QVERIFY(logInAt(4, kOtherName, kOtherPassword));
+        QTRY_VERIFY_WITH_TIMEOUT(!hudUp() && jr::test::toasts().isEmpty(), 10000);
+        const int reads = read.isEmpty() ? 0 : m_relay->passedTo(read);
+
+        // Demo's post is answered.
+        if (reply == QLatin1String("504"))
+            QVERIFY(m_server->setFault(method, TestServer::FaultGatewayTimeout));
+        startListening();
+        QVERIFY(releaseHeld());
+        settle();
+        QVERIFY(m_server->clearFaults());
+        QCOMPARE(m_server->dbValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE content = ?").arg(table), {text}).toInt(),
+                 1);
+        if (!read.isEmpty())
+            QCOMPARE(m_relay->passedTo(read), reads);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'|')));
+        QCOMPARE(JRCenterInfo::sharedInstance().isLogin(), nextUser);
+    }
 #else
     // A login or registration the user walked away from (Escape while it is out) and
     // then logged in past as demo: its reply, landing last, logs nobody in and says
@@ -919,6 +1019,7 @@ private Q_SLOTS:
             QVERIFY(back.ok());
         }
     }
+
 #endif
 };
 

@@ -4,6 +4,7 @@
 // read back where a read can tell, and never sent a second time unasked while it may
 // still reach the server. Against the stand-in, with the screens driven as a user does.
 #include "tests/account_screens/ScreenFixture.h"
+#include "tests/support/Toasts.h"
 #include "tests/support/TypeText.h"
 
 #include "account/core/JRUserManger.h"
@@ -404,7 +405,111 @@ private Q_SLOTS:
             QCOMPARE(stored(which), storedBefore + 1);
     }
 
+    // An outcome that lands once the user went to another screen says what it is about.
+    void anOutcomeAwayFromItsScreenNamesIt_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("told");
+#ifdef JR_ACCOUNT_CHANGES
+        QTest::newRow("nickname, answered late") << int(NickName) << "late" << QString::fromUtf8("昵称修改成功");
+        QTest::newRow("nickname, read back late") << int(NickName) << "read late" << QString::fromUtf8("昵称修改成功");
+#else
+        QTest::newRow("feedback, answered late") << int(Feedback) << "late" << QString::fromUtf8("意见反馈发送成功");
+#endif
+    }
+    void anOutcomeAwayFromItsScreenNamesIt()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, reply);
+        QFETCH(QString, told);
+        const Change which = Change(change);
+        open(which, QString::fromLatin1(QTest::currentDataTag()));
+        if (reply == QLatin1String("late")) {
+            QVERIFY(f.server->setFault(method(which), TestServer::FaultDelay, 2500));
+        } else {
+            // Made, its answer lost, and the profile read back slowly.
+            QVERIFY(f.server->setFault(method(which), TestServer::FaultGatewayTimeout));
+            QVERIFY(f.server->setFault(QStringLiteral("GetUserExtInfo"), TestServer::FaultDelay, 2500));
+        }
+        const int before = f.server->lastRequest(method(which)).count;
+        press(which);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->lastRequest(method(which)).count, before + 1, 10000);
+        if (reply != QLatin1String("late"))
+            QTRY_VERIFY2_WITH_TIMEOUT(m_told.contains(QString::fromUtf8("修改结果未知")), qPrintable(m_told.join(u'|')),
+                                      10000);
+        // Away to another screen before the outcome lands.
+        f.nav->popToRootViewControllerAnimated(false);
+        QTRY_COMPARE(f.nav->topViewController(), f.root);
+        if (which != Feedback)
+            f.push(new JRFeedBackController);
+        QTRY_VERIFY2_WITH_TIMEOUT(jr::test::toasts().contains(told), qPrintable(jr::test::toasts().join(u'|')), 15000);
+        QVERIFY(f.server->clearFaults());
+    }
+
 #ifndef JR_ACCOUNT_CHANGES
+    // The first post's answer lost, another post to the same place made meanwhile: the
+    // first made again is looked for or asked about, and stored once.
+    void anotherPostBetweenKeepsTheFirstsRecord_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("article comment") << int(ArticleComment);
+        QTest::newRow("class comment") << int(ClassComment);
+        QTest::newRow("feedback") << int(Feedback);
+    }
+    void anotherPostBetweenKeepsTheFirstsRecord()
+    {
+        QFETCH(int, change);
+        const Change which = Change(change);
+        const QString name = method(which);
+        const QString table = which == ArticleComment ? QStringLiteral("article_comments")
+                            : which == ClassComment   ? QStringLiteral("course_comments")
+                                                      : QStringLiteral("suggestions");
+        const auto copies = [&](const QString &text) {
+            return f.server->dbValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE content = ?").arg(table), {text}).toInt();
+        };
+        const QString firstTag = QStringLiteral("%1 first").arg(QString::fromLatin1(QTest::currentDataTag()));
+        const int before = f.server->lastRequest(name).count;
+
+        // The server stores the first after the client gave up on it.
+        open(which, firstTag);
+        const QString first = m_typed;
+        AFWebServiceClient::sharedClient()->setTimeoutMs(400);
+        QVERIFY(f.server->setFault(name, TestServer::FaultDelay, 1500));
+        press(which);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_told.contains(which == Feedback ? QString::fromUtf8("意见反馈结果未知")
+                                                                    : QString::fromUtf8("评论结果未知")),
+                                  qPrintable(m_told.join(u'|')), 10000);
+        AFWebServiceClient::sharedClient()->setTimeoutMs(30000);
+        QTRY_COMPARE_WITH_TIMEOUT(copies(first), 1, 10000);
+        QVERIFY(f.server->clearFaults());
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 15000);
+
+        open(which, QStringLiteral("%1 second").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const QString second = m_typed;
+        press(which);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_told.contains(which == Feedback ? QString::fromUtf8("发送成功")
+                                                                    : QString::fromUtf8("发表评论成功！")),
+                                  qPrintable(m_told.join(u'|')), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(copies(second), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 15000);
+
+        open(which, firstTag);
+        QCOMPARE(m_typed, first);
+        press(which);
+        if (which == Feedback) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.alertTitle(), QString::fromUtf8("这条反馈可能已经送达"), 10000);
+            f.closeAlerts(); // "取消"
+        } else {
+            QTRY_VERIFY2_WITH_TIMEOUT(m_told.contains(QString::fromUtf8("发表评论成功！")), qPrintable(m_told.join(u'|')),
+                                      10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 15000);
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(f.server->lastRequest(name).count, before + 2);
+        QCOMPARE(copies(first), 1);
+    }
+
     // A comment the server did not store, its answer an error after it went out: not
     // finding it settles nothing while it may still arrive. A second press then asks,
     // the safe "取消" with the keys; only past that time does not finding it let the

@@ -14,10 +14,23 @@ bool shows(const Place &place)
     return place.screen && place.screen->isVisible() && place.hudView;
 }
 
+bool isTheirs(const Place &place)
+{
+    return !place.theirs || place.theirs();
+}
+
+// Its user has gone: the HUD goes without a word.
+void quietly(const JRHUDManager::Handle &hud, const Block &release)
+{
+    JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
+    if (release)
+        release();
+}
+
 // In place of the HUD while its screen shows; else a toast where the user is, with
 // the detail, which says what to do now. `then` follows the text as a result's block does.
 void say(const JRHUDManager::Handle &hud, const Place &place, const QString &title, const QString &detail,
-         double seconds, Block then)
+         double seconds, Block then, const QString &subject = {})
 {
     JRHUDManager *manager = JRHUDManager::sharedInstance();
     if (hud.isUp() && shows(place)) {
@@ -26,7 +39,8 @@ void say(const JRHUDManager::Handle &hud, const Place &place, const QString &tit
         return;
     }
     manager->progressHUDDismiss(hud);
-    JRHUDManager::totastOnView(nullptr, detail.isEmpty() ? title : title + QString::fromUtf8("，") + detail,
+    const QString named = subject + title;
+    JRHUDManager::totastOnView(nullptr, detail.isEmpty() ? named : named + QString::fromUtf8("，") + detail,
                                seconds);
     if (then)
         QTimer::singleShot(int(JRHUDManager::kResultDelay * 1000), manager, std::move(then));
@@ -42,41 +56,46 @@ jr::ChangeHeld settled(jr::ChangeHeld held, qint64 sentAt)
 }
 
 void tellRead(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
-              jr::ChangeHeld held, const Block &made, const Block &notMade, const Block &unsure)
+              const QString &content, jr::ChangeHeld held, const Block &made, const Block &notMade,
+              const Block &unsure)
 {
+    if (held != jr::ChangeHeld::Unknown)
+        jr::LostChanges::forget(what, content);
+    if (!isTheirs(place)) {
+        quietly(hud, unsure);
+        return;
+    }
     switch (held) {
     case jr::ChangeHeld::Made:
-        jr::LostChanges::forget(what);
-        say(hud, place, texts.made, QString(), JRHUDManager::kResultDelay, made);
+        say(hud, place, texts.made, QString(), JRHUDManager::kResultDelay, made, texts.subject);
         return;
     case jr::ChangeHeld::NotMade:
-        jr::LostChanges::forget(what);
-        say(hud, place, texts.notMade, QString(), JRHUDManager::kResultDelay, notMade);
+        say(hud, place, texts.notMade, QString(), JRHUDManager::kResultDelay, notMade, texts.subject);
         return;
     case jr::ChangeHeld::Unknown:
-        say(hud, place, texts.unknown, texts.later, JRHUDManager::kReasonDelay, unsure);
+        say(hud, place, texts.unknown, texts.later, JRHUDManager::kReasonDelay, unsure, texts.subject);
         return;
     }
 }
 
 // The first may have been made: the same goes out again only when the user says so.
-void ask(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what, Send send,
-         Block unsure)
+void ask(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
+         const QString &content, Send send, Block unsure)
 {
-    if (!shows(place)) {
-        tellRead(hud, place, texts, what, jr::ChangeHeld::Unknown, {}, {}, unsure);
+    if (!shows(place) || !isTheirs(place)) {
+        tellRead(hud, place, texts, what, content, jr::ChangeHeld::Unknown, {}, {}, unsure);
         return;
     }
     JRHUDManager::sharedInstance()->progressHUDDismiss(hud);
     auto *alert = new jr::AlertView(texts.askTitle, texts.askMessage, QString::fromUtf8("取消"), {texts.askAgain},
-                                    [place, texts, what, send = std::move(send),
+                                    [place, texts, what, content, send = std::move(send),
                                      unsure = std::move(unsure)](jr::AlertView *, int index) {
-                                        if (index != 1 || !shows(place)) {
+                                        if (index != 1 || !shows(place) || !isTheirs(place)) {
                                             if (unsure)
                                                 unsure();
                                             return;
                                         }
-                                        jr::LostChanges::forget(what);
+                                        jr::LostChanges::forget(what, content);
                                         send(JRHUDManager::sharedInstance()->progressHUDOnView(
                                             place.hudView, nullptr, 0, texts.sending, QString()));
                                     });
@@ -85,10 +104,32 @@ void ask(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts
 
 } // namespace
 
+QString named(const JRHUDManager::Handle &hud, const Place &place, const QString &text, const QString &subject)
+{
+    return hud.isUp() && shows(place) ? text : subject + text;
+}
+
+bool goneBeforeReply(const JRHUDManager::Handle &hud, const Place &place, jr::ChangeOutcome outcome,
+                     const QString &what, const QString &content, qint64 sentAt, const Block &release)
+{
+    if (isTheirs(place))
+        return false;
+    if (outcome == jr::ChangeOutcome::Unknown)
+        jr::LostChanges::note(what, content, sentAt);
+    else
+        jr::LostChanges::forget(what, content);
+    quietly(hud, release);
+    return true;
+}
+
 void confirmLost(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
                  const QString &content, qint64 sentAt, Check check, Block made, Block notMade, Block unsure)
 {
     jr::LostChanges::note(what, content, sentAt);
+    if (!isTheirs(place)) {
+        quietly(hud, unsure);
+        return;
+    }
     JRHUDManager *manager = JRHUDManager::sharedInstance();
     manager->progressHUDDismiss(hud);
     JRHUDManager::Handle reading;
@@ -97,12 +138,12 @@ void confirmLost(const JRHUDManager::Handle &hud, const Place &place, const Text
     else
         JRHUDManager::totastOnView(nullptr, texts.unknown + QString::fromUtf8("，") + texts.reading);
     if (!check) {
-        tellRead(reading, place, texts, what, jr::ChangeHeld::Unknown, made, notMade, unsure);
+        tellRead(reading, place, texts, what, content, jr::ChangeHeld::Unknown, made, notMade, unsure);
         return;
     }
-    check(sentAt, [reading, place, texts, what, sentAt, made = std::move(made), notMade = std::move(notMade),
-                   unsure = std::move(unsure)](jr::ChangeHeld held) {
-        tellRead(reading, place, texts, what, settled(held, sentAt), made, notMade, unsure);
+    check(sentAt, [reading, place, texts, what, content, sentAt, made = std::move(made),
+                   notMade = std::move(notMade), unsure = std::move(unsure)](jr::ChangeHeld held) {
+        tellRead(reading, place, texts, what, content, settled(held, sentAt), made, notMade, unsure);
     });
 }
 
@@ -111,6 +152,10 @@ void tellUnknown(const JRHUDManager::Handle &hud, const Place &place, const QStr
 {
     if (!what.isEmpty())
         jr::LostChanges::note(what, content, sentAt);
+    if (!isTheirs(place)) {
+        quietly(hud, then);
+        return;
+    }
     say(hud, place, title, detail, JRHUDManager::kReasonDelay, std::move(then));
 }
 
@@ -124,23 +169,25 @@ void sendOnce(const JRHUDManager::Handle &hud, const Place &place, const Texts &
         return;
     }
     if (!check) {
-        ask(hud, place, texts, what, std::move(send), std::move(unsure));
+        ask(hud, place, texts, what, content, std::move(send), std::move(unsure));
         return;
     }
     const qint64 sentAt = jr::LostChanges::now() - *since;
-    check(sentAt, [hud, place, texts, what, sentAt, send = std::move(send), made = std::move(made),
+    check(sentAt, [hud, place, texts, what, content, sentAt, send = std::move(send), made = std::move(made),
                    unsure = std::move(unsure)](jr::ChangeHeld held) {
         switch (settled(held, sentAt)) {
         case jr::ChangeHeld::NotMade:
-            jr::LostChanges::forget(what);
-            if (send)
+            jr::LostChanges::forget(what, content);
+            if (!isTheirs(place))
+                quietly(hud, unsure);
+            else if (send)
                 send(hud);
             return;
         case jr::ChangeHeld::Made:
-            tellRead(hud, place, texts, what, jr::ChangeHeld::Made, made, {}, unsure);
+            tellRead(hud, place, texts, what, content, jr::ChangeHeld::Made, made, {}, unsure);
             return;
         case jr::ChangeHeld::Unknown:
-            ask(hud, place, texts, what, send, unsure);
+            ask(hud, place, texts, what, content, send, unsure);
             return;
         }
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/LostChanges.h"
+#include "net/WebServiceReply.h"
 #include "ui/widgets/JRHUDManager.h"
 
 #include <QPointer>
@@ -32,6 +33,9 @@ struct Texts {
     QString askMessage; // "确定再发表一次吗？"
     QString askAgain;   // "再次发表"
     QString sending;    // the progress HUD raised again when it goes ("正在发表")
+    // Put before a text told away from the change's screen, where nothing else says
+    // what it is about ("昵称" before "修改成功"); empty when the texts name it.
+    QString subject = {};
 };
 
 using Block = std::function<void()>;
@@ -45,19 +49,35 @@ using Check = std::function<void(qint64 sentAt, Done done)>;
 struct Place {
     QPointer<QWidget> screen;
     QPointer<QWidget> hudView;
+    // Whether the user who made the change is the one logged in still (none: always).
+    // Once not, nothing is told, read or sent for it any more: its HUD goes without a
+    // word, and its record stays while its outcome is unknown.
+    std::function<bool()> theirs = {};
 };
+
+// The text told for a change: as it is in place of its HUD while its screen shows,
+// else with `subject` before it.
+QString named(const JRHUDManager::Handle &hud, const Place &place, const QString &text, const QString &subject);
+
+// The reply of a change sent at `sentAt`, with this outcome, came when the user who
+// made it had gone (Place::theirs): its HUD goes without a word, its record stays
+// while its outcome is unknown and goes otherwise, and `release` runs. True then, and
+// the reply does nothing more.
+bool goneBeforeReply(const JRHUDManager::Handle &hud, const Place &place, jr::ChangeOutcome outcome,
+                     const QString &what, const QString &content, qint64 sentAt, const Block &release = {});
 
 // The change of `what` to `content`, sent at `sentAt`, lost its answer. Noted and said
 // in place of its HUD (`texts.unknown`, `texts.reading`), then read back: `made` runs
 // when the server holds it (as `texts.made` shows), `notMade` when it does not and can
 // no longer arrive (as `texts.notMade` shows); a read that cannot tell, or that does not
 // find it while it may still arrive, leaves it noted and says so (`texts.unknown`,
-// `texts.later`), and `unsure` runs.
+// `texts.later`), and `unsure` runs. Once its user has gone, only `unsure` runs.
 void confirmLost(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
                  const QString &content, qint64 sentAt, Check check, Block made, Block notMade, Block unsure = {});
 
 // No read can tell: noted (unless `what` is empty), and said in place of its HUD
-// (title, then detail), held long enough to read; `then` runs after it.
+// (title, then detail), held long enough to read; `then` runs after it. Once its user
+// has gone, nothing is said and `then` runs.
 void tellUnknown(const JRHUDManager::Handle &hud, const Place &place, const QString &title, const QString &detail,
                  const QString &what, const QString &content, qint64 sentAt, Block then = {});
 
@@ -70,7 +90,7 @@ using Send = std::function<void(const JRHUDManager::Handle &hud)>;
 // `send` runs; otherwise (not found yet, or the read cannot tell) the user is asked
 // (`texts.askTitle`, the safe "取消" with the keys): `send` runs over a new HUD only
 // on `texts.askAgain`, else `unsure`. Without a read the user is asked at once. With
-// nothing noted, `send` runs at once.
+// nothing noted, `send` runs at once. Once its user has gone, only `unsure` runs.
 void sendOnce(const JRHUDManager::Handle &hud, const Place &place, const Texts &texts, const QString &what,
               const QString &content, Check check, Send send, Block made, Block unsure = {});
 

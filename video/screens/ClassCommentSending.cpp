@@ -1,6 +1,7 @@
 #include "video/screens/ClassCommentSending.h"
 
 #include "account/core/JRCenterInfo.h"
+#include "account/screens/JRUserTurn.h"
 #include "course/core/CourseResult.h"
 #include "course/core/JRLearnningOnlineCommentsManger.h"
 #include "net/AFWebServiceClient.h"
@@ -10,7 +11,7 @@
 
 namespace jr::video {
 
-void sendClassComment(const JRHUDManager::Handle &sending, const JRChangeOutcome::Place &place,
+void sendClassComment(const JRHUDManager::Handle &sending, JRChangeOutcome::Place place,
                       const QString &packageId, const QString &courseId, const QString &text,
                       std::function<void()> taken, std::function<void()> reload)
 {
@@ -23,6 +24,10 @@ void sendClassComment(const JRHUDManager::Handle &sending, const JRChangeOutcome
     const JRCenterInfo &user = JRCenterInfo::sharedInstance();
     const QString userId = user.UserId();
     const QString what = QStringLiteral("classComment/%1/%2/%3").arg(userId, packageId, courseId);
+    // Told to the user who posted it alone: after a log-out or another login its reply
+    // says nothing.
+    const JRUserTurn turn = JRUserTurn::now();
+    place.theirs = [turn] { return turn.loginHolds(); };
     const JRChangeOutcome::Check check = [packageId, courseId, authors = QStringList{user.NickName(), user.UserName()},
                                           text](qint64 sentAt, JRChangeOutcome::Done done) {
         jr::news::CommentProbe probe;
@@ -42,9 +47,12 @@ void sendClassComment(const JRHUDManager::Handle &sending, const JRChangeOutcome
             userId, packageId, courseId, text, [=](const jr::course::Result &r) {
                 jr::Dispatch::mainAsync([=] {
                     auto *hud = JRHUDManager::sharedInstance();
-                    switch (jr::course::changeOutcomeOf(r)) {
+                    const jr::ChangeOutcome outcome = jr::course::changeOutcomeOf(r);
+                    if (JRChangeOutcome::goneBeforeReply(sending, place, outcome, what, text, sentAt))
+                        return;
+                    switch (outcome) {
                     case jr::ChangeOutcome::Done:
-                        jr::LostChanges::forget(what);
+                        jr::LostChanges::forget(what, text);
                         if (taken)
                             taken();
                         hud->progressHUDDismissWithText(sending, QStringLiteral("发表评论成功！"), reload);
@@ -54,7 +62,7 @@ void sendClassComment(const JRHUDManager::Handle &sending, const JRChangeOutcome
                                                      check, made, {});
                         return;
                     case jr::ChangeOutcome::Refused:
-                        jr::LostChanges::forget(what);
+                        jr::LostChanges::forget(what, text);
                         hud->progressHUDDismissWithText(sending,
                                                         jr::course::displayText(r, QStringLiteral("发表评论失败！")));
                         return;
