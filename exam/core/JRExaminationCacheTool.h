@@ -133,6 +133,14 @@ public:
     // accepted one at that time, or one sent from here was read back there.
     static bool isOwnRunTimeWithProductId(const QString &ProductId, const QString &ProductType,
                                           const QString &PaperId, const QString &userId, const QString &time);
+    // A reply's stamp of the server's time at that moment ("yyyy-MM-dd HH:mm:ss", as the
+    // server writes its times, in its zone and by its clock): this device's times are
+    // turned into the server's by it before they are compared with the server's times.
+    static void heardServerTime(const QString &serverNow);
+    // When the run stored was last saved or handed in, on the server's clock as last heard
+    // (the server's own time once it accepted the run); "" without a row.
+    static QString serverTimeWithProductId(const QString &ProductId, const QString &ProductType,
+                                           const QString &PaperId, const QString &userId);
     // Whether a run of the paper sent from here never had an answer that said what became
     // of that request: it may have reached the server, or reach it, at any time.
     static bool sentRunMayLandWithProductId(const QString &ProductId, const QString &ProductType,
