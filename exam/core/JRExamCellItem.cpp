@@ -85,7 +85,7 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
         // The server holds a newer run, made on another device: it replaces this one,
         // which is never sent over it. One that may be this device's is read back first.
         if (serverLater) {
-            if (mayBeOwn) {
+            if (mayBeOwn || Cache::sentRunMayComeLateWithProductId(ProductId, ProductType, paperId, user)) {
                 lastAction = Action::ReadBack;
                 Cache::readBackLaterRunWithProductId(ProductId, ProductType, paperId, user, paper);
             } else if (remove()) {

@@ -1005,7 +1005,9 @@ struct SentRun {
     QString run;      // runIdOf its answers
     qint64 sent = 0;  // when it went (wall clock, ms)
     QStringList at;   // the server's times for it, as far as known
-    bool answered = false; // an answer said what became of that request: it lands no later
+    bool answered = false; // settled: its run's outcome is known, nothing is waited for from it
+    bool replied = false;  // its own reply, or the server found holding it, said what became of it;
+                           // one settled without may still come late through a slow hop
 };
 
 // Past this many the oldest answered ones go first: they are only kept for their times.
@@ -1022,6 +1024,8 @@ QList<SentRun> sentRunsOf(const QString &text)
         for (const QJsonValue &t : o.value(QStringLiteral("at")).toArray())
             r.at << t.toString();
         r.answered = o.value(QStringLiteral("answered")).toBool();
+        // Older records settled a request only by its own answer.
+        r.replied = o.value(QStringLiteral("replied")).toBool(r.answered);
         if (!r.run.isEmpty())
             runs.append(r);
     }
@@ -1039,7 +1043,8 @@ QString sentRunsText(QList<SentRun> runs)
         list.append(QJsonObject{{QStringLiteral("run"), r.run},
                                 {QStringLiteral("sent"), double(r.sent)},
                                 {QStringLiteral("at"), QJsonArray::fromStringList(r.at)},
-                                {QStringLiteral("answered"), r.answered}});
+                                {QStringLiteral("answered"), r.answered},
+                                {QStringLiteral("replied"), r.replied}});
     }
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
@@ -1076,8 +1081,9 @@ bool setSentRuns(QSqlQuery &q, const Key &k, const QList<SentRun> &runs)
 // a give-up settles it: none of them can land any more (a run goes again only after its
 // earlier requests could no longer land and the server was found without it). The
 // server's time for it, when it holds it, goes to the last of them still open, else the
-// last sent. False when no request of the run is kept.
-bool settleRequests(QList<SentRun> &runs, const QString &run, const QString &heldAt)
+// last sent, which `replied` marks as answered for itself. False when no request of the
+// run is kept.
+bool settleRequests(QList<SentRun> &runs, const QString &run, const QString &heldAt, bool replied = false)
 {
     auto match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == run && !r.answered; });
     if (match == runs.rend())
@@ -1086,6 +1092,8 @@ bool settleRequests(QList<SentRun> &runs, const QString &run, const QString &hel
         return false;
     if (!heldAt.isEmpty() && !match->at.contains(heldAt))
         match->at << heldAt;
+    if (replied || !heldAt.isEmpty())
+        match->replied = true;
     for (SentRun &r : runs) {
         if (r.run == run)
             r.answered = true;
@@ -1098,10 +1106,10 @@ bool settleRequests(QList<SentRun> &runs, const QString &run, const QString &hel
 // row's mark of a run of unknown outcome goes when that mark is `unsureText`. In the
 // caller's write; `cleared` tells whether the mark went.
 bool settleRun(QSqlQuery &q, const Key &k, const QString &run, const QString &heldAt,
-               const QString &unsureText = QString(), bool *cleared = nullptr)
+               const QString &unsureText = QString(), bool *cleared = nullptr, bool replied = false)
 {
     QList<SentRun> runs = sentRunsOf(columnOf(k, "SentRuns"));
-    if (settleRequests(runs, run, heldAt) && !setSentRuns(q, k, runs))
+    if (settleRequests(runs, run, heldAt, replied) && !setSentRuns(q, k, runs))
         return false;
     if (cleared)
         *cleared = false;
@@ -1341,7 +1349,7 @@ void settleLaterRecord(const Key &k, const Row &row, const UserAnswerJsonPtr &he
     QSqlDatabase db = database();
     bool marked = false;
     const bool written = writeTogether(db, [&](QSqlQuery &q) {
-        if (!settleRun(q, k, heldRun, heldAt))
+        if (!settleRun(q, k, heldRun, heldAt, QString(), nullptr, true))
             return false;
         return !thisRun || markHeldRun(q, k, row.revision, heldAt, &marked);
     });
@@ -1424,7 +1432,7 @@ void readBack(const Key &k, const Row &row, Upload pending, ReadFor why)
             bool settled = false;
             bool marked = false;
             const bool written = writeTogether(db, [&](QSqlQuery &q) {
-                if (!settleRun(q, k, runIdOf(*held), heldAt, row.unsure, &settled))
+                if (!settleRun(q, k, runIdOf(*held), heldAt, row.unsure, &settled, true))
                     return false;
                 if (!settled)
                     return true;
@@ -1492,7 +1500,7 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
         QList<SentRun> runs = sentRunsOf(columnOf(k, "SentRuns"));
         const QString run = runIdOfText(text);
         settleRequests(runs, run, QString());
-        runs.append({run, sentAt, {}, false});
+        runs.append({run, sentAt, {}, false, false});
         QSqlQuery q(db);
         q.prepare(QStringLiteral("update  t_examinationCache set Unsure = ?, SentAt = ?, LandsBy = ?, SentRuns = ? where  "
                                  "PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and (Unsure is null "
@@ -1533,7 +1541,7 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
             // What the reply says is kept whole or not at all: a run unmarked but not
             // marked as sent would go again as a new one.
             const bool written = writeTogether(db, [&](QSqlQuery &q) {
-                if (!settleRun(q, k, runIdOfText(sent), submitted, sent))
+                if (!settleRun(q, k, runIdOfText(sent), submitted, sent, nullptr, true))
                     return false;
                 if (!time.isString())
                     return true;
@@ -1804,6 +1812,13 @@ bool JRExaminationCacheTool::sentRunMayLandWithProductId(const QString &ProductI
         return false;
     const QList<SentRun> runs = sentRunsOf(columnOf(k, "SentRuns"));
     return std::any_of(runs.cbegin(), runs.cend(), [](const SentRun &r) { return !r.answered; });
+}
+
+bool JRExaminationCacheTool::sentRunMayComeLateWithProductId(const QString &ProductId, const QString &ProductType,
+                                                              const QString &PaperId, const QString &userId)
+{
+    const QList<SentRun> runs = sentRunsOf(columnOf({userId, PaperId, ProductId, ProductType}, "SentRuns"));
+    return std::any_of(runs.cbegin(), runs.cend(), [](const SentRun &r) { return !r.replied; });
 }
 
 void JRExaminationCacheTool::heardServerTime(const QString &serverNow)
