@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <atomic>
 #include <cstring>
 
 namespace jr::server {
@@ -267,9 +268,17 @@ Page pageOf(const Params &params, const QString &pageKey, const QString &sizeKey
     return p;
 }
 
+namespace {
+std::atomic<qint64> g_clockShift{0};
+} // namespace
+
+void setClockShiftSeconds(qint64 seconds) { g_clockShift = seconds; }
+
+QDateTime serviceNow() { return QDateTime::currentDateTime().addSecs(g_clockShift.load()); }
+
 QString nowStamp()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return serviceNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString listStamp(const Params &params, const QString &key)

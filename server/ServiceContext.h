@@ -2,6 +2,7 @@
 
 #include "server/ServerDb.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -115,7 +116,11 @@ Page pageOf(const Params &params, const QString &pageKey, const QString &sizeKey
 // ours, else the current time. Records newer than it are left out, so pages stay
 // stable while new records arrive.
 QString listStamp(const Params &params, const QString &key);
+// The time the service writes in its records and replies: its own clock, which a test
+// may set off from the machine's (another server's clock, or time gone by).
 QString nowStamp();
+QDateTime serviceNow();
+void setClockShiftSeconds(qint64 seconds);
 
 // The newest app version the version check announces (tests change it).
 void setLatestVersion(const QString &number, const QString &isUpdate);

@@ -531,7 +531,7 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
     }
     const QString action = qs(req.matches[1]);
     static const QStringList changes = {QStringLiteral("fault"), QStringLiteral("clear"), QStringLiteral("version"),
-                                        QStringLiteral("limits"), QStringLiteral("seed")};
+                                        QStringLiteral("limits"), QStringLiteral("seed"), QStringLiteral("clock")};
     if (changes.contains(action) && req.method != "POST") {
         res.status = 405;
         res.set_header("Allow", "POST");
@@ -635,6 +635,16 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         if (articles > 0)
             reply.insert(QStringLiteral("articles"), addOlderArticles(Db::local(), int(articles)));
         sendJson(res, reply);
+    } else if (action == QLatin1String("clock")) {
+        // The service's clock set `shift` seconds off the machine's: a server whose clock
+        // differs from a device's, or time gone by (a copy arriving minutes late).
+        const qint64 shift = params.integer(QStringLiteral("shift"), 0);
+        if (qAbs(shift) > 10LL * 365 * 24 * 3600) {
+            sendJson(res, {{"ok", false}, {"error", "shift must be within ten years"}}, 400);
+            return;
+        }
+        setClockShiftSeconds(shift);
+        sendJson(res, {{"ok", true}});
     } else if (action == QLatin1String("methods")) {
         sendJson(res, {{"methods", QJsonArray::fromStringList(m_registry.methods())}});
     } else {

@@ -676,7 +676,7 @@ QJsonObject submitPaper(Context &c)
     // twice, and the later run stays the latest. The same sheet after that is another run.
     {
         const QString since =
-            QDateTime::currentDateTime().addSecs(-kResendWindowSecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            serviceNow().addSecs(-kResendWindowSecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         Stmt recent(c.db.handle(), "SELECT sheet, score, submitted FROM submissions WHERE user_id = ? AND paper_id = ? AND "
                                    "product_id = ? AND product_type = ? AND submitted >= ? ORDER BY id DESC");
         recent.bindAll({user, p.id, productId, productType, since});

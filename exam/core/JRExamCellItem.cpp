@@ -31,9 +31,10 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
     const QString cachedDate =
         Cache::FinishTestDateWithProductId(ProductId, ProductType, paperId, user).value(QStringLiteral("FinishTestDate")).toString();
 
-    // Without both dates there is no order between them: nothing is later.
+    // Without both dates there is no order between them: nothing is later. The server's
+    // time is set against the run's on the server's clock, never against this device's.
     const QDateTime server = dateOf(paper->AnswerDate);
-    const QDateTime local = dateOf(cachedDate);
+    const QDateTime local = dateOf(Cache::serverTimeWithProductId(ProductId, ProductType, paperId, user));
     const qint64 d = server.isValid() && local.isValid() ? local.secsTo(server) : 0;
     const bool serverAnswered = paper->IsAnswer == QLatin1String("1");
     // A record at a time the server gave a run of this device's names that run, not a
@@ -84,7 +85,7 @@ void JRExamCellItem::setPaperItem(const PaperItemPtr &paper)
         // The server holds a newer run, made on another device: it replaces this one,
         // which is never sent over it. One that may be this device's is read back first.
         if (serverLater) {
-            if (mayBeOwn) {
+            if (mayBeOwn || Cache::sentRunMayComeLateWithProductId(ProductId, ProductType, paperId, user)) {
                 lastAction = Action::ReadBack;
                 Cache::readBackLaterRunWithProductId(ProductId, ProductType, paperId, user, paper);
             } else if (remove()) {

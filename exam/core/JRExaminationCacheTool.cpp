@@ -323,6 +323,9 @@ bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
         db.close();
         return false;
     }
+    // What the server's replies told of its clock, against this device's (ms): its times
+    // are texts of its own zone and clock, and this device's are turned into them.
+    q.exec(QStringLiteral("create table if not exists t_serverClock (id integer primary key, offsetMs integer)"));
     // Whether the server accepted the row's run; which save of the run the row holds
     // (a reply marks only the run it carried); the time the server gave this device's
     // last accepted run of the paper (the server's record may name that run, which is
@@ -1002,7 +1005,9 @@ struct SentRun {
     QString run;      // runIdOf its answers
     qint64 sent = 0;  // when it went (wall clock, ms)
     QStringList at;   // the server's times for it, as far as known
-    bool answered = false; // an answer said what became of that request: it lands no later
+    bool answered = false; // settled: its run's outcome is known, nothing is waited for from it
+    bool replied = false;  // its own reply, or the server found holding it, said what became of it;
+                           // one settled without may still come late through a slow hop
 };
 
 // Past this many the oldest answered ones go first: they are only kept for their times.
@@ -1019,6 +1024,8 @@ QList<SentRun> sentRunsOf(const QString &text)
         for (const QJsonValue &t : o.value(QStringLiteral("at")).toArray())
             r.at << t.toString();
         r.answered = o.value(QStringLiteral("answered")).toBool();
+        // Older records settled a request only by its own answer.
+        r.replied = o.value(QStringLiteral("replied")).toBool(r.answered);
         if (!r.run.isEmpty())
             runs.append(r);
     }
@@ -1036,7 +1043,8 @@ QString sentRunsText(QList<SentRun> runs)
         list.append(QJsonObject{{QStringLiteral("run"), r.run},
                                 {QStringLiteral("sent"), double(r.sent)},
                                 {QStringLiteral("at"), QJsonArray::fromStringList(r.at)},
-                                {QStringLiteral("answered"), r.answered}});
+                                {QStringLiteral("answered"), r.answered},
+                                {QStringLiteral("replied"), r.replied}});
     }
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
@@ -1069,25 +1077,52 @@ bool setSentRuns(QSqlQuery &q, const Key &k, const QList<SentRun> &runs)
     return q.exec();
 }
 
-// The server's time for a run it holds goes to the request of that run that landed: the
-// one still unanswered where one is, else the last sent. False when no request of the
-// run is kept, or the server gave no time.
-// `landed`: the run was found on the server, so that request lands no later; it is no
-// longer one that may still come as a later run of this device's. True when a request
-// was changed.
-bool recordHeldAt(QList<SentRun> &runs, const QString &run, const QString &heldAt, bool landed = false)
+// What became of every request of the run `run` is known once one answer, a read-back or
+// a give-up settles it: none of them can land any more (a run goes again only after its
+// earlier requests could no longer land and the server was found without it). The
+// server's time for it, when it holds it, goes to the last of them still open, else the
+// last sent, which `replied` marks as answered for itself. False when no request of the
+// run is kept.
+bool settleRequests(QList<SentRun> &runs, const QString &run, const QString &heldAt, bool replied = false)
 {
-    if (heldAt.isEmpty() && !landed)
-        return false;
     auto match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == run && !r.answered; });
     if (match == runs.rend())
         match = std::find_if(runs.rbegin(), runs.rend(), [&](const SentRun &r) { return r.run == run; });
     if (match == runs.rend())
         return false;
-    if (landed)
-        match->answered = true;
     if (!heldAt.isEmpty() && !match->at.contains(heldAt))
         match->at << heldAt;
+    if (replied || !heldAt.isEmpty())
+        match->replied = true;
+    for (SentRun &r : runs) {
+        if (r.run == run)
+            r.answered = true;
+    }
+    return true;
+}
+
+// The one place a run sent from here is settled, whatever settled it: its reply, a read-back
+// that found it, or found it overtaken. Its requests are settled (settleRequests), and the
+// row's mark of a run of unknown outcome goes when that mark is `unsureText`. In the
+// caller's write; `cleared` tells whether the mark went.
+bool settleRun(QSqlQuery &q, const Key &k, const QString &run, const QString &heldAt,
+               const QString &unsureText = QString(), bool *cleared = nullptr, bool replied = false)
+{
+    QList<SentRun> runs = sentRunsOf(columnOf(k, "SentRuns"));
+    if (settleRequests(runs, run, heldAt, replied) && !setSentRuns(q, k, runs))
+        return false;
+    if (cleared)
+        *cleared = false;
+    if (unsureText.isEmpty())
+        return true;
+    q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, SentAt = NULL, LandsBy = NULL where  "
+                             "PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and Unsure is ?;"));
+    bindKeyForUpdate(q, k);
+    q.addBindValue(unsureText);
+    if (!q.exec())
+        return false;
+    if (cleared)
+        *cleared = q.numRowsAffected() > 0;
     return true;
 }
 
@@ -1141,10 +1176,41 @@ bool isLater(const QString &later, const QString &earlier)
     return a.isValid() && b.isValid() && b.secsTo(a) > 0;
 }
 
-// A wall-clock time in ms as the server writes its times.
-QString dateText(qint64 ms)
+// The server's clock less this device's (ms), as its last reply stamped with its time
+// told it; none before any.
+std::optional<qint64> serverClockOffset()
 {
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return std::nullopt;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select offsetMs from t_serverClock where id = 1")) || !q.next() || q.value(0).isNull())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+// A moment of this device's clock (ms) as the server writes its times, on the server's
+// clock. Before the server ever told it, the server is taken to keep this device's time.
+QString onServerClock(qint64 deviceMs)
+{
+    if (const std::optional<qint64> offset = serverClockOffset())
+        return QDateTime::fromMSecsSinceEpoch(deviceMs + *offset, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime::fromMSecsSinceEpoch(deviceMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// A time this device wrote (its zone and clock) on the server's clock; "" when unreadable.
+QString deviceTextOnServerClock(const QString &text)
+{
+    const QDateTime at = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return at.isValid() ? onServerClock(at.toMSecsSinceEpoch()) : QString();
+}
+
+// When the row's run was last saved or handed in, on the server's clock: the server's own
+// time once it accepted the run, else this device's time turned into the server's.
+QString serverTimeOf(const Row &row)
+{
+    const QString text = row.finishTestDate.toString();
+    return row.uploaded ? text : deviceTextOnServerClock(text);
 }
 
 bool isFinished(const Key &k, const Row &row)
@@ -1265,7 +1331,7 @@ void readBackWhenDue(const Key &k, const PaperItemPtr &paperItem)
 void settleLaterRecord(const Key &k, const Row &row, const UserAnswerJsonPtr &held, Upload pending)
 {
     const QString heldAt = held ? held->FinishTestDate : QString();
-    if (!held || !isLater(heldAt, row.finishTestDate.toString()))
+    if (!held || !isLater(heldAt, serverTimeOf(row)))
         return;
     // Read before any write begins: a row found unreadable is set aside in a write of its own.
     const bool finished = isFinished(k, row);
@@ -1280,12 +1346,10 @@ void settleLaterRecord(const Key &k, const Row &row, const UserAnswerJsonPtr &he
     }
     const QString heldRun = runIdOf(*held);
     const bool thisRun = finished && runIdOfText(uploadTextOf(k)) == heldRun;
-    QList<SentRun> runs = sentRunsOf(row.sentRuns);
-    const bool timed = recordHeldAt(runs, heldRun, heldAt, true);
     QSqlDatabase db = database();
     bool marked = false;
     const bool written = writeTogether(db, [&](QSqlQuery &q) {
-        if (timed && !setSentRuns(q, k, runs))
+        if (!settleRun(q, k, heldRun, heldAt, QString(), nullptr, true))
             return false;
         return !thisRun || markHeldRun(q, k, row.revision, heldAt, &marked);
     });
@@ -1306,7 +1370,7 @@ void settleLaterRecord(const Key &k, const Row &row, const UserAnswerJsonPtr &he
 void sendIfStillDue(const Key &k, const Row &row, const UserAnswerJsonPtr &held, Upload pending)
 {
     const QString heldAt = held ? held->FinishTestDate : QString();
-    if (held && isLater(heldAt, row.finishTestDate.toString())) {
+    if (held && isLater(heldAt, serverTimeOf(row))) {
         settleLaterRecord(k, row, held, pending);
         return;
     }
@@ -1365,23 +1429,18 @@ void readBack(const Key &k, const Row &row, Upload pending, ReadFor why)
         if (held && sameRun(*held, row.unsure)) {
             // The server has it: settled as its reply would have settled it, in one
             // write. A sheet given back without its time keeps the times the row had.
-            QList<SentRun> runs = sentRunsOf(row.sentRuns);
-            recordHeldAt(runs, runIdOf(*held), heldAt, true);
             bool settled = false;
             bool marked = false;
             const bool written = writeTogether(db, [&](QSqlQuery &q) {
-                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, SentAt = NULL, LandsBy = NULL, "
-                                         "Accepted = coalesce(nullif(?, ''), Accepted) where  PaperId = ? and userId = ? "
-                                         "and ProductId = ? and ProductType = ? and Unsure is ?;"));
-                q.addBindValue(heldAt);
-                bindKeyForUpdate(q, k);
-                q.addBindValue(row.unsure);
-                if (!q.exec())
+                if (!settleRun(q, k, runIdOf(*held), heldAt, row.unsure, &settled, true))
                     return false;
-                settled = q.numRowsAffected() > 0;
                 if (!settled)
                     return true;
-                if (!setSentRuns(q, k, runs))
+                q.prepare(QStringLiteral("update  t_examinationCache set Accepted = coalesce(nullif(?, ''), Accepted) "
+                                         "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ?;"));
+                q.addBindValue(heldAt);
+                bindKeyForUpdate(q, k);
+                if (!q.exec())
                     return false;
                 return !thisRun || !finished || markHeldRun(q, k, row.revision, heldAt, &marked);
             });
@@ -1395,14 +1454,14 @@ void readBack(const Key &k, const Row &row, Upload pending, ReadFor why)
             }
             // An earlier run that landed after the last one was handed in: the last one
             // stays and goes after it.
-            if (finished && isLater(heldAt, row.finishTestDate.toString()))
+            if (finished && isLater(heldAt, serverTimeOf(row)))
                 tellUpload(JRExaminationCacheTool::UploadNotice::EarlierRunLanded, k.paperId);
             sendNext(k, pending.paperItem);
             return;
         }
         // A later run that is none of this device's (not one it sent, not one the server
         // accepted from here) was handed in elsewhere: it replaces this one.
-        if (held && !isOwn(row, *held, heldAt) && finished && isLater(heldAt, row.finishTestDate.toString())) {
+        if (held && !isOwn(row, *held, heldAt) && finished && isLater(heldAt, serverTimeOf(row))) {
             const bool ok = JRExaminationCacheTool::deleteWithProductId(k.productId, k.productType, k.paperId, k.userId);
             qDebug() << (ok ? "删除成功" : "删除失败");
             if (ok)
@@ -1412,19 +1471,10 @@ void readBack(const Key &k, const Row &row, Upload pending, ReadFor why)
         // The server's latest run came after this one went: whatever became of it, it is
         // older than what the server holds, and sent again it would stand over that run.
         // It is given up; a run handed in after it goes on as any would.
-        if (held && row.sentAt > 0 && !isOwn(row, *held, heldAt) && isLater(heldAt, dateText(row.sentAt))) {
+        if (held && row.sentAt > 0 && !isOwn(row, *held, heldAt) && isLater(heldAt, onServerClock(row.sentAt))) {
             bool cleared = false;
-            const bool written = writeTogether(db, [&](QSqlQuery &q) {
-                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, SentAt = NULL, LandsBy = NULL "
-                                         "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and "
-                                         "Unsure is ?;"));
-                bindKeyForUpdate(q, k);
-                q.addBindValue(row.unsure);
-                if (!q.exec())
-                    return false;
-                cleared = q.numRowsAffected() > 0;
-                return true;
-            });
+            const bool written = writeTogether(
+                db, [&](QSqlQuery &q) { return settleRun(q, k, runIdOfText(row.unsure), QString(), row.unsure, &cleared); });
             if (written && cleared && !thisRun)
                 sendNext(k, pending.paperItem);
             return;
@@ -1445,8 +1495,12 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
         QSqlDatabase db = database();
         if (!db.isOpen())
             return;
+        // The run goes again only once its requests before could no longer land and the
+        // server was found without it: they are settled.
         QList<SentRun> runs = sentRunsOf(columnOf(k, "SentRuns"));
-        runs.append({runIdOfText(text), sentAt, {}, false});
+        const QString run = runIdOfText(text);
+        settleRequests(runs, run, QString());
+        runs.append({run, sentAt, {}, false, false});
         QSqlQuery q(db);
         q.prepare(QStringLiteral("update  t_examinationCache set Unsure = ?, SentAt = ?, LandsBy = ?, SentRuns = ? where  "
                                  "PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and (Unsure is null "
@@ -1465,7 +1519,7 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
     uploads().insert(k.text(), pending);
     AFWebServiceClient::sharedClient()->submitPaperWithUserId(
         k.userId, k.paperId, k.productId, k.productType, text,
-        [k, revision, earlier, sentAt, sent = text](const jr::WebServiceResult &result) {
+        [k, revision, earlier, sent = text](const jr::WebServiceResult &result) {
             const Upload done = uploads().take(k.text());
             // Read by the one rule of every change; the mark stays until a reply says what
             // became of the run.
@@ -1483,24 +1537,11 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
                                         ? result.reply().value(QStringLiteral("SubmitPaperTime"))
                                         : QJsonValue();
             const QString submitted = time.toString();
-            QList<SentRun> runs = sentRunsOf(columnOf(k, "SentRuns"));
-            for (SentRun &r : runs) {
-                if (r.sent != sentAt)
-                    continue;
-                r.answered = true;
-                if (time.isString() && !r.at.contains(submitted))
-                    r.at << submitted;
-            }
             bool marked = false;
             // What the reply says is kept whole or not at all: a run unmarked but not
             // marked as sent would go again as a new one.
             const bool written = writeTogether(db, [&](QSqlQuery &q) {
-                q.prepare(QStringLiteral("update  t_examinationCache set Unsure = NULL, SentAt = NULL, LandsBy = NULL "
-                                         "where  PaperId = ? and userId = ? and ProductId = ? and ProductType = ? and "
-                                         "Unsure is ?;"));
-                bindKeyForUpdate(q, k);
-                q.addBindValue(sent);
-                if (!q.exec() || !setSentRuns(q, k, runs))
+                if (!settleRun(q, k, runIdOfText(sent), submitted, sent, nullptr, true))
                     return false;
                 if (!time.isString())
                     return true;
@@ -1764,6 +1805,42 @@ bool JRExaminationCacheTool::isOwnRunTimeWithProductId(const QString &ProductId,
 bool JRExaminationCacheTool::sentRunMayLandWithProductId(const QString &ProductId, const QString &ProductType,
                                                          const QString &PaperId, const QString &userId)
 {
-    const QList<SentRun> runs = sentRunsOf(columnOf({userId, PaperId, ProductId, ProductType}, "SentRuns"));
+    // Only while the row still waits to learn what became of a run: once that is settled
+    // none of its requests can land. Records of older builds kept some open for good.
+    const Key k{userId, PaperId, ProductId, ProductType};
+    if (columnOf(k, "Unsure").isEmpty())
+        return false;
+    const QList<SentRun> runs = sentRunsOf(columnOf(k, "SentRuns"));
     return std::any_of(runs.cbegin(), runs.cend(), [](const SentRun &r) { return !r.answered; });
+}
+
+bool JRExaminationCacheTool::sentRunMayComeLateWithProductId(const QString &ProductId, const QString &ProductType,
+                                                              const QString &PaperId, const QString &userId)
+{
+    const QList<SentRun> runs = sentRunsOf(columnOf({userId, PaperId, ProductId, ProductType}, "SentRuns"));
+    return std::any_of(runs.cbegin(), runs.cend(), [](const SentRun &r) { return !r.replied; });
+}
+
+void JRExaminationCacheTool::heardServerTime(const QString &serverNow)
+{
+    const QString text = serverNow.trimmed();
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
+    QSqlDatabase db = database();
+    if (text.size() != 19 || !date.isValid() || !time.isValid() || !db.isOpen())
+        return;
+    // Its text read as if it were UTC: only the difference to this device's clock counts.
+    const qint64 offset = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+    writeTogether(db, [offset](QSqlQuery &q) {
+        q.prepare(QStringLiteral("insert or replace into t_serverClock (id, offsetMs) values (1, ?)"));
+        q.addBindValue(offset);
+        return q.exec();
+    });
+}
+
+QString JRExaminationCacheTool::serverTimeWithProductId(const QString &ProductId, const QString &ProductType,
+                                                        const QString &PaperId, const QString &userId)
+{
+    const QList<Row> rows = selectRows({userId, PaperId, ProductId, ProductType});
+    return rows.isEmpty() ? QString() : serverTimeOf(rows.last());
 }

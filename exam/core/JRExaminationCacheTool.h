@@ -133,8 +133,22 @@ public:
     // accepted one at that time, or one sent from here was read back there.
     static bool isOwnRunTimeWithProductId(const QString &ProductId, const QString &ProductType,
                                           const QString &PaperId, const QString &userId, const QString &time);
-    // Whether a run of the paper sent from here never had an answer that said what became
-    // of that request: it may have reached the server, or reach it, at any time.
+    // Whether a request of a run sent from here was settled without its own answer (sent
+    // again, or given up): a slow hop may still pass a copy of it on, late, so a server
+    // record later than the run here may be that one.
+    static bool sentRunMayComeLateWithProductId(const QString &ProductId, const QString &ProductType,
+                                                const QString &PaperId, const QString &userId);
+    // A reply's stamp of the server's time at that moment ("yyyy-MM-dd HH:mm:ss", as the
+    // server writes its times, in its zone and by its clock): this device's times are
+    // turned into the server's by it before they are compared with the server's times.
+    static void heardServerTime(const QString &serverNow);
+    // When the run stored was last saved or handed in, on the server's clock as last heard
+    // (the server's own time once it accepted the run); "" without a row.
+    static QString serverTimeWithProductId(const QString &ProductId, const QString &ProductType,
+                                           const QString &PaperId, const QString &userId);
+    // Whether a run of the paper sent from here is still unsettled: nothing yet said what
+    // became of it, so it may have reached the server, or reach it, at any time. Every
+    // outcome of the run (its reply, a read-back, a give-up) settles all its requests.
     static bool sentRunMayLandWithProductId(const QString &ProductId, const QString &ProductType,
                                             const QString &PaperId, const QString &userId);
     // The stored paper record, or one with every field empty when there is no row.

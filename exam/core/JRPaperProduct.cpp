@@ -86,6 +86,10 @@ void JRPaperCategory::requestPage(const QString &userId, bool firstPage, Complet
             const QJsonValue stamp = result.reply().value(QStringLiteral("Time"));
             if (stamp.isString())
                 self->time = stamp.toString();
+            // Page 1 asked with no stamp is stamped with the server's time now: the runs'
+            // times are judged on its clock.
+            if (firstPage && stamp.isString())
+                JRExaminationCacheTool::heardServerTime(stamp.toString());
             self->dataList.append(self->analysisDataFromArray(result.reply().data()));
             finish(completeBlock, {});
         });

@@ -321,6 +321,10 @@ void JRExamController::refreshData()
         weak->m_examTableView->stopAnimating();
         if (weak->sayListFailure(r))
             return;
+        // Each row is set against the records just read: a run handed in elsewhere shows,
+        // and one turned away before goes now.
+        if (isSuccess(r))
+            weak->m_examCellItems.clear();
         weak->showRowsOrSayNone();
         weak->m_examTableView->scrollToTop();
     });

@@ -120,6 +120,8 @@ private Q_SLOTS:
     void aRunRebuiltFromTheServerIsNotSentAgain();
     void aHandInTurnedAwayIsTold_data();
     void aHandInTurnedAwayIsTold();
+    void aPullSetsEachRowAgainstTheListRead_data();
+    void aPullSetsEachRowAgainstTheListRead();
 
 private:
     void show(JRExamController *tab);
@@ -1196,6 +1198,95 @@ void TestExamTab::aHandInTurnedAwayIsTold()
     QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
     QCOMPARE(runsOnServer(*m_server, paperId), runsBefore + 1);
     QVERIFY(Cache::isUploadedWithProductId(product, product, paperId, QStringLiteral("1")));
+}
+
+void TestExamTab::aPullSetsEachRowAgainstTheListRead_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("elsewhere"); // else a hand-in turned away, then the refusal lifted
+    QTest::newRow("a hand-in turned away, the refusal lifted") << 2 << false;
+    QTest::newRow("a run under way, a later run from another device") << 3 << true;
+}
+
+// A pull reads the list again and every row is set against it, as at a tab switch: a
+// hand-in turned away before goes once the refusal lifted, and a later run handed in on
+// another device replaces the run under way here.
+void TestExamTab::aPullSetsEachRowAgainstTheListRead()
+{
+    QFETCH(int, row);
+    QFETCH(bool, elsewhere);
+    const QString product = QStringLiteral("1");
+    const QString user = QStringLiteral("1");
+    const auto showAgain = [&] {
+        cleanup();
+        JRPaperProduct::sharedInstance().clear();
+        show(new JRExamController);
+        return waitRows(row + 1) > row;
+    };
+    QVERIFY(showAgain());
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, row);
+    QVERIFY(paper);
+    const QString paperId = paper->PaperId;
+    const QString name = paper->PaperName;
+    // Whatever an earlier case left of the paper here goes first.
+    QVERIFY(Cache::deleteWithProductId(product, product, paperId, user));
+    QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
+    choose(*topics.at(0), QStringLiteral("A"));
+    Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, product, product, paperId,
+                                           paperItem(paperId, "1"), 60,
+                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const int runsBefore = runsOnServer(*m_server, paperId);
+    const auto mend = qScopeGuard([this] { mendServer(*m_server); });
+    if (!elsewhere) {
+        QVERIFY(m_server->setFault(QStringLiteral("SubmitPaper"), QStringLiteral("silentRefusal")));
+        JRHUDManager::dismissTotast();
+    }
+    // Back on the tab after the hand-in: the row sends it.
+    QVERIFY(showAgain());
+    QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(product, product, paperId, user), 15000);
+    QString saved;
+    if (elsewhere) {
+        QVERIFY(Cache::isUploadedWithProductId(product, product, paperId, user));
+        // Redone here and left under way.
+        Cache::reAnswerWithProductId(product, product, paperId);
+        Cache::addStatusWithAllTopics(topics, product, product, paperId, paperItem(paperId, "0"), 30);
+        saved = Cache::FinishTestDateWithProductId(product, product, paperId, user).value("FinishTestDate").toString();
+        QVERIFY(showAgain());
+        QCOMPARE(m_tab->listModel()->itemAtRow(row)->socre, QStringLiteral("正在答"));
+        // Another device, later.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) > saved,
+                                 5000);
+        bool stored = false;
+        QList<QuestionsPtr> other = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
+        choose(*other.at(0), QStringLiteral("B"));
+        AFWebServiceClient::sharedClient()->submitPaperWithUserId(
+            user, paperId, product, product, UserAnswerJson::initwithAllTopic(other, 80, paperId)->uploadText(),
+            [&](const jr::WebServiceResult &r) { stored = r.ok() && r.reply().isSuccess(); });
+        QTRY_VERIFY_WITH_TIMEOUT(stored, 15000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            toasts().contains(QStringLiteral("“%1”交卷未成功：服务器未接受。答卷已保存在本机，稍后会重新提交").arg(name)),
+            15000);
+        QVERIFY(!Cache::isUploadedWithProductId(product, product, paperId, user));
+        QVERIFY(m_server->clearFaults());
+    }
+    const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
+
+    // The user pulls the list.
+    const int lists = m_server->lastRequest(QStringLiteral("GetPaperList")).count;
+    m_tab->examTableView()->triggerPullToRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("GetPaperList")).count > lists, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_tab->examTableView()->pullToRefreshState(), jr::RefreshableListView::Stopped, 15000);
+    QVERIFY(waitRows(row + 1) > row);
+    if (elsewhere) {
+        QCOMPARE(m_tab->listModel()->itemAtRow(row)->socre, QStringLiteral("已答"));
+        QVERIFY(Cache::allTopicsWithProductId(product, product, paperId, user).isEmpty());
+        QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(runsOnServer(*m_server, paperId), runsBefore + 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(Cache::isUploadedWithProductId(product, product, paperId, user), 15000);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 1);
 }
 
 #include "tst_exam_tab.moc"

@@ -234,6 +234,11 @@ bool TestServer::clearFaults()
     return change(QStringLiteral("clear"), {});
 }
 
+bool TestServer::setClockShift(qint64 seconds)
+{
+    return change(QStringLiteral("clock"), {{QStringLiteral("shift"), QString::number(seconds)}});
+}
+
 bool TestServer::setLatestVersion(const QString &number, bool compulsory)
 {
     return change(QStringLiteral("version"), {{QStringLiteral("num"), number},

@@ -105,6 +105,9 @@ public:
     };
     [[nodiscard]] Outage outage(const QString &method, bool gone, const QString &kind = QString::fromLatin1(FaultServerError));
     Request lastRequest(const QString &method);
+    // The service's clock `seconds` off the machine's, for what it writes and compares:
+    // a server whose clock differs from the device's, or minutes gone by on it.
+    bool setClockShift(qint64 seconds);
     // The version the version check announces (the server starts at "1.0.0", no update).
     bool setLatestVersion(const QString &number, bool compulsory = false);
     // Lists of any length: `count` more open classes after those of subject `subject`,
