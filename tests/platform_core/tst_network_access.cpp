@@ -410,15 +410,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("userInfo");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("scheme");
+        QTest::addColumn<bool>("picture");
         const int changes = int(jr::HttpRequest::Effect::Changes);
         const int reads = int(jr::HttpRequest::Effect::Reads);
-        for (const auto scheme : {jr::test::PlainProxy::Scheme::Basic, jr::test::PlainProxy::Scheme::Digest}) {
-            const char *name = scheme == jr::test::PlainProxy::Scheme::Basic ? "Basic" : "Digest";
+        using Scheme = jr::test::PlainProxy::Scheme;
+        for (const auto scheme : {Scheme::Basic, Scheme::Digest, Scheme::DigestOrBasic}) {
+            const char *name = scheme == Scheme::Basic ? "Basic" : scheme == Scheme::Digest ? "Digest" : "Digest or Basic";
             const auto row = [name, scheme](const char *what, const char *verb, int effect, const char *userInfo,
-                                            int status) {
+                                            int status, bool picture = false) {
                 QTest::addRow("%s, %s", name, what) << QByteArray(verb) << effect << QByteArray(userInfo) << status
-                                                   << int(scheme);
+                                                   << int(scheme) << picture;
             };
+            row("a picture, right credentials", "GET", reads, "jr:s3cret", 200, true);
             row("a POST that changes, right credentials", "POST", changes, "jr:s3cret", 200);
             row("a GET that changes, right credentials", "GET", changes, "jr:s3cret", 200);
             row("a POST that reads, right credentials", "POST", reads, "jr:s3cret", 200);
@@ -440,6 +443,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, userInfo);
         QFETCH(int, status);
         QFETCH(int, scheme);
+        QFETCH(bool, picture);
         const bool basic = jr::test::PlainProxy::Scheme(scheme) == jr::test::PlainProxy::Scheme::Basic;
         PostPeer peer{PostPeer::Then::Answer};
         QVERIFY(peer.listen(QHostAddress::LocalHost));
@@ -447,6 +451,9 @@ private Q_SLOTS:
         QVERIFY(proxy.start());
         proxy.route("services.invalid", peer.serverPort());
         proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme(scheme));
+        // A change's Digest answer names the request-target as its request line does.
+        if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
+            proxy.requireExactDigestUri();
         QString address = proxy.address();
         if (!userInfo.isEmpty())
             address.replace(QStringLiteral("http://"), QStringLiteral("http://") + QString::fromLatin1(userInfo) + QLatin1Char('@'));
@@ -455,6 +462,8 @@ private Q_SLOTS:
         jr::HttpRequest request(QUrl(QStringLiteral("http://services.invalid/UsersManagement.asmx/InsertSuggest%1")
                                          .arg(verb == "GET" ? QStringLiteral("?") + QString::fromLatin1(body) : QString())));
         request.effect = jr::HttpRequest::Effect(effect);
+        if (picture)
+            request.connections = jr::HttpRequest::Connections::Pictures;
         jr::HttpReply *reply = nullptr;
         if (verb == "GET") {
             reply = jr::NetworkAccess::get(request);
