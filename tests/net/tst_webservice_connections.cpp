@@ -67,6 +67,34 @@ class TestWebServiceConnections : public QObject {
         Client::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://services.invalid:%1").arg(m_server->port())));
     }
 
+    // A change's outcome behind `proxy`: every try but the last was turned away. With the
+    // right password the last passed and the server has the change once; with a wrong one
+    // the proxy's 407 is the definite answer, named, and the server has nothing.
+    void checkProxiedChange(const jr::test::PlainProxy &proxy, const QString &method, int before,
+                            const nettest::Outcome &outcome, bool right)
+    {
+        QCOMPARE(outcome.calls, 1);
+        const auto seen = proxy.seenTo(("/" + method).toLatin1());
+        QVERIFY(!seen.isEmpty());
+        for (const auto &request : seen.mid(0, seen.size() - 1))
+            QVERIFY(!request.passed);
+        if (right) {
+            QVERIFY2(outcome.result->ok(), qPrintable(outcome.result->error().toString()));
+            QCOMPARE(received(method), before + 1);
+            QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Right);
+            QVERIFY(seen.last().passed);
+        } else {
+            QVERIFY(!outcome.result->ok());
+            QCOMPARE(outcome.result->error().kind, jr::WebServiceError::HttpStatus);
+            QCOMPARE(outcome.result->error().httpStatus, 407);
+            QCOMPARE(outcome.result->error().message, QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
+            QCOMPARE(jr::changeOutcome(*outcome.result), jr::ChangeOutcome::Refused);
+            QCOMPARE(received(method), before);
+            QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Wrong);
+            QVERIFY(!seen.last().passed);
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -387,26 +415,7 @@ private Q_SLOTS:
 
         const auto outcome = callAndWait(selector, args);
         QVERIFY(outcome);
-        QCOMPARE(outcome->calls, 1);
-        const auto seen = proxy.seenTo(("/" + method).toLatin1());
-        QVERIFY(!seen.isEmpty());
-        for (const auto &request : seen.mid(0, seen.size() - 1))
-            QVERIFY(!request.passed);
-        if (right) {
-            QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
-            QCOMPARE(received(method), before + 1);
-            QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Right);
-            QVERIFY(seen.last().passed);
-        } else {
-            QVERIFY(!outcome->result->ok());
-            QCOMPARE(outcome->result->error().kind, jr::WebServiceError::HttpStatus);
-            QCOMPARE(outcome->result->error().httpStatus, 407);
-            QCOMPARE(outcome->result->error().message, QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
-            QCOMPARE(jr::changeOutcome(*outcome->result), jr::ChangeOutcome::Refused);
-            QCOMPARE(received(method), before);
-            QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Wrong);
-            QVERIFY(!seen.last().passed);
-        }
+        checkProxiedChange(proxy, method, before, *outcome, right);
     }
 
     // Behind a proxy asking for credentials, the changes answer only the scheme it asked
@@ -458,27 +467,16 @@ private Q_SLOTS:
             const int before = received(method);
             const auto outcome = callAndWait(QString::fromLatin1(change.selector), change.args);
             QVERIFY(outcome);
-            QCOMPARE(outcome->calls, 1);
+            checkProxiedChange(proxy, method, before, *outcome, right);
+            if (QTest::currentTestFailed())
+                return;
             const auto seen = proxy.seenTo(("/" + method).toLatin1());
-            QVERIFY(!seen.isEmpty());
-            for (const auto &request : seen.mid(0, seen.size() - 1))
-                QVERIFY(!request.passed);
-            if (right) {
-                QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
-                QCOMPARE(received(method), before + 1);
-                QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Right);
-                QVERIFY(seen.last().passed);
-                // One try to learn the scheme, for the first change only.
+            // One try to learn the scheme, for the first change only; a wrong password
+            // costs a try more at most (a nonce given to an earlier change may be old).
+            if (right)
                 QCOMPARE(seen.size(), i == 0 ? 2 : 1);
-            } else {
-                QVERIFY(!outcome->result->ok());
-                QCOMPARE(outcome->result->error().httpStatus, 407);
-                QCOMPARE(outcome->result->error().message, QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
-                QCOMPARE(jr::changeOutcome(*outcome->result), jr::ChangeOutcome::Refused);
-                QCOMPARE(received(method), before);
-                QVERIFY(!seen.last().passed);
+            else
                 QVERIFY(seen.size() <= 2);
-            }
         }
         if (Scheme(scheme) == Scheme::Basic) {
             QCOMPARE(proxy.headsAnsweringWith("Digest"), 0);
