@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
@@ -25,6 +26,30 @@ jr::HeldNotice &setAsideNotice()
     static jr::HeldNotice notice;
     return notice;
 }
+
+// Beside the settings once they have held settings: a file found empty after that was
+// emptied (a crash as it was written, a full disk, a hand), where one the app has only
+// just made on a first start is new.
+QString writtenMark(const QString &path)
+{
+    return path + QStringLiteral(".written");
+}
+
+// Whether the file holds a line that is not blank, a group's name or a comment: words
+// that gave no setting were damaged ("[General]" alone loses nothing).
+bool holdsWords(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(kMaxBytes).trimmed();
+        if (!line.isEmpty() && !line.startsWith(';') && !line.startsWith('#')
+            && !(line.startsWith('[') && line.endsWith(']')))
+            return true;
+    }
+    return false;
+}
 }
 
 UserDefaults::UserDefaults()
@@ -42,12 +67,18 @@ UserDefaults::UserDefaults()
         setAsideNotice().tell();
     // The lock holds nothing of the user's: it goes unsaid.
     PrivateFiles::setAsideUnlessRegular(path + QStringLiteral(".lock"), kMaxLockBytes);
+    const bool found = QFileInfo(path).isFile();
     PrivateFiles::makeFile(path);
     m_path = path;
     m_settings = openSettings();
+    m_written = QFileInfo::exists(writtenMark(path));
+    // Settings a run before the mark was kept wrote.
+    if (!m_written && !m_settings->allKeys().isEmpty())
+        m_written = PrivateFiles::makeFile(writtenMark(path));
     // A file of its size whose words are all damaged (zeros left by a crash, another
-    // file's bytes) gives no setting: the same fresh start, said the same way.
-    if (m_settings->allKeys().isEmpty() && QFileInfo(path).size() > 0) {
+    // file's bytes), or one emptied after it held settings, gives no setting: the same
+    // fresh start, said the same way.
+    if (found && m_settings->allKeys().isEmpty() && (m_written || holdsWords(path))) {
         m_settings.reset();
         if (PrivateFiles::setAside(path))
             setAsideNotice().tell();
@@ -137,7 +168,10 @@ bool UserDefaults::synchronize()
         renewSettings();
     m_settings->sync();
     // A file it read badly is rewritten whole: only a write that failed counts.
-    return m_settings->status() != QSettings::AccessError;
+    const bool wrote = m_settings->status() != QSettings::AccessError;
+    if (wrote && !m_written && !m_settings->allKeys().isEmpty())
+        m_written = PrivateFiles::makeFile(writtenMark(m_path));
+    return wrote;
 }
 
 void UserDefaults::setSetAsideNotice(std::function<void()> show)

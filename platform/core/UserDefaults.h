@@ -29,8 +29,8 @@ public:
     QString fileName() const;
 
     // Called on the main thread when the file found at start could not be used (a
-    // folder, a link, far larger than a profile, words damaged past reading) and was
-    // set aside as
+    // folder, a link, far larger than a profile, words damaged past reading, emptied
+    // after it held settings) and was set aside as
     // "UserDefaults.ini.unreadable", the app starting without it; at once for one set
     // aside before it was given.
     static void setSetAsideNotice(std::function<void()> show);
@@ -43,6 +43,7 @@ private:
     void renewSettings();
     QString m_path;
     std::unique_ptr<QSettings> m_settings;
+    bool m_written = false; // the file has held settings (its mark is beside it)
 };
 
 } // namespace jr

@@ -1,5 +1,7 @@
 #include "platform/module/OnceRequest.h"
 
+#include "platform/module/ProxyChallenge.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMetaEnum>
@@ -368,10 +370,11 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
         }
     }
 
-    // One pass of libcurl over the request, answering the proxy with `proxyAuth`.
-    // Hands back how it ended, the proxy's answer to a CONNECT, and the schemes the
-    // proxy's last 407 offered.
-    CURLcode perform(const Curl &curl, curl_slist *list, long proxyAuth, long *proxyAnswer, long *offered)
+    // One pass of libcurl over the request, answering the proxy with `proxyAuth` (0:
+    // libcurl gives the proxy nothing). A `target` is put on the request line as it is,
+    // as the Digest answer among the headers names it. Hands back how it ended and the
+    // proxy's answer to a CONNECT.
+    CURLcode perform(const Curl &curl, curl_slist *list, long proxyAuth, const QByteArray &target, long *proxyAnswer)
     {
         CURL *easy = curl.easyInit();
         if (!easy)
@@ -379,10 +382,12 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
         const auto set = curl.setopt;
         set(easy, CURLOPT_URL, url.constData());
         set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        if (!target.isEmpty())
+            set(easy, CURLOPT_REQUEST_TARGET, target.constData());
         // The proxy Qt chose, and no other: "" is none, whatever the environment says.
         set(easy, CURLOPT_PROXY, proxy.constData());
         set(easy, CURLOPT_NOPROXY, "");
-        if (!proxyUser.isEmpty()) {
+        if (!proxyUser.isEmpty() && proxyAuth != 0) {
             set(easy, CURLOPT_PROXYAUTH, proxyAuth);
             set(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
             set(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
@@ -415,9 +420,71 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
         set(easy, CURLOPT_ERRORBUFFER, why);
         const CURLcode code = curl.perform(easy);
         curl.getinfo(easy, CURLINFO_HTTP_CONNECTCODE, proxyAnswer);
-        curl.getinfo(easy, CURLINFO_PROXYAUTH_AVAIL, offered);
         // The connection closes here, before the reply says it ended.
         curl.cleanup(easy);
+        return code;
+    }
+
+    // One pass with the caller's headers and, when given, the proxy's answer.
+    CURLcode once(const Curl &curl, long proxyAuth, const QByteArray &authorization, long *proxyAnswer)
+    {
+        curl_slist *list = nullptr;
+        for (const QByteArray &line : std::as_const(headers))
+            list = curl.append(list, line.constData());
+        if (!authorization.isEmpty())
+            list = curl.append(list, QByteArray("Proxy-Authorization: " + authorization).constData());
+        *proxyAnswer = 0;
+        // A Digest answer names the request-target: the request line carries the same.
+        const CURLcode code = perform(curl, list, proxyAuth, authorization.isEmpty() ? QByteArray() : url, proxyAnswer);
+        curl.freeAll(list);
+        return code;
+    }
+
+    // A plain request through an HTTP proxy that may ask for credentials: it answers
+    // the scheme the proxy last asked for from its first byte, and nothing before the
+    // proxy has asked, so a password never goes in the clear to a proxy that wants
+    // Digest. A 407 says the request went no further, so it goes again only after one:
+    // to answer a proxy heard from for the first time, a scheme it changed, or a nonce
+    // it no longer takes. The proxy's refusal of an answer to its own challenge is
+    // final: the password is wrong.
+    CURLcode answeringTheProxy(const Curl &curl, long *proxyAnswer)
+    {
+        ProxyChallenge known = ProxyChallenge::remembered(proxy);
+        bool answersItsOwn = false; // to this request's own 407
+        CURLcode code = CURLE_OK;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            held = false;
+            heldLines.clear();
+            heldBody.clear();
+            switch (known.scheme) {
+            case ProxyChallenge::Scheme::Unknown:
+                code = once(curl, 0, {}, proxyAnswer);
+                break;
+            case ProxyChallenge::Scheme::Basic:
+                code = once(curl, long(CURLAUTH_BASIC), {}, proxyAnswer);
+                break;
+            case ProxyChallenge::Scheme::Digest:
+                code = once(curl, 0,
+                            known.digestAnswer(proxy, proxyUser, proxyPassword, posting ? "POST" : "GET", url),
+                            proxyAnswer);
+                break;
+            case ProxyChallenge::Scheme::Other:
+                code = once(curl, long(CURLAUTH_ANY & ~CURLAUTH_BASIC), {}, proxyAnswer);
+                break;
+            }
+            if (code != CURLE_OK || !held || stop.load() || g_closing.load())
+                break;
+            const ProxyChallenge asked = ProxyChallenge::fromHeaders(heldLines);
+            if (asked.scheme == ProxyChallenge::Scheme::Unknown)
+                break;
+            ProxyChallenge::remember(proxy, asked);
+            const bool again = known.scheme != asked.scheme
+                || (asked.scheme == ProxyChallenge::Scheme::Digest && (asked.stale || !answersItsOwn));
+            if (!again)
+                break;
+            known = asked;
+            answersItsOwn = true;
+        }
         return code;
     }
 
@@ -430,30 +497,17 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
             error = ModuleMissingError;
             std::strncpy(why, curl.error.toLocal8Bit().constData(), sizeof why - 1);
         } else {
-            curl_slist *list = nullptr;
-            for (const QByteArray &line : std::as_const(headers))
-                list = curl.append(list, line.constData());
             long proxyAnswer = 0;
-            long offered = 0;
-            // Basic with the first byte: a plain request to the proxy goes whole, and a
-            // proxy that asks for Basic takes it at once. A tunnel's CONNECT has no body
-            // to lose: it answers whatever the proxy asks for from the start.
-            CURLcode code = perform(curl, list, proxyTunnel ? long(CURLAUTH_ANY) : long(CURLAUTH_BASIC), &proxyAnswer,
-                                    &offered);
-            // The proxy turned it away asking for another scheme (Digest, NTLM...): its
-            // 407 says the request went no further, so it goes again, libcurl answering
-            // whatever the proxy asks for as Qt does for the reads. libcurl sends it
-            // without credentials first, whole, and again with them after that 407; a
-            // proxy that takes none passes it on that first time, and only then.
-            if (code == CURLE_OK && !proxyTunnel && held && !proxyUser.isEmpty() && (offered & ~long(CURLAUTH_BASIC))
-                && !stop.load() && !g_closing.load()) {
-                held = false;
-                heldLines.clear();
-                heldBody.clear();
-                proxyAnswer = 0;
-                code = perform(curl, list, long(CURLAUTH_ANY), &proxyAnswer, &offered);
-            }
-            curl.freeAll(list);
+            // A CONNECT (a tunnel, or any https through an HTTP proxy) carries no body:
+            // libcurl asks it without credentials and answers the strongest scheme the
+            // proxy offers (Digest naming host:port), Basic at once only where the proxy
+            // asked for it before.
+            const bool plain = !proxyTunnel && url.startsWith("http:");
+            const long connectAuth =
+                ProxyChallenge::remembered(proxy).scheme == ProxyChallenge::Scheme::Basic ? CURLAUTH_BASIC : CURLAUTH_ANY;
+            const CURLcode code = plain && !proxyUser.isEmpty() && proxy.startsWith("http:")
+                ? answeringTheProxy(curl, &proxyAnswer)
+                : once(curl, connectAuth, {}, &proxyAnswer);
             if (code == CURLE_FAILED_INIT) {
                 std::strncpy(why, "libcurl could not start a transfer", sizeof why - 1);
             } else {

@@ -31,11 +31,10 @@ class QTimer;
 // connection opened for it and closed with it, never sent twice: closed before the
 // reply, the server may well have acted on it. It takes the proxy Qt gives the app's
 // other requests (a plain request through an HTTP proxy, no tunnel) with the proxy's
-// credentials from the first byte as Basic, answers a proxy that asks for another
-// scheme as Qt does (its 407 says the request went no further), carries the cookies
-// and headers they carry, sends
-// the body as they would, follows redirects as they do, and keeps the time-outs and
-// the bound of the request.
+// credentials in the scheme that proxy last asked for, from the first byte (its 407
+// says the request went no further, so learning the scheme costs one try, once),
+// carries the cookies and headers they carry, sends the body as they would, follows
+// redirects as they do, and keeps the time-outs and the bound of the request.
 class OnceRequest final : public jr::HttpReply {
 public:
     OnceRequest(const QByteArray &verb, const jr::HttpRequest &request, const QByteArray &body, QNetworkCookieJar *cookies);

@@ -21,6 +21,27 @@
 namespace jr {
 
 namespace {
+
+constexpr int kWrap = Qt::TextWordWrap | Qt::AlignHCenter;
+
+// The narrowest width that takes `text` in as few lines as `maxWidth` does: its lines
+// come out even, and none is left with a word or a character alone ("…代理设" over
+// "置").
+qreal evenWidth(const QFont &font, const QString &text, qreal maxWidth)
+{
+    const QFontMetricsF fm(font);
+    const auto height = [&](qreal width) { return fm.boundingRect(QRectF(0, 0, width, 100000), kWrap, text).height(); };
+    const qreal lines = height(maxWidth);
+    if (lines < 1.5 * fm.lineSpacing())
+        return maxWidth;
+    qreal narrow = 1;
+    qreal wide = maxWidth;
+    while (wide - narrow > 0.5) {
+        const qreal middle = (narrow + wide) / 2;
+        (height(middle) > lines ? narrow : wide) = middle;
+    }
+    return qMin(maxWidth, std::ceil(wide));
+}
 constexpr qreal kIndicatorSide = 37;
 constexpr qreal kPadding = 4;       // between indicator, title and details
 constexpr qreal kCornerRadius = 10;
@@ -649,15 +670,16 @@ QRect ProgressHUD::panelRect() const
         // A title wider than the screen goes on over more lines: a reason cut short
         // is no reason.
         const QFontMetricsF fm(m_labelFont);
-        const QRectF r = fm.boundingRect(QRectF(0, 0, maxW, 100000), Qt::TextWordWrap | Qt::AlignHCenter, m_labelText);
-        contentW = qMax(contentW, qMin(maxW, r.width()));
+        const qreal width = evenWidth(m_labelFont, m_labelText, maxW);
+        const QRectF r = fm.boundingRect(QRectF(0, 0, width, 100000), kWrap, m_labelText);
+        contentW = qMax(contentW, qMin(width, r.width()));
         contentH += (contentH > 0 ? kPadding : 0) + r.height();
     }
     if (!m_detailsText.isEmpty()) {
         const QFontMetricsF fm(m_detailsFont);
-        const QRectF r = fm.boundingRect(QRectF(0, 0, maxW, 100000),
-                                         Qt::TextWordWrap | Qt::AlignHCenter, m_detailsText);
-        contentW = qMax(contentW, r.width());
+        const qreal width = evenWidth(m_detailsFont, m_detailsText, maxW);
+        const QRectF r = fm.boundingRect(QRectF(0, 0, width, 100000), kWrap, m_detailsText);
+        contentW = qMax(contentW, qMin(width, r.width()));
         contentH += (contentH > 0 ? kPadding : 0) + r.height();
     }
 
@@ -736,18 +758,17 @@ void ProgressHUD::paintEvent(QPaintEvent *)
     if (!m_labelText.isEmpty()) {
         const QFontMetricsF fm(m_labelFont);
         p.setFont(m_labelFont);
-        const QRectF r = fm.boundingRect(QRectF(0, 0, maxW, 100000), Qt::TextWordWrap | Qt::AlignHCenter, m_labelText);
-        p.drawText(QRectF(panel.center().x() - maxW / 2, y, maxW, r.height()),
-                   Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, m_labelText);
+        const qreal width = evenWidth(m_labelFont, m_labelText, maxW);
+        const QRectF r = fm.boundingRect(QRectF(0, 0, width, 100000), kWrap, m_labelText);
+        p.drawText(QRectF(panel.center().x() - width / 2, y, width, r.height()), kWrap | Qt::AlignTop, m_labelText);
         y += r.height() + kPadding;
     }
     if (!m_detailsText.isEmpty()) {
         const QFontMetricsF fm(m_detailsFont);
         p.setFont(m_detailsFont);
-        const QRectF r = fm.boundingRect(QRectF(0, 0, maxW, 100000),
-                                         Qt::TextWordWrap | Qt::AlignHCenter, m_detailsText);
-        p.drawText(QRectF(panel.center().x() - maxW / 2, y, maxW, r.height()),
-                   Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, m_detailsText);
+        const qreal width = evenWidth(m_detailsFont, m_detailsText, maxW);
+        const QRectF r = fm.boundingRect(QRectF(0, 0, width, 100000), kWrap, m_detailsText);
+        p.drawText(QRectF(panel.center().x() - width / 2, y, width, r.height()), kWrap | Qt::AlignTop, m_detailsText);
     }
 }
 

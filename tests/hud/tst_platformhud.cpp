@@ -112,6 +112,8 @@ private Q_SLOTS:
     void hudPanelLayout();
     void hudTitleWrapsOnANarrowScreen_data();
     void hudTitleWrapsOnANarrowScreen();
+    void hudLinesComeOutEven_data();
+    void hudLinesComeOutEven();
     void hudTouches_data();
     void hudTouches();
     void hudKeys_data();
@@ -270,6 +272,78 @@ void TestPlatformHud::hudTitleWrapsOnANarrowScreen()
     };
     QVERIFY(whiteIn(textTop, textTop + fm.height()) > 30);
     QVERIFY(whiteIn(textTop + fm.height(), textTop + 2 * fm.height()) > 30);
+}
+
+void TestPlatformHud::hudLinesComeOutEven_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("width");
+    const QString proxy = QStringLiteral("代理服务器需要验证身份，请检查代理设置");
+    QTest::newRow("the proxy's refusal, 375 wide") << proxy << 375;
+    QTest::newRow("the proxy's refusal, 320 wide") << proxy << 320;
+    QTest::newRow("a hand-in kept for later, 375 wide")
+        << QStringLiteral("交卷未成功：代理服务器需要验证身份，请检查代理设置。答卷已保存在本机，稍后会重新提交") << 375;
+}
+
+// A title over more lines than one is drawn in even lines: never a last line of one
+// character ("置") under a full one.
+void TestPlatformHud::hudLinesComeOutEven()
+{
+    QFETCH(QString, title);
+    QFETCH(int, width);
+    Host host;
+    host.window.resize(width, 667);
+    host.under->hide();
+    auto *hud = new ProgressHUD(&host.window);
+    hud->setMode(ProgressHUD::Text);
+    hud->setLabelText(title);
+    hud->show(false);
+    QTRY_COMPARE(hud->geometry(), host.window.rect());
+    QTRY_VERIFY(hud->isVisible());
+    // Inside the margins: the panel's rounded edges over the light host are no text.
+    const int h = qCeil(hud->horizontalMargin()) - 1;
+    const int v = qCeil(hud->verticalMargin()) - 1;
+    const QRect panel = hud->panelRect().adjusted(h, v, -h, -v);
+    const QImage seen = host.window.grab().toImage();
+    const auto white = [&](int x, int y) { return seen.pixelColor(x, y).lightness() > 200; };
+    int top = -1;
+    int bottom = -1;
+    for (int y = panel.top(); y <= panel.bottom(); ++y) {
+        for (int x = panel.left(); x <= panel.right(); ++x) {
+            if (white(x, y)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    QVERIFY2(top >= 0, "no text drawn");
+    // Each line's inked extent, line by line down from the top of the words (the
+    // panel's top margin: words alone have no mark over them).
+    const qreal spacing = QFontMetricsF(hud->labelFont()).lineSpacing();
+    const qreal wordsTop = hud->panelRect().top() + hud->verticalMargin();
+    QList<int> extents;
+    for (qreal line = wordsTop; line <= bottom; line += spacing) {
+        const int lineTop = qRound(line);
+        int left = panel.right();
+        int right = panel.left();
+        for (int y = qMax(lineTop, top); y < qRound(line + spacing) && y <= bottom; ++y) {
+            for (int x = panel.left(); x <= panel.right(); ++x) {
+                if (white(x, y)) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+            }
+        }
+        if (right >= left)
+            extents.append(right - left + 1);
+    }
+    QVERIFY2(extents.size() >= 2, "the title fits on one line: the test tells nothing");
+    const int widest = *std::max_element(extents.cbegin(), extents.cend());
+    const int narrowest = *std::min_element(extents.cbegin(), extents.cend());
+    const QString said = QStringLiteral("line widths: %1").arg(
+        [&] { QStringList out; for (int e : extents) out << QString::number(e); return out.join(QLatin1Char(' ')); }());
+    QVERIFY2(narrowest * 3 >= widest * 2, qPrintable(said));
 }
 
 void TestPlatformHud::hudTouches_data()

@@ -67,6 +67,34 @@ class TestWebServiceConnections : public QObject {
         Client::sharedClient()->setBaseUrl(QUrl(QStringLiteral("http://services.invalid:%1").arg(m_server->port())));
     }
 
+    // A change's outcome behind `proxy`: every try but the last was turned away. With the
+    // right password the last passed and the server has the change once; with a wrong one
+    // the proxy's 407 is the definite answer, named, and the server has nothing.
+    void checkProxiedChange(const jr::test::PlainProxy &proxy, const QString &method, int before,
+                            const nettest::Outcome &outcome, bool right)
+    {
+        QCOMPARE(outcome.calls, 1);
+        const auto seen = proxy.seenTo(("/" + method).toLatin1());
+        QVERIFY(!seen.isEmpty());
+        for (const auto &request : seen.mid(0, seen.size() - 1))
+            QVERIFY(!request.passed);
+        if (right) {
+            QVERIFY2(outcome.result->ok(), qPrintable(outcome.result->error().toString()));
+            QCOMPARE(received(method), before + 1);
+            QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Right);
+            QVERIFY(seen.last().passed);
+        } else {
+            QVERIFY(!outcome.result->ok());
+            QCOMPARE(outcome.result->error().kind, jr::WebServiceError::HttpStatus);
+            QCOMPARE(outcome.result->error().httpStatus, 407);
+            QCOMPARE(outcome.result->error().message, QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
+            QCOMPARE(jr::changeOutcome(*outcome.result), jr::ChangeOutcome::Refused);
+            QCOMPARE(received(method), before);
+            QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Wrong);
+            QVERIFY(!seen.last().passed);
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -288,7 +316,7 @@ private Q_SLOTS:
     }
 
     // With the proxy's credentials in http_proxy, each change goes through the proxy
-    // with them from its first byte, and reaches the server once.
+    // with them once the proxy asked for them, and reaches the server once.
     void changesBehindAProxyAskingCredentials_data() { credentialed_data(QStringLiteral("13900139011")); }
     void changesBehindAProxyAskingCredentials()
     {
@@ -306,9 +334,12 @@ private Q_SLOTS:
         QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
         QCOMPARE(received(method), before + 1);
         const auto seen = proxy.seenTo(("/" + method).toLatin1());
-        QCOMPARE(seen.size(), 1);
-        QCOMPARE(seen.first().credentials, jr::test::PlainProxy::Credentials::Right);
-        QVERIFY(seen.first().passed);
+        // A new proxy is asked once without them, to learn its scheme.
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.first().credentials, jr::test::PlainProxy::Credentials::None);
+        QVERIFY(!seen.first().passed);
+        QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Right);
+        QVERIFY(seen.last().passed);
     }
 
     // Credentials the proxy does not take: each change is refused (the proxy's 407),
@@ -334,9 +365,10 @@ private Q_SLOTS:
         QCOMPARE(jr::changeOutcome(*outcome->result), jr::ChangeOutcome::Refused);
         QCOMPARE(received(method), before);
         const auto seen = proxy.seenTo(("/" + method).toLatin1());
-        QCOMPARE(seen.size(), 1);
-        QCOMPARE(seen.first().credentials, jr::test::PlainProxy::Credentials::Wrong);
-        QVERIFY(!seen.first().passed);
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Wrong);
+        for (const auto &request : seen)
+            QVERIFY(!request.passed);
     }
 
     // Behind a proxy that asks for Digest credentials, each change answers it (as the
@@ -383,25 +415,74 @@ private Q_SLOTS:
 
         const auto outcome = callAndWait(selector, args);
         QVERIFY(outcome);
-        QCOMPARE(outcome->calls, 1);
-        const auto seen = proxy.seenTo(("/" + method).toLatin1());
-        QVERIFY(!seen.isEmpty());
-        for (const auto &request : seen.mid(0, seen.size() - 1))
-            QVERIFY(!request.passed);
-        if (right) {
-            QVERIFY2(outcome->result->ok(), qPrintable(outcome->result->error().toString()));
-            QCOMPARE(received(method), before + 1);
-            QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Right);
-            QVERIFY(seen.last().passed);
+        checkProxiedChange(proxy, method, before, *outcome, right);
+    }
+
+    // Behind a proxy asking for credentials, the changes answer only the scheme it asked
+    // for: a password never goes in the clear (Basic) to a proxy that asks for Digest,
+    // one offering both included, and a Digest answer names the request-target as the
+    // request line carries it. The first change learns the scheme from a 407 (which
+    // passes nothing on); every later one answers it from its first byte. Each reaches
+    // the server exactly once; with a wrong password none does, and the proxy is named.
+    void changesAnswerOnlyTheSchemeTheProxyAskedFor_data()
+    {
+        using Scheme = jr::test::PlainProxy::Scheme;
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<QByteArray>("userInfo");
+        QTest::newRow("Digest-only proxy") << int(Scheme::Digest) << QByteArray("jr:s3cret");
+        QTest::newRow("Basic-only proxy") << int(Scheme::Basic) << QByteArray("jr:s3cret");
+        QTest::newRow("proxy asking Digest or Basic") << int(Scheme::DigestOrBasic) << QByteArray("jr:s3cret");
+        QTest::newRow("Digest-only proxy, wrong password") << int(Scheme::Digest) << QByteArray("jr:guess");
+        QTest::newRow("proxy asking Digest or Basic, wrong password")
+            << int(Scheme::DigestOrBasic) << QByteArray("jr:guess");
+    }
+    void changesAnswerOnlyTheSchemeTheProxyAskedFor()
+    {
+        using Scheme = jr::test::PlainProxy::Scheme;
+        QFETCH(int, scheme);
+        QFETCH(QByteArray, userInfo);
+        const bool right = userInfo == "jr:s3cret";
+        jr::test::PlainProxy proxy;
+        proxy.requireCredentials("jr", "s3cret", Scheme(scheme));
+        proxy.requireExactDigestUri();
+        behind(proxy, userInfo);
+        struct Change {
+            const char *selector;
+            QVariantList args;
+            const char *method;
+        };
+        const QList<Change> changes{
+            {"insertSuggestWithLinkType:linkMethod:userId:suggestContent:block:",
+             {"1", "13800138000", "1", right ? "只用代理要的方式" : "密码错了"}, "InsertSuggest"},
+            {"subInfoCommentWithUserId:infoId:content:block:", {"1", "1", right ? "第二条评论" : "密码错了"},
+             "SubInfoComment"},
+            {"subInfoCourseCommentWithUserId:packageId:courseId:content:block:",
+             {"1", "1", "1", right ? "讲得清楚" : "密码错了"}, "SubInfoCourseComment"},
+            {"submitPaperWithUserId:paperId:productId:productType:yourAnswerString:block:", {"1", "101", "1", "1", "1:A"},
+             "SubmitPaper"},
+        };
+        for (qsizetype i = 0; i < changes.size(); ++i) {
+            const Change &change = changes.at(i);
+            const QString method = QString::fromLatin1(change.method);
+            const int before = received(method);
+            const auto outcome = callAndWait(QString::fromLatin1(change.selector), change.args);
+            QVERIFY(outcome);
+            checkProxiedChange(proxy, method, before, *outcome, right);
+            if (QTest::currentTestFailed())
+                return;
+            const auto seen = proxy.seenTo(("/" + method).toLatin1());
+            // One try to learn the scheme, for the first change only; a wrong password
+            // costs a try more at most (a nonce given to an earlier change may be old).
+            if (right)
+                QCOMPARE(seen.size(), i == 0 ? 2 : 1);
+            else
+                QVERIFY(seen.size() <= 2);
+        }
+        if (Scheme(scheme) == Scheme::Basic) {
+            QCOMPARE(proxy.headsAnsweringWith("Digest"), 0);
         } else {
-            QVERIFY(!outcome->result->ok());
-            QCOMPARE(outcome->result->error().kind, jr::WebServiceError::HttpStatus);
-            QCOMPARE(outcome->result->error().httpStatus, 407);
-            QCOMPARE(outcome->result->error().message, QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
-            QCOMPARE(jr::changeOutcome(*outcome->result), jr::ChangeOutcome::Refused);
-            QCOMPARE(received(method), before);
-            QCOMPARE(seen.last().credentials, jr::test::PlainProxy::Credentials::Wrong);
-            QVERIFY(!seen.last().passed);
+            QCOMPARE(proxy.headsAnsweringWith("Basic"), 0);
+            QVERIFY(proxy.headsAnsweringWith("Digest") >= int(changes.size()));
         }
     }
 

@@ -410,15 +410,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("userInfo");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("scheme");
+        QTest::addColumn<bool>("picture");
         const int changes = int(jr::HttpRequest::Effect::Changes);
         const int reads = int(jr::HttpRequest::Effect::Reads);
-        for (const auto scheme : {jr::test::PlainProxy::Scheme::Basic, jr::test::PlainProxy::Scheme::Digest}) {
-            const char *name = scheme == jr::test::PlainProxy::Scheme::Basic ? "Basic" : "Digest";
+        using Scheme = jr::test::PlainProxy::Scheme;
+        for (const auto scheme : {Scheme::Basic, Scheme::Digest, Scheme::DigestOrBasic}) {
+            const char *name = scheme == Scheme::Basic ? "Basic" : scheme == Scheme::Digest ? "Digest" : "Digest or Basic";
             const auto row = [name, scheme](const char *what, const char *verb, int effect, const char *userInfo,
-                                            int status) {
+                                            int status, bool picture = false) {
                 QTest::addRow("%s, %s", name, what) << QByteArray(verb) << effect << QByteArray(userInfo) << status
-                                                   << int(scheme);
+                                                   << int(scheme) << picture;
             };
+            row("a picture, right credentials", "GET", reads, "jr:s3cret", 200, true);
             row("a POST that changes, right credentials", "POST", changes, "jr:s3cret", 200);
             row("a GET that changes, right credentials", "GET", changes, "jr:s3cret", 200);
             row("a POST that reads, right credentials", "POST", reads, "jr:s3cret", 200);
@@ -429,11 +432,10 @@ private Q_SLOTS:
         }
     }
 
-    // Behind a proxy that asks for Basic credentials, those of http_proxy go with a
-    // change from its first byte: it passes at once and reaches its server once, and
-    // its body goes out once. Behind one that asks for Digest, the change answers it
-    // as a read does, and reaches its server once all the same. Wrong or missing, the
-    // proxy's 407 is the answer, with the request never past the proxy.
+    // Behind a proxy that asks for credentials, those of http_proxy answer the scheme
+    // it asked for in its 407, a change's as a read's: it passes then, and reaches its
+    // server once. Wrong or missing, the proxy's 407 is the answer, with the request
+    // never past the proxy.
     void proxyAskingCredentials()
     {
         QFETCH(QByteArray, verb);
@@ -441,6 +443,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, userInfo);
         QFETCH(int, status);
         QFETCH(int, scheme);
+        QFETCH(bool, picture);
         const bool basic = jr::test::PlainProxy::Scheme(scheme) == jr::test::PlainProxy::Scheme::Basic;
         PostPeer peer{PostPeer::Then::Answer};
         QVERIFY(peer.listen(QHostAddress::LocalHost));
@@ -448,6 +451,9 @@ private Q_SLOTS:
         QVERIFY(proxy.start());
         proxy.route("services.invalid", peer.serverPort());
         proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme(scheme));
+        // A change's Digest answer names the request-target as its request line does.
+        if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
+            proxy.requireExactDigestUri();
         QString address = proxy.address();
         if (!userInfo.isEmpty())
             address.replace(QStringLiteral("http://"), QStringLiteral("http://") + QString::fromLatin1(userInfo) + QLatin1Char('@'));
@@ -456,6 +462,8 @@ private Q_SLOTS:
         jr::HttpRequest request(QUrl(QStringLiteral("http://services.invalid/UsersManagement.asmx/InsertSuggest%1")
                                          .arg(verb == "GET" ? QStringLiteral("?") + QString::fromLatin1(body) : QString())));
         request.effect = jr::HttpRequest::Effect(effect);
+        if (picture)
+            request.connections = jr::HttpRequest::Connections::Pictures;
         jr::HttpReply *reply = nullptr;
         if (verb == "GET") {
             reply = jr::NetworkAccess::get(request);
@@ -474,10 +482,11 @@ private Q_SLOTS:
             QCOMPARE(peer.heads.size(), 1);
             if (verb == "POST")
                 QVERIFY(peer.bodies.first() == body);
-            // A read may learn of the credentials from the 407; a change has Basic ones
-            // at once.
-            if (basic && jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
-                QCOMPARE(seen.size(), 1);
+            // A change learns the new proxy's scheme from its 407, and answers it then.
+            if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
+                QCOMPARE(seen.size(), 2);
+            if (!basic)
+                QCOMPARE(proxy.headsAnsweringWith("Basic"), 0);
             QCOMPARE(seen.last().credentials, Credentials::Right);
             QVERIFY(seen.last().passed);
             // Passed on once, the last time: every try before it was turned away.
@@ -488,9 +497,10 @@ private Q_SLOTS:
             QCOMPARE(peer.heads.size(), 0);
             for (const auto &request : seen)
                 QVERIFY(!request.passed);
-            if (basic && jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
-                QCOMPARE(seen.size(), 1);
             QCOMPARE(seen.last().credentials, userInfo.isEmpty() ? Credentials::None : Credentials::Wrong);
+            // A password goes in the clear only to a proxy that asked for Basic.
+            if (!basic)
+                QCOMPARE(proxy.headsAnsweringWith("Basic"), 0);
         }
         delete reply;
     }
@@ -546,21 +556,32 @@ private Q_SLOTS:
 
     void tunnelRefused_data()
     {
+        using Scheme = jr::test::PlainProxy::Scheme;
         QTest::addColumn<QByteArray>("userInfo");
         QTest::addColumn<QByteArray>("error");
-        QTest::newRow("wrong password") << QByteArray("jr:guess") << QByteArray("ProxyAuthenticationRequiredError");
-        QTest::newRow("right, but no tunnels") << QByteArray("jr:s3cret") << QByteArray("ProxyConnectionRefusedError");
+        QTest::addColumn<int>("scheme");
+        for (const auto scheme : {Scheme::Basic, Scheme::Digest, Scheme::DigestOrBasic}) {
+            const char *name = scheme == Scheme::Basic ? "Basic" : scheme == Scheme::Digest ? "Digest" : "Digest or Basic";
+            QTest::addRow("%s, wrong password", name)
+                << QByteArray("jr:guess") << QByteArray("ProxyAuthenticationRequiredError") << int(scheme);
+            QTest::addRow("%s, right, but no tunnels", name)
+                << QByteArray("jr:s3cret") << QByteArray("ProxyConnectionRefusedError") << int(scheme);
+        }
     }
 
-    // A change to an https address asks the proxy for a tunnel, its credentials with
-    // it. Refused, for the credentials or for the tunnel, the request never went out.
+    // A change to an https address asks the proxy for a tunnel, with the credentials
+    // in the scheme the proxy asks for: never Basic to one asking for Digest, and a
+    // Digest answer naming the CONNECT's own target. Refused, for the credentials or
+    // for the tunnel, the request never went out.
     void tunnelRefused()
     {
         QFETCH(QByteArray, userInfo);
         QFETCH(QByteArray, error);
+        QFETCH(int, scheme);
         jr::test::PlainProxy proxy;
         QVERIFY(proxy.start());
-        proxy.requireCredentials("jr", "s3cret");
+        proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme(scheme));
+        proxy.requireExactDigestUri();
         ProxyEnvironment environment(proxy.address().replace(QStringLiteral("http://"),
                                                              QStringLiteral("http://") + QString::fromLatin1(userInfo) + '@'));
         qputenv("https_proxy", qgetenv("http_proxy"));
@@ -572,10 +593,13 @@ private Q_SLOTS:
         qunsetenv("https_proxy");
         QCOMPARE(reply->errorName(), error);
         QVERIFY(!reply->requestSent());
-        QCOMPARE(proxy.seen().size(), 1);
-        QCOMPARE(proxy.seen().first().method, QByteArray("CONNECT"));
-        QCOMPARE(proxy.seen().first().credentials,
+        QVERIFY(!proxy.seen().isEmpty());
+        for (const auto &request : proxy.seen())
+            QCOMPARE(request.method, QByteArray("CONNECT"));
+        QCOMPARE(proxy.seen().last().credentials,
                  userInfo == "jr:s3cret" ? jr::test::PlainProxy::Credentials::Right : jr::test::PlainProxy::Credentials::Wrong);
+        if (jr::test::PlainProxy::Scheme(scheme) != jr::test::PlainProxy::Scheme::Basic)
+            QCOMPARE(proxy.headsAnsweringWith("Basic"), 0);
     }
 
     // A POST that changes data tells that it went out only once its body went out whole:

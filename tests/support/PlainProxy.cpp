@@ -65,11 +65,25 @@ void PlainProxy::requireCredentials(const QByteArray &user, const QByteArray &pa
 
 QByteArray PlainProxy::challenge()
 {
+    const QByteArray basic = QByteArrayLiteral("Basic realm=\"proxy\"");
     if (m_scheme == Scheme::Basic)
-        return QByteArrayLiteral("Basic realm=\"proxy\"");
+        return basic;
     const QByteArray nonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     m_nonces.append(nonce);
-    return "Digest realm=\"proxy\", qop=\"auth\", algorithm=MD5, nonce=\"" + nonce + '"';
+    const QByteArray digest = "Digest realm=\"proxy\", qop=\"auth\", algorithm=MD5, nonce=\"" + nonce + '"';
+    // Two headers, as proxies offering both send them.
+    return m_scheme == Scheme::Digest ? digest : digest + "\r\nProxy-Authenticate: " + basic;
+}
+
+int PlainProxy::headsAnsweringWith(const QByteArray &scheme) const
+{
+    int count = 0;
+    for (const QByteArray &head : m_heads)
+        for (const QByteArray &line : head.split('\n'))
+            if (line.trimmed().toLower().startsWith("proxy-authorization:")
+                && line.mid(line.indexOf(':') + 1).trimmed().toLower().startsWith(QByteArray(scheme.toLower() + ' ')))
+                ++count;
+    return count;
 }
 
 bool PlainProxy::digestAnswers(const QByteArray &method, const QByteArray &target,
@@ -110,7 +124,7 @@ bool PlainProxy::digestAnswers(const QByteArray &method, const QByteArray &targe
     const qsizetype slash = target.startsWith("http://") ? target.indexOf('/', 7) : -1;
     const QByteArray path = slash < 0 ? QByteArray("/") : target.mid(slash);
     if (said.value("username") != m_user || said.value("realm") != "proxy" || !m_nonces.contains(said.value("nonce"))
-        || (uri != target && uri != path) || said.value("qop") != "auth" || said.value("cnonce").isEmpty())
+        || (uri != target && (m_exactUri || uri != path)) || said.value("qop") != "auth" || said.value("cnonce").isEmpty())
         return false;
     const QByteArray ha1 = md5(m_user + ":proxy:" + m_password);
     const QByteArray ha2 = md5(method + ':' + uri);
@@ -139,8 +153,9 @@ PlainProxy::Credentials PlainProxy::credentialsOf(const QByteArray &head) const
         const QByteArray given = line.mid(colon + 1).trimmed();
         if (m_authorization.isEmpty())
             return Credentials::Wrong;
-        const bool right = m_scheme == Scheme::Basic ? given == m_authorization
-                                                     : digestAnswers(request.value(0), request.value(1), given);
+        const bool right = given.startsWith("Basic ") ? m_scheme != Scheme::Digest && given == m_authorization
+                                                      : m_scheme != Scheme::Basic
+                && digestAnswers(request.value(0), request.value(1), given);
         return right ? Credentials::Right : Credentials::Wrong;
     }
     return Credentials::None;

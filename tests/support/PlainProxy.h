@@ -31,13 +31,20 @@ public:
     // which answers, and the client's connection closes before a byte of the answer,
     // as a hop that lost it would. Empty: none is lost.
     void loseAnswersTo(QByteArray end) { m_loseEnd = std::move(end); }
-    enum class Scheme { Basic, Digest };
+    enum class Scheme { Basic, Digest, DigestOrBasic };
     // From now on only a request whose Proxy-Authorization gives "user:password" in the
     // scheme passes: Basic, the base64 of "user:password"; Digest (MD5, qop "auth"), a
-    // response to a nonce this proxy gave, for the request's own method and target. Any
-    // other is answered "407 Proxy Authentication Required" with a Proxy-Authenticate
-    // that asks for the scheme (with a new nonce for Digest), its body taken in first.
+    // response to a nonce this proxy gave, for the request's own method and target;
+    // DigestOrBasic, either. Any other is answered "407 Proxy Authentication Required"
+    // with a Proxy-Authenticate that asks for the scheme (Digest with a new nonce; both,
+    // Digest first, for DigestOrBasic), its body taken in first.
     void requireCredentials(const QByteArray &user, const QByteArray &password, Scheme scheme = Scheme::Basic);
+    // From now on a Digest answer's uri must be the request-target exactly as the
+    // request line carries it (the absolute URI of a plain request, host:port of a
+    // CONNECT), not its path alone.
+    void requireExactDigestUri() { m_exactUri = true; }
+    // The heads whose Proxy-Authorization is in `scheme` ("Basic", "Digest").
+    int headsAnsweringWith(const QByteArray &scheme) const;
 
     // What a request came with for the proxy.
     enum class Credentials { None, Right, Wrong };
@@ -74,6 +81,7 @@ private:
     QByteArray m_user;
     QByteArray m_password;
     QList<QByteArray> m_nonces; // given out, for Digest
+    bool m_exactUri = false;
     QList<Seen> m_seen;
     QList<QByteArray> m_heads;
     QList<QByteArray> m_passed;

@@ -1,5 +1,5 @@
 // A lesson streamed by the real engine goes where the app's requests to its server
-// go: through a proxy that asks for credentials, with them; straight to the server
+// go: through a proxy that asks for credentials, with them in its scheme; straight to the server
 // where no_proxy names it, or where it is this machine's loopback.
 #include "video/core/VideoCloudPlayerController.h"
 
@@ -69,9 +69,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("noProxy");
         QTest::addColumn<bool>("throughProxy");
-        QTest::newRow("a server only the proxy reaches") << "services.invalid" << false << true;
-        QTest::newRow("no_proxy names the server") << "MACHINE" << true << false;
-        QTest::newRow("the server on loopback") << "127.0.0.1" << false << false;
+        QTest::addColumn<int>("scheme");
+        const int basic = int(jr::test::PlainProxy::Scheme::Basic);
+        QTest::newRow("a server only the proxy reaches") << "services.invalid" << false << true << basic;
+        QTest::newRow("a server only a proxy asking for Digest reaches")
+            << "services.invalid" << false << true << int(jr::test::PlainProxy::Scheme::Digest);
+        QTest::newRow("no_proxy names the server") << "MACHINE" << true << false << basic;
+        QTest::newRow("the server on loopback") << "127.0.0.1" << false << false << basic;
     }
 
     void streamFollowsTheAppsProxy()
@@ -79,6 +83,7 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(bool, noProxy);
         QFETCH(bool, throughProxy);
+        QFETCH(int, scheme);
         if (host == QLatin1String("MACHINE")) {
             host = machineName();
             if (host.isEmpty())
@@ -90,7 +95,7 @@ private Q_SLOTS:
         // it where it should not still plays, and is seen there.
         proxy.route("services.invalid", m_server->port());
         proxy.route(host.toLatin1(), m_server->port());
-        proxy.requireCredentials("jr", "s3cret");
+        proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme(scheme));
         for (const char *name : {"https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
             qunsetenv(name);
         qputenv("http_proxy", proxy.address().replace(QStringLiteral("http://"), QStringLiteral("http://jr:s3cret@")).toLatin1());
@@ -121,6 +126,9 @@ private Q_SLOTS:
             QCOMPARE(request.credentials, jr::test::PlainProxy::Credentials::Right);
         }
         QVERIFY(passed > 0);
+        // The password goes in the clear only to a proxy that asked for Basic.
+        if (jr::test::PlainProxy::Scheme(scheme) != jr::test::PlainProxy::Scheme::Basic)
+            QCOMPARE(proxy.headsAnsweringWith("Basic"), 0);
     }
 
 private:
