@@ -52,43 +52,6 @@ QThreadPool &writerPool()
     return *pool;
 }
 
-// Chunk buffers go round between the main thread and the writers: fresh memory for
-// every chunk would cost a page fault per page and a trip to memory instead of cache.
-class ChunkPool {
-public:
-    static constexpr qsizetype kChunkBytes = 256 << 10;
-    static ChunkPool &shared()
-    {
-        static ChunkPool *pool = new ChunkPool;
-        return *pool;
-    }
-    QByteArray take()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_spare.empty()) {
-                QByteArray b = std::move(m_spare.back());
-                m_spare.pop_back();
-                b.resize(kChunkBytes);
-                return b;
-            }
-        }
-        return QByteArray(kChunkBytes, Qt::Uninitialized);
-    }
-    void give(QByteArray &&b)
-    {
-        if (b.capacity() < kChunkBytes || b.isDetached() == false)
-            return;
-        std::lock_guard lock(m_mutex);
-        if (m_spare.size() < 160) // what five full writer queues hold
-            m_spare.push_back(std::move(b));
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<QByteArray> m_spare;
-};
-
 void onMainThread(std::function<void()> fn)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -256,7 +219,6 @@ private:
             }
             const int err = writeAll(chunk);
             const qsizetype size = chunk.size();
-            ChunkPool::shared().give(std::move(chunk));
             std::lock_guard lock(m_mutex);
             m_queued -= size;
             if (err) {
@@ -609,7 +571,7 @@ void VideoCloudDownloader::begin()
             request.setHeader("If-Range", m_known.ifRange());
     }
     keepHeapForTransfers();
-    m_reply = jr::NetworkAccess::get(request);
+    m_reply = jr::NetworkAccess::stream(request);
     // Bounded: while the disk is behind, the network waits instead of piling up in
     // memory. Every hand-over between the threads costs a round of events on both, so
     // this is not small either; larger still, the network layer starts copying.
@@ -792,17 +754,13 @@ void VideoCloudDownloader::onReadyRead()
     }
     // The overlap's bytes are compared, not written: they are on disk already.
     if ((status == 200 || status == 206) && m_overlap.isEmpty()) {
-        // One chunk per turn of the event loop: five downloads arriving at full speed,
-        // each copy into fresh memory, would otherwise hold the screen for tens of ms.
+        // A slice per turn of the event loop, so that the screen gets its turns between.
         qint64 slice = 0;
         while (slice < kSliceBytes) {
-            QByteArray chunk = ChunkPool::shared().take();
-            const qint64 got = m_reply->read(chunk.data(), chunk.size());
-            if (got <= 0) {
-                ChunkPool::shared().give(std::move(chunk));
+            // Handed over whole from the reading thread: nothing copied here.
+            QByteArray chunk = m_reply->read(kSliceBytes);
+            if (chunk.isEmpty())
                 break;
-            }
-            chunk.resize(got);
             slice += chunk.size();
             if (!m_writer->append(std::move(chunk))) {
                 // The disk is behind: leave the rest in the reply, whose full buffer

@@ -21,7 +21,8 @@ struct HttpRequest {
     bool alwaysNetwork = false;                    // never answered from a cache
     // Pictures have connections of their own (six a host, like the others): a server
     // that holds them open never keeps a web-service call queued behind them.
-    enum class Connections { Shared, Pictures };
+    // Downloads (NetworkAccess::stream) have theirs too, on their own thread.
+    enum class Connections { Shared, Pictures, Downloads };
     Connections connections = Connections::Shared;
     // Whether the request may reach the server twice. One that reads goes again when
     // the kept-alive connection it was given turns out closed before any byte of the
@@ -65,6 +66,8 @@ public:
     // The declared length, -1 when absent or unreadable.
     virtual qint64 contentLength() const = 0;
     virtual QByteArray rawHeader(const QByteArray &name) const = 0;
+    // Every header as it came, in its order.
+    virtual QList<QPair<QByteArray, QByteArray>> rawHeaderPairs() const = 0;
     virtual int error() const = 0;
     // The error's name ("NoError", "TimeoutError", ...): unlike errorString() it
     // never carries the URL and so the query's values.
@@ -108,6 +111,11 @@ public:
     static bool load();
     static HttpReply *get(const HttpRequest &request);
     static HttpReply *post(const HttpRequest &request, const QByteArray &body);
+    // A GET read on a thread of its own, on connections of its own: a file's bytes
+    // would otherwise each be copied on the main thread, tens of ms a second for a few
+    // fast downloads. They come over in chunks that read(maxSize) hands on whole, not
+    // copied; setReadBufferSize bounds what waits to be read. Main thread.
+    static HttpReply *stream(const HttpRequest &request);
     // The proxy requests to this address go through, with its credentials
     // ("http://user:pass@host:port"); empty where they go straight to the server, or
     // without the module. Loads the module on the main thread; any thread once it is in.

@@ -29,7 +29,7 @@ public:
     virtual int networkInformationState() const = 0;
 };
 
-#define JRNetworkModule_iid "org.jrapp.JRNetworkModule/1.1"
+#define JRNetworkModule_iid "org.jrapp.JRNetworkModule/1.2"
 Q_DECLARE_INTERFACE(JRNetworkModule, JRNetworkModule_iid)
 
 namespace jr {

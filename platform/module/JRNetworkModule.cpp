@@ -92,6 +92,7 @@ public:
         return ok && value >= 0 ? value : -1;
     }
     QByteArray rawHeader(const QByteArray &name) const override { return m_reply->rawHeader(name); }
+    QList<QPair<QByteArray, QByteArray>> rawHeaderPairs() const override { return m_reply->rawHeaderPairs(); }
     int error() const override { return m_cut ? m_cut : int(m_reply->error()); }
     QByteArray errorName() const override
     {

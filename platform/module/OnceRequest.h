@@ -43,6 +43,7 @@ public:
     int statusCode() const override { return m_status; }
     qint64 contentLength() const override;
     QByteArray rawHeader(const QByteArray &name) const override;
+    QList<QPair<QByteArray, QByteArray>> rawHeaderPairs() const override { return m_headers; }
     int error() const override { return m_error; }
     QByteArray errorName() const override;
     QString errorString() const override;
