@@ -12,6 +12,7 @@
 #include "account/screens/JRScreenFlow.h"
 #include "course/screens/JRLearnOnlineController.h"
 #include "course/screens/JROpenClassController.h"
+#include "download/core/ZSShareDownloadOperation.h"
 #include "exam/core/JRExaminationCacheTool.h"
 #include "exam/screens/JRExamController.h"
 #include "net/AFWebServiceClient.h"
@@ -249,6 +250,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // Hand-ins kept from before (a reply lost, the app ended, no network) go by
     // themselves: at their deadlines and whenever the network comes back.
     jr::afterFirstFrame(m_window, [] { JRExaminationCacheTool::sendDueRunsFromNowOn(); });
+    // Downloads a kill cut off go on by themselves, and what waited in line behind them.
+    jr::afterFirstFrame(m_window, [] { ZSShareDownloadOperation::resumeInterruptedRuns(); });
     // And at each login, as at a start; a log-out leaves the runs of the user before to
     // them. The login is stored off this thread: its fields arrive here queued, and one
     // login changes several of them.

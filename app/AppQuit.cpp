@@ -1,5 +1,6 @@
 #include "app/AppQuit.h"
 
+#include "platform/widgets/ModalCover.h"
 #include "platform/widgets/ProgressHUD.h"
 
 #include <QCoreApplication>
@@ -22,5 +23,8 @@ void installQuitShortcut(QWidget *window)
     // A request's HUD holds the screen, not the app: under it the app quits as it does on
     // a signal, the request left to its fate.
     jr::ProgressHUD::leadsAway(quit);
+    // An alert asks about one thing (logging out, leaving a paper): quitting leaves it
+    // unanswered, and what is pending is saved as on any quit.
+    jr::ModalCover::passesOver(quit);
     QObject::connect(quit, &QShortcut::activated, qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }

@@ -3,6 +3,6 @@
 class QWidget;
 
 // Ctrl+Q quits, as on every Linux desktop app: the application's own quit, so what is
-// pending is saved. A modal alert holds it as it holds the other window keys; a waiting
-// HUD does not.
+// pending is saved. Neither a modal alert nor a waiting HUD holds it: the alert is left
+// unanswered.
 void installQuitShortcut(QWidget *window);

@@ -124,7 +124,9 @@ void TopicResultView::setTopic(const TopicPtr &topic)
     }
     m_labelAnalysis->setGeometry(8, 103, m_width - 14, h);
     m_labelResult->setText(lettersText(correctOptions(topic)));
-    m_labelAnswer->setText(lettersText(chosenOptions(topic)));
+    // Left open, it says so: a blank after "你的答案:" tells a screen reader nothing.
+    const OptionSet chosen = chosenOptions(topic);
+    m_labelAnswer->setText(chosen.isEmpty() ? QString::fromUtf8("未作答") : lettersText(chosen));
     setColour(m_labelAnswer, colorWithHexString(isAnsweredRight(topic) ? QStringLiteral("#45C01A")
                                                                         : QStringLiteral("#b60005")));
     resize(m_width, contentHeight());

@@ -10,7 +10,36 @@
 #include "ui/widgets/JRPlaceholder.h"
 #include "ui/widgets/NavBarButtonItem.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QVBoxLayout>
+
+namespace {
+// The bar's stand-in for a page's own button is on exactly while that button is: a
+// 清空 with nothing to clear is off in the bar too, and out of the way of the keys.
+class FollowsEnabled : public QObject {
+public:
+    FollowsEnabled(QAbstractButton *own, QAbstractButton *standIn) : QObject(standIn), m_standIn(standIn)
+    {
+        own->installEventFilter(this);
+        follow(own);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            follow(static_cast<QAbstractButton *>(watched));
+        return false;
+    }
+
+private:
+    void follow(const QAbstractButton *own)
+    {
+        m_standIn->setEnabled(own->isEnabled());
+        m_standIn->setFocusPolicy(own->isEnabled() ? Qt::StrongFocus : Qt::NoFocus);
+    }
+    QAbstractButton *m_standIn;
+};
+} // namespace
 
 JRLearnOnlineController::JRLearnOnlineController(QWidget *parent) : JRTabRootController(parent)
 {
@@ -82,6 +111,7 @@ void JRLearnOnlineController::installLeftItem()
             own->text());
         item->button()->setAccessibleName(own->accessibleName());
         item->button()->setToolTip(own->toolTip());
+        new FollowsEnabled(own, item->button());
         return;
     }
     jr::navitem::setLeftItemWithImage(navigationItem(), this, [this] { leftSideButtonClicked(); },

@@ -2,6 +2,8 @@
 
 #include "account/core/JRCenterInfo.h"
 #include "download/core/JRDownloadStores.h"
+#include "net/JRReachabilityManger.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/SleepInhibitor.h"
 
@@ -49,6 +51,29 @@ QSet<QString> &cutOffBoxes()
 {
     static QSet<QString> boxes;
     return boxes;
+}
+
+// The lessons a kill cut off, waiting for Wi-Fi to start again: course id -> box.
+struct Resume {
+    QString owner;
+    QList<std::pair<QString, QString>> lessons;
+};
+
+Resume &pendingResume()
+{
+    static Resume resume;
+    return resume;
+}
+
+QObject *resumeWatch()
+{
+    static QObject *owner = new QObject;
+    return owner;
+}
+
+void dropFromResume(const QString &courseId)
+{
+    pendingResume().lessons.removeIf([&courseId](const auto &lesson) { return lesson.first == courseId; });
 }
 
 QHash<QString, QString> &stopReasons()
@@ -336,6 +361,69 @@ void ZSShareDownloadOperation::settleInterruptedRun(const QList<JRDownloadCourse
     }
 }
 
+namespace {
+void resumeNow()
+{
+    jr::NotificationCenter::defaultCenter().removeObserver(resumeWatch());
+    Resume &resume = pendingResume();
+    const auto lessons = std::exchange(resume.lessons, {});
+    if (!ZSShareDownloadOperation::isStillOwner(resume.owner))
+        return;
+    for (const auto &[courseId, box] : lessons) {
+        if (ZSShareDownloadOperation::downloadTaskCount() >= ZSShareDownloadOperation::kMaxRunning)
+            break; // the next step of a box takes it up, as any paused lesson
+        if (ZSShareDownloadOperation::isDownloaddingWithCourseId(courseId))
+            continue;
+        const JRDownloadCourseModelPtr stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(courseId);
+        // Deleted or finished meanwhile; or started and paused by the user, who
+        // dropped it from here.
+        if (!stored || stored->downloadState() == JRDownloadCourseModel::Finished)
+            continue;
+        stored->courseItem()->setClassId(box);
+        startByItself(stored);
+    }
+}
+
+bool onWiFi(const std::optional<JRReachabilityManger::NetworkStatus> &told = std::nullopt)
+{
+    const auto status = told ? *told : JRReachabilityManger::sharedInstance()->currentReachabilityStatus();
+    return status == JRReachabilityManger::ReachableViaWiFi;
+}
+} // namespace
+
+void ZSShareDownloadOperation::resumeInterruptedRuns()
+{
+    Resume &resume = pendingResume();
+    resume.owner = owner();
+    resume.lessons.clear();
+    if (!JRCenterInfo::sharedInstance().isLogin())
+        return;
+    for (const JRDownloadCourseBoxModelPtr &box : JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels()) {
+        bool cut = false;
+        QList<JRDownloadCourseModelPtr> waiting;
+        for (const JRDownloadCourseModelPtr &m : JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(box->classId)) {
+            if (m->downloadState() == JRDownloadCourseModel::Downloading && !isDownloaddingWithCourseId(m->courseId())) {
+                resume.lessons.append({m->courseId(), box->classId});
+                cut = true;
+            }
+        }
+        // Until its run goes on, what waited in line behind it still reads as waiting.
+        if (cut)
+            cutOffBoxes().insert(box->classId);
+    }
+    if (resume.lessons.isEmpty())
+        return;
+    if (onWiFi()) {
+        resumeNow();
+        return;
+    }
+    jr::NotificationCenter::defaultCenter().addObserver(
+        resumeWatch(), jr::kReachabilityChangedNotification, [](const jr::Notification &note) {
+            if (onWiFi(JRReachabilityManger::statusFromUserInfo(note.userInfo)))
+                resumeNow();
+        });
+}
+
 bool ZSShareDownloadOperation::finishedMeanwhile(const JRDownloadCourseModelPtr &model)
 {
     if (!model)
@@ -393,6 +481,7 @@ void ZSShareDownloadOperation::addDownloadTaskWithDownloadDetailModel(const JRDo
     if (downloadTaskCount() >= kMaxRunning)
         return;
     cancelRetry(key);
+    dropFromResume(key);
     cutOffBoxes().remove(model->classId());
     settleFileName(model, stored);
     VideoCloudDownloader *downloader = makeDownloader(model, stored ? stored->documentByte() : model->documentByte());
@@ -448,6 +537,7 @@ void ZSShareDownloadOperation::downloadNextWithPreviousDownloadDetailModel(const
 void ZSShareDownloadOperation::removeDownloadTaskWithCourseId(const QString &courseId)
 {
     cancelRetry(courseId);
+    dropFromResume(courseId);
     stopReasons().remove(courseId);
     pauseAndUnregister(courseId);
 }
@@ -476,6 +566,7 @@ void ZSShareDownloadOperation::removeAllDownloadTask()
     retries().clear();
     stopReasons().clear();
     cutOffBoxes().clear();
+    pendingResume().lessons.clear();
     for (auto it = tasks.begin(); it != tasks.end(); ++it) {
         auto *downloader = qobject_cast<VideoCloudDownloader *>(it.value().data());
         if (!downloader)

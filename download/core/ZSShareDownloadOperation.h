@@ -87,6 +87,14 @@ public:
     // Records are changed in place.
     static void settleInterruptedRun(const QList<JRDownloadCourseModelPtr> &records);
 
+    // At a start: the lessons of the logged-in user that a kill cut off (stored as
+    // downloading, nothing runs them) start again by themselves from their bytes on
+    // disk, and those that waited in line behind them follow one by one as slots free.
+    // Only over Wi-Fi (a wired desktop counts), as the user's own starts go without a
+    // question: over another link, or none, the run waits for Wi-Fi. A lesson the user
+    // starts, pauses or deletes meanwhile is the user's; a logout ends the wait.
+    static void resumeInterruptedRuns();
+
     // Whether the stored record says the lesson is finished (the queue may finish it
     // while a screen holds an older copy): the record then takes the stored state and
     // counts. A state written from the older copy would mark it unfinished again.

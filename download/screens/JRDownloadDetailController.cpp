@@ -141,11 +141,8 @@ void JRDownloadDetailController::viewDidLoad()
         }
     }
     setupBottomView();
-    m_emptyView = new QLabel(QString::fromUtf8("暂无下载的视频"), this);
+    m_emptyView = JRDownloadListView::newEmptyNotice(this);
     m_emptyView->setObjectName(QStringLiteral("downloadDetailEmpty"));
-    m_emptyView->setAlignment(Qt::AlignCenter);
-    m_emptyView->setWordWrap(true);
-    m_emptyView->setStyleSheet(QStringLiteral("color:#8c8c8c;background:transparent;"));
     // The queue starts waiting lessons by itself (a slot came free, a retry): their
     // rows follow, and those still waiting say so.
     connect(JRDownloadChanges::instance(), &JRDownloadChanges::runningChanged, this, [this] {

@@ -3,6 +3,7 @@
 #include "platform/widgets/FocusChain.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -18,6 +19,15 @@ JRDownloadListView::JRDownloadListView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     // The rows are the stops; the list scrolls to the one that has the focus.
     setFocusPolicy(Qt::NoFocus);
+}
+
+QLabel *JRDownloadListView::newEmptyNotice(QWidget *parent)
+{
+    auto *notice = new QLabel(QString::fromUtf8("暂无下载的视频"), parent);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+    notice->setStyleSheet(QStringLiteral("color:#8c8c8c;background:transparent;"));
+    return notice;
 }
 
 void JRDownloadListView::setHeaderView(QWidget *header, int height)

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QLabel;
+
 // A short list of row widgets under an optional header, scrolled by the wheel. Rows
 // are handed back for reuse on every reload, in order, so a row keeps its widget
 // while the records it shows change.
@@ -20,6 +22,9 @@ public:
 
     // Runs for a click of a row that is a button, with the row's index at click time.
     std::function<void(int row)> didSelectRow;
+
+    // The grey words that say nothing is downloaded, where a list of downloads stands empty.
+    static QLabel *newEmptyNotice(QWidget *parent);
 
     void setHeaderView(QWidget *header, int height);
     void reloadData();

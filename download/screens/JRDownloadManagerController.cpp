@@ -240,6 +240,9 @@ void JRDownloadManagerController::viewDidLoad()
     };
     setupRightCleanItem();
     setTitle(QString::fromUtf8("下载管理"));
+    m_emptyView = JRDownloadListView::newEmptyNotice(this);
+    m_emptyView->setObjectName(QStringLiteral("downloadManagerEmpty"));
+    m_emptyView->hide();
     m_tableView->setGeometry(rect());
     m_tableView->show(); // the screen may already be on screen when it loads
     // As a page of the online-study tab the screen gets no appearance calls: it follows
@@ -266,7 +269,8 @@ void JRDownloadManagerController::setupRightCleanItem()
     m_cleanButton = new QPushButton(QString::fromUtf8("清空"));
     m_cleanButton->setFixedSize(40, 44);
     m_cleanButton->setFlat(true);
-    m_cleanButton->setStyleSheet(QStringLiteral("QPushButton{color:white;background:transparent;border:none;}"));
+    m_cleanButton->setStyleSheet(QStringLiteral("QPushButton{color:white;background:transparent;border:none;}"
+                                                "QPushButton:disabled{color:rgba(255,255,255,102);}"));
     m_cleanButton->setAccessibleName(QString::fromUtf8("清空"));
     m_cleanButton->setToolTip(QString::fromUtf8("清空所有下载"));
     connect(m_cleanButton, &QPushButton::clicked, this, &JRDownloadManagerController::cleanAll);
@@ -278,6 +282,9 @@ void JRDownloadManagerController::resizeEvent(QResizeEvent *event)
     JRBaseController::resizeEvent(event);
     if (m_tableView)
         m_tableView->setGeometry(rect());
+    // Under the disk bar, where the rows would be.
+    if (m_emptyView)
+        m_emptyView->setGeometry(rect().adjusted(20, 20, -20, 0));
 }
 
 void JRDownloadManagerController::viewWillAppear(bool animated)
@@ -315,9 +322,26 @@ void JRDownloadManagerController::reloadBoxes()
         }
     }
     m_tableView->reloadData();
+    showWhetherEmpty();
     // The room the volume has follows what the list holds: files came, or a clearing freed them.
     if (m_spaceView)
         m_spaceView->refresh();
+}
+
+void JRDownloadManagerController::showWhetherEmpty()
+{
+    // Nothing listed says so; 清空 is off, out of the way of the keys too, while it has
+    // nothing to clear (files no record names still count).
+    if (!m_emptyView)
+        return;
+    const bool empty = m_boxes.isEmpty();
+    m_emptyView->setGeometry(rect().adjusted(20, 20, -20, 0));
+    m_emptyView->setVisible(empty);
+    if (empty)
+        m_emptyView->raise();
+    const bool cleanable = !empty || !JRDownloadCourseCacheTool::orphanedFiles().isEmpty();
+    m_cleanButton->setEnabled(cleanable);
+    m_cleanButton->setFocusPolicy(cleanable ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void JRDownloadManagerController::didSelectRow(int row)
@@ -361,8 +385,13 @@ void JRDownloadManagerController::cleanAll()
                            JRDownloadCourseCacheTool::removeOrphanedFiles();
                            self->m_boxes.clear();
                            self->m_tableView->reloadData();
+                           self->showWhetherEmpty();
                            if (self->m_spaceView)
                                self->m_spaceView->refresh();
+                           // The keys were on 清空, now off: the words that say the list
+                           // is empty, read where the rows were.
+                           if (self->m_emptyView->isVisible())
+                               self->m_emptyView->setFocus(Qt::OtherFocusReason);
                        }))
         ->show();
 }

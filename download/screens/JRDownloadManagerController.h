@@ -87,6 +87,8 @@ public:
     JRSpaceView *spaceView() const { return m_spaceView; }
     JRDownloadListView *tableView() const { return m_tableView; }
     QPushButton *cleanButton() const { return m_cleanButton; }
+    // Says that nothing is downloaded, in place of the rows, while there are none.
+    QLabel *emptyView() const { return m_emptyView; }
     JRDownloadManagerCell *cellAt(int row) const;
 
     // Reads the boxes and their sizes anew (each appearance).
@@ -103,7 +105,9 @@ protected:
 
 private:
     void setupRightCleanItem();
+    void showWhetherEmpty();
     bool m_reloadQueued = false;
+    QLabel *m_emptyView = nullptr;
     JRSpaceView *m_spaceView = nullptr;
     QList<JRDownloadCourseBoxModelPtr> m_boxes;
     JRDownloadListView *m_tableView = nullptr;

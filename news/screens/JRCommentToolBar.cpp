@@ -64,9 +64,13 @@ JRCommentToolBar::JRCommentToolBar(Kind kind, QWidget *screen) : QWidget(screen)
     m_pen->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_invite = new QLabel(QString::fromUtf8("来说点什么吧"), m_sendView);
     m_invite->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_invite->setFont(kind == ArticleBar ? jr::appFont(15) : jr::appFont(16));
+    // The article's bar invites in its own face; the comment list's in the system's, at
+    // 18, in the system's grey (half white).
+    QFont systemFont = QApplication::font();
+    systemFont.setPixelSize(18);
+    m_invite->setFont(kind == ArticleBar ? jr::appFont(15) : systemFont);
     QPalette ipal = m_invite->palette();
-    ipal.setColor(QPalette::WindowText, QColor(0x81, 0x81, 0x81));
+    ipal.setColor(QPalette::WindowText, kind == ArticleBar ? QColor(0x81, 0x81, 0x81) : QColor(0x80, 0x80, 0x80));
     m_invite->setPalette(ipal);
     addTapGestureOnTarget(m_sendView, this, [this] { Q_EMIT expandRequested(); });
 

@@ -53,6 +53,8 @@ public:
     QAbstractButton *upSendButton() const;
     QAbstractButton *xButton() const;
     QLabel *upTitleLabel() const { return m_title; }
+    // The collapsed form's invitation, "来说点什么吧".
+    QLabel *inviteLabel() const { return m_invite; }
     QAbstractButton *returnButton() const;
     QAbstractButton *commentButton() const;
     QAbstractButton *shareButton() const;

@@ -10,12 +10,36 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcut>
 
 #include <utility>
 
 namespace jr {
 
 namespace {
+QList<QPointer<QShortcut>> &passingShortcuts()
+{
+    static QList<QPointer<QShortcut>> shortcuts;
+    return shortcuts;
+}
+
+// The shortcut of the covered window (or of the window the cover stands over) that
+// leaves the app with this key, or none.
+QShortcut *passingShortcutFor(const QKeyEvent *key, const QWidget *window, const QWidget *host)
+{
+    if (key->key() == Qt::Key_unknown)
+        return nullptr;
+    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    for (const QPointer<QShortcut> &shortcut : std::as_const(passingShortcuts())) {
+        if (!shortcut || !shortcut->isEnabled() || !shortcut->keys().contains(pressed))
+            continue;
+        const auto *owner = qobject_cast<const QWidget *>(shortcut->parent());
+        if (owner && owner->isVisible() && (owner->window() == window || owner->window() == host))
+            return shortcut;
+    }
+    return nullptr;
+}
+
 // A covered window's keys go to the cover, as its mouse does: its shortcuts (the
 // tab keys, quitting) wait, and a key the window system still hands to the window
 // under a sheet of its own (the share sheet's) reaches the sheet, not the screen
@@ -32,6 +56,15 @@ public:
         ModalCover *cover = widget ? ModalCover::coverOver(widget->window()) : nullptr;
         if (!cover)
             return false;
+        // Its press, wherever it lands (the cover's own buttons take every key), is the
+        // way out it names.
+        const QWidget *host = cover->parentWidget() ? cover->parentWidget()->window() : nullptr;
+        if (QShortcut *out = passingShortcutFor(static_cast<QKeyEvent *>(event), widget->window(), host)) {
+            if (type == QEvent::KeyPress)
+                Q_EMIT out->activated();
+            event->accept();
+            return true;
+        }
         if (type == QEvent::ShortcutOverride) {
             event->accept();
             return true;
@@ -129,6 +162,14 @@ ModalCover *ModalCover::coverOver(const QWidget *window)
             return cover;
     }
     return nullptr;
+}
+
+void ModalCover::passesOver(QShortcut *shortcut)
+{
+    QList<QPointer<QShortcut>> &shortcuts = passingShortcuts();
+    shortcuts.removeAll(nullptr);
+    if (shortcut && !shortcuts.contains(shortcut))
+        shortcuts.append(shortcut);
 }
 
 bool ModalCover::isCovered(const QWidget *window)

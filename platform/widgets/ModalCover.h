@@ -11,6 +11,7 @@
 #include "platform/widgets/ViewTag.h"
 
 class QFrame;
+class QShortcut;
 
 namespace jr {
 
@@ -59,6 +60,10 @@ public:
     static bool isCovered(const QWidget *window);
     // The newest cover shown over window (in it, or in a window of its own over it).
     static ModalCover *coverOver(const QWidget *window);
+    // shortcut leaves the app (quitting): a cover asks about one thing and does not hold
+    // the user in the app, so under it the shortcut still works and the cover is left
+    // unanswered.
+    static void passesOver(QShortcut *shortcut);
 
 Q_SIGNALS:
     void clickedButtonAtIndex(int index);

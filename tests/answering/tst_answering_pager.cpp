@@ -566,7 +566,7 @@ private Q_SLOTS:
         QTest::newRow("a multiple choice answered right") << "multi" << "AC" << "A C " << "A C "
                                                           << QStringList{"解析A", "解析C"};
         QTest::newRow("a single choice answered wrong") << "single" << "A" << "A " << "B " << QStringList{"解析B"};
-        QTest::newRow("a judgement left open") << "judge" << "" << "" << "A " << QStringList{"解析A"};
+        QTest::newRow("a judgement left open") << "judge" << "" << "未作答" << "A " << QStringList{"解析A"};
     }
 
     // In the analysis a screen reader reads what is shown: the answers and the

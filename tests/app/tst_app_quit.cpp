@@ -4,6 +4,8 @@
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRAccountKit.h"
 #include "account/screens/JRLoginController.h"
+#include "account/screens/JRPersonalCenterController.h"
+#include "answering/screens/JRMainExerciseViewController.h"
 #include "app/AppDelegate.h"
 #include "app/AppQuit.h"
 #include "exam/screens/JRExamController.h"
@@ -14,6 +16,7 @@
 #include "news/screens/JRCommentToolBar.h"
 #include "news/screens/JRCommentsController.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/widgets/AlertView.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/TabBarButton.h"
@@ -188,6 +191,83 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         // The request was still out: nothing answered it.
         QVERIFY(m_relay->held() >= 1);
+    }
+
+    void ctrlQQuitsUnderAnAlert_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("logging out") << QString::fromUtf8("确定要退出吗");
+        QTest::newRow("leaving a paper") << QString::fromUtf8("  亲！试卷还没有提交，您确定要退出吗？");
+    }
+
+    // An alert asks about one thing: Ctrl+Q, with the keys on its safe button, quits the
+    // app at once and answers nothing (the user stays logged in, the paper stays open).
+    void ctrlQQuitsUnderAnAlert()
+    {
+        QFETCH(QString, asked);
+        JRCenterInfo::sharedInstance().setIsLogin(false);
+        auto stored = std::make_shared<bool>(false);
+        JRAccountKit::storeLogin(QStringLiteral("demo2026"), m_demo, [stored](bool) { *stored = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(*stored && JRCenterInfo::sharedInstance().isLogin(), 10000);
+        m_delegate = new AppDelegate;
+        jr::Application::shared()->setDelegate(m_delegate);
+        QVERIFY(m_delegate->didFinishLaunchingWithOptions({}));
+        installQuitShortcut(m_delegate->window());
+        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
+        QApplication::setActiveWindow(m_delegate->window());
+
+        QPointer<jr::ViewController> asking;
+        if (asked == QString::fromUtf8("确定要退出吗")) {
+            auto *centre = new JRPersonalCenterController;
+            asking = centre;
+            QVERIFY(JRAppContext::pushOnOuterStack(centre, false));
+            QTRY_VERIFY(outer()->topViewController() == centre && centre->isVisible());
+            centre->loginOutBtn()->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(centre->loginOutBtn(), Qt::Key_Space);
+        } else {
+            tapTab(4);
+            QTRY_VERIFY_WITH_TIMEOUT(exam() && exam()->listModel()->rowCount() > 0
+                                         && exam()->examTableView()->pullToRefreshState()
+                                                == jr::RefreshableListView::Stopped,
+                                     20000);
+            QTRY_VERIFY(hudText().isEmpty());
+            jr::RefreshableListView *list = exam()->examTableView();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+            JRMainExerciseViewController *paper = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((paper = m_delegate->window()->findChild<JRMainExerciseViewController *>())
+                                         && paper->isVisible()
+                                         && paper->appearanceState() == jr::ViewController::AppearanceState::Appeared,
+                                     20000);
+            asking = paper;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : paper, Qt::Key_Left,
+                            Qt::AltModifier);
+        }
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().first();
+        QCOMPARE(alert->title(), asked);
+        QTRY_VERIFY(QApplication::focusWidget() && alert->isAncestorOf(QApplication::focusWidget()));
+        QWidget *keys = QApplication::focusWidget();
+        auto *safe = qobject_cast<QAbstractButton *>(keys);
+        QVERIFY(safe);
+        QCOMPARE(safe->text(), QString::fromUtf8("取消"));
+
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        QElapsedTimer clock;
+        QTimer::singleShot(0, keys, [keys, &clock] {
+            clock.start();
+            QTest::keyClick(keys, Qt::Key_Q, Qt::ControlModifier);
+        });
+        // Without the key the loop would still be running: end it with another code.
+        QTimer::singleShot(15000, qApp, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(quitting.count(), 1);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        // Nothing was answered.
+        QVERIFY(JRCenterInfo::sharedInstance().isLogin());
+        QVERIFY(asking);
+        QCOMPARE(outer()->topViewController() == asking.data()
+                     || (asking->navigationController() && asking->navigationController()->topViewController() == asking),
+                 true);
     }
 };
 

@@ -1014,6 +1014,69 @@ private Q_SLOTS:
         }
     }
 
+    void aKilledRunGoesOnAtTheNextStart_data()
+    {
+        QTest::addColumn<int>("network"); // at the start
+        QTest::newRow("over Wi-Fi") << int(Status::ReachableViaWiFi);
+        QTest::newRow("over a mobile link, then Wi-Fi") << int(Status::ReachableViaWWAN);
+        QTest::newRow("with no network, then Wi-Fi") << int(Status::NotReachable);
+    }
+
+    // The app killed with five lessons running and two waiting in line. At the next
+    // start the five go on from their bytes on disk by themselves, and the two that
+    // waited follow as slots free: all seven end on the device with no tap. Not over a
+    // mobile link or with no network: until Wi-Fi comes the run waits, the five read
+    // paused with their bytes and the two still wait.
+    void aKilledRunGoesOnAtTheNextStart()
+    {
+        QFETCH(int, network);
+        // A run is the logged-in user's.
+        JRCenterInfo::sharedInstance().setIsLogin(true);
+        const auto loggedOut = qScopeGuard([] { JRCenterInfo::sharedInstance().setIsLogin(false); });
+        addBox(QStringLiteral("K3"), 7);
+        const qint64 size = 3 * 1048576, cut = 1887437;
+        for (int i = 0; i < 7; ++i) {
+            setMedia(QStringLiteral("vidr%1").arg(i), size, -1, cut);
+            auto m = record(QStringLiteral("r%1").arg(i), QStringLiteral("K3"), 0);
+            m->courseItem()->setCCVideoId(QStringLiteral("vidr%1").arg(i));
+            JRDownloadCourseCacheTool::addDownloadDetailModel(m);
+        }
+        killRunHalfway(QStringLiteral("K3"), QList<qint64>(5, cut));
+        QCOMPARE(storedState(QStringLiteral("r0")), 1);
+        QCOMPARE(storedState(QStringLiteral("r5")), 0);
+        for (int i = 0; i < 7; ++i)
+            setMedia(QStringLiteral("vidr%1").arg(i), size);
+
+        JRReachabilityManger::setForcedStatusForTesting(Status(network));
+        ZSShareDownloadOperation::resumeInterruptedRuns();
+        if (network != Status::ReachableViaWiFi) {
+            QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+            auto *detail = openDetail(QStringLiteral("K3"));
+            for (int i = 0; i < 7; ++i)
+                QCOMPARE(detail->cellAt(i)->accessibleDescription(),
+                         i < 5 ? QStringLiteral("已暂停 1.80MB/3.00MB") : QStringLiteral("等待下载"));
+            // The network news of another link starts nothing either.
+            JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+            QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+            JRReachabilityManger::setForcedStatusForTesting(Status::ReachableViaWiFi);
+            JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+        }
+        QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 5);
+        for (int i = 0; i < 7; ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(storedState(QStringLiteral("r%1").arg(i)), 3, 30000);
+        for (int i = 0; i < 7; ++i) {
+            const QString video = QStringLiteral("vidr%1").arg(i);
+            QVERIFY(isMediaFile(jrDownloadedLessonFile(QStringLiteral("r%1").arg(i)), video, size));
+            // The five went on from their bytes (asking again for their last 8 KB).
+            if (i < 5) {
+                const auto starts = m_server->get(QStringLiteral("/__media/log?video=") + video).body;
+                QCOMPARE(QJsonDocument::fromJson(starts).object().value(QStringLiteral("starts")).toArray(),
+                         (QJsonArray{-1, double(cut - 8192)}));
+            }
+        }
+        QTRY_COMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
+    }
+
     // Eight lessons of a box, five running, when the server goes away: all fail and
     // wait to try again. Back, five run again and the other three wait in line for a
     // slot: they say they wait, and no longer that their connection failed.
@@ -1707,6 +1770,97 @@ private Q_SLOTS:
         QCOMPARE(JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(QStringLiteral("D1"))->courseCount, 2);
         QTRY_VERIFY_WITH_TIMEOUT(!jrDownloadedLessonFile(QStringLiteral("d1")).isEmpty(), 20000);
         QCOMPARE(QFileInfo(jrDownloadedLessonFile(QStringLiteral("d1"))).fileName(), QStringLiteral("第1讲_d1.pcm"));
+    }
+
+    void anEmptyManagerSaysSoAndClearsNothing_data()
+    {
+        QTest::addColumn<bool>("inTab");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("on its own, nothing ever downloaded") << false << false;
+        QTest::newRow("on its own, after 清空") << false << true;
+        QTest::newRow("in 在线学习, nothing ever downloaded") << true << false;
+        QTest::newRow("in 在线学习, after 清空") << true << true;
+    }
+
+    // 下载管理 with nothing in it says so in the words of an empty box, and its 清空 (the
+    // one the user sees) is off and out of the way of the keys: it asks nothing. Cleared
+    // by keys, the keys land on those words. A box that comes brings both back.
+    void anEmptyManagerSaysSoAndClearsNothing()
+    {
+        QFETCH(bool, inTab);
+        QFETCH(bool, cleared);
+        if (cleared) {
+            addBox(QStringLiteral("E1"), 1);
+            auto lesson = record(QStringLiteral("e1"), QStringLiteral("E1"), 3);
+            QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson));
+            JRDownloadPaths::ensureDownloadsDirectory();
+            QFile f(lesson->filePath());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(1048576));
+        }
+        QPointer<JRDownloadManagerController> manager;
+        std::function<QAbstractButton *()> clean;
+        jr::course::setDownloadsPageFactory([&manager]() -> jr::ViewController * {
+            manager = new JRDownloadManagerController;
+            return manager;
+        });
+        const auto noPage = qScopeGuard([] { jr::course::setDownloadsPageFactory(nullptr); });
+        if (inTab) {
+            auto *tab = new JRLearnOnlineController;
+            m_nav->pushViewController(tab, false);
+            QTRY_VERIFY(tab->slideSwitchView() != nullptr);
+            JRScrollMenu *menu = tab->slideSwitchView()->scrollMenu();
+            QTRY_COMPARE(menu->menuButtons().size(), 2);
+            QTest::mouseClick(menu->menuButtons().at(1), Qt::LeftButton);
+            QTRY_VERIFY(manager && manager->isVisible());
+            clean = [tab] { return qobject_cast<QAbstractButton *>(tab->navigationItem()->leftBarButtonItem()); };
+        } else {
+            manager = new JRDownloadManagerController;
+            m_nav->pushViewController(manager, false);
+            QTRY_VERIFY(manager->isVisible());
+            clean = [&manager] { return static_cast<QAbstractButton *>(manager->cleanButton()); };
+        }
+        QApplication::setActiveWindow(m_nav.get());
+        QTRY_VERIFY(clean() && clean()->isVisible());
+        QCOMPARE(clean()->text(), QStringLiteral("清空"));
+        if (cleared) {
+            QCOMPARE(manager->tableView()->rowCount(), 1);
+            QVERIFY(!manager->emptyView()->isVisible());
+            QVERIFY(clean()->isEnabled());
+            clean()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(clean(), Qt::Key_Space);
+            QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+            QCOMPARE(jr::AlertView::visibleAlerts().first()->message(), QStringLiteral("是否清空所有已下载的视频？"));
+            // From the safe 不清空 to 清空, and pressed.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(qobject_cast<QAbstractButton *>(QApplication::focusWidget())->text(), QStringLiteral("清空"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+            QTRY_COMPARE(manager->tableView()->rowCount(), 0);
+        }
+        QLabel *notice = manager->emptyView();
+        QTRY_VERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("暂无下载的视频"));
+        // Under the disk bar, where the rows would be, and read whole.
+        const QRect bar(manager->spaceView()->mapTo(manager, QPoint()), manager->spaceView()->size());
+        const QRect words(notice->mapTo(manager, QPoint()), notice->size());
+        QVERIFY(words.top() >= bar.bottom());
+        QVERIFY(manager->rect().contains(words));
+        QVERIFY(notice->fontMetrics().horizontalAdvance(notice->text()) <= words.width());
+        QVERIFY(!clean()->isEnabled());
+        QCOMPARE(clean()->focusPolicy(), Qt::NoFocus);
+        if (cleared)
+            QTRY_COMPARE(QApplication::focusWidget(), notice);
+        QTest::mouseClick(clean(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+
+        addBox(QStringLiteral("E2"), 1);
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("e2"), QStringLiteral("E2"), 0)));
+        manager->reloadBoxes();
+        QCOMPARE(manager->tableView()->rowCount(), 1);
+        QVERIFY(!notice->isVisible());
+        QVERIFY(clean()->isEnabled());
+        QCOMPARE(clean()->focusPolicy(), Qt::StrongFocus);
     }
 
     void managerListsBoxesWithSizes()

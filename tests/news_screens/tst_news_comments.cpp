@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -563,6 +564,36 @@ private Q_SLOTS:
             for (int x = 0; x < shot.width(); ++x)
                 ink += qGray(shot.pixel(x, y)) < 200;
         QVERIFY2(ink >= 40, qPrintable(QString::number(ink)));
+    }
+
+    void theInvitationIsInTheSystemsFaceAndGrey_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x480") << QSize(320, 480);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+
+    // The collapsed bar invites in the system font at 18, in the system's grey (half
+    // white), read whole inside its field.
+    void theInvitationIsInTheSystemsFaceAndGrey()
+    {
+        QFETCH(QSize, size);
+        const ConsultingItemPtr item = articleWith(0);
+        QVERIFY(item);
+        Screen s = open(item);
+        s.stage->window.resize(size);
+        JRCommentsController *c = s.comments;
+        QTRY_VERIFY_WITH_TIMEOUT(idle(c), 15000);
+        QLabel *invite = c->toolBar()->inviteLabel();
+        QTRY_VERIFY(invite->isVisible());
+        QCOMPARE(invite->text(), QString::fromUtf8("来说点什么吧"));
+        QCOMPARE(invite->font().pixelSize(), 18);
+        QCOMPARE(invite->font().family(), QApplication::font().family());
+        QCOMPARE(invite->palette().color(QPalette::WindowText), QColor(0x80, 0x80, 0x80));
+        QVERIFY(invite->fontMetrics().horizontalAdvance(invite->text()) <= invite->width());
+        QVERIFY(invite->fontMetrics().height() <= invite->height());
+        const QRect field(QPoint(), c->toolBar()->sendView()->size());
+        QVERIFY(field.contains(QRect(invite->mapTo(c->toolBar()->sendView(), QPoint()), invite->size())));
     }
 
     void barKeepsAColumn_data()

@@ -89,6 +89,9 @@ void JRBarButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
+    // Off (nothing for it to do): seen so, as a bar button of the platform is.
+    if (!isEnabled())
+        p.setOpacity(0.4);
     const QImage bg = forState(m_background);
     if (!bg.isNull())
         p.drawImage(QRectF(rect()), bg);
