@@ -531,7 +531,8 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
     }
     const QString action = qs(req.matches[1]);
     static const QStringList changes = {QStringLiteral("fault"), QStringLiteral("clear"), QStringLiteral("version"),
-                                        QStringLiteral("limits"), QStringLiteral("seed"), QStringLiteral("clock")};
+                                        QStringLiteral("limits"), QStringLiteral("seed"), QStringLiteral("clock"),
+                                        QStringLiteral("pictures")};
     if (changes.contains(action) && req.method != "POST") {
         res.status = 405;
         res.set_header("Allow", "POST");
@@ -645,6 +646,15 @@ void StandInServer::handleControl(const httplib::Request &req, httplib::Response
         }
         setClockShiftSeconds(shift);
         sendJson(res, {{"ok", true}});
+    } else if (action == QLatin1String("pictures")) {
+        // A picture server gone wrong: every picture as large as this, square (0: as seeded).
+        const qint64 side = params.integer(QStringLiteral("side"), 0);
+        if (side < 0 || side > 20000) {
+            sendJson(res, {{"ok", false}, {"error", "side must be 0 to 20000"}}, 400);
+            return;
+        }
+        m_pictureSide = int(side);
+        sendJson(res, {{"ok", true}});
     } else if (action == QLatin1String("methods")) {
         sendJson(res, {{"methods", QJsonArray::fromStringList(m_registry.methods())}});
     } else {
@@ -671,14 +681,15 @@ void StandInServer::handleImage(const httplib::Request &req, httplib::Response &
     // Only kinds x colours distinct pictures exist; deflating one per request costs more than serving it.
     static std::mutex cacheMutex;
     static QHash<QString, QByteArray> cache;
-    const QString cacheKey = kind + u'/' + QString::number(id % kColours);
+    const int side = m_pictureSide;
+    const QString cacheKey = kind + u'/' + QString::number(id % kColours) + u'/' + QString::number(side);
     QByteArray png;
     {
         std::lock_guard lock(cacheMutex);
         png = cache.value(cacheKey);
     }
     if (png.isEmpty()) {
-        const auto size = sizes.value(kind);
+        const auto size = side > 0 ? qMakePair(side, side) : sizes.value(kind);
         png = solidPng(size.first, size.second, palette[id % kColours]);
         std::lock_guard lock(cacheMutex);
         cache.insert(cacheKey, png);
@@ -711,24 +722,35 @@ QByteArray solidPng(int width, int height, quint32 rgb)
         out += body;
         be32(out, quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
     };
-    QByteArray raw;
-    raw.reserve((width * 3 + 1) * height);
-    for (int y = 0; y < height; ++y) {
-        raw.append('\0');
-        const bool band = y > height * 2 / 3;
-        for (int x = 0; x < width; ++x) {
-            quint32 c = rgb;
-            if (band)
-                c = ((((rgb >> 16) & 0xFF) + 255) / 2) << 16 | ((((rgb >> 8) & 0xFF) + 255) / 2) << 8
-                    | (((rgb & 0xFF) + 255) / 2);
-            raw.append(char(c >> 16)).append(char(c >> 8)).append(char(c));
-        }
+    // Row by row into the deflater: a picture of thousands of pixels a side is never held
+    // unpacked.
+    const auto line = [width](quint32 c) {
+        QByteArray row(1, '\0');
+        row.reserve(1 + width * 3);
+        for (int x = 0; x < width; ++x)
+            row.append(char(c >> 16)).append(char(c >> 8)).append(char(c));
+        return row;
+    };
+    const quint32 light = ((((rgb >> 16) & 0xFF) + 255) / 2) << 16 | ((((rgb >> 8) & 0xFF) + 255) / 2) << 8
+                          | (((rgb & 0xFF) + 255) / 2);
+    const QByteArray plainRow = line(rgb), bandRow = line(light);
+    z_stream zs{};
+    deflateInit(&zs, 9);
+    QByteArray packed;
+    QByteArray chunkOut(64 * 1024, '\0');
+    for (int y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        const QByteArray &row = last ? QByteArray() : (y > height * 2 / 3 ? bandRow : plainRow);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        zs.avail_in = uInt(row.size());
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(chunkOut.data());
+            zs.avail_out = uInt(chunkOut.size());
+            deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(chunkOut.constData(), chunkOut.size() - qsizetype(zs.avail_out));
+        } while (zs.avail_out == 0);
     }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    QByteArray packed(qsizetype(packedSize), '\0');
-    compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
-              reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()), 9);
-    packed.resize(qsizetype(packedSize));
+    deflateEnd(&zs);
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;

@@ -2,6 +2,7 @@
 
 #include "server/ServiceContext.h"
 
+#include <atomic>
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -105,6 +106,7 @@ private:
     QHash<QString, Fault> m_faults;          // by method or "Service/Method"
     // By method and by "Service/Method", registered methods only, so memory stays bounded.
     QHash<QString, RawRequest> m_lastRequests;
+    std::atomic<int> m_pictureSide{0}; // every picture this many pixels square (0: as seeded)
 };
 
 // A PNG of one colour with a lighter band, for seeded pictures.

@@ -276,7 +276,7 @@ void JRPersonalCenterController::showAvatar()
         // A picture of an earlier avatar arriving late must not replace the new one.
         if (view && info && !img.isNull() && info->Avatar() == address)
             view->setPixmap(jr::roundImage(img, 46));
-    });
+    }, QSize(92, 92)); // 46 points at twice the density, as roundImage draws it
 }
 
 void JRPersonalCenterController::viewWillAppear(bool animated)

@@ -13,6 +13,7 @@
 #include "ui/widgets/JRAppContext.h"
 #include "ui/widgets/JRHUDManager.h"
 
+#include <QtMath>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -133,6 +134,14 @@ void JRDownloadManagerCell::setPicture(const QPixmap &picture)
     resizeEvent(nullptr);
 }
 
+QSize JRDownloadManagerCell::shownPicture() const
+{
+    const qreal dpr = devicePixelRatioF();
+    if (width() <= 0 || height() <= 6)
+        return {}; // not laid out yet: at most the screen
+    return QSize(qCeil(width() / 2.0 * dpr), qCeil((height() - 6) * dpr));
+}
+
 QRect JRDownloadManagerCell::pictureRect() const
 {
     const qreal h = height() - 6, w = width();
@@ -154,7 +163,7 @@ void JRDownloadManagerCell::setModel(const JRDownloadCourseBoxModelPtr &model)
         // The row may show another box by now.
         if (self && !image.isNull() && self->m_iconAddress == address)
             self->setPicture(QPixmap::fromImage(image));
-    });
+    }, shownPicture());
     m_titleLabel->setText(model->className);
     m_countText = QString::number(model->courseCount);
     m_sizeText = QString::asprintf("%.1fM", model->courseSize);

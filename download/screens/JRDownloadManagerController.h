@@ -53,6 +53,8 @@ public:
     // Where the class picture shows: as high as the row, as wide as its own shape
     // allows, at most half the row.
     QRect pictureRect() const;
+    // The pixels the box's picture may be drawn at: as high as the row, at most half as wide.
+    QSize shownPicture() const;
     // "_ios@1x.jpg" and "_ios@2x.jpg" pictures are loaded in their @3x form.
     static QString iconAddressFor(const QString &url);
 

@@ -28,15 +28,43 @@ void JRAspectImageView::setImageUrl(const QUrl &url)
 {
     m_url = url;
     m_image = QImage();
+    m_asked = QSize();
     update();
-    if (!url.isValid() || url.isEmpty())
+    askForPicture();
+}
+
+// The picture is decoded no larger than the view shows it, so it is asked for once the
+// view is given its size (a carousel shows its pages before it places them), or shown
+// without one; a view grown past what it asked for asks again.
+void JRAspectImageView::askForPicture()
+{
+    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (!m_url.isValid() || m_url.isEmpty() || pixels.isEmpty() || !testAttribute(Qt::WA_Resized))
         return;
-    jr::ImageLoader::shared()->loadImage(url, this, [this](const QImage &image, const QUrl &loaded) {
+    if (m_asked.isValid() && pixels.width() <= m_asked.width() && pixels.height() <= m_asked.height())
+        return;
+    m_asked = pixels;
+    jr::ImageLoader::shared()->loadImage(m_url, this, [this](const QImage &image, const QUrl &loaded) {
         if (loaded != m_url || image.isNull())
             return;
         m_image = image;
         update();
-    });
+    }, pixels);
+}
+
+void JRAspectImageView::resizeEvent(QResizeEvent *)
+{
+    askForPicture();
+}
+
+void JRAspectImageView::showEvent(QShowEvent *)
+{
+    // After what placed it in the same turn.
+    QMetaObject::invokeMethod(this, [this] {
+        if (isVisible())
+            setAttribute(Qt::WA_Resized);
+        askForPicture();
+    }, Qt::QueuedConnection);
 }
 
 namespace {

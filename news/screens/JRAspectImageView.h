@@ -25,8 +25,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void askForPicture();
+
     // The picture scaled to the view once per picture and size, shared by the
     // views showing it: a carousel slide repaints it every frame and re-makes
     // its page views on every page, and smooth scaling a banner wakes a thread pool.
@@ -39,4 +43,5 @@ private:
     std::function<QImage()> m_makePlaceholder;
     QImage m_image;
     QUrl m_url;
+    QSize m_asked; // the pixels the picture was asked for at
 };

@@ -205,7 +205,7 @@ void JRConsultingCommentCell::setItem(const ConsultingCommentItemPtr &item)
         m_avatar = roundAvatar(image);
         m_loaded = true;
         update();
-    });
+    }, avatarPixels());
 }
 
 QSize JRConsultingCommentCell::sizeHint() const
@@ -303,7 +303,7 @@ QPixmap JRConsultingCommentDelegate::avatar(const QUrl &url) const
             self->m_avatars.insert(loaded, new QPixmap(JRConsultingCommentCell::roundAvatar(image)));
             if (view)
                 view->viewport()->update();
-        });
+        }, JRConsultingCommentCell::avatarPixels());
         if (QPixmap *cached = m_avatars.object(url))
             return *cached;
     }

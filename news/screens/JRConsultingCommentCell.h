@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QUrl>
 #include <QWidget>
+#include <QtMath>
 
 class JRCommentManger;
 
@@ -54,6 +55,8 @@ public:
     static void paint(QPainter &painter, const QRectF &row, const ConsultingCommentItem *item, const QPixmap &avatar);
     // A picture made round, with its white border, at the avatar's size.
     static QPixmap roundAvatar(const QImage &image, qreal dpr = 2.0);
+    // The pixels roundAvatar draws a picture at: no more is decoded.
+    static QSize avatarPixels(qreal dpr = 2.0) { return QSize(qCeil(kAvatarSize * dpr), qCeil(kAvatarSize * dpr)); }
 
     QSize sizeHint() const override;
     bool hasLoadedAvatar() const { return m_loaded; }

@@ -15,9 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScreen>
+#include <QtMath>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -147,14 +150,32 @@ int costOf(const QImage &image)
     return qMax<int>(1, int(qMin<qint64>(image.sizeInBytes(), kMemoryCacheBytes)));
 }
 
+// The pixels a picture is drawn at, rounded up.
+QSize pixelsOf(const QSize &size, qreal dpr)
+{
+    return QSize(qCeil(size.width() * dpr), qCeil(size.height() * dpr));
+}
+
+// What every waiter needs: the largest of their sizes; one that gave none wants the limit.
+DecodeBounds boundsFor(const QList<QSize> &shown, const QSize &limit)
+{
+    DecodeBounds bounds{QSize(), limit};
+    for (const QSize &size : shown) {
+        if (size.isEmpty())
+            return bounds;
+        bounds.cover = bounds.cover.expandedTo(size);
+    }
+    return bounds;
+}
+
 // An entry is read only when it is a file of the size a picture may have; anything
 // else there, or one that is no picture, is set aside so it never trips a start again.
-QImage readCacheEntry(const QString &path)
+QImage readCacheEntry(const QString &path, const DecodeBounds &bounds, QSize *source)
 {
     QByteArray data;
     if (!PrivateFiles::readOrSetAside(path, kMaxImageBytes, &data))
         return {};
-    const QImage image = jr::decodeImage(data);
+    const QImage image = jr::decodeImage(data, bounds, source);
     if (image.isNull())
         QFile::remove(path); // a damaged entry would never heal otherwise
     return image;
@@ -203,13 +224,27 @@ QImage ImageLoader::cachedImage(const QUrl &url)
 {
     if (!url.isValid())
         return {};
-    if (QImage *hit = m_memory.object(url))
-        return *hit;
-    const QImage image = readCacheEntry(diskPath(url));
+    if (Decoded *hit = m_memory.object(url))
+        return hit->image;
+    const DecodeBounds bounds{QSize(), decodeLimit()};
+    QSize source;
+    const QImage image = readCacheEntry(diskPath(url), bounds, &source);
     if (image.isNull())
         return {};
-    m_memory.insert(url, new QImage(image), costOf(image));
+    m_memory.insert(url, new Decoded{image, source, shrinkFactor(source, bounds)}, costOf(image));
     return image;
+}
+
+QSize ImageLoader::decodeLimit()
+{
+    int side = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QSize pixels = pixelsOf(screen->size(), screen->devicePixelRatio());
+        side = qMax(side, qMax(pixels.width(), pixels.height()));
+    }
+    if (side <= 0)
+        return DecodeBounds{}.limit;
+    return QSize(side, side);
 }
 
 void ImageLoader::clearMemoryCache()
@@ -229,23 +264,25 @@ void ImageLoader::clearDiskCache()
     QDir(diskCacheDirectory()).removeRecursively();
 }
 
-QImage ImageLoader::memoryImage(const QUrl &url)
+QImage ImageLoader::memoryImage(const QUrl &url, const QSize &shown)
 {
-    if (QImage *hit = url.isValid() ? m_memory.object(url) : nullptr)
-        return *hit;
-    return {};
+    Decoded *hit = url.isValid() ? m_memory.object(url) : nullptr;
+    // Shrunk more than this showing would have it: decoded again for it.
+    if (!hit || hit->factor > shrinkFactor(hit->source, boundsFor({shown}, decodeLimit())))
+        return {};
+    return hit->image;
 }
 
-void ImageLoader::loadImage(const QUrl &url, QObject *context, Completion done)
+void ImageLoader::loadImage(const QUrl &url, QObject *context, Completion done, const QSize &shown)
 {
     m_kept.remove(context); // what it asked for before is not wanted any more
-    const QImage cached = memoryImage(url);
+    const QImage cached = memoryImage(url, shown);
     if (!cached.isNull()) {
         if (done)
             done(cached, url);
         return;
     }
-    fetch(url, context, std::move(done));
+    fetch(url, context, std::move(done), {}, false, shown);
 }
 
 void ImageLoader::loadFittedImage(const QUrl &url, const Fit &fit, QObject *context, Completion done)
@@ -261,13 +298,14 @@ void ImageLoader::prefetchFittedImage(const QUrl &url, const Fit &fit, QObject *
 void ImageLoader::fitted(const QUrl &url, const Fit &fit, QObject *context, Completion done, bool ahead)
 {
     m_kept.remove(context);
-    const QImage cached = memoryImage(url);
+    const QSize shown = pixelsOf(fit.size, fit.dpr);
+    const QImage cached = memoryImage(url, shown);
     if (!cached.isNull()) {
         if (done)
             done(fittedImage(cached, fit.size, fit.dpr, fit.mode), url);
         return;
     }
-    fetch(url, context, std::move(done), fit, ahead);
+    fetch(url, context, std::move(done), fit, ahead, shown);
 }
 
 void ImageLoader::hurry(const QUrl &url)
@@ -283,7 +321,8 @@ void ImageLoader::hurry(const QUrl &url)
 
 // After a memory miss: the disk, then the network. Pictures are decoded on a
 // worker thread; only the finished image comes back to the UI thread.
-void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, const std::optional<Fit> &fit, bool ahead)
+void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, const std::optional<Fit> &fit, bool ahead,
+                        const QSize &shown)
 {
     if (!url.isValid() || url.isEmpty()) {
         if (done)
@@ -291,7 +330,7 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, cons
         return;
     }
     if (failedRecently(url)) {
-        keepForRetry(context, url, done, fit);
+        keepForRetry(context, url, done, fit, shown);
         // Told later, as a download's failure would be.
         QMetaObject::invokeMethod(this, [context = QPointer<QObject>(context), hadContext = context != nullptr,
                                          done = std::move(done), url] {
@@ -301,7 +340,7 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, cons
         return;
     }
     const bool running = m_inFlight.contains(url);
-    m_inFlight[url].append(Waiter{context, context != nullptr, std::move(done), fit, ahead});
+    m_inFlight[url].append(Waiter{context, context != nullptr, std::move(done), fit, ahead, shown});
     if (running) {
         if (!ahead)
             hurry(url);
@@ -313,16 +352,19 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, cons
     // seconds on a busy disk, and that wait must never hold the window.
     const QString dir = diskCacheDirectory();
     QPointer<ImageLoader> self(this);
-    decoders()->start([self, url, dir, fit] {
-        const QImage image = readCacheEntry(entryPath(dir, url));
+    const DecodeBounds bounds = boundsFor({shown}, decodeLimit());
+    decoders()->start([self, url, dir, fit, bounds] {
+        Decoded decoded;
+        decoded.image = readCacheEntry(entryPath(dir, url), bounds, &decoded.source);
+        decoded.factor = shrinkFactor(decoded.source, bounds);
         QList<Fitted> fitted;
-        if (fit && !image.isNull())
-            fitted << Fitted{*fit, fittedImage(image, fit->size, fit->dpr, fit->mode)};
-        Dispatch::mainAsync([self, url, image, fitted] {
+        if (fit && !decoded.image.isNull())
+            fitted << Fitted{*fit, fittedImage(decoded.image, fit->size, fit->dpr, fit->mode)};
+        Dispatch::mainAsync([self, url, decoded, fitted] {
             if (!self)
                 return;
-            if (!image.isNull())
-                self->deliver(url, image, fitted);
+            if (!decoded.image.isNull())
+                self->deliver(url, decoded, fitted);
             else
                 self->download(url);
         });
@@ -408,20 +450,27 @@ void ImageLoader::finished(const Transfer &outcome, const QUrl &url)
     const int status = outcome.status;
     if (outcome.error != HttpReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
         qCDebug(lcImages) << "image download failed" << url.host() << status << outcome.errorName;
-        deliver(url, QImage());
+        deliver(url, Decoded());
         return;
     }
     const QByteArray data = outcome.body;
     QPointer<ImageLoader> self(this);
     const QString dir = diskCacheDirectory();
-    // The sizes its waiters draw it at, made there too.
+    // The sizes its waiters draw it at, made there too; decoded no larger than the
+    // largest of them needs.
     QList<Fit> fits;
+    QList<QSize> shown;
     for (const Waiter &w : m_inFlight.value(url)) {
         if (w.fit && !fits.contains(*w.fit))
             fits << *w.fit;
+        shown << w.shown;
     }
-    decoders()->start([self, url, data, dir, fits] {
-        const QImage image = jr::decodeImage(data);
+    const DecodeBounds bounds = boundsFor(shown, decodeLimit());
+    decoders()->start([self, url, data, dir, fits, bounds] {
+        Decoded decoded;
+        decoded.image = jr::decodeImage(data, bounds, &decoded.source);
+        decoded.factor = shrinkFactor(decoded.source, bounds);
+        const QImage &image = decoded.image;
         QList<Fitted> fitted;
         if (!image.isNull()) {
             for (const Fit &fit : fits)
@@ -431,9 +480,9 @@ void ImageLoader::finished(const Transfer &outcome, const QUrl &url)
             // is no picture and goes. Syncing each of thousands kept the disk busy.
             PrivateFiles::writeRegular(entryPath(dir, url), data, PrivateFiles::Sync::Unsynced);
         }
-        Dispatch::mainAsync([self, url, image, fitted] {
+        Dispatch::mainAsync([self, url, decoded, fitted] {
             if (self)
-                self->deliver(url, image, fitted);
+                self->deliver(url, decoded, fitted);
         });
     });
 }
@@ -507,13 +556,14 @@ void ImageLoader::networkChanged(bool reachable)
         forgetFailures();
 }
 
-void ImageLoader::keepForRetry(QObject *context, const QUrl &url, const Completion &done, const std::optional<Fit> &fit)
+void ImageLoader::keepForRetry(QObject *context, const QUrl &url, const Completion &done, const std::optional<Fit> &fit,
+                               const QSize &shown)
 {
     if (!context)
         return;
     if (m_kept.size() >= kMaxFailuresKept)
         m_kept.removeIf([](const auto &entry) { return entry.value().context.isNull(); });
-    m_kept.insert(context, Kept{context, url, done, fit});
+    m_kept.insert(context, Kept{context, url, done, fit, shown});
 }
 
 // Whoever still waits for a picture no longer remembered as failed asks for it again;
@@ -537,27 +587,36 @@ void ImageLoader::askAgain()
         if (kept.fit)
             loadFittedImage(kept.url, *kept.fit, kept.context, kept.done);
         else
-            loadImage(kept.url, kept.context, kept.done);
+            loadImage(kept.url, kept.context, kept.done, kept.shown);
     }
 }
 
-void ImageLoader::deliver(const QUrl &url, const QImage &image, const QList<Fitted> &fitted)
+void ImageLoader::deliver(const QUrl &url, const Decoded &decoded, const QList<Fitted> &fitted)
 {
+    const QImage &image = decoded.image;
     const QList<Waiter> waiters = m_inFlight.take(url);
     if (!image.isNull()) {
-        m_memory.insert(url, new QImage(image), costOf(image));
+        // A larger one already there stays: it serves every size.
+        const Decoded *held = m_memory.object(url);
+        if (!held || held->factor >= decoded.factor)
+            m_memory.insert(url, new Decoded(decoded), costOf(image));
     } else {
         rememberFailure(url);
         for (const Waiter &w : waiters)
-            keepForRetry(w.context, url, w.done, w.fit);
+            keepForRetry(w.context, url, w.done, w.fit, w.shown);
     }
     Q_EMIT imageLoaded(url, !image.isNull());
     QList<Fitted> made = fitted;
+    QList<Waiter> larger; // asked for it larger while it was on its way: decoded again
     for (const Waiter &w : waiters) {
         if (w.context.isNull() && w.hadContext)
             continue;
         if (!w.done)
             continue;
+        if (!image.isNull() && decoded.factor > shrinkFactor(decoded.source, boundsFor({w.shown}, decodeLimit()))) {
+            larger << w;
+            continue;
+        }
         if (!w.fit || image.isNull()) {
             w.done(image, url);
             continue;
@@ -570,6 +629,8 @@ void ImageLoader::deliver(const QUrl &url, const QImage &image, const QList<Fitt
         }
         w.done(it->image, url);
     }
+    for (const Waiter &w : std::as_const(larger))
+        fetch(url, w.context, w.done, w.fit, w.ahead, w.shown);
 }
 
 void ImageLoader::setImageWithUrl(QLabel *label, const QUrl &url, const QString &placeholderName)

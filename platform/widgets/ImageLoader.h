@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -44,7 +45,10 @@ public:
     // After a failure the context's picture is asked again when the failure is
     // forgotten, until the context asks for another or dies: `done` may then get the
     // picture after it was told of the failure.
-    void loadImage(const QUrl &url, QObject *context, Completion done);
+    // `shown`: the pixels it is drawn at, at most; a larger picture comes shrunk by a
+    // whole factor that still covers them. Empty: at most the largest screen's pixels
+    // (decodeLimit()), which bounds every picture decoded.
+    void loadImage(const QUrl &url, QObject *context, Completion done, const QSize &shown = {});
     // A picture as a list row draws it: `size` points at `dpr`, stretched or filling it
     // with its middle (see jr::fittedImage).
     struct Fit {
@@ -66,6 +70,8 @@ public:
     void hurry(const QUrl &url);
 
     QImage cachedImage(const QUrl &url); // memory, then disk (decoded here); no network
+    // No picture is decoded larger than this: the largest screen's longest side, square.
+    static QSize decodeLimit();
     bool isDownloading(const QUrl &url) const { return m_inFlight.contains(url); }
     // Pictures asked for and not delivered yet, read from the disk or downloading.
     int picturesInFlight() const { return int(m_inFlight.size()); }
@@ -108,7 +114,7 @@ private:
     QString diskPath(const QUrl &url) const;
     void fitted(const QUrl &url, const Fit &fit, QObject *context, Completion done, bool ahead);
     void fetch(const QUrl &url, QObject *context, Completion done, const std::optional<Fit> &fit = {},
-               bool ahead = false);
+               bool ahead = false, const QSize &shown = {});
     void download(const QUrl &url);
     void send(const QUrl &url);
     void sendQueued();
@@ -117,14 +123,22 @@ private:
         Fit fit;
         QImage image;
     };
-    void deliver(const QUrl &url, const QImage &image, const QList<Fitted> &fitted = {});
-    QImage memoryImage(const QUrl &url);
+    // A decoded picture: shrunk `factor` times from `source` pixels.
+    struct Decoded {
+        QImage image;
+        QSize source;
+        int factor = 1;
+    };
+    void deliver(const QUrl &url, const Decoded &decoded, const QList<Fitted> &fitted = {});
+    // From memory, when decoded large enough for `shown` pixels (empty: the limit).
+    QImage memoryImage(const QUrl &url, const QSize &shown = {});
     bool failedRecently(const QUrl &url);
     void rememberFailure(const QUrl &url);
     void expireFailures();
     void armExpiry();
     void askAgain();
-    void keepForRetry(QObject *context, const QUrl &url, const Completion &done, const std::optional<Fit> &fit);
+    void keepForRetry(QObject *context, const QUrl &url, const Completion &done, const std::optional<Fit> &fit,
+                      const QSize &shown = {});
     void networkChanged(bool reachable);
 
     struct Waiter {
@@ -133,8 +147,9 @@ private:
         Completion done;
         std::optional<Fit> fit;
         bool ahead = false; // for a row about to show
+        QSize shown; // pixels it is drawn at, at most (empty: the limit)
     };
-    QCache<QUrl, QImage> m_memory;
+    QCache<QUrl, Decoded> m_memory;
     QHash<QUrl, QList<Waiter>> m_inFlight;
     QHash<QUrl, QDeadlineTimer> m_failedUntil;
     // Pictures to download that wait for a connection, the latest asked last; and the
@@ -152,6 +167,7 @@ private:
         QUrl url;
         Completion done;
         std::optional<Fit> fit;
+        QSize shown;
     };
     QHash<const QObject *, Kept> m_kept;
     std::optional<bool> m_reachable; // as the last network news said

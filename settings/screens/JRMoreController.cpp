@@ -238,7 +238,7 @@ void JRMoreController::refreshHeader()
         const JRCenterInfo &now = JRCenterInfo::sharedInstance();
         if (avatar && !image.isNull() && now.isLogin() && now.Avatar() == address)
             avatar->setPixmap(avatarPixmap(image));
-    });
+    }, QSize(130, 130)); // as avatarPixmap draws it: 65 points at twice the density
 }
 
 void JRMoreController::headerTapped()
