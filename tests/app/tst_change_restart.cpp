@@ -227,6 +227,17 @@ class TstChangeRestart : public QObject {
         QVERIFY2(created->ok() && created->reply().isSuccess(), qPrintable(created->reply().errorMsg()));
     }
 
+    // The change made in another start that is killed while the server holds it back;
+    // the server takes it a while later.
+    void outAtAKill(Change which, const QString &text, int heldMs = 3000)
+    {
+        QVERIFY(f.server->setFault(method(which), TestServer::FaultDelay, heldMs));
+        changeInAnotherStart(which, text, SIGKILL);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(f.server->clearFaults());
+    }
+
     // The same change made again: asked about (and kept back with "取消") or found on
     // the server and told as made; never sent a second time.
     void expectAskedOrFound(Change which, const QString &text, int sent)
@@ -512,11 +523,9 @@ private Q_SLOTS:
         const Change which = Change(change);
         const QString first = QString::fromUtf8("重启 先 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
         const QString other = QString::fromUtf8("重启 后 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
-        QVERIFY(f.server->setFault(method(which), TestServer::FaultDelay, 3000));
-        changeInAnotherStart(which, first, SIGKILL);
+        outAtAKill(which, first);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(f.server->clearFaults());
         const int sent = f.server->lastRequest(method(which)).count;
 
         open(which, other);
@@ -541,27 +550,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("change");
         QTest::addColumn<qint64>("movedBy");
         QTest::addColumn<bool>("writtenBefore");
+        QTest::addColumn<int>("heldMs"); // how long the server holds the first back
         const qint64 minute = 60 * 1000;
         const qint64 day = 24 * 60 * minute;
-        QTest::newRow("comment, five minutes ahead") << int(ArticleComment) << 5 * minute << false;
-        QTest::newRow("feedback, a day ahead") << int(Feedback) << day << false;
-        QTest::newRow("comment, a day behind") << int(ArticleComment) << -day << false;
-        QTest::newRow("comment, a day and a minute behind") << int(ArticleComment) << -day - minute << false;
-        QTest::newRow("comment, written before, a day behind") << int(ArticleComment) << -day << true;
-        QTest::newRow("feedback, written before, five minutes ahead") << int(Feedback) << 5 * minute << true;
+        QTest::newRow("comment, five minutes ahead") << int(ArticleComment) << 5 * minute << false << 3000;
+        QTest::newRow("feedback, a day ahead") << int(Feedback) << day << false << 3000;
+        // Not there yet when it is read: a clock that says it went long ago settles nothing.
+        QTest::newRow("comment, a day behind") << int(ArticleComment) << -day << false << 8000;
+        QTest::newRow("comment, a day and a minute behind") << int(ArticleComment) << -day - minute << false << 3000;
+        QTest::newRow("comment, written before, a day behind") << int(ArticleComment) << -day << true << 3000;
+        QTest::newRow("feedback, written before, five minutes ahead") << int(Feedback) << 5 * minute << true << 3000;
     }
     void aRecordOutlivesAChangeOfTheClock()
     {
         QFETCH(int, change);
         QFETCH(qint64, movedBy);
         QFETCH(bool, writtenBefore);
+        QFETCH(int, heldMs);
         const Change which = Change(change);
         const QString text = QString::fromUtf8("重启 时钟 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
-        QVERIFY(f.server->setFault(method(which), TestServer::FaultDelay, 3000));
-        changeInAnotherStart(which, text, SIGKILL);
+        outAtAKill(which, text, heldMs);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(f.server->clearFaults());
         const int sent = f.server->lastRequest(method(which)).count;
 
         // The record as the clock now has it.
