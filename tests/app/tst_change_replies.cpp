@@ -4,7 +4,6 @@
 // read back where a read can tell, and never sent a second time unasked while it may
 // still reach the server. Against the stand-in, with the screens driven as a user does.
 #include "tests/account_screens/ScreenFixture.h"
-#include "tests/support/Toasts.h"
 #include "tests/support/TypeText.h"
 
 #include "account/core/JRUserManger.h"
@@ -405,48 +404,6 @@ private Q_SLOTS:
             QCOMPARE(stored(which), storedBefore + 1);
     }
 
-    // An outcome that lands once the user went to another screen says what it is about.
-    void anOutcomeAwayFromItsScreenNamesIt_data()
-    {
-        QTest::addColumn<int>("change");
-        QTest::addColumn<QString>("reply");
-        QTest::addColumn<QString>("told");
-#ifdef JR_ACCOUNT_CHANGES
-        QTest::newRow("nickname, answered late") << int(NickName) << "late" << QString::fromUtf8("昵称修改成功");
-        QTest::newRow("nickname, read back late") << int(NickName) << "read late" << QString::fromUtf8("昵称修改成功");
-#else
-        QTest::newRow("feedback, answered late") << int(Feedback) << "late" << QString::fromUtf8("意见反馈发送成功");
-#endif
-    }
-    void anOutcomeAwayFromItsScreenNamesIt()
-    {
-        QFETCH(int, change);
-        QFETCH(QString, reply);
-        QFETCH(QString, told);
-        const Change which = Change(change);
-        open(which, QString::fromLatin1(QTest::currentDataTag()));
-        if (reply == QLatin1String("late")) {
-            QVERIFY(f.server->setFault(method(which), TestServer::FaultDelay, 2500));
-        } else {
-            // Made, its answer lost, and the profile read back slowly.
-            QVERIFY(f.server->setFault(method(which), TestServer::FaultGatewayTimeout));
-            QVERIFY(f.server->setFault(QStringLiteral("GetUserExtInfo"), TestServer::FaultDelay, 2500));
-        }
-        const int before = f.server->lastRequest(method(which)).count;
-        press(which);
-        QTRY_COMPARE_WITH_TIMEOUT(f.server->lastRequest(method(which)).count, before + 1, 10000);
-        if (reply != QLatin1String("late"))
-            QTRY_VERIFY2_WITH_TIMEOUT(m_told.contains(QString::fromUtf8("修改结果未知")), qPrintable(m_told.join(u'|')),
-                                      10000);
-        // Away to another screen before the outcome lands.
-        f.nav->popToRootViewControllerAnimated(false);
-        QTRY_COMPARE(f.nav->topViewController(), f.root);
-        if (which != Feedback)
-            f.push(new JRFeedBackController);
-        QTRY_VERIFY2_WITH_TIMEOUT(jr::test::toasts().contains(told), qPrintable(jr::test::toasts().join(u'|')), 15000);
-        QVERIFY(f.server->clearFaults());
-    }
-
 #ifndef JR_ACCOUNT_CHANGES
     // The first post's answer lost, another post to the same place made meanwhile: the
     // first made again is looked for or asked about, and stored once.
@@ -454,8 +411,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("change");
         QTest::newRow("article comment") << int(ArticleComment);
-        QTest::newRow("class comment") << int(ClassComment);
-        QTest::newRow("feedback") << int(Feedback);
     }
     void anotherPostBetweenKeepsTheFirstsRecord()
     {

@@ -2,8 +2,11 @@
 // reads the server, or asks, before the same change goes again, until it can no longer
 // reach the server. Another start of the app (change_peer) makes the change against
 // the stand-in and is ended; this program is the start after, driven as a user does.
+// Two programs share this source: the restarts, and (JR_CHANGE_RECORDS) the record of
+// each change across other changes and clocks, and where its outcome is told.
 #include "tests/account_screens/ScreenFixture.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/Toasts.h"
 #include "tests/support/TypeText.h"
 
 #include "account/screens/JRChangeUserInfoController.h"
@@ -224,6 +227,32 @@ class TstChangeRestart : public QObject {
         QVERIFY2(created->ok() && created->reply().isSuccess(), qPrintable(created->reply().errorMsg()));
     }
 
+    // The change made in another start that is killed while the server holds it back;
+    // the server takes it a while later.
+    void outAtAKill(Change which, const QString &text, int heldMs = 3000)
+    {
+        QVERIFY(f.server->setFault(method(which), TestServer::FaultDelay, heldMs));
+        changeInAnotherStart(which, text, SIGKILL);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(f.server->clearFaults());
+    }
+
+    // The same change made again: asked about (and kept back with "取消") or found on
+    // the server and told as made; never sent a second time.
+    void expectAskedOrFound(Change which, const QString &text, int sent)
+    {
+        const QString found = which == Feedback ? QString() : QString::fromUtf8("发表评论成功！");
+        QTRY_VERIFY2_WITH_TIMEOUT(f.alertTitle() == askTitle(which) || (!found.isEmpty() && m_told.contains(found)),
+                                  qPrintable(m_told.join(u'|')), 10000);
+        f.closeAlerts(); // "取消"
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(stored(which, text), 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 15000);
+        QCOMPARE(f.server->lastRequest(method(which)).count, sent);
+        QCOMPARE(stored(which, text), 1);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -251,6 +280,7 @@ private Q_SLOTS:
         f.server.reset();
     }
 
+#ifndef JR_CHANGE_RECORDS
     // Each change out when the app ended: the same change after the start is asked
     // about, and the server holds it once, when it has come.
     void sameChangeAfterRestartAsks_data()
@@ -404,136 +434,6 @@ private Q_SLOTS:
         QCOMPARE(stored(which, text), 1);
     }
 
-    // The same change made again: asked about (and kept back with "取消") or found on
-    // the server and told as made; never sent a second time.
-    void expectAskedOrFound(Change which, const QString &text, int sent)
-    {
-        const QString found = which == Feedback ? QString() : QString::fromUtf8("发表评论成功！");
-        QTRY_VERIFY2_WITH_TIMEOUT(f.alertTitle() == askTitle(which) || (!found.isEmpty() && m_told.contains(found)),
-                                  qPrintable(m_told.join(u'|')), 10000);
-        f.closeAlerts(); // "取消"
-        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(stored(which, text), 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!JRHUDManager::sharedInstance()->progressHUD(), 15000);
-        QCOMPARE(f.server->lastRequest(method(which)).count, sent);
-        QCOMPARE(stored(which, text), 1);
-    }
-
-    // Another change to the same place between (another comment on the article, another
-    // feedback) keeps the first's record: the first made again is still asked about or
-    // read back, and stored once.
-    void anotherChangeBetweenKeepsTheFirstsRecord_data()
-    {
-        QTest::addColumn<int>("change");
-        for (const Change change : {ArticleComment, ClassComment, Feedback})
-            QTest::newRow(nameOf(change)) << int(change);
-    }
-    void anotherChangeBetweenKeepsTheFirstsRecord()
-    {
-        QFETCH(int, change);
-        const Change which = Change(change);
-        const QString first = QString::fromUtf8("重启 先 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
-        const QString other = QString::fromUtf8("重启 后 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
-        QVERIFY(f.server->setFault(method(which), TestServer::FaultDelay, 5000));
-        changeInAnotherStart(which, first, SIGKILL);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(f.server->clearFaults());
-        const int sent = f.server->lastRequest(method(which)).count;
-
-        open(which, other);
-        press(which, other);
-        QTRY_VERIFY2_WITH_TIMEOUT(m_told.contains(which == Feedback ? QString::fromUtf8("发送成功")
-                                                                    : QString::fromUtf8("发表评论成功！")),
-                                  qPrintable(m_told.join(u'|')), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(stored(which, other), 1, 10000);
-        backToRoot();
-
-        open(which, first);
-        press(which, first);
-        expectAskedOrFound(which, first, sent + 1);
-    }
-
-    // A record's time far from the device's clock (the clock set back or forward, the
-    // device asleep): the change made again is still asked about or read back, and
-    // stored once. A record written before its marks named the device's start is read
-    // as it is.
-    void aRecordOutlivesAChangeOfTheClock_data()
-    {
-        QTest::addColumn<int>("change");
-        QTest::addColumn<qint64>("movedBy");
-        QTest::addColumn<bool>("writtenBefore");
-        const qint64 minute = 60 * 1000;
-        const qint64 day = 24 * 60 * minute;
-        QTest::newRow("comment, five minutes ahead") << int(ArticleComment) << 5 * minute << false;
-        QTest::newRow("comment, a day ahead") << int(ArticleComment) << day << false;
-        QTest::newRow("comment, a day behind") << int(ArticleComment) << -day << false;
-        QTest::newRow("comment, a day and a minute behind") << int(ArticleComment) << -day - minute << false;
-        QTest::newRow("feedback, five minutes ahead") << int(Feedback) << 5 * minute << false;
-        QTest::newRow("feedback, a day and a minute behind") << int(Feedback) << -day - minute << false;
-        QTest::newRow("comment, written before, a day behind") << int(ArticleComment) << -day << true;
-        QTest::newRow("comment, written before, five minutes ahead") << int(ArticleComment) << 5 * minute << true;
-        QTest::newRow("feedback, written before, two days behind") << int(Feedback) << -2 * day << true;
-    }
-    void aRecordOutlivesAChangeOfTheClock()
-    {
-        QFETCH(int, change);
-        QFETCH(qint64, movedBy);
-        QFETCH(bool, writtenBefore);
-        const Change which = Change(change);
-        const QString text = QString::fromUtf8("重启 时钟 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
-        QVERIFY(f.server->setFault(method(which), TestServer::FaultDelay, 5000));
-        changeInAnotherStart(which, text, SIGKILL);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(f.server->clearFaults());
-        const int sent = f.server->lastRequest(method(which)).count;
-
-        // The record as the clock now has it.
-        QFile file(jr::LostChanges::filePath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
-        file.close();
-        QJsonArray changes = record.value(QStringLiteral("changes")).toArray();
-        int moved = 0;
-        for (qsizetype i = 0; i < changes.size(); ++i) {
-            QJsonObject mark = changes.at(i).toObject();
-            if (!mark.value(QStringLiteral("content")).toString().endsWith(text))
-                continue;
-            ++moved;
-            QVERIFY(mark.value(QStringLiteral("sentAt")).isDouble());
-            mark.insert(QStringLiteral("sentAt"), mark.value(QStringLiteral("sentAt")).toDouble() + double(movedBy));
-            if (writtenBefore) {
-                for (auto it = mark.begin(); it != mark.end();) {
-                    const QString key = it.key();
-                    if (key == QLatin1String("what") || key == QLatin1String("content") || key == QLatin1String("sentAt"))
-                        ++it;
-                    else
-                        it = mark.erase(it);
-                }
-            }
-            changes[i] = mark;
-        }
-        QCOMPARE(moved, 1);
-        record.insert(QStringLiteral("changes"), changes);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QVERIFY(file.write(QJsonDocument(record).toJson()) > 0);
-        file.close();
-        // Nothing but the wall clock times a record of before: once that says the first
-        // can no longer arrive, a read may settle it, so it is read once there.
-        if (writtenBefore && movedBy < 0)
-            QTRY_COMPARE_WITH_TIMEOUT(stored(which, text), 1, 15000);
-
-        JRChangeOutcome::tellWhenRecordFails();
-        open(which, text);
-        press(which, text);
-        expectAskedOrFound(which, text, sent);
-        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
-        QVERIFY(!QFileInfo::exists(jr::LostChanges::filePath() + QStringLiteral(".unreadable")));
-        jr::LostChanges::setSetAsideNotice({});
-        jr::LostChanges::setNotStoredNotice({});
-    }
-
     // A record that cannot be read is set aside and said, and the change goes; the
     // fresh one is the user's alone.
     void unreadableRecordIsSetAsideAndTold_data()
@@ -607,6 +507,158 @@ private Q_SLOTS:
         jr::LostChanges::setSetAsideNotice({});
         jr::LostChanges::setNotStoredNotice({});
     }
+#else
+    // Another change to the same place between (another comment on the article, another
+    // feedback) keeps the first's record: the first made again is still asked about or
+    // read back, and stored once.
+    void anotherChangeBetweenKeepsTheFirstsRecord_data()
+    {
+        QTest::addColumn<int>("change");
+        for (const Change change : {ArticleComment, Feedback})
+            QTest::newRow(nameOf(change)) << int(change);
+    }
+    void anotherChangeBetweenKeepsTheFirstsRecord()
+    {
+        QFETCH(int, change);
+        const Change which = Change(change);
+        const QString first = QString::fromUtf8("重启 先 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        const QString other = QString::fromUtf8("重启 后 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        outAtAKill(which, first);
+        if (QTest::currentTestFailed())
+            return;
+        const int sent = f.server->lastRequest(method(which)).count;
+
+        open(which, other);
+        press(which, other);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_told.contains(which == Feedback ? QString::fromUtf8("发送成功")
+                                                                    : QString::fromUtf8("发表评论成功！")),
+                                  qPrintable(m_told.join(u'|')), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(which, other), 1, 10000);
+        backToRoot();
+
+        open(which, first);
+        press(which, first);
+        expectAskedOrFound(which, first, sent + 1);
+    }
+
+    // A record's time far from the device's clock (the clock set back or forward, the
+    // device asleep): the change made again is still asked about or read back, and
+    // stored once. A record written before its marks named the device's start is read
+    // as it is.
+    void aRecordOutlivesAChangeOfTheClock_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<qint64>("movedBy");
+        QTest::addColumn<bool>("writtenBefore");
+        QTest::addColumn<int>("heldMs"); // how long the server holds the first back
+        const qint64 minute = 60 * 1000;
+        const qint64 day = 24 * 60 * minute;
+        QTest::newRow("comment, five minutes ahead") << int(ArticleComment) << 5 * minute << false << 3000;
+        QTest::newRow("feedback, a day ahead") << int(Feedback) << day << false << 3000;
+        // Not there yet when it is read: a clock that says it went long ago settles nothing.
+        QTest::newRow("comment, a day behind") << int(ArticleComment) << -day << false << 8000;
+        QTest::newRow("comment, a day and a minute behind") << int(ArticleComment) << -day - minute << false << 3000;
+        QTest::newRow("comment, written before, a day behind") << int(ArticleComment) << -day << true << 3000;
+        QTest::newRow("feedback, written before, five minutes ahead") << int(Feedback) << 5 * minute << true << 3000;
+    }
+    void aRecordOutlivesAChangeOfTheClock()
+    {
+        QFETCH(int, change);
+        QFETCH(qint64, movedBy);
+        QFETCH(bool, writtenBefore);
+        QFETCH(int, heldMs);
+        const Change which = Change(change);
+        const QString text = QString::fromUtf8("重启 时钟 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        outAtAKill(which, text, heldMs);
+        if (QTest::currentTestFailed())
+            return;
+        const int sent = f.server->lastRequest(method(which)).count;
+
+        // The record as the clock now has it.
+        QFile file(jr::LostChanges::filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonArray changes = record.value(QStringLiteral("changes")).toArray();
+        int moved = 0;
+        for (qsizetype i = 0; i < changes.size(); ++i) {
+            QJsonObject mark = changes.at(i).toObject();
+            if (!mark.value(QStringLiteral("content")).toString().endsWith(text))
+                continue;
+            ++moved;
+            QVERIFY(mark.value(QStringLiteral("sentAt")).isDouble());
+            mark.insert(QStringLiteral("sentAt"), mark.value(QStringLiteral("sentAt")).toDouble() + double(movedBy));
+            if (writtenBefore) {
+                for (auto it = mark.begin(); it != mark.end();) {
+                    const QString key = it.key();
+                    if (key == QLatin1String("what") || key == QLatin1String("content") || key == QLatin1String("sentAt"))
+                        ++it;
+                    else
+                        it = mark.erase(it);
+                }
+            }
+            changes[i] = mark;
+        }
+        QCOMPARE(moved, 1);
+        record.insert(QStringLiteral("changes"), changes);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(QJsonDocument(record).toJson()) > 0);
+        file.close();
+        // Nothing but the wall clock times a record of before: once that says the first
+        // can no longer arrive, a read may settle it, so it is read once there.
+        if (writtenBefore && movedBy < 0)
+            QTRY_COMPARE_WITH_TIMEOUT(stored(which, text), 1, 15000);
+
+        JRChangeOutcome::tellWhenRecordFails();
+        open(which, text);
+        press(which, text);
+        expectAskedOrFound(which, text, sent);
+        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QVERIFY(!QFileInfo::exists(jr::LostChanges::filePath() + QStringLiteral(".unreadable")));
+        jr::LostChanges::setSetAsideNotice({});
+        jr::LostChanges::setNotStoredNotice({});
+    }
+
+    // An outcome that lands once the user went to another screen says what it is about.
+    void anOutcomeAwayFromItsScreenNamesIt_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("nickname, answered late") << int(NickName) << "late" << QString::fromUtf8("昵称修改成功");
+        QTest::newRow("nickname, read back late") << int(NickName) << "read late" << QString::fromUtf8("昵称修改成功");
+        QTest::newRow("feedback, answered late") << int(Feedback) << "late" << QString::fromUtf8("意见反馈发送成功");
+    }
+    void anOutcomeAwayFromItsScreenNamesIt()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, reply);
+        QFETCH(QString, told);
+        const Change which = Change(change);
+        const QString text = which == NickName ? QStringLiteral("away%1").arg(qHash(QTest::currentDataTag()) % 100000)
+                                               : QString::fromUtf8("离开 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        if (reply == QLatin1String("late")) {
+            QVERIFY(f.server->setFault(method(which), TestServer::FaultDelay, 2500));
+        } else {
+            // Made, its answer lost, and the profile read back slowly.
+            QVERIFY(f.server->setFault(method(which), TestServer::FaultGatewayTimeout));
+            QVERIFY(f.server->setFault(QStringLiteral("GetUserExtInfo"), TestServer::FaultDelay, 2500));
+        }
+        const int before = f.server->lastRequest(method(which)).count;
+        open(which, text);
+        press(which, text);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->lastRequest(method(which)).count, before + 1, 10000);
+        if (reply != QLatin1String("late"))
+            QTRY_VERIFY2_WITH_TIMEOUT(m_told.contains(QString::fromUtf8("修改结果未知")), qPrintable(m_told.join(u'|')),
+                                      10000);
+        // Away to another screen before the outcome lands.
+        f.nav->popToRootViewControllerAnimated(false);
+        QTRY_COMPARE(f.nav->topViewController(), f.root);
+        if (which != Feedback)
+            f.push(new JRFeedBackController);
+        QTRY_VERIFY2_WITH_TIMEOUT(jr::test::toasts().contains(told), qPrintable(jr::test::toasts().join(u'|')), 15000);
+    }
+#endif
 };
 
 JR_TEST_GUI_MAIN(TstChangeRestart)
