@@ -930,7 +930,8 @@ void TestExamCache::aLaterRunNeverOvertakesAnEarlierOne()
     QTRY_COMPARE_WITH_TIMEOUT(hop.kept(), 1, 10000);
     hop.holding = false;
     Cache::reAnswerWithProductId(kProduct, kType, paper);
-    saveFinished(runAnswering("B"), QDateTime::currentDateTime().toString(kDate), paper);
+    const QString handedInB = QDateTime::currentDateTime().toString(kDate);
+    saveFinished(runAnswering("B"), handedInB, paper);
     QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
     // The app gives up on A: nothing says whether the server has it.
     QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
@@ -942,6 +943,8 @@ void TestExamCache::aLaterRunNeverOvertakesAnEarlierOne()
     Cache::setUploadNotice([&](Cache::UploadNotice what, const QString &id) { told.append({what, id}); });
     const auto quiet = qScopeGuard([] { Cache::setUploadNotice({}); });
     if (landsFirst) {
+        // A lands after B was handed in, a second later at least.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString(kDate) > handedInB, 5000);
         hop.release();
         QTRY_COMPARE_WITH_TIMEOUT(hop.landed(), 1, 10000);
         QCOMPARE(runsOnServer(*m_server, paper), before + 1);
