@@ -1077,9 +1077,10 @@ bool setSentRuns(QSqlQuery &q, const Key &k, const QList<SentRun> &runs)
     return q.exec();
 }
 
-// What became of every request of the run `run` is known once one answer, a read-back or
-// a give-up settles it: none of them can land any more (a run goes again only after its
-// earlier requests could no longer land and the server was found without it). The
+// Every request of the run `run` is settled once one answer, a read-back or a give-up
+// settles the run: nothing more is waited for from any of them (a run goes again only
+// once its earlier requests were past their deadline and the server was found without
+// it). The
 // server's time for it, when it holds it, goes to the last of them still open, else the
 // last sent, which `replied` marks as answered for itself. False when no request of the
 // run is kept.
@@ -1806,7 +1807,8 @@ bool JRExaminationCacheTool::sentRunMayLandWithProductId(const QString &ProductI
                                                          const QString &PaperId, const QString &userId)
 {
     // Only while the row still waits to learn what became of a run: once that is settled
-    // none of its requests can land. Records of older builds kept some open for good.
+    // nothing more is waited for from its requests. Records of older builds kept some
+    // open for good.
     const Key k{userId, PaperId, ProductId, ProductType};
     if (columnOf(k, "Unsure").isEmpty())
         return false;

@@ -105,8 +105,8 @@ public:
     static void submitPaperWithProductId(const QString &ProductId, const QString &ProductType, const QString &PaperId,
                                          const QString &userId, const PaperItemPtr &paperItem);
     // The server's record of the paper is later than the run stored and a run sent from
-    // here may have landed late (sentRunMayLandWithProductId): the server's run is read
-    // back. One of this device's leaves the stored run, which goes again if finished and
+    // here may have landed late (sentRunMayLandWithProductId, or one that may come late):
+    // the server's run is read back. One of this device's leaves the stored run, which goes again if finished and
     // not that one (EarlierRunLanded); one that is none of this device's replaces a
     // finished run (Replaced). As the upload, only while `userId` is logged in.
     static void readBackLaterRunWithProductId(const QString &ProductId, const QString &ProductType,

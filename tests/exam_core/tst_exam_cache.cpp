@@ -1,5 +1,5 @@
 // The exam cache and the paper row's reconciliation with the server's record.
-#include "ExamFixtures.h"
+#include "ExamServerRuns.h"
 
 #include "exam/core/JRExamCellItem.h"
 #include "exam/core/JRExaminationCacheTool.h"
@@ -87,38 +87,6 @@ int runsOf(const TestServer &server, const QString &user, const QString &paper)
         .toInt();
 }
 
-int runsOnServer(const TestServer &server, const QString &paper) { return runsOf(server, QStringLiteral("1"), paper); }
-
-// The newest run of the paper the stand-in holds: its time and its sheet.
-QString lastRunOnServer(const TestServer &server, const QString &paper, const char *column)
-{
-    return server.dbValue(QStringLiteral("select %1 from submissions where user_id = 1 and paper_id = ? order by id desc "
-                                      "limit 1")
-                           .arg(QLatin1String(column)),
-                       {paper.toLongLong()})
-        .toString();
-}
-
-// The fixture paper's run with its judgement question (the first laid out) answered `code`.
-QList<QuestionsPtr> runAnswering(const QString &code)
-{
-    QList<QuestionsPtr> topics = topicsOfPaper(5);
-    choose(*topics.at(0), code);
-    return topics;
-}
-
-QString judgementSent(const QString &sheet)
-{
-    return QJsonDocument::fromJson(sheet.toUtf8())
-        .object()
-        .value(QStringLiteral("JudgeAnswers"))
-        .toArray()
-        .at(0)
-        .toObject()
-        .value(QStringLiteral("YourAnswer"))
-        .toString();
-}
-
 // A paper of the stand-in, fetched as the app does, with "A" chosen everywhere but in
 // case questions.
 QList<QuestionsPtr> standInRunAnsweringA(const QString &paper)
@@ -202,16 +170,6 @@ void saveFinished(const QList<QuestionsPtr> &topics, const QString &date, const 
     PaperItemPtr stored = paperItem(paper, QStringLiteral("1"));
     Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, kProduct, kType, paper, stored,
                                            95, date);
-}
-
-// A paper row built for the logged-in user, as the exam tab builds it.
-std::unique_ptr<JRExamCellItem> shownRow(const PaperItemPtr &listed)
-{
-    auto item = std::make_unique<JRExamCellItem>();
-    item->ProductId = kProduct;
-    item->ProductType = kType;
-    item->setPaperItem(listed);
-    return item;
 }
 
 // A second account on the stand-in, made through the app's own registration; its id.
@@ -972,7 +930,8 @@ void TestExamCache::aLaterRunNeverOvertakesAnEarlierOne()
     QTRY_COMPARE_WITH_TIMEOUT(hop.kept(), 1, 10000);
     hop.holding = false;
     Cache::reAnswerWithProductId(kProduct, kType, paper);
-    saveFinished(runAnswering("B"), QDateTime::currentDateTime().toString(kDate), paper);
+    const QString handedInB = QDateTime::currentDateTime().toString(kDate);
+    saveFinished(runAnswering("B"), handedInB, paper);
     QCOMPARE(int(shownRow(listed)->lastAction), int(JRExamCellItem::Action::Upload));
     // The app gives up on A: nothing says whether the server has it.
     QTRY_VERIFY_WITH_TIMEOUT(!Cache::isUploading(kProduct, kType, paper, "1"), 15000);
@@ -984,6 +943,8 @@ void TestExamCache::aLaterRunNeverOvertakesAnEarlierOne()
     Cache::setUploadNotice([&](Cache::UploadNotice what, const QString &id) { told.append({what, id}); });
     const auto quiet = qScopeGuard([] { Cache::setUploadNotice({}); });
     if (landsFirst) {
+        // A lands after B was handed in, a second later at least.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString(kDate) > handedInB, 5000);
         hop.release();
         QTRY_COMPARE_WITH_TIMEOUT(hop.landed(), 1, 10000);
         QCOMPARE(runsOnServer(*m_server, paper), before + 1);

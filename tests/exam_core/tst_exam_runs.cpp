@@ -1,7 +1,7 @@
 // How runs handed in here are judged against the server's: on the server's clock, with
 // this device in another zone than the server and its clock off, and every request of a
 // run settled whatever settled it.
-#include "ExamFixtures.h"
+#include "ExamServerRuns.h"
 
 #include "exam/core/JRAnswerSheet.h"
 #include "exam/core/JRExamCellItem.h"
@@ -24,8 +24,8 @@ using Cache = JRExaminationCacheTool;
 using jr::test::TestServer;
 
 namespace {
-const QString kProduct = QStringLiteral("1");
-const QString kType = QStringLiteral("1");
+const QString kProduct = kRunsProduct;
+const QString kType = kRunsType;
 const QString kDate = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // Long enough that no run of unknown outcome is read back by itself while a case sets up
 // what the server holds; the case then lets the time pass (runsPastTheirDeadline).
@@ -33,53 +33,18 @@ constexpr int kDeadlineMs = 60000;
 // The server runs in UTC, this device nine hours east of it.
 constexpr qint64 kZoneGapSecs = 9 * 3600;
 
-QList<QuestionsPtr> runAnswering(const QString &code)
-{
-    QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
-    choose(*topics.at(0), code);
-    return topics;
-}
-
-QString judgementOf(const QString &sheet)
-{
-    return QJsonDocument::fromJson(sheet.toUtf8())
-        .object()
-        .value(QStringLiteral("JudgeAnswers"))
-        .toArray()
-        .at(0)
-        .toObject()
-        .value(QStringLiteral("YourAnswer"))
-        .toString();
-}
-
-int runsOnServer(const TestServer &server, const QString &paper)
-{
-    return server.dbValue(QStringLiteral("select count(*) from submissions where user_id = 1 and paper_id = ?"),
-                          {paper.toLongLong()})
-        .toInt();
-}
-
 QStringList judgementsOnServer(const TestServer &server, const QString &paper)
 {
     QStringList out;
     const int n = runsOnServer(server, paper);
     for (int i = n - 1; i >= 0; --i) {
-        out << judgementOf(server.dbValue(QStringLiteral("select sheet from submissions where user_id = 1 and "
+        out << judgementSent(server.dbValue(QStringLiteral("select sheet from submissions where user_id = 1 and "
                                                          "paper_id = ? order by id desc limit 1 offset %1")
                                               .arg(i),
                                           {paper.toLongLong()})
                                .toString());
     }
     return out;
-}
-
-QString latestOnServer(const TestServer &server, const QString &paper, const char *column)
-{
-    return server.dbValue(QStringLiteral("select %1 from submissions where user_id = 1 and paper_id = ? order by id "
-                                         "desc limit 1")
-                              .arg(QLatin1String(column)),
-                          {paper.toLongLong()})
-        .toString();
 }
 
 // The runs' moments on the server's clock, for a server `shift` seconds off UTC.
@@ -98,15 +63,6 @@ void runsPastTheirDeadline()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("clock"));
     Cache::sendDueRuns();
-}
-
-std::unique_ptr<JRExamCellItem> shownRow(const PaperItemPtr &listed)
-{
-    auto item = std::make_unique<JRExamCellItem>();
-    item->ProductId = kProduct;
-    item->ProductType = kType;
-    item->setPaperItem(listed);
-    return item;
 }
 
 void saveFinished(const QList<QuestionsPtr> &topics, const QString &paper)
@@ -236,11 +192,11 @@ void TestExamRuns::aHandInIsJudgedOnTheServersClock()
     QVERIFY(m_server->clearFaults());
     QCOMPARE(runsOnServer(*m_server, paper), runs + 1);
     QCOMPARE(Cache::unsureRunWithProductId(kProduct, kType, paper, "1"), Cache::Unsure::ThisRun);
-    const QString timeOfA = latestOnServer(*m_server, paper, "submitted");
+    const QString timeOfA = lastRunOnServer(*m_server, paper, "submitted");
 
     QTRY_VERIFY_WITH_TIMEOUT(serverNow(shift) > timeOfA, 5000);
     QVERIFY(handInElsewhere(paper, "B"));
-    const QString sheetOfC = latestOnServer(*m_server, paper, "sheet");
+    const QString sheetOfC = lastRunOnServer(*m_server, paper, "sheet");
     QVERIFY(m_server->setClockShift(shift + lateBy));
 
     const int reads = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count;
@@ -253,7 +209,7 @@ void TestExamRuns::aHandInIsJudgedOnTheServersClock()
     // A once, then C: nothing more went, nothing more was booked.
     QCOMPARE(m_server->lastRequest(QStringLiteral("SubmitPaper")).count, sent + 2);
     QCOMPARE(runsOnServer(*m_server, paper), runs + 2);
-    QCOMPARE(latestOnServer(*m_server, paper, "sheet"), sheetOfC);
+    QCOMPARE(lastRunOnServer(*m_server, paper, "sheet"), sheetOfC);
 
     // The list read again finds nothing to send or replace.
     const auto row = shownRow(listed(paper));
@@ -321,7 +277,7 @@ void TestExamRuns::aRunSettledIsNoLongerTakenForThisDevices()
     }
     const PaperItemPtr now = listed(paper);
     QVERIFY(now);
-    QCOMPARE(now->AnswerDate, latestOnServer(*m_server, paper, "submitted"));
+    QCOMPARE(now->AnswerDate, lastRunOnServer(*m_server, paper, "submitted"));
     const auto row = shownRow(now);
     QCOMPARE(row->socre, QStringLiteral("已答"));
     QCOMPARE(int(row->lastAction), int(JRExamCellItem::Action::Deleted));

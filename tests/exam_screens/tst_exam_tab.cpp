@@ -127,6 +127,11 @@ private:
     void show(JRExamController *tab);
     void clickRow(jr::RefreshableListView *list, int row);
     int waitRows(int atLeast);
+    // The tab made afresh, as a return to it after a paper shows it, down to `row`.
+    bool showTabAgain(int row);
+    // The tab shown and a run of the paper at `row` handed in here, its judgement question
+    // answered "A" (`fresh`: nothing kept here of the paper before); the paper, or none.
+    PaperItemPtr showWithRunHandedIn(int row, bool fresh = false);
 
     std::unique_ptr<TestServer> m_server;
     jr::Window *m_window = nullptr;
@@ -179,6 +184,34 @@ int TestExamTab::waitRows(int atLeast)
 {
     QTest::qWaitFor([&] { return m_tab->listModel() && m_tab->listModel()->rowCount() >= atLeast; }, 15000);
     return m_tab->listModel()->rowCount();
+}
+
+bool TestExamTab::showTabAgain(int row)
+{
+    cleanup();
+    JRPaperProduct::sharedInstance().clear();
+    show(new JRExamController);
+    if (waitRows(10) < 10)
+        return false;
+    if (row >= 10)
+        m_tab->infiniteScrolling();
+    return waitRows(row + 1) > row;
+}
+
+PaperItemPtr TestExamTab::showWithRunHandedIn(int row, bool fresh)
+{
+    if (!showTabAgain(row))
+        return nullptr;
+    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, row);
+    const QString product = QStringLiteral("1");
+    if (!paper || (fresh && !Cache::deleteWithProductId(product, product, paper->PaperId, QStringLiteral("1"))))
+        return nullptr;
+    QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
+    choose(*topics.at(0), QStringLiteral("A"));
+    Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, product, product,
+                                           paper->PaperId, paperItem(paper->PaperId, "1"), 60,
+                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return paper;
 }
 
 void TestExamTab::clickRow(jr::RefreshableListView *list, int row)
@@ -954,16 +987,7 @@ void TestExamTab::whatAnUploadFindsIsSaid()
                                                QDateTime::currentDateTime().addSecs(-secondsAgo).toString(format));
     };
     // The tab, as after a start, with the paper's row built.
-    const auto showAgain = [&] {
-        cleanup();
-        JRPaperProduct::sharedInstance().clear();
-        show(new JRExamController);
-        if (waitRows(10) < 10)
-            return false;
-        if (row >= 10)
-            m_tab->infiniteScrolling();
-        return waitRows(row + 1) > row;
-    };
+    const auto showAgain = [&] { return showTabAgain(row); };
     QVERIFY(showAgain());
     const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, row);
     QVERIFY(paper && paper->IsAnswer != QLatin1String("1"));
@@ -1131,25 +1155,10 @@ void TestExamTab::aHandInTurnedAwayIsTold()
     QFETCH(QString, said);
     const ShortDeadline deadline;
     const QString product = QStringLiteral("1");
-    const auto showAgain = [&] {
-        cleanup();
-        JRPaperProduct::sharedInstance().clear();
-        show(new JRExamController);
-        if (waitRows(10) < 10)
-            return false;
-        if (row >= 10)
-            m_tab->infiniteScrolling();
-        return waitRows(row + 1) > row;
-    };
-    QVERIFY(showAgain());
-    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, row);
+    const auto showAgain = [&] { return showTabAgain(row); };
+    const PaperItemPtr paper = showWithRunHandedIn(row);
     QVERIFY(paper);
     const QString paperId = paper->PaperId;
-    QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
-    choose(*topics.at(0), QStringLiteral("A"));
-    Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, product, product, paperId,
-                                           paperItem(paperId, "1"), 60,
-                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     const int runsBefore = runsOnServer(*m_server, paperId);
     const int sent = m_server->lastRequest(QStringLiteral("SubmitPaper")).count;
     const int reads = m_server->lastRequest(QStringLiteral("GetQuestionListByPaperId")).count;
@@ -1217,24 +1226,13 @@ void TestExamTab::aPullSetsEachRowAgainstTheListRead()
     QFETCH(bool, elsewhere);
     const QString product = QStringLiteral("1");
     const QString user = QStringLiteral("1");
-    const auto showAgain = [&] {
-        cleanup();
-        JRPaperProduct::sharedInstance().clear();
-        show(new JRExamController);
-        return waitRows(row + 1) > row;
-    };
-    QVERIFY(showAgain());
-    const PaperItemPtr paper = JRPaperProduct::sharedInstance().paperItemOfCategoryIndex(0, row);
+    const auto showAgain = [&] { return showTabAgain(row); };
+    // Whatever an earlier case left of the paper here goes first.
+    const PaperItemPtr paper = showWithRunHandedIn(row, true);
     QVERIFY(paper);
     const QString paperId = paper->PaperId;
     const QString name = paper->PaperName;
-    // Whatever an earlier case left of the paper here goes first.
-    QVERIFY(Cache::deleteWithProductId(product, product, paperId, user));
-    QList<QuestionsPtr> topics = PaperJson::initWithDict(paperRecord(5))->layOutTopics();
-    choose(*topics.at(0), QStringLiteral("A"));
-    Cache::addStatusWithQuestionTestManger(topics, JRRunScore::of(topics).errorQuestions, product, product, paperId,
-                                           paperItem(paperId, "1"), 60,
-                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QList<QuestionsPtr> topics = Cache::allTopicsWithProductId(product, product, paperId, user);
     const int runsBefore = runsOnServer(*m_server, paperId);
     const auto mend = qScopeGuard([this] { mendServer(*m_server); });
     if (!elsewhere) {
