@@ -210,7 +210,8 @@ private:
             for (const QByteArray &line : value.split('\n'))
                 headers.append({name, line});
         const ProxyChallenge asked = ProxyChallenge::fromHeaders(headers);
-        if (asked.scheme == ProxyChallenge::Scheme::Unknown || asked.scheme == ProxyChallenge::Scheme::Other)
+        // NTLM, Negotiate: the read goes again once, its credentials given to Qt then.
+        if (asked.scheme == ProxyChallenge::Scheme::Unknown)
             return false;
         ProxyChallenge::remember(m_answer->proxy, asked);
         const bool again = m_known.scheme != asked.scheme
@@ -365,7 +366,8 @@ public:
             answer = ProxyAnswer{route->address, route->user, route->password, verb, target.toEncoded(format),
                                  [to, netRequest, verb, body](const QByteArray &authorization) {
                                      QNetworkRequest again(netRequest);
-                                     again.setRawHeader("Proxy-Authorization", authorization);
+                                     if (!authorization.isEmpty())
+                                         again.setRawHeader("Proxy-Authorization", authorization);
                                      return verb == "POST" ? to->post(again, body) : to->get(again);
                                  }};
             const QByteArray authorization = answer->authorization(ProxyChallenge::remembered(route->address));
