@@ -2,6 +2,7 @@
 // loads it with the first request (platform/core/NetworkAccess.h).
 #include "platform/core/NetworkModule.h"
 #include "platform/module/OnceRequest.h"
+#include "platform/module/ProxyChallenge.h"
 
 #include <QCoreApplication>
 #include <QMetaEnum>
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include <atomic>
@@ -31,40 +34,37 @@ static_assert(int(jr::HttpReply::DeadlineError) > int(QNetworkReply::UnknownServ
 // How far Qt's network thread may read ahead of a bounded reply's own buffer.
 constexpr qint64 kBoundedReadAhead = 256 * 1024;
 
+// A read through an HTTP proxy that asks for credentials is answered here, in the
+// scheme the proxy last asked for (remembered with the changes'), Qt given none: Qt
+// names only the path in a Digest answer, which a proxy that checks it against the
+// request-target refuses. `send` sends the request again with the answer of the
+// moment; a 407 passes nothing on, so a read goes again after one to answer it.
+struct ProxyAnswer {
+    QByteArray proxy;
+    QByteArray user;
+    QByteArray password;
+    QByteArray verb;
+    QByteArray target; // as Qt's request line to a proxy carries it
+    std::function<QNetworkReply *(const QByteArray &authorization)> send;
+
+    QByteArray authorization(const ProxyChallenge &challenge) const
+    {
+        if (challenge.scheme == ProxyChallenge::Scheme::Basic)
+            return "Basic " + QByteArray(user + ':' + password).toBase64();
+        if (challenge.scheme == ProxyChallenge::Scheme::Digest)
+            return challenge.digestAnswer(proxy, user, password, verb, target);
+        return {};
+    }
+};
+
 class NetworkReply final : public jr::HttpReply {
 public:
-    NetworkReply(QNetworkReply *reply, const jr::HttpRequest &request)
-        : m_reply(reply), m_bound(request.maxReplyBytes)
+    NetworkReply(QNetworkReply *reply, const jr::HttpRequest &request, std::optional<ProxyAnswer> answer = {})
+        : m_reply(reply), m_bound(request.maxReplyBytes), m_answer(std::move(answer))
     {
-        reply->setParent(this);
-        connect(reply, &QNetworkReply::metaDataChanged, this, &HttpReply::metaDataChanged);
-        connect(reply, &QNetworkReply::requestSent, this, [this] { m_sent = true; });
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-            // A declared length past the bound is judged before its bytes come.
-            if (m_bound > 0 && total > m_bound)
-                cut(TooLargeError);
-            else
-                Q_EMIT downloadProgress(received, total);
-        });
-        if (m_bound > 0) {
-            // Taken in here as it comes, so the network thread reads no further ahead than
-            // this, however long the reader waits: a reply that never ends is cut as it
-            // streams instead of piling up (gigabytes a minute from a fast peer).
-            setReadBufferSize(kBoundedReadAhead);
-            connect(reply, &QNetworkReply::readyRead, this, [this] {
-                if (takeIn())
-                    Q_EMIT readyRead();
-            });
-        } else {
-            connect(reply, &QNetworkReply::readyRead, this, &HttpReply::readyRead);
-        }
-        connect(reply, &QNetworkReply::finished, this, [this] {
-            if (m_deadline)
-                m_deadline->stop();
-            if (!m_cut && m_bound > 0)
-                takeIn();
-            Q_EMIT finished();
-        });
+        if (m_answer)
+            m_known = ProxyChallenge::remembered(m_answer->proxy);
+        attach(reply);
         if (request.deadlineMs > 0) {
             // The transfer time-out starts again with every byte: a peer dribbling its
             // reply would hold the request for ever without a deadline of its own.
@@ -149,6 +149,88 @@ public:
     void abort() override { m_reply->abort(); }
 
 private:
+    void attach(QNetworkReply *reply)
+    {
+        reply->setParent(this);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            if (!turnedAway())
+                Q_EMIT metaDataChanged();
+        });
+        connect(reply, &QNetworkReply::requestSent, this, [this] { m_sent = true; });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            if (turnedAway())
+                return;
+            // A declared length past the bound is judged before its bytes come.
+            if (m_bound > 0 && total > m_bound)
+                cut(TooLargeError);
+            else
+                Q_EMIT downloadProgress(received, total);
+        });
+        if (m_bound > 0) {
+            // Taken in here as it comes, so the network thread reads no further ahead than
+            // this, however long the reader waits: a reply that never ends is cut as it
+            // streams instead of piling up (gigabytes a minute from a fast peer).
+            setReadBufferSize(kBoundedReadAhead);
+            connect(reply, &QNetworkReply::readyRead, this, [this] {
+                if (!turnedAway() && takeIn())
+                    Q_EMIT readyRead();
+            });
+        } else {
+            connect(reply, &QNetworkReply::readyRead, this, [this] {
+                if (!turnedAway())
+                    Q_EMIT readyRead();
+            });
+        }
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            if (!m_cut && goesAgain())
+                return;
+            if (m_deadline)
+                m_deadline->stop();
+            if (!m_cut && m_bound > 0)
+                takeIn();
+            Q_EMIT finished();
+        });
+    }
+
+    // The proxy's 407 to a read it answers here: nobody's reply while the read may
+    // still go again.
+    bool turnedAway() const
+    {
+        return m_answer && !m_cut && m_tries < kMaxTries && statusCode() == 407;
+    }
+
+    // After the proxy's 407: the read goes again to answer it, when it asked for
+    // something else than was sent, or for a new nonce. Its refusal of an answer to
+    // its own challenge stands: the password is wrong.
+    bool goesAgain()
+    {
+        if (!turnedAway())
+            return false;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        for (const auto &[name, value] : m_reply->rawHeaderPairs())
+            for (const QByteArray &line : value.split('\n'))
+                headers.append({name, line});
+        const ProxyChallenge asked = ProxyChallenge::fromHeaders(headers);
+        // NTLM, Negotiate: the read goes again once, its credentials given to Qt then.
+        if (asked.scheme == ProxyChallenge::Scheme::Unknown)
+            return false;
+        ProxyChallenge::remember(m_answer->proxy, asked);
+        const bool again = m_known.scheme != asked.scheme
+            || (asked.scheme == ProxyChallenge::Scheme::Digest && (asked.stale || !m_answersItsOwn));
+        if (!again)
+            return false;
+        m_known = asked;
+        m_answersItsOwn = true;
+        ++m_tries;
+        QNetworkReply *next = m_answer->send(m_answer->authorization(asked));
+        m_reply->disconnect(this);
+        m_reply->deleteLater();
+        m_reply = next;
+        m_sent = false;
+        attach(next);
+        return true;
+    }
+
     // What came so far joins the body; false when that passed the bound and cut the reply.
     bool takeIn()
     {
@@ -169,8 +251,14 @@ private:
             m_reply->abort();
     }
 
+    static constexpr int kMaxTries = 2; // sent again after a 407, at the most
+
     QNetworkReply *m_reply;
     qint64 m_bound;
+    std::optional<ProxyAnswer> m_answer;
+    ProxyChallenge m_known; // what the read was sent answering
+    bool m_answersItsOwn = false;
+    int m_tries = 0;
     QByteArray m_body; // a bounded reply's bytes not read yet
     QTimer *m_deadline = nullptr;
     int m_cut = 0;
@@ -196,6 +284,38 @@ public:
         QNetworkProxyQuery bare(query);
         bare.setUrl(server);
         return systemProxyForQuery(bare);
+    }
+};
+
+// Whether a read to `url` answers its proxy here (ProxyAnswer): plain HTTP through an
+// HTTP proxy given credentials, unless the proxy asked for a scheme only Qt answers
+// (NTLM, Negotiate).
+std::optional<ProxyRoute> answeredHere(const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    std::optional<ProxyRoute> route = proxyRoute(url);
+    if (!route || route->tunnel || !route->address.startsWith("http:") || route->user.isEmpty()
+        || ProxyChallenge::remembered(route->address).scheme == ProxyChallenge::Scheme::Other)
+        return std::nullopt;
+    return route;
+}
+
+// The application's proxies, without the credentials of those answered here.
+class ReadProxyFactory final : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(query);
+        if (query.queryType() == QNetworkProxyQuery::UrlRequest && answeredHere(query.url())) {
+            for (QNetworkProxy &proxy : proxies) {
+                if (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy) {
+                    proxy.setUser(QString());
+                    proxy.setPassword(QString());
+                }
+            }
+        }
+        return proxies;
     }
 };
 
@@ -234,7 +354,29 @@ public:
         QNetworkAccessManager *nam = !app || QThread::currentThread() == app->thread()
             ? manager(pictures ? m_pictures : m_shared, !pictures)
             : threadManager();
-        return new NetworkReply(verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest), request);
+        std::optional<ProxyAnswer> answer;
+        if (const std::optional<ProxyRoute> route = answeredHere(request.url)) {
+            // The request-target as Qt's request line to a proxy has it.
+            QUrl target = request.url;
+            QUrl::FormattingOptions format = QUrl::RemoveFragment | QUrl::RemoveUserInfo | QUrl::FullyEncoded;
+            if (target.path().isEmpty())
+                target.setPath(QStringLiteral("/"));
+            else
+                format |= QUrl::NormalizePathSegments;
+            QPointer<QNetworkAccessManager> to(nam);
+            answer = ProxyAnswer{route->address, route->user, route->password, verb, target.toEncoded(format),
+                                 [to, netRequest, verb, body](const QByteArray &authorization) {
+                                     QNetworkRequest again(netRequest);
+                                     if (!authorization.isEmpty())
+                                         again.setRawHeader("Proxy-Authorization", authorization);
+                                     return verb == "POST" ? to->post(again, body) : to->get(again);
+                                 }};
+            const QByteArray authorization = answer->authorization(ProxyChallenge::remembered(route->address));
+            if (!authorization.isEmpty())
+                netRequest.setRawHeader("Proxy-Authorization", authorization);
+        }
+        return new NetworkReply(verb == "POST" ? nam->post(netRequest, body) : nam->get(netRequest), request,
+                                std::move(answer));
     }
 
     QUrl proxyFor(const QUrl &address) const override
@@ -302,6 +444,7 @@ private:
     {
         auto *nam = new QNetworkAccessManager;
         nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        nam->setProxyFactory(new ReadProxyFactory);
         if (sharedCookies) {
             // One jar with the changes, which carry the cookies the reads were given.
             nam->setCookieJar(cookies());

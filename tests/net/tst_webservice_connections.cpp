@@ -424,6 +424,7 @@ private Q_SLOTS:
     // request line carries it. The first change learns the scheme from a 407 (which
     // passes nothing on); every later one answers it from its first byte. Each reaches
     // the server exactly once; with a wrong password none does, and the proxy is named.
+    // A read then answers the scheme too.
     void changesAnswerOnlyTheSchemeTheProxyAskedFor_data()
     {
         using Scheme = jr::test::PlainProxy::Scheme;
@@ -477,6 +478,21 @@ private Q_SLOTS:
                 QCOMPARE(seen.size(), i == 0 ? 2 : 1);
             else
                 QVERIFY(seen.size() <= 2);
+        }
+        // A read answers the same scheme from its first byte, the request-target named.
+        const auto read = callAndWait(QStringLiteral("getInfoCommentListWithInfoId:page:pageSize:time:block:"),
+                                      {"1", "1", "10", ""});
+        QVERIFY(read);
+        const auto readSeen = proxy.seenTo("/GetInfoCommentList");
+        if (right) {
+            QVERIFY2(read->result->ok(), qPrintable(read->result->error().toString()));
+            QCOMPARE(readSeen.size(), 1);
+            QVERIFY(readSeen.first().passed);
+        } else {
+            QCOMPARE(read->result->error().httpStatus, 407);
+            QCOMPARE(read->result->error().message, QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
+            for (const auto &request : readSeen)
+                QVERIFY(!request.passed);
         }
         if (Scheme(scheme) == Scheme::Basic) {
             QCOMPARE(proxy.headsAnsweringWith("Digest"), 0);

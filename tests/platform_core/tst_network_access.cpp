@@ -451,9 +451,8 @@ private Q_SLOTS:
         QVERIFY(proxy.start());
         proxy.route("services.invalid", peer.serverPort());
         proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme(scheme));
-        // A change's Digest answer names the request-target as its request line does.
-        if (jr::HttpRequest::Effect(effect) == jr::HttpRequest::Effect::Changes)
-            proxy.requireExactDigestUri();
+        // A Digest answer names the request-target as the request line does.
+        proxy.requireExactDigestUri();
         QString address = proxy.address();
         if (!userInfo.isEmpty())
             address.replace(QStringLiteral("http://"), QStringLiteral("http://") + QString::fromLatin1(userInfo) + QLatin1Char('@'));

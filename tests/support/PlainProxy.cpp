@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -33,7 +34,19 @@ PlainProxy::PlainProxy()
 
 bool PlainProxy::start()
 {
-    return listen(QHostAddress::LocalHost);
+    // A port no proxy of this process had before: the app remembers, per proxy, the
+    // scheme it asked for, and a new proxy at an old address would meet another's.
+    static QSet<quint16> taken;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!listen(QHostAddress::LocalHost))
+            return false;
+        if (!taken.contains(serverPort())) {
+            taken.insert(serverPort());
+            return true;
+        }
+        close();
+    }
+    return false;
 }
 
 QString PlainProxy::address() const

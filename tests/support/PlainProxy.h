@@ -22,6 +22,7 @@ class PlainProxy : public QTcpServer {
 public:
     PlainProxy();
 
+    // On a loopback port no other proxy of this process has had.
     bool start();
     // "http://127.0.0.1:PORT", for http_proxy.
     QString address() const;
