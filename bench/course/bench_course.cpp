@@ -480,6 +480,7 @@ void BM_OpenClassListFirstPass(benchmark::State &state)
     AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(server.baseUrl()));
     JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
     QSize listSize;
+    const int downloads = jr::ImageLoader::shared()->downloadsStarted();
     jrbench::wheelFirstPass(
         state,
         [&](int which) -> jrbench::FreshList {
@@ -502,6 +503,9 @@ void BM_OpenClassListFirstPass(benchmark::State &state)
             jr::ImageLoader::shared()->clearMemoryCache();
             jr::ImageLoader::shared()->clearDiskCache();
         });
+    // Pictures ours downloaded a round, the uncounted first one included.
+    state.counters["ours_downloads"] =
+        double(jr::ImageLoader::shared()->downloadsStarted() - downloads) / double(state.iterations() + 1);
 }
 BENCHMARK(BM_OpenClassListFirstPass)->Iterations(7)->Unit(benchmark::kMillisecond);
 

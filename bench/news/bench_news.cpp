@@ -533,6 +533,7 @@ void BM_NewsListFirstPass(benchmark::State &state)
     }
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server->port);
     QSize listSize;
+    const int downloads = jr::ImageLoader::shared()->downloadsStarted();
     jrbench::wheelFirstPass(
         state,
         [&](int which) -> jrbench::FreshList {
@@ -557,6 +558,9 @@ void BM_NewsListFirstPass(benchmark::State &state)
             jr::ImageLoader::shared()->clearMemoryCache();
             jr::ImageLoader::shared()->clearDiskCache();
         });
+    // Pictures ours downloaded a round, the uncounted first one included.
+    state.counters["ours_downloads"] =
+        double(jr::ImageLoader::shared()->downloadsStarted() - downloads) / double(state.iterations() + 1);
 }
 BENCHMARK(BM_NewsListFirstPass)->Iterations(7)->Unit(benchmark::kMillisecond);
 
