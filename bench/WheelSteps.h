@@ -247,6 +247,9 @@ constexpr int kRoundLegs = 12;
 inline bool readyForTheWheel(benchmark::State &state, const WheelList &ours, const WheelList &plain, int reach)
 {
     plain.list->verticalScrollBar()->setSingleStep(kNotchPoints / QApplication::wheelScrollLines());
+    // Its bar paints all it covers, as ours does: left see-through, every move of it
+    // repainted the list's frame and the bar's holder under it too, pixels ours never paints.
+    plain.list->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     if (ours.list->verticalScrollBar()->singleStep() * QApplication::wheelScrollLines() != kNotchPoints) {
         fail(state, "a notch does not move the list 72 points");
         return false;
