@@ -1,9 +1,10 @@
 #pragma once
 
 // Lists scrolled as users scroll them: a wheel notch every 16 ms, each moving the rows
-// 72 points (three lines of the bar's 24-point step). A step costs all the main thread
-// does from one notch to the next: the wheel event, its paint, replies, pictures that
-// arrived, posted updates. The plain anchors are stock lists with their pictures in
+// 72 points (three lines of the bar's 24-point step). A step costs all the process does
+// from one notch to the next, on every thread: the wheel event, its paint, replies,
+// pictures downloaded, decoded and arrived, posted updates (the main thread's share
+// beside it). The plain anchors are stock lists with their pictures in
 // place: fetched from the same addresses, decoded and fitted on a worker thread and set
 // on their rows before the rounds, so that a row is painted once as it comes into view,
 // as the app's are (a picture set on a row in view painted it a second time).
@@ -11,6 +12,8 @@
 
 #include <QAbstractItemView>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -30,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <malloc.h>
@@ -42,6 +46,45 @@ inline double threadMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Milliseconds of processor time every thread of the process has used: pictures are
+// fetched and decoded on threads of their own, and the user pays for those too.
+inline double processMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Processor milliseconds each of the process's threads has used, by thread name.
+inline QHash<QString, double> threadsMs()
+{
+    QHash<QString, double> out;
+    const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        out[QString::fromUtf8(line.mid(open + 1, close - open - 1))] += (fields[11].toDouble() + fields[12].toDouble()) * tick;
+    }
+    return out;
+}
+
+// Where each list's processor time went, thread by thread (by name), over a benchmark:
+// printed with JRBENCH_THREADS set, to find what runs beside the main thread.
+inline QHash<QString, double> &timeByThread()
+{
+    static QHash<QString, double> tally;
+    return tally;
 }
 
 // Bytes the process's heap holds now.
@@ -140,10 +183,12 @@ inline void wheelNotch(QAbstractScrollArea *list, int direction)
     QCoreApplication::sendEvent(rows, &notch);
 }
 
-// What a stretch of notches cost: main-thread milliseconds and pixels painted, per notch.
+// What a stretch of notches cost: the process's milliseconds (every thread), pixels
+// painted and the main thread's milliseconds, per notch.
 struct StepCost {
     double cpuMs = 0;
     double pixels = 0;
+    double mainMs = 0;
 };
 
 // A list the wheel goes over: what to do after each of its notches, and whether work it
@@ -168,7 +213,10 @@ inline StepCost wheelStretch(const WheelList &subject, int notches, int directio
     WindowPaint painted(list, subject.label);
     QElapsedTimer pace;
     pace.start();
-    const double start = threadMs();
+    const bool byThread = qEnvironmentVariableIsSet("JRBENCH_THREADS");
+    const QHash<QString, double> threadsBefore = byThread ? threadsMs() : QHash<QString, double>();
+    const double start = processMs();
+    const double mainStart = threadMs();
     for (int i = 0; i < notches; ++i) {
         wheelNotch(list, direction);
         if (subject.afterNotch)
@@ -178,7 +226,12 @@ inline StepCost wheelStretch(const WheelList &subject, int notches, int directio
     runEventsFor(settleMs);
     for (int waited = 0; subject.busy && subject.busy() && waited < 5000; waited += 20)
         runEventsFor(20);
-    return StepCost{(threadMs() - start) / notches, double(painted.pixels) / notches};
+    if (byThread) {
+        const QHash<QString, double> after = threadsMs();
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            timeByThread()[subject.label + QLatin1Char(' ') + it.key()] += it.value() - threadsBefore.value(it.key());
+    }
+    return StepCost{(processMs() - start) / notches, double(painted.pixels) / notches, (threadMs() - mainStart) / notches};
 }
 
 // Notches a round, in legs: a round weighs what a few flicks of a reader do, not the
@@ -187,11 +240,91 @@ inline StepCost wheelStretch(const WheelList &subject, int notches, int directio
 constexpr int kRoundNotches = 60;
 constexpr int kRoundLegs = 12;
 
+// The two lists made ready for the wheel: a notch moves both 72 points, both lie under
+// one pointer, the anchor's rows down to `reach` points are readied (see
+// WheelList::prepare) and what either started (the first screen's pictures) is in.
+// False, the benchmark failed, when one is not.
+inline bool readyForTheWheel(benchmark::State &state, const WheelList &ours, const WheelList &plain, int reach)
+{
+    plain.list->verticalScrollBar()->setSingleStep(kNotchPoints / QApplication::wheelScrollLines());
+    // Its bar paints all it covers, as ours does: left see-through, every move of it
+    // repainted the list's frame and the bar's holder under it too, pixels ours never paints.
+    plain.list->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
+    if (ours.list->verticalScrollBar()->singleStep() * QApplication::wheelScrollLines() != kNotchPoints) {
+        fail(state, "a notch does not move the list 72 points");
+        return false;
+    }
+    // One pointer over the middle of both lists' rows, as a user's is over the list the
+    // wheel turns: a row coming under it is the hovered one, in either list. The two
+    // windows stand in one place, so that it needs no moving between them.
+    ours.list->window()->move(0, 0);
+    plain.list->window()->move(0, 0);
+    QCoreApplication::processEvents();
+    const QPoint middle = ours.list->viewport()->mapToGlobal(ours.list->viewport()->rect().center());
+    if (!plain.list->viewport()->rect().contains(plain.list->viewport()->mapFromGlobal(middle))) {
+        fail(state, "the lists' rows do not lie under one pointer");
+        return false;
+    }
+    QCursor::setPos(middle);
+    QCoreApplication::processEvents();
+    // The rows the rounds pass over, warm-up round included, and a screen below them.
+    for (const WheelList *subject : {&ours, &plain}) {
+        if (subject->prepare && !subject->prepare(reach + subject->list->viewport()->height())) {
+            fail(state, "a list's rows were not ready before the rounds");
+            return false;
+        }
+    }
+    for (const WheelList *subject : {&ours, &plain}) {
+        for (int waited = 0; subject->busy && subject->busy() && waited < 5000; waited += 20)
+            runEventsFor(20);
+    }
+    return true;
+}
+
+// One round: legs of a few notches, the two lists taking turns at them (A/B/A/B), the
+// one going first changing round by round; each one's microseconds (every thread, and
+// the main thread's) and pixels a notch.
+inline void wheelLegs(const WheelList &ours, const WheelList &plain, int first, int direction, int notches,
+                      std::vector<double> &us, std::vector<double> &mainUs, std::vector<double> &px)
+{
+    us.assign(2, 0);
+    mainUs.assign(2, 0);
+    px.assign(2, 0);
+    for (int leg = 0; leg < kRoundLegs; ++leg) {
+        const int legNotches = notches / kRoundLegs + (leg < notches % kRoundLegs ? 1 : 0);
+        for (int k = 0; k < 2; ++k) {
+            const int which = (first + k + leg) % 2;
+            const StepCost cost = wheelStretch(which == 0 ? ours : plain, legNotches, direction, 100);
+            px[size_t(which)] += cost.pixels * legNotches / notches;
+            us[size_t(which)] += cost.cpuMs * 1000.0 * legNotches / notches;
+            mainUs[size_t(which)] += cost.mainMs * 1000.0 * legNotches / notches;
+        }
+    }
+}
+
+// The wheel's counters: each one's microseconds a step, every thread's ("step") and the
+// main thread's ("main_step"), and pixels, with the ratios round by round.
+inline void reportWheel(benchmark::State &state, const Rounds &cpu, const Rounds &mainCpu, const Rounds &pixels)
+{
+    cpu.reportSpread(state, 0, "ours_step_us");
+    cpu.reportSpread(state, 1, "qlistview_step_us");
+    cpu.reportRatio(state, 0, 1, "step_ratio");
+    cpu.reportEachRatio(state, 0, 1, "step_ratio");
+    mainCpu.reportSpread(state, 0, "ours_main_step_us");
+    mainCpu.reportSpread(state, 1, "qlistview_main_step_us");
+    mainCpu.reportRatio(state, 0, 1, "main_step_ratio");
+    pixels.reportSpread(state, 0, "ours_px");
+    pixels.reportSpread(state, 1, "qlistview_px");
+    pixels.reportRatio(state, 0, 1, "pixel_ratio");
+    pixels.reportEachRatio(state, 0, 1, "pixel_ratio");
+    state.counters["pixel_goal"] = 1.0;
+}
+
 // Rounds of `notches` notches over two lists (0: ours, 1: the anchor), in legs the two
 // take turns at (the one going first changing round by round): the first half of the
 // rounds down the list, the second half back up over the same stretch. Reports each
-// one's main-thread microseconds and pixels per step, with the per-round ratios'
-// spread; `step_ratio` and `pixel_ratio`.
+// one's microseconds (every thread's, and the main thread's) and pixels per step, with
+// the per-round ratios' spread; `step_ratio`, `main_step_ratio` and `pixel_ratio`.
 inline void wheelRounds(benchmark::State &state, WheelList ours, WheelList plain, int notches = kRoundNotches)
 {
     if (ours.label.isEmpty())
@@ -205,61 +338,19 @@ inline void wheelRounds(benchmark::State &state, WheelList ours, WheelList plain
         fail(state, "the lists are too short for the stretch");
         return;
     }
-    plain.list->verticalScrollBar()->setSingleStep(kNotchPoints / QApplication::wheelScrollLines());
-    if (ours.list->verticalScrollBar()->singleStep() * QApplication::wheelScrollLines() != kNotchPoints) {
-        fail(state, "a notch does not move the list 72 points");
+    if (!readyForTheWheel(state, ours, plain, reach))
         return;
-    }
-    // One pointer over the middle of both lists' rows, as a user's is over the list the
-    // wheel turns: a row coming under it is the hovered one, in either list. The two
-    // windows stand in one place, so that it needs no moving between them.
-    ours.list->window()->move(0, 0);
-    plain.list->window()->move(0, 0);
-    QCoreApplication::processEvents();
-    const QPoint middle = ours.list->viewport()->mapToGlobal(ours.list->viewport()->rect().center());
-    if (!plain.list->viewport()->rect().contains(plain.list->viewport()->mapFromGlobal(middle))) {
-        fail(state, "the lists' rows do not lie under one pointer");
-        return;
-    }
-    QCursor::setPos(middle);
-    QCoreApplication::processEvents();
-    // The rows the rounds pass over, warm-up round included, and a screen below them.
-    for (const WheelList *subject : {&ours, &plain}) {
-        if (subject->prepare && !subject->prepare(reach + subject->list->viewport()->height())) {
-            fail(state, "a list's rows were not ready before the rounds");
-            return;
-        }
-    }
-    // What was started before the rounds (the first screen's pictures) is in.
-    for (const WheelList *subject : {&ours, &plain}) {
-        for (int waited = 0; subject->busy && subject->busy() && waited < 5000; waited += 20)
-            runEventsFor(20);
-    }
-    // One round: legs of a few notches, the two lists taking turns at them (A/B/A/B), the
-    // one going first changing round by round; each one's microseconds and pixels a notch.
-    const auto round = [&](int first, int direction, std::vector<double> &us, std::vector<double> &px) {
-        us.assign(2, 0);
-        px.assign(2, 0);
-        for (int leg = 0; leg < kRoundLegs; ++leg) {
-            const int legNotches = notches / kRoundLegs + (leg < notches % kRoundLegs ? 1 : 0);
-            for (int k = 0; k < 2; ++k) {
-                const int which = (first + k + leg) % 2;
-                const StepCost cost = wheelStretch(which == 0 ? ours : plain, legNotches, direction, 100);
-                px[size_t(which)] += cost.pixels * legNotches / notches;
-                us[size_t(which)] += cost.cpuMs * 1000.0 * legNotches / notches;
-            }
-        }
-    };
-    std::vector<double> px, us;
+    std::vector<double> px, us, mainUs;
+    const auto round = [&](int first, int direction) { wheelLegs(ours, plain, first, direction, notches, us, mainUs, px); };
     // A warm-up round, not counted: what either list does once only (its first glyphs,
     // caches filled, the first scroll of a window) is not a step of the wheel.
-    round(0, 1, us, px);
-    Rounds cpu(2), pixels(2);
+    round(0, 1);
+    Rounds cpu(2), mainCpu(2), pixels(2);
     int counted = 0;
     for (auto _ : state) {
         const int direction = counted < (rounds + 1) / 2 ? 1 : -1;
         const int before[2] = {ours.list->verticalScrollBar()->value(), plain.list->verticalScrollBar()->value()};
-        round(counted % 2, direction, us, px);
+        round(counted % 2, direction);
         ++counted;
         // A list the wheel did not move, or that painted nothing, measured nothing.
         if (ours.list->verticalScrollBar()->value() == before[0] || plain.list->verticalScrollBar()->value() == before[1]) {
@@ -275,19 +366,96 @@ inline void wheelRounds(benchmark::State &state, WheelList ours, WheelList plain
             std::fprintf(stderr, "round %d dir %d ours %.0f us %.0f px  plain %.0f us %.0f px  ratio %.2f\n", counted,
                          direction, us[0], px[0], us[1], px[1], us[0] / us[1]);
         cpu.run([&](int which) { return us[size_t(which)]; });
+        mainCpu.run([&](int which) { return mainUs[size_t(which)]; });
         pixels.run([&](int which) { return px[size_t(which)]; });
     }
-    cpu.reportSpread(state, 0, "ours_step_us");
-    cpu.reportSpread(state, 1, "qlistview_step_us");
-    cpu.reportRatio(state, 0, 1, "step_ratio");
-    cpu.reportEachRatio(state, 0, 1, "step_ratio");
-    pixels.reportSpread(state, 0, "ours_px");
-    pixels.reportSpread(state, 1, "qlistview_px");
-    pixels.reportRatio(state, 0, 1, "pixel_ratio");
-    pixels.reportEachRatio(state, 0, 1, "pixel_ratio");
+    reportWheel(state, cpu, mainCpu, pixels);
     state.counters["step_goal"] = 1.0; // in every round
-    state.counters["pixel_goal"] = 1.0;
     printPaintsByWidget("the wheel", qint64(counted + 1) * notches);
+}
+
+// A list made afresh for a first pass: what owns it, its wheel, and whether its first
+// screen is in (its first page and that page's pictures come).
+struct FreshList {
+    std::shared_ptr<void> owner;
+    WheelList wheel;
+    std::function<bool()> ready = {};
+};
+
+// The first pass down a list, as a reader makes it who has just opened its screen. Each
+// round, after `reset` (the pictures' memory and disk emptied), makes both lists afresh:
+// make(0) ours, whose pages come from the server and whose pictures download and decode
+// as the wheel goes down; make(1) the anchor, a stock list of the same rows, its pictures
+// decoded before the round (WheelList::prepare). Once both show their first screen the
+// wheel turns `notches` notches down, in legs the two take turns at; every thread's time
+// counts (ours's busy() must cover a page on its way, so that its arrival is counted in
+// ours's leg). A first round goes uncounted. Reports as wheelRounds does, the goal 0.9
+// in every round ("step_ratio_rNN", the worst "step_ratio_max").
+inline void wheelFirstPass(benchmark::State &state, const std::function<FreshList(int which)> &make,
+                           const std::function<void()> &reset = {}, int notches = kRoundNotches)
+{
+    Rounds cpu(2), mainCpu(2), pixels(2);
+    const auto pass = [&](int first, std::vector<double> &us, std::vector<double> &mainUs, std::vector<double> &px) {
+        if (reset)
+            reset();
+        FreshList ours = make(0);
+        FreshList plain = make(1);
+        ours.wheel.label = QStringLiteral("ours");
+        plain.wheel.label = QStringLiteral("qlistview");
+        for (const FreshList *made : {&ours, &plain}) {
+            if (!made->wheel.list || !QTest::qWaitForWindowExposed(made->wheel.list->window())) {
+                fail(state, "a list was not shown");
+                return false;
+            }
+            for (int waited = 0; made->ready && !made->ready(); waited += 20) {
+                if (waited > 20000) {
+                    fail(state, "a list's first screen did not come");
+                    return false;
+                }
+                runEventsFor(20);
+            }
+        }
+        const int reach = notches * kNotchPoints;
+        if (plain.wheel.list->verticalScrollBar()->maximum() < reach) {
+            fail(state, "the anchor is too short for the stretch");
+            return false;
+        }
+        if (!readyForTheWheel(state, ours.wheel, plain.wheel, reach))
+            return false;
+        wheelLegs(ours.wheel, plain.wheel, first, 1, notches, us, mainUs, px);
+        if (ours.wheel.list->verticalScrollBar()->value() < reach / 2 || plain.wheel.list->verticalScrollBar()->value() == 0) {
+            fail(state, "the wheel did not take a list down");
+            return false;
+        }
+        if (px[0] <= 0 || px[1] <= 0 || us[0] <= 0 || us[1] <= 0) {
+            fail(state, "a list painted nothing as the wheel turned");
+            return false;
+        }
+        return true;
+    };
+    std::vector<double> us, mainUs, px;
+    if (!pass(0, us, mainUs, px))
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int counted = 0;
+    for (auto _ : state) {
+        if (!pass(counted % 2, us, mainUs, px))
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ++counted;
+        if (qEnvironmentVariableIsSet("JRBENCH_ROUNDS"))
+            std::fprintf(stderr, "first pass %d ours %.0f us (main %.0f) %.0f px  plain %.0f us (main %.0f) %.0f px  ratio %.2f\n",
+                         counted, us[0], mainUs[0], px[0], us[1], mainUs[1], px[1], us[0] / us[1]);
+        cpu.run([&](int which) { return us[size_t(which)]; });
+        mainCpu.run([&](int which) { return mainUs[size_t(which)]; });
+        pixels.run([&](int which) { return px[size_t(which)]; });
+    }
+    reportWheel(state, cpu, mainCpu, pixels);
+    state.counters["step_goal"] = 0.9; // in every round, every thread counted
+    printPaintsByWidget("the first pass", qint64(counted + 1) * notches);
+    for (auto it = timeByThread().cbegin(); it != timeByThread().cend(); ++it)
+        std::fprintf(stderr, "  %8.0f ms  %s\n", it.value(), qPrintable(it.key()));
+    timeByThread().clear();
 }
 
 // A list made for the memory measure: the list, what owns it, and its work on the way.

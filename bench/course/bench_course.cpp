@@ -16,13 +16,17 @@
 #include "course/core/CourseResult.h"
 #include "course/core/JRLearningManger.h"
 #include "course/screens/JRLearnClassViewController.h"
+#include "course/screens/JROpenClassController.h"
 #include "course/screens/JROpenClassMenuController.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
 #include "platform/widgets/ImageLoader.h"
+#include "platform/widgets/NavigationController.h"
 #include "platform/widgets/RefreshableListView.h"
+#include "platform/widgets/Window.h"
 #include "tests/support/TestServer.h"
 #include "ui/core/JRStringCipher.h"
+#include "ui/widgets/JRUINavigationBar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -436,6 +440,75 @@ void BM_OpenClassListWheel(benchmark::State &state)
 }
 BENCHMARK(BM_OpenClassListWheel)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// The open-class tab as the app shows it (its window, bar and category), at the stand-in.
+struct OpenClassTab {
+    jr::Window window;
+    JROpenClassController *tab = new JROpenClassController;
+    OpenClassTab()
+    {
+        window.setRootViewController(new jr::NavigationController(tab, &JRUINavigationBar::create));
+        window.resize(375, 667);
+        tab->loadViewIfNeeded();
+        window.makeKeyAndVisible();
+    }
+    jr::RefreshableListView *list() const
+    {
+        return tab->menuController() ? tab->menuController()->openClassList() : nullptr;
+    }
+    // A page or a picture on its way.
+    bool busy() const
+    {
+        jr::RefreshableListView *l = list();
+        return jr::ImageLoader::shared()->picturesInFlight() > 0 || !l
+            || l->infiniteScrollingState() != jr::RefreshableListView::Stopped
+            || l->pullToRefreshState() != jr::RefreshableListView::Stopped;
+    }
+};
+
+// The first pass down 公开课, as a reader who has just opened it makes it: the tab made
+// afresh at the stand-in (10,014 classes in its first category), its pages arriving as
+// the wheel goes down and each row's picture downloaded and decoded as it comes, beside
+// the plain list of the same size and rows, its pictures decoded before the round. Every
+// thread's time counts; see jrbench::wheelFirstPass.
+void BM_OpenClassListFirstPass(benchmark::State &state)
+{
+    jr::test::TestServer &server = standIn();
+    if (!server.isRunning()) {
+        jrbench::fail(state, "the stand-in did not start or take the classes");
+        return;
+    }
+    AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(server.baseUrl()));
+    JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
+    QSize listSize;
+    const int downloads = jr::ImageLoader::shared()->downloadsStarted();
+    jrbench::wheelFirstPass(
+        state,
+        [&](int which) -> jrbench::FreshList {
+            if (which == 1) {
+                auto plain = std::make_shared<PlainOpenClasses>(server.baseUrl());
+                plain->plain.window.resize(plain->plain.window.size() + listSize - plain->plain.view->size());
+                return {plain, plain->wheel()};
+            }
+            auto tab = std::make_shared<OpenClassTab>();
+            OpenClassTab *rig = tab.get();
+            for (int waited = 0; !rig->list() && waited < 20000; waited += 20)
+                jrbench::runEventsFor(20);
+            if (!rig->list())
+                return {tab, {}};
+            listSize = rig->list()->size();
+            return {tab, {rig->list(), {}, [rig] { return rig->busy(); }},
+                    [rig] { return rig->list()->model()->rowCount() >= 10 && !rig->busy(); }};
+        },
+        [] {
+            jr::ImageLoader::shared()->clearMemoryCache();
+            jr::ImageLoader::shared()->clearDiskCache();
+        });
+    // Pictures ours downloaded a round, the uncounted first one included.
+    state.counters["ours_downloads"] =
+        double(jr::ImageLoader::shared()->downloadsStarted() - downloads) / double(state.iterations() + 1);
+}
+BENCHMARK(BM_OpenClassListFirstPass)->Iterations(7)->Unit(benchmark::kMillisecond);
+
 // The heap each list holds after 300 notches over the open classes, and what a second
 // pass adds; see jrbench::wheelMemory.
 void BM_OpenClassListWheelMemory(benchmark::State &state)
@@ -713,7 +786,8 @@ jr::test::TestServer &standIn()
     // 10,000 more classes, six a package.
     static jr::test::TestServer *server = [] {
         auto *s = new jr::test::TestServer;
-        if (s->isRunning() && !s->addClasses(10000, 6))
+        // And 10,000 more open classes in the first category.
+        if (s->isRunning() && (!s->addClasses(10000, 6) || !s->addOpenClasses(10000)))
             s->stop();
         return s;
     }();
@@ -807,6 +881,8 @@ BENCHMARK(BM_PackageGridFirstShow)->Iterations(7)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
+    if (!jrbench::useDisplayAsked())
+        return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("JR_SERVER_BIN"))

@@ -519,6 +519,51 @@ JRConsultingListView *tabList(TabRig &tab)
     return tab.tab->tableView();
 }
 
+// The first pass down the news tab, as a reader who has just opened it makes it: the tab
+// made afresh at the stand-in (10,240 articles), its pages arriving as the wheel goes
+// down and each row's picture downloaded and decoded as it comes, beside the plain list
+// of the same size and rows, its pictures decoded before the round. Every thread's time
+// counts; see jrbench::wheelFirstPass.
+void BM_NewsListFirstPass(benchmark::State &state)
+{
+    StandInProcess *server = standIn();
+    if (!server) {
+        jrbench::fail(state, "the stand-in did not start with 10,000 more articles");
+        return;
+    }
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server->port);
+    QSize listSize;
+    const int downloads = jr::ImageLoader::shared()->downloadsStarted();
+    jrbench::wheelFirstPass(
+        state,
+        [&](int which) -> jrbench::FreshList {
+            if (which == 0) {
+                JRConsultingFileManger::delPIDataFile();
+                JRConsultingFocusFileManger::delPIDataFile();
+                auto tab = std::make_shared<TabRig>(server->port);
+                tab->tab->removeTimer();
+                TabRig *rig = tab.get();
+                JRConsultingListView *list = tabList(*rig);
+                listSize = list->size();
+                jr::ImageLoader *loader = jr::ImageLoader::shared();
+                return {tab,
+                        {list, {}, [rig, loader] { return loader->picturesInFlight() > 0 || !rig->idle(); }},
+                        [rig, loader] { return rig->rows() >= 10 && rig->idle() && loader->picturesInFlight() == 0; }};
+            }
+            auto plain = std::make_shared<WheelPlainNews>(base);
+            plain->plain.view.resize(listSize);
+            return {plain, plain->wheel()};
+        },
+        [] {
+            jr::ImageLoader::shared()->clearMemoryCache();
+            jr::ImageLoader::shared()->clearDiskCache();
+        });
+    // Pictures ours downloaded a round, the uncounted first one included.
+    state.counters["ours_downloads"] =
+        double(jr::ImageLoader::shared()->downloadsStarted() - downloads) / double(state.iterations() + 1);
+}
+BENCHMARK(BM_NewsListFirstPass)->Iterations(7)->Unit(benchmark::kMillisecond);
+
 // The anchor: a stock QListView of the same rows (see PlainListRig) paged from the
 // same web method by a plain QNetworkAccessManager, the reply read and decoded and
 // its rows appended; the rows in view fetch their pictures from the stand-in, decode
@@ -1022,6 +1067,8 @@ int runChild(const QString &mode, int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (!jrbench::useDisplayAsked())
+        return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     for (int i = 1; i < argc; ++i) {

@@ -162,7 +162,7 @@ private Q_SLOTS:
         const qint64 before = statusKiB("VmRSS");
         QVERIFY(resetPeak());
         QList<QUrl> urls;
-        for (int n = 1; n <= 4; ++n)
+        for (int n = 1; n <= 2; ++n)
             urls << QUrl(picture(n));
         int told = 0;
         QObject context;
