@@ -46,6 +46,10 @@ JRDownloadDetailCell::JRDownloadDetailCell(QWidget *parent)
     , m_reasonLabel(new QLabel(this))
     , m_downloadBtn(new ZSInfoItemDownloadBtn(this))
 {
+    // Every picture the row's button may change to is read now, off this thread: read
+    // on the first change (a lesson finishing), it held the screen while others went on.
+    jr::preloadImagesNamed({QString::fromUtf8(kForbid), QString::fromUtf8(kStart), QString::fromUtf8(kStop),
+                            QString::fromUtf8(kDone)});
     setFocusPolicy(Qt::StrongFocus);
     QFont titleFont = font();
     titleFont.setPixelSize(14);
