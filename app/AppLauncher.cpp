@@ -206,6 +206,9 @@ QStringList firstScreenPictures()
         QStringLiteral("bar_button_item_s"), QString::fromUtf8("个人中心_a"),
         // The news rows: the thumbnail's stand-in and the read-count icon (drawn when missing).
         QStringLiteral("consulting_a"), QStringLiteral("pingluncount_a"),
+        // The carousel's stand-in, drawn until its pictures are read: a JPEG decoded in
+        // the first paint otherwise.
+        QStringLiteral("consutingFocusDefaultImage.jpg"),
         // The tab bar: the selected tab's background and the five icons.
         QStringLiteral("bg_ina"), QStringLiteral("zx_ina"), QStringLiteral("gkk_a"), QStringLiteral("learnClass_a"),
         QString::fromUtf8("发现_a"), QStringLiteral("exercises_a"),

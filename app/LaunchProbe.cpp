@@ -43,13 +43,16 @@ void sayMoments()
     std::fputs("launch-moments", stdout);
     for (int i = 0; i < g_momentCount; ++i)
         std::fprintf(stdout, " %s=%.3f", g_moments[i].name, g_moments[i].ms);
-    rusage use{};
+    // Every thread's, and that of any process waited for (a helper the start ran).
+    rusage use{}, children{};
     getrusage(RUSAGE_SELF, &use);
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     std::fprintf(stdout,
-                 "\nlaunch-usage user_ms=%.1f sys_ms=%.1f minflt=%ld majflt=%ld nvcsw=%ld nivcsw=%ld network_at_paint=%d\n",
-                 double(use.ru_utime.tv_sec) * 1e3 + double(use.ru_utime.tv_usec) / 1e3,
-                 double(use.ru_stime.tv_sec) * 1e3 + double(use.ru_stime.tv_usec) / 1e3, use.ru_minflt, use.ru_majflt,
-                 use.ru_nvcsw, use.ru_nivcsw, int(g_networkAtPaint));
+                 "\nlaunch-usage user_ms=%.1f sys_ms=%.1f children_ms=%.1f minflt=%ld majflt=%ld nvcsw=%ld nivcsw=%ld "
+                 "network_at_paint=%d\n",
+                 ms(use.ru_utime), ms(use.ru_stime), ms(children.ru_utime) + ms(children.ru_stime), use.ru_minflt,
+                 use.ru_majflt, use.ru_nvcsw, use.ru_nivcsw, int(g_networkAtPaint));
 }
 
 void say(const char *line)

@@ -12,8 +12,8 @@ class AppDelegate;
 //
 // Before "list-painted" it prints where the launch went: "launch-moments" with the
 // moments marked on the way (milliseconds on the monotonic clock, to set beside the
-// moment the process was started), and "launch-usage" with the processor time and
-// page faults of the process so far.
+// moment the process was started), and "launch-usage" with the processor time of the
+// process so far (every thread, and any process it waited for) and its page faults.
 void installLaunchProbe(AppDelegate *delegate);
 
 // Notes a moment of the launch under a name (a string literal) for the probe. Cheap

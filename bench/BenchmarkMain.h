@@ -10,6 +10,11 @@
 // "ratio" (any counter with "ratio" in its name, e.g. "cpu_ratio",
 // "ratio_vs_curl"). reportAgainst(), PairedClock and Rounds do that; fail() marks a
 // benchmark that could not run.
+//
+// A measure held to a goal says so with holdTo(): a goal missed is named on a line of
+// its own after the table ("jrbench: MISSED goal ...") and the program exits 2, so a
+// run that measured everything and missed is never read as a pass. (CI builds the
+// benchmarks and does not run them: a loaded machine's misses fail nothing there.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +34,32 @@ namespace jrbench {
 inline void fail(benchmark::State &state, const std::string &why)
 {
     state.SkipWithError(why.c_str());
+}
+
+namespace detail {
+// Goals missed by the benchmark running now; the reporter names them with its run.
+inline std::vector<std::string> &pendingMisses()
+{
+    static std::vector<std::string> missed;
+    return missed;
+}
+} // namespace detail
+
+// `figure` held to `goal`: at most the goal (or, with atLeast, at least it). Both go
+// in the counters, as `name` and "<name>_goal"; false when missed.
+inline bool holdTo(benchmark::State &state, const std::string &name, double figure, double goal,
+                   bool atLeast = false)
+{
+    state.counters[name] = figure;
+    state.counters[name + "_goal"] = goal;
+    const bool met = atLeast ? figure >= goal : figure <= goal;
+    if (!met) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%s %.3g, goal %s %.3g", name.c_str(), figure, atLeast ? "at least" : "at most",
+                      goal);
+        detail::pendingMisses().push_back(line);
+    }
+    return met;
 }
 
 inline double ratioOf(double subject, double anchor)
@@ -317,6 +348,9 @@ public:
             if (run.run_type != Run::RT_Iteration)
                 continue;
             ++m_runs;
+            for (const std::string &missed : pendingMisses())
+                m_missed.push_back(run.benchmark_name() + ": " + missed);
+            pendingMisses().clear();
             if (run.error_occurred)
                 m_problems.push_back(run.benchmark_name() + ": " + run.error_message);
             else if (!hasRatio(run.counters))
@@ -336,13 +370,18 @@ public:
             std::fprintf(stderr, "jrbench: FAILED %s\n", problem.c_str());
         if (!m_problems.empty())
             return 1;
-        std::fprintf(stderr, "jrbench: %d runs, each beside its anchor\n", m_runs);
+        for (const std::string &missed : m_missed)
+            std::fprintf(stderr, "jrbench: MISSED goal %s\n", missed.c_str());
+        if (!m_missed.empty())
+            return 2;
+        std::fprintf(stderr, "jrbench: %d runs, each beside its anchor, every goal met\n", m_runs);
         return 0;
     }
 
 private:
     std::unique_ptr<benchmark::BenchmarkReporter> m_inner;
     std::vector<std::string> m_problems;
+    std::vector<std::string> m_missed;
     int m_runs = 0;
 };
 

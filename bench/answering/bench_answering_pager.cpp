@@ -374,7 +374,7 @@ void BM_ExerciseScreenAnswer(benchmark::State &state)
     state.counters["bare_preempted"] = double(bareAnswers.size() - bareUnpreempted.size());
     jrbench::reportAgainst(state, "bare_median_ms", figures(bareAnswers).median, "median_ms", figures(answers).median,
                            "median_ratio");
-    state.counters["goal_worst_ms"] = 2;
+    jrbench::holdTo(state, "worst_ms", worst, 2);
     close(o);
 }
 BENCHMARK(BM_ExerciseScreenAnswer)->Arg(10)->Arg(500)->Arg(1000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);

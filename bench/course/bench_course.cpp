@@ -873,7 +873,11 @@ void BM_PackageGridFirstShow(benchmark::State &state)
     rounds.reportSpread(state, 1, "qlistview_us");
     rounds.reportRatio(state, 0, 1);
     state.counters["packages"] = packagesShown;
-    state.counters["goal_ms"] = 1000;
+    // Shown within a second, in every round.
+    if (!rounds.empty()) {
+        const std::vector<double> &shows = rounds.of(0);
+        jrbench::holdTo(state, "ours_us_max", *std::max_element(shows.begin(), shows.end()), 1e6);
+    }
 }
 BENCHMARK(BM_PackageGridFirstShow)->Iterations(7)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include "download/core/JRDownloadStores.h"
 #include "download/core/ZSShareDownloadOperation.h"
 #include "download/screens/JRDownloadDetailController.h"
+#include "platform/core/NetworkAccess.h"
 
 #include "tests/support/TestServer.h"
 
@@ -155,6 +156,7 @@ void BM_OursAgainstCurl(benchmark::State &state)
     QFile::remove(ours);
     QFile::remove(theirs);
     figures.report(state, "curl");
+    jrbench::holdTo(state, "ratio_vs_curl", median(figures.vsCurl), 0.8, true);
     state.counters["worst_ratio_vs_curl"] =
         figures.vsCurl.isEmpty() ? 0 : *std::min_element(figures.vsCurl.begin(), figures.vsCurl.end());
 }
@@ -243,8 +245,8 @@ BENCHMARK(BM_DetailFrameWhileFiveDownload)->Unit(benchmark::kMillisecond)->Itera
 // the same five files in parallel in the same iteration. The ratios are curl's time over
 // ours (combined rate against combined rate): to the last byte in the files, as curl's
 // time ends, and to the finished files, which for ours includes the sync that makes
-// them safe (curl_sync is curl followed by the same). The goal is 0.8 of curl and no gap
-// over 50 ms in the event loop while ours run.
+// them safe (curl_sync is curl followed by the same). The goals are 0.8 of curl and no gap
+// of two frames (33 ms) or more in the event loop while ours run, in any iteration.
 double curlFive(const QStringList &videos, const QString &dir, bool sync)
 {
     QList<QProcess *> procs;
@@ -395,8 +397,7 @@ void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
     }
     AgainstCurl figures;
     figures.megabytes = 5 * double(kFileSize) / 1e6;
-    QList<double> bytesMBps, bytesVsCurl;
-    double worstGap = 0, worstBusy = 0;
+    QList<double> bytesMBps, bytesVsCurl, gaps, busy;
     for (auto _ : state) {
         double lastByte = -1;
         const bool ok = figures.iteration(state, [&](int which) {
@@ -404,8 +405,8 @@ void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
                 return curlFive(videos, g_dir->path(), which == 2);
             const FiveRun run = oursFive(videos, box);
             lastByte = run.lastByteSeconds;
-            worstGap = std::max(worstGap, run.worstGapMs);
-            worstBusy = std::max(worstBusy, run.worstBusyMs);
+            gaps << run.worstGapMs;
+            busy << run.worstBusyMs;
             return run.seconds;
         });
         if (!ok)
@@ -417,10 +418,14 @@ void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
         }
     }
     figures.report(state, "curl5");
+    jrbench::holdTo(state, "ratio_vs_curl", median(figures.vsCurl), 0.8, true);
     state.counters["ours_last_byte_MBps"] = median(bytesMBps);
     state.counters["ratio_last_byte_vs_curl"] = median(bytesVsCurl);
-    state.counters["worst_ui_gap_ms"] = worstGap;
-    state.counters["worst_main_busy_ms"] = worstBusy;
+    // Each iteration's worst: their median, and the worst of them held to the goal.
+    state.counters["worst_ui_gap_ms_med"] = median(gaps);
+    state.counters["worst_main_busy_ms_med"] = median(busy);
+    state.counters["worst_main_busy_ms"] = busy.isEmpty() ? 0 : *std::max_element(busy.begin(), busy.end());
+    jrbench::holdTo(state, "worst_ui_gap_ms", gaps.isEmpty() ? 0 : *std::max_element(gaps.begin(), gaps.end()), 33);
 }
 BENCHMARK(BM_FiveAtOnceAgainstCurl)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
@@ -440,8 +445,12 @@ int main(int argc, char **argv)
     g_server = &server;
     g_dir = &dir;
     VideoCloudDownloader::setMediaBaseUrl(QUrl(server.baseUrl()));
+    // In the app the network module is in long before a download can start (the news
+    // list's first page loads it): its load is not a download's cost.
+    jr::NetworkAccess::load();
     const int status = jrbench::runBenchmarks(argc, argv);
     ZSShareDownloadOperation::removeAllDownloadTask();
     QDir(JRDownloadPaths::downloadsDirectory()).removeRecursively();
-    return status == 0 && !g_failed ? 0 : 1;
+    // A failure before a missed goal (2).
+    return g_failed ? 1 : status;
 }

@@ -4,8 +4,11 @@
 // same way in the same run (and, to show what the Chinese text of that screen costs
 // by itself, a window drawing only that text), in turns
 // that rotate round by round, with each one's min, median and max and the per-round
-// ratios; and where each launch went (the moments the programs mark on the way, the
-// app's processor time and page faults); idle memory (RSS, PSS) of the app and the
+// ratios, and each one's processor time to its painted window (every thread of it and
+// any process it waited for, "_cpu_ms", with the app's over the bare window's as
+// "cpu_bare_ratio"); held to the painted list within 1.5 times the bare window's start
+// (the median of the rounds); and where each launch went (the moments the programs mark
+// on the way, the app's processor time and page faults); idle memory (RSS, PSS) of the app and the
 // bare window, and of the app with its engine processes after the first article
 // opens. Runs the stand-in server itself; "xcb" cases need DISPLAY (e.g. Xvfb).
 #include "bench/AppProcess.h"
@@ -17,6 +20,9 @@
 #include <QHash>
 #include <QProcess>
 #include <QThread>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -78,6 +84,9 @@ void BM_LaunchToPaintedList(benchmark::State &state)
     const QStringList arguments[Count] = {g_profile->appArgs(), {}, {}, {QStringLiteral("--widget")}, {}};
     Breakdown moments[Count], appUsage;
     jrbench::Rounds rounds(Count);
+    // Each one's processor time to its painted window: every thread, and any process it
+    // waited for, round by round beside the wall times.
+    std::vector<double> cpu[Count];
     for (auto _ : state) {
         const bool ran = rounds.run([&](int which) {
             double seconds = 0, startedMs = 0;
@@ -91,6 +100,12 @@ void BM_LaunchToPaintedList(benchmark::State &state)
             const auto report = jrbench::LaunchReport::parse(out, startedMs);
             moments[which].add(report.moments);
             ++moments[which].runs;
+            double used = 0;
+            for (const auto &[name, value] : report.usage) {
+                if (name == "user_ms" || name == "sys_ms" || name == "children_ms")
+                    used += value;
+            }
+            cpu[which].push_back(used);
             if (which == App) {
                 appUsage.add(report.usage);
                 ++appUsage.runs;
@@ -113,6 +128,22 @@ void BM_LaunchToPaintedList(benchmark::State &state)
     rounds.reportRatio(state, App, BareWidget, "bare_widget_ratio");
     // The share of the gap to the bare window no app work can close: the same screen's text drawn alone.
     rounds.reportRatio(state, Text, Bare, "text_only_ratio");
+    // What the start costs the machine: every thread's processor time to the painted window.
+    const auto spread = [&state](const std::vector<double> &v, const std::string &name) {
+        if (v.empty())
+            return;
+        state.counters[name + "_min"] = *std::min_element(v.begin(), v.end());
+        state.counters[name + "_med"] = jrbench::median(v);
+        state.counters[name + "_max"] = *std::max_element(v.begin(), v.end());
+    };
+    spread(cpu[App], "jrapp_cpu_ms");
+    spread(cpu[Bare], "bare_cpu_ms");
+    spread(cpu[Plain], "plain_cpu_ms");
+    jrbench::reportRatios(state, jrbench::ratiosOf(cpu[App], cpu[Bare]), "cpu_bare_ratio");
+    jrbench::reportRatios(state, jrbench::ratiosOf(cpu[App], cpu[Plain]), "cpu_ratio");
+    // The goal: the painted list within 1.5 times the bare window's start, as a median of
+    // the rounds (the worst round is beside it, bare_ratio_max).
+    jrbench::holdTo(state, "bare_ratio", jrbench::median(rounds.ratios(App, Bare)), 1.5);
     // The process image loaded and linked, before any code of the program ran.
     state.counters["bare_main_ms"] = moments[Bare].mean("main");
     state.counters["bare_widget_main_ms"] = moments[BareWidget].mean("main");

@@ -46,6 +46,10 @@ JRDownloadDetailCell::JRDownloadDetailCell(QWidget *parent)
     , m_reasonLabel(new QLabel(this))
     , m_downloadBtn(new ZSInfoItemDownloadBtn(this))
 {
+    // Every picture the row's button may change to is read now, off this thread: read
+    // on the first change (a lesson finishing), it held the screen while others went on.
+    jr::preloadImagesNamed({QString::fromUtf8(kForbid), QString::fromUtf8(kStart), QString::fromUtf8(kStop),
+                            QString::fromUtf8(kDone)});
     setFocusPolicy(Qt::StrongFocus);
     QFont titleFont = font();
     titleFont.setPixelSize(14);
@@ -161,6 +165,18 @@ QWidget *JRDownloadDetailCell::tableView() const
 
 namespace {
 
+// A progress bar paints itself there and then on every change it can show: five
+// downloads' reports would each hold the screen for a paint of the row. Their changes
+// are drawn with the next frame instead.
+void setProgressForNextFrame(QProgressBar *bar, int value)
+{
+    if (bar->value() == value)
+        return;
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+}
+
 // Handlers that act on a record alone, for a download this row no longer shows.
 void detach(const JRDownloadCourseModelPtr &previous)
 {
@@ -192,7 +208,7 @@ void JRDownloadDetailCell::attachHandlers()
             const qint64 size = model->documentByte();
             if (total <= 0)
                 fraction = size > 0 ? float(double(received) / double(size)) : 0.0f;
-            self->m_progressView->setValue(qRound(fraction * 1000));
+            setProgressForNextFrame(self->m_progressView, qRound(fraction * 1000));
             self->setProgressShown(size > 0, size > 0 ? progressStringWithTotalBytes(size, received)
                                                       : receivedString(received));
             self->updateAccessibleTexts();

@@ -55,6 +55,9 @@ JRDownloadDetailHeaderView::JRDownloadDetailHeaderView(QWidget *parent)
         b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"
                                         "QPushButton:focus{background:rgba(38,96,172,40);}"));
     }
+    // The other state's picture is read now, off this thread: read on the first change,
+    // it held the screen while downloads went on.
+    jr::preloadImagesNamed({QStringLiteral("btn_downloadsound_continue_n")});
     m_clearAllBtn->setIcon(QIcon(jr::pixmapNamed(QStringLiteral("btn_downloadsound_clear_n"))));
     m_clearAllBtn->setToolTip(QString::fromUtf8("全部删除"));
     m_clearAllBtn->setAccessibleName(QString::fromUtf8("全部删除"));

@@ -161,22 +161,7 @@ public:
 
     int statusCode() const override { return m_head.status; }
     qint64 contentLength() const override { return m_head.length; }
-    QByteArray rawHeader(const QByteArray &name) const override
-    {
-        // Repeated headers joined as Qt joins them.
-        const QByteArray glue = name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ";
-        QByteArray value;
-        bool found = false;
-        for (const auto &[key, part] : m_head.headers) {
-            if (key.compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            if (found)
-                value += glue;
-            value += part;
-            found = true;
-        }
-        return value;
-    }
+    QByteArray rawHeader(const QByteArray &name) const override { return joinedHeader(m_head.headers, name); }
     QList<QPair<QByteArray, QByteArray>> rawHeaderPairs() const override { return m_head.headers; }
     int error() const override { return m_end ? m_end->error : NoError; }
     QByteArray errorName() const override { return m_end ? m_end->errorName : QByteArrayLiteral("NoError"); }

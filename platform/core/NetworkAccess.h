@@ -42,6 +42,25 @@ struct HttpRequest {
     QByteArray header(const QByteArray &name) const;
 };
 
+// A header's value as Qt gives it from a reply's headers: repeated ones joined with
+// ", " (Set-Cookie with a line break), empty when absent. Inline: the network module
+// answers with it too.
+inline QByteArray joinedHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &name)
+{
+    const QByteArray glue = name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ";
+    QByteArray value;
+    bool found = false;
+    for (const auto &[key, part] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (found)
+            value += glue;
+        value += part;
+        found = true;
+    }
+    return value;
+}
+
 // A request on its way. Deleting it (deleteLater, as a finished reply is) aborts
 // what is left of the transfer. It lives on the thread that sent it.
 class HttpReply : public QObject {

@@ -755,19 +755,7 @@ qint64 OnceRequest::contentLength() const
 
 QByteArray OnceRequest::rawHeader(const QByteArray &name) const
 {
-    // Repeated headers joined as Qt joins them.
-    const QByteArray glue = name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ";
-    QByteArray value;
-    bool found = false;
-    for (const auto &[key, part] : m_headers) {
-        if (key.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        if (found)
-            value += glue;
-        value += part;
-        found = true;
-    }
-    return value;
+    return jr::joinedHeader(m_headers, name);
 }
 
 QByteArray OnceRequest::errorName() const

@@ -495,7 +495,8 @@ private Q_SLOTS:
     }
 
     // The probe tells where a launch went: its moments in their order, each no earlier
-    // than the one before, then the process's processor time and page faults.
+    // than the one before, then the processor time of its threads and of the processes
+    // it waited for, and its page faults.
     void probeSaysWhereTheLaunchWent()
     {
         const QList<QByteArray> lines = launchToPaintedList().split('\n');
@@ -521,9 +522,11 @@ private Q_SLOTS:
         QCOMPARE(usage.value(0), QByteArray("launch-usage"));
         QVERIFY(usage.value(1).startsWith("user_ms="));
         QVERIFY(usage.value(2).startsWith("sys_ms="));
-        QVERIFY(usage.value(3).startsWith("minflt="));
+        // Processes it waited for count too: a helper the start ran is part of its cost.
+        QVERIFY(usage.value(3).startsWith("children_ms="));
+        QVERIFY(usage.value(4).startsWith("minflt="));
         // The rows come from the disk: the network is not waited for.
-        QCOMPARE(usage.value(7), QByteArray("network_at_paint=0"));
+        QCOMPARE(usage.value(8), QByteArray("network_at_paint=0"));
     }
 
     // Until its first screen has painted (its rows from the disk), the app looks up

@@ -121,15 +121,19 @@ private Q_SLOTS:
     // the named header as the stand-in sent them, the bytes as they come.
     void replySaysWhatCame_data()
     {
+        QTest::addColumn<bool>("streamed");
         QTest::addColumn<QByteArray>("range");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("hasContentRange");
-        QTest::newRow("whole") << QByteArray() << 200 << false;
-        QTest::newRow("from an offset") << QByteArray("bytes=1000-") << 206 << true;
+        QTest::newRow("whole") << false << QByteArray() << 200 << false;
+        QTest::newRow("from an offset") << false << QByteArray("bytes=1000-") << 206 << true;
+        QTest::newRow("streamed whole") << true << QByteArray() << 200 << false;
+        QTest::newRow("streamed from an offset") << true << QByteArray("bytes=1000-") << 206 << true;
     }
 
     void replySaysWhatCame()
     {
+        QFETCH(bool, streamed);
         QFETCH(QByteArray, range);
         QFETCH(int, status);
         QFETCH(bool, hasContentRange);
@@ -137,7 +141,7 @@ private Q_SLOTS:
         request.setHeader("Accept-Encoding", "identity");
         if (!range.isEmpty())
             request.setHeader("Range", range);
-        jr::HttpReply *reply = jr::NetworkAccess::get(request);
+        jr::HttpReply *reply = streamed ? jr::NetworkAccess::stream(request) : jr::NetworkAccess::get(request);
         QVERIFY(jr::NetworkAccess::isLoaded());
         QCOMPARE(reply->statusCode(), 0); // nothing came yet
         qint64 received = 0;
@@ -158,8 +162,10 @@ private Q_SLOTS:
     void cutShort_data()
     {
         QTest::addColumn<int>("effect");
-        QTest::newRow("reads") << int(jr::HttpRequest::Effect::Reads);
-        QTest::newRow("changes") << int(jr::HttpRequest::Effect::Changes);
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("reads") << int(jr::HttpRequest::Effect::Reads) << false;
+        QTest::newRow("changes") << int(jr::HttpRequest::Effect::Changes) << false;
+        QTest::newRow("streamed") << int(jr::HttpRequest::Effect::Reads) << true;
     }
 
     // Aborted, a reply has finished before abort() returns, as a cancelled one;
@@ -167,9 +173,11 @@ private Q_SLOTS:
     void cutShort()
     {
         QFETCH(int, effect);
+        QFETCH(bool, streamed);
         jr::HttpRequest request(QUrl(m_server->baseUrl() + QStringLiteral("/media/lesson-b")));
         request.effect = jr::HttpRequest::Effect(effect);
-        jr::HttpReply *reply = jr::NetworkAccess::get(request);
+        const auto send = [&] { return streamed ? jr::NetworkAccess::stream(request) : jr::NetworkAccess::get(request); };
+        jr::HttpReply *reply = send();
         reply->setReadBufferSize(16 * 1024);
         QSignalSpy finished(reply, &jr::HttpReply::finished);
         QVERIFY(QSignalSpy(reply, &jr::HttpReply::readyRead).wait(20000));
@@ -179,13 +187,61 @@ private Q_SLOTS:
         QCOMPARE(reply->errorName(), QByteArray("OperationCanceledError"));
         delete reply;
 
-        jr::HttpReply *dropped = jr::NetworkAccess::get(request);
+        jr::HttpReply *dropped = send();
         int after = 0;
         connect(dropped, &jr::HttpReply::finished, this, [&] { ++after; });
         QVERIFY(QSignalSpy(dropped, &jr::HttpReply::readyRead).wait(20000));
         delete dropped;
         QTest::qWait(200);
         QCOMPARE(after, 0);
+    }
+
+    // A streamed file's bytes are those a plain read gets, taken in whatever pieces the
+    // reader asks for; one the reader leaves unread holds no more than its bound and a
+    // chunk, and goes on once read.
+    void streamGivesTheFileWithinItsBound()
+    {
+        const QUrl url(m_server->baseUrl() + QStringLiteral("/media/lesson-c"));
+        jr::HttpRequest request(url);
+        request.setHeader("Accept-Encoding", "identity");
+        jr::HttpReply *plain = jr::NetworkAccess::get(request);
+        QByteArray expected;
+        connect(plain, &jr::HttpReply::readyRead, plain, [&] { expected += plain->readAll(); });
+        QVERIFY(QSignalSpy(plain, &jr::HttpReply::finished).wait(20000));
+        expected += plain->readAll();
+        delete plain;
+        QVERIFY(expected.size() >= 3 * 1024 * 1024); // several times the bound
+
+        jr::HttpReply *reply = jr::NetworkAccess::stream(request);
+        constexpr qint64 bound = 1024 * 1024;
+        constexpr qint64 chunk = 256 * 1024; // what the reading thread hands over at most
+        reply->setReadBufferSize(bound);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->bytesAvailable() >= bound, 20000);
+        QTest::qWait(300); // nothing read meanwhile: nothing more may come
+        QVERIFY2(reply->bytesAvailable() <= bound + chunk, QByteArray::number(reply->bytesAvailable()));
+        QVERIFY(!reply->isFinished());
+
+        QByteArray got;
+        char small[1000];
+        const qint64 first = reply->read(small, sizeof small);
+        QCOMPARE(first, qint64(sizeof small));
+        got.append(small, int(first));
+        QSignalSpy finished(reply, &jr::HttpReply::finished);
+        // Pieces smaller than what comes over: chunks are split as well as taken whole.
+        const auto drain = [&] {
+            while (reply->bytesAvailable() > 0)
+                got += reply->read(100000);
+        };
+        connect(reply, &jr::HttpReply::readyRead, reply, drain);
+        drain();
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        drain();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(reply->error(), 0);
+        QCOMPARE(reply->statusCode(), 200);
+        QCOMPARE(reply->contentLength(), qint64(expected.size()));
+        QVERIFY(got == expected);
+        delete reply;
     }
 
     // Nobody listening: the reply ends in an error named without its address.
