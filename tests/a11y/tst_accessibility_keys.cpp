@@ -281,6 +281,52 @@ private Q_SLOTS:
         }
     }
 
+    void theWayBackOnATabRootKeepsTheKeys_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("on"); // the control the keys are on
+        QTest::addColumn<QString>("way");
+        const char *tabs[] = {"资讯", "公开课", "在线学习", "发现", "我的习题"};
+        for (int tab = 0; tab < 5; ++tab) {
+            for (const char *way : {"Alt+Left", "Esc", "BackOn"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 tab button, %2").arg(QString::fromUtf8(tabs[tab]), way)))
+                    << tab << QString::fromUtf8(tabs[tab]) << QString::fromLatin1(way);
+        }
+        const std::pair<int, const char *> lists[] = {{0, "资讯列表"}, {1, "公开课列表"}, {4, "试卷列表"}};
+        for (const auto &[tab, list] : lists) {
+            for (const char *way : {"Alt+Left", "Esc", "BackOn"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromUtf8(list), way)))
+                    << tab << QString::fromUtf8(list) << QString::fromLatin1(way);
+        }
+    }
+    // On a tab's root screen there is nothing to go back to: the ways back leave the keys
+    // where they are, on the same tab, with nothing opened or closed.
+    void theWayBackOnATabRootKeepsTheKeys()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, on);
+        QFETCH(QString, way);
+        if (tab != 0) {
+            press(QStringLiteral("Ctrl+%1").arg(tab + 1));
+            QTRY_COMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
+        }
+        QWidget *from = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((from = named(on)), 15000);
+        if (QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(from); rows && on.endsWith(QString::fromUtf8("列表")))
+            QTRY_VERIFY_WITH_TIMEOUT(rows->childCount() > 0, 15000);
+        from->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(keys(), from);
+        jr::ViewController *top = outer()->topViewController();
+        press(way);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2(keys() == from, qPrintable(keysSaid()));
+        QCOMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
+        QCOMPARE(outer()->topViewController(), top);
+        QCOMPARE(m_delegate->drawerController()->openSide(), int(jr::DrawerController::SideNone));
+        QVERIFY(jr::ModalCover::coverOver(m_delegate->window()) == nullptr);
+    }
+
     // A pushed screen takes the keys on a named control of its own: never on itself or on
     // the scroll area or the page that holds its controls, which a screen reader reads
     // as a nameless pane.
