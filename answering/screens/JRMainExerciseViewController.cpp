@@ -215,8 +215,17 @@ void JRMainExerciseViewController::submitResult()
         tellNotHandedIn();
         return;
     }
-    if (auto *nav = navigationController())
+    auto *results = ZSTestResultTwoViewController::forRun(m_questionTestManger, m_paperItem, m_productId, m_productType);
+    // The results take the paper's place in one step: popped first, the paper would
+    // hand the keys to the list under it (and its hidden bar items), read out on the
+    // way to 测试结果.
+    jr::NavigationController *nav = navigationController();
+    if (nav && nav == JRAppContext::navigationController()) {
+        nav->replaceTopViewController(results, true);
+        return;
+    }
+    if (nav)
         nav->popViewControllerAnimated(false);
-    JRAppContext::pushOnOuterStack(
-        ZSTestResultTwoViewController::forRun(m_questionTestManger, m_paperItem, m_productId, m_productType), true);
+    if (!JRAppContext::pushOnOuterStack(results, true))
+        delete results;
 }

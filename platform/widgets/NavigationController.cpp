@@ -213,6 +213,27 @@ void NavigationController::pushViewController(ViewController *controller, bool a
     transition(from, controller, true, animated, {});
 }
 
+void NavigationController::replaceTopViewController(ViewController *controller, bool animated)
+{
+    finishRunningAnimation();
+    m_stack.removeAll(QPointer<ViewController>());
+    ViewController *from = topViewController();
+    if (!from || from == rootViewController() || !controller || m_stack.contains(controller) || controller == this) {
+        pushViewController(controller, animated);
+        return;
+    }
+    m_stack.removeAll(QPointer<ViewController>(from));
+    m_coveredFocus.remove(from);
+    ProgressHUD::screenLeft(from);
+    controller->setParentViewController(this);
+    controller->setParent(this);
+    controller->loadViewIfNeeded();
+    m_stack.append(controller);
+    Q_EMIT willShowViewController(controller, animated);
+    updateBar();
+    transition(from, controller, true, animated, {from});
+}
+
 ViewController *NavigationController::popViewControllerAnimated(bool animated)
 {
     finishRunningAnimation();

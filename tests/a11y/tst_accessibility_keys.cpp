@@ -6,6 +6,10 @@
 #include "account/screens/JRChangeUserInfoController.h"
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
+#include "answering/screens/AnswerSheetView.h"
+#include "answering/screens/JRMainExerciseViewController.h"
+#include "answering/screens/MainTopicView.h"
+#include "answering/screens/ZSTestResultTwoViewController.h"
 #include "app/AppDelegate.h"
 #include "news/screens/JRConsultingController.h"
 #include "news/screens/JRConsultingDetailController.h"
@@ -28,6 +32,7 @@
 #include <QAccessible>
 #include <QKeySequence>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -325,6 +330,73 @@ private Q_SLOTS:
         QCOMPARE(outer()->topViewController(), top);
         QCOMPARE(m_delegate->drawerController()->openSide(), int(jr::DrawerController::SideNone));
         QVERIFY(jr::ModalCover::coverOver(m_delegate->window()) == nullptr);
+    }
+
+    // From 交卷 the keys go straight to 测试结果: on the way they touch no control the
+    // user cannot see (a screen reader would read it out), 切换套餐 of the paper list under
+    // the paper among them.
+    void theKeysGoFromAHandInStraightToTheResults()
+    {
+        QWidget *list = nullptr;
+        QTRY_VERIFY((list = named(QString::fromUtf8("资讯列表"))));
+        list->setFocus(Qt::TabFocusReason);
+        press(QStringLiteral("Ctrl+5"));
+        QWidget *papers = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((papers = named(QString::fromUtf8("试卷列表"))), 15000);
+        QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(papers);
+        QTRY_VERIFY_WITH_TIMEOUT(rows->childCount() > 1, 15000);
+        // The last paper: the first is left unanswered for the other walks.
+        rows->child(rows->childCount() - 1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        JRMainExerciseViewController *paper = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((paper = qobject_cast<JRMainExerciseViewController *>(outer()->topViewController()))
+                                     && !outer()->isAnimating() && paper->topicView(),
+                                 15000);
+        paper->topicView()->setCurrentShowTopic(int(paper->allTopics().size()));
+        QPushButton *submit = nullptr;
+        QTRY_VERIFY((submit = paper->topicView()->answerSheetView() ? paper->topicView()->answerSheetView()->btnSubmit()
+                                                                       : nullptr)
+                    && submit->isVisible());
+        submit->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(keys(), static_cast<QWidget *>(submit));
+
+        // Every control the keys touch on the way, as it was then.
+        struct Took {
+            QPointer<QWidget> widget;
+            QString name;
+            bool shown;
+        };
+        QList<Took> took;
+        struct Watch : QObject {
+            QList<Took> *into = nullptr;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::FocusIn && o->isWidgetType()) {
+                    auto *w = static_cast<QWidget *>(o);
+                    into->append({w, nameOf(w), w->isVisible() && jr::test::isOnScreen(w)});
+                }
+                return false;
+            }
+        } watch;
+        watch.into = &took;
+        qApp->installEventFilter(&watch);
+        press(QStringLiteral("Return"));
+        ZSTestResultTwoViewController *results = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((results = qobject_cast<ZSTestResultTwoViewController *>(outer()->topViewController()))
+                                     && !outer()->isAnimating() && keys() && results->isAncestorOf(keys()),
+                                 15000);
+        qApp->removeEventFilter(&watch);
+        QCOMPARE(results->title(), QString::fromUtf8("测试结果"));
+        QStringList said;
+        for (const Took &t : took)
+            said << t.name + (t.shown ? QString() : QStringLiteral(" (hidden)"));
+        QVERIFY(!took.isEmpty());
+        for (const Took &t : took) {
+            QVERIFY2(t.shown && t.widget && (t.widget == results || results->isAncestorOf(t.widget))
+                         && t.name != QString::fromUtf8("切换套餐"),
+                     qPrintable(said.join(QStringLiteral(", "))));
+        }
+        // The paper is gone: back leads to the list of papers.
+        QCOMPARE(outer()->viewControllers().size(), 2);
     }
 
     // A pushed screen takes the keys on a named control of its own: never on itself or on
