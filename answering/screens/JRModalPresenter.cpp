@@ -73,7 +73,7 @@ bool JRModalPresenter::present(jr::NavigationController *presenter, jr::Navigati
 
 jr::NavigationController *JRModalPresenter::presentedStack() { return g_current ? g_current->m_modal.data() : nullptr; }
 
-void JRModalPresenter::dismiss(jr::ViewController *screenInModal, std::function<void()> completion)
+void JRModalPresenter::dismiss(jr::ViewController *screenInModal, std::function<void()> completion, QWidget *keysTo)
 {
     jr::NavigationController *modal = screenInModal ? screenInModal->navigationController() : nullptr;
     JRModalPresenter *holder = modal ? modal->findChild<JRModalPresenter *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -81,6 +81,10 @@ void JRModalPresenter::dismiss(jr::ViewController *screenInModal, std::function<
         return;
     if (holder->m_window)
         holder->m_window->removeEventFilter(holder);
+    // Straight there, before the stack hides: hidden with the keys, it would hand them
+    // on to whatever follows it, read out on the way.
+    if (keysTo && keysTo->isVisible())
+        keysTo->setFocus(Qt::OtherFocusReason);
     modal->beginAppearanceTransition(false, true);
     if (holder->m_presenter) {
         holder->m_presenter->beginAppearanceTransition(true, true);
@@ -94,7 +98,7 @@ void JRModalPresenter::dismiss(jr::ViewController *screenInModal, std::function<
     if (g_current == holder)
         g_current = nullptr;
     // The focus goes back where it was before the modal stack came up.
-    if (holder->m_focusBefore && holder->m_focusBefore->isVisible())
+    if (!keysTo && holder->m_focusBefore && holder->m_focusBefore->isVisible())
         holder->m_focusBefore->setFocus(Qt::OtherFocusReason);
     modal->deleteLater();
     if (completion)

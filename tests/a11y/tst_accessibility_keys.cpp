@@ -7,6 +7,8 @@
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
 #include "answering/screens/AnswerSheetView.h"
+#include "answering/screens/JRAnswerSheetViewController.h"
+#include "answering/screens/JRModalPresenter.h"
 #include "answering/screens/JRMainExerciseViewController.h"
 #include "answering/screens/MainTopicView.h"
 #include "answering/screens/ZSTestResultTwoViewController.h"
@@ -335,8 +337,15 @@ private Q_SLOTS:
     // From 交卷 the keys go straight to 测试结果: on the way they touch no control the
     // user cannot see (a screen reader would read it out), 切换套餐 of the paper list under
     // the paper among them.
+    void theKeysGoFromAHandInStraightToTheResults_data()
+    {
+        QTest::addColumn<bool>("modalCard");
+        QTest::newRow("交卷 on the paper's last page") << false;
+        QTest::newRow("交卷 on the answer card") << true;
+    }
     void theKeysGoFromAHandInStraightToTheResults()
     {
+        QFETCH(bool, modalCard);
         QWidget *list = nullptr;
         QTRY_VERIFY((list = named(QString::fromUtf8("资讯列表"))));
         list->setFocus(Qt::TabFocusReason);
@@ -345,17 +354,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((papers = named(QString::fromUtf8("试卷列表"))), 15000);
         QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(papers);
         QTRY_VERIFY_WITH_TIMEOUT(rows->childCount() > 1, 15000);
-        // The last paper: the first is left unanswered for the other walks.
-        rows->child(rows->childCount() - 1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // A paper of its own from the end: the first ones are left unanswered for the other walks.
+        rows->child(rows->childCount() - (modalCard ? 2 : 1))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         JRMainExerciseViewController *paper = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((paper = qobject_cast<JRMainExerciseViewController *>(outer()->topViewController()))
                                      && !outer()->isAnimating() && paper->topicView(),
                                  15000);
-        paper->topicView()->setCurrentShowTopic(int(paper->allTopics().size()));
         QPushButton *submit = nullptr;
-        QTRY_VERIFY((submit = paper->topicView()->answerSheetView() ? paper->topicView()->answerSheetView()->btnSubmit()
-                                                                       : nullptr)
-                    && submit->isVisible());
+        if (modalCard) {
+            QWidget *card = nullptr;
+            QTRY_VERIFY((card = named(QString::fromUtf8("答题卡"))));
+            card->setFocus(Qt::TabFocusReason);
+            press(QStringLiteral("Return"));
+            JRAnswerSheetViewController *sheet = nullptr;
+            QTRY_VERIFY((sheet = JRModalPresenter::presentedStack()
+                                     ? qobject_cast<JRAnswerSheetViewController *>(
+                                           JRModalPresenter::presentedStack()->topViewController())
+                                     : nullptr)
+                        && (submit = sheet->answerSheetView()->btnSubmit())->isVisible());
+        } else {
+            paper->topicView()->setCurrentShowTopic(int(paper->allTopics().size()));
+            QTRY_VERIFY((submit = paper->topicView()->answerSheetView()
+                                      ? paper->topicView()->answerSheetView()->btnSubmit()
+                                      : nullptr)
+                        && submit->isVisible());
+        }
         submit->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(keys(), static_cast<QWidget *>(submit));
 
@@ -391,8 +414,8 @@ private Q_SLOTS:
             said << t.name + (t.shown ? QString() : QStringLiteral(" (hidden)"));
         QVERIFY(!took.isEmpty());
         for (const Took &t : took) {
-            QVERIFY2(t.shown && t.widget && (t.widget == results || results->isAncestorOf(t.widget))
-                         && t.name != QString::fromUtf8("切换套餐"),
+            QVERIFY2(t.shown && t.widget && t.name != QString::fromUtf8("切换套餐")
+                         && (t.widget == results || results->isAncestorOf(t.widget)),
                      qPrintable(said.join(QStringLiteral(", "))));
         }
         // The paper is gone: back leads to the list of papers.
