@@ -1,5 +1,7 @@
 #include "answering/screens/JRModalPresenter.h"
 
+#include "platform/widgets/FocusChain.h"
+
 #include "platform/widgets/NavigationController.h"
 #include "ui/widgets/JRBaseController.h"
 
@@ -81,15 +83,24 @@ void JRModalPresenter::dismiss(jr::ViewController *screenInModal, std::function<
         return;
     if (holder->m_window)
         holder->m_window->removeEventFilter(holder);
-    // Straight there, before the stack hides: hidden with the keys, it would hand them
-    // on to whatever follows it, read out on the way.
-    if (keysTo && keysTo->isVisible())
-        keysTo->setFocus(Qt::OtherFocusReason);
     modal->beginAppearanceTransition(false, true);
     if (holder->m_presenter) {
         holder->m_presenter->beginAppearanceTransition(true, true);
         if (holder->m_presenterShown)
             holder->m_presenter->show();
+    }
+    // Straight there, before the stack hides: hidden with the keys, it would hand them
+    // on to whatever follows it, read out on the way. A screen takes them on its own
+    // control, as one pushed does.
+    if (keysTo && keysTo->isVisible()) {
+        auto *screen = qobject_cast<jr::ViewController *>(keysTo);
+        QWidget *named = screen ? screen->shownScreen()->arrivalControl() : nullptr;
+        if (named && named->isVisible() && named->isEnabled())
+            named->setFocus(Qt::OtherFocusReason);
+        else if (screen)
+            jr::giveKeysToScreen(screen->shownScreen());
+        else
+            keysTo->setFocus(Qt::OtherFocusReason);
     }
     modal->hide();
     modal->endAppearanceTransition();
