@@ -118,11 +118,20 @@ void JRAnswerSheetViewController::submitResult()
         JRMainExerciseViewController::tellNotHandedIn();
         return;
     }
-    if (m_delegate)
-        m_delegate->popToJRExamViewController();
     auto *result = ZSTestResultTwoViewController::forRun(m_questionTestManger, m_paperItem, m_productId, m_productType);
-    // The card goes first, so the stack under it is on screen again when the
-    // results arrive and they appear (bar and redo item) like any pushed screen.
-    JRModalPresenter::dismiss(this);
-    JRAppContext::pushOnOuterStack(result, true);
+    QPointer<jr::ViewController> shown(result);
+    if (m_delegate)
+        m_delegate->showResults(result);
+    else if (!JRAppContext::pushOnOuterStack(result, true))
+        delete result;
+    // The card goes once the results are on their way, the keys going with it straight
+    // to them; they appear (bar and redo item) as the stack comes back from under it.
+    JRModalPresenter::dismiss(this, {}, shown.data());
+}
+
+void JRAnswerSheetViewControllerDelegate::showResults(jr::ViewController *results)
+{
+    popToJRExamViewController();
+    if (!JRAppContext::pushOnOuterStack(results, true))
+        delete results;
 }

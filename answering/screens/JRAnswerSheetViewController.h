@@ -21,6 +21,9 @@ public:
     virtual void holdSaves() {}
     // The hand-in could not be stored: the owner keeps the run and saves it as it is answered.
     virtual void resumeSaves() {}
+    // The run is handed in: results, the screen of its outcome, take the place of the
+    // owner's answering screen. By default that screen leaves and the results are pushed.
+    virtual void showResults(jr::ViewController *results);
 };
 
 // The answer card as a modal screen: a cell jumps the owner's pager there,

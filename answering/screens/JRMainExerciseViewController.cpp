@@ -215,8 +215,19 @@ void JRMainExerciseViewController::submitResult()
         tellNotHandedIn();
         return;
     }
-    if (auto *nav = navigationController())
-        nav->popViewControllerAnimated(false);
-    JRAppContext::pushOnOuterStack(
-        ZSTestResultTwoViewController::forRun(m_questionTestManger, m_paperItem, m_productId, m_productType), true);
+    showResults(ZSTestResultTwoViewController::forRun(m_questionTestManger, m_paperItem, m_productId, m_productType));
+}
+
+void JRMainExerciseViewController::showResults(jr::ViewController *results)
+{
+    holdSaves();
+    // The results take the paper's place in one step: popped first, the paper would
+    // hand the keys to the list under it (and its hidden bar items), read out on the
+    // way to 测试结果.
+    jr::NavigationController *nav = navigationController();
+    if (nav && nav == JRAppContext::navigationController() && nav->topViewController() == this) {
+        nav->replaceTopViewController(results, true);
+        return;
+    }
+    JRAnswerSheetViewControllerDelegate::showResults(results);
 }

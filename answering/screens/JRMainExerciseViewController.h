@@ -41,6 +41,7 @@ public:
     void rightSideButtonClicked();
     void submitResult();
     void popToJRExamViewController() override;
+    void showResults(jr::ViewController *results) override;
     void holdSaves() override;
     void resumeSaves() override;
     // A hand-in that could not be stored is said at once; the answers stay and the

@@ -1,5 +1,7 @@
 #include "answering/screens/JRModalPresenter.h"
 
+#include "platform/widgets/FocusChain.h"
+
 #include "platform/widgets/NavigationController.h"
 #include "ui/widgets/JRBaseController.h"
 
@@ -73,7 +75,7 @@ bool JRModalPresenter::present(jr::NavigationController *presenter, jr::Navigati
 
 jr::NavigationController *JRModalPresenter::presentedStack() { return g_current ? g_current->m_modal.data() : nullptr; }
 
-void JRModalPresenter::dismiss(jr::ViewController *screenInModal, std::function<void()> completion)
+void JRModalPresenter::dismiss(jr::ViewController *screenInModal, std::function<void()> completion, QWidget *keysTo)
 {
     jr::NavigationController *modal = screenInModal ? screenInModal->navigationController() : nullptr;
     JRModalPresenter *holder = modal ? modal->findChild<JRModalPresenter *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -87,6 +89,19 @@ void JRModalPresenter::dismiss(jr::ViewController *screenInModal, std::function<
         if (holder->m_presenterShown)
             holder->m_presenter->show();
     }
+    // Straight there, before the stack hides: hidden with the keys, it would hand them
+    // on to whatever follows it, read out on the way. A screen takes them on its own
+    // control, as one pushed does.
+    if (keysTo && keysTo->isVisible()) {
+        auto *screen = qobject_cast<jr::ViewController *>(keysTo);
+        QWidget *named = screen ? screen->shownScreen()->arrivalControl() : nullptr;
+        if (named && named->isVisible() && named->isEnabled())
+            named->setFocus(Qt::OtherFocusReason);
+        else if (screen)
+            jr::giveKeysToScreen(screen->shownScreen());
+        else
+            keysTo->setFocus(Qt::OtherFocusReason);
+    }
     modal->hide();
     modal->endAppearanceTransition();
     if (holder->m_presenter)
@@ -94,7 +109,7 @@ void JRModalPresenter::dismiss(jr::ViewController *screenInModal, std::function<
     if (g_current == holder)
         g_current = nullptr;
     // The focus goes back where it was before the modal stack came up.
-    if (holder->m_focusBefore && holder->m_focusBefore->isVisible())
+    if (!keysTo && holder->m_focusBefore && holder->m_focusBefore->isVisible())
         holder->m_focusBefore->setFocus(Qt::OtherFocusReason);
     modal->deleteLater();
     if (completion)

@@ -22,8 +22,10 @@ public:
     // stack deleted, when it cannot show: no window, or another modal stack is up.
     static bool present(jr::NavigationController *presenter, jr::NavigationController *modal,
                         std::function<void()> completion = {});
-    // Dismisses the modal stack that holds this screen.
-    static void dismiss(jr::ViewController *screenInModal, std::function<void()> completion = {});
+    // Dismisses the modal stack that holds this screen. The keys go back where they were
+    // before it came up, or to keysTo when given (a screen that replaced the one under it).
+    static void dismiss(jr::ViewController *screenInModal, std::function<void()> completion = {},
+                        QWidget *keysTo = nullptr);
     static jr::NavigationController *presentedStack();
 
 protected:

@@ -213,6 +213,27 @@ void NavigationController::pushViewController(ViewController *controller, bool a
     transition(from, controller, true, animated, {});
 }
 
+void NavigationController::replaceTopViewController(ViewController *controller, bool animated)
+{
+    finishRunningAnimation();
+    m_stack.removeAll(QPointer<ViewController>());
+    ViewController *from = topViewController();
+    if (!from || from == rootViewController() || !controller || m_stack.contains(controller) || controller == this) {
+        pushViewController(controller, animated);
+        return;
+    }
+    m_stack.removeAll(QPointer<ViewController>(from));
+    m_coveredFocus.remove(from);
+    ProgressHUD::screenLeft(from);
+    controller->setParentViewController(this);
+    controller->setParent(this);
+    controller->loadViewIfNeeded();
+    m_stack.append(controller);
+    Q_EMIT willShowViewController(controller, animated);
+    updateBar();
+    transition(from, controller, true, animated, {from});
+}
+
 ViewController *NavigationController::popViewControllerAnimated(bool animated)
 {
     finishRunningAnimation();
@@ -795,7 +816,7 @@ public:
         if (toTheWindow) {
             if (NavigationController *nav = innermostShownStack(static_cast<Window *>(widget)))
                 return nav->goBack();
-            return false;
+            return isBackKeyOrButton(event); // a root: nothing to go back to
         }
         // Outside every stack (a tab button, say, which takes the arrows): the stack
         // shown goes back, unless a cover or an open drawer is what the user is in.
@@ -808,7 +829,10 @@ public:
         }
         if (NavigationController *nav = innermostShownStack(window))
             return nav->goBack();
-        return false;
+        // On a tab's root there is nothing to go back to: the way back does nothing, and
+        // is not taken as the arrow or the click it also is (the tab buttons move the
+        // keys to the next tab on Left; a list selects under any button).
+        return true;
     }
 };
 

@@ -29,6 +29,10 @@ public:
     ~NavigationController() override;
 
     void pushViewController(ViewController *controller, bool animated);
+    // Pushes controller in the place of the top screen, which goes once it is off
+    // screen: one slide, the keys going straight from the one to the other (a pop and
+    // a push hand them to the screen between, read out on the way). At the root, a push.
+    void replaceTopViewController(ViewController *controller, bool animated);
     // Returns the popped screen (deleted later, once off screen) or nullptr at the root.
     ViewController *popViewControllerAnimated(bool animated);
     QList<ViewController *> popToRootViewControllerAnimated(bool animated);

@@ -356,6 +356,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("right");
         QTest::newRow("answered wrong") << "A" << "A " << "B ";
         QTest::newRow("answered right") << "B" << "B " << "B ";
+        QTest::newRow("left open") << "" << "未作答" << "B ";
     }
 
     // In 习题解析 a screen reader reads over the bus what the screen shows: the answers
@@ -369,7 +370,8 @@ private Q_SLOTS:
         jr::test::PaperMix mix;
         mix.single = 2;
         const TopicList topics = layOutPaperTopics(paperFromJson(jr::test::paper(mix)));
-        addChoice(topics[0], topicAnswers(topics[0])[chosen.at(0).unicode() - 'A']);
+        if (!chosen.isEmpty())
+            addChoice(topics[0], topicAnswers(topics[0])[chosen.at(0).unicode() - 'A']);
         auto *report = new JRReportController;
         report->setAllTopics(topics);
         f.push(report);
@@ -390,6 +392,7 @@ private Q_SLOTS:
         };
         QVERIFY(!m_bus->appService().isEmpty());
         QCOMPARE(textOf(result->labelAnswer()), yours);
+        QCOMPARE(m_bus->property(pathOf(result->labelAnswer()), QStringLiteral("Name")).toString(), yours);
         QCOMPARE(textOf(result->labelResult()), right);
         QCOMPARE(m_bus->property(pathOf(result->labelResult()), QStringLiteral("Name")).toString(), right);
         const QString analysis = textOf(result->labelAnalysis());

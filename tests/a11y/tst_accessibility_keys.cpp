@@ -6,6 +6,12 @@
 #include "account/screens/JRChangeUserInfoController.h"
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
+#include "answering/screens/AnswerSheetView.h"
+#include "answering/screens/JRAnswerSheetViewController.h"
+#include "answering/screens/JRModalPresenter.h"
+#include "answering/screens/JRMainExerciseViewController.h"
+#include "answering/screens/MainTopicView.h"
+#include "answering/screens/ZSTestResultTwoViewController.h"
 #include "app/AppDelegate.h"
 #include "news/screens/JRConsultingController.h"
 #include "news/screens/JRConsultingDetailController.h"
@@ -28,6 +34,7 @@
 #include <QAccessible>
 #include <QKeySequence>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -279,6 +286,140 @@ private Q_SLOTS:
             QCOMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
             QVERIFY(m_delegate->tabBarController()->selectedViewController()->isAncestorOf(keys()));
         }
+    }
+
+    void theWayBackOnATabRootKeepsTheKeys_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("on"); // the control the keys are on
+        QTest::addColumn<QString>("way");
+        const char *tabs[] = {"资讯", "公开课", "在线学习", "发现", "我的习题"};
+        for (int tab = 0; tab < 5; ++tab) {
+            for (const char *way : {"Alt+Left", "Esc", "BackOn"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 tab button, %2").arg(QString::fromUtf8(tabs[tab]), way)))
+                    << tab << QString::fromUtf8(tabs[tab]) << QString::fromLatin1(way);
+        }
+        const std::pair<int, const char *> lists[] = {{0, "资讯列表"}, {1, "公开课列表"}, {4, "试卷列表"}};
+        for (const auto &[tab, list] : lists) {
+            for (const char *way : {"Alt+Left", "Esc", "BackOn"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromUtf8(list), way)))
+                    << tab << QString::fromUtf8(list) << QString::fromLatin1(way);
+        }
+    }
+    // On a tab's root screen there is nothing to go back to: the ways back leave the keys
+    // where they are, on the same tab, with nothing opened or closed.
+    void theWayBackOnATabRootKeepsTheKeys()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, on);
+        QFETCH(QString, way);
+        if (tab != 0) {
+            press(QStringLiteral("Ctrl+%1").arg(tab + 1));
+            QTRY_COMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
+        }
+        QWidget *from = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((from = named(on)), 15000);
+        if (QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(from); rows && on.endsWith(QString::fromUtf8("列表")))
+            QTRY_VERIFY_WITH_TIMEOUT(rows->childCount() > 0, 15000);
+        from->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(keys(), from);
+        jr::ViewController *top = outer()->topViewController();
+        press(way);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2(keys() == from, qPrintable(keysSaid()));
+        QCOMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
+        QCOMPARE(outer()->topViewController(), top);
+        QCOMPARE(m_delegate->drawerController()->openSide(), int(jr::DrawerController::SideNone));
+        QVERIFY(jr::ModalCover::coverOver(m_delegate->window()) == nullptr);
+    }
+
+    // From 交卷 the keys go straight to 测试结果: on the way they touch no control the
+    // user cannot see (a screen reader would read it out), 切换套餐 of the paper list under
+    // the paper among them.
+    void theKeysGoFromAHandInStraightToTheResults_data()
+    {
+        QTest::addColumn<bool>("modalCard");
+        QTest::newRow("交卷 on the paper's last page") << false;
+        QTest::newRow("交卷 on the answer card") << true;
+    }
+    void theKeysGoFromAHandInStraightToTheResults()
+    {
+        QFETCH(bool, modalCard);
+        QWidget *list = nullptr;
+        QTRY_VERIFY((list = named(QString::fromUtf8("资讯列表"))));
+        list->setFocus(Qt::TabFocusReason);
+        press(QStringLiteral("Ctrl+5"));
+        QWidget *papers = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((papers = named(QString::fromUtf8("试卷列表"))), 15000);
+        QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(papers);
+        QTRY_VERIFY_WITH_TIMEOUT(rows->childCount() > 1, 15000);
+        // A paper of its own from the end: the first ones are left unanswered for the other walks.
+        rows->child(rows->childCount() - (modalCard ? 2 : 1))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        JRMainExerciseViewController *paper = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((paper = qobject_cast<JRMainExerciseViewController *>(outer()->topViewController()))
+                                     && !outer()->isAnimating() && paper->topicView(),
+                                 15000);
+        QPushButton *submit = nullptr;
+        if (modalCard) {
+            QWidget *card = nullptr;
+            QTRY_VERIFY((card = named(QString::fromUtf8("答题卡"))));
+            card->setFocus(Qt::TabFocusReason);
+            press(QStringLiteral("Return"));
+            JRAnswerSheetViewController *sheet = nullptr;
+            QTRY_VERIFY((sheet = JRModalPresenter::presentedStack()
+                                     ? qobject_cast<JRAnswerSheetViewController *>(
+                                           JRModalPresenter::presentedStack()->topViewController())
+                                     : nullptr)
+                        && (submit = sheet->answerSheetView()->btnSubmit())->isVisible());
+        } else {
+            paper->topicView()->setCurrentShowTopic(int(paper->allTopics().size()));
+            QTRY_VERIFY((submit = paper->topicView()->answerSheetView()
+                                      ? paper->topicView()->answerSheetView()->btnSubmit()
+                                      : nullptr)
+                        && submit->isVisible());
+        }
+        submit->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(keys(), static_cast<QWidget *>(submit));
+
+        // Every control the keys touch on the way, as it was then.
+        struct Took {
+            QPointer<QWidget> widget;
+            QString name;
+            bool shown;
+        };
+        QList<Took> took;
+        struct Watch : QObject {
+            QList<Took> *into = nullptr;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::FocusIn && o->isWidgetType()) {
+                    auto *w = static_cast<QWidget *>(o);
+                    into->append({w, nameOf(w), w->isVisible() && jr::test::isOnScreen(w)});
+                }
+                return false;
+            }
+        } watch;
+        watch.into = &took;
+        qApp->installEventFilter(&watch);
+        press(QStringLiteral("Return"));
+        ZSTestResultTwoViewController *results = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((results = qobject_cast<ZSTestResultTwoViewController *>(outer()->topViewController()))
+                                     && !outer()->isAnimating() && keys() && results->isAncestorOf(keys()),
+                                 15000);
+        qApp->removeEventFilter(&watch);
+        QCOMPARE(results->title(), QString::fromUtf8("测试结果"));
+        QStringList said;
+        for (const Took &t : took)
+            said << t.name + (t.shown ? QString() : QStringLiteral(" (hidden)"));
+        QVERIFY(!took.isEmpty());
+        for (const Took &t : took) {
+            QVERIFY2(t.shown && t.widget && t.name != QString::fromUtf8("切换套餐")
+                         && (t.widget == results || results->isAncestorOf(t.widget)),
+                     qPrintable(said.join(QStringLiteral(", "))));
+        }
+        // The paper is gone: back leads to the list of papers.
+        QCOMPARE(outer()->viewControllers().size(), 2);
     }
 
     // A pushed screen takes the keys on a named control of its own: never on itself or on
