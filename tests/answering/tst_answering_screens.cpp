@@ -179,6 +179,11 @@ private Q_SLOTS:
         JRExaminationCacheTool::deleteWithProductId(kProduct, kType, QStringLiteral("77"), kUser);
     }
     void cleanup() { f.tearDownTree(); }
+    // Two programs from this source, each well inside its time on a busy machine: a real
+    // process killed while answering (JR_ANSWERING_KILLS), and all else.
+#ifdef JR_ANSWERING_KILLS
+private:
+#endif
 
     void scoreCardCountsUpAndSurvivesAZeroTotal_data()
     {
@@ -716,6 +721,11 @@ private Q_SLOTS:
         QCOMPARE(material->x(), header.x());
     }
 
+#ifdef JR_ANSWERING_KILLS
+private Q_SLOTS:
+#else
+private:
+#endif
     void killedWhileAnsweringKeepsTheAnswers_data()
     {
         QTest::addColumn<int>("questions");
@@ -794,6 +804,11 @@ private Q_SLOTS:
         if (firstOpen < questions)
             QCOMPARE(headerInView(again->topicView()), QStringLiteral("(%1/%2)").arg(firstOpen + 1).arg(questions));
     }
+#ifdef JR_ANSWERING_KILLS
+private:
+#else
+private Q_SLOTS:
+#endif
 
     // Each answer is stored as it is made, the taking back of one too; the time saved
     // counts this visit once, however often it was saved; leaving right after an

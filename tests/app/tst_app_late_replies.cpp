@@ -33,6 +33,7 @@
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/TabBarButton.h"
+#include "settings/core/JRVersion.h"
 #include "settings/screens/JRFeedBackController.h"
 #include "settings/screens/JRNewfeatureViewController.h"
 #include "tests/support/HoldingRelay.h"
@@ -384,7 +385,9 @@ private Q_SLOTS:
             break;
         }
         case PushedArticle:
-        case PushedClass:
+        case PushedClass: {
+            // The push wakes the app, and every activation asks for a newer version.
+            QSignalSpy versionChecked(&JRVersion::sharedInstance(), &JRVersion::checkFinished);
             m_relay->setHeldPrefix(kNews + QByteArray(opening == PushedArticle ? "GetPushInfo" : "PublicCoursePlay"));
             jr::Application::shared()->setApplicationStateForTesting(jr::Application::Inactive);
             jr::Application::shared()->deliverRemoteNotification(
@@ -394,7 +397,11 @@ private Q_SLOTS:
             QTRY_COMPARE(outer()->viewControllers().size(), 2);
             // In place: a way back pressed while the screen still slides in is taken by the slide.
             QTRY_COMPARE(outer()->topViewController()->appearanceState(), jr::ViewController::AppearanceState::Appeared);
+            // Its update alert, whenever the check's answer comes, belongs to the push and
+            // not to the late reply: it is up before the user goes, and the way back closes it.
+            QTRY_VERIFY_WITH_TIMEOUT(!versionChecked.isEmpty(), 20000);
             break;
+        }
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_relay->held(), 1, 20000);
         QTRY_VERIFY(hudUp());
@@ -427,7 +434,8 @@ private Q_SLOTS:
         QCOMPARE(countOf(QStringLiteral("CourseCertification")), certifications);
         QCOMPARE(countOf(QStringLiteral("CoursePlay")), plays);
         QTRY_VERIFY(!hudUp());
-        QVERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        const QList<jr::AlertView *> alerts = jr::AlertView::visibleAlerts();
+        QVERIFY2(alerts.isEmpty(), qPrintable(alerts.isEmpty() ? QString() : alerts.first()->spokenText()));
         // The screen of the tab takes touches again for whoever is there.
         if (opening == Card)
             QVERIFY(grid()->isEnabled());

@@ -24,6 +24,9 @@
 #include <zlib.h>
 
 namespace {
+// How long a start may take to hold its lock: on a machine busy with other builds an
+// app start has taken twenty seconds, and only the lock's holder is waited for.
+constexpr int kStartMs = 60000;
 
 // The pid the data folder's lock file names (0: no lock).
 qint64 lockHolder()
@@ -208,13 +211,13 @@ void TestAppProcesses::secondStartWaitsForABusyFirst()
 void TestAppProcesses::killedHolderIsTakenOver()
 {
     QProcess *first = start();
-    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), first->processId(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), first->processId(), kStartMs);
     first->kill();
     QVERIFY(first->waitForFinished(5000));
     QVERIFY(QFileInfo::exists(jr::SingleInstance::lockFilePath()));
 
     QProcess *second = start();
-    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), second->processId(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), second->processId(), kStartMs);
     QCOMPARE(second->state(), QProcess::Running);
 }
 
@@ -333,7 +336,7 @@ void TestAppProcesses::secondStartIsToldTheServerKept()
     QFETCH(QString, server);
     QFETCH(bool, told);
     QProcess *first = start();
-    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), first->processId(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), first->processId(), kStartMs);
     QStringList args;
     if (server.isEmpty())
         args << QStringLiteral("--server") << m_server->baseUrl() + QLatin1Char('/');
@@ -433,7 +436,7 @@ void TestAppProcesses::plantedFilesAreSetAside()
         QVERIFY2(QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(), qPrintable(aside));
     }
     // Running: it quits as asked, its lock taken and given back.
-    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), p->processId(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), p->processId(), kStartMs);
     QCOMPARE(::kill(pid_t(p->processId()), SIGTERM), 0);
     QVERIFY(p->waitForFinished(20000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);

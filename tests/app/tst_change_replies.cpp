@@ -302,8 +302,15 @@ private Q_SLOTS:
             // Two programs share the table: the posts, and the account's changes.
             const bool post = c.change == ArticleComment || c.change == ClassComment || c.change == Feedback;
 #ifdef JR_ACCOUNT_CHANGES
-            if (post)
+            // The account's changes in two programs again, each well inside its time on
+            // a busy machine: the e-mail binding's (JR_EMAIL_BINDING), the others'.
+#ifdef JR_EMAIL_BINDING
+            if (c.change != EmailBinding)
                 continue;
+#else
+            if (post || c.change == EmailBinding)
+                continue;
+#endif
 #else
             if (!post)
                 continue;

@@ -272,6 +272,11 @@ class TestExamCache : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
+    // Two programs from this source, each well inside its time on a busy machine: the
+    // runs handed in and their uploads (JR_EXAM_CACHE_RUNS), and all else.
+#ifdef JR_EXAM_CACHE_RUNS
+private:
+#endif
     void neverSaved();
     void runsOfOneUserOnly();
     void savedTwiceStaysOneRow();
@@ -284,6 +289,11 @@ private Q_SLOTS:
     void aTimeNoRunTakesReadsAsNone();
     void refusedUploadChangesNothing();
     void oneUploadInFlight();
+#ifdef JR_EXAM_CACHE_RUNS
+private Q_SLOTS:
+#else
+private:
+#endif
     void redoHandedInDuringAnUploadFollowsIt_data();
     void redoHandedInDuringAnUploadFollowsIt();
     void lostReplyStoresTheRunOnce_data();
@@ -297,6 +307,11 @@ private Q_SLOTS:
     void aLaterRunFromElsewhereReplacesARunOfUnknownOutcome();
     void aKillDuringAHandInWaitsForItsDeadline();
     void aLateRunOfThisDeviceNeverReplacesItsLastRun();
+#ifdef JR_EXAM_CACHE_RUNS
+private:
+#else
+private Q_SLOTS:
+#endif
     void whatTheServerSaysIsStoredWholeOrNotAtAll_data();
     void whatTheServerSaysIsStoredWholeOrNotAtAll();
     void craftedRowIsSetAside_data();

@@ -1287,18 +1287,24 @@ void TestListsImages::pagedListRests()
     QVERIFY(listRests(&list.view));
     QScrollBar *bar = list.view.verticalScrollBar();
     QCOMPARE(bar->isVisible(), bar->maximum() > 0);
-    for (int page = 1; page <= 3; ++page) {
+    for (int turn = 1; turn <= 3; ++turn) {
         // The wheel goes down until the next page is asked for and comes.
-        for (int notch = 0; notch < 400 && list.pages < page; ++notch) {
+        const int before = list.pages;
+        for (int notch = 0; notch < 400 && list.pages == before; ++notch) {
             if (list.view.infiniteScrollingState() == RefreshableListView::Loading)
-                QTRY_VERIFY_WITH_TIMEOUT(list.pages == page, 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(list.pages > before, 10000);
             else
                 wheel(list.view.viewport(), -1);
         }
-        QCOMPARE(list.pages, page);
-        QCOMPARE(list.model.rowCount(), rows + 10 * page);
-        QVERIFY2(listRests(&list.view), qPrintable(QStringLiteral("page %1").arg(page)));
+        QVERIFY2(listRests(&list.view), qPrintable(QStringLiteral("wheel %1").arg(turn)));
         QCOMPARE(list.view.infiniteScrollingState(), RefreshableListView::Stopped);
+        // A page that leaves the rows short of the list's bottom asks for the next by
+        // itself, however soon it comes; once they reach past it, nothing more.
+        int expected = before + 1;
+        while (list.contentHeight(rows + 10 * expected) <= list.view.viewport()->height())
+            ++expected;
+        QCOMPARE(list.pages, expected);
+        QCOMPARE(list.model.rowCount(), rows + 10 * expected);
         const int content = list.contentHeight(list.model.rowCount());
         QCOMPARE(bar->maximum(), qMax(0, content - list.view.viewport()->height()));
         QCOMPARE(bar->isVisible(), bar->maximum() > 0);
