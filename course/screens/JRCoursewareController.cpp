@@ -173,24 +173,9 @@ JRCoursewareController::~JRCoursewareController()
     jr::NotificationCenter::defaultCenter().removeObserver(this, jr::kReachabilityChangedNotification);
 }
 
-void JRCoursewareController::showFailure(const QString &reason)
-{
-    if (!m_failure) {
-        jr::RefreshableListView *list = m_table;
-        m_failure = new JRListFailure(list, QStringLiteral("coursewareLoadFailure"), [list] { list->triggerPullToRefresh(); });
-    }
-    m_failure->show(reason);
-}
-
 QLabel *JRCoursewareController::failureView() const
 {
     return m_failure ? m_failure->view() : nullptr;
-}
-
-void JRCoursewareController::hideFailure()
-{
-    if (m_failure)
-        m_failure->hide();
 }
 
 void JRCoursewareController::networkChanged(bool reachable)
@@ -204,7 +189,7 @@ void JRCoursewareController::networkChanged(bool reachable)
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
-        self->hideFailure();
+        self->m_failure->hide();
         if (self->m_model->rowCount() == 0)
             self->m_table->triggerPullToRefresh();
         else
@@ -238,6 +223,7 @@ void JRCoursewareController::viewDidLoad()
     m_table->viewport()->setAutoFillBackground(false);
     m_table->setAccessibleName(isHistory() ? QString::fromUtf8("学习记录") : title());
     box->addWidget(m_table);
+    m_failure = new JRListFailure(m_table, QStringLiteral("coursewareLoadFailure"));
     QPointer<JRCoursewareController> weak(this);
     m_table->addPullToRefreshWithActionHandler([weak] {
         if (weak)
@@ -316,7 +302,7 @@ void JRCoursewareController::load(bool refresh)
         if (jr::course::isSuccess(result)) {
             self->m_currentPage = page + 1;
             self->m_retryWhenOnline = false;
-            self->hideFailure();
+            self->m_failure->hide();
             self->m_model->reload();
             return;
         }
@@ -342,8 +328,8 @@ void JRCoursewareController::load(bool refresh)
         // No lesson to show: the reason stays in their place.
         if (refresh && self->m_model->rowCount() == 0) {
             const QString reason = jr::course::failureReason(result, QString());
-            self->showFailure(reason.isEmpty() || reason == kListFailedText ? kListFailedText
-                                                                          : kListFailedText + QLatin1Char('\n') + reason);
+            self->m_failure->show(reason.isEmpty() || reason == kListFailedText ? kListFailedText
+                                                                              : kListFailedText + QLatin1Char('\n') + reason);
         }
     });
 }

@@ -94,11 +94,9 @@ protected:
     JRCoursewareListModel *m_model = nullptr;
 
 private:
-    void showFailure(const QString &reason);
-    void hideFailure();
     void networkChanged(bool reachable);
 
-    QPointer<JRListFailure> m_failure; // the list's
+    JRListFailure *m_failure = nullptr; // the list's
     bool m_retryWhenOnline = false;
 };
 

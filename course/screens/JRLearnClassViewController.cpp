@@ -12,6 +12,7 @@
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/core/JRColor.h"
+#include "ui/views/JREmptyStateViews.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRImagesRepository.h"
 #include "ui/widgets/JRTapGesture.h"
@@ -750,29 +751,10 @@ void JRLearnClassViewController::viewDidLoad()
     m_messageLable->setAccessibleName(kNoNetworkText);
     m_messageLable->adjustSize();
 
-    QPointer<JRLearnClassViewController> weak(this);
-    m_retryHint = new QLabel(kRetryText, m_collectionView);
-    m_retryHint->setObjectName(QStringLiteral("learnRetry"));
-    m_retryHint->hide();
-    m_retryHint->setStyleSheet(QStringLiteral("color: #808080; background: transparent;"));
-    m_retryHint->setCursor(Qt::PointingHandCursor);
-    m_retryHint->setAccessibleName(kRetryText);
-    // Pressed from the keys as by a tap (the tap takes Return and Space).
-    m_retryHint->setFocusPolicy(Qt::StrongFocus);
-    m_retryHint->adjustSize();
-    const auto retry = [weak] {
-        if (!weak || weak->m_loading)
-            return;
-        // Pressed from the keys (or clicked, which focuses it) it stays, with the keys on
-        // it, until the answer: the grid takes no keys, and a hidden retry would pass
-        // them on to whatever follows the grid.
-        if (!weak->m_retryHint->hasFocus())
-            weak->hideMessage();
-        weak->m_collectionView->triggerPullToRefresh();
-    };
-    addTapGestureOnTarget(m_retryHint, this, retry);
-    jr::a11y::setPressHandler(m_retryHint, retry);
+    // Why nothing could be read, with a way to try again, as the app's other lists say it.
+    m_failure = new JRListFailure(m_collectionView, QStringLiteral("learnLoadFailure"));
 
+    QPointer<JRLearnClassViewController> weak(this);
     m_collectionView->addPullToRefreshWithActionHandler([weak] {
         if (!weak)
             return;
@@ -876,28 +858,35 @@ void JRLearnClassViewController::networkChanged(bool reachable)
 
 void JRLearnClassViewController::showMessageLable(const QString &text)
 {
+    // Nothing could be read: the reason, and how to try again. No course bought is an
+    // answer, with nothing to try again.
+    if (text != kNoPackageText) {
+        m_messageLable->hide();
+        m_failure->show(text);
+        return;
+    }
     m_messageLable->setText(text);
     m_messageLable->setAccessibleName(text);
     m_messageLable->adjustSize();
     m_messageLable->show();
     m_messageLable->raise();
-    // Nothing could be read: say how to try again. No course bought needs no retry.
-    if (text != kNoPackageText) {
-        m_retryHint->show();
-        m_retryHint->raise();
-        jr::placeInTabOrder(m_collectionView, {m_retryHint});
-    } else {
-        // The keys on the retry hear the answer rather than leave the grid.
-        if (m_retryHint->hasFocus())
-            m_messageLable->setFocus(Qt::OtherFocusReason);
-        m_retryHint->hide();
-    }
     placeMessage();
+    // The keys on the retry hear the answer rather than leave the grid.
+    QLabel *failure = m_failure->view();
+    if (failure && failure->hasFocus())
+        m_messageLable->setFocus(Qt::OtherFocusReason);
+    m_failure->hide();
+}
+
+QLabel *JRLearnClassViewController::failureView() const
+{
+    return m_failure ? m_failure->view() : nullptr;
 }
 
 void JRLearnClassViewController::hideMessage()
 {
-    if (m_retryHint->hasFocus() || m_messageLable->hasFocus()) {
+    QLabel *failure = m_failure->view();
+    if ((failure && failure->hasFocus()) || m_messageLable->hasFocus()) {
         // The keys go to the first card; with none yet, the reason and retry stay,
         // the keys on them, until a load brings cards or says why again.
         JRLearnMenuCell *first = cardAt(0, 0);
@@ -911,7 +900,7 @@ void JRLearnClassViewController::hideMessage()
             return;
     }
     m_messageLable->hide();
-    m_retryHint->hide();
+    m_failure->hide();
 }
 
 void JRLearnClassViewController::placeMessage()
@@ -921,14 +910,11 @@ void JRLearnClassViewController::placeMessage()
     const QRect rows = m_collectionView->viewport()->geometry();
     m_messageLable->move(rows.x() + (rows.width() - m_messageLable->width()) / 2,
                          rows.y() + qMax(20, rows.height() / 2 - 150 - m_messageLable->height() / 2));
-    if (m_retryHint)
-        m_retryHint->move(rows.x() + (rows.width() - m_retryHint->width()) / 2,
-                          m_messageLable->geometry().bottom() + 12);
 }
 
 bool JRLearnClassViewController::isMessageShown() const
 {
-    return m_messageLable && !m_messageLable->isHidden();
+    return m_messageLable && (!m_messageLable->isHidden() || failureView());
 }
 
 bool JRLearnClassViewController::eventFilter(QObject *watched, QEvent *event)

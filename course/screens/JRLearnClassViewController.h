@@ -111,6 +111,7 @@ private:
 };
 
 class JRLearnGridRows;
+class JRListFailure;
 
 // "我的课程": the bought packages, one section each, headed by name and validity,
 // with one card per class, sized by the package's class count (one, two or three to a
@@ -155,12 +156,12 @@ public:
     void didSelectItem(int section, int row);
 
     jr::RefreshableListView *collectionView() const { return m_collectionView; }
+    // "亲，貌似没买课哦~~" over the grid, else hidden.
     QLabel *messageLable() const { return m_messageLable; }
+    // Why nothing could be loaded, with "点击重新加载" (a JRListFailure), or nullptr.
+    QLabel *failureView() const;
+    // Either of the two shows.
     bool isMessageShown() const;
-    // "点击重新加载" under a message that says why nothing could be loaded: a tap, Return,
-    // Space or a screen reader's press loads again.
-    static inline const QString kRetryText = QString::fromUtf8("点击重新加载");
-    QLabel *retryHint() const { return m_retryHint; }
 
 protected:
     void viewDidLoad() override;
@@ -191,7 +192,7 @@ private:
     QPointer<jr::RefreshableListView> m_collectionView;
     JRLearnGridRows *m_rows = nullptr;
     QLabel *m_messageLable = nullptr;
-    QLabel *m_retryHint = nullptr;
+    JRListFailure *m_failure = nullptr; // the grid's
     std::function<void()> m_refreshCategoryBlock;
     bool m_built = false; // the rows follow the packages the manager holds
     int m_laidOutWidth = -1;

@@ -424,6 +424,7 @@ void JROpenClassMenuController::viewDidLoad()
     m_openClassList->viewport()->installEventFilter(this);
     m_openClassList->setAccessibleName(QString::fromUtf8("公开课列表"));
     box->addWidget(m_openClassList);
+    m_failure = new JRListFailure(m_openClassList, QStringLiteral("openClassLoadFailure"));
 
     QPointer<JROpenClassMenuController> weak(this);
     m_openClassList->addPullToRefreshWithActionHandler([weak] {
@@ -515,7 +516,7 @@ void JROpenClassMenuController::load(bool refresh)
             // A failed page is asked for again next time rather than skipped.
             if (jr::course::isSuccess(result)) {
                 self->m_retryWhenOnline = false;
-                self->hideFailure();
+                self->m_failure->hide();
             } else {
                 self->showFailure(jr::course::failureReason(result, kListFailedText));
             }
@@ -528,13 +529,9 @@ void JROpenClassMenuController::showFailure(const QString &reason)
     m_retryWhenOnline = true;
     // Rows already shown stay; the reason comes as a toast over them.
     if (m_model->rowCount() > 0) {
-        hideFailure();
+        m_failure->hide();
         JRHUDManager::totastOnView(this, reason, kReasonToastDelay);
         return;
-    }
-    if (!m_failure) {
-        jr::RefreshableListView *list = m_openClassList;
-        m_failure = new JRListFailure(list, QStringLiteral("openClassLoadFailure"), [list] { list->triggerPullToRefresh(); });
     }
     m_failure->show(reason);
 }
@@ -542,12 +539,6 @@ void JROpenClassMenuController::showFailure(const QString &reason)
 QLabel *JROpenClassMenuController::failureView() const
 {
     return m_failure ? m_failure->view() : nullptr;
-}
-
-void JROpenClassMenuController::hideFailure()
-{
-    if (m_failure)
-        m_failure->hide();
 }
 
 void JROpenClassMenuController::networkChanged(bool reachable)
@@ -559,7 +550,7 @@ void JROpenClassMenuController::networkChanged(bool reachable)
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
-        self->hideFailure();
+        self->m_failure->hide();
         if (self->m_model->rowCount() == 0)
             self->m_openClassList->triggerPullToRefresh();
         else if (self->hasMorePages())

@@ -143,7 +143,6 @@ private:
     void load(bool refresh);
     bool hasMorePages() const;
     void showFailure(const QString &reason);
-    void hideFailure();
     void networkChanged(bool reachable);
     void paintListGround(const QRegion &region);
     // The screen's ground at its size, and the same mirrored.
@@ -154,7 +153,7 @@ private:
     jr::RefreshableListView *m_openClassList = nullptr;
     JROpenClassListModel *m_model = nullptr;
     JROpenClassCell *m_cell = nullptr;
-    QPointer<JRListFailure> m_failure; // the list's
+    JRListFailure *m_failure = nullptr; // the list's
     bool m_loading = false;
     bool m_retryWhenOnline = false;
     bool m_checkingNetwork = false;

@@ -65,6 +65,8 @@ void JRCommentsController::viewDidLoad()
         QAction *copy = menu->addAction(QString::fromUtf8("复制"), menu, [text] { QGuiApplication::clipboard()->setText(text); });
         copy->setEnabled(!text.isEmpty());
     });
+    // Over the whole list: a comment screen has nothing else to show.
+    m_failure = new JRListFailure(m_tableView, QStringLiteral("commentLoadFailure"), 0, 1.0);
     QPointer<JRCommentsController> weak(this);
     m_tableView->addPullToRefreshWithActionHandler([weak] {
         if (weak)
@@ -173,16 +175,10 @@ void JRCommentsController::loadDataSource()
 void JRCommentsController::showLoadFailure(const QString &message)
 {
     if (message.isEmpty()) {
-        if (m_failure)
-            m_failure->hide();
+        m_failure->hide();
         return;
     }
     JRNoDataShow::noCommentWithCount(1, m_tableView); // takes a stale "no comments" away
-    if (!m_failure) {
-        jr::RefreshableListView *list = m_tableView;
-        m_failure = new JRListFailure(list, QStringLiteral("commentLoadFailure"), [list] { list->triggerPullToRefresh(); },
-                                      0, 1.0);
-    }
     m_failure->show(message);
 }
 

@@ -69,7 +69,7 @@ private:
     quint32 m_currentPage = 1;
     jr::RefreshableListView *m_tableView = nullptr;
     // Over the empty list after a failed first load: the reason, and a tap to retry.
-    QPointer<JRListFailure> m_failure; // the list's
+    JRListFailure *m_failure = nullptr; // the list's
     JRCommentListModel *m_model = nullptr;
     JRCommentToolBar *m_toolBar = nullptr;
     QString m_preSendText;

@@ -91,6 +91,8 @@ void JRConsultingController::viewDidLoad()
         copy->setEnabled(!link.isEmpty());
     });
 
+    // Under the carousel.
+    m_failure = new JRListFailure(m_tableView, QStringLiteral("consultingLoadFailure"), kCarouselHeight);
     QPointer<JRConsultingController> weak(this);
     m_tableView->addPullToRefreshWithActionHandler([weak] {
         if (weak)
@@ -279,7 +281,7 @@ void JRConsultingController::pageArrived(quint64 reload, quint32 page)
         self->m_currentPage = page + 1;
         self->m_pageInFlight = false;
         self->m_retryWhenOnline = false;
-        self->hideFailure();
+        self->m_failure->hide();
         self->reloadTable();
     });
 }
@@ -290,35 +292,17 @@ void JRConsultingController::reloadFailed(const Result &result)
     m_retryReload = true;
     // Rows shown stay, the reason passing over them.
     if (m_model->articleCount() > 0) {
-        hideFailure();
+        m_failure->hide();
         JRHUDManager::totastOnView(this, displayText(result, kArticleListFailedText));
         return;
     }
-    showFailure(JRReachabilityManger::sharedInstance()->hasNetWork()
-                    ? failureReason(result, kArticleListFailedText)
-                    : kNoNetworkReason);
+    m_failure->show(JRReachabilityManger::sharedInstance()->hasNetWork() ? failureReason(result, kArticleListFailedText)
+                                                                         : kNoNetworkReason);
 }
 
 QLabel *JRConsultingController::failureView() const
 {
     return m_failure ? m_failure->view() : nullptr;
-}
-
-void JRConsultingController::showFailure(const QString &reason)
-{
-    if (!m_failure) {
-        // Under the carousel.
-        JRConsultingListView *list = m_tableView;
-        m_failure = new JRListFailure(list, QStringLiteral("consultingLoadFailure"),
-                                      [list] { list->triggerPullToRefresh(); }, kCarouselHeight);
-    }
-    m_failure->show(reason);
-}
-
-void JRConsultingController::hideFailure()
-{
-    if (m_failure)
-        m_failure->hide();
 }
 
 void JRConsultingController::networkChanged(bool reachable)
@@ -330,7 +314,7 @@ void JRConsultingController::networkChanged(bool reachable)
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
-        self->hideFailure();
+        self->m_failure->hide();
         if (self->m_retryReload || self->m_model->articleCount() == 0)
             self->m_tableView->triggerPullToRefresh();
         else

@@ -82,8 +82,6 @@ private:
     // The reload (pull) failed: the rows shown stay and the reason comes as a toast,
     // or, with none, the reason stays in their place.
     void reloadFailed(const jr::news::Result &result);
-    void showFailure(const QString &reason);
-    void hideFailure();
     void networkChanged(bool reachable);
     void reloadTable();
     // Page `page` of this reload came: the next page is the one after it and the rows
@@ -102,7 +100,7 @@ private:
     JRConsultingCell *m_cell = nullptr;
     JRTopScrollView *m_scrollView = nullptr;
     bool m_timerOn = false;
-    QPointer<JRListFailure> m_failure; // the list's
+    JRListFailure *m_failure = nullptr; // the list's
     // The last load failed: the network coming back tries it again (a reload, or the
     // next page).
     bool m_retryWhenOnline = false;

@@ -390,12 +390,49 @@ void RefreshableListView::setReadableWidth(int width)
     updateMargins();
 }
 
+void RefreshableListView::keepEndClearOf(int y, QObject *cover)
+{
+    if (!cover || !model())
+        return;
+    // A cover in place of another keeps what that one had cleared.
+    if (m_endCover && m_endCover != cover && m_endClearance > 0)
+        watchEndCover(cover);
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0)
+        return;
+    executeDelayedItemsLayout();
+    // Only the end's last row: rows in the middle go on under it as the reader scrolls.
+    const QScrollBar *bar = verticalScrollBar();
+    if (bar->value() < bar->maximum())
+        return;
+    const QRect last = visualRect(model()->index(rows - 1, modelColumn(), rootIndex()));
+    if (!last.isValid() || last.bottom() < y)
+        return;
+    m_endClearance += qMax(0, viewport()->height() - y);
+    if (m_endCover != cover)
+        watchEndCover(cover);
+    updateMargins();
+    updateGeometries();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void RefreshableListView::watchEndCover(QObject *cover)
+{
+    if (m_endCover)
+        disconnect(m_endCover, &QObject::destroyed, this, nullptr);
+    m_endCover = cover;
+    connect(cover, &QObject::destroyed, this, [this] {
+        m_endClearance = 0;
+        updateMargins();
+    });
+}
+
 void RefreshableListView::updateMargins()
 {
     if (!m_header)
         return; // still being built
     const int top = qRound(m_pull);
-    const int bottom = m_infiniteState == Loading ? kFooterHeight : 0;
+    const int bottom = (m_infiniteState == Loading ? kFooterHeight : 0) + m_endClearance;
     // The column is centred in the list; the scroll bar stays at the list's edge.
     int left = 0, right = 0;
     const int available = width() - 2 * frameWidth();
@@ -452,6 +489,7 @@ void RefreshableListView::reset()
     releaseRowWidgets();
     QListView::reset();
 }
+
 
 void RefreshableListView::setRootIndex(const QModelIndex &index)
 {

@@ -62,6 +62,11 @@ public:
     // too: by default only the rows of a pull or of a load of more do.
     void fillWindowWithRowsShown();
 
+    // Something laid over the list from `y` (the viewport's coordinates) down, as long as
+    // `cover` lives: a list at its end whose last row reaches there moves its rows up
+    // clear of it, and back down once it goes.
+    void keepEndClearOf(int y, QObject *cover);
+
     State pullToRefreshState() const { return m_pullState; }
     State infiniteScrollingState() const { return m_infiniteState; }
     // Header texts by state ("下拉刷新", "释放立即刷新", "正在刷新...").
@@ -176,6 +181,7 @@ private:
     // Asks for more rows, later, when the rows end inside the window (see above).
     void scheduleFill();
     void fillWindow();
+    void watchEndCover(QObject *cover);
     void placeRowWidgets(bool parkTheRest);
     void followFocus();
     void lendRowWidgets();
@@ -245,6 +251,8 @@ private:
     bool m_fillPending = false;
     bool m_fillStarting = false;
     bool m_fillLoad = false;
+    int m_endClearance = 0; // kept free below the rows while a cover lies over their end
+    QPointer<QObject> m_endCover;
     std::function<void(const QModelIndex &)> m_preparer;
     int m_preparedFirst = 0; // the rows handed to the preparer last, as they lay then
     int m_preparedLast = -1;

@@ -90,7 +90,8 @@ private Q_SLOTS:
                 ->rootViewController());
         QVERIFY(learn);
         QTRY_VERIFY_WITH_TIMEOUT(learn->gridController() && learn->gridController()->isMessageShown(), 15000);
-        QTRY_COMPARE(learn->gridController()->messageLable()->text(), missing);
+        QTRY_VERIFY(learn->gridController()->failureView());
+        QTRY_COMPARE(learn->gridController()->failureView()->text(), missing + QString::fromUtf8("\n点击重新加载"));
 
         // Nothing reached the server.
         QVERIFY(!server.lastRequest(QStringLiteral("GetInfoListAboutFocus")).valid);

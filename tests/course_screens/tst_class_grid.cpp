@@ -451,7 +451,8 @@ private Q_SLOTS:
         JRReachabilityManger::setForcedStatusForTesting(JRReachabilityManger::ReachableViaWiFi);
         QVERIFY(grid);
         QTRY_VERIFY(grid->isMessageShown());
-        QCOMPARE(grid->messageLable()->text(), QString::fromUtf8("亲，貌似没网哦~~"));
+        QVERIFY(grid->failureView());
+        QCOMPARE(grid->failureView()->text(), QString::fromUtf8("亲，貌似没网哦~~\n点击重新加载"));
         QCOMPARE(grid->collectionView()->pullToRefreshState(), jr::RefreshableListView::Stopped);
     }
 
@@ -774,7 +775,8 @@ private Q_SLOTS:
             QVERIFY(!grid->isMessageShown());
         } else {
             QTRY_VERIFY(grid->isMessageShown());
-            QCOMPARE(grid->messageLable()->text(), QString::fromUtf8("亲，貌似没网哦~~"));
+            QVERIFY(grid->failureView());
+            QCOMPARE(grid->failureView()->text(), QString::fromUtf8("亲，貌似没网哦~~\n点击重新加载"));
         }
         if (cause == QLatin1String("server")) {
             // Why, in words: the connection failed.
@@ -827,8 +829,9 @@ private Q_SLOTS:
             QVERIFY(!grid->isMessageShown());
         } else {
             QTRY_VERIFY(grid->isMessageShown());
-            QCOMPARE(grid->messageLable()->text(), said);
-            QCOMPARE(grid->messageLable()->accessibleName(), said);
+            QVERIFY(grid->failureView());
+            QCOMPARE(grid->failureView()->text(), said + QString::fromUtf8("\n点击重新加载"));
+            QCOMPARE(grid->failureView()->accessibleName(), grid->failureView()->text());
             QTest::qWait(200);
             QVERIFY2(toasts().isEmpty(), qPrintable(toasts().join(" | ")));
         }
@@ -876,9 +879,11 @@ private Q_SLOTS:
         JRLearnClassViewController *grid = tab->gridController();
         const QString message = QString::fromUtf8("亲，貌似没网哦~~");
         QTRY_VERIFY_WITH_TIMEOUT(grid->isMessageShown(), 15000);
-        QCOMPARE(grid->messageLable()->text(), message);
-        QVERIFY(grid->messageLable()->isVisible());
-        QVERIFY2(spokenNames(&stage.window).contains(message), qPrintable(spokenNames(&stage.window).join(" | ")));
+        QVERIFY(grid->failureView());
+        QCOMPARE(grid->failureView()->text(), message + QString::fromUtf8("\n点击重新加载"));
+        QVERIFY(grid->failureView()->isVisible());
+        QVERIFY2(spokenNames(&stage.window).contains(grid->failureView()->text()),
+                 qPrintable(spokenNames(&stage.window).join(" | ")));
 
         QVERIFY(m_server->restartOnSamePort());
         JRScrollMenu *titles = tab->slideSwitchView()->scrollMenu();
@@ -891,7 +896,7 @@ private Q_SLOTS:
         QTest::mouseClick(titles->menuButtons().at(0), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(JRLearningManger::sharedInstance().learnningInfoCount(), 7, 15000);
         QTRY_VERIFY(grid->cardAt(0, 0) && !grid->isMessageShown());
-        QVERIFY(!spokenNames(&stage.window).contains(message));
+        QVERIFY(!spokenNames(&stage.window).join(QLatin1Char('|')).contains(message));
     }
 
     // Nothing could be loaded: under the reason the grid offers "点击重新加载", which a
@@ -914,13 +919,12 @@ private Q_SLOTS:
         QTRY_VERIFY(tab->gridController());
         JRLearnClassViewController *grid = tab->gridController();
         QTRY_VERIFY_WITH_TIMEOUT(grid->isMessageShown(), 15000);
-        QCOMPARE(grid->messageLable()->text(), QString::fromUtf8("亲，貌似没网哦~~"));
-        QLabel *retry = grid->retryHint();
+        // The lists' own failure view: the reason, and how to try again under it.
+        QPointer<QLabel> retry = grid->failureView();
         QVERIFY(retry && retry->isVisible());
-        QCOMPARE(retry->text(), QString::fromUtf8("点击重新加载"));
-        QVERIFY(spokenNames(&stage.window).contains(QString::fromUtf8("点击重新加载")));
-        // Below the reason, not over it.
-        QVERIFY(retry->geometry().top() > grid->messageLable()->geometry().bottom());
+        QCOMPARE(retry->text(), QString::fromUtf8("亲，貌似没网哦~~\n点击重新加载"));
+        QVERIFY(spokenNames(&stage.window).contains(QString::fromUtf8("亲，貌似没网哦~~\n点击重新加载")));
+        QVERIFY(!grid->messageLable()->isVisible());
 
         QVERIFY(m_server->restartOnSamePort());
         if (press == QLatin1String("click")) {
@@ -937,7 +941,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(JRLearningManger::sharedInstance().learnningInfoCount(), 7, 15000);
         QTRY_VERIFY(grid->cardAt(0, 0) && !grid->isMessageShown());
-        QVERIFY(!retry->isVisible());
+        QVERIFY(!retry || !retry->isVisible());
     }
 
     // 点击重新加载 pressed from the keys leaves them on something named and shown, never
@@ -972,8 +976,8 @@ private Q_SLOTS:
         JRLearnClassViewController *grid = tab->gridController();
         QTRY_VERIFY_WITH_TIMEOUT(grid->isMessageShown(), 15000);
         QTRY_VERIFY(grid->collectionView()->pullToRefreshState() != jr::RefreshableListView::Loading);
-        QLabel *retry = grid->retryHint();
-        QVERIFY(retry->isVisible());
+        QLabel *retry = grid->failureView();
+        QVERIFY(retry && retry->isVisible());
         if (then == QLatin1String("back") || then == QLatin1String("none"))
             QVERIFY(m_server->restartOnSamePort());
         else if (then == QLatin1String("offline"))
@@ -991,11 +995,12 @@ private Q_SLOTS:
             QTRY_VERIFY(!grid->isMessageShown());
             expected = grid->cardAt(0, 0);
         } else if (focus == QLatin1String("retry")) {
-            QCOMPARE(grid->messageLable()->text(), QString::fromUtf8("亲，貌似没网哦~~"));
-            expected = retry;
+            expected = grid->failureView();
+            QVERIFY(expected);
+            QCOMPARE(grid->failureView()->text(), QString::fromUtf8("亲，貌似没网哦~~\n点击重新加载"));
         } else {
             QCOMPARE(grid->messageLable()->text(), QString::fromUtf8("亲，貌似没买课哦~~"));
-            QVERIFY(!retry->isVisible());
+            QVERIFY(!grid->failureView());
             expected = grid->messageLable();
         }
         QVERIFY(expected);
@@ -1003,7 +1008,7 @@ private Q_SLOTS:
         QVERIFY(expected->isVisible());
         QVERIFY(!expected->accessibleName().isEmpty());
         if (focus == QLatin1String("retry"))
-            QCOMPARE(expected->accessibleName(), QString::fromUtf8("点击重新加载"));
+            QCOMPARE(expected->accessibleName(), QString::fromUtf8("亲，貌似没网哦~~\n点击重新加载"));
         QVERIFY(grid->isAncestorOf(expected));
     }
 

@@ -340,6 +340,52 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(tab.rows(), 10, 15000);
         QTRY_VERIFY(!tab.failure() || !tab.failure()->isVisible());
     }
+
+    // 点击重新加载 pressed from the keys while the server still fails: the keys stay on
+    // the reason, shown and named, and Return there asks again; once the rows come the
+    // keys are on the list.
+    void aKeyedRetryThatFailsKeepsTheKeys_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("key");
+        QTest::newRow("资讯, 320x480, Return") << int(Kind::News) << QSize(320, 480) << int(Qt::Key_Return);
+        QTest::newRow("资讯, 375x667, Space") << int(Kind::News) << QSize(375, 667) << int(Qt::Key_Space);
+        QTest::newRow("公开课, 320x480, Space") << int(Kind::OpenClass) << QSize(320, 480) << int(Qt::Key_Space);
+        QTest::newRow("公开课, 375x667, Return") << int(Kind::OpenClass) << QSize(375, 667) << int(Qt::Key_Return);
+    }
+    void aKeyedRetryThatFailsKeepsTheKeys()
+    {
+        QFETCH(int, kind);
+        QFETCH(QSize, size);
+        QFETCH(int, key);
+        const QString method = Kind(kind) == Kind::News ? QStringLiteral("GetInfomationList") : QStringLiteral("GetPublicCourseList");
+        QVERIFY(m_server->setFault(method, TestServer::FaultServerError));
+        Tab tab{Kind(kind)};
+        tab.stage->window.resize(size);
+        QVERIFY(QTest::qWaitForWindowExposed(&tab.stage->window));
+        QApplication::setActiveWindow(&tab.stage->window);
+        QVERIFY(QTest::qWaitForWindowActive(&tab.stage->window));
+        QTRY_VERIFY_WITH_TIMEOUT(tab.failure() && tab.failure()->isVisible() && tab.idle(), 15000);
+        const int before = asked(method);
+        tab.failure()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tab.failure()->hasFocus());
+        QTest::keyClick(tab.failure(), Qt::Key(key));
+        QTRY_COMPARE_WITH_TIMEOUT(asked(method), before + 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(tab.idle(), 15000);
+
+        QWidget *failure = tab.failure();
+        QVERIFY(failure && failure->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), failure);
+        QVERIFY(failure->accessibleName().endsWith(QString::fromUtf8("\n点击重新加载")));
+        QVERIFY(tab.list()->isAncestorOf(failure));
+
+        QVERIFY(m_server->clearFaults());
+        QTest::keyClick(failure, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(tab.rows(), 10, 15000);
+        QTRY_VERIFY(!tab.failure() || !tab.failure()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tab.list()));
+    }
 };
 
 int main(int argc, char **argv)

@@ -14,6 +14,8 @@
 
 #include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/PageControl.h"
+#include "platform/widgets/ProgressHUD.h"
+#include "platform/widgets/RefreshableListView.h"
 
 #include <QAccessible>
 #include <QListView>
@@ -376,6 +378,7 @@ private Q_SLOTS:
                  qPrintable(QString::number(tab->cellDelegate()->thumbnailRequests())));
         const QString lastAsked = queryValue(m_server->lastRequest("GetInfomationList"), "pageIndex");
         QCOMPARE(lastAsked, QString::number(pages));
+        const int rowsHeight = tab->tableView()->viewport()->height();
 
         clearToasts();
         wheelToEnd(tab);
@@ -388,6 +391,27 @@ private Q_SLOTS:
         clearToasts();
         wheelToEnd(tab);
         QTRY_COMPARE(toasts(), QStringList{QString::fromUtf8("没有更多数据！")});
+
+        // The toast hides no part of the last row: the list moves it up clear of the
+        // toast while it shows, and back once it has gone.
+        QWidget *window = tab->window();
+        jr::ProgressHUD *toast = nullptr;
+        for (auto *hud : window->findChildren<jr::ProgressHUD *>())
+            if (hud->isShowing() && hud->detailsLabelText() == QString::fromUtf8("没有更多数据！"))
+                toast = hud;
+        QVERIFY(toast);
+        const QRect panel = toast->panelRect().translated(toast->mapTo(window, QPoint(0, 0)));
+        jr::RefreshableListView *list = tab->tableView();
+        QWidget *rows = list->viewport();
+        const QRect last = list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0));
+        const QRect lastShown(rows->mapTo(window, last.topLeft()), last.size());
+        QVERIFY2(!lastShown.intersects(panel), qPrintable(QStringLiteral("row %1,%2 %3x%4, toast %5,%6 %7x%8")
+                                                              .arg(lastShown.x()).arg(lastShown.y()).arg(lastShown.width())
+                                                              .arg(lastShown.height()).arg(panel.x()).arg(panel.y())
+                                                              .arg(panel.width()).arg(panel.height())));
+        QVERIFY(rows->rect().contains(last));
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().isEmpty(), 15000);
+        QTRY_COMPARE(rows->height(), rowsHeight);
     }
 
     // The wheel reaches the end again in the moment between a page's reply and the

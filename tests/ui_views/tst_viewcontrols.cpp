@@ -443,17 +443,19 @@ void TestViewControls::circleViewSpins()
 }
 
 // The reason over a list that failed keeps to the list through a resize (where it is
-// shown and how tall, never shorter than its wrapped lines); a press takes it away,
-// runs the retry once and leaves the keys on the list.
+// shown and how tall, never shorter than its wrapped lines). Pressed from the keys it
+// pulls the list once and keeps them while the pull fails again; rows take it away and
+// the keys to the list. A click takes it away at once.
 void TestViewControls::listFailureFollowsItsList_data()
 {
     QTest::addColumn<int>("top");
     QTest::addColumn<qreal>("share");
     QTest::addColumn<QSize>("first");
     QTest::addColumn<QSize>("then");
-    QTest::newRow("under a carousel, grown") << 160 << 2.0 / 3.0 << QSize(375, 667) << QSize(1280, 900);
-    QTest::newRow("top, shrunk to a phone") << 0 << 2.0 / 3.0 << QSize(1280, 900) << QSize(320, 480);
-    QTest::newRow("whole list, very short") << 0 << 1.0 << QSize(375, 667) << QSize(320, 80);
+    QTest::addColumn<int>("key"); // 0: a click
+    QTest::newRow("under a carousel, grown, Return") << 160 << 2.0 / 3.0 << QSize(375, 667) << QSize(1280, 900) << int(Qt::Key_Return);
+    QTest::newRow("top, shrunk to a phone, Space") << 0 << 2.0 / 3.0 << QSize(1280, 900) << QSize(320, 480) << int(Qt::Key_Space);
+    QTest::newRow("whole list, very short, a click") << 0 << 1.0 << QSize(375, 667) << QSize(320, 80) << 0;
 }
 
 void TestViewControls::listFailureFollowsItsList()
@@ -462,19 +464,24 @@ void TestViewControls::listFailureFollowsItsList()
     QFETCH(qreal, share);
     QFETCH(QSize, first);
     QFETCH(QSize, then);
+    QFETCH(int, key);
     QWidget screen;
     auto *layout = new QVBoxLayout(&screen);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *list = new QListView;
+    auto *list = new jr::RefreshableListView;
+    QStringListModel rows;
+    list->setModel(&rows);
+    int pulls = 0;
+    list->addPullToRefreshWithActionHandler([&pulls] { ++pulls; });
     layout->addWidget(list);
     screen.resize(first);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    int retries = 0;
-    auto *failure = new JRListFailure(list, QStringLiteral("failure"), [&retries] { ++retries; }, top, share);
+    QApplication::setActiveWindow(&screen);
+    auto *failure = new JRListFailure(list, QStringLiteral("failure"), top, share);
     const QString reason = QString::fromUtf8("网络不可用，请检查网络设置后重试");
     failure->show(reason);
-    QLabel *view = failure->view();
+    QPointer<QLabel> view = failure->view();
     QVERIFY(view);
     QCOMPARE(view->text(), reason + QString::fromUtf8("\n点击重新加载"));
     const auto placed = [&] {
@@ -490,17 +497,34 @@ void TestViewControls::listFailureFollowsItsList()
     QVERIFY2(placed(), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
                                       .arg(view->x()).arg(view->y()).arg(view->width()).arg(view->height())
                                       .arg(list->width()).arg(list->height())));
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_Return);
-    QCOMPARE(retries, 1);
-    QVERIFY(!failure->view());
-    QVERIFY(list->hasFocus());
-    // Shown again after the retry, then taken away by hide().
+    if (!key) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+        QCOMPARE(pulls, 1);
+        QVERIFY(!failure->view());
+        QTRY_VERIFY(!view);
+        return;
+    }
+    view->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key(key));
+    QCOMPARE(pulls, 1);
+    QCOMPARE(list->pullToRefreshState(), jr::RefreshableListView::Loading);
+    // Failed again: said where the keys are, which press it again.
+    list->stopAnimating();
     failure->show(reason);
-    QVERIFY(failure->view() && failure->view()->isVisible());
+    QCOMPARE(failure->view(), view.data());
+    QVERIFY(view->isVisible());
+    QCOMPARE(QApplication::focusWidget(), view.data());
+    QTRY_COMPARE(list->pullToRefreshState(), jr::RefreshableListView::Stopped);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(pulls, 2);
+    // Rows came: the keys go to the first of them.
+    rows.setStringList({QStringLiteral("一"), QStringLiteral("二")});
+    list->stopAnimating();
     failure->hide();
     QVERIFY(!failure->view());
-    QCOMPARE(retries, 1);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(list));
+    QTRY_VERIFY(!view);
 }
 
 void TestViewControls::backgroundViewHelpers()

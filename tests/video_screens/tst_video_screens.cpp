@@ -36,6 +36,7 @@
 #include <QVideoSink>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSqlDatabase>
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void commentsReadAfterAFailureTakeItAway_data();
     void commentsReadAfterAFailureTakeItAway();
     void commentPagingCountsOnlyPagesRead();
+    void commentsFillATallWindowThenRest_data();
+    void commentsFillATallWindowThenRest();
     void aFailedPullKeepsTheCommentsAndTheirPaging_data();
     void aFailedPullKeepsTheCommentsAndTheirPaging();
     void postingRefusesBlankAndSendsEveryParameter();
@@ -133,6 +136,8 @@ private Q_SLOTS:
     void failedPlayInformationShowsAndRetries();
     void failedPlayDetailsShowAndRetry();
     void lostPlayDetailsAreNotAskedAgain();
+    void playAfterFailedDetailsAsksAgain_data();
+    void playAfterFailedDetailsAsksAgain();
     void nothingShowsBeforeTheDetails();
     void playButtonFollowsRealState();
     void pictureFollowsWindow_data();
@@ -515,6 +520,59 @@ void TstVideoScreens::commentPagingCountsOnlyPagesRead()
     QTRY_COMPARE(reloadedAgain.count(), 4);
     QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")), QStringLiteral("pageIndex")), QStringLiteral("1"));
     QCOMPARE(screen->currentPage(), 2u);
+}
+
+void TstVideoScreens::commentsFillATallWindowThenRest_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pages"); // pages asked
+    QTest::newRow("375x1400: both pages") << QSize(375, 1400) << 12 << 2;
+    QTest::newRow("1280x1600: both pages") << QSize(1280, 1600) << 12 << 2;
+    QTest::newRow("375x667: the first page fills it") << QSize(375, 667) << 10 << 1;
+}
+
+// Twelve comments: a window the first ten do not fill asks the next page by itself,
+// then rests at the end; a small one stays with the page it has.
+void TstVideoScreens::commentsFillATallWindowThenRest()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+    static bool posted = false;
+    const QString subject = dbValue(*m_server, QStringLiteral("SELECT subject_id FROM open_classes WHERE id = 111")).toString();
+    if (!posted) {
+        int sent = 0;
+        for (int i = 0; i < 12; ++i)
+            JRLearnningOnlineCommentsManger::subInfoCommentFromUserID(
+                QStringLiteral("1"), subject, QStringLiteral("111"), QStringLiteral("填满%1").arg(i + 1),
+                [&](const jr::course::Result &r) { sent += jr::course::isSuccess(r) ? 1 : 0; });
+        QTRY_COMPARE(sent, 12);
+        posted = true;
+    }
+    m_stage->window.resize(size);
+    QTRY_COMPARE(m_stage->window.size(), size);
+    JRVideoPlayerController *screen = openClass(QStringLiteral("111"), subject);
+    QVERIFY(screen->slideSwitchView());
+    const int before = m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).count;
+    auto *list = screen->findChild<JRLearnningOnlineCommentsView *>();
+    QVERIFY(list);
+    screen->slideSwitchView()->setSelectedIndex(1, false, true);
+    QTRY_VERIFY(list->tableView()->isVisible());
+    const auto rested = [&] {
+        return list->tableView()->model() && list->tableView()->model()->rowCount() >= rows
+            && list->tableView()->infiniteScrollingState() == jr::RefreshableListView::Stopped;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(rested(), qPrintable(QStringLiteral("%1 rows, %2 asked")
+                                                     .arg(list->tableView()->model() ? list->tableView()->model()->rowCount() : -1)
+                                                     .arg(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).count - before)),
+                              20000);
+    // At rest: nothing more is asked, nor a page past the end.
+    QTest::qWait(400);
+    QCOMPARE(list->tableView()->model()->rowCount(), rows);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")).count, before + pages);
+    QCOMPARE(queryValue(m_server->lastRequest(QStringLiteral("GetInfoCourseCommentList")), QStringLiteral("pageIndex")),
+             QString::number(pages));
 }
 
 void TstVideoScreens::aFailedPullKeepsTheCommentsAndTheirPaging_data()
@@ -1325,6 +1383,57 @@ void TstVideoScreens::lostPlayDetailsAreNotAskedAgain()
     QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("获取失败"));
     QTRY_VERIFY(!JRHUDManager::sharedInstance()->progressHUD());
     QCOMPARE(m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count, before + 1);
+}
+
+void TstVideoScreens::playAfterFailedDetailsAsksAgain_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("press");
+    QTest::newRow("a proxy's 504, a click on ▶") << QString::fromLatin1(jr::test::TestServer::FaultGatewayTimeout) << "click";
+    QTest::newRow("a proxy's 504, Space on ▶") << QString::fromLatin1(jr::test::TestServer::FaultGatewayTimeout) << "Space";
+    QTest::newRow("500, a click on ▶") << QString::fromLatin1(jr::test::TestServer::FaultServerError) << "click";
+}
+
+// The play details failed ("获取失败"): ▶ is the user asking again. The details are
+// asked once more, the same request, and the class plays, without leaving the screen.
+void TstVideoScreens::playAfterFailedDetailsAsksAgain()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, press);
+    const int before = m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count;
+    QVERIFY(m_server->setFault(QStringLiteral("PublicCoursePlay"), fault));
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(newstest::hudText(), QStringLiteral("获取失败"));
+    QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("获取失败"));
+    QCOMPARE(m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count, before + 1);
+    const auto sent = [this]() -> QString {
+        const auto r = m_server->lastRequest(QStringLiteral("PublicCoursePlay"));
+        return r.query + QString::fromUtf8(r.body);
+    };
+    const QString asked = sent();
+    QVERIFY(asked.contains(QStringLiteral("101")));
+    QVERIFY(m_server->clearFaults());
+    QTRY_VERIFY(!JRHUDManager::sharedInstance()->progressHUD());
+
+    QTRY_VERIFY(screen->playbackButton()->isVisible());
+    if (press == QLatin1String("click")) {
+        QTest::mouseClick(screen->playbackButton(), Qt::LeftButton);
+    } else {
+        screen->playbackButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen->playbackButton(), Qt::Key_Space);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count, before + 2, 15000);
+    QCOMPARE(sent(), asked);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->videoId(), m_openVideoId, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(g_backend->source().path().endsWith(QStringLiteral("/20.webm")), 15000);
+    const QString name = dbValue(*m_server, QStringLiteral("SELECT name FROM open_classes WHERE id = 101")).toString();
+    QTRY_COMPARE(screen->title(), name);
+    QVERIFY(screen->videoStatusLabel()->text() != QStringLiteral("获取失败") || !screen->videoStatusLabel()->isVisible());
+    // Playing, ▶ pauses and asks nothing more.
+    QTRY_COMPARE(screen->player()->playbackState(), 1);
+    QTest::mouseClick(screen->playbackButton(), Qt::LeftButton);
+    QTest::qWait(200);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("PublicCoursePlay")).count, before + 2);
 }
 
 void TstVideoScreens::nothingShowsBeforeTheDetails()
@@ -2230,6 +2339,12 @@ void TstVideoScreens::lessonSwitchedOfflineLeavesNoFrameAndSaysWhy()
     QVERIFY(picture->currentImage().isNull());
     QTest::qWait(500);
     QVERIFY(picture->currentImage().isNull());
+    // The slider is heard as the times read on the screen.
+    QCOMPARE(screen->currentPlaybackTimeLabel()->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(screen->durationLabel()->text(), QStringLiteral("/00:00:00"));
+    QAccessibleInterface *slider = QAccessible::queryAccessibleInterface(screen->durationSlider());
+    QVERIFY(slider);
+    QCOMPARE(slider->text(QAccessible::Description), QStringLiteral("已播放 00:00:00，共 00:00:00"));
 
     told.clear();
     if (how == QLatin1String("press")) {
@@ -2255,6 +2370,8 @@ void TstVideoScreens::lessonSwitchedOfflineLeavesNoFrameAndSaysWhy()
     QTRY_COMPARE_WITH_TIMEOUT(playInfoRequests(*m_server), before + 1, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(screen->player()->playbackState() == 1 && picture->framesShown() > framesBefore, 20000);
     QVERIFY(!picture->currentImage().isNull());
+    QTRY_VERIFY(screen->durationLabel()->text() != QStringLiteral("/00:00:00"));
+    QVERIFY(slider->text(QAccessible::Description).endsWith(QStringLiteral("，共 ") + screen->durationLabel()->text().mid(1)));
 }
 
 void TstVideoScreens::swipePastTheEndLandsThere_data()

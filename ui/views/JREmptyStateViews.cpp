@@ -8,6 +8,7 @@
 #include "platform/widgets/ViewTag.h"
 #include "ui/widgets/JRTapGesture.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMouseEvent>
@@ -121,46 +122,10 @@ void JRNoDataShow::noCommentWithCount(int count, QWidget *listView)
     picture->raise();
 }
 
-// --- JRLoadFailure ---
-
-QLabel *JRLoadFailure::make(QWidget *list, const QString &objectName, QObject *context, std::function<void()> retry)
-{
-    auto *view = new QLabel(list);
-    view->setObjectName(objectName);
-    view->setAlignment(Qt::AlignCenter);
-    view->setWordWrap(true);
-    view->setCursor(Qt::PointingHandCursor);
-    view->setStyleSheet(QStringLiteral("color: #808080; font-size: 15px; background: transparent;"));
-    // Pressed from the keys as by a tap (the tap takes Return and Space), in the
-    // list's place in the Tab order.
-    view->setFocusPolicy(Qt::StrongFocus);
-    jr::placeInTabOrder(list, {view});
-    // The keys stay on the list the reason leaves, not on whatever follows it.
-    const auto press = [view, list = QPointer<QWidget>(list), context = QPointer<QObject>(context), retry] {
-        if (!context || !retry)
-            return;
-        if (view->hasFocus() && list && list->focusPolicy() != Qt::NoFocus)
-            list->setFocus(Qt::OtherFocusReason);
-        retry();
-    };
-    addTapGestureOnTarget(view, context, press);
-    jr::a11y::setPressHandler(view, press);
-    view->hide();
-    return view;
-}
-
-void JRLoadFailure::showReason(QLabel *view, const QString &reason)
-{
-    view->setText(reason + QString::fromUtf8("\n点击重新加载"));
-    view->setAccessibleName(view->text());
-    view->show();
-    view->raise();
-}
-
 // --- JRListFailure ---
 
-JRListFailure::JRListFailure(QWidget *list, QString objectName, std::function<void()> retry, int top, qreal share)
-    : QObject(list), m_list(list), m_name(std::move(objectName)), m_retry(std::move(retry)), m_top(top), m_share(share)
+JRListFailure::JRListFailure(jr::RefreshableListView *list, QString objectName, int top, qreal share)
+    : QObject(list), m_list(list), m_name(std::move(objectName)), m_top(top), m_share(share)
 {
     list->installEventFilter(this);
 }
@@ -168,20 +133,47 @@ JRListFailure::JRListFailure(QWidget *list, QString objectName, std::function<vo
 void JRListFailure::show(const QString &reason)
 {
     if (!m_view) {
-        m_view = JRLoadFailure::make(m_list, m_name, this, [this] {
-            hide();
-            if (m_retry)
-                m_retry();
-        });
+        auto *view = new QLabel(m_list);
+        view->setObjectName(m_name);
+        view->setAlignment(Qt::AlignCenter);
+        view->setWordWrap(true);
+        view->setCursor(Qt::PointingHandCursor);
+        view->setStyleSheet(QStringLiteral("color: #808080; font-size: 15px; background: transparent;"));
+        // Pressed from the keys as by a tap (the tap takes Return and Space), in the
+        // list's place in the Tab order; a click leaves the keys where they were.
+        view->setFocusPolicy(Qt::TabFocus);
+        jr::placeInTabOrder(m_list, {view});
+        addTapGestureOnTarget(view, this, [this] { press(); });
+        jr::a11y::setPressHandler(view, [this] { press(); });
+        m_view = view;
     }
-    JRLoadFailure::showReason(m_view, reason);
+    m_view->setText(reason + QString::fromUtf8("\n点击重新加载"));
+    m_view->setAccessibleName(m_view->text());
+    m_view->show();
+    m_view->raise();
     place();
+    // A retry pressed from the keys that failed again: the answer is read where they are.
+    if (m_view->hasFocus()) {
+        QAccessibleEvent focus(m_view, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void JRListFailure::press()
+{
+    // The keys on it stay until the answer; otherwise the pull shows the answer coming.
+    if (m_view && !m_view->hasFocus())
+        hide();
+    m_list->triggerPullToRefresh();
 }
 
 void JRListFailure::hide()
 {
     if (!m_view)
         return;
+    // The keys go to the rows now there.
+    if (m_view->hasFocus() && m_list->focusPolicy() != Qt::NoFocus)
+        m_list->setFocus(Qt::OtherFocusReason);
     // Later: this may run from the view's own tap.
     m_view->hide();
     m_view->deleteLater();

@@ -9,6 +9,9 @@
 #include <functional>
 
 class QTimer;
+namespace jr {
+class RefreshableListView;
+}
 
 // The "no comments yet" picture in the middle of a list.
 class JRNoDataShow {
@@ -22,23 +25,16 @@ public:
     static QLabel *pictureIn(QWidget *listView);
 };
 
-// Why a list could not be loaded, over the list in place of its rows: the reason
-// and "点击重新加载" in grey wrapping text. A tap, or a screen reader's press, runs
-// `retry` while `context` lives. The caller places it and takes it away.
-namespace JRLoadFailure {
-QLabel *make(QWidget *list, const QString &objectName, QObject *context, std::function<void()> retry);
-// Shows the label with the reason, above the list's other children.
-void showReason(QLabel *view, const QString &reason);
-} // namespace JRLoadFailure
-
-// Why a list's rows could not be loaded, kept over the list (a JRLoadFailure view):
-// made when first shown, placed again whenever the list resizes (from `top` points
-// down, the list's width less 20 at either side, over `share` of the height left and
-// never lower than its wrapped lines), taken away by hide() or by a press, which then
-// runs `retry`. Lives as long as the list.
+// Why a list's rows could not be loaded, kept over the list: the reason and
+// "点击重新加载" in grey wrapping text, made when first shown, placed again whenever the
+// list resizes (from `top` points down, the list's width less 20 at either side, over
+// `share` of the height left and never lower than its wrapped lines). A tap, Return or
+// Space, or a screen reader's press pulls the list again. With the keys on it, it
+// stays until the answer, so they stay on something shown: a failure again is said
+// where they are, rows (hide()) take them to the list. Lives as long as the list.
 class JRListFailure : public QObject {
 public:
-    JRListFailure(QWidget *list, QString objectName, std::function<void()> retry, int top = 0, qreal share = 2.0 / 3.0);
+    JRListFailure(jr::RefreshableListView *list, QString objectName, int top = 0, qreal share = 2.0 / 3.0);
     void show(const QString &reason);
     void hide();
     QLabel *view() const { return m_view; }
@@ -47,11 +43,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void press();
     void place();
 
-    QWidget *m_list;
+    jr::RefreshableListView *m_list; // its parent
     QString m_name;
-    std::function<void()> m_retry;
     int m_top;
     qreal m_share;
     QPointer<QLabel> m_view;

@@ -4,6 +4,7 @@
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/ProgressHUD.h"
+#include "platform/widgets/RefreshableListView.h"
 #include "platform/widgets/ViewTag.h"
 #include "platform/widgets/Window.h"
 #include "ui/core/JRColor.h"
@@ -425,6 +426,23 @@ void JRHUDManager::didChangeStatusBarOrientation()
     resizeTotast();
 }
 
+// A toast hides no list's last row ("没有更多数据！" comes just as the reader reaches
+// it): a list at its end under the toast moves its rows up clear of it while it shows.
+void JRHUDManager::keepListEndsClear(ProgressHUD *toast, QWidget *window)
+{
+    constexpr int kAir = 6;
+    const QRect panel = toast->panelRect().translated(toast->mapTo(window, QPoint(0, 0)));
+    const auto lists = window->findChildren<jr::RefreshableListView *>();
+    for (jr::RefreshableListView *list : lists) {
+        if (!list->isVisible())
+            continue;
+        const QWidget *rows = list->viewport();
+        const QRect area(rows->mapTo(window, QPoint(0, 0)), rows->size());
+        if (area.intersects(panel))
+            list->keepEndClearOf(panel.top() - area.top() - kAir, toast);
+    }
+}
+
 qreal JRHUDManager::toastYOffset(qreal windowHeight)
 {
     return (windowHeight - 44) / 2 - 59;
@@ -486,6 +504,7 @@ ProgressHUD *JRHUDManager::showToast(const QString &message, double seconds, boo
     toast->show(true);
     toast->hide(true, seconds);
     watchWindow(window);
+    keepListEndsClear(toast, window);
     return toast;
 }
 

@@ -132,6 +132,7 @@ private:
     // Past its caller's time a result no longer holds the mouse or the way back.
     static void letThrough(jr::ProgressHUD *hud);
     jr::ProgressHUD *showToast(const QString &message, double seconds, bool told);
+    static void keepListEndsClear(jr::ProgressHUD *toast, QWidget *window);
     void watchWindow(QWidget *window);
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -28,6 +28,7 @@ JRLearnningOnlineCommentsView::JRLearnningOnlineCommentsView(QWidget *parent)
             self->m_dataSource->triggerPullToRefresh();
     });
     setAccessibleName(QStringLiteral("评论"));
+    m_failure = new JRListFailure(m_tableView, QStringLiteral("commentLoadFailure"), 0, 1.0);
 }
 
 void JRLearnningOnlineCommentsView::setDataSource(JRLearnningOnlineCommentsViewDataSource *dataSource)
@@ -80,25 +81,19 @@ void JRLearnningOnlineCommentsView::showUnavailable(const QString &text)
 void JRLearnningOnlineCommentsView::showLoadFailure(const QString &reason)
 {
     if (reason.isEmpty()) {
-        if (m_failure)
-            m_failure->hide();
+        m_failure->hide();
         return;
     }
     // Nothing to try again where the comments cannot be read at all.
     if (m_unavailable)
         return;
-    if (!m_failure) {
-        jr::RefreshableListView *list = m_tableView;
-        m_failure = new JRListFailure(list, QStringLiteral("commentLoadFailure"), [list] { list->triggerPullToRefresh(); },
-                                      0, 1.0);
-    }
     JRNoDataShow::noCommentWithCount(1, m_tableView);
     m_failure->show(reason);
 }
 
 QLabel *JRLearnningOnlineCommentsView::loadFailureView() const
 {
-    return m_failure ? m_failure->view() : nullptr;
+    return m_failure->view();
 }
 
 JRActivityIndicator *JRLearnningOnlineCommentsView::activityIndicatorView()

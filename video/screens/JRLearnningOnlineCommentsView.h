@@ -55,7 +55,7 @@ private:
     jr::RefreshableListView *m_tableView;
     QPointer<JRCommentListModel> m_model;
     JRActivityIndicator *m_activityIndicatorView = nullptr;
-    QPointer<JRListFailure> m_failure; // the list's
+    JRListFailure *m_failure = nullptr; // the list's
     QPointer<QLabel> m_unavailableView;
     bool m_unavailable = false;
 };

@@ -611,7 +611,7 @@ void JRVideoPlayerController::moviePlayerDurationAvailable()
     if (m_currentPlaybackTimeLabel)
         m_currentPlaybackTimeLabel->setText(fmt(0));
     if (m_durationSlider)
-        m_durationSlider->setRange(0, int(d * kSliderScale));
+        PictureDrag::setDuration(m_durationSlider, d);
 }
 
 void JRVideoPlayerController::moviePlayerLoadStateDidChange()
@@ -865,6 +865,9 @@ void JRVideoPlayerController::commentsArrived(const jr::course::Result &r)
         if (ok)
             list->showLoadFailure(QString());
         list->reloadData();
+        // A page read, however it was asked, fills a tall window before the list rests.
+        if (ok)
+            list->tableView()->fillWindowWithRowsShown();
     }
     // The end of the list is no failure, and an answer overtaken by a newer one no news.
     if (!ok && !jr::course::isIgnored(r) && !commentsAvailable()) {
@@ -970,7 +973,7 @@ void JRVideoPlayerController::clearPicture()
     if (m_currentPlaybackTimeLabel)
         m_currentPlaybackTimeLabel->setText(fmt(0));
     if (m_durationSlider) {
-        m_durationSlider->setRange(0, 1 * kSliderScale);
+        PictureDrag::setDuration(m_durationSlider, 0);
         m_durationSlider->setValue(0);
     }
 }
@@ -990,6 +993,12 @@ void JRVideoPlayerController::tellNothingToPlay()
         showNoNetwork();
         if (m_videoStatusLabel)
             jr::a11y::announce(m_videoStatusLabel);
+        return;
+    }
+    // Details that never came (or were refused) leave nothing to play: ▶ is the user
+    // asking for them again, a lost answer included.
+    if (m_type == 0 && m_videoId.isEmpty() && !m_waitingForDetails && !m_showDetails && m_slideSwitchView) {
+        getPlayInfosWithCourseId(m_courseId);
         return;
     }
     // The network is there before its news: what the network rule would ask for then

@@ -355,7 +355,7 @@ void JRVideoPlayerOffLineController::moviePlayerDurationAvailable()
     const double d = m_player->duration();
     m_durationLabel->setText(QStringLiteral(" / %1").arg(fmt(d)));
     m_currentPlaybackTimeLabel->setText(fmt(0));
-    m_durationSlider->setRange(0, int(d * kSliderScale));
+    PictureDrag::setDuration(m_durationSlider, d);
 }
 
 void JRVideoPlayerOffLineController::moviePlayerPlaybackStateDidChange()

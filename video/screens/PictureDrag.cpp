@@ -16,6 +16,16 @@ using jr::video::VideoCloudPlayerController;
 
 namespace {
 QString fmt(double s) { return JRVideoTools::formatSecondsToString(int(s)); }
+
+const char *const kDurationProperty = "jrDurationSeconds";
+
+// The position as times, not as the slider's steps, and the total the screen shows.
+void describeProgress(QSlider *slider)
+{
+    slider->setAccessibleDescription(QString::fromUtf8("已播放 %1，共 %2")
+                                         .arg(fmt(double(slider->value()) / PictureDrag::kSliderScale),
+                                              fmt(slider->property(kDurationProperty).toDouble())));
+}
 } // namespace
 
 PictureDrag::PictureDrag(QWidget *screen, VideoCloudPlayerController *player, QSlider *slider, SeekOverlayView *overlay)
@@ -167,12 +177,7 @@ void PictureDrag::end()
 void PictureDrag::bindProgressSlider(QSlider *slider, VideoCloudPlayerController *player, QLabel *elapsed,
                                      std::function<void()> released)
 {
-    // A screen reader reads the position as times, not as the slider's steps.
-    auto describe = [slider] {
-        slider->setAccessibleDescription(QString::fromUtf8("已播放 %1，共 %2")
-                                             .arg(fmt(double(slider->value()) / kSliderScale),
-                                                  fmt(double(slider->maximum()) / kSliderScale)));
-    };
+    const auto describe = [slider] { describeProgress(slider); };
     describe();
     QObject::connect(slider, &QSlider::valueChanged, slider, describe);
     QObject::connect(slider, &QSlider::rangeChanged, slider, describe);
@@ -192,6 +197,14 @@ void PictureDrag::bindProgressSlider(QSlider *slider, VideoCloudPlayerController
         if (released)
             released();
     });
+}
+
+void PictureDrag::setDuration(QSlider *slider, double seconds)
+{
+    const double known = qMax(0.0, seconds);
+    slider->setProperty(kDurationProperty, known);
+    slider->setRange(0, known > 0 ? int(known * kSliderScale) : kSliderScale);
+    describeProgress(slider);
 }
 
 bool PictureDrag::handleArrowKey(QKeyEvent *event, VideoCloudPlayerController *player, QSlider *slider)

@@ -46,6 +46,9 @@ public:
     // The progress slider: dragging it pauses what plays; letting go plays from the slider's place.
     static void bindProgressSlider(QSlider *slider, jr::video::VideoCloudPlayerController *player, QLabel *elapsed,
                                    std::function<void()> released = {});
+    // The slider's range for a duration (0: not known, the slider then spans the one
+    // second it is made with); a screen reader hears that duration, as the screen shows it.
+    static void setDuration(QSlider *slider, double seconds);
     // Arrows seek 10 s and change the volume; false when the key is none of them.
     static bool handleArrowKey(QKeyEvent *event, jr::video::VideoCloudPlayerController *player, QSlider *slider);
 
