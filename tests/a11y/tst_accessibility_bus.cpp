@@ -328,7 +328,7 @@ private Q_SLOTS:
     }
 
     // The feedback sent from a form left under its "发送中..." reaches the server; the
-    // user hears "发送成功" where they went, once.
+    // user hears "意见反馈发送成功" where they went, once.
     void feedbackSentAfterLeavingIsHeard()
     {
         Fixture::logIn(QStringLiteral("7"));
@@ -343,9 +343,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(heardAlert(QString::fromUtf8("发送中...")), 10000);
         QTest::keyClick(f.window, Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(f.nav->topViewController(), f.root);
-        QTRY_VERIFY_WITH_TIMEOUT(heardAlert(QString::fromUtf8("发送成功")), kHeldMs + 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(heardAlert(QString::fromUtf8("意见反馈发送成功")), kHeldMs + 10000);
         QTest::qWait(500);
-        QCOMPARE(m_bus->heard(QString::fromUtf8("发送成功"), QStringLiteral("alert")).size(), 1);
+        QCOMPARE(m_bus->heard(QString::fromUtf8("意见反馈发送成功"), QStringLiteral("alert")).size(), 1);
         Fixture::logOut();
     }
 

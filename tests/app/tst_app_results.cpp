@@ -197,7 +197,7 @@ private Q_SLOTS:
 
     // The change's screen is left by Escape under its spinner, the server slow to answer:
     // the change goes on, and its outcome is a toast on the screen the user went back
-    // to, heard once.
+    // to, heard once, naming what it is about.
     void outcomeOfALeftScreenIsToldWhereTheUserIs_data()
     {
         QTest::addColumn<QString>("change");
@@ -205,11 +205,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("waiting");
         QTest::addColumn<QString>("outcome");
         QTest::newRow("feedback sent") << "feedback" << QString::fromLatin1(TestServer::FaultDelay)
-                                       << QString::fromUtf8("发送中...") << QString::fromUtf8("发送成功");
+                                       << QString::fromUtf8("发送中...") << QString::fromUtf8("意见反馈发送成功");
         QTest::newRow("feedback failed") << "feedback" << QString::fromLatin1(TestServer::FaultBadRequest)
                                          << QString::fromUtf8("发送中...") << QString::fromUtf8("意见反馈失败！");
         QTest::newRow("nickname saved") << "nickname" << QString::fromLatin1(TestServer::FaultDelay)
-                                        << QString::fromUtf8("正在保存") << QString::fromUtf8("修改成功");
+                                        << QString::fromUtf8("正在保存") << QString::fromUtf8("昵称修改成功");
         // Left for the tabs under the user centre.
         QTest::newRow("avatar changed") << "avatar" << QString::fromLatin1(TestServer::FaultDelay)
                                         << QString::fromUtf8("正在修改头像") << QString::fromUtf8("修改头像成功");

@@ -272,14 +272,16 @@ class TestHudBackKeys : public QObject {
         c.refused = [this, before] { QCOMPARE(user().NickName(), before); };
         c.notKept = c.refused;
         c.kept = shown;
-        c.told = QString::fromUtf8("修改成功");
+        // Told away from its screen: it names what was changed.
+        c.told = QString::fromUtf8("昵称修改成功");
         return c;
     }
 
     // Phone and e-mail: the code arrives first; the binding is what waits.
     template <typename Screen>
     Case bindValue(Screen *screen, JRFormField *(Screen::*input)() const, const QString &value,
-                   const QString &method, std::function<QString()> stored, JRPersonalCenterController::Row row)
+                   const QString &method, std::function<QString()> stored, JRPersonalCenterController::Row row,
+                   const QString &told)
     {
         auto *centre = openCentre();
         f.push(screen);
@@ -300,7 +302,7 @@ class TestHudBackKeys : public QObject {
         c.refused = [stored, before] { QCOMPARE(stored(), before); };
         c.notKept = c.refused;
         c.kept = shown;
-        c.told = QString::fromUtf8("修改成功");
+        c.told = told;
         return c;
     }
 
@@ -312,7 +314,8 @@ class TestHudBackKeys : public QObject {
         screen->setCurrentPhone(user().Mobile());
         const QString phone = QStringLiteral("137%1").arg(77700000 + ++m_serial);
         return bindValue(screen, &JRChangePhoneController::phoneTextField, phone, QStringLiteral("BindMobile"),
-                         [this] { return user().Mobile(); }, JRPersonalCenterController::PhoneRow);
+                         [this] { return user().Mobile(); }, JRPersonalCenterController::PhoneRow,
+                         QString::fromUtf8("电话修改成功"));
     }
 
     Case changeEmail()
@@ -323,7 +326,8 @@ class TestHudBackKeys : public QObject {
         screen->setCurrentEmailNum(user().Email());
         const QString email = QStringLiteral("held%1@jrstudy.cn").arg(++m_serial);
         return bindValue(screen, &JRChangeEmailController::emailTextField, email, QStringLiteral("BindEmail"),
-                         [this] { return user().Email(); }, JRPersonalCenterController::EmailRow);
+                         [this] { return user().Email(); }, JRPersonalCenterController::EmailRow,
+                         QString::fromUtf8("邮箱修改成功"));
     }
 
     // The code steps of the phone and e-mail changes, and the code pages.
