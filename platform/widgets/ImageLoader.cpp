@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QPointer>
 #include <QScreen>
 #include <QtMath>
@@ -137,6 +138,32 @@ private:
     static inline QObject *s_home = nullptr; // main thread's to make and end; lives on s_thread
     static inline QThread *s_thread = nullptr;
 };
+
+// The folder pictures are written to, once made: looking it over again for each of a
+// wheel's pictures cost a tenth of what writing them did. Forgotten by a clear.
+QMutex g_madeLock;
+QString g_madeDir;
+
+// Any thread.
+bool makeCacheDir(const QString &dir)
+{
+    {
+        QMutexLocker lock(&g_madeLock);
+        if (g_madeDir == dir)
+            return true;
+    }
+    if (!PrivateFiles::makeDir(dir))
+        return false;
+    QMutexLocker lock(&g_madeLock);
+    g_madeDir = dir;
+    return true;
+}
+
+void forgetCacheDir()
+{
+    QMutexLocker lock(&g_madeLock);
+    g_madeDir.clear();
+}
 
 // Any thread.
 QString entryPath(const QString &dir, const QUrl &url)
@@ -261,6 +288,7 @@ void ImageLoader::releaseFromMemory(const QUrl &url)
 
 void ImageLoader::clearDiskCache()
 {
+    forgetCacheDir();
     QDir(diskCacheDirectory()).removeRecursively();
 }
 
@@ -475,7 +503,7 @@ void ImageLoader::finished(const Transfer &outcome, const QUrl &url)
         if (!image.isNull()) {
             for (const Fit &fit : fits)
                 fitted << Fitted{fit, fittedImage(image, fit.size, fit.dpr, fit.mode)};
-            PrivateFiles::makeDir(dir);
+            makeCacheDir(dir);
             // A cache: what a crash loses is fetched again, and a file left empty by one
             // is no picture and goes. Syncing each of thousands kept the disk busy.
             PrivateFiles::writeRegular(entryPath(dir, url), data, PrivateFiles::Sync::Unsynced);
