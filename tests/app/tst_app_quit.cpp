@@ -73,6 +73,19 @@ class TestAppQuit : public QObject {
     // From now on no request is answered.
     void holdEverything() { m_relay->setHeldPrefix(QByteArrayLiteral("/")); }
 
+    // 我的习题 with its papers in and at rest; nullptr when they do not come.
+    jr::RefreshableListView *loadedPapers()
+    {
+        tapTab(4);
+        if (!QTest::qWaitFor([this] {
+                return exam() && exam()->listModel()->rowCount() > 0
+                    && exam()->examTableView()->pullToRefreshState() == jr::RefreshableListView::Stopped
+                    && hudText().isEmpty();
+            }, 20000))
+            return nullptr;
+        return exam()->examTableView();
+    }
+
     // The app, as the launcher starts it (Ctrl+Q installed), its window active.
     bool launch()
     {
@@ -170,13 +183,8 @@ private Q_SLOTS:
             holdEverything();
             QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
         } else if (waiting == QString::fromUtf8("正在加载..")) {
-            tapTab(4);
-            QTRY_VERIFY_WITH_TIMEOUT(exam() && exam()->listModel()->rowCount() > 0
-                                         && exam()->examTableView()->pullToRefreshState()
-                                                == jr::RefreshableListView::Stopped,
-                                     20000);
-            QTRY_VERIFY(hudText().isEmpty());
-            jr::RefreshableListView *list = exam()->examTableView();
+            jr::RefreshableListView *list = loadedPapers();
+            QVERIFY(list);
             covered = list;
             list->setFocus(Qt::OtherFocusReason);
             holdEverything();
@@ -237,13 +245,8 @@ private Q_SLOTS:
             centre->loginOutBtn()->setFocus(Qt::OtherFocusReason);
             QTest::keyClick(centre->loginOutBtn(), Qt::Key_Space);
         } else {
-            tapTab(4);
-            QTRY_VERIFY_WITH_TIMEOUT(exam() && exam()->listModel()->rowCount() > 0
-                                         && exam()->examTableView()->pullToRefreshState()
-                                                == jr::RefreshableListView::Stopped,
-                                     20000);
-            QTRY_VERIFY(hudText().isEmpty());
-            jr::RefreshableListView *list = exam()->examTableView();
+            jr::RefreshableListView *list = loadedPapers();
+            QVERIFY(list);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
             JRMainExerciseViewController *paper = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((paper = m_delegate->window()->findChild<JRMainExerciseViewController *>())
