@@ -204,13 +204,19 @@ void NavigationController::pushViewController(ViewController *controller, bool a
         else
             m_coveredFocus.remove(from);
     }
+    slideOn(from, controller, animated, {});
+}
+
+void NavigationController::slideOn(ViewController *from, ViewController *controller, bool animated,
+                                   QList<ViewController *> removed)
+{
     controller->setParentViewController(this);
     controller->setParent(this);
     controller->loadViewIfNeeded();
     m_stack.append(controller);
     Q_EMIT willShowViewController(controller, animated);
     updateBar();
-    transition(from, controller, true, animated, {});
+    transition(from, controller, true, animated, std::move(removed));
 }
 
 void NavigationController::replaceTopViewController(ViewController *controller, bool animated)
@@ -225,13 +231,7 @@ void NavigationController::replaceTopViewController(ViewController *controller, 
     m_stack.removeAll(QPointer<ViewController>(from));
     m_coveredFocus.remove(from);
     ProgressHUD::screenLeft(from);
-    controller->setParentViewController(this);
-    controller->setParent(this);
-    controller->loadViewIfNeeded();
-    m_stack.append(controller);
-    Q_EMIT willShowViewController(controller, animated);
-    updateBar();
-    transition(from, controller, true, animated, {from});
+    slideOn(from, controller, animated, {from});
 }
 
 ViewController *NavigationController::popViewControllerAnimated(bool animated)

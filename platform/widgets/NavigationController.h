@@ -102,6 +102,8 @@ protected:
 private:
     friend class NavigationDragBack;
     void finishRunningAnimation();
+    // Stacks controller over from and slides it on; removed go once it is in place.
+    void slideOn(ViewController *from, ViewController *controller, bool animated, QList<ViewController *> removed);
     void transition(ViewController *from, ViewController *to, bool push, bool animated,
                     QList<ViewController *> removed);
     void layoutContent();

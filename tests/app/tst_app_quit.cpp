@@ -73,6 +73,49 @@ class TestAppQuit : public QObject {
     // From now on no request is answered.
     void holdEverything() { m_relay->setHeldPrefix(QByteArrayLiteral("/")); }
 
+    // 我的习题 with its papers in and at rest; nullptr when they do not come.
+    jr::RefreshableListView *loadedPapers()
+    {
+        tapTab(4);
+        if (!QTest::qWaitFor([this] {
+                return exam() && exam()->listModel()->rowCount() > 0
+                    && exam()->examTableView()->pullToRefreshState() == jr::RefreshableListView::Stopped
+                    && hudText().isEmpty();
+            }, 20000))
+            return nullptr;
+        return exam()->examTableView();
+    }
+
+    // The app, as the launcher starts it (Ctrl+Q installed), its window active.
+    bool launch()
+    {
+        m_delegate = new AppDelegate;
+        jr::Application::shared()->setDelegate(m_delegate);
+        if (!m_delegate->didFinishLaunchingWithOptions({}))
+            return false;
+        installQuitShortcut(m_delegate->window());
+        if (!QTest::qWaitForWindowExposed(m_delegate->window()))
+            return false;
+        QApplication::setActiveWindow(m_delegate->window());
+        return true;
+    }
+
+    // Ctrl+Q pressed on keys ends the event loop at once, as a quit.
+    void quitsAtOnceFrom(QWidget *keys)
+    {
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        QElapsedTimer clock;
+        QTimer::singleShot(0, keys, [keys, &clock] {
+            clock.start();
+            QTest::keyClick(keys, Qt::Key_Q, Qt::ControlModifier);
+        });
+        // Without the key the loop would still be running: end it with another code.
+        QTimer::singleShot(15000, qApp, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(quitting.count(), 1);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -124,12 +167,7 @@ private Q_SLOTS:
             JRAccountKit::storeLogin(QStringLiteral("demo2026"), m_demo, [stored](bool) { *stored = true; });
             QTRY_VERIFY_WITH_TIMEOUT(*stored && JRCenterInfo::sharedInstance().isLogin(), 10000);
         }
-        m_delegate = new AppDelegate;
-        jr::Application::shared()->setDelegate(m_delegate);
-        QVERIFY(m_delegate->didFinishLaunchingWithOptions({}));
-        installQuitShortcut(m_delegate->window());
-        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
-        QApplication::setActiveWindow(m_delegate->window());
+        QVERIFY(launch());
 
         QWidget *covered = nullptr;
         if (login) {
@@ -145,13 +183,8 @@ private Q_SLOTS:
             holdEverything();
             QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
         } else if (waiting == QString::fromUtf8("正在加载..")) {
-            tapTab(4);
-            QTRY_VERIFY_WITH_TIMEOUT(exam() && exam()->listModel()->rowCount() > 0
-                                         && exam()->examTableView()->pullToRefreshState()
-                                                == jr::RefreshableListView::Stopped,
-                                     20000);
-            QTRY_VERIFY(hudText().isEmpty());
-            jr::RefreshableListView *list = exam()->examTableView();
+            jr::RefreshableListView *list = loadedPapers();
+            QVERIFY(list);
             covered = list;
             list->setFocus(Qt::OtherFocusReason);
             holdEverything();
@@ -178,17 +211,9 @@ private Q_SLOTS:
         QTRY_VERIFY(m_relay->held() >= 1);
         QTRY_COMPARE(QApplication::focusWidget(), covered);
 
-        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
-        QElapsedTimer clock;
-        QTimer::singleShot(0, covered, [covered, &clock] {
-            clock.start();
-            QTest::keyClick(covered, Qt::Key_Q, Qt::ControlModifier);
-        });
-        // Without the key the loop would still be running: end it with another code.
-        QTimer::singleShot(15000, qApp, [] { QCoreApplication::exit(7); });
-        QCOMPARE(QCoreApplication::exec(), 0);
-        QCOMPARE(quitting.count(), 1);
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        quitsAtOnceFrom(covered);
+        if (QTest::currentTestFailed())
+            return;
         // The request was still out: nothing answered it.
         QVERIFY(m_relay->held() >= 1);
     }
@@ -209,12 +234,7 @@ private Q_SLOTS:
         auto stored = std::make_shared<bool>(false);
         JRAccountKit::storeLogin(QStringLiteral("demo2026"), m_demo, [stored](bool) { *stored = true; });
         QTRY_VERIFY_WITH_TIMEOUT(*stored && JRCenterInfo::sharedInstance().isLogin(), 10000);
-        m_delegate = new AppDelegate;
-        jr::Application::shared()->setDelegate(m_delegate);
-        QVERIFY(m_delegate->didFinishLaunchingWithOptions({}));
-        installQuitShortcut(m_delegate->window());
-        QVERIFY(QTest::qWaitForWindowExposed(m_delegate->window()));
-        QApplication::setActiveWindow(m_delegate->window());
+        QVERIFY(launch());
 
         QPointer<jr::ViewController> asking;
         if (asked == QString::fromUtf8("确定要退出吗")) {
@@ -225,13 +245,8 @@ private Q_SLOTS:
             centre->loginOutBtn()->setFocus(Qt::OtherFocusReason);
             QTest::keyClick(centre->loginOutBtn(), Qt::Key_Space);
         } else {
-            tapTab(4);
-            QTRY_VERIFY_WITH_TIMEOUT(exam() && exam()->listModel()->rowCount() > 0
-                                         && exam()->examTableView()->pullToRefreshState()
-                                                == jr::RefreshableListView::Stopped,
-                                     20000);
-            QTRY_VERIFY(hudText().isEmpty());
-            jr::RefreshableListView *list = exam()->examTableView();
+            jr::RefreshableListView *list = loadedPapers();
+            QVERIFY(list);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
             JRMainExerciseViewController *paper = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((paper = m_delegate->window()->findChild<JRMainExerciseViewController *>())
@@ -251,17 +266,9 @@ private Q_SLOTS:
         QVERIFY(safe);
         QCOMPARE(safe->text(), QString::fromUtf8("取消"));
 
-        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
-        QElapsedTimer clock;
-        QTimer::singleShot(0, keys, [keys, &clock] {
-            clock.start();
-            QTest::keyClick(keys, Qt::Key_Q, Qt::ControlModifier);
-        });
-        // Without the key the loop would still be running: end it with another code.
-        QTimer::singleShot(15000, qApp, [] { QCoreApplication::exit(7); });
-        QCOMPARE(QCoreApplication::exec(), 0);
-        QCOMPARE(quitting.count(), 1);
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        quitsAtOnceFrom(keys);
+        if (QTest::currentTestFailed())
+            return;
         // Nothing was answered.
         QVERIFY(JRCenterInfo::sharedInstance().isLogin());
         QVERIFY(asking);

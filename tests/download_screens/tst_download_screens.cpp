@@ -208,6 +208,19 @@ class TestDownloadScreens : public QObject {
         QTRY_VERIFY(!m_nav->findChild<JRDownloadDetailController *>());
     }
 
+    // 在线学习 pushed and turned to its second page, the downloads; nullptr when it cannot.
+    JRLearnOnlineController *openDownloadsPageOfTab()
+    {
+        auto *tab = new JRLearnOnlineController;
+        m_nav->pushViewController(tab, false);
+        if (!QTest::qWaitFor([tab] {
+                return tab->slideSwitchView() && tab->slideSwitchView()->scrollMenu()->menuButtons().size() == 2;
+            }, 5000))
+            return nullptr;
+        QTest::mouseClick(tab->slideSwitchView()->scrollMenu()->menuButtons().at(1), Qt::LeftButton);
+        return tab;
+    }
+
     JRDownloadDetailController *openDetail(const QString &classId)
     {
         auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(classId);
@@ -1252,12 +1265,9 @@ private Q_SLOTS:
             return manager;
         });
         const auto noPage = qScopeGuard([] { jr::course::setDownloadsPageFactory(nullptr); });
-        auto *tab = new JRLearnOnlineController;
-        m_nav->pushViewController(tab, false);
-        QTRY_VERIFY(tab->slideSwitchView() != nullptr);
+        JRLearnOnlineController *tab = openDownloadsPageOfTab();
+        QVERIFY(tab);
         JRScrollMenu *menu = tab->slideSwitchView()->scrollMenu();
-        QTRY_COMPARE(menu->menuButtons().size(), 2);
-        QTest::mouseClick(menu->menuButtons().at(1), Qt::LeftButton);
         QTRY_VERIFY(manager);
         QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
         QCOMPARE(jr::AlertView::visibleAlerts().first()->message(),
@@ -1805,12 +1815,8 @@ private Q_SLOTS:
         });
         const auto noPage = qScopeGuard([] { jr::course::setDownloadsPageFactory(nullptr); });
         if (inTab) {
-            auto *tab = new JRLearnOnlineController;
-            m_nav->pushViewController(tab, false);
-            QTRY_VERIFY(tab->slideSwitchView() != nullptr);
-            JRScrollMenu *menu = tab->slideSwitchView()->scrollMenu();
-            QTRY_COMPARE(menu->menuButtons().size(), 2);
-            QTest::mouseClick(menu->menuButtons().at(1), Qt::LeftButton);
+            JRLearnOnlineController *tab = openDownloadsPageOfTab();
+            QVERIFY(tab);
             QTRY_VERIFY(manager && manager->isVisible());
             clean = [tab] { return qobject_cast<QAbstractButton *>(tab->navigationItem()->leftBarButtonItem()); };
         } else {
