@@ -138,7 +138,9 @@ void JRListFailure::show(const QString &reason)
         view->setAlignment(Qt::AlignCenter);
         view->setWordWrap(true);
         view->setCursor(Qt::PointingHandCursor);
-        view->setStyleSheet(QStringLiteral("color: #808080; font-size: 15px; background: transparent;"));
+        // The keys on it show, as they do on a row.
+        view->setStyleSheet(QStringLiteral("QLabel { color: #808080; font-size: 15px; background: transparent; }"
+                                           "QLabel:focus { border: 1px dotted #2d63ac; }"));
         // Pressed from the keys as by a tap (the tap takes Return and Space), in the
         // list's place in the Tab order; a click leaves the keys where they were.
         view->setFocusPolicy(Qt::TabFocus);
