@@ -252,7 +252,7 @@ private Q_SLOTS:
 #ifdef JR_HUD_OWNER_FEEDBACK
     // "发送中..." lies on the form; each way back leaves at once (the bar's back button
     // stays in reach). The feedback still reaches the server and its outcome is told
-    // where the user is.
+    // where the user is, named, since the form is gone.
     void feedbackLeftUnderItsHUDStillTellsTheOutcome_data()
     {
         QTest::addColumn<QString>("fault");
@@ -260,7 +260,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("way");
         for (const jr::test::BackWay way : jr::test::allBackWays()) {
             const char *by = jr::test::backWayName(way);
-            QTest::addRow("sent, %s", by) << QString::fromLatin1(TestServer::FaultDelay) << QString::fromUtf8("发送成功")
+            QTest::addRow("sent, %s", by) << QString::fromLatin1(TestServer::FaultDelay)
+                                          << QString::fromUtf8("意见反馈发送成功")
                                           << int(way);
             QTest::addRow("failed, %s", by) << QString::fromLatin1(TestServer::FaultBadRequest)
                                             << QString::fromUtf8("意见反馈失败！") << int(way);
