@@ -193,9 +193,9 @@ JROpenClassCourseItemPtr category(int classes, const QString &server = {})
 // the tab holds its own list.
 struct PhoneWindow {
     QWidget window;
-    QListView *view = new QListView(&window);
+    QListView *view;
     QStandardItemModel model;
-    explicit PhoneWindow(int top)
+    explicit PhoneWindow(int top, QListView *list = nullptr) : view(list ? list : new QListView)
     {
         auto *box = new QVBoxLayout(&window);
         box->setContentsMargins(0, top, 0, 0);
@@ -561,6 +561,14 @@ QList<JRLearningClassItemPtr> packages(int classes, const QString &server = {})
 // at their card sizes side by side (one picture of the line) with their names under them.
 // With `fetched`, a line starts without pictures and each class's picture is drawn on
 // its line as it arrives from its address (see fetchPictures).
+// A stock list whose rows take no notice of the pointer, as the grid's cards take none:
+// a row moved under it is not repainted as the hovered one (two rows, twice the strip a
+// notch exposes), so a scroll paints what it exposes, as the grid's does.
+class UnhoveredList : public QListView {
+protected:
+    void verticalScrollbarValueChanged(int) override {}
+};
+
 struct PlainLines : PhoneWindow {
     QHash<QString, QPixmap> strips;
     QHash<int, QStringList> lineAddresses;
@@ -568,7 +576,7 @@ struct PlainLines : PhoneWindow {
     QPixmap blank; // every fetched line's until its pictures come
     std::unique_ptr<jrbench::PlainPictures> fetcher;
 
-    explicit PlainLines(JRLearnClassViewController &grid, bool fetched = false) : PhoneWindow(0)
+    explicit PlainLines(JRLearnClassViewController &grid, bool fetched = false) : PhoneWindow(0, new UnhoveredList)
     {
         const QAbstractItemModel *rows = grid.collectionView()->model();
         const int width = grid.collectionView()->viewport()->width();
