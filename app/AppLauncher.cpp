@@ -14,7 +14,6 @@
 #include "platform/widgets/ImageNamed.h"
 #include "ui/views/JREmptyStateViews.h"
 #include "ui/widgets/JRDrawing.h"
-#include "ui/widgets/JRTabButton.h"
 
 #include <QApplication>
 #include <QDir>
@@ -191,10 +190,10 @@ void installAppFontFallback()
 
 void loadFirstScreenFaces()
 {
-    // The bar's title and the tabs' titles, in the faces they are drawn with.
-    const QString text = QString::fromUtf8("资讯");
-    QFontMetricsF(jr::appFont(20)).boundingRect(text);
-    QFontMetricsF(JRTabButton::defaultTitleFont()).boundingRect(text);
+    // The bar's title, in the face it is drawn with. The tabs' bold titles are not: the
+    // buttons show what they drew at the last start (JRTabPaintCache) and read their
+    // face after the first frame.
+    QFontMetricsF(jr::appFont(20)).boundingRect(QString::fromUtf8("资讯"));
 }
 
 QStringList firstScreenPictures()

@@ -2,6 +2,7 @@
 #include "platform/widgets/ImageNamed.h"
 #include "tests/support/TestIsolation.h"
 #include "ui/widgets/JRTabButton.h"
+#include "ui/widgets/JRTabPaintCache.h"
 
 #include <QtTest>
 
@@ -97,6 +98,80 @@ private Q_SLOTS:
         QCOMPARE(b->effectiveSelectedTextColor(), QColor::fromRgbF(0.961f, 0.961f, 0.961f));
         QCOMPARE(b->effectiveTitleFont().pixelSize(), 12);
         QVERIFY(b->effectiveTitleFont().bold());
+    }
+
+    // A button painted from what was kept shows the pixels a fresh drawing shows.
+    void keptDrawingIsTheDrawnOne_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("unselected") << false;
+        QTest::newRow("selected") << true;
+    }
+
+    void keptDrawingIsTheDrawnOne()
+    {
+        QFETCH(bool, selected);
+        QTemporaryDir dir;
+        jr::tabpaint::setFilePath(dir.filePath(QStringLiteral("tab-buttons")));
+        std::unique_ptr<JRTabButton> drawnAfresh(makeButton(45.0));
+        drawnAfresh->selectedBackgroundImage = jr::imageNamed(QStringLiteral("bg_ina"));
+        drawnAfresh->setSelected(selected);
+        const QImage fresh = drawnAfresh->grab().toImage();
+        const QByteArray key = drawnAfresh->paintKey();
+        QVERIFY(!jr::tabpaint::find(key).isNull());
+        // As at the next start: the file read again, a new button.
+        jr::tabpaint::flush();
+        jr::tabpaint::setFilePath(dir.filePath(QStringLiteral("tab-buttons")));
+        std::unique_ptr<JRTabButton> fromKept(makeButton(45.0));
+        fromKept->selectedBackgroundImage = jr::imageNamed(QStringLiteral("bg_ina"));
+        fromKept->setSelected(selected);
+        QCOMPARE(fromKept->paintKey(), key);
+        QVERIFY(!jr::tabpaint::find(key).isNull());
+        QCOMPARE(fromKept->grab().toImage(), fresh);
+        jr::tabpaint::setFilePath({});
+    }
+
+    // What was kept is shown first, then set right once checked against a fresh drawing.
+    void staleKeptDrawingIsReplaced()
+    {
+        QTemporaryDir dir;
+        jr::tabpaint::setFilePath(dir.filePath(QStringLiteral("tab-buttons")));
+        std::unique_ptr<JRTabButton> b(makeButton(45.0));
+        const QImage fresh = b->grab().toImage();
+        QImage stale(fresh.size(), QImage::Format_RGB32);
+        stale.fill(Qt::red);
+        QVERIFY(jr::tabpaint::keep(b->paintKey(), stale));
+        QCOMPARE(b->grab().toImage().pixelColor(1, 1), QColor(Qt::red));
+        QTRY_COMPARE(b->grab().toImage(), fresh);
+        jr::tabpaint::setFilePath({});
+    }
+
+    void keptDrawingsFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cache/tab-buttons"));
+        jr::tabpaint::setFilePath(path);
+        QImage blue(75, 45, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        QVERIFY(jr::tabpaint::keep("a", blue));
+        // A see-through drawing would take in what lies under the button: not kept.
+        QImage clear(75, 45, QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        QVERIFY(!jr::tabpaint::keep("b", clear));
+        QVERIFY(jr::tabpaint::find("b").isNull());
+        jr::tabpaint::flush();
+        QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        jr::tabpaint::setFilePath(path);
+        QCOMPARE(jr::tabpaint::find("a"), blue);
+        // A file cut short (a crash while it was written elsewhere, a full disk) is no drawing.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() - 100));
+        file.close();
+        jr::tabpaint::setFilePath(path);
+        QVERIFY(jr::tabpaint::find("a").isNull());
+        jr::tabpaint::setFilePath({});
     }
 
     void touchFades()

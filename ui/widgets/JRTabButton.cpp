@@ -1,11 +1,16 @@
 #include "ui/widgets/JRTabButton.h"
 
+#include "platform/core/FirstFrame.h"
 #include "platform/widgets/ImageNamed.h"
 #include "ui/widgets/JRDrawing.h"
+#include "ui/widgets/JRTabPaintCache.h"
 
+#include <QCryptographicHash>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -102,6 +107,25 @@ void JRTabButton::drawBackground(QPainter &painter, const QRectF &rect)
 void JRTabButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // As it was drawn at the last start: the title's face is not read for the first frame.
+    const QByteArray key = paintKey();
+    if (const QImage kept = jr::tabpaint::find(key); !kept.isNull()) {
+        p.drawImage(0, 0, kept);
+        if (m_checking != key) {
+            m_checking = key;
+            jr::afterFirstFrame(this, [this, key] {
+                QTimer::singleShot(0, this, [this, key] { checkKept(key); });
+            });
+        }
+        return;
+    }
+    paintContent(p);
+    if (!key.isEmpty() && key != m_notKept && !jr::tabpaint::keep(key, drawn()))
+        m_notKept = key;
+}
+
+void JRTabButton::paintContent(QPainter &p)
+{
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF r(rect());
@@ -133,6 +157,68 @@ void JRTabButton::paintEvent(QPaintEvent *)
         p.setOpacity(m_fadeOpacity);
         p.drawPixmap(rect(), m_fadeFrom);
     }
+}
+
+QImage JRTabButton::drawn()
+{
+    const qreal dpr = devicePixelRatioF();
+    QImage image((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paintContent(p);
+    p.end();
+    return image;
+}
+
+QByteArray JRTabButton::paintKey() const
+{
+    if (m_fade && !m_fadeFrom.isNull() && m_fadeOpacity > 0.0)
+        return {};
+    // A picture by its pixels (the same one is read afresh at every start), hashed once.
+    const auto picture = [](const QImage &image) -> QByteArray {
+        if (image.isNull())
+            return QByteArray("-");
+        static QHash<qint64, QByteArray> hashed;
+        QByteArray &h = hashed[image.cacheKey()];
+        if (h.isEmpty())
+            h = QCryptographicHash::hash(QByteArrayView(image.constBits(), image.sizeInBytes()), QCryptographicHash::Sha1)
+                + QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height()) + '/'
+                + QByteArray::number(int(image.format()));
+        return h;
+    };
+    const bool iconTab = m_iconPresent || !tabImageWithName.isEmpty();
+    QImage icon;
+    if (iconTab) {
+        if (isSelected())
+            icon = jr::imageNamed(activeImageWithName);
+        if (icon.isNull())
+            icon = jr::imageNamed(tabImageWithName);
+    }
+    QByteArray material = jr::tabpaint::environment();
+    material += '|' + tabTitle.toUtf8() + '|' + effectiveTitleFont().key().toUtf8() + '|'
+                + QByteArray::number(isSelected()) + QByteArray::number(iconTab) + QByteArray::number(titleIsHidden)
+                + '|' + QByteArray::number(width()) + 'x' + QByteArray::number(height()) + '@'
+                + QByteArray::number(devicePixelRatioF()) + '|' + QByteArray::number(tabBarHeight) + '|'
+                + QByteArray::number(minimumHeightToDisplayTitle) + '|'
+                + QByteArray::number(effectiveTextColor().rgba64()) + '|'
+                + QByteArray::number(effectiveSelectedTextColor().rgba64()) + '|' + picture(icon) + '|'
+                + picture(isSelected() ? selectedBackgroundImage : QImage());
+    return QCryptographicHash::hash(material, QCryptographicHash::Sha1);
+}
+
+// Once the first frame is out, a kept drawing is set against a fresh one (the title's
+// face read now); one that differs is replaced and the button repainted.
+void JRTabButton::checkKept(const QByteArray &key)
+{
+    const QImage kept = jr::tabpaint::find(key);
+    if (kept.isNull() || paintKey() != key)
+        return;
+    const QImage fresh = drawn();
+    if (fresh.convertToFormat(QImage::Format_RGB32) == kept)
+        return;
+    jr::tabpaint::keep(key, fresh);
+    update();
 }
 
 void JRTabButton::mouseReleaseEvent(QMouseEvent *event)

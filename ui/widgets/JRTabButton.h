@@ -42,6 +42,10 @@ public:
     QColor effectiveSelectedTextColor() const;
     static QColor backgroundColor() { return QColor(0x44, 0x44, 0x44); }
 
+    // Everything its drawing depends on (none of it measured with the title's face): the
+    // key of its pixels in the tab paint cache (JRTabPaintCache.h); empty while it fades.
+    QByteArray paintKey() const;
+
     // Fades from the current drawing to the next one over the duration.
     void animateContentWithDuration(double seconds);
     bool isAnimatingContent() const;
@@ -52,8 +56,15 @@ protected:
     void drawBackground(QPainter &painter, const QRectF &rect);
 
 private:
+    void paintContent(QPainter &p);
+    // What the button draws now, as an image of its pixels.
+    QImage drawn();
+    void checkKept(const QByteArray &key);
+
     mutable bool m_iconPresent = false;
     QPixmap m_fadeFrom;
     qreal m_fadeOpacity = 0.0;
     QVariantAnimation *m_fade = nullptr;
+    QByteArray m_checking; // the kept drawing shown, to be checked after the first frame
+    QByteArray m_notKept;  // a drawing that cannot be kept (see-through somewhere)
 };
