@@ -8,6 +8,9 @@
 #include "tests/support/TestServer.h"
 
 #include <QHostInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -70,12 +73,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("noProxy");
         QTest::addColumn<bool>("throughProxy");
         QTest::addColumn<int>("scheme");
+        QTest::addColumn<bool>("exactUri");
+        QTest::addColumn<bool>("credentials");
         const int basic = int(jr::test::PlainProxy::Scheme::Basic);
-        QTest::newRow("a server only the proxy reaches") << "services.invalid" << false << true << basic;
+        const int digest = int(jr::test::PlainProxy::Scheme::Digest);
+        QTest::newRow("a server only the proxy reaches") << "services.invalid" << false << true << basic << false << true;
         QTest::newRow("a server only a proxy asking for Digest reaches")
-            << "services.invalid" << false << true << int(jr::test::PlainProxy::Scheme::Digest);
-        QTest::newRow("no_proxy names the server") << "MACHINE" << true << false << basic;
-        QTest::newRow("the server on loopback") << "127.0.0.1" << false << false << basic;
+            << "services.invalid" << false << true << digest << false << true;
+        QTest::newRow("a Digest proxy that checks the uri") << "services.invalid" << false << true << digest << true << true;
+        QTest::newRow("a Digest or Basic proxy that checks the uri")
+            << "services.invalid" << false << true << int(jr::test::PlainProxy::Scheme::DigestOrBasic) << true << true;
+        QTest::newRow("a Basic proxy, checking Digest's uri") << "services.invalid" << false << true << basic << true << true;
+        QTest::newRow("a proxy asking for nothing") << "services.invalid" << false << true << -1 << true << false;
+        QTest::newRow("no_proxy names the server") << "MACHINE" << true << false << basic << true << true;
+        QTest::newRow("the server on loopback") << "127.0.0.1" << false << false << basic << true << true;
     }
 
     void streamFollowsTheAppsProxy()
@@ -84,6 +95,8 @@ private Q_SLOTS:
         QFETCH(bool, noProxy);
         QFETCH(bool, throughProxy);
         QFETCH(int, scheme);
+        QFETCH(bool, exactUri);
+        QFETCH(bool, credentials);
         if (host == QLatin1String("MACHINE")) {
             host = machineName();
             if (host.isEmpty())
@@ -95,10 +108,14 @@ private Q_SLOTS:
         // it where it should not still plays, and is seen there.
         proxy.route("services.invalid", m_server->port());
         proxy.route(host.toLatin1(), m_server->port());
-        proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme(scheme));
+        if (credentials)
+            proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme(scheme));
+        if (exactUri)
+            proxy.requireExactDigestUri();
         for (const char *name : {"https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
             qunsetenv(name);
-        qputenv("http_proxy", proxy.address().replace(QStringLiteral("http://"), QStringLiteral("http://jr:s3cret@")).toLatin1());
+        qputenv("http_proxy", credentials ? proxy.address().replace(QStringLiteral("http://"), QStringLiteral("http://jr:s3cret@")).toLatin1()
+                                          : proxy.address().toLatin1());
         qputenv("no_proxy", noProxy ? host.toLatin1() : QByteArray("example.com"));
 
         VideoCloudPlayerController player({QStringLiteral("7D4A95E3B61C08F2"), QStringLiteral("key")});
@@ -123,12 +140,57 @@ private Q_SLOTS:
             if (!request.passed)
                 continue;
             ++passed;
-            QCOMPARE(request.credentials, jr::test::PlainProxy::Credentials::Right);
+            QCOMPARE(request.credentials,
+                     credentials ? jr::test::PlainProxy::Credentials::Right : jr::test::PlainProxy::Credentials::None);
         }
         QVERIFY(passed > 0);
         // The password goes in the clear only to a proxy that asked for Basic.
-        if (jr::test::PlainProxy::Scheme(scheme) != jr::test::PlainProxy::Scheme::Basic)
+        if (!credentials || jr::test::PlainProxy::Scheme(scheme) != jr::test::PlainProxy::Scheme::Basic)
             QCOMPARE(proxy.headsAnsweringWith("Basic"), 0);
+    }
+
+    // Behind a proxy that checks a Digest answer's uri, a long lesson seeks near its
+    // end, fetching from there on rather than the whole file, and plays to its end,
+    // told as an end.
+    void streamSeeksAndEndsThroughAStrictProxy()
+    {
+        const auto made = m_server->post(
+            QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=120000000").arg(m_videoId), QByteArray(),
+            "application/x-www-form-urlencoded");
+        QCOMPARE(made.status, 200);
+        const double size = QJsonDocument::fromJson(made.body).object().value(QStringLiteral("size")).toDouble();
+        jr::test::PlainProxy proxy;
+        QVERIFY(proxy.start());
+        proxy.route("services.invalid", m_server->port());
+        proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme::Digest);
+        proxy.requireExactDigestUri();
+        for (const char *name : {"https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
+            qunsetenv(name);
+        qputenv("http_proxy", proxy.address().replace(QStringLiteral("http://"), QStringLiteral("http://jr:s3cret@")).toLatin1());
+
+        VideoCloudPlayerController player({QStringLiteral("7D4A95E3B61C08F2"), QStringLiteral("key")});
+        QSignalSpy duration(&player, &VideoCloudPlayerController::durationAvailable);
+        QSignalSpy finished(&player, &VideoCloudPlayerController::playbackDidFinish);
+        player.setContentURL(
+            QUrl(QStringLiteral("http://services.invalid:%1/videocloud/media/%2/20.webm").arg(m_server->port()).arg(m_videoId)));
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(duration.count() == 1, 20000);
+        QVERIFY(qAbs(player.duration() - 3600) < 10);
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 0.3, 20000);
+        player.setCurrentPlaybackTime(3596);
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackTime() > 3596, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(finished.first().first().toInt(), int(VideoCloudPlayerController::PlaybackEnded));
+
+        const QJsonObject log = QJsonDocument::fromJson(
+            m_server->get(QStringLiteral("/videocloud/__control/served?video=") + m_videoId).body).object();
+        bool nearTheEnd = false;
+        for (const QJsonValue &start : log.value(QStringLiteral("starts")).toArray())
+            nearTheEnd = nearTheEnd || start.toDouble() > size * 0.95;
+        QVERIFY2(nearTheEnd, QJsonDocument(log).toJson().constData());
+        QVERIFY2(log.value(QStringLiteral("bytes")).toDouble() < size * 0.5, QJsonDocument(log).toJson().constData());
+        for (const auto &request : proxy.seenTo("/videocloud/media/"))
+            QVERIFY(!request.passed || request.credentials == jr::test::PlainProxy::Credentials::Right);
     }
 
 private:
