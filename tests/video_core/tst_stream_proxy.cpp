@@ -1,7 +1,10 @@
 // A lesson streamed by the real engine goes where the app's requests to its server
 // go: through a proxy that asks for credentials, with them in its scheme; straight to the server
 // where no_proxy names it, or where it is this machine's loopback.
+#include "video/core/StreamRelay.h"
 #include "video/core/VideoCloudPlayerController.h"
+
+#include "platform/core/NetworkAccess.h"
 
 #include "tests/support/PlainProxy.h"
 #include "tests/support/TestIsolation.h"
@@ -14,6 +17,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpSocket>
 #include <QtTest/QtTest>
 
 using jr::video::VideoCloudPlayerController;
@@ -191,6 +195,48 @@ private Q_SLOTS:
         QVERIFY2(log.value(QStringLiteral("bytes")).toDouble() < size * 0.5, QJsonDocument(log).toJson().constData());
         for (const auto &request : proxy.seenTo("/videocloud/media/"))
             QVERIFY(!request.passed || request.credentials == jr::test::PlainProxy::Credentials::Right);
+    }
+
+    // The relay answers only under the path it gave, on loopback, passing a range on
+    // and its answer back; a path it gave before, or any other, reaches nothing.
+    void relayServesOnlyItsOwnPath()
+    {
+        QVERIFY(jr::NetworkAccess::load());
+        jr::video::StreamRelay relay([](const jr::HttpRequest &request) { return jr::NetworkAccess::get(request); });
+        const QUrl media(QStringLiteral("%1/videocloud/media/%2/20.webm").arg(m_server->baseUrl(), m_videoId));
+        const QUrl before = relay.serve(media);
+        const QUrl served = relay.serve(media);
+        QCOMPARE(served.host(), QStringLiteral("127.0.0.1"));
+        QVERIFY(before.path() != served.path());
+        const auto requests = [this] {
+            return QJsonDocument::fromJson(m_server->get(QStringLiteral("/videocloud/__control/served?video=") + m_videoId).body)
+                .object()
+                .value(QStringLiteral("requests"))
+                .toInt();
+        };
+        const auto ask = [&served](const QByteArray &path) -> QByteArray {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, quint16(served.port()));
+            if (!socket.waitForConnected(20000))
+                return QByteArray("not connected");
+            socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=100-199\r\n\r\n");
+            QByteArray answer;
+            while (socket.state() != QAbstractSocket::UnconnectedState && socket.waitForReadyRead(20000))
+                answer += socket.readAll();
+            return answer + socket.readAll();
+        };
+        const int asked = requests();
+        for (const QByteArray &path : {before.path(QUrl::FullyEncoded).toLatin1(), QByteArray("/videocloud/media/x/20.webm"),
+                                       served.path(QUrl::FullyEncoded).toLatin1().chopped(1)}) {
+            const QByteArray answer = ask(path);
+            QVERIFY2(answer.startsWith("HTTP/1.1 404 "), QByteArray(path + " -> " + answer).constData());
+        }
+        QCOMPARE(requests(), asked);
+        const QByteArray answer = ask(served.path(QUrl::FullyEncoded).toLatin1());
+        QVERIFY2(answer.startsWith("HTTP/1.1 206 "), answer.left(300).constData());
+        QVERIFY2(answer.contains("\r\nContent-Range: bytes 100-199/"), answer.left(300).constData());
+        QCOMPARE(answer.size() - answer.indexOf("\r\n\r\n") - 4, 100);
+        QCOMPARE(requests(), asked + 1);
     }
 
 private:
