@@ -10,6 +10,7 @@
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -195,6 +196,63 @@ private Q_SLOTS:
         QVERIFY2(log.value(QStringLiteral("bytes")).toDouble() < size * 0.5, QJsonDocument(log).toJson().constData());
         for (const auto &request : proxy.seenTo("/videocloud/media/"))
             QVERIFY(!request.passed || request.credentials == jr::test::PlainProxy::Credentials::Right);
+    }
+
+    // A paused lesson behind a strict proxy stops being fetched once a bounded stretch
+    // of it came, and one whose player goes (the screen left, the app quitting) while
+    // its bytes are on their way lets them go.
+    void pausedOrLeftStreamStopsFetching()
+    {
+        const auto made = m_server->post(
+            QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=120000000").arg(m_videoId), QByteArray(),
+            "application/x-www-form-urlencoded");
+        QCOMPARE(made.status, 200);
+        const double size = QJsonDocument::fromJson(made.body).object().value(QStringLiteral("size")).toDouble();
+        jr::test::PlainProxy proxy;
+        QVERIFY(proxy.start());
+        proxy.route("services.invalid", m_server->port());
+        proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme::Digest);
+        proxy.requireExactDigestUri();
+        for (const char *name : {"https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
+            qunsetenv(name);
+        qputenv("http_proxy", proxy.address().replace(QStringLiteral("http://"), QStringLiteral("http://jr:s3cret@")).toLatin1());
+        const auto served = [this] {
+            return QJsonDocument::fromJson(m_server->get(QStringLiteral("/videocloud/__control/served?video=") + m_videoId).body)
+                .object()
+                .value(QStringLiteral("bytes"))
+                .toDouble();
+        };
+        // True once the bytes served stood still for a second.
+        double last = -1;
+        QElapsedTimer still;
+        const auto standsStill = [&] {
+            const double now = served();
+            if (now != last) {
+                last = now;
+                still.start();
+            }
+            return still.elapsed() >= 1000;
+        };
+
+        auto player = std::make_unique<VideoCloudPlayerController>(
+            jr::video::VideoCloudAccount{QStringLiteral("7D4A95E3B61C08F2"), QStringLiteral("key")});
+        player->setContentURL(
+            QUrl(QStringLiteral("http://services.invalid:%1/videocloud/media/%2/20.webm").arg(m_server->port()).arg(m_videoId)));
+        player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(player->currentPlaybackTime() > 0.5, 20000);
+        player->pause();
+        QTRY_VERIFY_WITH_TIMEOUT(standsStill(), 30000);
+        QVERIFY2(last < size * 0.25, qPrintable(QString::number(last)));
+
+        // Playing from the middle, then gone while it fetches.
+        const double paused = last;
+        player->setCurrentPlaybackTime(1800);
+        player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(served() > paused, 20000);
+        player.reset();
+        last = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(standsStill(), 30000);
+        QVERIFY2(last - paused < size * 0.25, qPrintable(QString::number(last - paused)));
     }
 
     // The relay answers only under the path it gave, on loopback, passing a range on
