@@ -351,6 +351,8 @@ void JRVideoPlayerController::getPlayInfosWithCourseId(const QString &courseId)
                 return;
             self->m_waitingForDetails = false;
             self->m_detailsLost = result.outcomeUnknown();
+            // A proxy that turned the request away is named: retrying as it is will not help.
+            self->m_detailsFailure = result.failureMessage(QStringLiteral("获取失败"));
             const QVariantMap reply = jr::course::replyMap(result);
             self->playInfoArrived(reply, !reply.isEmpty());
         });
@@ -425,8 +427,8 @@ void JRVideoPlayerController::showDetails(const std::shared_ptr<JROpenClassCours
     if (m_slideSwitchView && newPages)
         m_slideSwitchView->reloadData();
     if (failed) {
-        JRHUDManager::sharedInstance()->progressHUDDismissWithText(m_hud, QStringLiteral("获取失败"));
-        showStatus(QStringLiteral("获取失败"));
+        JRHUDManager::sharedInstance()->progressHUDDismissWithText(m_hud, m_detailsFailure);
+        showStatus(m_detailsFailure);
     } else {
         JRHUDManager::sharedInstance()->progressHUDDismiss(m_hud);
         removeNetworkView();
