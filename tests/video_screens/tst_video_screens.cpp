@@ -1370,7 +1370,14 @@ void TstVideoScreens::playDetailsTurnedAwayByTheProxySayWhy()
     });
     JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
     QTRY_COMPARE(newstest::hudText(), QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
-    QCOMPARE(screen->videoStatusLabel()->text(), QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
+    QLabel *label = screen->videoStatusLabel();
+    QCOMPARE(label->text(), QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
+    // Whole, in the picture: wrapped, not cut.
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                           Qt::AlignCenter | Qt::TextWordWrap, label->text());
+    QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(needed.width()).arg(needed.height()).arg(label->width()).arg(label->height())));
+    QVERIFY(label->parentWidget()->rect().contains(label->geometry()));
     QVERIFY(!proxy.seenTo("PublicCoursePlay").isEmpty());
 }
 

@@ -171,6 +171,7 @@ private:
     void reachabilityChanged(int status);
     void playInfoArrived(const QVariantMap &reply, bool ok);
     void showDetails(const std::shared_ptr<JROpenClassCoursewareItem> &item, bool ok, bool failed);
+    void placeStatusLabel();
     void showPendingDetails();
     void playInformation(const QVariantMap &info);
     void resetViewContent();
