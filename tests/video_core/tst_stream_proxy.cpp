@@ -159,19 +159,10 @@ private Q_SLOTS:
     // told as an end.
     void streamSeeksAndEndsThroughAStrictProxy()
     {
-        const auto made = m_server->post(
-            QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=120000000").arg(m_videoId), QByteArray(),
-            "application/x-www-form-urlencoded");
-        QCOMPARE(made.status, 200);
-        const double size = QJsonDocument::fromJson(made.body).object().value(QStringLiteral("size")).toDouble();
+        const double size = longLesson();
+        QVERIFY(size > 0);
         jr::test::PlainProxy proxy;
-        QVERIFY(proxy.start());
-        proxy.route("services.invalid", m_server->port());
-        proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme::Digest);
-        proxy.requireExactDigestUri();
-        for (const char *name : {"https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
-            qunsetenv(name);
-        qputenv("http_proxy", proxy.address().replace(QStringLiteral("http://"), QStringLiteral("http://jr:s3cret@")).toLatin1());
+        QVERIFY(behindStrictProxy(proxy));
 
         VideoCloudPlayerController player({QStringLiteral("7D4A95E3B61C08F2"), QStringLiteral("key")});
         QSignalSpy duration(&player, &VideoCloudPlayerController::durationAvailable);
@@ -203,19 +194,10 @@ private Q_SLOTS:
     // its bytes are on their way lets them go.
     void pausedOrLeftStreamStopsFetching()
     {
-        const auto made = m_server->post(
-            QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=120000000").arg(m_videoId), QByteArray(),
-            "application/x-www-form-urlencoded");
-        QCOMPARE(made.status, 200);
-        const double size = QJsonDocument::fromJson(made.body).object().value(QStringLiteral("size")).toDouble();
+        const double size = longLesson();
+        QVERIFY(size > 0);
         jr::test::PlainProxy proxy;
-        QVERIFY(proxy.start());
-        proxy.route("services.invalid", m_server->port());
-        proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme::Digest);
-        proxy.requireExactDigestUri();
-        for (const char *name : {"https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
-            qunsetenv(name);
-        qputenv("http_proxy", proxy.address().replace(QStringLiteral("http://"), QStringLiteral("http://jr:s3cret@")).toLatin1());
+        QVERIFY(behindStrictProxy(proxy));
         const auto served = [this] {
             return QJsonDocument::fromJson(m_server->get(QStringLiteral("/videocloud/__control/served?video=") + m_videoId).body)
                 .object()
@@ -298,6 +280,29 @@ private Q_SLOTS:
     }
 
 private:
+    // The stand-in's lesson made an hour and 120 MB long; its size, 0 when not made.
+    double longLesson()
+    {
+        const auto made = m_server->post(
+            QStringLiteral("/videocloud/__control/long?video=%1&seconds=3600&bytes=120000000").arg(m_videoId), QByteArray(),
+            "application/x-www-form-urlencoded");
+        return made.status == 200 ? QJsonDocument::fromJson(made.body).object().value(QStringLiteral("size")).toDouble() : 0;
+    }
+    // The app's requests to services.invalid go through `proxy`, which asks for Digest
+    // and checks its uri; the app has the right credentials.
+    bool behindStrictProxy(jr::test::PlainProxy &proxy)
+    {
+        if (!proxy.start())
+            return false;
+        proxy.route("services.invalid", m_server->port());
+        proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme::Digest);
+        proxy.requireExactDigestUri();
+        for (const char *name : {"https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
+            qunsetenv(name);
+        qputenv("http_proxy", proxy.address().replace(QStringLiteral("http://"), QStringLiteral("http://jr:s3cret@")).toLatin1());
+        return true;
+    }
+
     std::unique_ptr<jr::test::TestServer> m_server;
     QString m_videoId;
 };
