@@ -128,7 +128,9 @@ private:
         m_reply->setParent(this);
         m_reply->setReadBufferSize(kAheadBytes);
         connect(m_reply, &jr::HttpReply::metaDataChanged, this, [this] {
-            if (m_reply->statusCode() >= 200)
+            // A redirect the client follows is not the answer; one it stops at ends it.
+            const int status = m_reply->statusCode();
+            if (status >= 200 && (status < 300 || status >= 400))
                 answerHead();
         });
         connect(m_reply, &jr::HttpReply::readyRead, this, &Exchange::pump);
