@@ -138,6 +138,7 @@ public:
     }
     void setReadBufferSize(qint64 size) override
     {
+        m_readAhead = size;
         m_reply->setReadBufferSize(size);
         // Qt hands the size to its network thread only once the request has started,
         // and a request with a body (a POST) starts one turn of the event loop after
@@ -228,6 +229,9 @@ private:
         m_reply = next;
         m_sent = false;
         attach(next);
+        // The read sent again reads no further ahead than the one it stands for.
+        if (m_readAhead > 0)
+            setReadBufferSize(m_readAhead);
         return true;
     }
 
@@ -260,6 +264,7 @@ private:
     bool m_answersItsOwn = false;
     int m_tries = 0;
     QByteArray m_body; // a bounded reply's bytes not read yet
+    qint64 m_readAhead = 0; // as the caller set it; 0: unbounded
     QTimer *m_deadline = nullptr;
     int m_cut = 0;
     bool m_sent = false;

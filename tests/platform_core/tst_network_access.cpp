@@ -615,24 +615,30 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("userInfo");
         QTest::addColumn<QByteArray>("error");
         QTest::addColumn<int>("scheme");
-        for (const auto scheme : {Scheme::Basic, Scheme::Digest, Scheme::DigestOrBasic}) {
-            const char *name = scheme == Scheme::Basic ? "Basic" : scheme == Scheme::Digest ? "Digest" : "Digest or Basic";
-            QTest::addRow("%s, wrong password", name)
-                << QByteArray("jr:guess") << QByteArray("ProxyAuthenticationRequiredError") << int(scheme);
-            QTest::addRow("%s, right, but no tunnels", name)
-                << QByteArray("jr:s3cret") << QByteArray("ProxyConnectionRefusedError") << int(scheme);
+        QTest::addColumn<bool>("changes");
+        for (const bool changes : {true, false}) {
+            for (const auto scheme : {Scheme::Basic, Scheme::Digest, Scheme::DigestOrBasic}) {
+                const char *name = scheme == Scheme::Basic ? "Basic" : scheme == Scheme::Digest ? "Digest" : "Digest or Basic";
+                const char *verb = changes ? "change" : "read";
+                QTest::addRow("%s, %s, wrong password", verb, name)
+                    << QByteArray("jr:guess") << QByteArray("ProxyAuthenticationRequiredError") << int(scheme) << changes;
+                QTest::addRow("%s, %s, right, but no tunnels", verb, name)
+                    << QByteArray("jr:s3cret") << QByteArray(changes ? "ProxyConnectionRefusedError" : "") << int(scheme)
+                    << changes;
+            }
         }
     }
 
-    // A change to an https address asks the proxy for a tunnel, with the credentials
-    // in the scheme the proxy asks for: never Basic to one asking for Digest, and a
-    // Digest answer naming the CONNECT's own target. Refused, for the credentials or
-    // for the tunnel, the request never went out.
+    // A change or a read to an https address asks the proxy for a tunnel, with the
+    // credentials in the scheme the proxy asks for: never Basic to one asking for
+    // Digest, and a Digest answer naming the CONNECT's own target. Refused, for the
+    // credentials or for the tunnel, the request never went out.
     void tunnelRefused()
     {
         QFETCH(QByteArray, userInfo);
         QFETCH(QByteArray, error);
         QFETCH(int, scheme);
+        QFETCH(bool, changes);
         jr::test::PlainProxy proxy;
         QVERIFY(proxy.start());
         proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme(scheme));
@@ -642,11 +648,16 @@ private Q_SLOTS:
         qputenv("https_proxy", qgetenv("http_proxy"));
         jr::HttpRequest request(QUrl(QStringLiteral("https://services.invalid/UsersManagement.asmx/InsertSuggest")));
         request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
-        request.effect = jr::HttpRequest::Effect::Changes;
-        const std::unique_ptr<jr::HttpReply> reply(jr::NetworkAccess::post(request, "userId=1"));
+        request.effect = changes ? jr::HttpRequest::Effect::Changes : jr::HttpRequest::Effect::Reads;
+        const std::unique_ptr<jr::HttpReply> reply(changes ? jr::NetworkAccess::post(request, "userId=1")
+                                                           : jr::NetworkAccess::get(request));
         QVERIFY(QSignalSpy(reply.get(), &jr::HttpReply::finished).wait(20000));
         qunsetenv("https_proxy");
-        QCOMPARE(reply->errorName(), error);
+        // Qt names a refused tunnel by an error of its own ("Proxy denied connection").
+        if (!error.isEmpty())
+            QCOMPARE(reply->errorName(), error);
+        else
+            QVERIFY(reply->errorName() != "NoError" && reply->errorName() != "ProxyAuthenticationRequiredError");
         QVERIFY(!reply->requestSent());
         QVERIFY(!proxy.seen().isEmpty());
         for (const auto &request : proxy.seen())

@@ -247,16 +247,28 @@ void PlainProxy::take(QTcpSocket *client)
 void PlainProxy::pass(QTcpSocket *client, quint16 port, const QByteArray &request, bool lose)
 {
     auto *upstream = new QTcpSocket(client);
+    // No faster than its client reads, as a proxy's own buffers allow: the server
+    // sees what the client took, not a whole file taken in here.
+    constexpr qint64 kPassedAhead = 256 * 1024;
+    upstream->setReadBufferSize(kPassedAhead);
     upstream->connectToHost(QHostAddress::LocalHost, port);
     upstream->write(request); // kept until the connection is made
     const QByteArray path = request.left(request.indexOf("\r\n")).split(' ').value(1);
     connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] { upstream->write(client->readAll()); });
-    connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream, lose, path] {
-        const QByteArray bytes = upstream->readAll();
+    const auto forward = [client, upstream] {
+        while (client->bytesToWrite() < kPassedAhead && upstream->bytesAvailable() > 0)
+            client->write(upstream->read(kPassedAhead));
+    };
+    connect(client, &QTcpSocket::bytesWritten, upstream, [lose, forward] {
+        if (!lose)
+            forward();
+    });
+    connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream, lose, path, forward] {
         if (!lose) {
-            client->write(bytes);
+            forward();
             return;
         }
+        const QByteArray bytes = upstream->readAll();
         // The server answered: it ran the request. Its answer goes nowhere.
         if (client->property("lost").toBool())
             return;

@@ -23,6 +23,7 @@
 
 #include "tests/news_screens/NewsScreenTestSupport.h"
 #include "tests/support/FocusWalk.h"
+#include "tests/support/PlainProxy.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/video_screens/VideoScreenRig.h"
 
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void failedPlayInformationShowsAndRetries_data();
     void failedPlayInformationShowsAndRetries();
     void failedPlayDetailsShowAndRetry();
+    void playDetailsTurnedAwayByTheProxySayWhy();
     void lostPlayDetailsAreNotAskedAgain();
     void playAfterFailedDetailsAsksAgain_data();
     void playAfterFailedDetailsAsksAgain();
@@ -1344,6 +1346,39 @@ void TstVideoScreens::failedPlayInformationShowsAndRetries()
     postReachability(JRReachabilityManger::ReachableViaWiFi);
     QTest::qWait(200);
     QCOMPARE(playInfoRequests(*m_server), before + 2);
+}
+
+// A proxy that refuses the app's credentials is named on the screen, not taken for a
+// failure a retry would mend.
+void TstVideoScreens::playDetailsTurnedAwayByTheProxySayWhy()
+{
+    jr::test::PlainProxy proxy;
+    QVERIFY(proxy.start());
+    proxy.route("services.invalid", m_server->port());
+    proxy.requireCredentials("jr", "s3cret", jr::test::PlainProxy::Scheme::Digest);
+    proxy.requireExactDigestUri();
+    const QUrl standIn = AFWebServiceClient::sharedClient()->baseUrl();
+    QUrl named = standIn;
+    named.setHost(QStringLiteral("services.invalid"));
+    AFWebServiceClient::sharedClient()->setBaseUrl(named);
+    for (const char *name : {"https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY", "no_proxy"})
+        qunsetenv(name);
+    qputenv("http_proxy", proxy.address().replace(QStringLiteral("http://"), QStringLiteral("http://jr:guess@")).toLatin1());
+    const auto restore = qScopeGuard([standIn] {
+        qunsetenv("http_proxy");
+        AFWebServiceClient::sharedClient()->setBaseUrl(standIn);
+    });
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QTRY_COMPARE(newstest::hudText(), QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
+    QLabel *label = screen->videoStatusLabel();
+    QCOMPARE(label->text(), QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
+    // Whole, in the picture: wrapped, not cut.
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                           Qt::AlignCenter | Qt::TextWordWrap, label->text());
+    QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(needed.width()).arg(needed.height()).arg(label->width()).arg(label->height())));
+    QVERIFY(label->parentWidget()->rect().contains(label->geometry()));
+    QVERIFY(!proxy.seenTo("PublicCoursePlay").isEmpty());
 }
 
 void TstVideoScreens::failedPlayDetailsShowAndRetry()

@@ -1,5 +1,6 @@
 #include "video/core/QtMediaBackend.h"
 
+#include "video/core/StreamRelay.h"
 #include "video/core/StreamSeek.h"
 
 #include <QAudioDevice>
@@ -168,6 +169,14 @@ QtMediaBackend::QtMediaBackend(QObject *parent, EngineFactory makeEngine)
     connect(m_waitCheck, &QTimer::timeout, this, &QtMediaBackend::checkWaiting);
     m_sinceMoved.start();
     makePlayer();
+}
+
+QtMediaBackend::~QtMediaBackend()
+{
+    // The player goes before the relay it may be reading from: it never sees it leave.
+    m_player->disconnect(this);
+    delete m_player;
+    m_player = nullptr;
 }
 
 void QtMediaBackend::makePlayer()
@@ -555,9 +564,21 @@ void QtMediaBackend::setSource(const QUrl &url)
     m_judging = false;
     ++m_judgements;
     forget();
-    m_player->setSource(url);
+    m_source = url;
+    m_player->setSource(played(url));
 }
-QUrl QtMediaBackend::source() const { return m_player->source(); }
+QUrl QtMediaBackend::source() const { return m_source; }
+
+QUrl QtMediaBackend::played(const QUrl &url)
+{
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (!web || !m_open || !m_proxyFor || m_proxyFor(url).isEmpty())
+        return url;
+    if (!m_relay)
+        m_relay = new StreamRelay(m_open, this);
+    const QUrl relayed = m_relay->serve(url);
+    return relayed.isEmpty() ? url : relayed;
+}
 
 void QtMediaBackend::play()
 {

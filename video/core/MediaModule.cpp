@@ -74,6 +74,7 @@ MediaBackend *createMediaBackend(QObject *parent)
             // from the engine's threads, which cannot load the network module: loaded here.
             jr::networkModule();
             module->setStreamProxy([](const QUrl &address) { return jr::NetworkAccess::proxyFor(address); });
+            module->setStreamOpener([](const jr::HttpRequest &request) { return jr::NetworkAccess::get(request); });
             return true;
         }();
         Q_UNUSED(routed);

@@ -8,6 +8,11 @@
 
 #include <functional>
 
+namespace jr {
+struct HttpRequest;
+class HttpReply;
+} // namespace jr
+
 // The media framework behind one small interface. Qt Multimedia and its sound
 // libraries live in a module loaded the first time a player is opened; the
 // program itself never links them. (The picture that shows the frames is in a
@@ -22,11 +27,15 @@ public:
     // ("http://user:pass@host:port"), straight to the server where it gives nothing.
     // Called from any thread. Main thread, before the first engine.
     virtual void setStreamProxy(std::function<QUrl(const QUrl &address)> proxyFor) = 0;
+    // The app's own client, for a stream through a proxy: `open` sends a GET from the
+    // engines' own thread (on HttpRequest::Connections::Downloads). Main thread,
+    // before the first engine.
+    virtual void setStreamOpener(std::function<jr::HttpReply *(const jr::HttpRequest &request)> open) = 0;
     // The frame of a video file at `seconds` (whole seconds); null with the reason in *error.
     virtual QImage frameAt(const QString &path, double seconds, QString *error) = 0;
 };
 
-#define JRMediaModule_iid "org.jrapp.JRMediaModule/1.1"
+#define JRMediaModule_iid "org.jrapp.JRMediaModule/1.2"
 Q_DECLARE_INTERFACE(JRMediaModule, JRMediaModule_iid)
 
 namespace jr::video {

@@ -13,7 +13,14 @@ class QAudioOutput;
 class QNetworkAccessManager;
 class QTimer;
 
+namespace jr {
+struct HttpRequest;
+class HttpReply;
+} // namespace jr
+
 namespace jr::video {
+
+class StreamRelay;
 
 // What the backend drives of a QMediaPlayer, named as there: the backend's own
 // recovery can be tried on an engine that behaves as the real one only sometimes does.
@@ -77,6 +84,7 @@ public:
     // A new engine, child of the given object; none given: a QMediaPlayer.
     using EngineFactory = std::function<PlayerEngine *(QObject *parent)>;
     explicit QtMediaBackend(QObject *parent = nullptr, EngineFactory makeEngine = {});
+    ~QtMediaBackend() override;
 
     void setSource(const QUrl &url) override;
     QUrl source() const override;
@@ -99,10 +107,16 @@ public:
     // Where a request for the stream's own bytes goes: the proxy given for its address
     // (empty: straight), as the stream itself does. Unset: straight.
     void setProxyFor(std::function<QUrl(const QUrl &address)> proxyFor) { m_proxyFor = std::move(proxyFor); }
+    // The app's own client, sending a GET from another thread: a stream through a
+    // proxy is played through it (StreamRelay.h). Unset: the engine's source goes
+    // to the proxy itself.
+    void setStreamOpener(std::function<jr::HttpReply *(const jr::HttpRequest &)> open) { m_open = std::move(open); }
 
 private:
     // A new player in place of the current one, given the same outputs.
     void makePlayer();
+    // The address the engine is given for `url`: the relay's, for a stream through a proxy.
+    QUrl played(const QUrl &url);
     void streamFailed(const QString &text);
     // The same source in the current player, going to a place once loaded, then
     // playing or held paused.
@@ -189,6 +203,10 @@ private:
     bool m_judging = false;
     QNetworkAccessManager *m_net = nullptr;
     std::function<QUrl(const QUrl &)> m_proxyFor;
+    std::function<jr::HttpReply *(const jr::HttpRequest &)> m_open;
+    StreamRelay *m_relay = nullptr;
+    // The source as it was given (the engine may have the relay's address).
+    QUrl m_source;
 };
 
 } // namespace jr::video

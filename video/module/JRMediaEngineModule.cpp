@@ -71,9 +71,14 @@ public:
             jr::video::routeStreams(m_proxyFor);
             backend->setProxyFor(m_proxyFor);
         }
+        backend->setStreamOpener(m_open);
         return backend;
     }
     void setStreamProxy(std::function<QUrl(const QUrl &address)> proxyFor) override { m_proxyFor = std::move(proxyFor); }
+    void setStreamOpener(std::function<jr::HttpReply *(const jr::HttpRequest &)> open) override
+    {
+        m_open = std::move(open);
+    }
     QImage frameAt(const QString &path, double seconds, QString *error) override
     {
         return frameOf(path, seconds, error);
@@ -81,6 +86,7 @@ public:
 
 private:
     std::function<QUrl(const QUrl &)> m_proxyFor;
+    std::function<jr::HttpReply *(const jr::HttpRequest &)> m_open;
 };
 
 #include "JRMediaEngineModule.moc"

@@ -351,6 +351,8 @@ void JRVideoPlayerController::getPlayInfosWithCourseId(const QString &courseId)
                 return;
             self->m_waitingForDetails = false;
             self->m_detailsLost = result.outcomeUnknown();
+            // A proxy that turned the request away is named: retrying as it is will not help.
+            self->m_detailsFailure = result.failureMessage(QStringLiteral("获取失败"));
             const QVariantMap reply = jr::course::replyMap(result);
             self->playInfoArrived(reply, !reply.isEmpty());
         });
@@ -425,8 +427,8 @@ void JRVideoPlayerController::showDetails(const std::shared_ptr<JROpenClassCours
     if (m_slideSwitchView && newPages)
         m_slideSwitchView->reloadData();
     if (failed) {
-        JRHUDManager::sharedInstance()->progressHUDDismissWithText(m_hud, QStringLiteral("获取失败"));
-        showStatus(QStringLiteral("获取失败"));
+        JRHUDManager::sharedInstance()->progressHUDDismissWithText(m_hud, m_detailsFailure);
+        showStatus(m_detailsFailure);
     } else {
         JRHUDManager::sharedInstance()->progressHUDDismiss(m_hud);
         removeNetworkView();
@@ -586,6 +588,7 @@ void JRVideoPlayerController::showStatus(const QString &text)
     m_videoStatusLabel->setAccessibleDescription(QString());
     m_videoStatusLabel->setText(text);
     m_videoStatusLabel->setAccessibleName(text);
+    placeStatusLabel();
     m_videoStatusLabel->show();
     // A failure is told to a screen reader too, as a toast is.
     if (text == QStringLiteral("加载失败"))
@@ -1181,6 +1184,7 @@ void JRVideoPlayerController::setupSubviews()
 
     m_videoStatusLabel = new QLabel(QStringLiteral("正在加载..."), m_overlayView);
     m_videoStatusLabel->setAlignment(Qt::AlignCenter);
+    m_videoStatusLabel->setWordWrap(true);
     jr::video::setLabelLook(m_videoStatusLabel, Qt::white, 16);
     m_videoStatusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_videoStatusLabel->setAccessibleName(QStringLiteral("正在加载..."));
@@ -1251,6 +1255,18 @@ void JRVideoPlayerController::setupSubviews()
     m_hiddenDelaySeconds = 0;
 }
 
+void JRVideoPlayerController::placeStatusLabel()
+{
+    // A few characters in the middle of the picture; a longer word (a proxy's refusal)
+    // as wide as it needs, wrapping within the picture, never cut.
+    const int w = width();
+    const int band = bandHeight();
+    const int wide = qMin(qMax(100, m_videoStatusLabel->fontMetrics().horizontalAdvance(m_videoStatusLabel->text()) + 8),
+                          qMax(100, w - 40));
+    const int high = qMax(40, m_videoStatusLabel->heightForWidth(wide));
+    m_videoStatusLabel->setGeometry((w - wide) / 2, (band - high) / 2, wide, high);
+}
+
 int JRVideoPlayerController::bandHeight() const
 {
     if (m_fullScreen)
@@ -1281,7 +1297,7 @@ void JRVideoPlayerController::setupLayout()
         const int sliderEnd = m_durationSlider->geometry().right() + 1;
         m_durationLabel->setGeometry(sliderEnd + 13 - 80, m_durationSlider->geometry().bottom() + 1 - 13, 80, 20);
         m_currentPlaybackTimeLabel->setGeometry(m_durationLabel->x() - 80, m_durationLabel->y(), 80, 20);
-        m_videoStatusLabel->setGeometry((w - 100) / 2, (band - 40) / 2, 100, 40);
+        placeStatusLabel();
         m_forwardView->setGeometry((w - 160) / 2, (band - 100) / 2, 160, 100);
         // Between the header (full screen has one) and the footer, 10 points clear of both,
         // whether they show at the moment or not: in a phone's band the middle of the

@@ -171,6 +171,7 @@ private:
     void reachabilityChanged(int status);
     void playInfoArrived(const QVariantMap &reply, bool ok);
     void showDetails(const std::shared_ptr<JROpenClassCoursewareItem> &item, bool ok, bool failed);
+    void placeStatusLabel();
     void showPendingDetails();
     void playInformation(const QVariantMap &info);
     void resetViewContent();
@@ -243,6 +244,7 @@ private:
     bool m_waitingForDetails = false;
     bool m_detailsFailed = false;
     bool m_detailsLost = false;    // asked and unanswered: the server may have counted the play
+    QString m_detailsFailure = QStringLiteral("获取失败"); // what a failed request for them shows
     bool m_contentHidden = false;  // made while the details are on their way, not shown yet
     std::function<void()> m_showDetails;  // arrived details, their tabs built after the first frame
     QPointer<QWidget> m_wifiPrompt;
