@@ -2,6 +2,7 @@
 
 #include "platform/core/LateModule.h"
 #include "platform/core/NetworkModule.h"
+#include "platform/core/ThreadHome.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -117,26 +118,11 @@ constexpr qint64 kStreamChunkBytes = 256 << 10;
 
 // The downloads' thread, made on first use and ended with the application, its
 // transfers aborted first.
+ThreadHome g_downloads("jr downloads");
+
 QObject *streamHome()
 {
-    static QObject *home = nullptr;
-    static QThread *thread = nullptr;
-    if (!home) {
-        thread = new QThread;
-        thread->setObjectName(QStringLiteral("jr downloads"));
-        home = new QObject;
-        home->moveToThread(thread);
-        thread->start();
-        qAddPostRoutine([] {
-            QObject *h = std::exchange(home, nullptr);
-            QThread *t = std::exchange(thread, nullptr);
-            QMetaObject::invokeMethod(h, [h] { delete h; }, Qt::BlockingQueuedConnection);
-            t->quit();
-            t->wait();
-            delete t;
-        });
-    }
-    return home;
+    return g_downloads.object();
 }
 
 struct StreamHead {
