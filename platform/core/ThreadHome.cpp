@@ -6,6 +6,11 @@
 
 #include <utility>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace jr {
 
 namespace {
@@ -26,6 +31,8 @@ QObject *ThreadHome::object()
     m_object = new QObject;
     m_object->moveToThread(m_thread);
     m_thread->start();
+    if (m_turns == Turns::AfterTheWindow)
+        QMetaObject::invokeMethod(m_object, &giveWayToTheWindow, Qt::QueuedConnection);
     if (homes().isEmpty())
         qAddPostRoutine(&ThreadHome::endAll);
     homes().append(this);
@@ -48,6 +55,14 @@ void ThreadHome::end()
     delete thread;
     if (m_afterEnded)
         m_afterEnded();
+}
+
+void giveWayToTheWindow()
+{
+#ifdef Q_OS_LINUX
+    // A thread's own nice value; threads made later inherit it.
+    ::setpriority(PRIO_PROCESS, ::gettid(), 5);
+#endif
 }
 
 } // namespace jr

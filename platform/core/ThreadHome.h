@@ -13,9 +13,12 @@ namespace jr {
 class ThreadHome {
 public:
     using Step = void (*)();
-    constexpr explicit ThreadHome(const char *threadName, Step afterEnded = nullptr)
+    // Whether the home's thread (and the threads it starts) gives way to the window's.
+    enum class Turns { Even, AfterTheWindow };
+    constexpr explicit ThreadHome(const char *threadName, Step afterEnded = nullptr, Turns turns = Turns::Even)
         : m_name(threadName)
         , m_afterEnded(afterEnded)
+        , m_turns(turns)
     {
     }
     ThreadHome(const ThreadHome &) = delete;
@@ -29,8 +32,15 @@ private:
 
     const char *m_name;
     Step m_afterEnded;
+    Turns m_turns;
     QObject *m_object = nullptr;
     QThread *m_thread = nullptr;
 };
+
+// The calling thread, and those it starts later, take the CPU after the window's thread
+// when both want it: work in the background that wakes often (a transfer's reads, a
+// file's writes) took the window's CPU each time and left it waiting tens of ms for its
+// turn again on a loaded machine. Only a lower priority: no privilege is needed.
+void giveWayToTheWindow();
 
 } // namespace jr
