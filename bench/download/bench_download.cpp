@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <cstdio>
+
 #include <time.h>
 #include <unistd.h>
 
@@ -348,9 +350,21 @@ FiveRun oursFive(const QStringList &videos, const JRDownloadCourseBoxModel &box)
     double cpuAtTick = mainThreadCpuMs();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
+    // JR_BENCH_GAP_TRACE=<ms>: each gap that long is printed with its end on the monotonic
+    // clock (as `perf record -k CLOCK_MONOTONIC` stamps its samples), to find what held it.
+    const double traceMs = qEnvironmentVariableIsSet("JR_BENCH_GAP_TRACE")
+                               ? qEnvironmentVariable("JR_BENCH_GAP_TRACE").toDouble()
+                               : -1;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        worst = std::max(worst, double(tick.nsecsElapsed()) / 1e6 - 2.0);
+        const double gap = double(tick.nsecsElapsed()) / 1e6 - 2.0;
+        worst = std::max(worst, gap);
         const double cpu = mainThreadCpuMs();
+        if (traceMs >= 0 && gap >= traceMs) {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            fprintf(stderr, "gap %.1f ms busy %.1f ms ending at %ld.%06ld\n", gap, cpu - cpuAtTick, long(now.tv_sec),
+                    long(now.tv_nsec / 1000));
+        }
         worstBusy = std::max(worstBusy, cpu - cpuAtTick);
         cpuAtTick = cpu;
         tick.start();

@@ -5,6 +5,7 @@
 #include "net/AFWebServiceClient.h"
 #include "platform/core/NetworkAccess.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/core/ThreadHome.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -87,6 +89,9 @@ bool isFull(int err)
 // over; a pool thread writes them in order, starts the write-back of what is written,
 // and at the end syncs and closes the file. What the main thread needs to hear (a
 // write failed, the queue is short again, the file is closed) is posted back to it.
+// The lock guards the queue and the flags alone: posting, or starting the pool's
+// thread, under it let a writer that lost its CPU there hold the main thread for
+// tens of ms on a loaded machine.
 class JRPartWriter : public std::enable_shared_from_this<JRPartWriter> {
 public:
     static constexpr qint64 kHighWater = 8 << 20;
@@ -138,23 +143,32 @@ public:
     // Main thread. False when the queue is long: call again after `whenShort` told so.
     bool append(QByteArray chunk)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_closeRequested || m_error)
-            return true;
-        m_queued += chunk.size();
-        m_queue.push_back(std::move(chunk));
-        kick();
-        return m_queued < kHighWater;
+        bool start = false;
+        bool belowHighWater = true;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closeRequested || m_error)
+                return true;
+            m_queued += chunk.size();
+            m_queue.push_back(std::move(chunk));
+            start = claimDrain();
+            belowHighWater = m_queued < kHighWater;
+        }
+        if (start)
+            startDrain();
+        return belowHighWater;
     }
     // Main thread: `notice` runs on the main thread once the queue is short again.
     void whenShort(Notice notice)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_queued <= kLowWater || m_error || m_closeRequested) {
-            onMainThread(std::move(notice));
-            return;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queued > kLowWater && !m_error && !m_closeRequested) {
+                m_onShort = std::move(notice);
+                return;
+            }
         }
-        m_onShort = std::move(notice);
+        onMainThread(std::move(notice));
     }
     // Main thread, with nothing queued: the file starts again from its first byte.
     bool truncate()
@@ -170,37 +184,53 @@ public:
     // main thread with the first error met (0 when none).
     void close(bool sync, ErrorNotice done)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_closeRequested)
-            return;
-        m_closeRequested = true;
-        m_sync = sync;
-        m_onClosed = std::move(done);
-        m_onShort = nullptr;
-        kick();
+        Notice dropped;
+        bool start = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closeRequested)
+                return;
+            m_closeRequested = true;
+            m_sync = sync;
+            m_onClosed = std::move(done);
+            dropped = std::exchange(m_onShort, nullptr);
+            start = claimDrain();
+        }
+        if (start)
+            startDrain();
     }
     // Main thread: `notice` runs on the main thread once the file is closed.
     void whenClosed(Notice notice)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_closed)
-            onMainThread(std::move(notice));
-        else
-            m_closedNotices.push_back(std::move(notice));
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_closed) {
+                m_closedNotices.push_back(std::move(notice));
+                return;
+            }
+        }
+        onMainThread(std::move(notice));
     }
 
 private:
-    // With the lock held.
-    void kick()
+    // With the lock held: true when the caller is to start the drain, after unlocking.
+    bool claimDrain()
     {
         if (m_running)
-            return;
+            return false;
         m_running = true;
+        return true;
+    }
+    void startDrain()
+    {
         writerPool().start([self = shared_from_this()] { self->drain(); });
     }
 
     void drain()
     {
+        // Each chunk handed over wakes a writer.
+        thread_local const bool lowered = (jr::giveWayToTheWindow(), true);
+        Q_UNUSED(lowered)
         for (;;) {
             QByteArray chunk;
             {
@@ -219,31 +249,40 @@ private:
             }
             const int err = writeAll(chunk);
             const qsizetype size = chunk.size();
-            std::lock_guard lock(m_mutex);
-            m_queued -= size;
-            if (err) {
-                m_error = err;
-                m_queue.clear();
-                m_queued = 0;
-                if (m_onError)
-                    onMainThread([notice = m_onError, err] { notice(err); });
-            } else {
-                if (m_onShort && m_queued <= kLowWater) {
-                    onMainThread(std::move(m_onShort));
-                    m_onShort = nullptr;
+            // What the main thread is to hear, posted once the lock is let go.
+            ErrorNotice failed;
+            Notice shortAgain;
+            bool written = false;
+            std::deque<QByteArray> dropped;
+            {
+                std::lock_guard lock(m_mutex);
+                m_queued -= size;
+                if (err) {
+                    m_error = err;
+                    dropped.swap(m_queue);
+                    m_queued = 0;
+                    failed = m_onError;
+                } else {
+                    if (m_onShort && m_queued <= kLowWater)
+                        shortAgain = std::exchange(m_onShort, nullptr);
+                    written = m_queue.empty() && m_onWritten && !m_writtenPosted.exchange(true);
                 }
-                if (m_queue.empty() && m_onWritten && !m_writtenPosted.exchange(true)) {
-                    onMainThread([self = shared_from_this()] {
-                        self->m_writtenPosted = false;
-                        Notice notice;
-                        {
-                            std::lock_guard lock(self->m_mutex);
-                            notice = self->m_onWritten;
-                        }
-                        if (notice)
-                            notice();
-                    });
-                }
+            }
+            if (failed)
+                onMainThread([notice = std::move(failed), err] { notice(err); });
+            if (shortAgain)
+                onMainThread(std::move(shortAgain));
+            if (written) {
+                onMainThread([self = shared_from_this()] {
+                    self->m_writtenPosted = false;
+                    Notice notice;
+                    {
+                        std::lock_guard lock(self->m_mutex);
+                        notice = self->m_onWritten;
+                    }
+                    if (notice)
+                        notice();
+                });
             }
         }
     }
@@ -286,16 +325,23 @@ private:
             err = errno;
         ::close(m_fd);
         m_fd = -1;
-        std::lock_guard lock(m_mutex);
-        m_closed = true;
-        m_running = false;
-        if (m_onClosed)
-            onMainThread([done = std::move(m_onClosed), err] { done(err); });
-        for (Notice &n : m_closedNotices)
+        ErrorNotice done;
+        std::vector<Notice> notices;
+        ErrorNotice onError;
+        Notice onWritten;
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_running = false;
+            done = std::exchange(m_onClosed, nullptr);
+            notices.swap(m_closedNotices);
+            onError = std::exchange(m_onError, nullptr);
+            onWritten = std::exchange(m_onWritten, nullptr);
+        }
+        if (done)
+            onMainThread([done = std::move(done), err] { done(err); });
+        for (Notice &n : notices)
             onMainThread(std::move(n));
-        m_closedNotices.clear();
-        m_onError = nullptr;
-        m_onWritten = nullptr;
     }
 
     mutable std::mutex m_mutex;

@@ -501,8 +501,13 @@ void JRDownloadDetailController::rowActedWithoutScreen(const QString &classId, i
     jr::UserDefaults::standard().synchronize();
 }
 
-void JRDownloadDetailController::downloadDetailCellDidDownloadComplete(JRDownloadDetailCell *)
+void JRDownloadDetailController::downloadDetailCellDidDownloadComplete(JRDownloadDetailCell *cell)
 {
+    // The row's record is one of the list's own and says finished: the row has drawn it.
+    // Reading the box anew and drawing every row held the screen while the other
+    // lessons went on.
+    if (cell && m_modelsLoaded && m_models.contains(cell->model()))
+        return;
     m_modelsLoaded = false;
     reloadData();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/LateModule.h"
 #include "platform/core/NetworkModule.h"
+#include "platform/core/ThreadHome.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -116,27 +117,12 @@ struct StreamLink {
 constexpr qint64 kStreamChunkBytes = 256 << 10;
 
 // The downloads' thread, made on first use and ended with the application, its
-// transfers aborted first.
+// transfers aborted first. Its reads wake it for every chunk: the window goes first.
+ThreadHome g_downloads("jr downloads", nullptr, ThreadHome::Turns::AfterTheWindow);
+
 QObject *streamHome()
 {
-    static QObject *home = nullptr;
-    static QThread *thread = nullptr;
-    if (!home) {
-        thread = new QThread;
-        thread->setObjectName(QStringLiteral("jr downloads"));
-        home = new QObject;
-        home->moveToThread(thread);
-        thread->start();
-        qAddPostRoutine([] {
-            QObject *h = std::exchange(home, nullptr);
-            QThread *t = std::exchange(thread, nullptr);
-            QMetaObject::invokeMethod(h, [h] { delete h; }, Qt::BlockingQueuedConnection);
-            t->quit();
-            t->wait();
-            delete t;
-        });
-    }
-    return home;
+    return g_downloads.object();
 }
 
 struct StreamHead {
@@ -304,13 +290,17 @@ public:
     void setBound(qint64 size) { m_reply->setReadBufferSize(size); }
 
 private:
+    // To the front, if it is still there when the main thread gets to it: only the main
+    // thread lets it go, so no lock is held here. Held for every chunk, the lock had the
+    // main thread wait on a reader that lost its CPU meanwhile.
     template <typename Work>
     void post(Work &&work)
     {
-        const QMutexLocker lock(&m_link->mutex);
-        if (StreamFront *front = m_link->front)
-            QMetaObject::invokeMethod(front, [front, work = std::forward<Work>(work)]() mutable { work(front); },
-                                      Qt::QueuedConnection);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [link = m_link, work = std::forward<Work>(work)]() mutable {
+                if (StreamFront *front = link->front)
+                    work(front);
+            }, Qt::QueuedConnection);
     }
 
     std::shared_ptr<StreamLink> m_link;

@@ -5,6 +5,7 @@
 #include "platform/core/NetworkAccess.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/core/ThreadHome.h"
 #include "platform/widgets/ImageDecode.h"
 #include "platform/widgets/ImageNamed.h"
 
@@ -112,31 +113,16 @@ public:
     }
 
 private:
+    // Before the application is torn down: the transfers end and the thread with them,
+    // then the decoding they started.
     static QObject *home()
     {
-        if (!s_home) {
-            s_thread = new QThread;
-            s_thread->setObjectName(QStringLiteral("jr pictures"));
-            s_home = new QObject;
-            s_home->moveToThread(s_thread);
-            s_thread->start();
-            // Before the application is torn down: the transfers end and the thread with
-            // them, then the decoding they started.
-            qAddPostRoutine([] {
-                QObject *home = std::exchange(s_home, nullptr);
-                QThread *thread = std::exchange(s_thread, nullptr);
-                QMetaObject::invokeMethod(home, [home] { delete home; }, Qt::BlockingQueuedConnection);
-                thread->quit();
-                thread->wait();
-                delete thread;
-                decoders()->clear();
-                decoders()->waitForDone();
-            });
-        }
-        return s_home;
+        static ThreadHome pictures("jr pictures", [] {
+            decoders()->clear();
+            decoders()->waitForDone();
+        });
+        return pictures.object();
     }
-    static inline QObject *s_home = nullptr; // main thread's to make and end; lives on s_thread
-    static inline QThread *s_thread = nullptr;
 };
 
 // The folder pictures are written to, once made: looking it over again for each of a
