@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <curl/curl.h>
+
+// libcurl, opened by its first user off the main thread: it and the libraries it needs
+// take some 30 ms to load, which the app's first request, on the main thread, would
+// pay otherwise.
+struct Curl {
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_slist_append) append = nullptr;
+    decltype(&curl_slist_free_all) freeAll = nullptr;
+    decltype(&curl_multi_init) multiInit = nullptr;
+    decltype(&curl_multi_setopt) multiSetopt = nullptr;
+    decltype(&curl_multi_add_handle) multiAdd = nullptr;
+    decltype(&curl_multi_remove_handle) multiRemove = nullptr;
+    decltype(&curl_multi_socket_action) socketAction = nullptr;
+    decltype(&curl_multi_info_read) infoRead = nullptr;
+    decltype(&curl_multi_cleanup) multiCleanup = nullptr;
+    QString error; // why it cannot be used
+};
+const Curl &curl();
+
+// The encodings Qt's HTTP layer asks for and undoes; asked for and undone here too.
+inline constexpr char kAcceptedEncodings[] = "zstd, br, gzip, deflate";
+// As many redirects as Qt follows for the app's other requests.
+inline constexpr int kMaxRedirects = 50;
+
+// The headers Qt's HTTP layer sends, in its order, as libcurl lines: the caller's,
+// `ours` (a body's length, the cookies), then its defaults where the caller gave none,
+// and libcurl's own that Qt does not send taken out. `decode` gets the encodings
+// libcurl is to undo (empty: the caller asked for its own).
+QList<QByteArray> qtHeaderLines(const QList<QPair<QByteArray, QByteArray>> &given, const QList<QByteArray> &ours,
+                                bool posting, QByteArray *decode);
+
+// The error Qt gives a reply with this status.
+int statusError(int status);
+// The error Qt gives a transfer that ended so; `viaProxy`: it went through a proxy.
+int curlError(CURLcode code, bool viaProxy);
