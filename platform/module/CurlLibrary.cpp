@@ -1,11 +1,13 @@
 #include "platform/module/CurlLibrary.h"
 
 #include <QLocale>
+#include <QMetaEnum>
 #include <QNetworkReply>
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -169,4 +171,81 @@ int curlError(CURLcode code, bool viaProxy)
     default:
         return Error::UnknownNetworkError;
     }
+}
+
+QByteArray KeptReply::errorName() const
+{
+    if (m_error == DeadlineError)
+        return QByteArrayLiteral("RequestDeadline");
+    if (m_error == TooLargeError)
+        return QByteArrayLiteral("ReplyTooLarge");
+    if (m_error == ModuleMissingError)
+        return QByteArrayLiteral("NetworkModuleUnavailable");
+    const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_error);
+    return name ? QByteArray(name) : QByteArrayLiteral("UnknownNetworkError");
+}
+
+QString KeptReply::errorString() const
+{
+    if (!m_why.isEmpty())
+        return m_why;
+    if (m_error == Error::NoError)
+        return QStringLiteral("Unknown error");
+    return QString::fromLatin1(errorName());
+}
+
+QByteArray KeptReply::readAll()
+{
+    return std::exchange(m_reply, {});
+}
+
+QByteArray KeptReply::read(qint64 maxSize)
+{
+    const QByteArray out = m_reply.left(qMax<qint64>(0, maxSize));
+    m_reply.remove(0, out.size());
+    return out;
+}
+
+qint64 KeptReply::read(char *data, qint64 maxSize)
+{
+    if (m_reply.isEmpty())
+        return m_finished ? -1 : 0;
+    const qint64 n = qMin<qint64>(maxSize, m_reply.size());
+    std::memcpy(data, m_reply.constData(), size_t(n));
+    m_reply.remove(0, n);
+    return n;
+}
+
+void KeptReply::abort()
+{
+    finish(Error::OperationCanceledError, true);
+}
+
+void KeptReply::startDeadline(int ms)
+{
+    if (ms <= 0)
+        return;
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    // Never before its time: a coarse timer may fire 5 % early.
+    m_deadline->setTimerType(Qt::PreciseTimer);
+    connect(m_deadline, &QTimer::timeout, this, [this] { finish(DeadlineError, true); });
+    m_deadline->start(ms);
+}
+
+void KeptReply::finish(int error, bool dropBody, const QString &why)
+{
+    if (m_finished)
+        return;
+    stopTransfer();
+    m_finished = true;
+    m_error = error;
+    m_why = why;
+    if (dropBody)
+        m_reply = QByteArray();
+    if (m_idle)
+        m_idle->stop();
+    if (m_deadline)
+        m_deadline->stop();
+    Q_EMIT finished();
 }

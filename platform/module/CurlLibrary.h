@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/core/NetworkAccess.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QTimer>
 
 #include <curl/curl.h>
 
@@ -45,3 +48,47 @@ QList<QByteArray> qtHeaderLines(const QList<QPair<QByteArray, QByteArray>> &give
 int statusError(int status);
 // The error Qt gives a transfer that ended so; `viaProxy`: it went through a proxy.
 int curlError(CURLcode code, bool viaProxy);
+
+// A reply whose body is kept here whole as it comes (the request's bound keeps it
+// small), read by its reader; what libcurl's transfers answer with.
+class KeptReply : public jr::HttpReply {
+public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    using jr::HttpReply::HttpReply;
+
+    int statusCode() const override { return m_status; }
+    qint64 contentLength() const override { return m_length; }
+    QByteArray rawHeader(const QByteArray &name) const override { return jr::joinedHeader(m_headers, name); }
+    Headers rawHeaderPairs() const override { return m_headers; }
+    int error() const override { return m_error; }
+    QByteArray errorName() const override;
+    QString errorString() const override;
+    bool isFinished() const override { return m_finished; }
+    bool requestSent() const override { return m_sent; }
+    qint64 bytesAvailable() const override { return m_reply.size(); }
+    QByteArray readAll() override;
+    QByteArray read(qint64 maxSize) override;
+    qint64 read(char *data, qint64 maxSize) override;
+    // There is no read-ahead to limit.
+    void setReadBufferSize(qint64) override {}
+    void abort() override;
+
+protected:
+    // The whole request ends in DeadlineError after `ms` (0: no bound).
+    void startDeadline(int ms);
+    // Ends the reply so, unless it ended already: its transfer stopped (stopTransfer),
+    // then its reader told.
+    void finish(int error, bool dropBody, const QString &why = {});
+    virtual void stopTransfer() = 0;
+
+    int m_status = 0;
+    Headers m_headers;
+    QByteArray m_reply;   // bytes not read yet
+    qint64 m_length = -1; // declared by the answer
+    int m_error = 0;
+    QString m_why;
+    bool m_finished = false;
+    bool m_sent = false;  // the request went out
+    QTimer *m_idle = nullptr; // the transfer time-out, the subclass's to start
+    QTimer *m_deadline = nullptr;
+};

@@ -400,14 +400,7 @@ OnceRequest::OnceRequest(const QByteArray &verb, const jr::HttpRequest &request,
         connect(m_idle, &QTimer::timeout, this, [this] { finish(Error::OperationCanceledError, true); });
         m_idle->start(request.transferTimeoutMs);
     }
-    if (request.deadlineMs > 0) {
-        m_deadline = new QTimer(this);
-        m_deadline->setSingleShot(true);
-        // Never before its time: a coarse timer may fire 5 % early.
-        m_deadline->setTimerType(Qt::PreciseTimer);
-        connect(m_deadline, &QTimer::timeout, this, [this] { finish(DeadlineError, true); });
-        m_deadline->start(request.deadlineMs);
-    }
+    startDeadline(request.deadlineMs);
     start(request.url);
 }
 
@@ -563,23 +556,6 @@ void OnceRequest::transferEnded(int hop, int error, const QString &why)
     finish(error, error == TooLargeError, why);
 }
 
-void OnceRequest::finish(int error, bool dropBody, const QString &why)
-{
-    if (m_finished)
-        return;
-    stopTransfer();
-    m_finished = true;
-    m_error = error;
-    m_why = why;
-    if (dropBody)
-        m_reply = QByteArray();
-    if (m_idle)
-        m_idle->stop();
-    if (m_deadline)
-        m_deadline->stop();
-    Q_EMIT finished();
-}
-
 void OnceRequest::stopTransfer()
 {
     if (!m_transfer)
@@ -590,62 +566,4 @@ void OnceRequest::stopTransfer()
         m_transfer->receiver = nullptr;
     }
     m_transfer.reset();
-}
-
-void OnceRequest::abort()
-{
-    finish(Error::OperationCanceledError, true);
-}
-
-qint64 OnceRequest::contentLength() const
-{
-    return m_length;
-}
-
-QByteArray OnceRequest::rawHeader(const QByteArray &name) const
-{
-    return jr::joinedHeader(m_headers, name);
-}
-
-QByteArray OnceRequest::errorName() const
-{
-    if (m_error == DeadlineError)
-        return QByteArrayLiteral("RequestDeadline");
-    if (m_error == TooLargeError)
-        return QByteArrayLiteral("ReplyTooLarge");
-    if (m_error == ModuleMissingError)
-        return QByteArrayLiteral("NetworkModuleUnavailable");
-    const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_error);
-    return name ? QByteArray(name) : QByteArrayLiteral("UnknownNetworkError");
-}
-
-QString OnceRequest::errorString() const
-{
-    if (!m_why.isEmpty())
-        return m_why;
-    if (m_error == Error::NoError)
-        return QStringLiteral("Unknown error");
-    return QString::fromLatin1(errorName());
-}
-
-QByteArray OnceRequest::readAll()
-{
-    return std::exchange(m_reply, {});
-}
-
-QByteArray OnceRequest::read(qint64 maxSize)
-{
-    const QByteArray out = m_reply.left(qMax<qint64>(0, maxSize));
-    m_reply.remove(0, out.size());
-    return out;
-}
-
-qint64 OnceRequest::read(char *data, qint64 maxSize)
-{
-    if (m_reply.isEmpty())
-        return m_finished ? -1 : 0;
-    const qint64 n = qMin<qint64>(maxSize, m_reply.size());
-    std::memcpy(data, m_reply.constData(), size_t(n));
-    m_reply.remove(0, n);
-    return n;
 }

@@ -1,16 +1,11 @@
 #include "platform/module/PictureRequest.h"
 
-#include "platform/module/CurlLibrary.h"
-
 #include <QHash>
-#include <QMetaEnum>
 #include <QNetworkReply>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
-
-#include <cstring>
 
 using Error = QNetworkReply::NetworkError;
 
@@ -206,7 +201,7 @@ PictureRequest::PictureRequest(const jr::HttpRequest &request, const ProxyRoute 
     set(m_easy, CURLOPT_PRIVATE, this);
     set(m_easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
     if (!line() || !line()->add(this)) {
-        release();
+        stopTransfer();
         return;
     }
     m_lastByte.start();
@@ -218,19 +213,12 @@ PictureRequest::PictureRequest(const jr::HttpRequest &request, const ProxyRoute 
         connect(m_idle, &QTimer::timeout, this, &PictureRequest::idleCheck);
         m_idle->start(m_transferTimeoutMs);
     }
-    if (request.deadlineMs > 0) {
-        m_deadline = new QTimer(this);
-        m_deadline->setSingleShot(true);
-        // Never before its time: a coarse timer may fire 5 % early.
-        m_deadline->setTimerType(Qt::PreciseTimer);
-        connect(m_deadline, &QTimer::timeout, this, [this] { finish(DeadlineError, true); });
-        m_deadline->start(request.deadlineMs);
-    }
+    startDeadline(request.deadlineMs);
 }
 
 PictureRequest::~PictureRequest()
 {
-    release();
+    stopTransfer();
 }
 
 PictureLine *PictureRequest::line() const
@@ -238,7 +226,7 @@ PictureLine *PictureRequest::line() const
     return m_line.data();
 }
 
-void PictureRequest::release()
+void PictureRequest::stopTransfer()
 {
     if (!m_easy)
         return;
@@ -340,62 +328,4 @@ void PictureRequest::ended(CURLcode code)
     heard();
     if (alive)
         finish(error, error == TooLargeError, code == CURLE_OK ? QString() : QString::fromLocal8Bit(m_errorBuffer));
-}
-
-void PictureRequest::finish(int error, bool dropBody, const QString &why)
-{
-    if (m_finished)
-        return;
-    release();
-    m_finished = true;
-    m_error = error;
-    m_why = why;
-    if (dropBody)
-        m_reply = QByteArray();
-    if (m_idle)
-        m_idle->stop();
-    if (m_deadline)
-        m_deadline->stop();
-    Q_EMIT finished();
-}
-
-void PictureRequest::abort()
-{
-    finish(Error::OperationCanceledError, true);
-}
-
-QByteArray PictureRequest::errorName() const
-{
-    if (m_error == DeadlineError)
-        return QByteArrayLiteral("RequestDeadline");
-    if (m_error == TooLargeError)
-        return QByteArrayLiteral("ReplyTooLarge");
-    const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_error);
-    return name ? QByteArray(name) : QByteArrayLiteral("UnknownNetworkError");
-}
-
-QString PictureRequest::errorString() const
-{
-    if (!m_why.isEmpty())
-        return m_why;
-    if (m_error == Error::NoError)
-        return QStringLiteral("Unknown error");
-    return QString::fromLatin1(errorName());
-}
-
-QByteArray PictureRequest::read(qint64 maxSize)
-{
-    const QByteArray out = m_reply.left(qMax<qint64>(0, maxSize));
-    m_reply.remove(0, out.size());
-    return out;
-}
-
-qint64 PictureRequest::read(char *data, qint64 maxSize)
-{
-    if (m_reply.isEmpty())
-        return m_finished ? -1 : 0;
-    const qint64 n = qMin<qint64>(maxSize, m_reply.size());
-    std::memcpy(data, m_reply.constData(), size_t(n));
-    m_reply.remove(0, n);
-    return n;
 }
