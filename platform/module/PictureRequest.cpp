@@ -34,6 +34,19 @@ public:
         for (PictureRequest *request : QSet<PictureRequest *>(m_requests))
             request->finish(Error::OperationCanceledError, true);
         curl().multiCleanup(m_multi);
+        curl().freeAll(m_plainLines);
+    }
+
+    // The header lines of a picture asked for without headers of its own, made once:
+    // the same for every picture. The line's, kept as long as it is.
+    curl_slist *plainLines(QByteArray *decode)
+    {
+        if (!m_plainLines) {
+            for (const QByteArray &line : qtHeaderLines({}, {}, false, &m_plainDecode))
+                m_plainLines = curl().append(m_plainLines, line.constData());
+        }
+        *decode = m_plainDecode;
+        return m_plainLines;
     }
 
     bool add(PictureRequest *request)
@@ -143,6 +156,8 @@ private:
     }
 
     CURLM *m_multi;
+    curl_slist *m_plainLines = nullptr;
+    QByteArray m_plainDecode;
     QTimer m_timer;
     QHash<curl_socket_t, Watch> m_watched;
     QSet<PictureRequest *> m_requests;
@@ -176,8 +191,14 @@ PictureRequest::PictureRequest(const jr::HttpRequest &request, const ProxyRoute 
     m_easy = c.easyInit();
     if (!m_easy)
         return;
-    for (const QByteArray &line : qtHeaderLines(request.headers, {}, false, &m_decode))
-        m_lines = c.append(m_lines, line.constData());
+    curl_slist *lines = nullptr;
+    if (request.headers.isEmpty() && line()) {
+        lines = line()->plainLines(&m_decode);
+    } else {
+        for (const QByteArray &line : qtHeaderLines(request.headers, {}, false, &m_decode))
+            m_lines = c.append(m_lines, line.constData());
+        lines = m_lines;
+    }
     const auto set = c.setopt;
     set(m_easy, CURLOPT_URL, m_url.constData());
     set(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -191,7 +212,7 @@ PictureRequest::PictureRequest(const jr::HttpRequest &request, const ProxyRoute 
     set(m_easy, CURLOPT_HTTPPROXYTUNNEL, long(m_tunnel));
     set(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set(m_easy, CURLOPT_NOSIGNAL, 1L);
-    set(m_easy, CURLOPT_HTTPHEADER, m_lines);
+    set(m_easy, CURLOPT_HTTPHEADER, lines);
     if (!m_decode.isEmpty())
         set(m_easy, CURLOPT_ACCEPT_ENCODING, m_decode.constData());
     set(m_easy, CURLOPT_HEADERFUNCTION, &PictureRequest::header);

@@ -36,7 +36,7 @@ private:
     PictureLine *line() const;
     QPointer<PictureLine> m_line;
     CURL *m_easy = nullptr;
-    curl_slist *m_lines = nullptr;
+    curl_slist *m_lines = nullptr; // its own header lines, when it has headers
     QByteArray m_url;
     QByteArray m_proxy;
     QByteArray m_decode;
