@@ -452,6 +452,9 @@ inline void wheelFirstPass(benchmark::State &state, const std::function<FreshLis
     }
     reportWheel(state, cpu, mainCpu, pixels);
     state.counters["step_goal"] = 0.9; // in every round, every thread counted
+    const std::vector<double> ratios = cpu.ratios(0, 1);
+    if (!ratios.empty())
+        holdTo(state, "step_ratio_max", *std::max_element(ratios.begin(), ratios.end()), 0.9);
     printPaintsByWidget("the first pass", qint64(counted + 1) * notches);
     for (auto it = timeByThread().cbegin(); it != timeByThread().cend(); ++it)
         std::fprintf(stderr, "  %8.0f ms  %s\n", it.value(), qPrintable(it.key()));

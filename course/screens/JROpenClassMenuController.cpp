@@ -397,7 +397,9 @@ void JROpenClassMenuController::paintListGround(const QRegion &region)
             if (part.isEmpty())
                 continue;
             const QRectF source(QPointF(part.x() + origin.x(), part.y() - y) * dpr, QSizeF(part.size()) * dpr);
-            p.drawPixmap(QPointF(part.topLeft()), (tile % 2 == 0) ? ground : m_mirroredGround, source);
+            // In bands: a row's repaint, as its picture comes, is high enough for Qt to
+            // wake its pooled threads for the copy otherwise.
+            jr::drawPixmapInBands(p, QPointF(part.topLeft()), (tile % 2 == 0) ? ground : m_mirroredGround, source);
         }
     }
 }

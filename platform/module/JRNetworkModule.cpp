@@ -2,6 +2,7 @@
 // loads it with the first request (platform/core/NetworkAccess.h).
 #include "platform/core/NetworkModule.h"
 #include "platform/module/OnceRequest.h"
+#include "platform/module/PictureRequest.h"
 #include "platform/module/ProxyChallenge.h"
 
 #include <QCoreApplication>
@@ -344,6 +345,16 @@ public:
         // credentials only after its 407, when a POST's body cannot go again.
         if (changes)
             return new OnceRequest(verb, request, body, cookies());
+        const bool pictures = request.connections == jr::HttpRequest::Connections::Pictures;
+        // A proxy given credentials is answered by Qt's layer (see answeredHere), in the
+        // scheme it asked for.
+        if (pictures && verb == "GET") {
+            const std::optional<ProxyRoute> route = proxyRoute(request.url);
+            if (route && route->user.isEmpty()) {
+                if (jr::HttpReply *reply = PictureRequest::get(request, *route))
+                    return reply;
+            }
+        }
         QNetworkRequest netRequest(request.url);
         for (const auto &[name, value] : request.headers)
             netRequest.setRawHeader(name, value);
@@ -354,7 +365,6 @@ public:
         // Each manager keeps its own connections, kept alive between requests. The
         // body stays with Qt, which sends the request again on a new connection when
         // the kept-alive one turns out closed before any byte of the reply.
-        const bool pictures = request.connections == jr::HttpRequest::Connections::Pictures;
         const QCoreApplication *app = QCoreApplication::instance();
         QNetworkAccessManager *nam = !app || QThread::currentThread() == app->thread()
             ? manager(pictures ? m_pictures : m_shared, !pictures)

@@ -1,5 +1,6 @@
 #include "platform/module/OnceRequest.h"
 
+#include "platform/module/CurlLibrary.h"
 #include "platform/module/ProxyChallenge.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,6 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstring>
@@ -24,11 +23,6 @@
 namespace {
 
 using Error = QNetworkReply::NetworkError;
-
-// The encodings Qt's HTTP layer asks for and undoes; asked for and undone here too.
-constexpr char kAcceptedEncodings[] = "zstd, br, gzip, deflate";
-// As many redirects as Qt follows for the app's other requests.
-constexpr int kMaxRedirects = 50;
 
 std::atomic<bool> g_closing{false};
 
@@ -58,96 +52,9 @@ QThreadPool *workers()
     return &workers->m_pool;
 }
 
-// libcurl, opened by the first transfer on its worker thread: it and the libraries it
-// needs take some 30 ms to load, which the app's first request, on the main thread,
-// would pay otherwise.
-struct Curl {
-    decltype(&curl_easy_init) easyInit = nullptr;
-    decltype(&curl_easy_setopt) setopt = nullptr;
-    decltype(&curl_easy_perform) perform = nullptr;
-    decltype(&curl_easy_getinfo) getinfo = nullptr;
-    decltype(&curl_easy_cleanup) cleanup = nullptr;
-    decltype(&curl_slist_append) append = nullptr;
-    decltype(&curl_slist_free_all) freeAll = nullptr;
-    QString error; // why it cannot be used
-};
-
-const Curl &curl()
-{
-    static const Curl loaded = [] {
-        Curl c;
-        void *library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            c.error = QString::fromLocal8Bit(::dlerror());
-            return c;
-        }
-        const auto find = [library, &c](auto &slot, const char *name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(library, name));
-            if (!slot && c.error.isEmpty())
-                c.error = QStringLiteral("libcurl.so.4 lacks %1").arg(QLatin1String(name));
-        };
-        decltype(&curl_global_init) globalInit = nullptr;
-        find(globalInit, "curl_global_init");
-        find(c.easyInit, "curl_easy_init");
-        find(c.setopt, "curl_easy_setopt");
-        find(c.perform, "curl_easy_perform");
-        find(c.getinfo, "curl_easy_getinfo");
-        find(c.cleanup, "curl_easy_cleanup");
-        find(c.append, "curl_slist_append");
-        find(c.freeAll, "curl_slist_free_all");
-        if (c.error.isEmpty() && globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            c.error = QStringLiteral("libcurl could not start");
-        return c;
-    }();
-    return loaded;
-}
-
-// The Accept-Language Qt's HTTP layer sends, from the system's locale.
-QByteArray acceptLanguage()
-{
-    const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
-    if (locale == QLatin1String("C"))
-        return QByteArrayLiteral("en,*");
-    if (locale.startsWith(QLatin1String("en-")))
-        return locale.toLatin1() + ",*";
-    return locale.toLatin1() + ",en,*";
-}
-
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
-}
-
-// The error Qt gives a reply with this status.
-int statusError(int status)
-{
-    switch (status) {
-    case 400:
-    case 418:
-        return Error::ProtocolInvalidOperationError;
-    case 401:
-        return Error::AuthenticationRequiredError;
-    case 403:
-        return Error::ContentAccessDenied;
-    case 404:
-        return Error::ContentNotFoundError;
-    case 405:
-        return Error::ContentOperationNotPermittedError;
-    case 407:
-        return Error::ProxyAuthenticationRequiredError;
-    case 409:
-        return Error::ContentConflictError;
-    case 410:
-        return Error::ContentGoneError;
-    case 500:
-        return Error::InternalServerError;
-    case 501:
-        return Error::OperationNotImplementedError;
-    case 503:
-        return Error::ServiceUnavailableError;
-    default:
-        return status > 500 ? Error::UnknownServerError : Error::UnknownContentError;
-    }
 }
 
 } // namespace
@@ -325,49 +232,7 @@ struct OnceRequest::Transfer : std::enable_shared_from_this<Transfer> {
             return TooLargeError;
         if (code != CURLE_OK && proxyAnswer >= 300)
             return proxyAnswer == 407 ? Error::ProxyAuthenticationRequiredError : Error::ProxyConnectionRefusedError;
-        switch (code) {
-        case CURLE_OK:
-            return Error::NoError;
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return Error::ProxyNotFoundError;
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return Error::HostNotFoundError;
-        case CURLE_COULDNT_CONNECT:
-            // Nothing was sent: the server (or the proxy) could not be reached.
-            return proxy.isEmpty() ? Error::ConnectionRefusedError : Error::ProxyConnectionRefusedError;
-        case CURLE_OPERATION_TIMEDOUT:
-            return Error::TimeoutError;
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_INVALIDCERTSTATUS:
-            return Error::SslHandshakeFailedError;
-        case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT:
-            return Error::ProtocolUnknownError;
-        case CURLE_PROXY:
-            return Error::UnknownProxyError;
-        // Sent, or on its way, when the connection failed: the server may have it.
-        case CURLE_GOT_NOTHING:
-        case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR:
-        case CURLE_PARTIAL_FILE:
-            return Error::RemoteHostClosedError;
-        case CURLE_WEIRD_SERVER_REPLY:
-        case CURLE_BAD_CONTENT_ENCODING:
-        case CURLE_HTTP2:
-        case CURLE_HTTP2_STREAM:
-            return Error::ProtocolFailure;
-        case CURLE_ABORTED_BY_CALLBACK:
-        case CURLE_WRITE_ERROR:
-            return Error::OperationCanceledError;
-        default:
-            return Error::UnknownNetworkError;
-        }
+        return curlError(code, !proxy.isEmpty());
     }
 
     // One pass of libcurl over the request, answering the proxy with `proxyAuth` (0:
@@ -535,14 +400,7 @@ OnceRequest::OnceRequest(const QByteArray &verb, const jr::HttpRequest &request,
         connect(m_idle, &QTimer::timeout, this, [this] { finish(Error::OperationCanceledError, true); });
         m_idle->start(request.transferTimeoutMs);
     }
-    if (request.deadlineMs > 0) {
-        m_deadline = new QTimer(this);
-        m_deadline->setSingleShot(true);
-        // Never before its time: a coarse timer may fire 5 % early.
-        m_deadline->setTimerType(Qt::PreciseTimer);
-        connect(m_deadline, &QTimer::timeout, this, [this] { finish(DeadlineError, true); });
-        m_deadline->start(request.deadlineMs);
-    }
+    startDeadline(request.deadlineMs);
     start(request.url);
 }
 
@@ -586,33 +444,17 @@ void OnceRequest::start(const QUrl &url)
                 return true;
         return false;
     };
-    for (const auto &[name, value] : std::as_const(m_request.headers))
-        t->headers.append(value.isEmpty() ? QByteArray(name + ';') : QByteArray(name + ": " + value)); // "Name;" sends an empty value
+    QList<QByteArray> ours;
     if (t->posting && !given("Content-Length"))
-        t->headers.append("Content-Length: " + QByteArray::number(m_body.size()));
+        ours.append("Content-Length: " + QByteArray::number(m_body.size()));
     if (m_cookies && !given("Cookie")) {
         QList<QByteArray> pairs;
         for (const QNetworkCookie &cookie : m_cookies->cookiesForUrl(url))
             pairs.append(cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
         if (!pairs.isEmpty())
-            t->headers.append("Cookie: " + pairs.join("; "));
+            ours.append("Cookie: " + pairs.join("; "));
     }
-    if (!given("Connection"))
-        t->headers.append(QByteArrayLiteral("Connection: Keep-Alive"));
-    if (!given("Accept-Encoding")) {
-        t->headers.append(QByteArrayLiteral("Accept-Encoding: ") + kAcceptedEncodings);
-        t->decode = kAcceptedEncodings;
-    }
-    if (!given("Accept-Language"))
-        t->headers.append("Accept-Language: " + acceptLanguage());
-    if (!given("User-Agent"))
-        t->headers.append(QByteArrayLiteral("User-Agent: Mozilla/5.0"));
-    // Headers libcurl adds of its own that Qt does not send.
-    if (!given("Accept"))
-        t->headers.append(QByteArrayLiteral("Accept:"));
-    t->headers.append(QByteArrayLiteral("Proxy-Connection:"));
-    if (t->posting)
-        t->headers.append(QByteArrayLiteral("Expect:"));
+    t->headers = qtHeaderLines(m_request.headers, ours, t->posting, &t->decode);
 
     m_transfer = t;
     workers()->start([t] { t->run(); });
@@ -714,23 +556,6 @@ void OnceRequest::transferEnded(int hop, int error, const QString &why)
     finish(error, error == TooLargeError, why);
 }
 
-void OnceRequest::finish(int error, bool dropBody, const QString &why)
-{
-    if (m_finished)
-        return;
-    stopTransfer();
-    m_finished = true;
-    m_error = error;
-    m_why = why;
-    if (dropBody)
-        m_reply = QByteArray();
-    if (m_idle)
-        m_idle->stop();
-    if (m_deadline)
-        m_deadline->stop();
-    Q_EMIT finished();
-}
-
 void OnceRequest::stopTransfer()
 {
     if (!m_transfer)
@@ -741,62 +566,4 @@ void OnceRequest::stopTransfer()
         m_transfer->receiver = nullptr;
     }
     m_transfer.reset();
-}
-
-void OnceRequest::abort()
-{
-    finish(Error::OperationCanceledError, true);
-}
-
-qint64 OnceRequest::contentLength() const
-{
-    return m_length;
-}
-
-QByteArray OnceRequest::rawHeader(const QByteArray &name) const
-{
-    return jr::joinedHeader(m_headers, name);
-}
-
-QByteArray OnceRequest::errorName() const
-{
-    if (m_error == DeadlineError)
-        return QByteArrayLiteral("RequestDeadline");
-    if (m_error == TooLargeError)
-        return QByteArrayLiteral("ReplyTooLarge");
-    if (m_error == ModuleMissingError)
-        return QByteArrayLiteral("NetworkModuleUnavailable");
-    const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_error);
-    return name ? QByteArray(name) : QByteArrayLiteral("UnknownNetworkError");
-}
-
-QString OnceRequest::errorString() const
-{
-    if (!m_why.isEmpty())
-        return m_why;
-    if (m_error == Error::NoError)
-        return QStringLiteral("Unknown error");
-    return QString::fromLatin1(errorName());
-}
-
-QByteArray OnceRequest::readAll()
-{
-    return std::exchange(m_reply, {});
-}
-
-QByteArray OnceRequest::read(qint64 maxSize)
-{
-    const QByteArray out = m_reply.left(qMax<qint64>(0, maxSize));
-    m_reply.remove(0, out.size());
-    return out;
-}
-
-qint64 OnceRequest::read(char *data, qint64 maxSize)
-{
-    if (m_reply.isEmpty())
-        return m_finished ? -1 : 0;
-    const qint64 n = qMin<qint64>(maxSize, m_reply.size());
-    std::memcpy(data, m_reply.constData(), size_t(n));
-    m_reply.remove(0, n);
-    return n;
 }

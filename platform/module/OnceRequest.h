@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/NetworkAccess.h"
+#include "platform/module/CurlLibrary.h"
 
 #include <QList>
 #include <QPair>
@@ -35,30 +36,12 @@ class QTimer;
 // says the request went no further, so learning the scheme costs one try, once),
 // carries the cookies and headers they carry, sends the body as they would, follows
 // redirects as they do, and keeps the time-outs and the bound of the request.
-class OnceRequest final : public jr::HttpReply {
+class OnceRequest final : public KeptReply {
 public:
     OnceRequest(const QByteArray &verb, const jr::HttpRequest &request, const QByteArray &body, QNetworkCookieJar *cookies);
     ~OnceRequest() override;
 
-    int statusCode() const override { return m_status; }
-    qint64 contentLength() const override;
-    QByteArray rawHeader(const QByteArray &name) const override;
-    QList<QPair<QByteArray, QByteArray>> rawHeaderPairs() const override { return m_headers; }
-    int error() const override { return m_error; }
-    QByteArray errorName() const override;
-    QString errorString() const override;
-    bool isFinished() const override { return m_finished; }
-    bool requestSent() const override { return m_sent; }
-    qint64 bytesAvailable() const override { return m_reply.size(); }
-    QByteArray readAll() override;
-    QByteArray read(qint64 maxSize) override;
-    qint64 read(char *data, qint64 maxSize) override;
-    // The bound of the request keeps what waits here small; there is no read-ahead to limit.
-    void setReadBufferSize(qint64) override {}
-    void abort() override;
-
     struct Transfer;
-    using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 private:
     void start(const QUrl &url);
@@ -67,8 +50,7 @@ private:
     void headCame(int hop, int status, const Headers &headers);
     void bytesCame(int hop, const QByteArray &bytes);
     void transferEnded(int hop, int error, const QString &why);
-    void finish(int error, bool dropBody, const QString &why = {});
-    void stopTransfer();
+    void stopTransfer() override;
 
     QByteArray m_verb;    // of the hop on its way
     jr::HttpRequest m_request;
@@ -79,15 +61,5 @@ private:
     QUrl m_redirect;      // where the hop's answer sends the request next
     int m_redirectStatus = 0;
     int m_hop = 0;
-    int m_status = 0;
-    Headers m_headers;
-    QByteArray m_reply;   // bytes not read yet
     qint64 m_received = 0;
-    qint64 m_length = -1; // declared by the answer
-    int m_error = 0;
-    QString m_why;
-    bool m_finished = false;
-    bool m_sent = false;  // a hop's request went out
-    QTimer *m_idle = nullptr;
-    QTimer *m_deadline = nullptr;
 };

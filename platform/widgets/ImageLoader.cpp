@@ -66,7 +66,8 @@ QString serverOf(const QUrl &url)
     return url.scheme() + u':' + url.host() + u':' + QString::number(url.port(-1));
 }
 
-// Pictures decode on two threads of their own. On the shared pool a screen of
+// Pictures read from the disk decode, and downloaded ones are written, on two threads
+// of their own (downloaded ones decode on the pictures' thread). On the shared pool a screen of
 // thumbnails started a thread for each (up to one per core), each started in the
 // middle of the paint that asked for the pictures, and each keeping an allocator arena.
 QThreadPool *decoders()
@@ -92,8 +93,8 @@ QThreadPool *decoders()
 // for about one a notch; only what came back reaches the main thread.
 class Transfers {
 public:
-    // `done` runs on the main thread, unless the application ends first.
-    static void get(const HttpRequest &request, std::function<void(const Transfer &)> done)
+    // `done` runs on the pictures' thread, unless the application ends first.
+    static void get(const HttpRequest &request, std::function<void(Transfer &&)> done)
     {
         // The module is loaded here, never on the pictures' thread.
         NetworkAccess::load();
@@ -107,7 +108,7 @@ public:
                 if (outcome.error == HttpReply::NoError)
                     outcome.body = reply->readAll();
                 reply->deleteLater();
-                Dispatch::mainAsync([done, outcome] { done(outcome); });
+                done(std::move(outcome));
             });
         }, Qt::QueuedConnection);
     }
@@ -152,10 +153,76 @@ void forgetCacheDir()
 }
 
 // Any thread.
+QString entryName(const QUrl &url)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex());
+}
+
 QString entryPath(const QString &dir, const QUrl &url)
 {
-    const QByteArray key = QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex();
-    return dir + u'/' + QString::fromLatin1(key);
+    return dir + u'/' + entryName(url);
+}
+
+// Work handed from any thread to be done elsewhere in its order: whatever piles up
+// while the doer is busy (the main thread painting a wheel's step, a disk slow to
+// write) is done at one wake, not one wake a picture.
+class Batches {
+public:
+    using Post = void (*)(std::function<void()> drain);
+    explicit Batches(Post post)
+        : m_post(post)
+    {
+    }
+    void add(std::function<void()> work)
+    {
+        {
+            QMutexLocker locked(&m_lock);
+            m_pending.push_back(std::move(work));
+            if (std::exchange(m_posted, true))
+                return;
+        }
+        m_post([this] {
+            for (;;) {
+                std::vector<std::function<void()>> batch;
+                {
+                    QMutexLocker locked(&m_lock);
+                    batch.swap(m_pending);
+                    if (batch.empty()) {
+                        m_posted = false;
+                        return;
+                    }
+                }
+                for (const auto &each : batch)
+                    each();
+            }
+        });
+    }
+
+private:
+    Post m_post;
+    QMutex m_lock;
+    std::vector<std::function<void()>> m_pending;
+    bool m_posted = false;
+};
+
+// What the pictures' and the decoders' threads hand the main thread.
+void toMain(std::function<void()> work)
+{
+    static Batches batches([](std::function<void()> drain) { Dispatch::mainAsync(std::move(drain)); });
+    batches.add(std::move(work));
+}
+
+// A downloaded picture, kept on the disk by a decoder's thread: the pictures' thread
+// never waits for a disk that is slow to write. A cache: what a crash loses is fetched
+// again, and a file left empty by one is no picture and goes. Syncing each of
+// thousands kept the disk busy.
+void keepOnDisk(const QString &dir, const QUrl &url, const QByteArray &data)
+{
+    static Batches batches([](std::function<void()> drain) { decoders()->start(std::move(drain)); });
+    batches.add([dir, url, data] {
+        if (makeCacheDir(dir))
+            PrivateFiles::writeRegular(entryPath(dir, url), data, PrivateFiles::Sync::Unsynced);
+    });
 }
 
 int costOf(const QImage &image)
@@ -276,6 +343,26 @@ void ImageLoader::clearDiskCache()
 {
     forgetCacheDir();
     QDir(diskCacheDirectory()).removeRecursively();
+    m_onDisk.clear();
+    m_diskList = DiskList::Known;
+}
+
+// The names of the entries on the disk, read once on a decoder's thread: from then on a
+// picture known not to be there goes to the network at once, without asking the disk.
+void ImageLoader::listDisk()
+{
+    m_diskList = DiskList::Listing;
+    QPointer<ImageLoader> self(this);
+    decoders()->start([self, dir = diskCacheDirectory()] {
+        const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+        toMain([self, names] {
+            if (!self || self->m_diskList != DiskList::Listing)
+                return;
+            for (const QString &name : names)
+                self->m_onDisk.insert(name);
+            self->m_diskList = DiskList::Known;
+        });
+    });
 }
 
 QImage ImageLoader::memoryImage(const QUrl &url, const QSize &shown)
@@ -361,6 +448,12 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, cons
         return;
     }
 
+    if (m_diskList == DiskList::Unknown)
+        listDisk();
+    if (m_diskList == DiskList::Known && !m_onDisk.contains(entryName(url))) {
+        download(url);
+        return;
+    }
     // Even whether the picture is on disk is asked on a decoder's thread: a look into
     // a folder the decoders are writing to may wait for the file system's journal, for
     // seconds on a busy disk, and that wait must never hold the window.
@@ -374,13 +467,15 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, cons
         QList<Fitted> fitted;
         if (fit && !decoded.image.isNull())
             fitted << Fitted{*fit, fittedImage(decoded.image, fit->size, fit->dpr, fit->mode)};
-        Dispatch::mainAsync([self, url, decoded, fitted] {
+        toMain([self, url, decoded, fitted] {
             if (!self)
                 return;
-            if (!decoded.image.isNull())
+            if (!decoded.image.isNull()) {
                 self->deliver(url, decoded, fitted);
-            else
+            } else {
+                self->m_onDisk.remove(entryName(url));
                 self->download(url);
+            }
         });
     });
 }
@@ -426,14 +521,50 @@ void ImageLoader::send(const QUrl &url)
     request.deadlineMs = m_deadlineMs;
     request.maxReplyBytes = kMaxImageBytes;
     ++m_downloadsStarted;
+    // The sizes its waiters draw it at, made there too; decoded no larger than the
+    // largest of them needs. Who asks while it comes is served from it in deliver().
+    QList<Fit> fits;
+    QList<QSize> shown;
+    for (const Waiter &w : m_inFlight.value(url)) {
+        if (w.fit && !fits.contains(*w.fit))
+            fits << *w.fit;
+        shown << w.shown;
+    }
+    const DecodeBounds bounds = boundsFor(shown, decodeLimit());
     QPointer<ImageLoader> self(this);
-    Transfers::get(request, [self, url, server](const Transfer &outcome) {
-        if (!self)
+    // Decoded where it came, on the pictures' thread: handed to a decoder's thread, each
+    // picture woke one, and that cost as much as a small picture's decoding. The main
+    // thread hears of the picture once, decoded.
+    Transfers::get(request, [self, url, server, fits, bounds, dir = diskCacheDirectory()](Transfer &&outcome) {
+        const auto ended = [self, url, server](const Decoded &decoded, const QList<Fitted> &fitted) {
+            if (!self)
+                return;
+            if (--self->m_sending[server] <= 0)
+                self->m_sending.remove(server);
+            // On its way to the disk; should it not get there, a read of it finds nothing
+            // and it is downloaded again.
+            if (!decoded.image.isNull())
+                self->m_onDisk.insert(entryName(url));
+            self->deliver(url, decoded, fitted);
+            self->sendQueued();
+        };
+        const int status = outcome.status;
+        if (outcome.error != HttpReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
+            qCDebug(lcImages) << "image download failed" << url.host() << status << outcome.errorName;
+            toMain([ended] { ended(Decoded(), {}); });
             return;
-        if (--self->m_sending[server] <= 0)
-            self->m_sending.remove(server);
-        self->finished(outcome, url);
-        self->sendQueued();
+        }
+        const QByteArray data = std::move(outcome.body);
+        Decoded decoded;
+        decoded.image = jr::decodeImage(data, bounds, &decoded.source);
+        decoded.factor = shrinkFactor(decoded.source, bounds);
+        QList<Fitted> fitted;
+        if (!decoded.image.isNull()) {
+            for (const Fit &fit : fits)
+                fitted << Fitted{fit, fittedImage(decoded.image, fit.size, fit.dpr, fit.mode)};
+            keepOnDisk(dir, url, data);
+        }
+        toMain([ended, decoded, fitted] { ended(decoded, fitted); });
     });
 }
 
@@ -457,48 +588,6 @@ void ImageLoader::sendQueued()
         }
         send(url);
     }
-}
-
-void ImageLoader::finished(const Transfer &outcome, const QUrl &url)
-{
-    const int status = outcome.status;
-    if (outcome.error != HttpReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
-        qCDebug(lcImages) << "image download failed" << url.host() << status << outcome.errorName;
-        deliver(url, Decoded());
-        return;
-    }
-    const QByteArray data = outcome.body;
-    QPointer<ImageLoader> self(this);
-    const QString dir = diskCacheDirectory();
-    // The sizes its waiters draw it at, made there too; decoded no larger than the
-    // largest of them needs.
-    QList<Fit> fits;
-    QList<QSize> shown;
-    for (const Waiter &w : m_inFlight.value(url)) {
-        if (w.fit && !fits.contains(*w.fit))
-            fits << *w.fit;
-        shown << w.shown;
-    }
-    const DecodeBounds bounds = boundsFor(shown, decodeLimit());
-    decoders()->start([self, url, data, dir, fits, bounds] {
-        Decoded decoded;
-        decoded.image = jr::decodeImage(data, bounds, &decoded.source);
-        decoded.factor = shrinkFactor(decoded.source, bounds);
-        const QImage &image = decoded.image;
-        QList<Fitted> fitted;
-        if (!image.isNull()) {
-            for (const Fit &fit : fits)
-                fitted << Fitted{fit, fittedImage(image, fit.size, fit.dpr, fit.mode)};
-            makeCacheDir(dir);
-            // A cache: what a crash loses is fetched again, and a file left empty by one
-            // is no picture and goes. Syncing each of thousands kept the disk busy.
-            PrivateFiles::writeRegular(entryPath(dir, url), data, PrivateFiles::Sync::Unsynced);
-        }
-        Dispatch::mainAsync([self, url, decoded, fitted] {
-            if (self)
-                self->deliver(url, decoded, fitted);
-        });
-    });
 }
 
 bool ImageLoader::failedRecently(const QUrl &url)

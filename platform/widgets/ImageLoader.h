@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QUrl>
 #include <functional>
@@ -18,8 +19,6 @@ class QLabel;
 class QTimer;
 
 namespace jr {
-
-struct Transfer;
 
 // Images by URL for labels and buttons: memory cache, then a disk cache under
 // QStandardPaths::CacheLocation/images, then one download per URL in flight
@@ -118,7 +117,7 @@ private:
     void download(const QUrl &url);
     void send(const QUrl &url);
     void sendQueued();
-    void finished(const Transfer &outcome, const QUrl &url);
+    void listDisk();
     struct Fitted {
         Fit fit;
         QImage image;
@@ -171,6 +170,10 @@ private:
     };
     QHash<const QObject *, Kept> m_kept;
     std::optional<bool> m_reachable; // as the last network news said
+    // The entries on the disk, by name, once listed (see listDisk).
+    enum class DiskList { Unknown, Listing, Known };
+    DiskList m_diskList = DiskList::Unknown;
+    QSet<QString> m_onDisk;
     mutable QString m_diskDirectory;
     int m_downloadsStarted = 0;
     int m_transferTimeoutMs = 15000;

@@ -177,11 +177,16 @@ qsizetype kibibytesOf(const QPixmap &pixmap)
 
 void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixmap)
 {
+    drawPixmapInBands(painter, at, pixmap, QRectF(pixmap.rect()));
+}
+
+void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixmap, const QRectF &source)
+{
     constexpr int kBand = 64;
     const qreal dpr = pixmap.devicePixelRatio();
-    for (int y = 0; y < pixmap.height(); y += kBand) {
-        const int lines = qMin(kBand, pixmap.height() - y);
-        painter.drawPixmap(QPointF(at.x(), at.y() + y / dpr), pixmap, QRectF(0, y, pixmap.width(), lines));
+    for (qreal y = 0; y < source.height(); y += kBand) {
+        const qreal lines = qMin<qreal>(kBand, source.height() - y);
+        painter.drawPixmap(QPointF(at.x(), at.y() + y / dpr), pixmap, QRectF(source.x(), source.y() + y, source.width(), lines));
     }
 }
 

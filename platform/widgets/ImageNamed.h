@@ -36,6 +36,8 @@ qsizetype kibibytesOf(const QPixmap &pixmap);
 // threads: for a picture the size of a card, waking them costs more than the blend, and
 // the painting thread waits on them (long, on a busy machine).
 void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixmap);
+// The same for the part `source` (in the pixmap's pixels) of it.
+void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixmap, const QRectF &source);
 
 // Reads the named pictures into that cache on a thread of their own while the main
 // thread goes on; the next lookup takes them (waiting for the rest, if need be). A

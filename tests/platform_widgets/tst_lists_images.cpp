@@ -1011,10 +1011,15 @@ void TestListsImages::pictureDrawnInBandsIsThePicture_data()
 {
     QTest::addColumn<qreal>("dpr");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("one band") << 1.0 << QSize(40, 30);
-    QTest::newRow("a card, 1x") << 1.0 << QSize(303, 98);
-    QTest::newRow("a card, 2x") << 2.0 << QSize(303, 98);
-    QTest::newRow("odd lines, 2x") << 2.0 << QSize(97, 101);
+    QTest::addColumn<QRect>("part"); // in the picture's pixels; empty: all of it
+    QTest::newRow("one band") << 1.0 << QSize(40, 30) << QRect();
+    QTest::newRow("a card, 1x") << 1.0 << QSize(303, 98) << QRect();
+    QTest::newRow("a card, 2x") << 2.0 << QSize(303, 98) << QRect();
+    QTest::newRow("odd lines, 2x") << 2.0 << QSize(97, 101) << QRect();
+    // A list's ground, a row's strip of it as the row repaints.
+    QTest::newRow("a strip of a ground, 1x") << 1.0 << QSize(303, 400) << QRect(5, 37, 290, 98);
+    QTest::newRow("a strip of a ground, 2x") << 2.0 << QSize(303, 400) << QRect(10, 75, 580, 197);
+    QTest::newRow("most of a ground, 2x") << 2.0 << QSize(303, 400) << QRect(0, 1, 606, 611);
 }
 
 // A picture fitted to a size is exactly that size in pixels, and drawn in bands (to keep
@@ -1023,6 +1028,7 @@ void TestListsImages::pictureDrawnInBandsIsThePicture()
 {
     QFETCH(qreal, dpr);
     QFETCH(QSize, size);
+    QFETCH(QRect, part);
     QImage source(157, 211, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x)
@@ -1040,11 +1046,17 @@ void TestListsImages::pictureDrawnInBandsIsThePicture()
     QImage whole = canvas(), banded = canvas();
     {
         QPainter p(&whole);
-        p.drawPixmap(QPointF(10, 10), fitted);
+        if (part.isEmpty())
+            p.drawPixmap(QPointF(10, 10), fitted);
+        else
+            p.drawPixmap(QPointF(10, 10), fitted, QRectF(part));
     }
     {
         QPainter p(&banded);
-        drawPixmapInBands(p, QPointF(10, 10), fitted);
+        if (part.isEmpty())
+            drawPixmapInBands(p, QPointF(10, 10), fitted);
+        else
+            drawPixmapInBands(p, QPointF(10, 10), fitted, QRectF(part));
     }
     QCOMPARE(banded, whole);
 }
