@@ -92,9 +92,17 @@ bool isRegularFd(int fd, qint64 *size = nullptr)
         *size = st.st_size;
     return true;
 }
-} // namespace
+// A file of the app's own is the user's, and theirs alone: one of another user was put
+// there by someone else, and one the user's that is open to others is closed to them.
+bool isOwnFd(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())
+        return false;
+    return (st.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0;
+}
 
-ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out)
+ReadStatus readAt(const QString &path, qint64 maxBytes, QByteArray *out, bool own)
 {
     if (out)
         out->clear();
@@ -113,7 +121,7 @@ ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out)
     if (fd < 0)
         return errno == ENOENT ? ReadStatus::Missing : (errno == ELOOP ? ReadStatus::NotRegular : ReadStatus::Unreadable);
     qint64 size = 0;
-    if (!isRegularFd(fd, &size)) {
+    if (!isRegularFd(fd, &size) || (own && !isOwnFd(fd))) {
         ::close(fd);
         return ReadStatus::NotRegular;
     }
@@ -142,6 +150,17 @@ ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out)
     if (out)
         *out = data;
     return ReadStatus::Ok;
+}
+} // namespace
+
+ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out)
+{
+    return readAt(path, maxBytes, out, false);
+}
+
+ReadStatus readOwn(const QString &path, qint64 maxBytes, QByteArray *out)
+{
+    return readAt(path, maxBytes, out, true);
 }
 
 bool restrict(const QString &path)
@@ -239,7 +258,7 @@ bool writeRegular(const QString &path, const QByteArray &data, Sync sync)
 
 bool readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *out)
 {
-    const ReadStatus status = readRegular(path, maxBytes, out);
+    const ReadStatus status = readOwn(path, maxBytes, out);
     if (status == ReadStatus::NotRegular || status == ReadStatus::TooLarge)
         setAside(path);
     return status == ReadStatus::Ok;
@@ -252,7 +271,8 @@ bool setAsideUnlessRegular(const QString &path, qint64 maxBytes, bool *wentAside
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT;
-    if (S_ISREG(st.st_mode) && st.st_size <= maxBytes)
+    if (S_ISREG(st.st_mode) && st.st_size <= maxBytes && st.st_uid == ::geteuid()
+        && ((st.st_mode & 077) == 0 || restrict(path)))
         return true;
     const bool gone = setAside(path);
     if (wentAside)

@@ -30,8 +30,11 @@ bool restrict(const QString &path);
 enum class ReadStatus { Ok, Missing, NotRegular, TooLarge, Unreadable };
 // Reads path whole into *out when it is a regular file of at most maxBytes.
 ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out);
-// readRegular for the app's own files: what is no regular file or exceeds maxBytes
-// is set aside. True when *out holds the whole file.
+// readRegular for a file the app keeps: one of another user is NotRegular, and one of
+// the user's that others may read is closed to them first.
+ReadStatus readOwn(const QString &path, qint64 maxBytes, QByteArray *out);
+// readOwn for the app's own files: what is no regular file of the user's or exceeds
+// maxBytes is set aside. True when *out holds the whole file.
 bool readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *out);
 // Opens path as a regular file with mode (Append and Truncate included), not through
 // a link; created owner-only when missing and mode writes. False, with file closed,
@@ -44,7 +47,8 @@ bool openRegular(QFile &file, const QString &path, QIODevice::OpenMode mode);
 enum class Sync { ToDisk, Unsynced };
 bool writeRegular(const QString &path, const QByteArray &data, Sync sync = Sync::ToDisk);
 // For a file read by another library (settings, a lock): whatever lies at path that is
-// not a regular file of at most maxBytes is set aside first. True when path is then
+// not a regular file of the user's of at most maxBytes is set aside first (one of the
+// user's that others may read is closed to them). True when path is then
 // free or such a file; *wentAside, when given, tells whether something was moved or
 // removed, for a caller that must say so.
 bool setAsideUnlessRegular(const QString &path, qint64 maxBytes, bool *wentAside = nullptr);
