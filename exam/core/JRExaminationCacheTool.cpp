@@ -407,8 +407,12 @@ QSqlDatabase databaseAt(const QString &path)
     static QMutex opening;
     const QMutexLocker one(&opening);
     jr::PrivateFiles::makeDir(QFileInfo(path).absolutePath());
-    const QFileInfo there(path);
-    if (there.isSymLink() || (there.exists() && !there.isFile()))
+    // What SQLite keeps beside the file is read as part of it: a FIFO there would hold
+    // the open for ever, another user's log would write into the runs.
+    bool theirs = !jr::PrivateFiles::isAbsentOrOwn(path);
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        theirs = theirs || !jr::PrivateFiles::isAbsentOrOwn(path + suffix);
+    if (theirs)
         setCacheAside(path);
     // Created owner-only, so what SQLite puts beside it is too; not opened here, as the
     // other threads' connections hold it.

@@ -19,8 +19,11 @@ bool makeFile(const QString &path);
 // missing and closes a regular file there to other users without opening it. Closing
 // any descriptor of a file ends every lock the process holds on it, the database's
 // own included, and another process would then take it for unused. False for
-// anything there that is not a regular file.
+// anything there that is not a regular file of the user's.
 bool makeDatabaseFile(const QString &path);
+// Nothing at path, or a regular file of the user's: a link, a FIFO, a folder or a file
+// of another user is not the app's.
+bool isAbsentOrOwn(const QString &path);
 // Closes an existing regular file to other users; a link is left alone.
 bool restrict(const QString &path);
 

@@ -21,6 +21,7 @@
 #include <latch>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QRect>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -1573,11 +1574,15 @@ void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh_data()
     QTest::newRow("a link to another file") << "link";
     QTest::newRow("a FIFO") << "fifo";
     QTest::newRow("a folder") << "folder";
+    QTest::newRow("another user's file") << "foreign";
+    QTest::newRow("a FIFO as its log") << "fifo log";
+    QTest::newRow("another user's log") << "foreign log";
 }
 
-// Whatever lies where the cache belongs and is no database: the runs go to a fresh
-// cache, answers survive a restart, the user is told once, and the thing found there
-// is kept aside (a link's target untouched).
+// Whatever lies where the cache belongs and is no database of the user's (or lies
+// where SQLite keeps its log): the runs go to a fresh cache, answers survive a
+// restart, the user is told once, and the thing found there is kept aside (a link's
+// target untouched).
 void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh()
 {
     QFETCH(QString, kind);
@@ -1600,6 +1605,21 @@ void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh()
             QVERIFY(QFile::link(elsewhere, path));
     } else if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind.startsWith(QLatin1String("foreign")) || kind == QLatin1String("fifo log")) {
+        // An empty file is a database with nothing in it yet.
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        empty.close();
+        const QByteArray log = QFile::encodeName(path + QStringLiteral("-wal"));
+        if (kind == QLatin1String("fifo log")) {
+            QCOMPARE(::mkfifo(log.constData(), 0600), 0);
+        } else {
+            const QByteArray theirs = kind == QLatin1String("foreign") ? QFile::encodeName(path) : log;
+            if (kind == QLatin1String("foreign log"))
+                QVERIFY(QFile(path + QStringLiteral("-wal")).open(QIODevice::WriteOnly));
+            if (::chown(theirs.constData(), 4321, 4321) != 0)
+                QSKIP("files of another user can be made by root only");
+        }
     } else {
         QVERIFY(QDir().mkpath(path));
     }
@@ -1634,10 +1654,14 @@ void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh()
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), found);
     }
+    QCOMPARE(cache.ownerId(), uint(::geteuid()));
+    if (kind.endsWith(QLatin1String(" log")))
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal.unreadable")).exists());
     Cache::setUnreadableNotice({});
     Cache::close();
     QFile::remove(elsewhere);
     QFile::remove(path + QStringLiteral(".unreadable"));
+    QFile::remove(path + QStringLiteral("-wal.unreadable"));
 }
 
 // The cache found damaged at one start and again at a later one: the copy set aside
