@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,12 +17,40 @@ constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDe
 constexpr QFileDevice::Permissions kOwnerDir = kOwnerFile | QFileDevice::ExeOwner;
 // Copies of one file set aside, the latest included.
 constexpr int kKeptAside = 3;
+
+// Below the app's own folders every level is a folder of the app's: one that is not
+// (a link to a folder elsewhere, above all) is set aside, so that nothing is written
+// or read through it out of the app's folder. The app's folders themselves, and what
+// holds them, may be links the user made.
+void setAsideForeignLevels(const QString &dir)
+{
+    const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+    for (const auto location :
+         {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation, QStandardPaths::AppConfigLocation}) {
+        const QString root = QDir::cleanPath(QStandardPaths::writableLocation(location));
+        if (root.isEmpty() || !clean.startsWith(root + QLatin1Char('/')))
+            continue;
+        QString level = root;
+        for (const QString &part : clean.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            level += QLatin1Char('/') + part;
+            struct stat st {};
+            if (::lstat(QFile::encodeName(level).constData(), &st) != 0)
+                return;
+            if (!S_ISDIR(st.st_mode)) {
+                setAside(level);
+                return;
+            }
+        }
+        return;
+    }
 }
+} // namespace
 
 bool makeDir(const QString &dir)
 {
     if (dir.isEmpty())
         return false;
+    setAsideForeignLevels(dir);
     // Every level made here is owner-only from its first moment: a parent made by the
     // umask would list what is inside to anyone, or under umask 000 let anyone in.
     // Levels that were there already are left as they are.
@@ -168,6 +197,8 @@ ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out)
 
 ReadStatus readOwn(const QString &path, qint64 maxBytes, QByteArray *out)
 {
+    if (!path.startsWith(QLatin1Char(':')))
+        setAsideForeignLevels(QFileInfo(path).absolutePath());
     return readAt(path, maxBytes, out, true);
 }
 
@@ -239,6 +270,7 @@ bool writeRegular(const QString &path, const QByteArray &data, Sync sync)
 {
     if (path.isEmpty())
         return false;
+    setAsideForeignLevels(QFileInfo(path).absolutePath());
     QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray temp = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // 0600, made anew

@@ -10,7 +10,8 @@ namespace jr {
 namespace PrivateFiles {
 
 // Creates dir (and parents, each owner-only when made here) and closes the last level
-// to other users.
+// to other users. Below the app's own folders, a level that is no folder (a link to a
+// folder elsewhere) is set aside first; so it is by readOwn and writeRegular.
 bool makeDir(const QString &dir);
 // Creates path empty when missing, and closes it to other users either way. False for
 // anything there that is not a regular file (a link is never followed).

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void readersSetAsideWhatWasPlanted();
     void aFileOfAnotherUserOrOpenToOthers_data();
     void aFileOfAnotherUserOrOpenToOthers();
+    void aFolderOfTheAppsLinkedElsewhere_data();
+    void aFolderOfTheAppsLinkedElsewhere();
     void eachCopySetAsideIsKept();
     void foldersMadeAreOwnerOnly();
 };
@@ -524,6 +526,57 @@ void TestPrivateStorage::aFileOfAnotherUserOrOpenToOthers()
         QCOMPARE(now.permissions() & others(), QFileDevice::Permissions());
     }
     QFile::remove(aside);
+}
+
+void TestPrivateStorage::aFolderOfTheAppsLinkedElsewhere_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<QString>("folder");
+    for (const char *use : {"archive written", "archive read", "picture cached", "folder made"}) {
+        QTest::addRow("%s, data subfolder", use) << QString::fromLatin1(use) << QStringLiteral("data/Documents/users");
+        QTest::addRow("%s, cache subfolder", use) << QString::fromLatin1(use) << QStringLiteral("cache/images");
+    }
+}
+
+// A folder inside the app's own replaced by a link to a folder elsewhere: nothing is
+// written there nor read from there. The link is set aside (what it points at stays as
+// it was) and a folder of the app's own takes its place.
+void TestPrivateStorage::aFolderOfTheAppsLinkedElsewhere()
+{
+    QFETCH(QString, use);
+    QFETCH(QString, folder);
+    const QString root = QStandardPaths::writableLocation(folder.startsWith(QLatin1String("data"))
+                                                              ? QStandardPaths::AppDataLocation
+                                                              : QStandardPaths::CacheLocation);
+    const QString linked = QDir(root).filePath(folder.section(QLatin1Char('/'), 1));
+    QDir(linked).removeRecursively();
+    QFile::remove(linked);
+    QVERIFY(QDir().mkpath(QFileInfo(linked).absolutePath()));
+    QTemporaryDir elsewhere;
+    const QString there = elsewhere.filePath(QStringLiteral("held.archive"));
+    QVERIFY(jr::KeyedArchiver::archiveRootObject(QVariantList{7}, there));
+    QVERIFY(QFile::link(elsewhere.path(), linked));
+    const QStringList before = QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden);
+    const QString path = QDir(linked).filePath(QStringLiteral("held.archive"));
+
+    if (use == QLatin1String("archive written"))
+        QVERIFY(jr::KeyedArchiver::archiveRootObject(QVariantList{1, 2}, path));
+    else if (use == QLatin1String("archive read"))
+        QVERIFY(!jr::KeyedArchiver::unarchiveObjectWithFile(path).isValid());
+    else if (use == QLatin1String("picture cached"))
+        QVERIFY(jr::PrivateFiles::writeRegular(QDir(linked).filePath(QStringLiteral("0a1b")), "png", jr::PrivateFiles::Sync::Unsynced));
+    else
+        QVERIFY(jr::PrivateFiles::makeDir(QDir(linked).filePath(QStringLiteral("inner"))));
+
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(jr::KeyedArchiver::unarchiveObjectWithFile(there), QVariant(QVariantList{7}));
+    QVERIFY(QFileInfo(linked + QStringLiteral(".unreadable")).isSymLink());
+    const QFileInfo now(linked);
+    QVERIFY(!now.exists() || (now.isDir() && !now.isSymLink()));
+    if (use == QLatin1String("archive written"))
+        QCOMPARE(jr::KeyedArchiver::unarchiveObjectWithFile(path), QVariant(QVariantList{1, 2}));
+    QFile::remove(linked + QStringLiteral(".unreadable"));
+    QDir(linked).removeRecursively();
 }
 
 // Damaged twice in a row, a file keeps both damaged copies to be looked at; the
