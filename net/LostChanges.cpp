@@ -88,7 +88,7 @@ QList<Mark> readMarks(bool *stale = nullptr)
         *stale = false;
     const QString path = LostChanges::filePath();
     QByteArray bytes;
-    switch (PrivateFiles::readRegular(path, kMaxBytes, &bytes)) {
+    switch (PrivateFiles::readOwn(path, kMaxBytes, &bytes)) {
     case PrivateFiles::ReadStatus::Ok:
         break;
     case PrivateFiles::ReadStatus::Missing:

@@ -110,15 +110,6 @@ jr::HeldNotice &setAsideNotice()
     return notice;
 }
 
-// Nothing there, or a regular file: a link, a FIFO or a folder is not the app's.
-bool isPlainFile(const QString &path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISREG(st.st_mode);
-}
-
 const QString kDatabaseSidecars[] = {QStringLiteral("-wal"), QStringLiteral("-shm")};
 
 void closeAllStores()
@@ -262,12 +253,12 @@ QSqlDatabase storeDatabase(const char *createStatement)
     }
     closeAllStores();
     JRDownloadPaths::ensureDownloadsDirectory();
-    if (!isPlainFile(path)) {
+    if (!jr::PrivateFiles::isAbsentOrOwn(path)) {
         setDatabaseAside(path);
     } else {
         // SQLite would read a FIFO there for ever.
         for (const QString &suffix : kDatabaseSidecars)
-            if (!isPlainFile(path + suffix))
+            if (!jr::PrivateFiles::isAbsentOrOwn(path + suffix))
                 jr::PrivateFiles::setAside(path + suffix);
     }
     // Made owner-only before the database opens it: its journal files take its mode.

@@ -201,6 +201,15 @@ bool isDamage(const QSqlError &error)
     return code == QLatin1String("26") || code == QLatin1String("11");
 }
 
+// SQLite's words for a write the file could not take now (busy, locked, no memory,
+// read-only, an I/O error, a full disk, no journal): no word on what the file holds.
+bool isWriteRefused(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 5 || code == 6 || code == 7 || code == 8 || code == 10 || code == 13 || code == 14);
+}
+
 // A write takes the file's write lock as it begins: a plain transaction starts as a
 // reader and, finding another connection's commit since, fails at once without
 // waiting its turn.
@@ -339,10 +348,20 @@ bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
     // time once known, whether an answer ever said what became of it): a run of this
     // device's that lands late is told from a later run made elsewhere.
     // When the run was handed in, which its upload does not change: the result shows it.
+    bool refused = false;
     for (const char *column : {"Uploaded integer", "Revision integer", "Accepted text", "Unsure text",
                                "SentAt integer", "LandsBy integer", "SentRuns text", "HandedIn text"}) {
-        q.exec(QStringLiteral("alter table t_examinationCache add column ") + QLatin1String(column));
-        q.exec(QStringLiteral("alter table t_examinationCacheAside add column ") + QLatin1String(column));
+        for (const char *table : {"t_examinationCache", "t_examinationCacheAside"}) {
+            if (!q.exec(QStringLiteral("alter table %1 add column ").arg(QLatin1String(table)) + QLatin1String(column)))
+                refused = refused || isWriteRefused(q.lastError());
+        }
+    }
+    // A file the disk had no room to bring up to date (a full disk, say) is the
+    // user's all the same: left as it is, and brought up to date by a later use.
+    if (refused) {
+        qWarning() << "exam cache: the file could not be brought up to date now";
+        db.close();
+        return false;
     }
     // A table of another shape takes no write the app makes: the file is set aside as
     // a damaged one is.
@@ -388,8 +407,12 @@ QSqlDatabase databaseAt(const QString &path)
     static QMutex opening;
     const QMutexLocker one(&opening);
     jr::PrivateFiles::makeDir(QFileInfo(path).absolutePath());
-    const QFileInfo there(path);
-    if (there.isSymLink() || (there.exists() && !there.isFile()))
+    // What SQLite keeps beside the file is read as part of it: a FIFO there would hold
+    // the open for ever, another user's log would write into the runs.
+    bool theirs = !jr::PrivateFiles::isAbsentOrOwn(path);
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        theirs = theirs || !jr::PrivateFiles::isAbsentOrOwn(path + suffix);
+    if (theirs)
         setCacheAside(path);
     // Created owner-only, so what SQLite puts beside it is too; not opened here, as the
     // other threads' connections hold it.

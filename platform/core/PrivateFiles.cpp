@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,12 +17,40 @@ constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDe
 constexpr QFileDevice::Permissions kOwnerDir = kOwnerFile | QFileDevice::ExeOwner;
 // Copies of one file set aside, the latest included.
 constexpr int kKeptAside = 3;
+
+// Below the app's own folders every level is a folder of the app's: one that is not
+// (a link to a folder elsewhere, above all) is set aside, so that nothing is written
+// or read through it out of the app's folder. The app's folders themselves, and what
+// holds them, may be links the user made.
+void setAsideForeignLevels(const QString &dir)
+{
+    const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+    for (const auto location :
+         {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation, QStandardPaths::AppConfigLocation}) {
+        const QString root = QDir::cleanPath(QStandardPaths::writableLocation(location));
+        if (root.isEmpty() || !clean.startsWith(root + QLatin1Char('/')))
+            continue;
+        QString level = root;
+        for (const QString &part : clean.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            level += QLatin1Char('/') + part;
+            struct stat st {};
+            if (::lstat(QFile::encodeName(level).constData(), &st) != 0)
+                return;
+            if (!S_ISDIR(st.st_mode)) {
+                setAside(level);
+                return;
+            }
+        }
+        return;
+    }
 }
+} // namespace
 
 bool makeDir(const QString &dir)
 {
     if (dir.isEmpty())
         return false;
+    setAsideForeignLevels(dir);
     // Every level made here is owner-only from its first moment: a parent made by the
     // umask would list what is inside to anyone, or under umask 000 let anyone in.
     // Levels that were there already are left as they are.
@@ -66,9 +95,17 @@ bool makeDatabaseFile(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     if (::lstat(native.constData(), &st) != 0)
         return errno == ENOENT && makeFile(path);
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return false;
     return (st.st_mode & 077) == 0 || ::chmod(native.constData(), 0600) == 0;
+}
+
+bool isAbsentOrOwn(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 namespace {
@@ -92,9 +129,17 @@ bool isRegularFd(int fd, qint64 *size = nullptr)
         *size = st.st_size;
     return true;
 }
-} // namespace
+// A file of the app's own is the user's, and theirs alone: one of another user was put
+// there by someone else, and one the user's that is open to others is closed to them.
+bool isOwnFd(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())
+        return false;
+    return (st.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0;
+}
 
-ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out)
+ReadStatus readAt(const QString &path, qint64 maxBytes, QByteArray *out, bool own)
 {
     if (out)
         out->clear();
@@ -113,7 +158,7 @@ ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out)
     if (fd < 0)
         return errno == ENOENT ? ReadStatus::Missing : (errno == ELOOP ? ReadStatus::NotRegular : ReadStatus::Unreadable);
     qint64 size = 0;
-    if (!isRegularFd(fd, &size)) {
+    if (!isRegularFd(fd, &size) || (own && !isOwnFd(fd))) {
         ::close(fd);
         return ReadStatus::NotRegular;
     }
@@ -142,6 +187,19 @@ ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out)
     if (out)
         *out = data;
     return ReadStatus::Ok;
+}
+} // namespace
+
+ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out)
+{
+    return readAt(path, maxBytes, out, false);
+}
+
+ReadStatus readOwn(const QString &path, qint64 maxBytes, QByteArray *out)
+{
+    if (!path.startsWith(QLatin1Char(':')))
+        setAsideForeignLevels(QFileInfo(path).absolutePath());
+    return readAt(path, maxBytes, out, true);
 }
 
 bool restrict(const QString &path)
@@ -212,6 +270,7 @@ bool writeRegular(const QString &path, const QByteArray &data, Sync sync)
 {
     if (path.isEmpty())
         return false;
+    setAsideForeignLevels(QFileInfo(path).absolutePath());
     QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray temp = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // 0600, made anew
@@ -239,7 +298,7 @@ bool writeRegular(const QString &path, const QByteArray &data, Sync sync)
 
 bool readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *out)
 {
-    const ReadStatus status = readRegular(path, maxBytes, out);
+    const ReadStatus status = readOwn(path, maxBytes, out);
     if (status == ReadStatus::NotRegular || status == ReadStatus::TooLarge)
         setAside(path);
     return status == ReadStatus::Ok;
@@ -252,7 +311,8 @@ bool setAsideUnlessRegular(const QString &path, qint64 maxBytes, bool *wentAside
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT;
-    if (S_ISREG(st.st_mode) && st.st_size <= maxBytes)
+    if (S_ISREG(st.st_mode) && st.st_size <= maxBytes && st.st_uid == ::geteuid()
+        && ((st.st_mode & 077) == 0 || restrict(path)))
         return true;
     const bool gone = setAside(path);
     if (wentAside)

@@ -10,7 +10,8 @@ namespace jr {
 namespace PrivateFiles {
 
 // Creates dir (and parents, each owner-only when made here) and closes the last level
-// to other users.
+// to other users. Below the app's own folders, a level that is no folder (a link to a
+// folder elsewhere) is set aside first; so it is by readOwn and writeRegular.
 bool makeDir(const QString &dir);
 // Creates path empty when missing, and closes it to other users either way. False for
 // anything there that is not a regular file (a link is never followed).
@@ -19,8 +20,11 @@ bool makeFile(const QString &path);
 // missing and closes a regular file there to other users without opening it. Closing
 // any descriptor of a file ends every lock the process holds on it, the database's
 // own included, and another process would then take it for unused. False for
-// anything there that is not a regular file.
+// anything there that is not a regular file of the user's.
 bool makeDatabaseFile(const QString &path);
+// Nothing at path, or a regular file of the user's: a link, a FIFO, a folder or a file
+// of another user is not the app's.
+bool isAbsentOrOwn(const QString &path);
 // Closes an existing regular file to other users; a link is left alone.
 bool restrict(const QString &path);
 
@@ -30,8 +34,11 @@ bool restrict(const QString &path);
 enum class ReadStatus { Ok, Missing, NotRegular, TooLarge, Unreadable };
 // Reads path whole into *out when it is a regular file of at most maxBytes.
 ReadStatus readRegular(const QString &path, qint64 maxBytes, QByteArray *out);
-// readRegular for the app's own files: what is no regular file or exceeds maxBytes
-// is set aside. True when *out holds the whole file.
+// readRegular for a file the app keeps: one of another user is NotRegular, and one of
+// the user's that others may read is closed to them first.
+ReadStatus readOwn(const QString &path, qint64 maxBytes, QByteArray *out);
+// readOwn for the app's own files: what is no regular file of the user's or exceeds
+// maxBytes is set aside. True when *out holds the whole file.
 bool readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *out);
 // Opens path as a regular file with mode (Append and Truncate included), not through
 // a link; created owner-only when missing and mode writes. False, with file closed,
@@ -44,7 +51,8 @@ bool openRegular(QFile &file, const QString &path, QIODevice::OpenMode mode);
 enum class Sync { ToDisk, Unsynced };
 bool writeRegular(const QString &path, const QByteArray &data, Sync sync = Sync::ToDisk);
 // For a file read by another library (settings, a lock): whatever lies at path that is
-// not a regular file of at most maxBytes is set aside first. True when path is then
+// not a regular file of the user's of at most maxBytes is set aside first (one of the
+// user's that others may read is closed to them). True when path is then
 // free or such a file; *wentAside, when given, tells whether something was moved or
 // removed, for a caller that must say so.
 bool setAsideUnlessRegular(const QString &path, qint64 maxBytes, bool *wentAside = nullptr);

@@ -477,6 +477,7 @@ private Q_SLOTS:
         QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringList();
         QTest::newRow("folder") << QStringLiteral("folder") << QStringList();
         QTest::newRow("link to a file elsewhere") << QStringLiteral("link") << QStringList();
+        QTest::newRow("another user's database") << QStringLiteral("foreign") << QStringList();
         const QString links = QStringLiteral("create table t_courseIDAndCourseBoxID (id integer primary key autoincrement, "
                                              "courseId text, courseBoxId text, userId text)");
         QTest::newRow("the three tables, with other columns")
@@ -527,6 +528,13 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(path));
         } else if (planted == QLatin1String("schema")) {
             jr::test::plantDatabase(path, schema);
+        } else if (planted == QLatin1String("foreign")) {
+            // An empty file is a database with nothing in it yet.
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            if (::chown(QFile::encodeName(path).constData(), 4321, 4321) != 0)
+                QSKIP("files of another user can be made by root only");
         } else {
             QVERIFY(QFile::link(victim, path));
         }
@@ -560,6 +568,8 @@ private Q_SLOTS:
             QFile f(aside.filePath());
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY(f.read(16).startsWith("SQLite format 3"));
+        } else if (planted == QLatin1String("foreign")) {
+            QCOMPARE(st.st_uid, uid_t(4321));
         } else {
             QVERIFY(S_ISLNK(st.st_mode));
         }
@@ -571,6 +581,7 @@ private Q_SLOTS:
         // without a word.
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
         QCOMPARE(courseRows(QStringLiteral("7")), 1);
         jrCloseDownloadDatabase();
         QCOMPARE(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().size(), 1);

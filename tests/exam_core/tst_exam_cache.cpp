@@ -9,6 +9,7 @@
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
 
+#include "tests/support/FullDisk.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
@@ -20,6 +21,7 @@
 #include <latch>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QRect>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -163,6 +165,30 @@ void setColumn(const QString &paper, const QString &column, const QVariant &valu
         QCOMPARE(q.numRowsAffected(), 1);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("craft"));
+}
+
+// Runs of the paper as the app's first cache kept them (its first columns only): the
+// i-th of 4 + i topics, Exhausted 10 + i, finished at 2026-01-01 00:00:0i.
+void writeOlderRuns(QSqlDatabase &db, int runs)
+{
+    QSqlQuery q(db);
+    QVERIFY(q.exec("create table if not exists t_examinationCache (id integer primary key autoincrement,userId text,"
+                   "PaperId text,ProductId text,ProductType text, paperItem blob,allTopics blob,errorQuestions blob,"
+                   "Exhausted integer,FinishTestDate text);"));
+    for (int i = 0; i < runs; ++i) {
+        q.prepare("insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,allTopics,"
+                  "errorQuestions,Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?)");
+        q.addBindValue(QStringLiteral("1"));
+        q.addBindValue(kPaper);
+        q.addBindValue(kProduct);
+        q.addBindValue(kType);
+        q.addBindValue(JRQuestionArchive::paperItemBlob(*paperItem(kPaper)));
+        q.addBindValue(JRQuestionArchive::topicsBlob(topicsOfPaper(4 + i)));
+        q.addBindValue(QVariant(QMetaType::fromType<QByteArray>()));
+        q.addBindValue(10 + i);
+        q.addBindValue(QString(QStringLiteral("2026-01-01 00:00:0") + QString::number(i)));
+        QVERIFY(q.exec());
+    }
 }
 
 void saveFinished(const QList<QuestionsPtr> &topics, const QString &date, const QString &paper = kPaper)
@@ -318,6 +344,7 @@ private Q_SLOTS:
     void craftedRowIsSetAside();
     void cacheOfAnotherShapeIsSetAside_data();
     void cacheOfAnotherShapeIsSetAside();
+    void anOlderCacheTheDiskHasNoRoomToBringUpToDateIsKept();
     void aRunThatCannotBeStoredIsTold();
     void aRunNotStoredIsToldForEachOfItsRuns_data();
     void aRunNotStoredIsToldForEachOfItsRuns();
@@ -437,23 +464,7 @@ void TestExamCache::olderFileWithDoubledRowsKeepsTheNewest()
         db.setDatabaseName(Cache::databasePath());
         QVERIFY(db.open());
         QSqlQuery q(db);
-        QVERIFY(q.exec("create table if not exists t_examinationCache (id integer primary key autoincrement,userId text,"
-                       "PaperId text,ProductId text,ProductType text, paperItem blob,allTopics blob,errorQuestions blob,"
-                       "Exhausted integer,FinishTestDate text);"));
-        for (int i = 0; i < 2; ++i) {
-            q.prepare("insert into t_examinationCache (userId , PaperId,ProductId,ProductType,paperItem,allTopics,"
-                      "errorQuestions,Exhausted,FinishTestDate) values(?,?,?,?,?,?,?,?,?)");
-            q.addBindValue(QStringLiteral("1"));
-            q.addBindValue(kPaper);
-            q.addBindValue(kProduct);
-            q.addBindValue(kType);
-            q.addBindValue(JRQuestionArchive::paperItemBlob(*paperItem(kPaper)));
-            q.addBindValue(JRQuestionArchive::topicsBlob(topicsOfPaper(4 + i)));
-            q.addBindValue(QVariant(QMetaType::fromType<QByteArray>()));
-            q.addBindValue(10 + i);
-            q.addBindValue(QString(QStringLiteral("2026-01-01 00:00:0") + QString::number(i)));
-            QVERIFY(q.exec());
-        }
+        writeOlderRuns(db, 2);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("legacy"));
     // Not joined twice: the newest run alone.
@@ -1397,6 +1408,52 @@ void TestExamCache::cacheOfAnotherShapeIsSetAside()
     QVERIFY(QFileInfo::exists(path + QStringLiteral(".unreadable")));
 }
 
+// A cache of an older shape met by a full disk as the app opens it: it cannot be
+// brought up to date now, but it is the user's all the same. Not set aside nor told as
+// unreadable; its run reads back once the disk has room.
+void TestExamCache::anOlderCacheTheDiskHasNoRoomToBringUpToDateIsKept()
+{
+    Cache::close();
+    const QString path = Cache::databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Kept open by an earlier start, with changes the file has not taken in yet past
+    // the room the disk has left: every write to it from now on finds no room.
+    const QString older = QStringLiteral("older");
+    const auto drop = qScopeGuard([&] { QSqlDatabase::removeDatabase(older); });
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), older);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        writeOlderRuns(db, 1);
+        QVERIFY(q.exec(QStringLiteral("create table t_filler (b blob)")));
+        QVERIFY(q.exec(QStringLiteral("insert into t_filler values (zeroblob(65536))")));
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 65536);
+    }
+    int told = 0;
+    Cache::setUnreadableNotice([&] { ++told; });
+    const auto quiet = qScopeGuard([&] {
+        Cache::setUnreadableNotice({});
+        Cache::close();
+        QSqlDatabase::database(older, false).close();
+    });
+    {
+        jr::test::FullDisk full(65536);
+        QVERIFY(full.isOn());
+        Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1");
+        Cache::close();
+    }
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(told, 0);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".unreadable")));
+
+    QCOMPARE(Cache::allTopicsWithProductId(kProduct, kType, kPaper, "1").size(), 4);
+    QCOMPARE(Cache::FinishTestDateWithProductId(kProduct, kType, kPaper, "1").value("Exhausted").toInt(), 10);
+    QCOMPARE(told, 0);
+}
+
 // A save the file refuses (a full disk, say) is said, once for the paper until a save
 // of it is stored again; what was stored before stays.
 void TestExamCache::aRunThatCannotBeStoredIsTold()
@@ -1517,11 +1574,15 @@ void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh_data()
     QTest::newRow("a link to another file") << "link";
     QTest::newRow("a FIFO") << "fifo";
     QTest::newRow("a folder") << "folder";
+    QTest::newRow("another user's file") << "foreign";
+    QTest::newRow("a FIFO as its log") << "fifo log";
+    QTest::newRow("another user's log") << "foreign log";
 }
 
-// Whatever lies where the cache belongs and is no database: the runs go to a fresh
-// cache, answers survive a restart, the user is told once, and the thing found there
-// is kept aside (a link's target untouched).
+// Whatever lies where the cache belongs and is no database of the user's (or lies
+// where SQLite keeps its log): the runs go to a fresh cache, answers survive a
+// restart, the user is told once, and the thing found there is kept aside (a link's
+// target untouched).
 void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh()
 {
     QFETCH(QString, kind);
@@ -1544,6 +1605,21 @@ void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh()
             QVERIFY(QFile::link(elsewhere, path));
     } else if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind.startsWith(QLatin1String("foreign")) || kind == QLatin1String("fifo log")) {
+        // An empty file is a database with nothing in it yet.
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        empty.close();
+        const QByteArray log = QFile::encodeName(path + QStringLiteral("-wal"));
+        if (kind == QLatin1String("fifo log")) {
+            QCOMPARE(::mkfifo(log.constData(), 0600), 0);
+        } else {
+            const QByteArray theirs = kind == QLatin1String("foreign") ? QFile::encodeName(path) : log;
+            if (kind == QLatin1String("foreign log"))
+                QVERIFY(QFile(path + QStringLiteral("-wal")).open(QIODevice::WriteOnly));
+            if (::chown(theirs.constData(), 4321, 4321) != 0)
+                QSKIP("files of another user can be made by root only");
+        }
     } else {
         QVERIFY(QDir().mkpath(path));
     }
@@ -1578,10 +1654,14 @@ void TestExamCache::unreadableCacheIsSetAsideAndStartedAfresh()
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), found);
     }
+    QCOMPARE(cache.ownerId(), uint(::geteuid()));
+    if (kind.endsWith(QLatin1String(" log")))
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal.unreadable")).exists());
     Cache::setUnreadableNotice({});
     Cache::close();
     QFile::remove(elsewhere);
     QFile::remove(path + QStringLiteral(".unreadable"));
+    QFile::remove(path + QStringLiteral("-wal.unreadable"));
 }
 
 // The cache found damaged at one start and again at a later one: the copy set aside

@@ -18,6 +18,7 @@
 #include <QTextFormat>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -84,6 +85,10 @@ private Q_SLOTS:
     void ownWritersReplaceWhatWasPlanted();
     void readersSetAsideWhatWasPlanted_data();
     void readersSetAsideWhatWasPlanted();
+    void aFileOfAnotherUserOrOpenToOthers_data();
+    void aFileOfAnotherUserOrOpenToOthers();
+    void aFolderOfTheAppsLinkedElsewhere_data();
+    void aFolderOfTheAppsLinkedElsewhere();
     void eachCopySetAsideIsKept();
     void foldersMadeAreOwnerOnly();
 };
@@ -464,6 +469,114 @@ void TestPrivateStorage::readersSetAsideWhatWasPlanted()
     QCOMPARE(jr::AppConfig::value(QStringLiteral("server/baseUrl"), QStringLiteral("built-in")).toString(),
              QStringLiteral("built-in"));
     jr::AppConfig::overridePath(QString());
+}
+
+void TestPrivateStorage::aFileOfAnotherUserOrOpenToOthers_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("foreign");
+    for (const char *file : {"archive", "analytics log"}) {
+        QTest::addRow("%s of another user", file) << QString::fromLatin1(file) << true;
+        QTest::addRow("%s open to others", file) << QString::fromLatin1(file) << false;
+    }
+}
+
+// One of the app's files owned by another user (put there by them, or left by another
+// account) is set aside, never read nor added to; one of the user's that others may
+// read or write is closed to them as it is used.
+void TestPrivateStorage::aFileOfAnotherUserOrOpenToOthers()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, foreign);
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString path;
+    std::function<bool()> use;
+    if (file == QLatin1String("archive")) {
+        path = QDir(dataDir).filePath(QStringLiteral("Documents/held.archive"));
+        QVERIFY(jr::KeyedArchiver::archiveRootObject(QVariantList{1, 2}, path));
+        use = [&] { return jr::KeyedArchiver::unarchiveObjectWithFile(path) == QVariant(QVariantList{1, 2}); };
+    } else {
+        path = jr::Analytics::logFilePath();
+        jr::Analytics::shared().startWithAppKey(QStringLiteral("test-key"));
+        jr::Analytics::shared().event(QStringLiteral("first"));
+        // What the app adds goes to a log of its own, never into the other user's file.
+        use = [&] {
+            jr::Analytics::shared().event(QStringLiteral("second"));
+            QFile log(path);
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("first");
+        };
+    }
+    const QString aside = path + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    QVERIFY(QFileInfo(path).isFile());
+    if (foreign && ::chown(QFile::encodeName(path).constData(), 4321, 4321) != 0)
+        QSKIP("files of another user can be made by root only");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+
+    QCOMPARE(use(), !foreign);
+    if (foreign) {
+        QVERIFY(QFileInfo(aside).isFile());
+        QCOMPARE(QFileInfo(aside).ownerId(), uint(4321));
+    } else {
+        QVERIFY(!QFileInfo::exists(aside));
+    }
+    const QFileInfo now(path);
+    if (now.exists()) {
+        QCOMPARE(now.ownerId(), uint(::geteuid()));
+        QCOMPARE(now.permissions() & others(), QFileDevice::Permissions());
+    }
+    QFile::remove(aside);
+}
+
+void TestPrivateStorage::aFolderOfTheAppsLinkedElsewhere_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<QString>("folder");
+    for (const char *use : {"archive written", "archive read", "picture cached", "folder made"}) {
+        QTest::addRow("%s, data subfolder", use) << QString::fromLatin1(use) << QStringLiteral("data/Documents/users");
+        QTest::addRow("%s, cache subfolder", use) << QString::fromLatin1(use) << QStringLiteral("cache/images");
+    }
+}
+
+// A folder inside the app's own replaced by a link to a folder elsewhere: nothing is
+// written there nor read from there. The link is set aside (what it points at stays as
+// it was) and a folder of the app's own takes its place.
+void TestPrivateStorage::aFolderOfTheAppsLinkedElsewhere()
+{
+    QFETCH(QString, use);
+    QFETCH(QString, folder);
+    const QString root = QStandardPaths::writableLocation(folder.startsWith(QLatin1String("data"))
+                                                              ? QStandardPaths::AppDataLocation
+                                                              : QStandardPaths::CacheLocation);
+    const QString linked = QDir(root).filePath(folder.section(QLatin1Char('/'), 1));
+    QDir(linked).removeRecursively();
+    QFile::remove(linked);
+    QVERIFY(QDir().mkpath(QFileInfo(linked).absolutePath()));
+    QTemporaryDir elsewhere;
+    const QString there = elsewhere.filePath(QStringLiteral("held.archive"));
+    QVERIFY(jr::KeyedArchiver::archiveRootObject(QVariantList{7}, there));
+    QVERIFY(QFile::link(elsewhere.path(), linked));
+    const QStringList before = QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden);
+    const QString path = QDir(linked).filePath(QStringLiteral("held.archive"));
+
+    if (use == QLatin1String("archive written"))
+        QVERIFY(jr::KeyedArchiver::archiveRootObject(QVariantList{1, 2}, path));
+    else if (use == QLatin1String("archive read"))
+        QVERIFY(!jr::KeyedArchiver::unarchiveObjectWithFile(path).isValid());
+    else if (use == QLatin1String("picture cached"))
+        QVERIFY(jr::PrivateFiles::writeRegular(QDir(linked).filePath(QStringLiteral("0a1b")), "png", jr::PrivateFiles::Sync::Unsynced));
+    else
+        QVERIFY(jr::PrivateFiles::makeDir(QDir(linked).filePath(QStringLiteral("inner"))));
+
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(jr::KeyedArchiver::unarchiveObjectWithFile(there), QVariant(QVariantList{7}));
+    QVERIFY(QFileInfo(linked + QStringLiteral(".unreadable")).isSymLink());
+    const QFileInfo now(linked);
+    QVERIFY(!now.exists() || (now.isDir() && !now.isSymLink()));
+    if (use == QLatin1String("archive written"))
+        QCOMPARE(jr::KeyedArchiver::unarchiveObjectWithFile(path), QVariant(QVariantList{1, 2}));
+    QFile::remove(linked + QStringLiteral(".unreadable"));
+    QDir(linked).removeRecursively();
 }
 
 // Damaged twice in a row, a file keeps both damaged copies to be looked at; the
