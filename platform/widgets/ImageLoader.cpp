@@ -216,12 +216,44 @@ void toMain(std::function<void()> work)
 // never waits for a disk that is slow to write. A cache: what a crash loses is fetched
 // again, and a file left empty by one is no picture and goes. Syncing each of
 // thousands kept the disk busy.
+// Until its write lands, an entry is read from here: a read on another decoder may
+// otherwise run first, find nothing and fetch the picture again.
+struct Unwritten {
+    QMutex lock;
+    QHash<QString, QByteArray> bytes;
+};
+
+Unwritten &unwritten()
+{
+    static Unwritten pending;
+    return pending;
+}
+
 void keepOnDisk(const QString &dir, const QUrl &url, const QByteArray &data)
 {
     static Batches batches([](std::function<void()> drain) { decoders()->start(std::move(drain)); });
-    batches.add([dir, url, data] {
+    const QString path = entryPath(dir, url);
+    {
+        QMutexLocker locked(&unwritten().lock);
+        unwritten().bytes.insert(path, data);
+    }
+    // Written only while still its entry's latest: a later download writes its own, and
+    // a cache cleared meanwhile stays clear.
+    const auto latest = [path, data] {
+        const auto it = unwritten().bytes.constFind(path);
+        return it != unwritten().bytes.cend() && it->isSharedWith(data);
+    };
+    batches.add([dir, path, data, latest] {
+        {
+            QMutexLocker locked(&unwritten().lock);
+            if (!latest())
+                return;
+        }
         if (makeCacheDir(dir))
-            PrivateFiles::writeRegular(entryPath(dir, url), data, PrivateFiles::Sync::Unsynced);
+            PrivateFiles::writeRegular(path, data, PrivateFiles::Sync::Unsynced);
+        QMutexLocker locked(&unwritten().lock);
+        if (latest())
+            unwritten().bytes.remove(path);
     });
 }
 
@@ -253,6 +285,12 @@ DecodeBounds boundsFor(const QList<QSize> &shown, const QSize &limit)
 QImage readCacheEntry(const QString &path, const DecodeBounds &bounds, QSize *source)
 {
     QByteArray data;
+    {
+        QMutexLocker locked(&unwritten().lock);
+        data = unwritten().bytes.value(path);
+    }
+    if (!data.isEmpty())
+        return jr::decodeImage(data, bounds, source);
     if (!PrivateFiles::readOrSetAside(path, kMaxImageBytes, &data))
         return {};
     const QImage image = jr::decodeImage(data, bounds, source);
@@ -342,6 +380,10 @@ void ImageLoader::releaseFromMemory(const QUrl &url)
 void ImageLoader::clearDiskCache()
 {
     forgetCacheDir();
+    {
+        QMutexLocker locked(&unwritten().lock);
+        unwritten().bytes.clear();
+    }
     QDir(diskCacheDirectory()).removeRecursively();
     m_onDisk.clear();
     m_diskList = DiskList::Known;
