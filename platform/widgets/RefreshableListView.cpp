@@ -419,9 +419,9 @@ void RefreshableListView::keepEndClearOf(int y, QObject *cover)
     updateGeometries();
     // Moved for the cover, not by the reader: no load of more rows (whose answer, the
     // end again, would be another cover).
-    m_clearingEnd = true;
+    m_movingItself = true;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    m_clearingEnd = false;
+    m_movingItself = false;
 }
 
 void RefreshableListView::watchEndCover(QObject *cover)
@@ -1135,7 +1135,7 @@ void RefreshableListView::verticalScrollbarValueChanged(int value)
 void RefreshableListView::checkBottom()
 {
     QScrollBar *bar = verticalScrollBar();
-    if (m_showsInfinite && !m_clearingEnd && m_infiniteState == Stopped && m_pullState != Loading && bar->maximum() > 0
+    if (m_showsInfinite && !m_movingItself && m_infiniteState == Stopped && m_pullState != Loading && bar->maximum() > 0
         && bar->value() >= bar->maximum())
         triggerInfiniteScrolling();
 }
@@ -1194,6 +1194,23 @@ void RefreshableListView::contextMenuEvent(QContextMenuEvent *event)
 
 bool RefreshableListView::event(QEvent *event)
 {
+    // A new size may lay the rows out anew (wrapped text is lower when wider) and moves
+    // the end: the reader keeps the row at the top, or the end in sight.
+    if (event->type() == QEvent::Resize && model() && isVisible() && verticalScrollBar()->maximum() > 0) {
+        const QScrollBar *bar = verticalScrollBar();
+        const bool atEnd = bar->value() >= bar->maximum();
+        const QPersistentModelIndex top = indexAt(QPoint(viewport()->width() / 2, 0));
+        const int offset = top.isValid() ? visualRect(top).top() : 0;
+        const bool handled = QListView::event(event);
+        executeDelayedItemsLayout();
+        m_movingItself = true;
+        if (atEnd)
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        else if (top.isValid())
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + visualRect(top).top() - offset);
+        m_movingItself = false;
+        return handled;
+    }
     // The sides of a wide list are the list's own: the wheel there moves the rows
     // (a scroll area passes such events on to its parent otherwise).
     if (event->type() == QEvent::Wheel) {

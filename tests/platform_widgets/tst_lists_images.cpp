@@ -243,6 +243,8 @@ private Q_SLOTS:
     void scrollBarShowsItsSliderWhereItTakesIt();
     void coverOverTheEndKeepsTheLastRowClear_data();
     void coverOverTheEndKeepsTheLastRowClear();
+    void resizeKeepsTheReadersPlace_data();
+    void resizeKeepsTheReadersPlace();
 #endif
 #ifndef JR_LIST_VIEWS
     void pictureDrawnInBandsIsThePicture_data();
@@ -863,6 +865,59 @@ void TestListsImages::coverOverTheEndKeepsTheLastRowClear()
     delete next;
     QTRY_COMPARE(view.viewport()->height(), fullHeight);
     QCOMPARE(more, 1);
+}
+
+void TestListsImages::resizeKeepsTheReadersPlace_data()
+{
+    QTest::addColumn<bool>("atEnd");
+    QTest::newRow("in the middle") << false;
+    QTest::newRow("at the end") << true;
+}
+
+// Rows of wrapped text are lower in a wider window: through a resize and back the
+// reader still has the row they read at the top, or the end in sight.
+void TestListsImages::resizeKeepsTheReadersPlace()
+{
+    QFETCH(bool, atEnd);
+    RefreshableListView view;
+    QStringList texts;
+    for (int i = 0; i < 300; ++i)
+        texts << QStringLiteral("第 %1 行：").arg(i) + QString(20 + i % 30, QChar(0x5B57));
+    auto *model = new QStringListModel(texts, &view);
+    view.setWordWrap(true);
+    view.setModel(model);
+    int more = 0;
+    view.addInfiniteScrollingWithActionHandler([&] { ++more; });
+    view.resize(375, 667);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QScrollBar *bar = view.verticalScrollBar();
+    const auto topRow = [&] { return view.indexAt(QPoint(10, 0)).row(); };
+    const auto endInSight = [&] {
+        return bar->value() == bar->maximum()
+            && view.viewport()->rect().contains(view.visualRect(model->index(model->rowCount() - 1)));
+    };
+    if (atEnd) {
+        bar->setValue(bar->maximum());
+        QCOMPARE(more, 1);
+        view.stopAnimating();
+        QVERIFY(endInSight());
+    } else {
+        bar->setValue(bar->maximum() / 2);
+        const int row = topRow();
+        bar->setValue(bar->value() + view.visualRect(model->index(row)).top());
+    }
+    const int top = topRow();
+    for (const QSize size : {QSize(900, 700), QSize(375, 667), QSize(320, 480), QSize(375, 667)}) {
+        view.resize(size);
+        QTRY_COMPARE(view.size(), size);
+        if (atEnd)
+            QVERIFY2(endInSight(), qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        else
+            QCOMPARE(topRow(), top);
+    }
+    // Kept in place by the list itself: no reach of the end to load more.
+    QCOMPARE(more, atEnd ? 1 : 0);
 }
 
 void TestListsImages::triggerPullToRefresh()
