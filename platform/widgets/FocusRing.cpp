@@ -142,9 +142,12 @@ void FocusRing::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x26, 0x60, 0xAC), 2));
     p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0x26, 0x60, 0xAC), 2));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    // A white line inside it: the ring shows on the bars' blue (its own colour) too.
+    p.setPen(QPen(Qt::white, 1.5));
+    p.drawRoundedRect(QRectF(rect()).adjusted(2.75, 2.75, -2.75, -2.75), 3.5, 3.5);
 }
 
 } // namespace jr

@@ -402,18 +402,26 @@ void RefreshableListView::keepEndClearOf(int y, QObject *cover)
         return;
     executeDelayedItemsLayout();
     // Only the end's last row: rows in the middle go on under it as the reader scrolls.
+    // A load's footer still up goes: rows scrolled past where the end was without it
+    // come down as it does.
+    const int footer = m_infiniteState == Loading ? kFooterHeight : 0;
     const QScrollBar *bar = verticalScrollBar();
-    if (bar->value() < bar->maximum())
+    const int comesDown = bar->value() - (bar->maximum() - footer);
+    if (comesDown < 0)
         return;
     const QRect last = visualRect(model()->index(rows - 1, modelColumn(), rootIndex()));
-    if (!last.isValid() || last.bottom() < y)
+    if (!last.isValid() || last.bottom() + comesDown < y)
         return;
-    m_endClearance += qMax(0, viewport()->height() - y);
+    m_endClearance += qMax(0, viewport()->height() + footer - y);
     if (m_endCover != cover)
         watchEndCover(cover);
     updateMargins();
     updateGeometries();
+    // Moved for the cover, not by the reader: no load of more rows (whose answer, the
+    // end again, would be another cover).
+    m_movingItself = true;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    m_movingItself = false;
 }
 
 void RefreshableListView::watchEndCover(QObject *cover)
@@ -642,6 +650,15 @@ QModelIndex RefreshableListView::moveCursor(CursorAction action, Qt::KeyboardMod
 {
     // The keys go by the view's own layout, appended rows included.
     layOutAppendedRows();
+    // No row stood on yet (the keys came before the rows did): the view would go to the
+    // first row for any key, End too.
+    if (action == MoveEnd && !currentIndex().isValid() && model()) {
+        for (int row = model()->rowCount(rootIndex()) - 1; row >= 0; --row) {
+            const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+            if (!isRowHidden(row) && (index.flags() & Qt::ItemIsEnabled))
+                return index;
+        }
+    }
     return QListView::moveCursor(action, modifiers);
 }
 
@@ -1118,7 +1135,7 @@ void RefreshableListView::verticalScrollbarValueChanged(int value)
 void RefreshableListView::checkBottom()
 {
     QScrollBar *bar = verticalScrollBar();
-    if (m_showsInfinite && m_infiniteState == Stopped && m_pullState != Loading && bar->maximum() > 0
+    if (m_showsInfinite && !m_movingItself && m_infiniteState == Stopped && m_pullState != Loading && bar->maximum() > 0
         && bar->value() >= bar->maximum())
         triggerInfiniteScrolling();
 }
@@ -1177,6 +1194,23 @@ void RefreshableListView::contextMenuEvent(QContextMenuEvent *event)
 
 bool RefreshableListView::event(QEvent *event)
 {
+    // A new size may lay the rows out anew (wrapped text is lower when wider) and moves
+    // the end: the reader keeps the row at the top, or the end in sight.
+    if (event->type() == QEvent::Resize && model() && isVisible() && verticalScrollBar()->maximum() > 0) {
+        const QScrollBar *bar = verticalScrollBar();
+        const bool atEnd = bar->value() >= bar->maximum();
+        const QPersistentModelIndex top = indexAt(QPoint(viewport()->width() / 2, 0));
+        const int offset = top.isValid() ? visualRect(top).top() : 0;
+        const bool handled = QListView::event(event);
+        executeDelayedItemsLayout();
+        m_movingItself = true;
+        if (atEnd)
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        else if (top.isValid())
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + visualRect(top).top() - offset);
+        m_movingItself = false;
+        return handled;
+    }
     // The sides of a wide list are the list's own: the wheel there moves the rows
     // (a scroll area passes such events on to its parent otherwise).
     if (event->type() == QEvent::Wheel) {

@@ -253,6 +253,7 @@ private:
     bool m_fillLoad = false;
     int m_endClearance = 0; // kept free below the rows while a cover lies over their end
     QPointer<QObject> m_endCover;
+    bool m_movingItself = false; // a move of the list's own (a cover, a resize), not the reader's
     std::function<void(const QModelIndex &)> m_preparer;
     int m_preparedFirst = 0; // the rows handed to the preparer last, as they lay then
     int m_preparedLast = -1;

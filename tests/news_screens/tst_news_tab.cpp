@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QListView>
 #include <QPaintEngine>
+#include <QPointer>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QLabel>
@@ -410,6 +411,62 @@ private Q_SLOTS:
                                                               .arg(lastShown.height()).arg(panel.x()).arg(panel.y())
                                                               .arg(panel.width()).arg(panel.height())));
         QVERIFY(rows->rect().contains(last));
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().isEmpty(), 15000);
+        QTRY_COMPARE(rows->height(), rowsHeight);
+    }
+
+    // The keys alone, in a phone-sized window: End down to the last page, then End once
+    // more. The toast hides no part of the last row while it shows, whatever the
+    // loading footer did meanwhile.
+    void endKeyToTheLastPageKeepsTheLastRowClearOfTheToast()
+    {
+        auto *tab = new JRConsultingController;
+        Stage stage(tab);
+        QCOMPARE(stage.window.size(), QSize(375, 667));
+        QTRY_COMPARE_WITH_TIMEOUT(tab->listModel()->articleCount(), 10, 15000);
+        QTRY_VERIFY(idle(tab));
+        jr::RefreshableListView *list = tab->tableView();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        const quint32 pages = tab->consultingManger()->PageCount();
+        QVERIFY(pages > 2);
+        for (quint32 page = 2; page <= pages; ++page) {
+            QTest::keyClick(list, Qt::Key_End);
+            QTRY_COMPARE_WITH_TIMEOUT(tab->currentPage(), page + 1, 10000);
+            QTRY_VERIFY(idle(tab));
+        }
+        const int rowsHeight = list->viewport()->height();
+
+        clearToasts();
+        QTest::keyClick(list, Qt::Key_End);
+        QTRY_COMPARE(toasts(), QStringList{QString::fromUtf8("没有更多数据！")});
+        QWidget *window = tab->window();
+        QPointer<jr::ProgressHUD> toast;
+        for (auto *hud : window->findChildren<jr::ProgressHUD *>())
+            if (hud->isShowing() && hud->detailsLabelText() == QString::fromUtf8("没有更多数据！"))
+                toast = hud;
+        QVERIFY(toast);
+        QWidget *rows = list->viewport();
+        const auto clash = [&]() -> QString {
+            if (!toast || !toast->isShowing())
+                return {};
+            const QRect panel = toast->panelRect().translated(toast->mapTo(window, QPoint(0, 0)));
+            const QRect last = list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0));
+            const QRect shown(rows->mapTo(window, last.topLeft()), last.size());
+            if (!rows->rect().contains(last))
+                return QStringLiteral("last row %1..%2 out of the rows' %3").arg(last.top()).arg(last.bottom()).arg(rows->height());
+            if (shown.intersects(panel))
+                return QStringLiteral("last row %1..%2 under the toast %3..%4")
+                    .arg(shown.top()).arg(shown.bottom()).arg(panel.top()).arg(panel.bottom());
+            return {};
+        };
+        // Looked at every few turns of the loop for as long as the toast shows.
+        QString seen;
+        while (toast && toast->isShowing() && seen.isEmpty()) {
+            seen = clash();
+            QTest::qWait(20);
+        }
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
         QTRY_VERIFY_WITH_TIMEOUT(toasts().isEmpty(), 15000);
         QTRY_COMPARE(rows->height(), rowsHeight);
     }

@@ -162,6 +162,8 @@ private Q_SLOTS:
     void backClosesTheInnermostLayerFirst_data();
     void backClosesTheInnermostLayerFirst();
     void keyboardFocusIsVisible();
+    void focusRingStandsOutOfItsGround_data();
+    void focusRingStandsOutOfItsGround();
     void screensKeepTheMinimumSize();
     void rowsShowHover();
     void hoverFollowsTheRowsUnderAStillPointer();
@@ -987,6 +989,50 @@ void TestDesktopKeys::keyboardFocusIsVisible()
     name->hide();
     QVERIFY(password->hasFocus());
     QVERIFY(!FocusRing::current());
+}
+
+void TestDesktopKeys::focusRingStandsOutOfItsGround_data()
+{
+    QTest::addColumn<QColor>("ground");
+    QTest::newRow("the bars' blue") << QColor(0x26, 0x60, 0xAC);
+    QTest::newRow("white") << QColor(Qt::white);
+    QTest::newRow("the lists' grey") << QColor(0xEF, 0xEF, 0xEF);
+}
+
+// The ring shows on whatever lies around the button it marks: the navigation bar's
+// and the chosen tab's blue too, the ring's own colour.
+void TestDesktopKeys::focusRingStandsOutOfItsGround()
+{
+    QFETCH(QColor, ground);
+    FocusRing::install();
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, ground);
+    window.setPalette(palette);
+    window.resize(200, 120);
+    auto *first = new QPushButton(QStringLiteral("菜单"), &window);
+    auto *button = new QPushButton(QStringLiteral("我的"), &window);
+    const QString flat = QStringLiteral("border: none; background: transparent;");
+    first->setStyleSheet(flat);
+    button->setStyleSheet(flat);
+    first->setGeometry(10, 10, 52, 44);
+    button->setGeometry(100, 40, 52, 44);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    first->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    QTRY_COMPARE(FocusRing::current() ? FocusRing::current()->target() : nullptr, static_cast<QWidget *>(button));
+    const QImage shown = window.grab().toImage();
+    // Along the ring's left edge, halfway down: some pixel far from the ground.
+    const QRect ring = FocusRing::current()->geometry();
+    int farthest = 0;
+    for (int x = ring.left(); x <= ring.left() + 4; ++x) {
+        const QColor c = shown.pixelColor(x, ring.center().y());
+        farthest = qMax(farthest, qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue()));
+    }
+    QVERIFY2(farthest >= 150, qPrintable(QString::number(farthest)));
 }
 
 void TestDesktopKeys::rowsShowHover()

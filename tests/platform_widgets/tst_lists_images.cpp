@@ -241,6 +241,10 @@ private Q_SLOTS:
     void pageCostsWhatItHolds();
     void scrollBarShowsItsSliderWhereItTakesIt_data();
     void scrollBarShowsItsSliderWhereItTakesIt();
+    void coverOverTheEndKeepsTheLastRowClear_data();
+    void coverOverTheEndKeepsTheLastRowClear();
+    void resizeKeepsTheReadersPlace_data();
+    void resizeKeepsTheReadersPlace();
 #endif
 #ifndef JR_LIST_VIEWS
     void pictureDrawnInBandsIsThePicture_data();
@@ -806,6 +810,114 @@ void TestListsImages::infiniteScrolling()
     bar->setValue(0);
     bar->setValue(bar->maximum());
     QCOMPARE(more, 2);
+}
+
+void TestListsImages::coverOverTheEndKeepsTheLastRowClear_data()
+{
+    QTest::addColumn<bool>("footerUp"); // the load's footer still up as the cover comes
+    QTest::addColumn<bool>("belowFooter"); // the rows scrolled down to the footer meanwhile
+    QTest::newRow("after the load") << false << false;
+    QTest::newRow("the footer going after the cover") << true << false;
+    QTest::newRow("the footer going after the cover, rows down to it") << true << true;
+}
+
+// A toast over the end of a list at its end (the end's own "no more" news): the last
+// row stays above it as long as it lies there, the footer of the load that told it
+// going or not, and the list's move for it asks for nothing.
+void TestListsImages::coverOverTheEndKeepsTheLastRowClear()
+{
+    QFETCH(bool, footerUp);
+    QFETCH(bool, belowFooter);
+    RefreshableListView view;
+    auto *model = new QStringListModel(rows(60), &view);
+    view.setModel(model);
+    int more = 0;
+    view.addInfiniteScrollingWithActionHandler([&] { ++more; });
+    view.resize(375, 667);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QScrollBar *bar = view.verticalScrollBar();
+    const int fullHeight = view.viewport()->height();
+    bar->setValue(bar->maximum());
+    QCOMPARE(more, 1);
+    QCOMPARE(view.infiniteScrollingState(), RefreshableListView::Loading);
+    if (belowFooter)
+        bar->setValue(bar->maximum());
+    if (!footerUp)
+        view.stopAnimating();
+
+    const int y = fullHeight - 120; // the cover's top, in the rows' coordinates
+    auto *cover = new QObject;
+    view.keepEndClearOf(y, cover);
+    view.stopAnimating();
+    const auto lastRow = [&] { return view.visualRect(model->index(model->rowCount() - 1)); };
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY2(lastRow().bottom() < y, qPrintable(QStringLiteral("last row ends at %1, cover from %2").arg(lastRow().bottom()).arg(y)));
+    QVERIFY(view.viewport()->rect().contains(lastRow()));
+    QCOMPARE(more, 1);
+    // Another cover in its place (the same news told again) keeps the row clear.
+    auto *next = new QObject;
+    view.keepEndClearOf(y, next);
+    delete cover;
+    QVERIFY(lastRow().bottom() < y);
+    QCOMPARE(more, 1);
+
+    delete next;
+    QTRY_COMPARE(view.viewport()->height(), fullHeight);
+    QCOMPARE(more, 1);
+}
+
+void TestListsImages::resizeKeepsTheReadersPlace_data()
+{
+    QTest::addColumn<bool>("atEnd");
+    QTest::newRow("in the middle") << false;
+    QTest::newRow("at the end") << true;
+}
+
+// Rows of wrapped text are lower in a wider window: through a resize and back the
+// reader still has the row they read at the top, or the end in sight.
+void TestListsImages::resizeKeepsTheReadersPlace()
+{
+    QFETCH(bool, atEnd);
+    RefreshableListView view;
+    QStringList texts;
+    for (int i = 0; i < 300; ++i)
+        texts << QStringLiteral("第 %1 行：").arg(i) + QString(20 + i % 30, QChar(0x5B57));
+    auto *model = new QStringListModel(texts, &view);
+    view.setWordWrap(true);
+    view.setModel(model);
+    int more = 0;
+    view.addInfiniteScrollingWithActionHandler([&] { ++more; });
+    view.resize(375, 667);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QScrollBar *bar = view.verticalScrollBar();
+    const auto topRow = [&] { return view.indexAt(QPoint(10, 0)).row(); };
+    const auto endInSight = [&] {
+        return bar->value() == bar->maximum()
+            && view.viewport()->rect().contains(view.visualRect(model->index(model->rowCount() - 1)));
+    };
+    if (atEnd) {
+        bar->setValue(bar->maximum());
+        QCOMPARE(more, 1);
+        view.stopAnimating();
+        QVERIFY(endInSight());
+    } else {
+        bar->setValue(bar->maximum() / 2);
+        const int row = topRow();
+        bar->setValue(bar->value() + view.visualRect(model->index(row)).top());
+    }
+    const int top = topRow();
+    for (const QSize size : {QSize(900, 700), QSize(375, 667), QSize(320, 480), QSize(375, 667)}) {
+        view.resize(size);
+        QTRY_COMPARE(view.size(), size);
+        if (atEnd)
+            QVERIFY2(endInSight(), qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        else
+            QCOMPARE(topRow(), top);
+    }
+    // Kept in place by the list itself: no reach of the end to load more.
+    QCOMPARE(more, atEnd ? 1 : 0);
 }
 
 void TestListsImages::triggerPullToRefresh()

@@ -438,7 +438,9 @@ void JRHUDManager::keepListEndsClear(ProgressHUD *toast, QWidget *window)
             continue;
         const QWidget *rows = list->viewport();
         const QRect area(rows->mapTo(window, QPoint(0, 0)), rows->size());
-        if (area.intersects(panel))
+        // Down to the list's bottom: a toast over what an earlier one keeps clear takes its place.
+        const QRect reach(area.topLeft(), QPoint(area.right(), list->mapTo(window, QPoint(0, list->height() - 1)).y()));
+        if (reach.intersects(panel))
             list->keepEndClearOf(panel.top() - area.top() - kAir, toast);
     }
 }
