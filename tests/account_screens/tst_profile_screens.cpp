@@ -1,9 +1,11 @@
 // The personal centre and the profile changes, through the real screens against
 // the stand-in server: bound rows, avatar from a file with its square crop and
 // PNG upload, logout, and the changes of password, names, phone and e-mail.
-// Three programs share this source: the screens and the changes; a change whose reply
-// is slow or lost (JR_PROFILE_SLOW_CHANGES); a change whose answer is lost, checked
-// before it goes again (JR_PROFILE_LOST_CHANGES).
+// Six programs share this source, each well inside its time: the screens; the
+// changes (JR_PROFILE_CHANGES); a change whose reply is slow (JR_PROFILE_SLOW_CHANGES);
+// a change whose answer is lost, read back from the profile (JR_PROFILE_LOST_ANSWERS);
+// a change whose answer is lost, checked before it goes again (JR_PROFILE_LOST_CHANGES);
+// the other replies lost: names, codes, avatars, another user's (JR_PROFILE_LOST_REPLIES).
 #include "account/screens/JRAvatarCropController.h"
 #include "account/screens/JRCaptchaEntryScreens.h"
 #include "account/screens/JRChangePasswordController.h"
@@ -168,7 +170,8 @@ private Q_SLOTS:
         JRPersonalCenterController::setImageFileChooser({});
     }
 
-#if !defined(JR_PROFILE_SLOW_CHANGES) && !defined(JR_PROFILE_LOST_CHANGES)
+#if !defined(JR_PROFILE_SLOW_CHANGES) && !defined(JR_PROFILE_LOST_CHANGES) && !defined(JR_PROFILE_CHANGES) \
+    && !defined(JR_PROFILE_LOST_ANSWERS) && !defined(JR_PROFILE_LOST_REPLIES)
     // Rows show the user and follow every change of it, the refresh on opening included.
     void centreRowsFollowTheUser()
     {
@@ -666,7 +669,9 @@ private Q_SLOTS:
         QVERIFY(!user().isLogin());
         QCOMPARE(user().UserName(), QStringLiteral("demo"));
     }
+#endif
 
+#ifdef JR_PROFILE_CHANGES
     void changePasswordChecks_data()
     {
         QTest::addColumn<QStringList>("form"); // old, new, repeat
@@ -920,7 +925,9 @@ private Q_SLOTS:
         if (which == QString::fromUtf8("修改密码"))
             restoreDemoPassword(QStringLiteral("next2026"));
     }
+#endif
 
+#ifdef JR_PROFILE_LOST_ANSWERS
     // The answer to a change is cut after the server acted on it: the screen says the
     // outcome is unknown, reads the profile again and says what the server holds: the
     // change kept ("修改成功", the screen closes). A profile without it proves nothing
@@ -1016,7 +1023,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(change.isNull(), 5000);
         QCOMPARE(f.server->lastRequest(c.method).count, sent + 1);
     }
+#endif
 
+#ifdef JR_PROFILE_LOST_REPLIES
     // The server keeps a name without the blanks at its ends: so does the user, whether
     // the answer came or was lost and the profile was read again.
     void nameWithBlanksIsKeptAsTheServerHoldsIt_data()

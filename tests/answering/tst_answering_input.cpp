@@ -2,6 +2,8 @@
 // question whose option was pressed, also during a slide; Tab and the keys only on
 // what shows, in reading order; the card's Escape closes the card; Return hands a
 // paper in and redoes it.
+// Two programs share this source, each well inside its time: the clicks and arrows
+// during a slide, each waiting out its slides (JR_ANSWERING_SLIDES), and the rest.
 #include "answering/core/JRTopicAccess.h"
 #include "answering/screens/AnswerSheetView.h"
 #include "answering/screens/JRAnswerSheetViewController.h"
@@ -151,6 +153,7 @@ private Q_SLOTS:
     void init() { f.buildTree(); }
     void cleanup() { f.tearDownTree(); }
 
+#ifndef JR_ANSWERING_SLIDES
     void tabWalkReachesOnlyWhatShows_data()
     {
         QTest::addColumn<QSize>("size");
@@ -270,6 +273,7 @@ private Q_SLOTS:
         QCOMPARE(chosen(topics[2]), QString());
     }
 
+#else
     void clickDuringASlideLandsOnItsOwnQuestion_data() { addSizes(); }
     // Right, then option D of the page sliding in: D is the second question's answer.
     void clickDuringASlideLandsOnItsOwnQuestion()
@@ -383,6 +387,8 @@ private Q_SLOTS:
         QCOMPARE(pager->currentPage(), 2);
     }
 
+#endif
+#ifndef JR_ANSWERING_SLIDES
     void arrowsTurnThePageFromAnOption_data() { addSizes(); }
     // With an option focused, by mouse or by Tab, Left and Right turn the page; a
     // single choice's own turn leaves the focus on the question shown.
@@ -594,6 +600,7 @@ private Q_SLOTS:
         key(Qt::Key_Return);
         QTRY_VERIFY(f.nav->topViewController() != exercise);
     }
+#endif
 };
 
 JR_TEST_GUI_MAIN(TestAnsweringInput)

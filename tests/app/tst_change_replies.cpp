@@ -310,10 +310,27 @@ private Q_SLOTS:
 #else
             if (post || c.change == EmailBinding)
                 continue;
+            // And the others' in two: the picture's and the code's (JR_AVATAR_AND_CODE).
+#ifdef JR_AVATAR_AND_CODE
+            if (c.change != Avatar && c.change != PhoneCode)
+                continue;
+#else
+            if (c.change == Avatar || c.change == PhoneCode)
+                continue;
+#endif
 #endif
 #else
             if (!post)
                 continue;
+            // The posts in two: the class comments' with the records of a post
+            // (JR_CHANGE_REPLIES_LATER), the others'.
+#ifdef JR_CHANGE_REPLIES_LATER
+            if (c.change != ClassComment)
+                continue;
+#else
+            if (c.change == ClassComment)
+                continue;
+#endif
 #endif
             addRow(c.name, c.change, "done", c.done, 1);
             addRow(c.name, c.change, "refused", c.refused, 1);
@@ -411,7 +428,7 @@ private Q_SLOTS:
             QCOMPARE(stored(which), storedBefore + 1);
     }
 
-#ifndef JR_ACCOUNT_CHANGES
+#if !defined(JR_ACCOUNT_CHANGES) && defined(JR_CHANGE_REPLIES_LATER)
     // The first post's answer lost, another post to the same place made meanwhile: the
     // first made again is looked for or asked about, and stored once.
     void anotherPostBetweenKeepsTheFirstsRecord_data()

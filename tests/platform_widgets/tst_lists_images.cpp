@@ -1468,12 +1468,20 @@ void TestListsImages::keysPageOnRowsThatDoNotFillTheList()
     list.view.setCurrentIndex(list.model.index(0, 0));
     QScrollBar *bar = list.view.verticalScrollBar();
     QCOMPARE(bar->maximum(), 0);
-    for (int page = 1; page <= 3; ++page) {
+    for (int asked = 1; asked <= 3; ++asked) {
+        const int before = list.pages;
         for (int press = 0; press < 40 && list.view.infiniteScrollingState() == RefreshableListView::Stopped
-                            && list.pages < page;
+                            && list.pages == before;
              ++press)
             QTest::keyClick(&list.view, Qt::Key(key));
+        // A page that leaves the rows short of the bottom asks for the next by itself,
+        // however soon it comes: the pages settle where the rows first fill the list.
+        int page = before + 1;
+        while (list.contentHeight(rows + 10 * page) <= list.view.viewport()->height())
+            ++page;
         QTRY_COMPARE_WITH_TIMEOUT(list.pages, page, 10000);
+        QTRY_COMPARE(list.view.infiniteScrollingState(), RefreshableListView::Stopped);
+        QCOMPARE(list.pages, page);
         QCOMPARE(list.model.rowCount(), rows + 10 * page);
         QVERIFY(listRests(&list.view));
         QCOMPARE(bar->isVisible(), bar->maximum() > 0);

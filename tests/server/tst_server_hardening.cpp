@@ -232,6 +232,17 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TestServer> m_server;
+    // One server of our own for the rows that change nothing on it, started once.
+    std::unique_ptr<OwnServer> m_reader;
+    OwnServer *reader()
+    {
+        if (!m_reader) {
+            m_reader = std::make_unique<OwnServer>();
+            if (!m_reader->start())
+                m_reader.reset();
+        }
+        return m_reader.get();
+    }
 };
 
 void TestServerHardening::initTestCase()
@@ -685,8 +696,9 @@ void TestServerHardening::rangesAreCheckedFirst()
 {
     QFETCH(QByteArray, ranges);
     QFETCH(int, status);
-    OwnServer s;
-    QVERIFY(s.start());
+    OwnServer *own = reader();
+    QVERIFY(own);
+    const OwnServer &s = *own;
     for (const QByteArray &path : {QByteArray("/media/v1"), QByteArray("/images/focus/1.png"), QByteArray("/Default.aspx")}) {
         QByteArray body;
         QCOMPARE(s.raw("GET " + path + " HTTP/1.1\r\n" + s.hostLine() + "Range: " + ranges + "\r\n\r\n", &body), status);
@@ -712,8 +724,9 @@ void TestServerHardening::cloudMediaRangesPastTheEnd()
 {
     QFETCH(QByteArray, ranges);
     QFETCH(int, status);
-    OwnServer s;
-    QVERIFY(s.start());
+    OwnServer *own = reader();
+    QVERIFY(own);
+    const OwnServer &s = *own;
     const QByteArray path = cloudClipPath(s);
     QVERIFY(!path.isEmpty());
     QByteArray whole;
@@ -754,8 +767,9 @@ void TestServerHardening::mediaAnswersIfRange()
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, ifRange);
     QFETCH(int, status);
-    OwnServer s;
-    QVERIFY(s.start());
+    OwnServer *own = reader();
+    QVERIFY(own);
+    const OwnServer &s = *own;
     if (path == "cloud")
         path = cloudClipPath(s);
     QVERIFY(!path.isEmpty());
@@ -828,8 +842,9 @@ void TestServerHardening::repliesAreNeverBrotli()
 {
     QFETCH(QByteArray, accepted);
     QFETCH(QByteArray, encoding);
-    OwnServer s;
-    QVERIFY(s.start());
+    OwnServer *own = reader();
+    QVERIFY(own);
+    const OwnServer &s = *own;
     const QByteArray acceptLine = accepted.isEmpty() ? QByteArray() : "Accept-Encoding: " + accepted + "\r\n";
     QByteArray body, head;
     QCOMPARE(s.raw("GET /NewsAndInfosManagement.asmx/PublicCoursePlay?courseId=101&userId=0&hitNum=0&sourceId=1 HTTP/1.1\r\n"
@@ -966,7 +981,9 @@ void TestServerHardening::logsStayBounded()
         QNetworkRequest request(QUrl(m_server->baseUrl() + QStringLiteral("/media/flood%1").arg(i)));
         request.setRawHeader("Range", "bytes=0-0");
         QNetworkReply *reply = nam.get(request);
-        QTRY_VERIFY(reply->isFinished());
+        // Woken by the reply itself: a polling wait costs its step each of the 300 times.
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(reply->isFinished() || finished.wait(10000));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
         delete reply;
     }

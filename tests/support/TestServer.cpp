@@ -4,6 +4,12 @@
 #include <csignal>
 #include <sys/prctl.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -77,6 +83,39 @@ TestServer::TestServer(const QString &dataDir)
 TestServer::~TestServer()
 {
     stop();
+    releasePortHold();
+}
+
+void TestServer::holdLastPort()
+{
+#ifdef Q_OS_UNIX
+    if (m_portHold >= 0 || m_lastPort == 0)
+        return;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    // The server binds with SO_REUSEADDR too: it may listen beside this socket.
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(m_lastPort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_portHold = fd;
+#endif
+}
+
+void TestServer::releasePortHold()
+{
+#ifdef Q_OS_UNIX
+    if (m_portHold >= 0)
+        ::close(m_portHold);
+#endif
+    m_portHold = -1;
 }
 
 bool TestServer::start(quint16 port)
@@ -117,6 +156,8 @@ bool TestServer::start(quint16 port)
         return false;
     }
     m_port = quint16(first.mid(prefix.size()).toUInt());
+    // Listening now (beside the hold, on its old port): the hold has done its work.
+    releasePortHold();
     m_lastPort = m_port;
     m_nam = std::make_unique<QNetworkAccessManager>();
     // Straight to the stand-in on loopback, whatever proxy a test puts the app behind.
@@ -138,6 +179,7 @@ void TestServer::stop()
     }
     m_process.reset();
     m_port = 0;
+    holdLastPort();
 }
 
 void TestServer::crash()
@@ -149,6 +191,7 @@ void TestServer::crash()
     }
     m_process.reset();
     m_port = 0;
+    holdLastPort();
 }
 
 bool TestServer::restart()

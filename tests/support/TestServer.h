@@ -147,6 +147,12 @@ private:
     quint16 m_port = 0;
     quint16 m_lastPort = 0;
     QByteArray m_token;
+    // While the server is down, a bound socket that does not listen keeps its port:
+    // connections there are refused as before, and no other program is handed it
+    // before restartOnSamePort() takes it back.
+    int m_portHold = -1;
+    void holdLastPort();
+    void releasePortHold();
 };
 
 } // namespace jr::test

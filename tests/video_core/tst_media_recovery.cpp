@@ -3,6 +3,8 @@
 // ends long before its length; or as a server that stops sending makes it: buffering
 // for ever. Each recovery is tried a few times in one stretch of the clip and then
 // ends: the error is told, or the end taken where the file's bytes say it stops.
+// Two programs share this source, each well inside its time: a clip standing still,
+// each try a wait of its own; the ends and the waits for bytes (JR_MEDIA_RECOVERY_ENDS).
 #include "video/core/QtMediaBackend.h"
 
 #include "tests/support/LyingMediaServer.h"
@@ -204,7 +206,7 @@ struct Rig {
     }
 };
 
-QList<Run> repeated(Run first, int times, Run then)
+[[maybe_unused]] QList<Run> repeated(Run first, int times, Run then)
 {
     QList<Run> script(times, first);
     script << then;
@@ -219,6 +221,7 @@ class TstMediaRecovery : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+#ifndef JR_MEDIA_RECOVERY_ENDS
     // A clip that stands still while it is called playing is opened again where it
     // stood, three times in one stretch at most; then the error is told, however
     // little it moved in between. One that goes on after a try plays to its end.
@@ -255,6 +258,7 @@ private Q_SLOTS:
         }
     }
 
+#else
     // Played to its end, the clip stands there, still called playing, and no end comes
     // (as the real engine can after a seek near the end on a loaded machine). Opened
     // again there, it says "buffered" before "playing", and its first word after the
@@ -417,6 +421,7 @@ private Q_SLOTS:
             QVERIFY(rig.statuses.indexOf(MediaBackend::Status::Buffered, stalled) > stalled);
         }
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TstMediaRecovery)
