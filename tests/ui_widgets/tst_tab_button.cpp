@@ -174,6 +174,40 @@ private Q_SLOTS:
         jr::tabpaint::setFilePath({});
     }
 
+    // A good drawing behind a link, or one grown past any size its entries can have, is
+    // never read: the link may lead anywhere, and a huge file would be read whole.
+    void plantedDrawingsFileIsNotRead_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a link to a good file") << "link";
+        QTest::newRow("a good file grown to 40 MB") << "huge";
+    }
+    void plantedDrawingsFileIsNotRead()
+    {
+        QFETCH(QString, planted);
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("elsewhere/tab-buttons"));
+        jr::tabpaint::setFilePath(good);
+        QImage blue(75, 45, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        QVERIFY(jr::tabpaint::keep("a", blue));
+        jr::tabpaint::flush();
+        jr::tabpaint::setFilePath(good);
+        QCOMPARE(jr::tabpaint::find("a"), blue);
+        QString path = good;
+        if (planted == QLatin1String("link")) {
+            path = dir.filePath(QStringLiteral("tab-buttons"));
+            QVERIFY(QFile::link(good, path));
+        } else {
+            QFile file(good);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(40 * 1024 * 1024));
+        }
+        jr::tabpaint::setFilePath(path);
+        QVERIFY(jr::tabpaint::find("a").isNull());
+        jr::tabpaint::setFilePath({});
+    }
+
     void touchFades()
     {
         std::unique_ptr<JRTabButton> b(makeButton(45.0));

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <unistd.h>
+
 namespace jr::tabpaint {
 namespace {
 
@@ -21,6 +23,8 @@ constexpr quint32 kVersion = 1;
 constexpr int kMostEntries = 24;
 constexpr int kLargestSide = 2048;
 constexpr int kSaveDelayMs = 1000;
+// Every entry at a 2560-wide screen's tab (512 x 100 at twice the density) and then some.
+constexpr qint64 kLargestFile = 24 * 1024 * 1024;
 
 struct Store {
     QString path;
@@ -45,6 +49,11 @@ void readFile(Store &s)
 {
     s.read = true;
     QFile file(filePath());
+    // Only a regular file of this user's, of a size its entries can have: a planted or
+    // huge one is never read (it is drawn afresh and written over at the next keep).
+    const QFileInfo info(file.fileName());
+    if (!info.isFile() || info.isSymLink() || info.ownerId() != ::getuid() || info.size() > kLargestFile)
+        return;
     if (!file.open(QIODevice::ReadOnly))
         return;
     QDataStream in(&file);
