@@ -352,7 +352,7 @@ void JRDownloadDetailController::focusAfterDeletion(int row)
     // The keys were on the row that went: the one that took its place, else the one
     // before it, else the bar, else the notice of an empty box.
     const int count = m_tableView ? m_tableView->rowCount() : 0;
-    QWidget *next = count > 0 ? m_tableView->rowAt(qBound(0, row, count - 1)) : nullptr;
+    QWidget *next = count > 0 ? m_tableView->showRow(qBound(0, row, count - 1)) : nullptr;
     if (!next && m_headerView && m_headerView->pauseAllBtn()->isEnabled())
         next = m_headerView->pauseAllBtn();
     // None left: the notice that says so, read where the rows were.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QScrollArea>
 #include <QVector>
 
@@ -7,13 +8,16 @@
 
 class QLabel;
 
-// A short list of row widgets under an optional header, scrolled by the wheel. Rows
-// are handed back for reuse on every reload, in order, so a row keeps its widget
-// while the records it shows change.
+// A list of row widgets under an optional header, scrolled by the wheel and the keys.
+// Only the rows on screen and a few around them have widgets: a list of thousands
+// costs what a list of a page does, wherever it stands. Rows scrolled away are handed
+// back for reuse, so a widget shows one record after another. The row with the keys
+// keeps its widget while it is scrolled away.
 class JRDownloadListView : public QScrollArea {
     Q_OBJECT
 public:
     explicit JRDownloadListView(QWidget *parent = nullptr);
+    ~JRDownloadListView() override;
 
     int rowHeight = 60;
     std::function<int()> numberOfRows;
@@ -27,18 +31,31 @@ public:
     static QLabel *newEmptyNotice(QWidget *parent);
 
     void setHeaderView(QWidget *header, int height);
+    // Reads the number of rows again and fills the rows that have widgets anew.
     void reloadData();
-    int rowCount() const { return int(m_rows.size()); }
-    QWidget *rowAt(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr; }
-    int indexOfRow(const QWidget *row) const { return int(m_rows.indexOf(const_cast<QWidget *>(row))); }
+    int rowCount() const { return m_count; }
+    // The row's widget while it has one (on screen or near it), else null.
+    QWidget *rowAt(int row) const { return m_shown.value(row, nullptr); }
+    int indexOfRow(const QWidget *row) const { return m_indexOf.value(const_cast<QWidget *>(row), -1); }
+    // Scrolls the least that shows the whole row and returns its widget (null: no such row).
+    QWidget *showRow(int row);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    void layoutRows();
+    void layoutRows(bool refill);
+    void placeRow(int row, QWidget *widget);
+    void putAside(int row);
+    void orderTabStops();
+    int rowWithFocus() const;
     QWidget *m_content;
     QWidget *m_header = nullptr;
     int m_headerHeight = 0;
-    QVector<QWidget *> m_rows;
+    int m_count = 0;
+    QHash<int, QWidget *> m_shown;
+    QHash<QWidget *, int> m_indexOf;
+    QVector<QWidget *> m_spare;
 };
