@@ -199,6 +199,15 @@ void makeTable(QSqlDatabase &db, const char *createStatement, bool *damaged)
     QSqlQuery q(db);
     const bool created = q.exec(QString::fromUtf8(createStatement));
     *damaged = (!created && isDamage(q.lastError())) || (created && !schemaIsOurs(db, createStatement));
+    // A lesson's or a box's links are found without reading every link: with thousands
+    // of lessons each lookup read them all. Indexes leave the tables as older builds
+    // read them; one that cannot be made only makes the lookups slower.
+    if (created && !*damaged && QByteArray(createStatement).contains(" t_courseIDAndCourseBoxID (")) {
+        q.exec(QStringLiteral("create index if not exists t_courseIDAndCourseBoxID_box "
+                              "on t_courseIDAndCourseBoxID (courseBoxId, userId)"));
+        q.exec(QStringLiteral("create index if not exists t_courseIDAndCourseBoxID_course "
+                              "on t_courseIDAndCourseBoxID (courseId)"));
+    }
 }
 
 // Opens the file and makes the store's table; *damaged as for makeTable.
@@ -605,16 +614,31 @@ JRDownloadCourseModelPtr JRDownloadCourseCacheTool::downloadDetailModelWithCours
 
 QList<JRDownloadCourseModelPtr> JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(const QString &classId)
 {
+    // One statement for the box, in the order the links were made: a statement per
+    // lesson made a box of thousands slow to open and to change.
     QList<JRDownloadCourseModelPtr> out;
-    const auto boxLinks = JRDownloadCourseAndCourseBoxCacheTool::courseAndCourseBoxModelsWithCourseBoxId(
-        classId, JRCenterInfo::sharedInstance().UserId());
-    for (const auto &link : boxLinks) {
-        if (JRDownloadCourseModelPtr model = downloadDetailModelWithCourseId(link.courseId)) {
-            model->courseItem()->setClassId(link.courseBoxId);
-            out.append(model);
-        }
+    courseDb();
+    QSqlQuery q = run(linkDb(),
+                      QStringLiteral("select c.*, l.courseBoxId as linkBoxId from t_courseIDAndCourseBoxID l "
+                                     "join t_course c on c.courseId = l.courseId "
+                                     "where l.courseBoxId = ? and l.userId = ? order by l.id"),
+                      {text(classId), text(JRCenterInfo::sharedInstance().UserId())});
+    while (nextRow(q)) {
+        JRDownloadCourseModelPtr model = courseFromRow(q);
+        model->courseItem()->setClassId(q.value(QStringLiteral("linkBoxId")).toString());
+        out.append(model);
     }
     return out;
+}
+
+int JRDownloadCourseCacheTool::downloadDetailModelCountWithClassId(const QString &classId)
+{
+    courseDb();
+    QSqlQuery q = run(linkDb(),
+                      QStringLiteral("select count(*) from t_courseIDAndCourseBoxID l "
+                                     "join t_course c on c.courseId = l.courseId where l.courseBoxId = ? and l.userId = ?"),
+                      {text(classId), text(JRCenterInfo::sharedInstance().UserId())});
+    return nextRow(q) ? q.value(0).toInt() : 0;
 }
 
 bool JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourseModelPtr &model)
@@ -652,14 +676,33 @@ bool JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourse
 
 QStringList JRDownloadCourseCacheTool::courseIdsWithFileName(const QString &fileName)
 {
+    // Only the rows whose path ends in the name are read (each removal of a lesson asks,
+    // and reading every row made clearing thousands take minutes); the name is then
+    // compared exactly. "_" stands for paths with no name of their own: all are read.
     QStringList ids;
-    QSqlQuery q = run(courseDb(), QStringLiteral("select courseId, filePath from t_course"), {});
+    const auto &unsaved = pending().rows;
+    QString pattern = fileName;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    QSqlQuery q = fileName == QLatin1String("_")
+                      ? run(courseDb(), QStringLiteral("select courseId, filePath from t_course"), {})
+                      : run(courseDb(),
+                            QStringLiteral("select courseId, filePath from t_course "
+                                           "where filePath = ? or filePath like ? escape '\\'"),
+                            {text(fileName), QVariant(QStringLiteral("%/") + pattern)});
     while (nextRow(q)) {
         const QString id = q.value(0).toString();
-        const JRDownloadCourseModelPtr unsaved = pending().rows.value(id);
-        const QString stored = unsaved ? unsaved->storedFilePath() : q.value(1).toString();
-        if (JRDownloadPaths::fileNameFromStoredPath(stored) == fileName)
+        if (!unsaved.contains(id) && JRDownloadPaths::fileNameFromStoredPath(q.value(1).toString()) == fileName)
             ids << id;
+    }
+    // Rows whose new path is not written yet count by that path.
+    for (auto it = unsaved.begin(); it != unsaved.end(); ++it) {
+        if (JRDownloadPaths::fileNameFromStoredPath(it.value()->storedFilePath()) != fileName)
+            continue;
+        QSqlQuery there = run(courseDb(), QStringLiteral("select 1 from t_course where courseId = ?"), {text(it.key())});
+        if (nextRow(there))
+            ids << it.key();
     }
     return ids;
 }

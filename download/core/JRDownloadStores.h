@@ -39,6 +39,8 @@ public:
                                                                     const QString &courseBoxId);
     // The user's records of a box in the order they were added.
     static QList<JRDownloadCourseModelPtr> downloadDetailModelsWithClassId(const QString &classId);
+    // How many of them there are, without reading them.
+    static int downloadDetailModelCountWithClassId(const QString &classId);
     // The lessons whose rows name this file (its name in the Downloads folder).
     static QStringList courseIdsWithFileName(const QString &fileName);
     // Drops the user's link; the running download and the row go with the last link,

@@ -206,11 +206,17 @@ void JRDownloadDetailController::followQueue()
     const auto waitsOrPaused = [](int state) {
         return state == JRDownloadCourseModel::NotDownloaded || state == JRDownloadCourseModel::Paused;
     };
+    // The box's records in one read: a read per lesson held a box of thousands.
+    QHash<QString, JRDownloadCourseModelPtr> storedRecords;
+    if (m_box) {
+        for (const auto &stored : JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(m_box->classId))
+            storedRecords.insert(stored->courseId(), stored);
+    }
     for (const auto &m : m_models) {
         if (m->downloadState() == JRDownloadCourseModel::Downloading)
             continue;
         const bool running = ZSShareDownloadOperation::isDownloaddingWithCourseId(m->courseId());
-        const auto stored = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(m->courseId());
+        const auto stored = storedRecords.value(m->courseId());
         if (!stored)
             continue;
         if (running && stored->downloadState() == JRDownloadCourseModel::Downloading)
@@ -312,18 +318,18 @@ void JRDownloadDetailController::deleteRow(int row)
     JRDownloadTransaction together;
     if (!JRDownloadCourseCacheTool::removeDownloadDetailModel(model))
         return;
-    const auto remaining = JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(model->classId());
-    if (remaining.isEmpty()) {
+    const int remaining = JRDownloadCourseCacheTool::downloadDetailModelCountWithClassId(model->classId());
+    if (remaining == 0) {
         if (!JRDownloadCourseBoxCacheTool::removeDownloadMangerModelWithClassId(model->classId()))
             return;
     } else if (auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(model->classId())) {
-        box->courseCount = int(remaining.size());
+        box->courseCount = remaining;
         if (!JRDownloadCourseBoxCacheTool::updateDownloadManagerModel(*box))
             return;
     }
     if (!together.commit())
         return;
-    if (remaining.isEmpty())
+    if (remaining == 0)
         jr::UserDefaults::standard().removeObjectForKey(m_box->classId);
     downloadDetailModels().removeAt(row);
     reloadData();

@@ -244,7 +244,13 @@ void JRDownloadManagerController::viewDidLoad()
         auto *cell = qobject_cast<JRDownloadManagerCell *>(reusable);
         if (!cell)
             cell = new JRDownloadManagerCell;
-        cell->setModel(m_boxes.at(row));
+        const JRDownloadCourseBoxModelPtr &box = m_boxes.at(row);
+        // Sized as its row is first made: sizing every box read every lesson's file.
+        if (!m_sized.contains(box.get())) {
+            m_sized.insert(box.get());
+            addSizeOnDisk(*box);
+        }
+        cell->setModel(box);
         return cell;
     };
     setupRightCleanItem();
@@ -320,21 +326,24 @@ void JRDownloadManagerController::reloadBoxes()
 {
     loadViewIfNeeded();
     m_boxes = JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels();
-    for (const auto &box : m_boxes) {
-        for (const auto &record : JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(box->classId)) {
-            // 64-bit sizes; a lesson still downloading counts with what it has on disk.
-            QFileInfo file(record->filePath());
-            if (!file.isFile())
-                file = QFileInfo(record->filePath() + QStringLiteral(".part"));
-            const qint64 bytes = file.isFile() ? file.size() : 0;
-            box->courseSize += double(bytes) / 1048576.0;
-        }
-    }
+    m_sized.clear();
     m_tableView->reloadData();
     showWhetherEmpty();
     // The room the volume has follows what the list holds: files came, or a clearing freed them.
     if (m_spaceView)
         m_spaceView->refresh();
+}
+
+void JRDownloadManagerController::addSizeOnDisk(JRDownloadCourseBoxModel &box)
+{
+    for (const auto &record : JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(box.classId)) {
+        // 64-bit sizes; a lesson still downloading counts with what it has on disk.
+        QFileInfo file(record->filePath());
+        if (!file.isFile())
+            file = QFileInfo(record->filePath() + QStringLiteral(".part"));
+        const qint64 bytes = file.isFile() ? file.size() : 0;
+        box.courseSize += double(bytes) / 1048576.0;
+    }
 }
 
 void JRDownloadManagerController::showWhetherEmpty()

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -108,7 +109,9 @@ protected:
 private:
     void setupRightCleanItem();
     void showWhetherEmpty();
+    static void addSizeOnDisk(JRDownloadCourseBoxModel &box);
     bool m_reloadQueued = false;
+    QSet<const JRDownloadCourseBoxModel *> m_sized;
     QLabel *m_emptyView = nullptr;
     JRSpaceView *m_spaceView = nullptr;
     QList<JRDownloadCourseBoxModelPtr> m_boxes;
