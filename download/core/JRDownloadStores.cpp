@@ -192,6 +192,11 @@ bool schemaIsOurs(const QSqlDatabase &db, const char *createStatement)
     return true;
 }
 
+// The last part of a row's stored path (all of it when it has no "/"), as SQLite
+// works it out: the file's name, indexed so that the lessons naming a file are found
+// without reading every row.
+const QString kStoredFileName = QStringLiteral("replace(filePath, rtrim(filePath, replace(filePath, '/', '')), '')");
+
 // Makes the store's table on an open file; *damaged when SQLite finds no database
 // there, or the tables of the app's names are not the app's.
 void makeTable(QSqlDatabase &db, const char *createStatement, bool *damaged)
@@ -202,6 +207,10 @@ void makeTable(QSqlDatabase &db, const char *createStatement, bool *damaged)
     // A lesson's or a box's links are found without reading every link: with thousands
     // of lessons each lookup read them all. Indexes leave the tables as older builds
     // read them; one that cannot be made only makes the lookups slower.
+    if (created && !*damaged && QByteArray(createStatement).contains(" t_course (")) {
+        q.exec(QStringLiteral("create index if not exists t_course_fileName on t_course (") + kStoredFileName
+               + QStringLiteral(")"));
+    }
     if (created && !*damaged && QByteArray(createStatement).contains(" t_courseIDAndCourseBoxID (")) {
         q.exec(QStringLiteral("create index if not exists t_courseIDAndCourseBoxID_box "
                               "on t_courseIDAndCourseBoxID (courseBoxId, userId)"));
@@ -676,21 +685,17 @@ bool JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourse
 
 QStringList JRDownloadCourseCacheTool::courseIdsWithFileName(const QString &fileName)
 {
-    // Only the rows whose path ends in the name are read (each removal of a lesson asks,
-    // and reading every row made clearing thousands take minutes); the name is then
-    // compared exactly. "_" stands for paths with no name of their own: all are read.
+    // Only the rows whose path ends in the name are read, by index: each removal of a
+    // lesson asks, and reading every row made clearing thousands take minutes. "_"
+    // stands for paths with no name of their own: all are read.
     QStringList ids;
     const auto &unsaved = pending().rows;
-    QString pattern = fileName;
-    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('%'), QLatin1String("\\%"))
-        .replace(QLatin1Char('_'), QLatin1String("\\_"));
     QSqlQuery q = fileName == QLatin1String("_")
                       ? run(courseDb(), QStringLiteral("select courseId, filePath from t_course"), {})
                       : run(courseDb(),
-                            QStringLiteral("select courseId, filePath from t_course "
-                                           "where filePath = ? or filePath like ? escape '\\'"),
-                            {text(fileName), QVariant(QStringLiteral("%/") + pattern)});
+                            QStringLiteral("select courseId, filePath from t_course where ") + kStoredFileName
+                                + QStringLiteral(" = ?"),
+                            {text(fileName)});
     while (nextRow(q)) {
         const QString id = q.value(0).toString();
         if (!unsaved.contains(id) && JRDownloadPaths::fileNameFromStoredPath(q.value(1).toString()) == fileName)
