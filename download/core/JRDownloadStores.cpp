@@ -2,6 +2,7 @@
 
 #include "platform/core/HeldNotice.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/core/ThreadHome.h"
 
 #include "account/core/JRCenterInfo.h"
 #include "download/core/ZSShareDownloadOperation.h"
@@ -20,8 +21,10 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <condition_variable>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -39,6 +42,9 @@ QString jrDownloadDatabasePath()
 }
 
 namespace {
+
+void waitForWritesBehind();
+QSqlDatabase versionDb();
 
 // The file's identity: a file deleted or replaced under an open connection would
 // swallow every later write, so the store opens the file anew.
@@ -364,6 +370,8 @@ void noteDamage(const QSqlQuery &q)
 
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
 {
+    if (!sql.startsWith(QLatin1String("select")))
+        waitForWritesBehind();
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         noteDamage(q);
@@ -463,6 +471,113 @@ JRDownloadCourseModelPtr copyOf(const JRDownloadCourseModelPtr &model)
     copy->setDocumentByte(model->documentByte());
     copy->setDownloadedByte(model->downloadedByte());
     return copy;
+}
+
+// ---- writes behind
+
+// A lesson's row and its file's version, written at the lesson's start and finish, go
+// to the disk on a thread of their own with a connection of their own: written on the
+// main thread, each could hold the window for tens of ms while five files were being
+// written to the same disk. Reads see the new values at once (the row waits among the
+// unsaved ones, the version in versionsBehind()); a statement of the main thread that
+// writes first waits for what is on its way, so the writes keep their order.
+struct Behind {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int outstanding = 0;
+};
+Behind &behind()
+{
+    static Behind b;
+    return b;
+}
+
+void waitForWritesBehind()
+{
+    std::unique_lock lock(behind().mutex);
+    behind().idle.wait(lock, [] { return behind().outstanding == 0; });
+}
+
+jr::ThreadHome g_recordsHome("jr download records");
+const QString kBehindConnection = QStringLiteral("jr.download.behind");
+
+// Records' thread: the statement run on the file at `path`; false when it failed or
+// the file is not there (a file set aside is never made anew from here).
+bool runBehind(const QString &path, const QString &sql, const QVariantList &values)
+{
+    static QString openPath;
+    static quint64 openIdentity = 0;
+    const quint64 identity = fileIdentity(path);
+    if (identity == 0)
+        return false;
+    if (!QSqlDatabase::contains(kBehindConnection) || openPath != path || openIdentity != identity) {
+        closeConnection(kBehindConnection);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kBehindConnection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            closeConnection(kBehindConnection);
+            return false;
+        }
+        openPath = path;
+        openIdentity = identity;
+    }
+    QSqlQuery q(QSqlDatabase::database(kBehindConnection, false));
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+// Main thread: `sql` runs on the records' thread; `done` runs on the main thread after.
+void postBehind(const QString &sql, const QVariantList &values, std::function<void(bool written)> done)
+{
+    static const bool waitsAtExit = (qAddPostRoutine([] { waitForWritesBehind(); }), true);
+    Q_UNUSED(waitsAtExit)
+    {
+        std::lock_guard lock(behind().mutex);
+        ++behind().outstanding;
+    }
+    QObject *home = g_recordsHome.object();
+    QMetaObject::invokeMethod(home, [path = jrDownloadDatabasePath(), sql, values, done = std::move(done)] {
+        const bool written = runBehind(path, sql, values);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [done, written] { done(written); }, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(behind().mutex);
+            --behind().outstanding;
+        }
+        behind().idle.notify_all();
+    }, Qt::QueuedConnection);
+}
+
+// Versions on their way to the disk, by lesson: none for one being removed.
+struct VersionBehind {
+    quint64 generation = 0;
+    std::optional<jr::download::FileVersion> version;
+};
+QHash<QString, VersionBehind> &versionsBehind()
+{
+    static QHash<QString, VersionBehind> versions;
+    return versions;
+}
+quint64 g_versionGeneration = 0;
+
+void versionBehind(const QString &courseId, std::optional<jr::download::FileVersion> version, const QString &sql,
+                   const QVariantList &values)
+{
+    const quint64 generation = ++g_versionGeneration;
+    versionsBehind().insert(courseId, {generation, version});
+    postBehind(sql, values, [courseId, generation, sql, values](bool written) {
+        const auto it = versionsBehind().constFind(courseId);
+        if (it == versionsBehind().constEnd() || it->generation != generation)
+            return; // a later change is on its way, or was made here
+        versionsBehind().erase(it);
+        // Not written there (a file being set aside meanwhile): here, as before.
+        if (!written)
+            run(versionDb(), sql, {values.value(0), values.value(1), values.value(2), values.value(3)});
+    });
 }
 
 bool writeCourse(const JRDownloadCourseModelPtr &model);
@@ -591,6 +706,52 @@ void JRDownloadCourseCacheTool::updateDownloadDetailModel(const JRDownloadCourse
         if (!p.timer || !p.timer->isActive())
             retryPendingWrites();
     }
+}
+
+void JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(const JRDownloadCourseModelPtr &model,
+                                                               std::function<void(bool written)> done)
+{
+    if (!model)
+        return;
+    // Part of a transaction under way: written with it.
+    if (transaction().depth > 0) {
+        updateDownloadDetailModel(model);
+        if (done)
+            done(!pending().rows.contains(model->courseId()));
+        return;
+    }
+    courseDb(); // the file and its table, as the main thread keeps them
+    const QString id = model->courseId();
+    const JRDownloadCourseModelPtr copy = copyOf(model);
+    auto &p = pending();
+    p.rows.insert(id, copy);
+    const QVariantList values{text(copy->courseName()), text(copy->videoId()), copy->storedFilePath(),
+                              copy->downloadState(), copy->documentByte(), copy->downloadedByte(), text(id)};
+    postBehind(QStringLiteral("update t_course set courseName = ?, videoId = ?, filePath = ?, downloadState = ? , "
+                              "documentByte = ?, downloadedByte = ? where courseId = ?"),
+               values, [id, copy, done = std::move(done)](bool written) {
+                   auto &p = pending();
+                   const bool latest = p.rows.value(id) == copy;
+                   if (written) {
+                       if (latest)
+                           p.rows.remove(id);
+                       JRDownloadChanges::instance()->post();
+                       if (done)
+                           done(true);
+                       return;
+                   }
+                   if (done) {
+                       // The caller shows the outcome: nothing is kept to be written later.
+                       if (latest)
+                           p.rows.remove(id);
+                       tellWriteFailed();
+                       done(false);
+                       return;
+                   }
+                   // Kept and tried again from here, as any row that could not be written.
+                   if (latest)
+                       retryPendingWrites();
+               });
 }
 
 bool JRDownloadCourseCacheTool::hasUnsavedChanges()
@@ -968,6 +1129,8 @@ QList<JRDownloadCourseBoxModelPtr> JRDownloadCourseBoxCacheTool::getAllDownloadM
 
 jr::download::FileVersion JRDownloadFileVersionCacheTool::fileVersionWithCourseId(const QString &courseId)
 {
+    if (const auto it = versionsBehind().constFind(courseId); it != versionsBehind().constEnd())
+        return it->version.value_or(jr::download::FileVersion{});
     QSqlQuery q = run(versionDb(), QStringLiteral("select eTag, lastModified, fileLength from t_courseFileVersion "
                                                   "where courseId = ?"),
                       {text(courseId)});
@@ -980,6 +1143,7 @@ jr::download::FileVersion JRDownloadFileVersionCacheTool::fileVersionWithCourseI
 
 void JRDownloadFileVersionCacheTool::setFileVersion(const QString &courseId, const jr::download::FileVersion &version)
 {
+    versionsBehind().remove(courseId);
     run(versionDb(),
         QStringLiteral("insert or replace into t_courseFileVersion (courseId, eTag, lastModified, fileLength) "
                        "values (?, ?, ?, ?)"),
@@ -987,8 +1151,27 @@ void JRDownloadFileVersionCacheTool::setFileVersion(const QString &courseId, con
          version.length});
 }
 
+void JRDownloadFileVersionCacheTool::setFileVersionBehind(const QString &courseId,
+                                                          const jr::download::FileVersion &version)
+{
+    versionDb();
+    versionBehind(courseId, version,
+                  QStringLiteral("insert or replace into t_courseFileVersion (courseId, eTag, lastModified, fileLength) "
+                                 "values (?, ?, ?, ?)"),
+                  {text(courseId), QString::fromLatin1(version.eTag), QString::fromLatin1(version.lastModified),
+                   version.length});
+}
+
+void JRDownloadFileVersionCacheTool::removeFileVersionBehind(const QString &courseId)
+{
+    versionDb();
+    versionBehind(courseId, std::nullopt, QStringLiteral("delete from t_courseFileVersion where courseId = ?"),
+                  {text(courseId)});
+}
+
 void JRDownloadFileVersionCacheTool::removeFileVersionWithCourseId(const QString &courseId)
 {
+    versionsBehind().remove(courseId);
     run(versionDb(), QStringLiteral("delete from t_courseFileVersion where courseId = ?"), {text(courseId)});
 }
 
@@ -1077,6 +1260,7 @@ JRDownloadTransaction::JRDownloadTransaction()
     m_outermost = t.depth == 0;
     if (m_outermost) {
         t = {};
+        waitForWritesBehind();
         // Taken for writing at once: a transaction that began as a reader would fail,
         // not wait, on finding another connection's commit since.
         QSqlDatabase db = courseDb();
@@ -1147,4 +1331,10 @@ void jrSetDownloadDatabaseSetAsideNotice(std::function<void()> show)
 void jrCloseDownloadDatabase()
 {
     closeAllStores();
+    waitForWritesBehind();
+    // The records' thread lets go of the file too.
+    if (QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(g_recordsHome.object(), [] { closeConnection(kBehindConnection); },
+                                  Qt::BlockingQueuedConnection);
+    }
 }

@@ -29,6 +29,11 @@ public:
     // A row that cannot be written (no room on the volume) keeps its new values in
     // memory: reads see them, and they are written as soon as there is room again.
     static void updateDownloadDetailModel(const JRDownloadCourseModelPtr &model);
+    // The same written on the records' thread: reads see the new values at once. With
+    // `done` (on the main thread, after the write), a write that failed is told and
+    // nothing is kept of it; without, it is kept and tried again as above.
+    static void writeDownloadDetailModelBehind(const JRDownloadCourseModelPtr &model,
+                                               std::function<void(bool written)> done = {});
     static bool hasUnsavedChanges();
     // How often unsaved rows are tried again (5 s).
     static void setUnsavedRetryMs(int ms);
@@ -100,6 +105,9 @@ public:
     static jr::download::FileVersion fileVersionWithCourseId(const QString &courseId);
     static void setFileVersion(const QString &courseId, const jr::download::FileVersion &version);
     static void removeFileVersionWithCourseId(const QString &courseId);
+    // The same written on the records' thread; reads see them at once.
+    static void setFileVersionBehind(const QString &courseId, const jr::download::FileVersion &version);
+    static void removeFileVersionBehind(const QString &courseId);
 };
 
 // t_videoDownloads: a plain per-lesson list of downloaded videos.

@@ -150,7 +150,7 @@ void waitInLine(const QString &key)
 void finished(const QString &key)
 {
     cancelRetry(key);
-    JRDownloadFileVersionCacheTool::removeFileVersionWithCourseId(key);
+    JRDownloadFileVersionCacheTool::removeFileVersionBehind(key);
 }
 
 // One file per lesson: a lesson already on the device keeps the file its row names,
@@ -195,7 +195,7 @@ VideoCloudDownloader *makeDownloader(const JRDownloadCourseModelPtr &model, qint
     // The bytes on disk continue only the file they came from, also after a kill.
     downloader->setKnownVersion(versionOnDisk(model, storedTotal));
     downloader->setVersionHandler([id = model->courseId()](const jr::download::FileVersion &version) {
-        JRDownloadFileVersionCacheTool::setFileVersion(id, version);
+        JRDownloadFileVersionCacheTool::setFileVersionBehind(id, version);
     });
     // The size is stored as soon as it is known: after a kill the row still tells how
     // far the lesson got.
@@ -203,7 +203,7 @@ VideoCloudDownloader *makeDownloader(const JRDownloadCourseModelPtr &model, qint
         if (model->documentByte() == total)
             return;
         model->setDocumentByte(total);
-        JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(model);
     });
     return downloader;
 }
@@ -261,8 +261,7 @@ void startByItself(const JRDownloadCourseModelPtr &next)
     downloader->setProgressHandler([next](float, qint64 received, qint64) { next->setDownloadedByte(received); });
     downloader->setFinishHandler([next, key] {
         finished(key);
-        next->setDownloadState(JRDownloadCourseModel::Finished);
-        JRDownloadCourseCacheTool::updateDownloadDetailModel(next);
+        ZSShareDownloadOperation::storeFinished(next);
         unregister(key);
         ZSShareDownloadOperation::downloadNextWithPreviousDownloadDetailModel(next);
     });
@@ -277,7 +276,7 @@ void startByItself(const JRDownloadCourseModelPtr &next)
     ZSShareDownloadOperation::downloadTasks().insert(key, downloader);
     runningRecords().insert(key, next);
     registryChanged();
-    JRDownloadCourseCacheTool::updateDownloadDetailModel(next);
+    JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(next);
 }
 
 void retryNow(const QString &key, quint64 generation)
@@ -497,11 +496,24 @@ void ZSShareDownloadOperation::addStoredDownloadTask(const JRDownloadCourseModel
 {
     addDownloadTaskWithDownloadDetailModel(
         model, {},
-        [model] {
-            model->setDownloadState(JRDownloadCourseModel::Finished);
-            JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
-        },
+        [model] { storeFinished(model); },
         [model](const JRDownloadError &error) { storeFailure(model, error); });
+}
+
+void ZSShareDownloadOperation::storeFinished(const JRDownloadCourseModelPtr &model, std::function<void()> shown)
+{
+    model->setDownloadState(JRDownloadCourseModel::Finished);
+    JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(model, [model, shown = std::move(shown)](bool written) {
+        if (!written) {
+            // Not done while its record does not say so: a start finds the whole file
+            // and finishes at once.
+            if (model->downloadState() == JRDownloadCourseModel::Finished)
+                model->setDownloadState(JRDownloadCourseModel::Paused);
+            JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
+        }
+        if (shown)
+            shown();
+    });
 }
 
 void ZSShareDownloadOperation::setupDownloadTaskWithDownloadDetailModel(const JRDownloadCourseModelPtr &model,

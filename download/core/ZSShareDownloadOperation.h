@@ -53,6 +53,10 @@ public:
     // A failed download is stored paused with the bytes that are on disk, and the
     // message goes to the failure notifier: once for trouble on the way (the first
     // lesson it stops), always for trouble that needs the user.
+    // The lesson finished: its record is written (off the main thread), then `shown` runs
+    // on the main thread. A record that could not be written is told and the lesson
+    // reads paused, never done.
+    static void storeFinished(const JRDownloadCourseModelPtr &model, std::function<void()> shown = {});
     static void storeFailure(const JRDownloadCourseModelPtr &model, const JRDownloadError &error,
                              bool notify = true);
     // Why the lesson last stopped by itself, for its row ("网络连接失败，稍后自动重试"),

@@ -182,10 +182,7 @@ void detach(const JRDownloadCourseModelPtr &previous)
 {
     ZSShareDownloadOperation::setupDownloadTaskWithDownloadDetailModel(
         previous, [](float, qint64, qint64) {},
-        [previous] {
-            previous->setDownloadState(JRDownloadCourseModel::Finished);
-            JRDownloadCourseCacheTool::updateDownloadDetailModel(previous);
-        },
+        [previous] { ZSShareDownloadOperation::storeFinished(previous); },
         [previous](const JRDownloadError &error) { ZSShareDownloadOperation::storeFailure(previous, error); });
 }
 
@@ -214,17 +211,12 @@ void JRDownloadDetailCell::attachHandlers()
             self->updateAccessibleTexts();
         },
         [self, model] {
-            // The record is stored even when the list that showed it is gone.
-            model->setDownloadState(JRDownloadCourseModel::Finished);
-            JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
-            if (!self || self->m_model != model)
-                return;
-            self->setButtonImage(QString::fromUtf8(kDone));
-            self->m_downloadBtn->setEnabled(false);
-            self->setProgressShown(false, QString());
-            self->updateAccessibleTexts();
-            if (self->m_delegate)
-                self->m_delegate->downloadDetailCellDidDownloadComplete(self);
+            // The record is stored even when the list that showed it is gone, and the
+            // row shows done only once it is.
+            ZSShareDownloadOperation::storeFinished(model, [self, model] {
+                if (self && self->m_model == model)
+                    self->showFinished();
+            });
         },
         [self, model](const JRDownloadError &error) {
             QWidget *screen = self && self->m_model == model ? self->screenView() : nullptr;
@@ -350,6 +342,20 @@ void JRDownloadDetailCell::updateAccessibleTexts()
     m_downloadBtn->setToolTip(m_downloadBtn->accessibleName());
     m_progressLabel->setAccessibleName(QString::fromUtf8("下载进度"));
     m_progressView->setAccessibleName(QString::fromUtf8("下载进度"));
+}
+
+void JRDownloadDetailCell::showFinished()
+{
+    if (!m_model || m_model->downloadState() != JRDownloadCourseModel::Finished) {
+        showState(); // its record could not say finished: not shown done
+        return;
+    }
+    setButtonImage(QString::fromUtf8(kDone));
+    m_downloadBtn->setEnabled(false);
+    setProgressShown(false, QString());
+    updateAccessibleTexts();
+    if (m_delegate)
+        m_delegate->downloadDetailCellDidDownloadComplete(this);
 }
 
 void JRDownloadDetailCell::downloadBtnClick()

@@ -66,6 +66,8 @@ protected:
 private:
     void attachHandlers();
     void showState();
+    // The lesson finished and its record was written (or not: then its state shows).
+    void showFinished();
     void setButtonImage(const QString &name);
     void setProgressShown(bool shown, const QString &text);
     void layoutTexts();

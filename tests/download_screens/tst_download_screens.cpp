@@ -704,6 +704,32 @@ private Q_SLOTS:
         plantDatabase({QStringLiteral("drop trigger refuse")});
     }
 
+    // The finished lesson's record cannot be written: the user is told, the row never
+    // shows the lesson done and the record does not say so. Started again once the
+    // records take writes, the whole file is found and the lesson is done.
+    void aFinishNotRecordedIsToldAndNotShownDone()
+    {
+        JRDownloadManagerController::tellWhenRecordsAreSetAside();
+        addBox(QStringLiteral("F1"), 1);
+        setMedia(QStringLiteral("vidf1"), 64 * 1024);
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(record(QStringLiteral("f1"), QStringLiteral("F1"), 0)));
+        auto *detail = openDetail(QStringLiteral("F1"));
+        plantDatabase({QStringLiteral("create trigger refuseDone before update on t_course when new.downloadState = 3 "
+                                      "begin select raise(abort, 'database or disk is full'); end")});
+        const auto noTrigger = qScopeGuard([this] { plantDatabase({QStringLiteral("drop trigger if exists refuseDone")}); });
+        QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(aToastSays(QStringLiteral("本机的下载记录无法保存，请检查存储空间后重试")), 15000);
+        QTRY_VERIFY(!ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("f1")));
+        QCOMPARE(detail->cellAt(0)->downloadBtn()->accessibleName(), QStringLiteral("开始下载"));
+        QVERIFY(storedState(QStringLiteral("f1")) != 3);
+        QVERIFY(!JRDownloadCourseCacheTool::hasUnsavedChanges());
+
+        plantDatabase({QStringLiteral("drop trigger refuseDone")});
+        QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->cellAt(0)->downloadBtn()->accessibleName(), QStringLiteral("已下载"), 10000);
+        QCOMPARE(storedState(QStringLiteral("f1")), 3);
+    }
+
     void continueAllStartsFiveThenPauseAll()
     {
         addBox(QStringLiteral("B6"), 7);
