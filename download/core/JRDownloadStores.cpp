@@ -370,8 +370,6 @@ void noteDamage(const QSqlQuery &q)
 
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
 {
-    if (!sql.startsWith(QLatin1String("select")))
-        waitForWritesBehind();
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         noteDamage(q);
@@ -475,12 +473,13 @@ JRDownloadCourseModelPtr copyOf(const JRDownloadCourseModelPtr &model)
 
 // ---- writes behind
 
-// A lesson's row and its file's version, written at the lesson's start and finish, go
-// to the disk on a thread of their own with a connection of their own: written on the
-// main thread, each could hold the window for tens of ms while five files were being
-// written to the same disk. Reads see the new values at once (the row waits among the
-// unsaved ones, the version in versionsBehind()); a statement of the main thread that
-// writes first waits for what is on its way, so the writes keep their order.
+// A finished lesson's row and its file's version go to the disk on a thread of their
+// own with a connection of their own: written on the main thread, each could hold the
+// window for tens of ms while the other files were being written to the same disk.
+// Reads see the new values at once (the row waits among the unsaved ones, the version
+// in versionsBehind()); a write of the main thread to the same row or version, or a
+// transaction, first waits for what is on its way, so the writes keep their order. A
+// lesson's start is still written at once: a kill right after it must find it.
 struct Behind {
     std::mutex mutex;
     std::condition_variable idle;
@@ -552,6 +551,20 @@ void postBehind(const QString &sql, const QVariantList &values, std::function<vo
     }, Qt::QueuedConnection);
 }
 
+// Rows on their way to the disk, by lesson: how many writes of each. A write of the
+// main thread to one of them waits for them first, so the older values never land last.
+QHash<QString, int> &rowsBehind()
+{
+    static QHash<QString, int> rows;
+    return rows;
+}
+
+void waitForRowBehind(const QString &courseId)
+{
+    if (rowsBehind().contains(courseId))
+        waitForWritesBehind();
+}
+
 // Versions on their way to the disk, by lesson: none for one being removed.
 struct VersionBehind {
     quint64 generation = 0;
@@ -587,6 +600,8 @@ void retryPendingWrites()
     auto &p = pending();
     const auto rows = p.rows;
     for (auto it = rows.begin(); it != rows.end(); ++it) {
+        if (rowsBehind().contains(it.key()))
+            continue; // on its way: its thread tells how it went
         if (!writeCourse(it.value()))
             break; // still no room: the rest would fail alike
         if (p.rows.value(it.key()) == it.value())
@@ -693,6 +708,7 @@ void JRDownloadCourseCacheTool::updateDownloadDetailModel(const JRDownloadCourse
 {
     if (!model)
         return;
+    waitForRowBehind(model->courseId());
     auto &p = pending();
     if (writeCourse(model)) {
         p.rows.remove(model->courseId());
@@ -725,11 +741,14 @@ void JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(const JRDownloadC
     const JRDownloadCourseModelPtr copy = copyOf(model);
     auto &p = pending();
     p.rows.insert(id, copy);
+    ++rowsBehind()[id];
     const QVariantList values{text(copy->courseName()), text(copy->videoId()), copy->storedFilePath(),
                               copy->downloadState(), copy->documentByte(), copy->downloadedByte(), text(id)};
     postBehind(QStringLiteral("update t_course set courseName = ?, videoId = ?, filePath = ?, downloadState = ? , "
                               "documentByte = ?, downloadedByte = ? where courseId = ?"),
                values, [id, copy, done = std::move(done)](bool written) {
+                   if (--rowsBehind()[id] <= 0)
+                       rowsBehind().remove(id);
                    auto &p = pending();
                    const bool latest = p.rows.value(id) == copy;
                    if (written) {
@@ -1143,23 +1162,13 @@ jr::download::FileVersion JRDownloadFileVersionCacheTool::fileVersionWithCourseI
 
 void JRDownloadFileVersionCacheTool::setFileVersion(const QString &courseId, const jr::download::FileVersion &version)
 {
-    versionsBehind().remove(courseId);
+    if (versionsBehind().remove(courseId))
+        waitForWritesBehind();
     run(versionDb(),
         QStringLiteral("insert or replace into t_courseFileVersion (courseId, eTag, lastModified, fileLength) "
                        "values (?, ?, ?, ?)"),
         {text(courseId), QString::fromLatin1(version.eTag), QString::fromLatin1(version.lastModified),
          version.length});
-}
-
-void JRDownloadFileVersionCacheTool::setFileVersionBehind(const QString &courseId,
-                                                          const jr::download::FileVersion &version)
-{
-    versionDb();
-    versionBehind(courseId, version,
-                  QStringLiteral("insert or replace into t_courseFileVersion (courseId, eTag, lastModified, fileLength) "
-                                 "values (?, ?, ?, ?)"),
-                  {text(courseId), QString::fromLatin1(version.eTag), QString::fromLatin1(version.lastModified),
-                   version.length});
 }
 
 void JRDownloadFileVersionCacheTool::removeFileVersionBehind(const QString &courseId)
@@ -1171,7 +1180,8 @@ void JRDownloadFileVersionCacheTool::removeFileVersionBehind(const QString &cour
 
 void JRDownloadFileVersionCacheTool::removeFileVersionWithCourseId(const QString &courseId)
 {
-    versionsBehind().remove(courseId);
+    if (versionsBehind().remove(courseId))
+        waitForWritesBehind();
     run(versionDb(), QStringLiteral("delete from t_courseFileVersion where courseId = ?"), {text(courseId)});
 }
 

@@ -105,8 +105,7 @@ public:
     static jr::download::FileVersion fileVersionWithCourseId(const QString &courseId);
     static void setFileVersion(const QString &courseId, const jr::download::FileVersion &version);
     static void removeFileVersionWithCourseId(const QString &courseId);
-    // The same written on the records' thread; reads see them at once.
-    static void setFileVersionBehind(const QString &courseId, const jr::download::FileVersion &version);
+    // The same written on the records' thread; reads see it at once.
     static void removeFileVersionBehind(const QString &courseId);
 };
 

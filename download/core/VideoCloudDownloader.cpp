@@ -181,8 +181,10 @@ public:
         return true;
     }
     // Main thread. After every queued byte: sync when asked, close, then `done` on the
-    // main thread with the first error met (0 when none).
-    void close(bool sync, ErrorNotice done)
+    // main thread with the first error met (0 when none). With `finishedPath`, a file
+    // that holds `length` bytes (any, when negative) is given that name there too: a
+    // rename waits for the file system's journal, which five downloads keep busy.
+    void close(bool sync, ErrorNotice done, const QString &finishedPath = QString(), qint64 length = -1)
     {
         Notice dropped;
         bool start = false;
@@ -192,6 +194,9 @@ public:
                 return;
             m_closeRequested = true;
             m_sync = sync;
+            m_finishedPath = QFile::encodeName(finishedPath);
+            m_partPath = finishedPath.isEmpty() ? QByteArray() : QFile::encodeName(finishedPath + QStringLiteral(".part"));
+            m_finishedLength = length;
             m_onClosed = std::move(done);
             dropped = std::exchange(m_onShort, nullptr);
             start = claimDrain();
@@ -321,10 +326,24 @@ private:
             err = m_error;
             sync = m_sync;
         }
+        QByteArray finishedPath, partPath;
+        qint64 length = -1;
+        {
+            std::lock_guard lock(m_mutex);
+            finishedPath = m_finishedPath;
+            partPath = m_partPath;
+            length = m_finishedLength;
+        }
         if (!err && sync && ::fdatasync(m_fd) != 0)
             err = errno;
         ::close(m_fd);
         m_fd = -1;
+        // Only a whole file takes its final name; one cut short stays a .part file.
+        if (!err && !finishedPath.isEmpty() && (length < 0 || m_written.load() == length)) {
+            ::unlink(finishedPath.constData());
+            if (::rename(partPath.constData(), finishedPath.constData()) != 0)
+                err = errno ? errno : EIO;
+        }
         ErrorNotice done;
         std::vector<Notice> notices;
         ErrorNotice onError;
@@ -354,6 +373,8 @@ private:
     bool m_closeRequested = false;
     bool m_closed = false;
     bool m_sync = false;
+    QByteArray m_finishedPath, m_partPath;
+    qint64 m_finishedLength = -1;
     int m_error = 0;
     ErrorNotice m_onError;
     ErrorNotice m_onClosed;
@@ -938,16 +959,12 @@ void VideoCloudDownloader::complete()
         }
         self->m_total = self->m_received;
         self->finishFile();
-    });
+    }, m_destination, total);
 }
 
 void VideoCloudDownloader::finishFile()
 {
-    QFile::remove(m_destination);
-    if (!QFile::rename(partPath(), m_destination)) {
-        tellFailure(JRDownloadError::WriteRefused);
-        return;
-    }
+    // The file has its final name by now (the writer gave it).
     reportProgress();
     if (m_finish)
         m_finish();

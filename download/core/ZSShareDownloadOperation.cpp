@@ -195,7 +195,7 @@ VideoCloudDownloader *makeDownloader(const JRDownloadCourseModelPtr &model, qint
     // The bytes on disk continue only the file they came from, also after a kill.
     downloader->setKnownVersion(versionOnDisk(model, storedTotal));
     downloader->setVersionHandler([id = model->courseId()](const jr::download::FileVersion &version) {
-        JRDownloadFileVersionCacheTool::setFileVersionBehind(id, version);
+        JRDownloadFileVersionCacheTool::setFileVersion(id, version);
     });
     // The size is stored as soon as it is known: after a kill the row still tells how
     // far the lesson got.
@@ -203,7 +203,7 @@ VideoCloudDownloader *makeDownloader(const JRDownloadCourseModelPtr &model, qint
         if (model->documentByte() == total)
             return;
         model->setDocumentByte(total);
-        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(model);
+        JRDownloadCourseCacheTool::updateDownloadDetailModel(model);
     });
     return downloader;
 }
@@ -276,7 +276,7 @@ void startByItself(const JRDownloadCourseModelPtr &next)
     ZSShareDownloadOperation::downloadTasks().insert(key, downloader);
     runningRecords().insert(key, next);
     registryChanged();
-    JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(next);
+    JRDownloadCourseCacheTool::updateDownloadDetailModel(next);
 }
 
 void retryNow(const QString &key, quint64 generation)
