@@ -518,6 +518,9 @@ bool runBehind(const QString &path, const QString &sql, const QVariantList &valu
             closeConnection(kBehindConnection);
             return false;
         }
+        // As the main thread's connection: a commit does not wait for the disk to flush
+        // the video data being written at the same time, and holds the file no longer.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         openPath = path;
         openIdentity = identity;
     }
