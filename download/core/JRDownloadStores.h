@@ -11,7 +11,8 @@
 
 // The stores of the download database "downloadDB.sqlite" in the Downloads folder.
 // Each store opens its own connection to the file on first use and creates its table;
-// all operations are synchronous. Boxes and links belong to the logged-in user (read
+// operations are synchronous but those named "Behind", which write on a thread of their
+// own and are seen by reads at once. Boxes and links belong to the logged-in user (read
 // when the statement runs); course rows are shared by every user of the device.
 // A failed read answers as if nothing matched. A failed write of the user's records (a
 // link, a box, a lesson's row added or removed) leaves the table as it was, answers
