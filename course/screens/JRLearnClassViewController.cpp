@@ -134,8 +134,12 @@ bool JRLearnMenuCell::event(QEvent *e)
 {
     const bool handled = QAbstractButton::event(e);
     // The card covers itself (see paintEvent); set once polished, as polishing clears it.
-    if (e->type() == QEvent::Polish)
+    // It shows no hover either: the style's hover would repaint the card the rows
+    // bring under a still pointer, for nothing seen.
+    if (e->type() == QEvent::Polish) {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_Hover, false);
+    }
     // Follows the button's down state, however it changed: a release off the card
     // sets it up again without a "released" signal. Never from inside a paint: the
     // lift is a sibling being painted, and the event that changed the state comes
@@ -318,19 +322,23 @@ void JRLearnMenuCell::paintEvent(QPaintEvent *)
 // ---- header ---------------------------------------------------------------------
 
 namespace {
-// A label's text in `colour` on what lies under it.
+// A label's text in `colour` on the ground's own colour, covering what lies under it:
+// a header scrolled into view is painted once, by the label where it stands.
 void setTextColour(QLabel *label, const QColor &colour)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-    label->setAutoFillBackground(false);
+    label->setAutoFillBackground(true);
 }
 } // namespace
 
 JRLearnOnlineHeaderView::JRLearnOnlineHeaderView(QWidget *parent) : QWidget(parent)
 {
+    // Opaque on the ground, as its labels are: the line under it paints only its margin.
+    setAutoFillBackground(true);
     m_icon = new QLabel(this);
+    m_icon->setAutoFillBackground(true);
     m_icon->setPixmap(jr::pixmapNamed(QStringLiteral("categoryHeader")).scaled(16, 16, Qt::KeepAspectRatio,
                                                                                Qt::SmoothTransformation));
     m_categoryLable = new QLabel(this);

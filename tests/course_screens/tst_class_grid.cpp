@@ -18,6 +18,8 @@
 #include "ui/views/JRScrollMenu.h"
 
 #include <QAccessible>
+#include <QCursor>
+#include <QPaintEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QSet>
@@ -1182,6 +1184,81 @@ private Q_SLOTS:
             QVERIFY2(counter.painted.size() <= 3, qPrintable(QStringLiteral("%1 of %2 cards painted")
                                                                  .arg(counter.painted.size()).arg(inView)));
         }
+    }
+
+    // A scroll under a pointer that stays over the grid paints each pixel of the strip
+    // that comes into view once, as a plain list does: a header not over the ground its
+    // line painted, nor its texts over the header; no card repainted for the pointer
+    // that the rows brought over it.
+    void scrollPaintsTheStripOnce_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+    void scrollPaintsTheStripOnce()
+    {
+        QFETCH(QSize, size);
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab, size);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        QTRY_COMPARE(grid->collectionView()->width(), size.width());
+        QWidget *rows = grid->collectionView()->viewport();
+        QScrollBar *bar = grid->collectionView()->verticalScrollBar();
+        QTRY_VERIFY(rows->y() == 0);
+        QVERIFY(bar->maximum() > rows->height());
+        // Every card's picture in: one arriving paints its card again, as it should.
+        const auto picturesIn = [grid] {
+            const QList<JRLearnMenuCell *> cards = grid->findChildren<JRLearnMenuCell *>();
+            return std::none_of(cards.begin(), cards.end(), [](JRLearnMenuCell *card) {
+                return card->item() && jr::ImageLoader::shared()->isDownloading(QUrl(card->item()->classImageUrl()));
+            });
+        };
+        for (int value = 0; value <= bar->maximum() + 36; value += 36) {
+            bar->setValue(value);
+            QTRY_VERIFY(picturesIn());
+        }
+        bar->setValue(0);
+        QTRY_VERIFY(picturesIn());
+        QCursor::setPos(rows->mapToGlobal(rows->rect().center()));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+
+        struct PixelCounter : QObject {
+            QWidget *rows = nullptr;
+            qint64 pixels = 0;
+            QStringList who;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                auto *w = qobject_cast<QWidget *>(watched);
+                if (event->type() != QEvent::Paint || !w || (w != rows && !rows->isAncestorOf(w)))
+                    return false;
+                qint64 area = 0;
+                for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                    area += qint64(r.width()) * r.height();
+                pixels += area;
+                who << QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className())).arg(area);
+                return false;
+            }
+        } counter;
+        counter.rows = rows;
+        qApp->installEventFilter(&counter);
+        int headersPassed = 0;
+        for (int value = 36; value <= bar->maximum(); value += 36) {
+            counter.pixels = 0;
+            counter.who.clear();
+            const int before = bar->value();
+            bar->setValue(value);
+            QCoreApplication::sendPostedEvents();
+            const qint64 strip = qint64(rows->width()) * (bar->value() - before);
+            QVERIFY2(counter.pixels == strip, qPrintable(QStringLiteral("at %1: %2 pixels painted for a strip of %3: %4")
+                                                             .arg(value).arg(counter.pixels).arg(strip)
+                                                             .arg(counter.who.join(QStringLiteral(", ")))));
+            headersPassed += counter.who.filter(QStringLiteral("JRLearnOnlineHeaderView")).size();
+        }
+        qApp->removeEventFilter(&counter);
+        QVERIFY(headersPassed > 0);
     }
 
     // Ten thousand classes more, six a package: the grid holds widgets for the lines in
