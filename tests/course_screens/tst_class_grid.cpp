@@ -72,6 +72,17 @@ class TstClassGrid : public QObject {
         return grid;
     }
 
+    // The grid as the keys find it at `size`: as wide as the window, and its rows as high
+    // as the list once the pull's header has gone back (a page is a view's height).
+    static bool settledAt(JRLearnClassViewController *grid, QSize size)
+    {
+        jr::RefreshableListView *list = grid->collectionView();
+        return QTest::qWaitFor([list, size] {
+            return list->width() == size.width() && list->pullToRefreshState() == jr::RefreshableListView::Stopped
+                && list->viewport()->y() == 0 && list->viewport()->height() == list->height();
+        }, 5000);
+    }
+
     // Loads the grid again: a pull over the packages shown, or another user's turn,
     // which empties the grid and loads at once. True once the load has ended.
     static bool reloadGrid(JRLearnClassViewController *grid, bool packagesShown)
@@ -1080,10 +1091,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("row");
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QString>("reached");
+        QTest::addColumn<bool>("late");
         const QSize phone(375, 667);
         const QSize desk(1280, 900);
-        auto row = [](const char *name, QSize size, int section, int row, QList<int> keys, const char *reached) {
-            QTest::newRow(name) << size << section << row << keys << QString::fromUtf8(reached);
+        auto row = [](const char *name, QSize size, int section, int row, QList<int> keys, const char *reached,
+                      bool late = false) {
+            QTest::newRow(name) << size << section << row << keys << QString::fromUtf8(reached) << late;
         };
         row("375: Down crosses a header", phone, 0, 1, {Qt::Key_Down}, "证券市场基本法律法规");
         row("375: Down onto a line of one", phone, 3, 2, {Qt::Key_Down}, "期货基础知识冲刺");
@@ -1109,6 +1122,9 @@ private Q_SLOTS:
         row("1280: PageUp", desk, 6, 0, {Qt::Key_PageUp}, "初级会计实务");
         row("1280: End", desk, 0, 2, {Qt::Key_End}, "该系列还不存在课件班");
         row("1280: Home", desk, 6, 0, {Qt::Key_Home}, "银行业法律法规与综合能力");
+        // The packages landing with the pull's header out: it goes before a page is taken.
+        row("375: PageDown, the packages late", phone, 0, 1, {Qt::Key_PageDown}, "经济法基础", true);
+        row("1280: PageDown, the packages late", desk, 0, 1, {Qt::Key_PageDown}, "期货基础知识冲刺", true);
     }
     void arrowsAndPagesMoveByLine()
     {
@@ -1117,13 +1133,17 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(QList<int>, keys);
         QFETCH(QString, reached);
+        QFETCH(bool, late);
+        // Later than the pull's header takes to come out.
+        if (late)
+            QVERIFY(m_server->setFault(QStringLiteral("GetBuyProductList"), TestServer::FaultDelay, 400));
         auto *tab = new JRLearnOnlineController;
         TabStage stage(tab, size);
         JRLearnClassViewController *grid = loadedGrid(stage, tab);
         QVERIFY(grid);
         QApplication::setActiveWindow(&stage.window);
         QVERIFY(QTest::qWaitForWindowActive(&stage.window));
-        QTRY_COMPARE(grid->collectionView()->width(), size.width());
+        QVERIFY(settledAt(grid, size));
         grid->scrollToCard(section, row);
         JRLearnMenuCell *from = grid->cardAt(section, row);
         QVERIFY(from);
