@@ -23,6 +23,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QSet>
+#include <QSignalSpy>
 #include <algorithm>
 #include <QScrollBar>
 
@@ -1025,8 +1026,8 @@ private Q_SLOTS:
         QVERIFY(grid->isAncestorOf(expected));
     }
 
-    // Tab walks every card, package after package, and the card it reaches is seen whole:
-    // one below the rows in view brings its line into view.
+    // The side arrows walk every card, package after package, and the card they reach is
+    // seen whole: one below the rows in view brings its line into view.
     void keysReachEveryCardInView_data()
     {
         QTest::addColumn<QSize>("size");
@@ -1069,14 +1070,114 @@ private Q_SLOTS:
             return QString();
         };
         for (int i = 1; i < order.size(); ++i) {
-            const QString miss = reachedBy(Qt::Key_Tab, i);
+            const QString miss = reachedBy(Qt::Key_Right, i);
             QVERIFY2(miss.isEmpty(), qPrintable(miss));
         }
+        // The last card keeps the keys.
+        QVERIFY(reachedBy(Qt::Key_Right, int(order.size()) - 1).isEmpty());
         // And back to the first, card by card.
         for (int i = int(order.size()) - 2; i >= 0; --i) {
-            const QString miss = reachedBy(Qt::Key_Backtab, i);
+            const QString miss = reachedBy(Qt::Key_Left, i);
             QVERIFY2(miss.isEmpty(), qPrintable(miss));
         }
+        QVERIFY(reachedBy(Qt::Key_Left, 0).isEmpty());
+    }
+
+    // The grid is one stop of Tab, as a list is, wherever the window's other stops stand:
+    // Tab goes round the window past one card, the grid's other cards being the arrows'
+    // to reach. Tab comes back to the card last left, or, that one scrolled away, to the
+    // first card in view; Return and Space press the card holding the keys.
+    void gridIsOneTabStop_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+    void gridIsOneTabStop()
+    {
+        QFETCH(QSize, size);
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab, size);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        QApplication::setActiveWindow(&stage.window);
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QVERIFY(settledAt(grid, size));
+        QAbstractButton *tabButton = nullptr;
+        for (QAbstractButton *b : stage.window.findChildren<QAbstractButton *>())
+            if (b->accessibleName() == QString::fromUtf8("在线学习") && b->isVisible() && (b->focusPolicy() & Qt::TabFocus))
+                tabButton = b;
+        QVERIFY(tabButton);
+        tabButton->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tabButton->hasFocus());
+
+        // Once round the window from the tab's button.
+        QList<QWidget *> round;
+        for (int i = 0; i < 60 && (round.isEmpty() || QApplication::focusWidget() != tabButton); ++i) {
+            round << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), tabButton);
+        QStringList names;
+        QList<int> cards;
+        for (int i = 0; i < round.size(); ++i) {
+            auto *button = qobject_cast<QAbstractButton *>(round.at(i));
+            names << (round.at(i)->accessibleName().isEmpty() && button ? button->text() : round.at(i)->accessibleName());
+            if (qobject_cast<JRLearnMenuCell *>(round.at(i)))
+                cards << i;
+        }
+        QVERIFY2(cards.size() == 1, qPrintable(names.join(QStringLiteral(" | "))));
+        QVERIFY2(names.contains(QString::fromUtf8("下载管理")), qPrintable(names.join(QStringLiteral(" | "))));
+        QCOMPARE(names.at(cards.first()), QString::fromUtf8("银行业法律法规与综合能力"));
+        QWidget *before = round.at(cards.first() - 1);
+        QWidget *after = round.at((cards.first() + 1) % round.size());
+
+        // In on the first card; the arrows go on inside, Tab leaves, Shift+Tab comes back.
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), grid->cardAt(0, 0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        JRLearnMenuCell *left = qobject_cast<JRLearnMenuCell *>(QApplication::focusWidget());
+        QVERIFY(left);
+        QCOMPARE(left->accessibleName(), QString::fromUtf8("证券市场基本法律法规"));
+        QTest::keyClick(left, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), left);
+        QTest::keyClick(left, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), before);
+
+        // The card left scrolled out of view: Tab comes in on the first card wholly in view.
+        QScrollBar *bar = grid->collectionView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const QRect rows = grid->collectionView()->viewport()->rect();
+        QVERIFY(bar->value() > 0);
+        for (JRLearnMenuCell *card : grid->findChildren<JRLearnMenuCell *>())
+            QVERIFY(!card->isVisible() || card->accessibleName() != QString::fromUtf8("证券市场基本法律法规")
+                    || !rows.intersects(inViewport(grid, card)));
+        QTest::keyClick(before, Qt::Key_Tab);
+        auto *in = qobject_cast<JRLearnMenuCell *>(QApplication::focusWidget());
+        QVERIFY(in);
+        QVERIFY2(rows.contains(inViewport(grid, in)), qPrintable(in->accessibleName()));
+        for (JRLearnMenuCell *card : grid->findChildren<JRLearnMenuCell *>())
+            if (card->isVisible() && rows.contains(inViewport(grid, card)))
+                QVERIFY2(inViewport(grid, card).top() >= inViewport(grid, in).top(), qPrintable(card->accessibleName()));
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // Return and Space press it.
+        QSignalSpy pressed(in, &QAbstractButton::clicked);
+        QTest::keyClick(in, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 15000);
+        QTRY_VERIFY(grid->isEnabled() && hudText().isEmpty());
+        in->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(in->hasFocus());
+        QTest::keyClick(in, Qt::Key_Space);
+        QCOMPARE(pressed.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 2, 15000);
+        QCOMPARE(m_opened.last().courseManager->ClassName(), in->accessibleName());
     }
 
     // Up and Down go to the card above or below (across a package's header, the card
@@ -1324,7 +1425,7 @@ private Q_SLOTS:
                     reached = reached || line->child(k) == card;
         QVERIFY(reached);
 
-        // The keys walk from the package before into the last one, each card in view.
+        // The side arrow walks from the package before into the last one, each card in view.
         QApplication::setActiveWindow(&stage.window);
         QVERIFY(QTest::qWaitForWindowActive(&stage.window));
         grid->categoryCurrentRow(last - 1);
@@ -1338,7 +1439,7 @@ private Q_SLOTS:
         for (int r = 0; r < 4; ++r)
             walk << qMakePair(last, r);
         for (const auto &to : walk) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
             JRLearnMenuCell *now = grid->cardAt(to.first, to.second);
             QVERIFY2(now && QApplication::focusWidget() == now, qPrintable(QStringLiteral("%1, %2").arg(to.first).arg(to.second)));
             QVERIFY(grid->collectionView()->viewport()->rect().contains(inViewport(grid, now)));
