@@ -1083,7 +1083,21 @@ QWidget *JRLearnClassViewController::makeLine(int kind)
 
 void JRLearnClassViewController::showLine(QWidget *line, int row)
 {
-    static_cast<GridLine *>(line)->show(*m_rows, row);
+    auto *shown = static_cast<GridLine *>(line);
+    shown->show(*m_rows, row);
+    if (shown->header || shown->line.count == 0)
+        return;
+    // A grid without a stop takes one at once: the keys given to the screen look for
+    // it as its lines come. The card in view takes over once they are placed.
+    if (!m_tabStop || !m_tabStop->isVisibleTo(m_collectionView->viewport()))
+        setTabStop(shown->cards[0]);
+    if (!m_tabStopQueued) {
+        m_tabStopQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_tabStopQueued = false;
+            updateTabStop();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void JRLearnClassViewController::preparePictures(int row)
@@ -1152,8 +1166,9 @@ void JRLearnClassViewController::scrollToCard(int section, int row)
 
 bool JRLearnClassViewController::isInView(const QWidget *card) const
 {
+    // Shown by its line, whether or not the grid's page is on screen now.
     const QWidget *rows = m_collectionView->viewport();
-    return card->isVisible() && QRect(card->mapTo(rows, QPoint(0, 0)), card->size()).intersects(rows->rect());
+    return card->isVisibleTo(rows) && QRect(card->mapTo(rows, QPoint(0, 0)), card->size()).intersects(rows->rect());
 }
 
 JRLearnMenuCell *JRLearnClassViewController::firstCardInView() const
@@ -1199,6 +1214,9 @@ void JRLearnClassViewController::updateTabStop()
     JRLearnMenuCell *card = cardAt(m_lastSection, m_lastRow);
     if (!card || !isInView(card))
         card = firstCardInView();
+    // Lines not placed yet: the stop taken as they came stays.
+    if (!card && m_tabStop && m_tabStop->isVisibleTo(m_collectionView->viewport()))
+        return;
     setTabStop(card);
 }
 

@@ -211,6 +211,7 @@ private:
     bool m_checkingNetwork = false;
     JRHUDManager::Handle m_openingHud; // the card being opened
     QPointer<JRLearnMenuCell> m_tabStop; // the only card taking Tab
+    bool m_tabStopQueued = false;
     int m_lastSection = -1; // the card that last held the keys
     int m_lastRow = -1;
 };
