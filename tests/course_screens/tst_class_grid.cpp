@@ -84,6 +84,24 @@ class TstClassGrid : public QObject {
         }, 5000);
     }
 
+    // The tab's grid loaded in the active window, laid out at `size` as the keys find it.
+    JRLearnClassViewController *activeGrid(TabStage &stage, JRLearnOnlineController *tab, QSize size)
+    {
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        if (!grid)
+            return nullptr;
+        QApplication::setActiveWindow(&stage.window);
+        return QTest::qWaitForWindowActive(&stage.window) && settledAt(grid, size) ? grid : nullptr;
+    }
+
+    // A table of the window's two shapes: a phone's and a desk's.
+    static void phoneAndDesk()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+
     // Loads the grid again: a pull over the packages shown, or another user's turn,
     // which empties the grid and loads at once. True once the load has ended.
     static bool reloadGrid(JRLearnClassViewController *grid, bool packagesShown)
@@ -1040,10 +1058,8 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         auto *tab = new JRLearnOnlineController;
         TabStage stage(tab, size);
-        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        JRLearnClassViewController *grid = activeGrid(stage, tab, size);
         QVERIFY(grid);
-        QApplication::setActiveWindow(&stage.window);
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
         const QList<QPair<int, int>> order = cardOrder();
         QVERIFY(order.size() > 10);
         grid->categoryCurrentRow(0);
@@ -1087,22 +1103,14 @@ private Q_SLOTS:
     // Tab goes round the window past one card, the grid's other cards being the arrows'
     // to reach. Tab comes back to the card last left, or, that one scrolled away, to the
     // first card in view; Return and Space press the card holding the keys.
-    void gridIsOneTabStop_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("375x667") << QSize(375, 667);
-        QTest::newRow("1280x900") << QSize(1280, 900);
-    }
+    void gridIsOneTabStop_data() { phoneAndDesk(); }
     void gridIsOneTabStop()
     {
         QFETCH(QSize, size);
         auto *tab = new JRLearnOnlineController;
         TabStage stage(tab, size);
-        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        JRLearnClassViewController *grid = activeGrid(stage, tab, size);
         QVERIFY(grid);
-        QApplication::setActiveWindow(&stage.window);
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
-        QVERIFY(settledAt(grid, size));
         QAbstractButton *tabButton = nullptr;
         for (QAbstractButton *b : stage.window.findChildren<QAbstractButton *>())
             if (b->accessibleName() == QString::fromUtf8("在线学习") && b->isVisible() && (b->focusPolicy() & Qt::TabFocus))
@@ -1240,11 +1248,8 @@ private Q_SLOTS:
             QVERIFY(m_server->setFault(QStringLiteral("GetBuyProductList"), TestServer::FaultDelay, 400));
         auto *tab = new JRLearnOnlineController;
         TabStage stage(tab, size);
-        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        JRLearnClassViewController *grid = activeGrid(stage, tab, size);
         QVERIFY(grid);
-        QApplication::setActiveWindow(&stage.window);
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
-        QVERIFY(settledAt(grid, size));
         grid->scrollToCard(section, row);
         JRLearnMenuCell *from = grid->cardAt(section, row);
         QVERIFY(from);
@@ -1311,12 +1316,7 @@ private Q_SLOTS:
     // that comes into view once, as a plain list does: a header not over the ground its
     // line painted, nor its texts over the header; no card repainted for the pointer
     // that the rows brought over it.
-    void scrollPaintsTheStripOnce_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("375x667") << QSize(375, 667);
-        QTest::newRow("1280x900") << QSize(1280, 900);
-    }
+    void scrollPaintsTheStripOnce_data() { phoneAndDesk(); }
     void scrollPaintsTheStripOnce()
     {
         QFETCH(QSize, size);
@@ -1324,10 +1324,9 @@ private Q_SLOTS:
         TabStage stage(tab, size);
         JRLearnClassViewController *grid = loadedGrid(stage, tab);
         QVERIFY(grid);
-        QTRY_COMPARE(grid->collectionView()->width(), size.width());
+        QVERIFY(settledAt(grid, size));
         QWidget *rows = grid->collectionView()->viewport();
         QScrollBar *bar = grid->collectionView()->verticalScrollBar();
-        QTRY_VERIFY(rows->y() == 0);
         QVERIFY(bar->maximum() > rows->height());
         // Every card's picture in: one arriving paints its card again, as it should.
         const auto picturesIn = [grid] {
