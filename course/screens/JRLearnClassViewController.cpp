@@ -123,7 +123,8 @@ bool networkReachable(const jr::Notification &note)
 JRLearnMenuCell::JRLearnMenuCell(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click focuses any card; Tab stops at one card of the grid only (see the grid).
+    setFocusPolicy(Qt::ClickFocus);
     m_scaleAnimation = new QVariantAnimation(this);
     m_scaleAnimation->setDuration(kPressMs);
     connect(m_scaleAnimation, &QVariantAnimation::valueChanged, this,
@@ -134,8 +135,12 @@ bool JRLearnMenuCell::event(QEvent *e)
 {
     const bool handled = QAbstractButton::event(e);
     // The card covers itself (see paintEvent); set once polished, as polishing clears it.
-    if (e->type() == QEvent::Polish)
+    // It shows no hover either: the style's hover would repaint the card the rows
+    // bring under a still pointer, for nothing seen.
+    if (e->type() == QEvent::Polish) {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_Hover, false);
+    }
     // Follows the button's down state, however it changed: a release off the card
     // sets it up again without a "released" signal. Never from inside a paint: the
     // lift is a sibling being painted, and the event that changed the state comes
@@ -318,19 +323,23 @@ void JRLearnMenuCell::paintEvent(QPaintEvent *)
 // ---- header ---------------------------------------------------------------------
 
 namespace {
-// A label's text in `colour` on what lies under it.
+// A label's text in `colour` on the ground's own colour, covering what lies under it:
+// a header scrolled into view is painted once, by the label where it stands.
 void setTextColour(QLabel *label, const QColor &colour)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-    label->setAutoFillBackground(false);
+    label->setAutoFillBackground(true);
 }
 } // namespace
 
 JRLearnOnlineHeaderView::JRLearnOnlineHeaderView(QWidget *parent) : QWidget(parent)
 {
+    // Opaque on the ground, as its labels are: the line under it paints only its margin.
+    setAutoFillBackground(true);
     m_icon = new QLabel(this);
+    m_icon->setAutoFillBackground(true);
     m_icon->setPixmap(jr::pixmapNamed(QStringLiteral("categoryHeader")).scaled(16, 16, Qt::KeepAspectRatio,
                                                                                Qt::SmoothTransformation));
     m_categoryLable = new QLabel(this);
@@ -489,6 +498,7 @@ public:
         return -1;
     }
     int sectionCount() const { return int(m_packages.size()); }
+    int cardCount(int section) const { return int(m_cards.value(section).size()); }
     JRLearningClassItemPtr package(int section) const { return m_packages.value(section); }
     JRLearningClassCourseInfoItemPtr card(int section, int row) const
     {
@@ -734,6 +744,11 @@ void JRLearnClassViewController::viewDidLoad()
     // The viewport's own size is the one the cards are laid out for: the screen's may
     // arrive before it, as when the window changed while another tab was shown.
     m_collectionView->viewport()->installEventFilter(this);
+    // The card Tab comes in on follows the view while the keys are elsewhere.
+    connect(m_collectionView->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
+        if (self)
+            self->updateTabStop();
+    });
     box->addWidget(m_collectionView);
 
     // Over the grid's rows, hidden until a message shows. A child of the grid itself, not
@@ -925,6 +940,17 @@ bool JRLearnClassViewController::eventFilter(QObject *watched, QEvent *event)
         if (card && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && moveFocusFrom(card, key->key()))
             return true;
     }
+    if (event->type() == QEvent::FocusIn) {
+        // The card the keys reached (by a key or a click) is where Tab comes back to.
+        auto *card = qobject_cast<JRLearnMenuCell *>(watched);
+        auto *line = card ? dynamic_cast<GridLine *>(card->parentWidget()) : nullptr;
+        const int k = line ? line->placeOf(card) : -1;
+        if (k >= 0) {
+            m_lastSection = line->line.section;
+            m_lastRow = line->line.first + k;
+            setTabStop(card);
+        }
+    }
     if (m_collectionView && watched == m_collectionView->viewport()
         && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         if (m_collectionView->viewport()->width() != m_laidOutWidth)
@@ -1033,6 +1059,7 @@ void JRLearnClassViewController::layoutGrid()
         const QRect r = m_collectionView->visualRect(top);
         bar->setValue(bar->value() + r.top() + qRound(within * r.height()));
     }
+    updateTabStop();
     placeMessage();
 }
 
@@ -1056,7 +1083,21 @@ QWidget *JRLearnClassViewController::makeLine(int kind)
 
 void JRLearnClassViewController::showLine(QWidget *line, int row)
 {
-    static_cast<GridLine *>(line)->show(*m_rows, row);
+    auto *shown = static_cast<GridLine *>(line);
+    shown->show(*m_rows, row);
+    if (shown->header || shown->line.count == 0)
+        return;
+    // A grid without a stop takes one at once: the keys given to the screen look for
+    // it as its lines come. The card in view takes over once they are placed.
+    if (!m_tabStop || !m_tabStop->isVisibleTo(m_collectionView->viewport()))
+        setTabStop(shown->cards[0]);
+    if (!m_tabStopQueued) {
+        m_tabStopQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_tabStopQueued = false;
+            updateTabStop();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void JRLearnClassViewController::preparePictures(int row)
@@ -1123,16 +1164,93 @@ void JRLearnClassViewController::scrollToCard(int section, int row)
     m_collectionView->scrollTo(m_rows->index(line), QAbstractItemView::EnsureVisible);
 }
 
+bool JRLearnClassViewController::isInView(const QWidget *card) const
+{
+    // Shown by its line, whether or not the grid's page is on screen now.
+    const QWidget *rows = m_collectionView->viewport();
+    return card->isVisibleTo(rows) && QRect(card->mapTo(rows, QPoint(0, 0)), card->size()).intersects(rows->rect());
+}
+
+JRLearnMenuCell *JRLearnClassViewController::firstCardInView() const
+{
+    const QRect rows = m_collectionView->viewport()->rect();
+    JRLearnMenuCell *partly = nullptr;
+    for (const auto &lent : m_collectionView->lentRowWidgets()) {
+        auto *line = static_cast<GridLine *>(lent.second);
+        for (int k = 0; !line->header && k < line->line.count && k < 3; ++k) {
+            JRLearnMenuCell *card = line->cards[k];
+            if (!isInView(card))
+                continue;
+            if (rows.contains(QRect(card->mapTo(m_collectionView->viewport(), QPoint(0, 0)), card->size())))
+                return card;
+            if (!partly)
+                partly = card;
+        }
+    }
+    return partly;
+}
+
+void JRLearnClassViewController::setTabStop(JRLearnMenuCell *card)
+{
+    if (m_tabStop == card)
+        return;
+    if (m_tabStop)
+        m_tabStop->setFocusPolicy(Qt::ClickFocus);
+    m_tabStop = card;
+    if (!card)
+        return;
+    card->setFocusPolicy(Qt::StrongFocus);
+    // Where the grid stands among the screen's stops.
+    jr::placeInTabOrder(m_collectionView, {card});
+}
+
+void JRLearnClassViewController::updateTabStop()
+{
+    if (!m_collectionView || !m_rows)
+        return;
+    // The keys on a card keep it the stop, wherever the view goes.
+    if (m_tabStop && m_tabStop->hasFocus())
+        return;
+    JRLearnMenuCell *card = cardAt(m_lastSection, m_lastRow);
+    if (!card || !isInView(card))
+        card = firstCardInView();
+    // Lines not placed yet: the stop taken as they came stays.
+    if (!card && m_tabStop && m_tabStop->isVisibleTo(m_collectionView->viewport()))
+        return;
+    setTabStop(card);
+}
+
 bool JRLearnClassViewController::moveFocusFrom(JRLearnMenuCell *card, int key)
 {
     if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_PageUp && key != Qt::Key_PageDown
-        && key != Qt::Key_Home && key != Qt::Key_End)
+        && key != Qt::Key_Home && key != Qt::Key_End && key != Qt::Key_Left && key != Qt::Key_Right)
         return false;
     auto *shown = dynamic_cast<GridLine *>(card->parentWidget());
     const int k = shown ? shown->placeOf(card) : -1;
     const int from = k < 0 ? -1 : m_rows->lineOf(shown->line.section, shown->line.first + k);
     if (from < 0 || !m_collectionView)
         return false;
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        // Card by card in the grid's order, package after package; the ends keep the keys.
+        const bool forward = (key == Qt::Key_Right) == (card->layoutDirection() == Qt::LeftToRight);
+        int section = shown->line.section;
+        int row = shown->line.first + k;
+        if (forward && row + 1 < m_rows->cardCount(section)) {
+            ++row;
+        } else if (forward && section + 1 < m_rows->sectionCount()) {
+            ++section;
+            row = 0;
+        } else if (!forward && row > 0) {
+            --row;
+        } else if (!forward && section > 0) {
+            --section;
+            row = m_rows->cardCount(section) - 1;
+        }
+        scrollToCard(section, row);
+        if (JRLearnMenuCell *next = cardAt(section, row))
+            next->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     const int rows = m_rows->rowCount();
     const int width = shown->width();
     auto index = [this](int row) { return m_rows->index(row); };

@@ -118,9 +118,11 @@ class JRListFailure;
 // line, every line full). A wide window shows the grid in the centred column of the
 // app's other lists. A card opens the first lesson of its class that has not expired
 // (from its downloaded file when there is one). Headers and cards exist for the lines
-// in view only, whatever the number of packages. On a card, Up and Down go to the card
-// above or below, PageUp and PageDown a view's height, Home and End to the first and
-// last card; Tab and the side arrows go card by card.
+// in view only, whatever the number of packages. The grid is one stop of Tab, as a list
+// is: Tab comes in on the card last left (or the first in view while that one is out
+// of it) and leaves for the controls around the grid. On a card, Up and Down go to the
+// card above or below, PageUp and PageDown a view's height, Home and End to the first
+// and last card, the side arrows card by card.
 class JRLearnClassViewController : public jr::ViewController {
     Q_OBJECT
 public:
@@ -186,8 +188,15 @@ private:
     void showLine(QWidget *line, int row);
     // Asks for the pictures of the cards of line `row` at their sizes, unless kept.
     void preparePictures(int row);
-    // Up, Down, PageUp, PageDown, Home and End on a card: false for any other key.
+    // Up, Down, PageUp, PageDown, Home, End and the side arrows on a card: false for any
+    // other key.
     bool moveFocusFrom(JRLearnMenuCell *card, int key);
+    // The card Tab stops at: the one holding the keys, else the one last left while any
+    // of it shows, else the first in view.
+    void updateTabStop();
+    void setTabStop(JRLearnMenuCell *card);
+    JRLearnMenuCell *firstCardInView() const;
+    bool isInView(const QWidget *card) const;
 
     QPointer<jr::RefreshableListView> m_collectionView;
     JRLearnGridRows *m_rows = nullptr;
@@ -201,4 +210,8 @@ private:
     bool m_retryWhenOnline = false; // the last load found no network or failed on the way
     bool m_checkingNetwork = false;
     JRHUDManager::Handle m_openingHud; // the card being opened
+    QPointer<JRLearnMenuCell> m_tabStop; // the only card taking Tab
+    bool m_tabStopQueued = false;
+    int m_lastSection = -1; // the card that last held the keys
+    int m_lastRow = -1;
 };

@@ -18,9 +18,12 @@
 #include "ui/views/JRScrollMenu.h"
 
 #include <QAccessible>
+#include <QCursor>
+#include <QPaintEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QSet>
+#include <QSignalSpy>
 #include <algorithm>
 #include <QScrollBar>
 
@@ -68,6 +71,35 @@ class TstClassGrid : public QObject {
                                              && grid->cardAt(0, 0); }, 15000))
             return nullptr;
         return grid;
+    }
+
+    // The grid as the keys find it at `size`: as wide as the window, and its rows as high
+    // as the list once the pull's header has gone back (a page is a view's height).
+    static bool settledAt(JRLearnClassViewController *grid, QSize size)
+    {
+        jr::RefreshableListView *list = grid->collectionView();
+        return QTest::qWaitFor([list, size] {
+            return list->width() == size.width() && list->pullToRefreshState() == jr::RefreshableListView::Stopped
+                && list->viewport()->y() == 0 && list->viewport()->height() == list->height();
+        }, 5000);
+    }
+
+    // The tab's grid loaded in the active window, laid out at `size` as the keys find it.
+    JRLearnClassViewController *activeGrid(TabStage &stage, JRLearnOnlineController *tab, QSize size)
+    {
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        if (!grid)
+            return nullptr;
+        QApplication::setActiveWindow(&stage.window);
+        return QTest::qWaitForWindowActive(&stage.window) && settledAt(grid, size) ? grid : nullptr;
+    }
+
+    // A table of the window's two shapes: a phone's and a desk's.
+    static void phoneAndDesk()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("375x667") << QSize(375, 667);
+        QTest::newRow("1280x900") << QSize(1280, 900);
     }
 
     // Loads the grid again: a pull over the packages shown, or another user's turn,
@@ -1012,8 +1044,8 @@ private Q_SLOTS:
         QVERIFY(grid->isAncestorOf(expected));
     }
 
-    // Tab walks every card, package after package, and the card it reaches is seen whole:
-    // one below the rows in view brings its line into view.
+    // The side arrows walk every card, package after package, and the card they reach is
+    // seen whole: one below the rows in view brings its line into view.
     void keysReachEveryCardInView_data()
     {
         QTest::addColumn<QSize>("size");
@@ -1026,10 +1058,8 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         auto *tab = new JRLearnOnlineController;
         TabStage stage(tab, size);
-        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        JRLearnClassViewController *grid = activeGrid(stage, tab, size);
         QVERIFY(grid);
-        QApplication::setActiveWindow(&stage.window);
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
         const QList<QPair<int, int>> order = cardOrder();
         QVERIFY(order.size() > 10);
         grid->categoryCurrentRow(0);
@@ -1056,14 +1086,106 @@ private Q_SLOTS:
             return QString();
         };
         for (int i = 1; i < order.size(); ++i) {
-            const QString miss = reachedBy(Qt::Key_Tab, i);
+            const QString miss = reachedBy(Qt::Key_Right, i);
             QVERIFY2(miss.isEmpty(), qPrintable(miss));
         }
+        // The last card keeps the keys.
+        QVERIFY(reachedBy(Qt::Key_Right, int(order.size()) - 1).isEmpty());
         // And back to the first, card by card.
         for (int i = int(order.size()) - 2; i >= 0; --i) {
-            const QString miss = reachedBy(Qt::Key_Backtab, i);
+            const QString miss = reachedBy(Qt::Key_Left, i);
             QVERIFY2(miss.isEmpty(), qPrintable(miss));
         }
+        QVERIFY(reachedBy(Qt::Key_Left, 0).isEmpty());
+    }
+
+    // The grid is one stop of Tab, as a list is, wherever the window's other stops stand:
+    // Tab goes round the window past one card, the grid's other cards being the arrows'
+    // to reach. Tab comes back to the card last left, or, that one scrolled away, to the
+    // first card in view; Return and Space press the card holding the keys.
+    void gridIsOneTabStop_data() { phoneAndDesk(); }
+    void gridIsOneTabStop()
+    {
+        QFETCH(QSize, size);
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab, size);
+        JRLearnClassViewController *grid = activeGrid(stage, tab, size);
+        QVERIFY(grid);
+        QAbstractButton *tabButton = nullptr;
+        for (QAbstractButton *b : stage.window.findChildren<QAbstractButton *>())
+            if (b->accessibleName() == QString::fromUtf8("在线学习") && b->isVisible() && (b->focusPolicy() & Qt::TabFocus))
+                tabButton = b;
+        QVERIFY(tabButton);
+        tabButton->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tabButton->hasFocus());
+
+        // Once round the window from the tab's button.
+        QList<QWidget *> round;
+        for (int i = 0; i < 60 && (round.isEmpty() || QApplication::focusWidget() != tabButton); ++i) {
+            round << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), tabButton);
+        QStringList names;
+        QList<int> cards;
+        for (int i = 0; i < round.size(); ++i) {
+            auto *button = qobject_cast<QAbstractButton *>(round.at(i));
+            names << (round.at(i)->accessibleName().isEmpty() && button ? button->text() : round.at(i)->accessibleName());
+            if (qobject_cast<JRLearnMenuCell *>(round.at(i)))
+                cards << i;
+        }
+        QVERIFY2(cards.size() == 1, qPrintable(names.join(QStringLiteral(" | "))));
+        QVERIFY2(names.contains(QString::fromUtf8("下载管理")), qPrintable(names.join(QStringLiteral(" | "))));
+        QCOMPARE(names.at(cards.first()), QString::fromUtf8("银行业法律法规与综合能力"));
+        QWidget *before = round.at(cards.first() - 1);
+        QWidget *after = round.at((cards.first() + 1) % round.size());
+
+        // In on the first card; the arrows go on inside, Tab leaves, Shift+Tab comes back.
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), grid->cardAt(0, 0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        JRLearnMenuCell *left = qobject_cast<JRLearnMenuCell *>(QApplication::focusWidget());
+        QVERIFY(left);
+        QCOMPARE(left->accessibleName(), QString::fromUtf8("证券市场基本法律法规"));
+        QTest::keyClick(left, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), left);
+        QTest::keyClick(left, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), before);
+
+        // The card left scrolled out of view: Tab comes in on the first card wholly in view.
+        QScrollBar *bar = grid->collectionView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const QRect rows = grid->collectionView()->viewport()->rect();
+        QVERIFY(bar->value() > 0);
+        for (JRLearnMenuCell *card : grid->findChildren<JRLearnMenuCell *>())
+            QVERIFY(!card->isVisible() || card->accessibleName() != QString::fromUtf8("证券市场基本法律法规")
+                    || !rows.intersects(inViewport(grid, card)));
+        QTest::keyClick(before, Qt::Key_Tab);
+        auto *in = qobject_cast<JRLearnMenuCell *>(QApplication::focusWidget());
+        QVERIFY(in);
+        QVERIFY2(rows.contains(inViewport(grid, in)), qPrintable(in->accessibleName()));
+        for (JRLearnMenuCell *card : grid->findChildren<JRLearnMenuCell *>())
+            if (card->isVisible() && rows.contains(inViewport(grid, card)))
+                QVERIFY2(inViewport(grid, card).top() >= inViewport(grid, in).top(), qPrintable(card->accessibleName()));
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // Return and Space press it.
+        QSignalSpy pressed(in, &QAbstractButton::clicked);
+        QTest::keyClick(in, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 15000);
+        QTRY_VERIFY(grid->isEnabled() && hudText().isEmpty());
+        in->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(in->hasFocus());
+        QTest::keyClick(in, Qt::Key_Space);
+        QCOMPARE(pressed.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 2, 15000);
+        QCOMPARE(m_opened.last().courseManager->ClassName(), in->accessibleName());
     }
 
     // Up and Down go to the card above or below (across a package's header, the card
@@ -1078,10 +1200,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("row");
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QString>("reached");
+        QTest::addColumn<bool>("late");
         const QSize phone(375, 667);
         const QSize desk(1280, 900);
-        auto row = [](const char *name, QSize size, int section, int row, QList<int> keys, const char *reached) {
-            QTest::newRow(name) << size << section << row << keys << QString::fromUtf8(reached);
+        auto row = [](const char *name, QSize size, int section, int row, QList<int> keys, const char *reached,
+                      bool late = false) {
+            QTest::newRow(name) << size << section << row << keys << QString::fromUtf8(reached) << late;
         };
         row("375: Down crosses a header", phone, 0, 1, {Qt::Key_Down}, "证券市场基本法律法规");
         row("375: Down onto a line of one", phone, 3, 2, {Qt::Key_Down}, "期货基础知识冲刺");
@@ -1107,6 +1231,9 @@ private Q_SLOTS:
         row("1280: PageUp", desk, 6, 0, {Qt::Key_PageUp}, "初级会计实务");
         row("1280: End", desk, 0, 2, {Qt::Key_End}, "该系列还不存在课件班");
         row("1280: Home", desk, 6, 0, {Qt::Key_Home}, "银行业法律法规与综合能力");
+        // The packages landing with the pull's header out: it goes before a page is taken.
+        row("375: PageDown, the packages late", phone, 0, 1, {Qt::Key_PageDown}, "经济法基础", true);
+        row("1280: PageDown, the packages late", desk, 0, 1, {Qt::Key_PageDown}, "期货基础知识冲刺", true);
     }
     void arrowsAndPagesMoveByLine()
     {
@@ -1115,13 +1242,14 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(QList<int>, keys);
         QFETCH(QString, reached);
+        QFETCH(bool, late);
+        // Later than the pull's header takes to come out.
+        if (late)
+            QVERIFY(m_server->setFault(QStringLiteral("GetBuyProductList"), TestServer::FaultDelay, 400));
         auto *tab = new JRLearnOnlineController;
         TabStage stage(tab, size);
-        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        JRLearnClassViewController *grid = activeGrid(stage, tab, size);
         QVERIFY(grid);
-        QApplication::setActiveWindow(&stage.window);
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
-        QTRY_COMPARE(grid->collectionView()->width(), size.width());
         grid->scrollToCard(section, row);
         JRLearnMenuCell *from = grid->cardAt(section, row);
         QVERIFY(from);
@@ -1184,6 +1312,75 @@ private Q_SLOTS:
         }
     }
 
+    // A scroll under a pointer that stays over the grid paints each pixel of the strip
+    // that comes into view once, as a plain list does: a header not over the ground its
+    // line painted, nor its texts over the header; no card repainted for the pointer
+    // that the rows brought over it.
+    void scrollPaintsTheStripOnce_data() { phoneAndDesk(); }
+    void scrollPaintsTheStripOnce()
+    {
+        QFETCH(QSize, size);
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab, size);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        QVERIFY(settledAt(grid, size));
+        QWidget *rows = grid->collectionView()->viewport();
+        QScrollBar *bar = grid->collectionView()->verticalScrollBar();
+        QVERIFY(bar->maximum() > rows->height());
+        // Every card's picture in: one arriving paints its card again, as it should.
+        const auto picturesIn = [grid] {
+            const QList<JRLearnMenuCell *> cards = grid->findChildren<JRLearnMenuCell *>();
+            return std::none_of(cards.begin(), cards.end(), [](JRLearnMenuCell *card) {
+                return card->item() && jr::ImageLoader::shared()->isDownloading(QUrl(card->item()->classImageUrl()));
+            });
+        };
+        for (int value = 0; value <= bar->maximum() + 36; value += 36) {
+            bar->setValue(value);
+            QTRY_VERIFY(picturesIn());
+        }
+        bar->setValue(0);
+        QTRY_VERIFY(picturesIn());
+        QCursor::setPos(rows->mapToGlobal(rows->rect().center()));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+
+        struct PixelCounter : QObject {
+            QWidget *rows = nullptr;
+            qint64 pixels = 0;
+            QStringList who;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                auto *w = qobject_cast<QWidget *>(watched);
+                if (event->type() != QEvent::Paint || !w || (w != rows && !rows->isAncestorOf(w)))
+                    return false;
+                qint64 area = 0;
+                for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                    area += qint64(r.width()) * r.height();
+                pixels += area;
+                who << QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className())).arg(area);
+                return false;
+            }
+        } counter;
+        counter.rows = rows;
+        qApp->installEventFilter(&counter);
+        int headersPassed = 0;
+        for (int value = 36; value <= bar->maximum(); value += 36) {
+            counter.pixels = 0;
+            counter.who.clear();
+            const int before = bar->value();
+            bar->setValue(value);
+            QCoreApplication::sendPostedEvents();
+            const qint64 strip = qint64(rows->width()) * (bar->value() - before);
+            QVERIFY2(counter.pixels == strip, qPrintable(QStringLiteral("at %1: %2 pixels painted for a strip of %3: %4")
+                                                             .arg(value).arg(counter.pixels).arg(strip)
+                                                             .arg(counter.who.join(QStringLiteral(", ")))));
+            headersPassed += counter.who.filter(QStringLiteral("JRLearnOnlineHeaderView")).size();
+        }
+        qApp->removeEventFilter(&counter);
+        QVERIFY(headersPassed > 0);
+    }
+
     // Ten thousand classes more, six a package: the grid holds widgets for the lines in
     // view only, its last package reads, takes the keys and opens as the first does, and
     // a resize keeps the package in view.
@@ -1227,7 +1424,7 @@ private Q_SLOTS:
                     reached = reached || line->child(k) == card;
         QVERIFY(reached);
 
-        // The keys walk from the package before into the last one, each card in view.
+        // The side arrow walks from the package before into the last one, each card in view.
         QApplication::setActiveWindow(&stage.window);
         QVERIFY(QTest::qWaitForWindowActive(&stage.window));
         grid->categoryCurrentRow(last - 1);
@@ -1241,7 +1438,7 @@ private Q_SLOTS:
         for (int r = 0; r < 4; ++r)
             walk << qMakePair(last, r);
         for (const auto &to : walk) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
             JRLearnMenuCell *now = grid->cardAt(to.first, to.second);
             QVERIFY2(now && QApplication::focusWidget() == now, qPrintable(QStringLiteral("%1, %2").arg(to.first).arg(to.second)));
             QVERIFY(grid->collectionView()->viewport()->rect().contains(inViewport(grid, now)));
