@@ -1,6 +1,7 @@
 #include "news/screens/JRAspectImageView.h"
 
 #include "platform/widgets/ImageLoader.h"
+#include "platform/widgets/ImageNamed.h"
 
 #include <QPainter>
 #include <QPixmapCache>
@@ -106,7 +107,7 @@ QPixmap JRAspectImageView::scaled(const QImage &image)
     const QSizeF crop = QSizeF(pixels) / scale;
     const QRect cut(qRound((src.width() - crop.width()) / 2), qRound((src.height() - crop.height()) / 2),
                     qRound(crop.width()), qRound(crop.height()));
-    out = QPixmap::fromImage(region(image, cut).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    out = QPixmap::fromImage(jr::smoothlyScaled(region(image, cut), pixels));
     out.setDevicePixelRatio(dpr);
     QPixmapCache::insert(key, out);
     m_scaled = out;
@@ -128,5 +129,6 @@ void JRAspectImageView::paintEvent(QPaintEvent *)
     }
     if (image.hasAlphaChannel())
         p.fillRect(rect(), QColor(0xdd, 0xdd, 0xdd));
-    p.drawPixmap(0, 0, scaled(image));
+    // A carousel is high enough for Qt to hand a draw of it whole to its pooled threads.
+    jr::drawPixmapInBands(p, QPointF(0, 0), scaled(image));
 }
