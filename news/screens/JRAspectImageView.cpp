@@ -5,11 +5,31 @@
 
 #include <QPainter>
 #include <QPixmapCache>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <atomic>
+
+// A scale started ahead of the paint. The painting thread takes it back while it is
+// still queued (a busy pool), or waits for it once it runs.
+struct JRAspectImageView::Ahead {
+    enum Phase { Queued, Running, Done, TakenBack };
+    QString key;
+    QImage source; // the cut, sharing the picture's pixels
+    QImage picture; // keeps them
+    QSize pixels;
+    QImage result;
+    std::atomic<int> phase{Queued};
+    QSemaphore done;
+};
 
 JRAspectImageView::JRAspectImageView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
+
+// A scale still under way finishes on its own: it holds all it needs.
+JRAspectImageView::~JRAspectImageView() = default;
 
 void JRAspectImageView::setPlaceholder(const QImage &image)
 {
@@ -56,10 +76,15 @@ void JRAspectImageView::askForPicture()
 void JRAspectImageView::resizeEvent(QResizeEvent *)
 {
     askForPicture();
+    if (isVisible())
+        scaleAhead();
 }
 
 void JRAspectImageView::showEvent(QShowEvent *)
 {
+    // Not yet placed (a carousel shows its pages first): its size is not the one painted.
+    if (testAttribute(Qt::WA_Resized))
+        scaleAhead();
     // After what placed it in the same turn.
     QMetaObject::invokeMethod(this, [this] {
         if (isVisible())
@@ -87,11 +112,70 @@ QImage region(const QImage &image, const QRect &cut)
 
 } // namespace
 
+namespace {
+
+QString scaledKey(const QImage &image, const QSize &pixels)
+{
+    return QStringLiteral("jr-aspect-%1-%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
+}
+
+// Cut to the view's shape in the middle.
+QRect cutFor(const QImage &image, const QSize &pixels)
+{
+    const QSizeF src = image.size();
+    const qreal scale = qMax(pixels.width() / src.width(), pixels.height() / src.height());
+    const QSizeF crop = QSizeF(pixels) / scale;
+    return QRect(qRound((src.width() - crop.width()) / 2), qRound((src.height() - crop.height()) / 2),
+                 qRound(crop.width()), qRound(crop.height()));
+}
+
+} // namespace
+
+const QImage &JRAspectImageView::shown()
+{
+    if (m_image.isNull() && m_makePlaceholder) {
+        m_placeholder = m_makePlaceholder();
+        m_makePlaceholder = nullptr;
+    }
+    return m_image.isNull() ? m_placeholder : m_image;
+}
+
+void JRAspectImageView::scaleAhead()
+{
+    const QImage &image = shown();
+    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (image.isNull() || pixels.isEmpty())
+        return;
+    const QString key = scaledKey(image, pixels);
+    QPixmap cached;
+    if (key == m_scaledKey || (m_ahead && m_ahead->key == key) || QPixmapCache::find(key, &cached))
+        return;
+    if (m_ahead) {
+        // Sized again before its paint: the scale for the size it had is not needed.
+        int queued = Ahead::Queued;
+        m_ahead->phase.compare_exchange_strong(queued, Ahead::TakenBack);
+    }
+    auto ahead = std::make_shared<Ahead>();
+    ahead->key = key;
+    ahead->picture = image;
+    ahead->source = region(image, cutFor(image, pixels));
+    ahead->pixels = pixels;
+    m_ahead = ahead;
+    QThreadPool::globalInstance()->start([ahead] {
+        int queued = Ahead::Queued;
+        if (!ahead->phase.compare_exchange_strong(queued, Ahead::Running))
+            return;
+        ahead->result = jr::smoothlyScaled(ahead->source, ahead->pixels);
+        ahead->phase = Ahead::Done;
+        ahead->done.release();
+    });
+}
+
 QPixmap JRAspectImageView::scaled(const QImage &image)
 {
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    const QString key = QStringLiteral("jr-aspect-%1-%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
+    const QString key = scaledKey(image, pixels);
     if (key == m_scaledKey)
         return m_scaled;
     QPixmap out;
@@ -101,13 +185,16 @@ QPixmap JRAspectImageView::scaled(const QImage &image)
         m_scaledKey = key;
         return out;
     }
-    // Cut to the view's shape in the middle, then scaled to its pixels.
-    const QSizeF src = image.size();
-    const qreal scale = qMax(pixels.width() / src.width(), pixels.height() / src.height());
-    const QSizeF crop = QSizeF(pixels) / scale;
-    const QRect cut(qRound((src.width() - crop.width()) / 2), qRound((src.height() - crop.height()) / 2),
-                    qRound(crop.width()), qRound(crop.height()));
-    out = QPixmap::fromImage(jr::smoothlyScaled(region(image, cut), pixels));
+    const std::shared_ptr<Ahead> ahead = std::exchange(m_ahead, nullptr);
+    int queued = Ahead::Queued;
+    if (ahead && ahead->key == key && !ahead->phase.compare_exchange_strong(queued, Ahead::TakenBack)) {
+        ahead->done.acquire();
+        out = QPixmap::fromImage(std::move(ahead->result));
+    } else {
+        if (ahead)
+            ahead->phase.compare_exchange_strong(queued, Ahead::TakenBack);
+        out = QPixmap::fromImage(jr::smoothlyScaled(region(image, cutFor(image, pixels)), pixels));
+    }
     out.setDevicePixelRatio(dpr);
     QPixmapCache::insert(key, out);
     m_scaled = out;
@@ -118,11 +205,7 @@ QPixmap JRAspectImageView::scaled(const QImage &image)
 void JRAspectImageView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (m_image.isNull() && m_makePlaceholder) {
-        m_placeholder = m_makePlaceholder();
-        m_makePlaceholder = nullptr;
-    }
-    const QImage &image = m_image.isNull() ? m_placeholder : m_image;
+    const QImage &image = shown();
     if (image.isNull() || width() <= 0 || height() <= 0) {
         p.fillRect(rect(), QColor(0xdd, 0xdd, 0xdd));
         return;
