@@ -10,6 +10,7 @@
 #include "news/screens/JRConsultingCell.h"
 #include "news/screens/JRConsultingController.h"
 
+#include "tests/support/HeldThreadPool.h"
 #include "tests/support/HoldingRelay.h"
 #include "tests/support/TestIsolation.h"
 
@@ -198,14 +199,8 @@ private Q_SLOTS:
         QThreadPool *pool = QThreadPool::globalInstance();
         QVERIFY(pool->waitForDone(10000));
         if (poolBusy) {
-            QSemaphore holding;
-            for (int i = 0; i < pool->maxThreadCount(); ++i) {
-                pool->start([&holding] {
-                    holding.release();
-                    QThread::msleep(300);
-                });
-            }
-            QVERIFY(holding.tryAcquire(pool->maxThreadCount(), 20000));
+            jr::test::HeldThreadPool held(300);
+            QVERIFY(held.holding());
             JRAspectImageView page;
             page.setPlaceholder([banner] { return banner; });
             page.resize(361, 210);
@@ -220,20 +215,8 @@ private Q_SLOTS:
         page.show();
         QVERIFY(pool->waitForDone(10000));
 
-        QSemaphore release;
-        QSemaphore holding;
-        const int held = pool->maxThreadCount();
-        for (int i = 0; i < held; ++i) {
-            pool->start([&] {
-                holding.release();
-                release.tryAcquire(1, 5000);
-            });
-        }
-        const auto letGo = qScopeGuard([&] {
-            release.release(held);
-            pool->waitForDone();
-        });
-        QVERIFY(holding.tryAcquire(held, 20000));
+        jr::test::HeldThreadPool held(5000);
+        QVERIFY(held.holding());
         QElapsedTimer clock;
         clock.start();
         const QImage painted = page.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -8,6 +8,7 @@
 #include "platform/widgets/FlatScrollBar.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/RefreshableListView.h"
+#include "tests/support/HeldThreadPool.h"
 #include "tests/support/TestIsolation.h"
 
 #include <QAbstractAnimation>
@@ -1209,21 +1210,8 @@ void TestListsImages::pictureScaledWithoutPooledThreads()
     source.setText(QStringLiteral("Title"), QStringLiteral("stand-in"));
     const QImage expected = source.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
-    QThreadPool *pool = QThreadPool::globalInstance();
-    QSemaphore release;
-    const int held = pool->maxThreadCount();
-    QSemaphore holding;
-    for (int i = 0; i < held; ++i) {
-        pool->start([&] {
-            holding.release();
-            release.tryAcquire(1, 5000);
-        });
-    }
-    const auto letGo = qScopeGuard([&] {
-        release.release(held);
-        pool->waitForDone();
-    });
-    QVERIFY(holding.tryAcquire(held, 20000));
+    jr::test::HeldThreadPool held(5000);
+    QVERIFY(held.holding());
     QElapsedTimer clock;
     clock.start();
     const QImage scaled = smoothlyScaled(source, to);
