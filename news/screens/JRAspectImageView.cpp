@@ -4,6 +4,7 @@
 #include "platform/widgets/ImageNamed.h"
 
 #include <QPainter>
+#include <QHash>
 #include <QPixmapCache>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -21,15 +22,35 @@ struct JRAspectImageView::Ahead {
     QImage result;
     std::atomic<int> phase{Queued};
     QSemaphore done;
+    int views = 0; // the views waiting for it (main thread)
 };
+
+namespace {
+
+// A view lets go of a scale: one no view waits for any more is not made, if not started.
+void letGo(std::shared_ptr<JRAspectImageView::Ahead> &ahead)
+{
+    if (!ahead)
+        return;
+    if (--ahead->views == 0) {
+        int queued = JRAspectImageView::Ahead::Queued;
+        ahead->phase.compare_exchange_strong(queued, JRAspectImageView::Ahead::TakenBack);
+    }
+    ahead.reset();
+}
+
+} // namespace
 
 JRAspectImageView::JRAspectImageView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-// A scale still under way finishes on its own: it holds all it needs.
-JRAspectImageView::~JRAspectImageView() = default;
+// A scale already under way finishes on its own: it holds all it needs.
+JRAspectImageView::~JRAspectImageView()
+{
+    letGo(m_ahead);
+}
 
 void JRAspectImageView::setPlaceholder(const QImage &image)
 {
@@ -150,17 +171,24 @@ void JRAspectImageView::scaleAhead()
     QPixmap cached;
     if (key == m_scaledKey || (m_ahead && m_ahead->key == key) || QPixmapCache::find(key, &cached))
         return;
-    if (m_ahead) {
-        // Sized again before its paint: the scale for the size it had is not needed.
-        int queued = Ahead::Queued;
-        m_ahead->phase.compare_exchange_strong(queued, Ahead::TakenBack);
+    // Sized again before its paint: the scale for the size it had is not needed.
+    letGo(m_ahead);
+    // The pages of a carousel show the same picture at the same size: one scale serves them.
+    static QHash<QString, std::weak_ptr<Ahead>> underWay;
+    underWay.removeIf([](const auto &entry) { return entry.value().expired(); });
+    if (std::shared_ptr<Ahead> same = underWay.value(key).lock()) {
+        ++same->views;
+        m_ahead = same;
+        return;
     }
     auto ahead = std::make_shared<Ahead>();
     ahead->key = key;
     ahead->picture = image;
     ahead->source = region(image, cutFor(image, pixels));
     ahead->pixels = pixels;
+    ahead->views = 1;
     m_ahead = ahead;
+    underWay.insert(key, ahead);
     QThreadPool::globalInstance()->start([ahead] {
         int queued = Ahead::Queued;
         if (!ahead->phase.compare_exchange_strong(queued, Ahead::Running))
@@ -185,14 +213,16 @@ QPixmap JRAspectImageView::scaled(const QImage &image)
         m_scaledKey = key;
         return out;
     }
-    const std::shared_ptr<Ahead> ahead = std::exchange(m_ahead, nullptr);
+    std::shared_ptr<Ahead> ahead = m_ahead;
+    letGo(m_ahead);
     int queued = Ahead::Queued;
-    if (ahead && ahead->key == key && !ahead->phase.compare_exchange_strong(queued, Ahead::TakenBack)) {
+    if (ahead && ahead->key == key && !ahead->phase.compare_exchange_strong(queued, Ahead::TakenBack)
+        && queued != Ahead::TakenBack) {
+        // Under way or made: waited for (a view sharing it may wait too).
         ahead->done.acquire();
-        out = QPixmap::fromImage(std::move(ahead->result));
+        ahead->done.release();
+        out = QPixmap::fromImage(ahead->result);
     } else {
-        if (ahead)
-            ahead->phase.compare_exchange_strong(queued, Ahead::TakenBack);
         out = QPixmap::fromImage(jr::smoothlyScaled(region(image, cutFor(image, pixels)), pixels));
     }
     out.setDevicePixelRatio(dpr);

@@ -43,7 +43,11 @@ private:
     // shown (or resized while shown), it is painted a moment later. Made there whole, it
     // does not wake the pool's other threads, which the painting thread waits for.
     void scaleAhead();
+
+public:
     struct Ahead;
+
+private:
     std::shared_ptr<Ahead> m_ahead;
 
     QPixmap m_scaled; // the last one, kept here too: a big one may not fit the shared cache
