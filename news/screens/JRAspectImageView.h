@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 // A picture that fills its whole rectangle, cut to it in the middle (no stretching),
 // loaded by URL through the shared image cache; the placeholder shows until then and
@@ -14,6 +15,7 @@ class JRAspectImageView : public QWidget {
     Q_OBJECT
 public:
     explicit JRAspectImageView(QWidget *parent = nullptr);
+    ~JRAspectImageView() override;
 
     void setPlaceholder(const QImage &image);
     // A placeholder made only when it is to be shown: before the picture has arrived,
@@ -35,6 +37,18 @@ private:
     // views showing it: a carousel slide repaints it every frame and re-makes
     // its page views on every page, and smooth scaling a banner wakes a thread pool.
     QPixmap scaled(const QImage &image);
+    // The picture it would show now (the placeholder made, when it is the one).
+    const QImage &shown();
+    // Starts the scale of what it shows, at its size, on one of Qt's pooled threads:
+    // shown (or resized while shown), it is painted a moment later. Made there whole, it
+    // does not wake the pool's other threads, which the painting thread waits for.
+    void scaleAhead();
+
+public:
+    struct Ahead;
+
+private:
+    std::shared_ptr<Ahead> m_ahead;
 
     QPixmap m_scaled; // the last one, kept here too: a big one may not fit the shared cache
     QString m_scaledKey;

@@ -19,18 +19,6 @@ namespace {
 // The width of a frame that never cuts its line.
 constexpr qreal kUnbounded = 0x01000000;
 
-// The image scaled to cover the size, cut to it in the middle.
-QPixmap aspectFill(const QImage &image, const QSize &size, qreal dpr)
-{
-    const QSize px = size * dpr;
-    QImage scaled = image.scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    if (scaled.size() != px)
-        scaled = scaled.copy((scaled.width() - px.width()) / 2, (scaled.height() - px.height()) / 2, px.width(), px.height());
-    // Density set on the image handed over: set on the pixmap, it copied the pixels again.
-    scaled.setDevicePixelRatio(dpr);
-    return QPixmap::fromImage(std::move(scaled));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- model
@@ -172,7 +160,7 @@ JRConsultingCell::JRConsultingCell(QAbstractItemView *view)
     m_thumbs.setMaxCost(8 * 1024);
     const QImage placeholder = JRImagesRepository::sharedInstance().consultingMenuImage();
     if (!placeholder.isNull())
-        m_placeholder = aspectFill(placeholder, QSize(79, 59), 2.0);
+        m_placeholder = jr::fittedPixmap(placeholder, QSize(79, 59), 2.0, Qt::KeepAspectRatioByExpanding);
     m_hitIcon = jr::news::newsPixmap(QStringLiteral("pingluncount_a"), QSize(10, 7));
     jr::ImageLoader::shared()->repaintWhenFailuresForgotten(view);
 }

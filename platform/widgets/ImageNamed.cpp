@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QPainter>
 #include <QSet>
+#include <QTransform>
+
+#include <cstring>
 
 #include <future>
 #include <vector>
@@ -133,12 +136,64 @@ QPixmap pixmapNamed(const QString &name)
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
+QImage smoothlyScaled(const QImage &image, const QSize &size)
+{
+    const QSize target(qMax(size.width(), 1), qMax(size.height(), 1));
+    if (image.isNull() || size.isEmpty() || target == image.size())
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // What QImage::scaled paints rather than scales: a picture with straight alpha or
+    // three bytes a pixel, scaled by less than half down and of under a million pixels.
+    const int ws = image.width();
+    const int hs = image.height();
+    const QTransform scale = QImage::trueMatrix(
+        QTransform::fromScale(qreal(target.width()) / ws, qreal(target.height()) / hs), ws, hs);
+    const int wd = qRound(qAbs(scale.m11()) * ws);
+    const int hd = qRound(qAbs(scale.m22()) * hs);
+    const bool painted = (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB888)
+                         && scale.m11() > 0 && scale.m22() > 0 && wd * 2 >= ws && hd * 2 >= hs
+                         && qsizetype(ws) * hs < (1 << 20) && wd > 0 && hd > 0;
+    if (!painted)
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Qt's raster engine hands a fill of 96 spans or more to its pooled threads and
+    // waits for them; each line of a scaled picture can take three (its edges), so
+    // the same painting goes in bands of fewer lines.
+    constexpr int kBand = 24;
+    QImage out(wd, hd, image.format());
+    if (out.isNull())
+        return {};
+    memset(out.bits(), 0, size_t(out.sizeInBytes()));
+    // Painted at a density of 1, as Qt paints it.
+    const QImage source = image.devicePixelRatio() != 1.0
+                              ? QImage(image.constBits(), ws, hs, image.bytesPerLine(), image.format())
+                              : image;
+    {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (int y = 0; y < hd; y += kBand) {
+            p.resetTransform();
+            p.setClipRect(QRect(0, y, wd, qMin(kBand, hd - y)));
+            p.setTransform(scale);
+            p.drawImage(QPoint(0, 0), source);
+        }
+    }
+    out.setDotsPerMeterX(image.dotsPerMeterX());
+    out.setDotsPerMeterY(image.dotsPerMeterY());
+    out.setOffset(image.offset());
+    for (const QString &key : image.textKeys())
+        out.setText(key, image.text(key));
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    return out;
+}
+
 QImage fittedImage(const QImage &image, const QSize &size, qreal dpr, Qt::AspectRatioMode mode)
 {
     const QSize pixels = (QSizeF(size) * dpr).toSize();
     if (image.isNull() || pixels.isEmpty())
         return {};
-    QImage fitted = image.scaled(pixels, mode, Qt::SmoothTransformation);
+    QSize scaledTo = image.size().scaled(pixels, mode);
+    scaledTo = QSize(qMax(scaledTo.width(), 1), qMax(scaledTo.height(), 1));
+    QImage fitted = smoothlyScaled(image, scaledTo);
     if (fitted.size() != pixels) {
         // Expanded past one side: its middle.
         fitted = fitted.copy(QRect(QPoint((fitted.width() - pixels.width()) / 2, (fitted.height() - pixels.height()) / 2),

@@ -16,6 +16,11 @@ namespace jr {
 QImage imageNamed(const QString &name);
 QPixmap pixmapNamed(const QString &name);
 
+// `image` smoothly scaled to `size` in pixels: the pixels QImage::scaled gives, where it
+// paints them (a picture with straight alpha, scaled by less than half down) drawn in
+// bands that do not wake Qt's pooled threads (see drawPixmapInBands).
+QImage smoothlyScaled(const QImage &image, const QSize &size);
+
 // `image` made exactly `size` (in device-independent pixels) at `dpr`: stretched to it,
 // or (KeepAspectRatioByExpanding) filling it with its middle, smoothly scaled. What a
 // list paints on every frame should be such a picture, made once: a picture scaled as

@@ -6,9 +6,11 @@
 #include "news/core/ConsultingManger.h"
 #include "news/core/JRConsultingFileManger.h"
 #include "news/core/NewsText.h"
+#include "news/screens/JRAspectImageView.h"
 #include "news/screens/JRConsultingCell.h"
 #include "news/screens/JRConsultingController.h"
 
+#include "tests/support/HeldThreadPool.h"
 #include "tests/support/HoldingRelay.h"
 #include "tests/support/TestIsolation.h"
 
@@ -28,6 +30,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -169,6 +172,56 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         JRReachabilityManger::setForcedStatusForTesting(std::nullopt);
+    }
+
+    // The carousel's picture is scaled to its page as the page is shown, before its paint,
+    // on one of Qt's pooled threads: the paint neither scales it nor waits for the pool
+    // (every thread of which is held busy here), and shows its middle, smoothly scaled.
+    void carouselPictureIsScaledBeforeItsPaint_data()
+    {
+        QTest::addColumn<bool>("poolBusy");
+        QTest::newRow("the pool free as the page shows") << false;
+        // The scale still queued at the paint: the paint makes it, and the queued one
+        // does nothing when its turn comes.
+        QTest::newRow("the pool busy as the page shows") << true;
+    }
+
+    void carouselPictureIsScaledBeforeItsPaint()
+    {
+        QFETCH(bool, poolBusy);
+        QImage banner(750, 360, QImage::Format_RGB32);
+        for (int y = 0; y < banner.height(); ++y)
+            for (int x = 0; x < banner.width(); ++x)
+                banner.setPixelColor(x, y, QColor((x * 7) % 256, (y * 3) % 256, (x + 2 * y) % 256));
+        const QImage expected = banner.copy(QRect(66, 0, 619, 360))
+                                    .scaled(QSize(361, 210), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QVERIFY(pool->waitForDone(10000));
+        if (poolBusy) {
+            jr::test::HeldThreadPool held(300);
+            QVERIFY(held.holding());
+            JRAspectImageView page;
+            page.setPlaceholder([banner] { return banner; });
+            page.resize(361, 210);
+            page.show();
+            QCOMPARE(page.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+            QVERIFY(pool->waitForDone(10000));
+            return;
+        }
+        JRAspectImageView page;
+        page.setPlaceholder([banner] { return banner; });
+        page.resize(361, 210);
+        page.show();
+        QVERIFY(pool->waitForDone(10000));
+
+        jr::test::HeldThreadPool held(5000);
+        QVERIFY(held.holding());
+        QElapsedTimer clock;
+        clock.start();
+        const QImage painted = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QStringLiteral("the paint waited %1 ms").arg(clock.elapsed())));
+        QCOMPARE(painted, expected);
     }
 
     // A thumbnail that arrives repaints its own row, and a wheel notch with the carousel

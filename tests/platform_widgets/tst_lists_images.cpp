@@ -8,6 +8,7 @@
 #include "platform/widgets/FlatScrollBar.h"
 #include "platform/widgets/ImageNamed.h"
 #include "platform/widgets/RefreshableListView.h"
+#include "tests/support/HeldThreadPool.h"
 #include "tests/support/TestIsolation.h"
 
 #include <QAbstractAnimation>
@@ -249,6 +250,8 @@ private Q_SLOTS:
 #ifndef JR_LIST_VIEWS
     void pictureDrawnInBandsIsThePicture_data();
     void pictureDrawnInBandsIsThePicture();
+    void pictureScaledWithoutPooledThreads_data();
+    void pictureScaledWithoutPooledThreads();
 #endif
 
 private:
@@ -1171,6 +1174,53 @@ void TestListsImages::pictureDrawnInBandsIsThePicture()
             drawPixmapInBands(p, QPointF(10, 10), fitted, QRectF(part));
     }
     QCOMPARE(banded, whole);
+}
+
+void TestListsImages::pictureScaledWithoutPooledThreads_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("to");
+    QTest::addColumn<qreal>("dpr");
+    // The news row's stand-in thumbnail (a PNG with alpha) at twice the density.
+    QTest::newRow("a thumbnail's stand-in, down") << QImage::Format_ARGB32 << QSize(180, 136) << QSize(158, 119) << 1.0;
+    QTest::newRow("up, at 2x") << QImage::Format_ARGB32 << QSize(90, 68) << QSize(181, 137) << 2.0;
+    QTest::newRow("three bytes a pixel") << QImage::Format_RGB888 << QSize(301, 203) << QSize(250, 170) << 1.0;
+    QTest::newRow("a line") << QImage::Format_ARGB32 << QSize(40, 1) << QSize(60, 1) << 1.0;
+    QTest::newRow("a band high") << QImage::Format_ARGB32 << QSize(50, 24) << QSize(70, 24) << 1.0;
+    // What Qt scales without painting.
+    QTest::newRow("premultiplied") << QImage::Format_ARGB32_Premultiplied << QSize(180, 136) << QSize(158, 119) << 1.0;
+    QTest::newRow("more than half down") << QImage::Format_ARGB32 << QSize(400, 300) << QSize(150, 110) << 1.0;
+}
+
+// A picture scaled smoothly is the pixels QImage::scaled gives, and Qt's pooled threads
+// take no part in it: with every one of them held busy the scale still ends at once (it
+// waited for one of them to be free otherwise).
+void TestListsImages::pictureScaledWithoutPooledThreads()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    QFETCH(qreal, dpr);
+    QImage source(from, format);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, (x + y) % 256, 40 + (x * y) % 200));
+    source.setDevicePixelRatio(dpr);
+    source.setText(QStringLiteral("Title"), QStringLiteral("stand-in"));
+    const QImage expected = source.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    jr::test::HeldThreadPool held(5000);
+    QVERIFY(held.holding());
+    QElapsedTimer clock;
+    clock.start();
+    const QImage scaled = smoothlyScaled(source, to);
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < 2500, qPrintable(QStringLiteral("waited %1 ms for the pooled threads").arg(took)));
+    QCOMPARE(scaled.format(), expected.format());
+    QCOMPARE(scaled.devicePixelRatio(), expected.devicePixelRatio());
+    QCOMPARE(scaled.text(QStringLiteral("Title")), QStringLiteral("stand-in"));
+    QCOMPARE(scaled, expected);
 }
 
 #else
