@@ -440,6 +440,8 @@ VideoCloudDownloader::~VideoCloudDownloader()
     ++m_generation;
     stopReply();
     closePart();
+    if (m_folder >= 0)
+        ::close(m_folder);
 }
 
 qint64 VideoCloudDownloader::receivedBytes() const
@@ -451,13 +453,20 @@ bool VideoCloudDownloader::openPart()
 {
     closePart();
     const QString part = partPath();
-    const QByteArray path = QFile::encodeName(part);
-    // Never written through a link, nor into a FIFO or a device someone put there: such
-    // a thing is set aside and the file made anew. Not blocking, so a FIFO cannot hold
-    // the open. A folder in the way is refused (the caller tells the user).
+    const QByteArray name = QFile::encodeName(QFileInfo(part).fileName());
+    if (m_folder >= 0)
+        ::close(m_folder);
+    // Never written through a link, the folder's place taken by one included.
+    m_folder = jr::PrivateFiles::openFolder(QFileInfo(part).absolutePath(), true);
+    if (m_folder < 0)
+        return false;
+    // Nor into a FIFO or a device someone put there: such a thing is set aside and the
+    // file made anew. Not blocking, so a FIFO cannot hold the open. A folder in the way
+    // is refused (the caller tells the user).
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        fd = ::openat(m_folder, name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                      0600);
         struct stat st {};
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
             break;
@@ -466,7 +475,8 @@ bool VideoCloudDownloader::openPart()
             ::close(fd);
         fd = -1;
         struct stat there {};
-        if (attempt > 0 || ::lstat(path.constData(), &there) != 0 || S_ISDIR(there.st_mode)
+        if (attempt > 0 || ::fstatat(m_folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
+            || S_ISDIR(there.st_mode)
             || S_ISREG(there.st_mode) || !jr::PrivateFiles::setAside(part)) {
             errno = err;
             return false;
@@ -943,8 +953,11 @@ void VideoCloudDownloader::complete()
 
 void VideoCloudDownloader::finishFile()
 {
-    QFile::remove(m_destination);
-    if (!QFile::rename(partPath(), m_destination)) {
+    // Named in the folder the bytes went to; a file or a link already there gives way.
+    if (m_folder < 0
+        || ::renameat(m_folder, QFile::encodeName(QFileInfo(partPath()).fileName()).constData(), m_folder,
+                      QFile::encodeName(QFileInfo(m_destination).fileName()).constData())
+            != 0) {
         tellFailure(JRDownloadError::WriteRefused);
         return;
     }
