@@ -1385,6 +1385,11 @@ void TstVideoScreens::playDetailsTurnedAwayByTheProxySayWhy()
     QCOMPARE(read->textInterface()->text(0, read->textInterface()->characterCount()),
              QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
     QCOMPARE(read->text(QAccessible::Name), QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
+    // So is the toast that tells it.
+    QAccessibleInterface *toast = QAccessible::queryAccessibleInterface(JRHUDManager::sharedInstance()->progressHUD());
+    QVERIFY(toast && toast->textInterface());
+    QCOMPARE(toast->textInterface()->text(0, toast->textInterface()->characterCount()),
+             QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
     QVERIFY(!proxy.seenTo("PublicCoursePlay").isEmpty());
 }
 
