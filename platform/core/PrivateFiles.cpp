@@ -53,11 +53,12 @@ bool setAsideForeignLevels(const QString &dir)
     return false;
 }
 
+// O_PATH: a folder that may be passed through but not listed is still a way in.
 int openDirectory(int at, const QByteArray &name, int extra = 0)
 {
     int fd;
     do {
-        fd = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
+        fd = ::openat(at, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | extra);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -89,13 +90,9 @@ int openFolder(const QString &dir, bool create)
             errno = ENOENT;
         }
         if (next < 0 && errno == ENOENT && create) {
-            if (::mkdirat(fd, name.constData(), 0700) == 0 || errno == EEXIST)
+            // chmod too: a umask may take even the owner's bits.
+            if (::mkdirat(fd, name.constData(), 0700) != 0 || ::fchmodat(fd, name.constData(), 0700, 0) == 0)
                 next = openDirectory(fd, name, O_NOFOLLOW);
-            // A umask may take even the owner's bits.
-            if (next >= 0 && ::fchmod(next, 0700) != 0) {
-                ::close(next);
-                next = -1;
-            }
         }
         const int err = errno;
         ::close(fd);
