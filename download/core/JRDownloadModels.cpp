@@ -1,5 +1,6 @@
 #include "download/core/JRDownloadModels.h"
 
+#include "download/core/JRDownloadStores.h"
 #include "platform/core/PrivateFiles.h"
 
 #include <QCryptographicHash>
@@ -18,7 +19,10 @@ void JRDownloadPaths::ensureDownloadsDirectory()
     // The user's lessons and what they studied are theirs alone, an older folder too.
     const QString dir = downloadsDirectory();
     jr::PrivateFiles::makeDir(QFileInfo(dir).absolutePath());
-    jr::PrivateFiles::makeDir(dir);
+    bool wentAside = false;
+    jr::PrivateFiles::makeDir(dir, &wentAside);
+    if (wentAside)
+        jrTellDownloadFolderSetAside();
 }
 
 namespace {

@@ -15,7 +15,8 @@ class JRDownloadPaths {
 public:
     static QString downloadsDirectory();
     // Creates the one folder when nothing, or a non-folder, stands at its path; the
-    // outcome is not looked at (a later write reports the trouble).
+    // outcome is not looked at (a later write reports the trouble). A non-folder (a
+    // link) goes aside with the records the folder holds, and is told as they are.
     static void ensureDownloadsDirectory();
     // The file name of a lesson's video: its title made safe, "_", its id, ".pcm"
     // ("第1讲_23.pcm"). Path separators, "..", control characters and overlong titles

@@ -859,8 +859,8 @@ bool JRDownloadCourseCacheTool::removeDownloadDetailModel(const JRDownloadCourse
         ZSShareDownloadOperation::removeDownloadTaskWithCourseId(courseId);
         pending().rows.remove(courseId);
         if (!keepFile) {
-            QFile::remove(file);
-            QFile::remove(file + QStringLiteral(".part"));
+            jr::PrivateFiles::removeFile(file);
+            jr::PrivateFiles::removeFile(file + QStringLiteral(".part"));
         }
     });
     return together.commit();
@@ -1334,6 +1334,11 @@ bool JRDownloadTransaction::commit()
     if (done.changed)
         JRDownloadChanges::instance()->post();
     return committed;
+}
+
+void jrTellDownloadFolderSetAside()
+{
+    setAsideNotice().tell();
 }
 
 void jrSetDownloadDatabaseSetAsideNotice(std::function<void()> show)

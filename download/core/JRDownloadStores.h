@@ -175,6 +175,8 @@ private:
 // a page a statement read found damaged), was set aside ("downloadDB.sqlite.unreadable")
 // and a fresh one started; at once for one set aside before it was given.
 void jrSetDownloadDatabaseSetAsideNotice(std::function<void()> show);
+// The same notice, for the Downloads folder (the database in it) set aside.
+void jrTellDownloadFolderSetAside();
 // Closes every store's connection; the next operation opens the file again, as a new
 // start of the app does.
 void jrCloseDownloadDatabase();

@@ -111,6 +111,8 @@ public:
     {
         if (m_fd >= 0)
             ::close(m_fd);
+        if (m_finishFolder >= 0)
+            ::close(m_finishFolder);
     }
 
     qint64 written() const { return m_written.load(); }
@@ -181,10 +183,12 @@ public:
         return true;
     }
     // Main thread. After every queued byte: sync when asked, close, then `done` on the
-    // main thread with the first error met (0 when none). With `finishedPath`, a file
-    // that holds `length` bytes (any, when negative) is given that name there too: a
-    // rename waits for the file system's journal, which five downloads keep busy.
-    void close(bool sync, ErrorNotice done, const QString &finishedPath = QString(), qint64 length = -1)
+    // main thread with the first error met (0 when none). With `finishedName`, a file
+    // that holds `length` bytes (any, when negative) is given that name there too, in
+    // `folder` (never through a link): a rename waits for the file system's journal,
+    // which five downloads keep busy.
+    void close(bool sync, ErrorNotice done, int folder = -1, const QString &partName = QString(),
+               const QString &finishedName = QString(), qint64 length = -1)
     {
         Notice dropped;
         bool start = false;
@@ -194,8 +198,9 @@ public:
                 return;
             m_closeRequested = true;
             m_sync = sync;
-            m_finishedPath = QFile::encodeName(finishedPath);
-            m_partPath = finishedPath.isEmpty() ? QByteArray() : QFile::encodeName(finishedPath + QStringLiteral(".part"));
+            m_finishedName = QFile::encodeName(finishedName);
+            m_partName = QFile::encodeName(partName);
+            m_finishFolder = finishedName.isEmpty() || folder < 0 ? -1 : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
             m_finishedLength = length;
             m_onClosed = std::move(done);
             dropped = std::exchange(m_onShort, nullptr);
@@ -326,24 +331,28 @@ private:
             err = m_error;
             sync = m_sync;
         }
-        QByteArray finishedPath, partPath;
+        QByteArray finishedName, partName;
         qint64 length = -1;
+        int folder = -1;
         {
             std::lock_guard lock(m_mutex);
-            finishedPath = m_finishedPath;
-            partPath = m_partPath;
+            finishedName = m_finishedName;
+            partName = m_partName;
             length = m_finishedLength;
+            folder = std::exchange(m_finishFolder, -1);
         }
         if (!err && sync && ::fdatasync(m_fd) != 0)
             err = errno;
         ::close(m_fd);
         m_fd = -1;
         // Only a whole file takes its final name; one cut short stays a .part file.
-        if (!err && !finishedPath.isEmpty() && (length < 0 || m_written.load() == length)) {
-            ::unlink(finishedPath.constData());
-            if (::rename(partPath.constData(), finishedPath.constData()) != 0)
-                err = errno ? errno : EIO;
+        // A file or a link already under the final name gives way.
+        if (!err && !finishedName.isEmpty() && (length < 0 || m_written.load() == length)) {
+            if (folder < 0 || ::renameat(folder, partName.constData(), folder, finishedName.constData()) != 0)
+                err = folder < 0 ? EBADF : (errno ? errno : EIO);
         }
+        if (folder >= 0)
+            ::close(folder);
         ErrorNotice done;
         std::vector<Notice> notices;
         ErrorNotice onError;
@@ -373,7 +382,8 @@ private:
     bool m_closeRequested = false;
     bool m_closed = false;
     bool m_sync = false;
-    QByteArray m_finishedPath, m_partPath;
+    QByteArray m_finishedName, m_partName;
+    int m_finishFolder = -1;
     qint64 m_finishedLength = -1;
     int m_error = 0;
     ErrorNotice m_onError;
@@ -461,6 +471,8 @@ VideoCloudDownloader::~VideoCloudDownloader()
     ++m_generation;
     stopReply();
     closePart();
+    if (m_folder >= 0)
+        ::close(m_folder);
 }
 
 qint64 VideoCloudDownloader::receivedBytes() const
@@ -472,13 +484,20 @@ bool VideoCloudDownloader::openPart()
 {
     closePart();
     const QString part = partPath();
-    const QByteArray path = QFile::encodeName(part);
-    // Never written through a link, nor into a FIFO or a device someone put there: such
-    // a thing is set aside and the file made anew. Not blocking, so a FIFO cannot hold
-    // the open. A folder in the way is refused (the caller tells the user).
+    const QByteArray name = QFile::encodeName(QFileInfo(part).fileName());
+    if (m_folder >= 0)
+        ::close(m_folder);
+    // Never written through a link, the folder's place taken by one included.
+    m_folder = jr::PrivateFiles::openFolder(QFileInfo(part).absolutePath(), true);
+    if (m_folder < 0)
+        return false;
+    // Nor into a FIFO or a device someone put there: such a thing is set aside and the
+    // file made anew. Not blocking, so a FIFO cannot hold the open. A folder in the way
+    // is refused (the caller tells the user).
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        fd = ::openat(m_folder, name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                      0600);
         struct stat st {};
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
             break;
@@ -487,7 +506,8 @@ bool VideoCloudDownloader::openPart()
             ::close(fd);
         fd = -1;
         struct stat there {};
-        if (attempt > 0 || ::lstat(path.constData(), &there) != 0 || S_ISDIR(there.st_mode)
+        if (attempt > 0 || ::fstatat(m_folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
+            || S_ISDIR(there.st_mode)
             || S_ISREG(there.st_mode) || !jr::PrivateFiles::setAside(part)) {
             errno = err;
             return false;
@@ -959,12 +979,12 @@ void VideoCloudDownloader::complete()
         }
         self->m_total = self->m_received;
         self->finishFile();
-    }, m_destination, total);
+    }, m_folder, QFileInfo(partPath()).fileName(), QFileInfo(m_destination).fileName(), total);
 }
 
 void VideoCloudDownloader::finishFile()
 {
-    // The file has its final name by now (the writer gave it).
+    // The file has its final name by now (the writer gave it, in its own folder).
     reportProgress();
     if (m_finish)
         m_finish();

@@ -138,6 +138,9 @@ private:
     std::function<void(const jr::download::FileVersion &)> m_versionHandler;
     QPointer<jr::HttpReply> m_reply;
     std::shared_ptr<JRPartWriter> m_writer;
+    // The folder the .part file was opened in, held so that the finished file is named
+    // in it even should a link take the folder's place meanwhile.
+    int m_folder = -1;
     qint64 m_offset = 0;   // bytes on disk when the request went out
     QByteArray m_overlap;  // the last bytes on disk, asked for again to be compared
     qint64 m_overlapSeen = 0; // of them, how many the reply has matched so far

@@ -4,6 +4,7 @@
 #include "download/core/ZSShareDownloadOperation.h"
 #include "download/screens/JRDownloadListView.h"
 #include "download/screens/JRDownloadNetworkCheck.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/widgets/Accessibility.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/FocusChain.h"
@@ -462,7 +463,7 @@ bool JRLearnDownloadView::setupDownloadTaskWithModel(const JRLearnDownloadModelP
     if (!JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(lesson->CourseId())) {
         ZSShareDownloadOperation::removeDownloadTaskWithCourseId(lesson->CourseId());
         if (!partWasThere)
-            QFile::remove(part);
+            jr::PrivateFiles::removeFile(part);
     }
     return false;
 }

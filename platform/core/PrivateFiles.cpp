@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -18,39 +19,98 @@ constexpr QFileDevice::Permissions kOwnerDir = kOwnerFile | QFileDevice::ExeOwne
 // Copies of one file set aside, the latest included.
 constexpr int kKeptAside = 3;
 
-// Below the app's own folders every level is a folder of the app's: one that is not
-// (a link to a folder elsewhere, above all) is set aside, so that nothing is written
-// or read through it out of the app's folder. The app's folders themselves, and what
-// holds them, may be links the user made.
-void setAsideForeignLevels(const QString &dir)
+// The app's own folder that holds the clean path dir, "" for one outside them.
+QString ownRoot(const QString &clean)
 {
-    const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
     for (const auto location :
          {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation, QStandardPaths::AppConfigLocation}) {
         const QString root = QDir::cleanPath(QStandardPaths::writableLocation(location));
-        if (root.isEmpty() || !clean.startsWith(root + QLatin1Char('/')))
-            continue;
-        QString level = root;
-        for (const QString &part : clean.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            level += QLatin1Char('/') + part;
-            struct stat st {};
-            if (::lstat(QFile::encodeName(level).constData(), &st) != 0)
-                return;
-            if (!S_ISDIR(st.st_mode)) {
-                setAside(level);
-                return;
-            }
-        }
-        return;
+        if (!root.isEmpty() && clean.startsWith(root + QLatin1Char('/')))
+            return root;
     }
+    return {};
+}
+
+// Below the app's own folders every level is a folder of the app's: one that is not
+// (a link to a folder elsewhere, above all) is set aside, so that nothing is written
+// or read through it out of the app's folder. The app's folders themselves, and what
+// holds them, may be links the user made. True when something went aside.
+bool setAsideForeignLevels(const QString &dir)
+{
+    const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+    const QString root = ownRoot(clean);
+    if (root.isEmpty())
+        return false;
+    QString level = root;
+    for (const QString &part : clean.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        level += QLatin1Char('/') + part;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(level).constData(), &st) != 0)
+            return false;
+        if (!S_ISDIR(st.st_mode))
+            return setAside(level);
+    }
+    return false;
+}
+
+// O_PATH: a folder that may be passed through but not listed is still a way in.
+int openDirectory(int at, const QByteArray &name, int extra = 0)
+{
+    int fd;
+    do {
+        fd = ::openat(at, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | extra);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 } // namespace
 
-bool makeDir(const QString &dir)
+int openFolder(const QString &dir, bool create)
 {
+    if (dir.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+    const QString root = ownRoot(clean);
+    if (root.isEmpty())
+        return openDirectory(AT_FDCWD, QFile::encodeName(clean));
+    int fd = openDirectory(AT_FDCWD, QFile::encodeName(root));
+    if (fd < 0 && errno == ENOENT && create && makeDir(root))
+        fd = openDirectory(AT_FDCWD, QFile::encodeName(root));
+    QString level = root;
+    for (const QString &part : clean.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (fd < 0)
+            return -1;
+        level += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(part);
+        int next = openDirectory(fd, name, O_NOFOLLOW);
+        if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+            // Planted since the folder was last looked at: it goes, and is not followed.
+            setAside(level);
+            errno = ENOENT;
+        }
+        if (next < 0 && errno == ENOENT && create) {
+            // chmod too: a umask may take even the owner's bits.
+            if (::mkdirat(fd, name.constData(), 0700) != 0 || ::fchmodat(fd, name.constData(), 0700, 0) == 0)
+                next = openDirectory(fd, name, O_NOFOLLOW);
+        }
+        const int err = errno;
+        ::close(fd);
+        fd = next;
+        errno = err;
+    }
+    return fd;
+}
+
+bool makeDir(const QString &dir, bool *wentAside)
+{
+    if (wentAside)
+        *wentAside = false;
     if (dir.isEmpty())
         return false;
-    setAsideForeignLevels(dir);
+    const bool aside = setAsideForeignLevels(dir);
+    if (wentAside)
+        *wentAside = aside;
     // Every level made here is owner-only from its first moment: a parent made by the
     // umask would list what is inside to anyone, or under umask 000 let anyone in.
     // Levels that were there already are left as they are.
@@ -108,16 +168,39 @@ bool isAbsentOrOwn(const QString &path)
     return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+int openFile(const QString &path, int flags)
+{
+    const QFileInfo info(path);
+    const int folder = openFolder(info.absolutePath(), false);
+    if (folder < 0)
+        return -1;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    int fd;
+    do {
+        fd = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    const int err = errno;
+    ::close(folder);
+    errno = err;
+    return fd;
+}
+
+bool removeFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const int folder = openFolder(info.absolutePath(), false);
+    if (folder < 0)
+        return errno == ENOENT;
+    const bool gone = ::unlinkat(folder, QFile::encodeName(info.fileName()).constData(), 0) == 0 || errno == ENOENT;
+    ::close(folder);
+    return gone;
+}
+
 namespace {
 // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
 int openNoFollow(const QString &path, int flags)
 {
-    const QByteArray native = QFile::encodeName(path);
-    int fd;
-    do {
-        fd = ::open(native.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return openFile(path, flags | O_NONBLOCK);
 }
 
 bool isRegularFd(int fd, qint64 *size = nullptr)
@@ -270,13 +353,27 @@ bool writeRegular(const QString &path, const QByteArray &data, Sync sync)
 {
     if (path.isEmpty())
         return false;
-    setAsideForeignLevels(QFileInfo(path).absolutePath());
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QByteArray temp = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // 0600, made anew
-    if (fd < 0)
+    const QFileInfo info(path);
+    setAsideForeignLevels(info.absolutePath());
+    // The new file is made and put in place inside the folder as opened here: a link
+    // planted at the folder (or above it) meanwhile is not followed.
+    const int folder = openFolder(info.absolutePath(), true);
+    if (folder < 0)
         return false;
-    bool ok = true;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::openat(folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST && errno != EINTR)
+            break;
+    }
+    if (fd < 0) {
+        ::close(folder);
+        return false;
+    }
+    bool ok = ::fchmod(fd, 0600) == 0;
     for (qsizetype done = 0; ok && done < data.size();) {
         const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
         if (n > 0)
@@ -286,13 +383,13 @@ bool writeRegular(const QString &path, const QByteArray &data, Sync sync)
     }
     ok = ok && (sync == Sync::Unsynced || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
-    const QByteArray target = QFile::encodeName(path);
-    if (ok && ::rename(temp.constData(), target.constData()) != 0) {
+    if (ok && ::renameat(folder, temp.constData(), folder, name.constData()) != 0) {
         // A folder where the file goes does not give way to a rename.
-        ok = setAside(path) && ::rename(temp.constData(), target.constData()) == 0;
+        ok = setAside(path) && ::renameat(folder, temp.constData(), folder, name.constData()) == 0;
     }
     if (!ok)
-        ::unlink(temp.constData());
+        ::unlinkat(folder, temp.constData(), 0);
+    ::close(folder);
     return ok;
 }
 

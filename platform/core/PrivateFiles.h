@@ -12,7 +12,21 @@ namespace PrivateFiles {
 // Creates dir (and parents, each owner-only when made here) and closes the last level
 // to other users. Below the app's own folders, a level that is no folder (a link to a
 // folder elsewhere) is set aside first; so it is by readOwn and writeRegular.
-bool makeDir(const QString &dir);
+// *wentAside, when given, tells whether something was, for a caller that must say so.
+bool makeDir(const QString &dir, bool *wentAside = nullptr);
+// A link may be planted at one of the app's folders while it runs. These open a
+// folder, or a file in one, level by level below the app's own folders, never through
+// a link: one found there (or anything else that is no folder) is set aside and taken
+// for missing. The descriptor, -1 with errno when it cannot be had.
+// openFolder with create makes missing levels owner-only; the descriptor is for the
+// *at calls, so that what is done in the folder stays in it.
+int openFolder(const QString &dir, bool create = false);
+// open(2) of path with flags (O_NOFOLLOW and O_CLOEXEC added; made 0600 with O_CREAT),
+// its folder opened as by openFolder without create.
+int openFile(const QString &path, int flags);
+// Removes the file (or link) at path, its folder opened as by openFile; true when
+// nothing is there afterwards.
+bool removeFile(const QString &path);
 // Creates path empty when missing, and closes it to other users either way. False for
 // anything there that is not a regular file (a link is never followed).
 bool makeFile(const QString &path);

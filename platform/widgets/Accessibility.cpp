@@ -10,9 +10,11 @@
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QHash>
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace jr::a11y {
@@ -274,15 +276,54 @@ QString hudText(const ProgressHUD *hud)
     return parts.join(QLatin1Char(' '));
 }
 
+// Text shown as a whole, read through the text interface a screen reader reads a
+// notice by (a name alone is not read as its text). No caret, no selection.
+class ShownText : public QAccessibleTextInterface {
+public:
+    virtual QString shown() const = 0;
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = shown();
+        if (startOffset < 0 || endOffset < startOffset || startOffset > all.size())
+            return {};
+        return all.mid(startOffset, qMin<int>(endOffset, int(all.size())) - startOffset);
+    }
+    int characterCount() const override { return int(shown().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = qMax(offset, characterCount());
+        return {};
+    }
+};
+
 const char kQuiet[] = "jrQuietNotice";
 
 // A HUD's panel is painted; it is read as an alert with its texts.
-class HudAccessible : public QAccessibleWidget {
+class HudAccessible : public QAccessibleWidget, public ShownText {
 public:
     explicit HudAccessible(ProgressHUD *hud)
         : QAccessibleWidget(hud, QAccessible::AlertMessage)
     {
     }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString shown() const override { return hudText(static_cast<ProgressHUD *>(widget())); }
     QAccessible::Role role() const override
     {
         return widget()->property(kQuiet).toBool() ? QAccessible::StaticText : QAccessible::AlertMessage;
@@ -327,12 +368,21 @@ QHash<const QObject *, Pressable> &pressables()
     return map;
 }
 
-class PressableAccessible : public QAccessibleWidget {
+// A pressable label still reads as the text it shows.
+class PressableAccessible : public QAccessibleWidget, public ShownText {
 public:
     PressableAccessible(QWidget *w, QAccessible::Role role)
         : QAccessibleWidget(w, role)
     {
     }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface && label())
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override { return QAccessibleWidget::text(t); }
+
     QStringList actionNames() const override
     {
         return widget()->isEnabled() ? QStringList{pressAction()} : QStringList{};
@@ -354,6 +404,19 @@ public:
         const auto it = pressables().constFind(widget());
         if (it != pressables().constEnd() && it->press)
             it->press();
+    }
+
+private:
+    QLabel *label() const { return qobject_cast<QLabel *>(widget()); }
+    // What the label shows, as plain text.
+    QString shown() const override
+    {
+        QLabel *l = label();
+        if (!l)
+            return {};
+        return l->textFormat() == Qt::PlainText || !Qt::mightBeRichText(l->text())
+            ? l->text()
+            : QTextDocumentFragment::fromHtml(l->text()).toPlainText();
     }
 };
 

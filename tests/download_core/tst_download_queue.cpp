@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -794,6 +795,44 @@ private Q_SLOTS:
         // The user's alone.
         QCOMPARE(done.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
+    }
+
+    // The Downloads folder taken away while a lesson downloads and a link to a folder
+    // elsewhere put in its place: the lesson is finished in the folder its bytes went
+    // to, and nothing where the link points is written, removed or renamed.
+    void aFolderLinkedMidDownloadIsNotWrittenThrough()
+    {
+        const QString folder = JRDownloadPaths::downloadsDirectory();
+        const QString moved = folder + QStringLiteral(".moved");
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("m.pcm"));
+        writeFile(victim, "the user's own file");
+        const auto putBack = qScopeGuard([&] {
+            QFile::remove(folder);
+            QFile::remove(folder + QStringLiteral(".unreadable"));
+            QDir(folder).removeRecursively();
+            QFile::rename(moved, folder);
+        });
+        const qint64 size = 48 * 1024 * 1024;
+        setMedia(QStringLiteral("relinked"), size);
+        VideoCloudDownloader d(QString(), QStringLiteral("relinked"), QString(), dest(QStringLiteral("m.pcm")));
+        Outcome o;
+        o.attach(d);
+        bool planted = false;
+        d.setProgressHandler([&](float, qint64 received, qint64 total) {
+            if (planted || received <= 0 || received >= total)
+                return;
+            planted = QFile::rename(folder, moved) && QFile::link(elsewhere.path(), folder);
+        });
+        d.start();
+        QVERIFY(o.wait());
+        if (!planted)
+            QSKIP("the whole file came before the first report of progress");
+        QCOMPARE(o.failed, 0);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("m.pcm")});
+        QCOMPARE(readAll(victim), QByteArray("the user's own file"));
+        QVERIFY(readAll(QDir(moved).filePath(QStringLiteral("m.pcm"))) == expectedBytes(QStringLiteral("relinked"), 0, size));
     }
 
     void aStallFreesItsSlotAndTriesAgain()

@@ -31,6 +31,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -1319,6 +1320,48 @@ private Q_SLOTS:
         QTest::mouseClick(menu->menuButtons().at(0), Qt::LeftButton);
         QTRY_VERIFY(tab->navigationItem()->leftBarButtonItem()
                     && tab->navigationItem()->leftBarButtonItem()->accessibleName() == QStringLiteral("系列分类"));
+    }
+
+    // The Downloads folder (the records in it) replaced by a link to a folder elsewhere:
+    // the link goes aside, 下载管理 says the records were set aside, the keys land on
+    // the alert's button, and nothing where the link points changes.
+    void aLinkedDownloadsFolderIsToldOnTheDownloadPage()
+    {
+        jrCloseDownloadDatabase();
+        const QString folder = JRDownloadPaths::downloadsDirectory();
+        QDir(folder).removeRecursively();
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("downloadDB.sqlite"));
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the user's own file");
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        QVERIFY(QFile::link(elsewhere.path(), folder));
+        const auto cleanUp = qScopeGuard([folder] {
+            QFile::remove(folder + QStringLiteral(".unreadable"));
+            QFile::remove(folder);
+        });
+        JRDownloadManagerController::tellWhenRecordsAreSetAside();
+        const auto forget = qScopeGuard([] { jrSetDownloadDatabaseSetAsideNotice(nullptr); });
+        auto *manager = new JRDownloadManagerController;
+        m_nav->pushViewController(manager, false);
+        QTRY_COMPARE(jr::AlertView::visibleAlerts().size(), 1);
+        jr::AlertView *alert = jr::AlertView::visibleAlerts().first();
+        QCOMPARE(alert->message(),
+                 QStringLiteral("本机保存的下载记录无法读取，已另存一份并重新开始记录。之前下载的课程请重新下载。"));
+        QTRY_VERIFY(alert->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(jr::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(manager->tableView()->rowCount(), 0);
+        QVERIFY(QFileInfo(folder + QStringLiteral(".unreadable")).isSymLink());
+        QVERIFY(QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink());
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("downloadDB.sqlite")});
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("the user's own file"));
     }
 
     // Records damaged past their first page (what opening them reads): the download

@@ -5,7 +5,8 @@
 // Requests for each HOST go to that loopback port (so the server is reached only
 // through the proxy). It prints its address, then a line for each request it saw (with
 // the scheme of the credentials it came with), until it is ended. A line "USER PASSWORD" on its input asks for other credentials
-// from then on, as a proxy whose password was changed.
+// from then on, as a proxy whose password was changed; "cut" drops it off the network
+// (no listening, every connection dropped) and "resume" brings it back on its port.
 #include "tests/support/PlainProxy.h"
 
 #include <QCoreApplication>
@@ -71,6 +72,10 @@ int main(int argc, char **argv)
             typed.remove(0, end + 1);
             if (words.size() == 2)
                 proxy.requireCredentials(words.at(0), words.at(1), scheme);
+            else if (words.value(0) == "cut")
+                proxy.cut();
+            else if (words.value(0) == "resume" && !proxy.resume())
+                std::fprintf(stderr, "cannot listen again\n");
         }
     });
     return app.exec();

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextFormat>
 
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void aFileOfAnotherUserOrOpenToOthers();
     void aFolderOfTheAppsLinkedElsewhere_data();
     void aFolderOfTheAppsLinkedElsewhere();
+    void aFolderLinkedWhileRunningIsNotFollowed_data();
+    void aFolderLinkedWhileRunningIsNotFollowed();
     void eachCopySetAsideIsKept();
     void foldersMadeAreOwnerOnly();
 };
@@ -581,6 +584,68 @@ void TestPrivateStorage::aFolderOfTheAppsLinkedElsewhere()
 
 // Damaged twice in a row, a file keeps both damaged copies to be looked at; the
 // copies are bounded, so a file damaged at every start does not fill the disk.
+// A folder of the app's, made and used, then replaced by a link while the app runs:
+// no file is opened through the link, to read or to write, and nothing where it points
+// changes. The link goes aside and the next write makes a folder of the app's own.
+void TestPrivateStorage::aFolderLinkedWhileRunningIsNotFollowed_data()
+{
+    QTest::addColumn<QString>("use");
+    for (const char *use : {"appended", "written", "read", "removed", "replaced whole"})
+        QTest::newRow(use) << QString::fromLatin1(use);
+}
+
+void TestPrivateStorage::aFolderLinkedWhileRunningIsNotFollowed()
+{
+    QFETCH(QString, use);
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = QDir(root).filePath(QStringLiteral("Documents/users/u7"));
+    const QString path = QDir(folder).filePath(QStringLiteral("notes.log"));
+    QVERIFY(jr::PrivateFiles::makeDir(folder));
+    QVERIFY(jr::PrivateFiles::writeRegular(path, "own"));
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(folder + QStringLiteral(".unreadable"));
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        QDir(folder + QStringLiteral(".moved")).removeRecursively();
+    });
+
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("notes.log"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the user's own");
+    }
+    QVERIFY(QFile::rename(folder, folder + QStringLiteral(".moved")));
+    QVERIFY(QFile::link(elsewhere.path(), folder));
+
+    QFile file;
+    QByteArray read;
+    if (use == QLatin1String("appended")) {
+        QVERIFY(!jr::PrivateFiles::openRegular(file, path, QIODevice::WriteOnly | QIODevice::Append)
+                || file.write("more") == 4);
+    } else if (use == QLatin1String("written")) {
+        QVERIFY(!jr::PrivateFiles::openRegular(file, path, QIODevice::WriteOnly) || file.write("more") == 4);
+    } else if (use == QLatin1String("read")) {
+        QCOMPARE(jr::PrivateFiles::readRegular(path, 1024, &read), jr::PrivateFiles::ReadStatus::Missing);
+    } else if (use == QLatin1String("removed")) {
+        QVERIFY(jr::PrivateFiles::removeFile(path));
+    } else {
+        QVERIFY(jr::PrivateFiles::writeRegular(path, "new"));
+        QCOMPARE(jr::PrivateFiles::readRegular(path, 1024, &read), jr::PrivateFiles::ReadStatus::Ok);
+        QCOMPARE(read, QByteArray("new"));
+    }
+    file.close();
+
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("notes.log")});
+    QFile check(victim);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("the user's own"));
+    QVERIFY(!read.contains("the user's own"));
+    QVERIFY(QFileInfo(folder + QStringLiteral(".unreadable")).isSymLink());
+    QVERIFY(!QFileInfo(folder).isSymLink());
+}
+
 void TestPrivateStorage::eachCopySetAsideIsKept()
 {
     QTemporaryDir dir;

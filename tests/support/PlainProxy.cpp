@@ -32,6 +32,22 @@ PlainProxy::PlainProxy()
     });
 }
 
+void PlainProxy::cut()
+{
+    m_port = serverPort();
+    close();
+    for (QTcpSocket *client : findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly)) {
+        client->disconnect(this);
+        client->abort();
+        client->deleteLater();
+    }
+}
+
+bool PlainProxy::resume()
+{
+    return listen(QHostAddress::LocalHost, m_port);
+}
+
 bool PlainProxy::start()
 {
     // A port no proxy of this process had before: the app remembers, per proxy, the

@@ -26,6 +26,10 @@ public:
     bool start();
     // "http://127.0.0.1:PORT", for http_proxy.
     QString address() const;
+    // Down as a proxy whose machine left the network: it listens no more and every
+    // connection through it drops. resume listens again on the same port.
+    void cut();
+    bool resume();
     // Requests for `host` (any port) go to this loopback port.
     void route(const QByteArray &host, quint16 port) { m_routes.insert(host.toLower(), port); }
     // From now on a request whose path (query aside) ends in `end` reaches its server,
@@ -88,6 +92,7 @@ private:
     QList<QByteArray> m_passed;
     QList<QByteArray> m_lost;
     int m_refused = 0;
+    quint16 m_port = 0;
 };
 
 } // namespace jr::test

@@ -21,6 +21,8 @@
 #include <QTcpSocket>
 #include <QtTest/QtTest>
 
+#include <unistd.h>
+
 using jr::video::VideoCloudPlayerController;
 
 namespace {
@@ -239,6 +241,45 @@ private Q_SLOTS:
         QVERIFY2(last - paused < size * 0.25, qPrintable(QString::number(last - paused)));
     }
 
+    // The network gone while a lesson streams through the proxy (the proxy stops, its
+    // connections drop): the player stops and says so as a failure; with the proxy back
+    // ▶ plays on. Neither the relay's connections nor its thread outlive the player.
+    void streamCutOffAndBackPlaysOn()
+    {
+        const double size = longLesson();
+        QVERIFY(size > 0);
+        jr::test::PlainProxy proxy;
+        QVERIFY(behindStrictProxy(proxy));
+        const int socketsBefore = tcpSockets();
+
+        auto player = std::make_unique<VideoCloudPlayerController>(
+            jr::video::VideoCloudAccount{QStringLiteral("7D4A95E3B61C08F2"), QStringLiteral("key")});
+        QSignalSpy finished(player.get(), &VideoCloudPlayerController::playbackDidFinish);
+        player->setContentURL(
+            QUrl(QStringLiteral("http://services.invalid:%1/videocloud/media/%2/20.webm").arg(m_server->port()).arg(m_videoId)));
+        player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(player->currentPlaybackTime() > 0.5, 20000);
+        QCOMPARE(relayThreads(), 1);
+        // Far from what was read ahead, so the picture needs the network.
+        player->setCurrentPlaybackTime(1800);
+        proxy.cut();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+        QCOMPARE(finished.first().first().toInt(), int(VideoCloudPlayerController::PlaybackError));
+        QVERIFY(player->playbackState() != VideoCloudPlayerController::Playing);
+
+        QVERIFY(proxy.resume());
+        const double stoppedAt = player->currentPlaybackTime();
+        player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() == VideoCloudPlayerController::Playing
+                                     && player->currentPlaybackTime() > stoppedAt + 0.5,
+                                 30000);
+        player.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(relayThreads(), 0, 20000);
+        // The proxy's own listening socket, made anew by its resume, goes too.
+        proxy.cut();
+        QTRY_COMPARE_WITH_TIMEOUT(tcpSockets(), socketsBefore - 1, 20000);
+    }
+
     // The relay answers only under the path it gave, on loopback, passing a range on
     // and its answer back; a path it gave before, or any other, reaches nothing.
     void relayServesOnlyItsOwnPath()
@@ -282,6 +323,42 @@ private Q_SLOTS:
     }
 
 private:
+    // Threads named as the relay names its own.
+    static int relayThreads()
+    {
+        int n = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            n += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "jr stream relay";
+        }
+        return n;
+    }
+    // The TCP sockets this process holds open, listening or connected.
+    static int tcpSockets()
+    {
+        QSet<QByteArray> tcp;
+        for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+            QFile f(QString::fromLatin1(table));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : f.readAll().split('\n').mid(1)) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (fields.size() > 9)
+                    tcp.insert(fields.at(9));
+            }
+        }
+        int n = 0;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64] = {};
+            if (::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1) <= 0)
+                continue;
+            const QByteArray link(target);
+            n += link.startsWith("socket:[") && tcp.contains(link.mid(8).chopped(1));
+        }
+        return n;
+    }
     // The stand-in's lesson made an hour and 120 MB long; its size, 0 when not made.
     double longLesson()
     {

@@ -1378,6 +1378,18 @@ void TstVideoScreens::playDetailsTurnedAwayByTheProxySayWhy()
     QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
              qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(needed.width()).arg(needed.height()).arg(label->width()).arg(label->height())));
     QVERIFY(label->parentWidget()->rect().contains(label->geometry()));
+    // Read by a screen reader as the notice's text, not only as its name.
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(read && read->textInterface());
+    QCOMPARE(read->textInterface()->characterCount(), 19);
+    QCOMPARE(read->textInterface()->text(0, read->textInterface()->characterCount()),
+             QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
+    QCOMPARE(read->text(QAccessible::Name), QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
+    // So is the toast that tells it.
+    QAccessibleInterface *toast = QAccessible::queryAccessibleInterface(JRHUDManager::sharedInstance()->progressHUD());
+    QVERIFY(toast && toast->textInterface());
+    QCOMPARE(toast->textInterface()->text(0, toast->textInterface()->characterCount()),
+             QStringLiteral("代理服务器需要验证身份，请检查代理设置"));
     QVERIFY(!proxy.seenTo("PublicCoursePlay").isEmpty());
 }
 
