@@ -162,6 +162,8 @@ private Q_SLOTS:
     void playerControlsByKeyboard();
     void progressSliderKeysSeek_data();
     void progressSliderKeysSeek();
+    void commentBoxGivesTheKeysBack_data();
+    void commentBoxGivesTheKeysBack();
     void introductionTitleTakesTwoLines_data();
     void introductionTitleTakesTwoLines();
     void timesReadOnTheirBars();
@@ -2113,6 +2115,40 @@ void TstVideoScreens::progressSliderKeysSeek()
     QTRY_VERIFY(!m_stage->nav->isHeldByHUD());
     QTest::keyClick(slider, Qt::Key_Left, Qt::AltModifier);
     QTRY_VERIFY(!alive || !m_stage->nav->viewControllers().contains(static_cast<jr::ViewController *>(alive.data())));
+}
+
+void TstVideoScreens::commentBoxGivesTheKeysBack_data()
+{
+    QTest::addColumn<QString>("how"); // the box left by
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+    QTest::newRow("取消, by keys") << QStringLiteral("取消");
+}
+
+// Opened from the tool bar by keys, the comment box takes them; left by keys, it gives
+// them back to where it was opened from, not to nowhere.
+void TstVideoScreens::commentBoxGivesTheKeysBack()
+{
+    QFETCH(QString, how);
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QApplication::setActiveWindow(&m_stage->window);
+    QPushButton *compose = qobject_cast<JROpenClassToolBar *>(screen->toolBar())->sendView();
+    compose->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), compose);
+    QTest::keyClick(compose, Qt::Key_Space);
+    JRLearnCommentView *box = screen->commentView();
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(QApplication::focusWidget(), box->textView());
+    if (how == QLatin1String("Escape")) {
+        QTest::keyClick(box->textView(), Qt::Key_Escape);
+    } else {
+        QPushButton *cancel = box->headerView()->cancelBtn();
+        QCOMPARE(cancel->accessibleName(), QStringLiteral("取消"));
+        cancel->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), cancel);
+        QTest::keyClick(cancel, Qt::Key_Space);
+    }
+    QTRY_VERIFY(!box->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), compose);
 }
 
 void TstVideoScreens::introductionTitleTakesTwoLines_data()
