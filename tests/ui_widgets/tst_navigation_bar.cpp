@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(item->button()->titleColor(JRBarButton::Highlighted), QColor::fromRgbF(0.7f, 0.7f, 0.7f));
     }
 
-    void leftImageMovesTwentyLeft()
+    void leftAndRightImagesSitInTheMiddle()
     {
         jr::NavigationItem navItem;
         int taps = 0;
@@ -130,12 +130,50 @@ private Q_SLOTS:
         auto *right = jr::navitem::setRightItemWithImage(&navItem, &target, [&] { ++taps; }, QStringLiteral("zx_a"));
         QCOMPARE(navItem.leftBarButtonItem(), left->button());
         QCOMPARE(navItem.rightBarButtonItem(), right->button());
-        QCOMPARE(left->button()->imageRect().center().x(), right->button()->imageRect().center().x() - 20.0);
-        QVERIFY(qAbs(right->button()->imageRect().center().x() - 26.0) <= 0.5); // centred on 52
+        // Both centred on their 52 points, under the hover veil and the focus ring.
+        QCOMPARE(left->button()->imageRect().center(), QPointF(26, 22));
+        QCOMPARE(right->button()->imageRect().center(), QPointF(26, 22));
 
         left->button()->show();
         QTest::mouseClick(left->button(), Qt::LeftButton);
         QCOMPARE(taps, 1);
+    }
+
+    // The drawer's ☰ as it is painted at either density: its bars as far from the
+    // button's left edge as from its right, and from its top as from its bottom, each
+    // on whole pixels (no bar smeared over two).
+    void menuButtonDrawsItsBarsInTheMiddle_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+
+    void menuButtonDrawsItsBarsInTheMiddle()
+    {
+        QFETCH(qreal, dpr);
+        jr::NavigationItem navItem;
+        auto *menu = jr::navitem::setLeftItemWithImage(&navItem, nullptr, [] {}, QString::fromUtf8("菜单"),
+                                                       QString::fromUtf8("公开课分类"));
+        std::unique_ptr<JRBarButton> owner(menu->button());
+        QCOMPARE(menu->button()->size(), QSize(52, 44));
+        QImage drawn((QSizeF(menu->button()->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(dpr);
+        drawn.fill(Qt::transparent);
+        menu->button()->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QRect bars;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const int alpha = qAlpha(drawn.pixel(x, y));
+                if (alpha == 0)
+                    continue;
+                QVERIFY2(alpha == 255, qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(alpha)));
+                bars |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY(bars.width() >= 10 * dpr && bars.height() >= 8 * dpr);
+        QCOMPARE(bars.left(), drawn.width() - 1 - bars.right());
+        QCOMPARE(bars.top(), drawn.height() - 1 - bars.bottom());
     }
 
     void emptyAndHiddenItems()

@@ -30,6 +30,9 @@ struct Run {
     qint64 atMs = 0; // EndsAt: where the stream ends
     // After a seek, its first word of the time is where it stood before.
     bool lateSeek = false;
+    // Seeks it refuses, playing on from where it stood (as GStreamer does, asked before
+    // its pipeline knows its length).
+    int refusedSeeks = 0;
 };
 
 // A QMediaPlayer as the backend sees it, in the order the real one tells things:
@@ -99,6 +102,10 @@ public:
     void setPosition(qint64 ms) override
     {
         seeks.append(ms);
+        if (m_run.refusedSeeks > 0) {
+            --m_run.refusedSeeks;
+            return;
+        }
         if (m_run.lateSeek)
             m_before = m_position;
         m_position = ms;
@@ -256,6 +263,40 @@ private Q_SLOTS:
             QCOMPARE(rig.backend->state(), MediaBackend::State::Stopped);
             QCOMPARE(rig.endsAt, QList<qint64>());
         }
+    }
+
+    // A seek the engine refuses as the clip plays is seen by the clip playing on from
+    // where it stood, and asked again; three tries in all, then it plays on from there.
+    void refusedSeekIsAskedAgain_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<int>("tries");
+        QTest::newRow("refused once") << 1 << 2;
+        QTest::newRow("refused twice") << 2 << 3;
+        QTest::newRow("refused for good") << 99 << 3;
+    }
+    void refusedSeekIsAskedAgain()
+    {
+        QFETCH(int, refusals);
+        QFETCH(int, tries);
+        Run run{Run::Plays};
+        run.refusedSeeks = refusals;
+        Rig rig({run}, 1200000);
+        QVERIFY(QTest::qWaitFor([&] { return rig.backend->positionMs() > 0; }, 10000));
+        const qint64 from = rig.backend->positionMs();
+        QVERIFY2(from < 600000, qPrintable(QString::number(from)));
+        rig.backend->setPositionMs(1000000);
+        QList<qint64> told;
+        QObject::connect(rig.engine, &PlayerEngine::positionChanged, rig.backend.get(),
+                         [&rig, &told] { told << rig.backend->positionMs(); });
+        QVERIFY(QTest::qWaitFor([&] { return !rig.endsAt.isEmpty() || !rig.errors.isEmpty(); }, 20000));
+        QCOMPARE(rig.errors, QStringList());
+        QCOMPARE(rig.engine->seeks, QList<qint64>(tries, 1000000));
+        QCOMPARE(rig.endsAt, QList<qint64>{1200000});
+        QCOMPARE(rig.engine->openings, 1);
+        // Landed, the clip plays on from the place asked.
+        if (refusals < tries)
+            QVERIFY2(*std::min_element(told.cbegin(), told.cend()) >= 1000000, qPrintable(QString::number(told.first())));
     }
 
 #else

@@ -304,9 +304,10 @@ void TstVideoCore::seekBeforeLoadLandsWhenLoaded()
     backend->seeks.clear();
     backend->emitStatus(MediaBackend::Status::Loaded);
     QCOMPARE(backend->seeks, QList<qint64>{7500});
-    // Beyond the end or before the start is kept within the video.
+    // Beyond the end or before the start is kept within the video (never its very end,
+    // which the engine refuses).
     player.setCurrentPlaybackTime(99);
-    QCOMPARE(backend->seeks.last(), qint64(12000));
+    QCOMPARE(backend->seeks.last(), qint64(11700));
     player.setCurrentPlaybackTime(-3);
     QCOMPARE(backend->seeks.last(), qint64(0));
 }
@@ -316,13 +317,17 @@ void TstVideoCore::seekShowsWhereItLands_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("ended");
     QTest::addColumn<double>("target");
-    QTest::addColumn<qint64>("landsMs");
+    QTest::addColumn<qint64>("landsMs"); // -1: no seek
     QTest::addColumn<int>("pauses");
     const int stopped = int(MediaBackend::State::Stopped), playing = int(MediaBackend::State::Playing),
               paused = int(MediaBackend::State::Paused);
     // Stopped at the end, the engine moves without drawing: it is held paused there.
     QTest::newRow("ended, back to 0:02") << stopped << true << 2.0 << qint64(2000) << 1;
-    QTest::newRow("ended, to the end again") << stopped << true << 12.0 << qint64(12000) << 0;
+    // At its end it is there already: the engine is not asked for its very end, which
+    // it refuses ('start <= stop'). Stopped elsewhere, it goes to its last moments.
+    QTest::newRow("ended, to the end again") << stopped << true << 12.0 << qint64(-1) << 0;
+    QTest::newRow("ended, past the end") << stopped << true << 99.0 << qint64(-1) << 0;
+    QTest::newRow("stopped before playing, to the end") << stopped << false << 12.0 << qint64(11700) << 0;
     QTest::newRow("playing, to 0:05") << playing << false << 5.0 << qint64(5000) << 0;
     QTest::newRow("paused, to 0:03") << paused << false << 3.0 << qint64(3000) << 0;
     // Onto the very end of a clip that moves: its last moments, which play out to the end.
@@ -351,7 +356,7 @@ void TstVideoCore::seekShowsWhereItLands()
     backend->seeks.clear();
     backend->pauses = 0;
     player.setCurrentPlaybackTime(target);
-    QCOMPARE(backend->seeks, QList<qint64>{landsMs});
+    QCOMPARE(backend->seeks, landsMs < 0 ? QList<qint64>() : QList<qint64>{landsMs});
     QCOMPARE(backend->pauses, pauses);
 }
 

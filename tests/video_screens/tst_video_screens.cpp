@@ -160,6 +160,10 @@ private Q_SLOTS:
     void tabWalkReachesOnlyWhatShows_data();
     void tabWalkReachesOnlyWhatShows();
     void playerControlsByKeyboard();
+    void progressSliderKeysSeek_data();
+    void progressSliderKeysSeek();
+    void commentBoxGivesTheKeysBack_data();
+    void commentBoxGivesTheKeysBack();
     void introductionTitleTakesTwoLines_data();
     void introductionTitleTakesTwoLines();
     void timesReadOnTheirBars();
@@ -194,6 +198,7 @@ private:
         std::function<void()> tick;
         std::function<QString()> image;
         std::shared_ptr<void> scriptedBackendBack; // the scripted backend returns with the last copy
+        QWidget *endNotice = nullptr;
     };
     // The three players of the real-engine tests, as rows of a "kind" column.
     static void addRealEngineKinds();
@@ -2057,6 +2062,107 @@ void TstVideoScreens::playerControlsByKeyboard()
     QVERIFY(offline->footerView()->isVisible());
 }
 
+void TstVideoScreens::progressSliderKeysSeek_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<qint64>("landsMs");
+    QTest::addColumn<QString>("words"); // what the slider then says
+    // At 0:30 of two minutes, playing: the arrows ten seconds, a page a tenth of the
+    // clip, Home and End its ends (the end's last moments, which play out).
+    const QString open = QStringLiteral("open class"), offline = QStringLiteral("offline player");
+    QTest::newRow("→") << open << int(Qt::Key_Right) << qint64(40000) << QStringLiteral("已播放 00:00:40，共 00:02:00");
+    QTest::newRow("↑") << open << int(Qt::Key_Up) << qint64(40000) << QStringLiteral("已播放 00:00:40，共 00:02:00");
+    QTest::newRow("←") << open << int(Qt::Key_Left) << qint64(20000) << QStringLiteral("已播放 00:00:20，共 00:02:00");
+    QTest::newRow("↓") << open << int(Qt::Key_Down) << qint64(20000) << QStringLiteral("已播放 00:00:20，共 00:02:00");
+    QTest::newRow("Page Up") << open << int(Qt::Key_PageUp) << qint64(42000) << QStringLiteral("已播放 00:00:42，共 00:02:00");
+    QTest::newRow("Page Down") << open << int(Qt::Key_PageDown) << qint64(18000) << QStringLiteral("已播放 00:00:18，共 00:02:00");
+    QTest::newRow("Home") << open << int(Qt::Key_Home) << qint64(0) << QStringLiteral("已播放 00:00:00，共 00:02:00");
+    QTest::newRow("End") << open << int(Qt::Key_End) << qint64(119700) << QStringLiteral("已播放 00:02:00，共 00:02:00");
+    QTest::newRow("offline, Home") << offline << int(Qt::Key_Home) << qint64(0) << QStringLiteral("已播放 00:00:00，共 00:02:00");
+    QTest::newRow("offline, End") << offline << int(Qt::Key_End) << qint64(119700) << QStringLiteral("已播放 00:02:00，共 00:02:00");
+    QTest::newRow("offline, Page Down") << offline << int(Qt::Key_PageDown) << qint64(18000) << QStringLiteral("已播放 00:00:18，共 00:02:00");
+}
+
+// The progress slider, the keys on it, takes a desktop slider's keys and seeks the
+// clip with them, from where it plays; it keeps the keys, and the volume stays.
+void TstVideoScreens::progressSliderKeysSeek()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, key);
+    QFETCH(qint64, landsMs);
+    QFETCH(QString, words);
+    QWidget *screen = nullptr;
+    QSlider *slider = nullptr;
+    jr::video::VideoCloudPlayerController *player = nullptr;
+    if (kind == QLatin1String("offline player")) {
+        auto *offline = JRVideoPlayerOffLineController::create(kClip, QStringLiteral("第1讲"), [] {});
+        m_stage->nav->pushViewController(offline, false);
+        screen = offline;
+        slider = offline->durationSlider();
+        player = offline->player();
+    } else {
+        auto *streaming = openClass(QStringLiteral("101"), QStringLiteral("1"));
+        screen = streaming;
+        slider = streaming->durationSlider();
+        player = streaming->player();
+    }
+    QTRY_COMPARE(player->playbackState(), 1);
+    QTRY_COMPARE(slider->maximum(), 1200);
+    QApplication::setActiveWindow(&m_stage->window);
+    slider->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), slider);
+    jr::video::AppVolume::shared().setVolume(0.5f);
+    g_backend->setPositionMs(30000);
+
+    QTest::keyClick(slider, Qt::Key(key));
+    QCOMPARE(g_backend->positionMs(), landsMs);
+    QCOMPARE(slider->accessibleDescription(), words);
+    QCOMPARE(player->playbackState(), 1);
+    QCOMPARE(jr::video::AppVolume::shared().volume(), 0.5f);
+    QCOMPARE(QApplication::focusWidget(), slider);
+
+    // Alt+Left still goes back, from the slider too.
+    QPointer<QWidget> alive(screen);
+    QTRY_VERIFY(!m_stage->nav->isHeldByHUD());
+    QTest::keyClick(slider, Qt::Key_Left, Qt::AltModifier);
+    QTRY_VERIFY(!alive || !m_stage->nav->viewControllers().contains(static_cast<jr::ViewController *>(alive.data())));
+}
+
+void TstVideoScreens::commentBoxGivesTheKeysBack_data()
+{
+    QTest::addColumn<QString>("how"); // the box left by
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+    QTest::newRow("取消, by keys") << QStringLiteral("取消");
+}
+
+// Opened from the tool bar by keys, the comment box takes them; left by keys, it gives
+// them back to where it was opened from, not to nowhere.
+void TstVideoScreens::commentBoxGivesTheKeysBack()
+{
+    QFETCH(QString, how);
+    JRVideoPlayerController *screen = openClass(QStringLiteral("101"), QStringLiteral("1"));
+    QApplication::setActiveWindow(&m_stage->window);
+    QPushButton *compose = qobject_cast<JROpenClassToolBar *>(screen->toolBar())->sendView();
+    compose->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), compose);
+    QTest::keyClick(compose, Qt::Key_Space);
+    JRLearnCommentView *box = screen->commentView();
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(QApplication::focusWidget(), box->textView());
+    if (how == QLatin1String("Escape")) {
+        QTest::keyClick(box->textView(), Qt::Key_Escape);
+    } else {
+        QPushButton *cancel = box->headerView()->cancelBtn();
+        QCOMPARE(cancel->accessibleName(), QStringLiteral("取消"));
+        cancel->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), cancel);
+        QTest::keyClick(cancel, Qt::Key_Space);
+    }
+    QTRY_VERIFY(!box->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), compose);
+}
+
 void TstVideoScreens::introductionTitleTakesTwoLines_data()
 {
     QTest::addColumn<QString>("title");
@@ -2184,14 +2290,14 @@ TstVideoScreens::RealPlayer TstVideoScreens::openOnRealEngine(const QString &kin
         m_stage->nav->pushViewController(offline, false);
         out = {offline, offline->player(), offline->footerView(), offline->playbackButton(), offline->durationSlider(),
                offline->pictureView(), [offline] { offline->timerHandler(); }, [offline] { return offline->playbackButtonImage(); },
-               out.scriptedBackendBack};
+               out.scriptedBackendBack, offline->endNotice()};
         return out;
     }
     JRVideoPlayerController *screen = kind == QLatin1String("open class") ? openClass(QStringLiteral("101"), QStringLiteral("1"))
                                                                           : openLesson(kClip);
     out = {screen, screen->player(), screen->footerView(), screen->playbackButton(), screen->durationSlider(),
            screen->pictureView(), [screen] { screen->timerHandler(); }, [screen] { return screen->playbackButtonImage(); },
-           out.scriptedBackendBack};
+           out.scriptedBackendBack, screen->endNotice()};
     return out;
 }
 
@@ -2204,10 +2310,18 @@ void TstVideoScreens::endShowsPlayUntilTheUserActs_data()
 void TstVideoScreens::endShowsPlayUntilTheUserActs()
 {
     QFETCH(QString, kind);
+    QStringList told;
+    jr::a11y::setAnnouncementListener([&told](QWidget *, const QString &text) { told << text; });
+    QAccessible::setActive(true);
+    const auto quiet = qScopeGuard([] {
+        QAccessible::setActive(false);
+        jr::a11y::setAnnouncementListener({});
+    });
     const RealPlayer p = openOnRealEngine(kind);
     QVERIFY(startedPlaying(p));
     QSignalSpy finished(p.player, &jr::video::VideoCloudPlayerController::playbackDidFinish);
     for (int round = 1; round <= 2; ++round) {
+        told.clear();
         p.player->setCurrentPlaybackTime(p.player->duration() - 1.0);
         QTRY_VERIFY_WITH_TIMEOUT(finished.size() == round, 15000);
         QCOMPARE(finished.last().at(0).toInt(), 0);
@@ -2215,16 +2329,29 @@ void TstVideoScreens::endShowsPlayUntilTheUserActs()
         QVERIFY2(p.footer->isVisible(), qPrintable(QStringLiteral("round %1").arg(round)));
         QCOMPARE(p.image(), QStringLiteral("Play_a"));
         QCOMPARE(p.play->accessibleName(), QStringLiteral("播放"));
+        // A screen reader is told that it ended, and where.
+        QCOMPARE(told, QStringList{QStringLiteral("播放完毕 已播放 00:00:12，共 00:00:12")});
+        QAccessibleInterface *notice = QAccessible::queryAccessibleInterface(p.endNotice);
+        QVERIFY(notice);
+        QCOMPARE(notice->role(), QAccessible::AlertMessage);
+        QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("播放完毕"));
+        QVERIFY(!notice->state().invisible);
         for (int i = 0; i < 7; ++i)
             p.tick();
         QVERIFY2(p.footer->isVisible(), qPrintable(QStringLiteral("round %1").arg(round)));
-        // ▶ plays the clip again; the controls hide as they do while playing.
-        QTest::mouseClick(p.play, Qt::LeftButton);
+        // ▶ plays the clip again (or, from a screen reader, the notice pressed); the
+        // controls hide as they do while playing, and the notice goes.
+        if (round == 1)
+            QTest::mouseClick(p.play, Qt::LeftButton);
+        else
+            notice->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 0.2 && p.player->currentPlaybackTime() < 5, 10000);
         for (int i = 0; i < 6; ++i)
             p.tick();
         QVERIFY(!p.footer->isVisible());
+        QVERIFY(p.endNotice->isHidden());
+        QCOMPARE(told.size(), 1);
     }
 }
 

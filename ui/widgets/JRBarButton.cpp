@@ -56,9 +56,11 @@ void JRBarButton::layoutContent(QRectF *imageBox, QRectF *titleBox) const
     const QRectF content = QRectF(rect()).marginsRemoved(m_contentInsets);
     const QImage img = forState(m_image);
     const QString text = forState(m_title);
-    const QSizeF imgSize = img.isNull() ? QSizeF() : img.deviceIndependentSize();
+    // A part that is not there takes no room (an empty QSizeF is -1 wide, and moved
+    // the other half of the pair off the middle).
+    const QSizeF imgSize = img.isNull() ? QSizeF(0, 0) : img.deviceIndependentSize();
     const QFontMetricsF fm(font());
-    const QSizeF textSize = text.isEmpty() ? QSizeF() : QSizeF(fm.horizontalAdvance(text), fm.height());
+    const QSizeF textSize = text.isEmpty() ? QSizeF(0, 0) : QSizeF(fm.horizontalAdvance(text), fm.height());
 
     const qreal total = imgSize.width() + textSize.width();
     qreal x = m_alignment == Alignment::Left ? content.left() : content.left() + (content.width() - total) / 2.0;

@@ -247,7 +247,8 @@ NavBarButtonItem *setLeftItemWithImage(NavigationItem *item, QObject *target, Ac
 {
     auto *b = NavBarButtonItem::defauleItemWithImage(target, std::move(action), imageName, spokenName);
     item->setLeftBarButtonItem(b->button());
-    b->button()->setImageEdgeInsets(JREdgeInsets(0, -20.0, 0, 0));
+    // The picture stays in the middle of its button, under its hover veil and focus
+    // ring: moved 20 to the left it hung on the button's edge, half out of the ring.
     return b;
 }
 

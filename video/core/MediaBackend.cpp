@@ -38,6 +38,10 @@ constexpr qint64 kHeadBytes = 256;
 // it says (the engine landed it unseen, or lost it).
 constexpr qint64 kSeekAsideMs = 1000;
 constexpr qint64 kSeekLandsMs = 2000;
+// A seek the engine refused: it plays on from where it stood, this far, and the seek
+// is asked again, at most this many times in all.
+constexpr qint64 kSeekRefusedMs = 400;
+constexpr int kMostSeekTries = 3;
 
 // Where a Matroska (WebM) file ends by its own header: the EBML header, then the
 // Segment and its declared size. -1 when the bytes do not say (another container, a
@@ -240,6 +244,10 @@ void QtMediaBackend::makePlayer()
             seekable();
     });
     connect(m_player, &PlayerEngine::positionChanged, this, [this](qint64 ms) {
+        if (isSeekRefused(m_player->position())) {
+            seekEngine(m_seekToMs, true);
+            return;
+        }
         // Told while its seek has not landed (the place asked, as it is asked, or where
         // it stood before): not where it is.
         if (!isBeforeSeek(m_player->position())) {
@@ -279,8 +287,9 @@ void QtMediaBackend::endRecoveringOnceBack()
         endRecovering(QMediaPlayer::BufferedMedia);
 }
 
-void QtMediaBackend::seekEngine(qint64 ms)
+void QtMediaBackend::seekEngine(qint64 ms, bool again)
 {
+    m_seekTries = again ? m_seekTries + 1 : 1;
     m_seekFromMs = m_player->position();
     m_seekToMs = qAbs(ms - m_seekFromMs) > kSeekAsideMs ? ms : -1;
     m_sinceSeek.start();
@@ -292,6 +301,16 @@ bool QtMediaBackend::isBeforeSeek(qint64 ms) const
 {
     return m_seekToMs >= 0 && m_sinceSeek.elapsed() < kSeekLandsMs
         && qAbs(ms - m_seekFromMs) < qAbs(ms - m_seekToMs);
+}
+
+bool QtMediaBackend::isSeekRefused(qint64 ms) const
+{
+    // GStreamer refuses a seek its pipeline cannot place yet ('start <= stop': asked
+    // as a clip starts, before it knows its length): the clip goes on playing from
+    // where it stood. A seek on its way shows nothing of that: the time stands, or
+    // tells the place asked.
+    return m_seekTries < kMostSeekTries && isBeforeSeek(ms) && ms - m_seekFromMs >= kSeekRefusedMs
+        && m_player->playbackState() == QMediaPlayer::PlayingState && !m_recovering && !isHeld();
 }
 
 void QtMediaBackend::setWantsPlay(bool wants)

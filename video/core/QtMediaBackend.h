@@ -175,8 +175,12 @@ private:
     qint64 m_seekFromMs = -1;
     qint64 m_seekToMs = -1;
     QElapsedTimer m_sinceSeek;
-    void seekEngine(qint64 ms);
+    // Asked again (`again`), the seek keeps the count of its tries.
+    void seekEngine(qint64 ms, bool again = false);
     bool isBeforeSeek(qint64 ms) const;
+    // The engine refused the seek and plays on from where it stood.
+    bool isSeekRefused(qint64 ms) const;
+    int m_seekTries = 0;
     StretchTries m_falseEnds;
     bool isFalseEnd() const;
     void reopen(const QUrl &source, qint64 atMs, bool playing);

@@ -159,18 +159,24 @@ void VideoCloudPlayerController::setCurrentPlaybackTime(double seconds)
     const qint64 total = m_backend->durationMs();
     if (total > 0)
         ms = qMin(ms, total);
+    const bool veryEnd = total > 0 && ms >= total;
+    const auto status = m_backend->status();
+    // A clip at its end is already there.
+    if (veryEnd && status == MediaBackend::Status::EndOfMedia)
+        return;
     // Landing on the very end ends the clip over the frame it left: a moving clip
     // lands on its last moments instead and plays them out, so the end is what shows.
-    if (total > kEndLeadMs && ms > total - kEndLeadMs && m_backend->state() != MediaBackend::State::Stopped)
+    // A stopped one goes no further than them either: the engine refuses a seek to
+    // its very end (GStreamer: 'start <= stop') and is left standing where it was.
+    if (total > kEndLeadMs && ms > total - kEndLeadMs && (veryEnd || m_backend->state() != MediaBackend::State::Stopped))
         ms = total - kEndLeadMs;
-    const auto status = m_backend->status();
     if (status == MediaBackend::Status::NoMedia || status == MediaBackend::Status::Loading)
         m_pendingSeekMs = ms;
     m_backend->setPositionMs(ms);
     // A stopped engine (at the end) moves without drawing: held paused, it shows the
     // frame it landed on. A seek to the very end is a player going away.
     if (m_backend->state() == MediaBackend::State::Stopped && !m_wantsPlay && m_pendingSeekMs < 0
-        && status != MediaBackend::Status::NoMedia && status != MediaBackend::Status::Invalid && (total <= 0 || ms < total))
+        && status != MediaBackend::Status::NoMedia && status != MediaBackend::Status::Invalid && !veryEnd)
         m_backend->pause();
 }
 

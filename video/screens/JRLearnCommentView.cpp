@@ -3,6 +3,7 @@
 #include "ui/views/JRTextView.h"
 #include "video/screens/VideoIcons.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -115,18 +116,35 @@ void JRLearnCommentView::setTextStr(const QString &text)
 
 void JRLearnCommentView::setVisible(bool visible)
 {
+    QWidget *focus = QApplication::focusWidget();
+    const bool wasVisible = isVisible();
+    if (visible && !wasVisible)
+        m_openedFrom = focus && !isAncestorOf(focus) ? focus : nullptr;
+    // Keys in the box (or nowhere, the box's field let go of them) go back with it.
+    const bool keysHere = wasVisible && (!focus || isAncestorOf(focus));
     QWidget::setVisible(visible);
     if (!visible) {
         m_textView->clearFocus();
+        if (keysHere)
+            giveKeysBack();
     } else {
         raise();
         m_textView->setFocus(Qt::OtherFocusReason);
     }
 }
 
+void JRLearnCommentView::giveKeysBack()
+{
+    if (m_openedFrom && m_openedFrom->isVisible() && m_openedFrom->isEnabled())
+        m_openedFrom->setFocus(Qt::OtherFocusReason);
+    else if (parentWidget())
+        parentWidget()->setFocus(Qt::OtherFocusReason);
+}
+
 void JRLearnCommentView::dismiss()
 {
-    m_textView->clearFocus();
+    if (isAncestorOf(QApplication::focusWidget()))
+        giveKeysBack();
     QPointer<JRLearnCommentView> self(this);
     QTimer::singleShot(150, this, [self] {
         if (self)

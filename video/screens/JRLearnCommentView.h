@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -59,7 +60,8 @@ public:
     QString textStr() const { return m_textStr; }
     void setTextStr(const QString &text);
 
-    // Shown: the text field takes the keyboard focus; hidden: it gives it up.
+    // Shown: the text field takes the keyboard focus; hidden: it gives it up, to the
+    // control the box was opened from (or the screen under it).
     void setVisible(bool visible) override;
     // Gives up the focus and hides 0.15 s later.
     void dismiss();
@@ -75,5 +77,8 @@ private:
     QWidget *m_textBackgroundView;
     QPushButton *m_backgroundBtn;
     JRLearnCommentHeaderView *m_headerView;
+    void giveKeysBack();
+
     JRTextView *m_textView;
+    QPointer<QWidget> m_openedFrom;
 };

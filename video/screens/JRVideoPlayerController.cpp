@@ -128,6 +128,8 @@ QList<QWidget *> JRVideoPlayerController::viewsArray() const
     return out;
 }
 
+QWidget *JRVideoPlayerController::endNotice() const { return m_endNotice; }
+
 bool JRVideoPlayerController::timerRunning() const { return m_timer && m_timer->isActive(); }
 
 // ================================================================ lifecycle
@@ -648,6 +650,9 @@ void JRVideoPlayerController::moviePlayerPlaybackDidFinish(int reason)
         // The end holds the last frame: the controls stay with ▶ until the user acts.
         showBasicViews();
         m_hiddenDelaySeconds = 0;
+        // The slider stands at the end before the end is told with its words.
+        timerHandler();
+        m_endNotice->tell();
     } else if (reason == 1) {
         showStatus(QStringLiteral("加载失败"));
         // The way back stays in sight: ▶ (or a tap on the picture) opens the stream
@@ -680,6 +685,8 @@ void JRVideoPlayerController::moviePlayerPlaybackStateDidChange()
         setPlayImage(QStringLiteral("Pause_a"));
         if (m_videoStatusLabel)
             m_videoStatusLabel->hide();
+        if (m_endNotice)
+            m_endNotice->withdraw();
         if (m_enterFlag)
             m_player->pause();
         break;
@@ -971,6 +978,8 @@ void JRVideoPlayerController::clearPicture()
 {
     if (m_videoWidget)
         m_videoWidget->clear();
+    if (m_endNotice)
+        m_endNotice->withdraw();
     if (m_durationLabel)
         m_durationLabel->setText(QStringLiteral("/%1").arg(fmt(0)));
     if (m_currentPlaybackTimeLabel)
@@ -1198,6 +1207,7 @@ void JRVideoPlayerController::setupSubviews()
     m_forwardView->hide();
     m_forwardView->raise();
     PictureDrag::bindProgressSlider(m_durationSlider, m_player, m_currentPlaybackTimeLabel);
+    m_endNotice = new jr::video::EndNotice(m_overlayView, m_durationSlider, kSliderScale, [this] { playbackButtonAction(); });
 
     // The volume shows for a moment whenever it changes (wheel, arrows, a drag).
     m_volumeView = new jr::video::PlayerPanel(m_overlayView, 128, 6);
@@ -1289,6 +1299,7 @@ void JRVideoPlayerController::setupLayout()
         m_headerView->setGeometry(0, 0, w, 40);
         m_backButton->setGeometry(20, 2, 100, 35);
         m_footerView->setGeometry(0, band - 50, w, 50);
+        m_endNotice->setGeometry(m_footerView->geometry());
         m_playbackButton->setGeometry(14, 25 + 5 - 17, 35, 35);
         m_screenRotateButton->setGeometry(w - 10 - 45, 25 - 22, 45, 45);
         const int sliderX = m_playbackButton->geometry().right() + 1 + 10;

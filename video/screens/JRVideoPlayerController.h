@@ -26,6 +26,9 @@ class QSlider;
 class QTimer;
 class VideoPicture;
 class JRVideoPlayerForwardAndBackView;
+namespace jr::video {
+class EndNotice;
+}
 struct JRVideoOpenRequest;
 
 // The streaming video screen: the picture in a band across the top with its own
@@ -103,6 +106,7 @@ public:
     QLabel *currentPlaybackTimeLabel() const { return m_currentPlaybackTimeLabel; }
     QPushButton *screenRotateButton() const { return m_screenRotateButton; }
     QLabel *videoStatusLabel() const { return m_videoStatusLabel; }
+    QWidget *endNotice() const;
     JRVideoPlayerForwardAndBackView *forwardView() const { return m_forwardView; }
     QWidget *volumeView() const { return m_volumeView; }
     QSlider *volumeSlider() const { return m_volumeSlider; }
@@ -263,6 +267,7 @@ private:
     QLabel *m_currentPlaybackTimeLabel = nullptr;
     QPushButton *m_screenRotateButton = nullptr;
     QLabel *m_videoStatusLabel = nullptr;
+    jr::video::EndNotice *m_endNotice = nullptr;
     JRVideoPlayerForwardAndBackView *m_forwardView = nullptr;
     QWidget *m_volumeView = nullptr;
     QSlider *m_volumeSlider = nullptr;

@@ -67,6 +67,8 @@ JRVideoPlayerOffLineController *JRVideoPlayerOffLineController::create(const QSt
     return player;
 }
 
+QWidget *JRVideoPlayerOffLineController::endNotice() const { return m_endNotice; }
+
 bool JRVideoPlayerOffLineController::timerRunning() const { return m_timer && m_timer->isActive(); }
 
 void JRVideoPlayerOffLineController::viewDidLoad()
@@ -93,6 +95,9 @@ void JRVideoPlayerOffLineController::viewDidLoad()
         setControlsVisible(true);
         m_hiddenAll = true;
         m_hiddenDelaySeconds = 0;
+        // The slider stands at the end before the end is told with its words.
+        timerHandler();
+        m_endNotice->tell();
     });
     connect(&AppVolume::shared(), &AppVolume::volumeChanged, this, [this](float v) {
         if (m_volumeSlider && !m_volumeSlider->isSliderDown())
@@ -140,8 +145,13 @@ void JRVideoPlayerOffLineController::setupOverlayView()
 
     m_volumeView = new jr::video::PlayerPanel(m_overlayView, 128, 6);
     m_volumeView->setObjectName(QStringLiteral("volumeBox"));
-    m_volumeSlider = jr::video::makePlayerSlider(m_overlayView, Qt::Vertical, QStringLiteral("音量"), QStringLiteral("音量"));
+    jr::video::PlayerSlider *volume = jr::video::makePlayerSlider(m_overlayView, Qt::Vertical, QStringLiteral("音量"), QStringLiteral("音量"));
+    m_volumeSlider = volume;
     m_volumeSlider->setRange(0, 100);
+    // Its keys set the volume as a slider's do.
+    m_volumeSlider->setSingleStep(5);
+    m_volumeSlider->setPageStep(20);
+    volume->setKeyMoves(nullptr, [](int v) { AppVolume::shared().setVolume(v / 100.0f); });
     connect(m_volumeSlider, &QSlider::valueChanged, m_volumeSlider,
             [s = m_volumeSlider](int v) { s->setAccessibleDescription(QStringLiteral("%1%").arg(v)); });
     m_volumeSlider->setValue(qRound(AppVolume::shared().volume() * 100));
@@ -164,6 +174,7 @@ void JRVideoPlayerOffLineController::setupOverlayView()
         m_hiddenAll = true;
         m_hiddenDelaySeconds = 5;
     });
+    m_endNotice = new jr::video::EndNotice(m_overlayView, m_durationSlider, kSliderScale, [this] { playbackButtonAction(); });
 
     // One second per move event, however far the mouse went.
     m_drag = new PictureDrag(this, m_player, m_durationSlider, m_forwardView);
@@ -191,6 +202,7 @@ void JRVideoPlayerOffLineController::layoutControls()
     m_titleLabel->setGeometry(80, 0, qMax(0, w - 160), kBarHeight);
     m_titleLabel->setText(m_titleLabel->fontMetrics().elidedText(title(), Qt::ElideRight, m_titleLabel->width()));
     m_footerView->setGeometry(0, h - kBarHeight, w, kBarHeight);
+    m_endNotice->setGeometry(m_footerView->geometry());
     m_playbackButton->setGeometry(0, 0, kBarHeight, kBarHeight);
     m_durationSlider->setGeometry(kBarHeight, 0, qMax(20, w - kBarHeight - 140), kBarHeight);
     const int rest = w - (m_durationSlider->geometry().right() + 1);
@@ -363,6 +375,7 @@ void JRVideoPlayerOffLineController::moviePlayerPlaybackStateDidChange()
     switch (m_player->playbackState()) {
     case 1:
         setPlayImage(QStringLiteral("Pause_a"));
+        m_endNotice->withdraw();
         break;
     case 0:
     case 2:

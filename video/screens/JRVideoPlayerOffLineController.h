@@ -13,6 +13,9 @@ class QSlider;
 class QTimer;
 class VideoPicture;
 class ZSVideoForwardAndRetreatView;
+namespace jr::video {
+class EndNotice;
+}
 class JRVideoPlayerOffLineController;
 
 class JRVideoPlayerOffLineControllerDelegate {
@@ -62,6 +65,7 @@ public:
     QLabel *currentPlaybackTimeLabel() const { return m_currentPlaybackTimeLabel; }
     QWidget *volumeView() const { return m_volumeView; }
     QSlider *volumeSlider() const { return m_volumeSlider; }
+    QWidget *endNotice() const;
     ZSVideoForwardAndRetreatView *forwardView() const { return m_forwardView; }
     bool isHiddenAll() const { return m_hiddenAll; }
     int hiddenDelaySeconds() const { return m_hiddenDelaySeconds; }
@@ -113,6 +117,7 @@ private:
     QWidget *m_volumeView = nullptr;
     QSlider *m_volumeSlider = nullptr;
     ZSVideoForwardAndRetreatView *m_forwardView = nullptr;
+    jr::video::EndNotice *m_endNotice = nullptr;
     QTimer *m_timer = nullptr;
     class PictureDrag *m_drag = nullptr;
     int m_hiddenDelaySeconds = 5;

@@ -1,6 +1,7 @@
 #include "video/screens/PictureDrag.h"
 
 #include "video/core/JRVideoTools.h"
+#include "video/screens/PlayerChrome.h"
 #include "video/screens/SeekOverlayView.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,8 @@ namespace {
 QString fmt(double s) { return JRVideoTools::formatSecondsToString(int(s)); }
 
 const char *const kDurationProperty = "jrDurationSeconds";
+// What an arrow seeks, on the picture or on the slider.
+constexpr int kKeyStepSeconds = 10;
 
 // The position as times, not as the slider's steps, and the total the screen shows.
 void describeProgress(QSlider *slider)
@@ -181,13 +184,29 @@ void PictureDrag::bindProgressSlider(QSlider *slider, VideoCloudPlayerController
     describe();
     QObject::connect(slider, &QSlider::valueChanged, slider, describe);
     QObject::connect(slider, &QSlider::rangeChanged, slider, describe);
+    const auto seekTo = [slider, player, elapsed](int value) {
+        // Its right end is the clip's end, not the last whole tenth before it.
+        const double at = value >= slider->maximum() && player->duration() > 0 ? player->duration()
+                                                                                : double(value) / kSliderScale;
+        player->setCurrentPlaybackTime(at);
+        if (elapsed)
+            elapsed->setText(fmt(at));
+    };
     QObject::connect(slider, &QSlider::sliderMoved, slider, [=](int value) {
         if (player->playbackState() == VideoCloudPlayerController::Playing)
             player->pause();
-        player->setCurrentPlaybackTime(double(value) / kSliderScale);
-        if (elapsed)
-            elapsed->setText(fmt(double(value) / kSliderScale));
+        seekTo(value);
     });
+    // Its keys seek from where the media stands, playing or not, as the picture's arrows do.
+    if (auto *keyed = dynamic_cast<jr::video::PlayerSlider *>(slider)) {
+        const auto from = [slider, player] {
+            if (player->duration() <= 0)
+                return false;
+            slider->setValue(int(player->currentPlaybackTime() * kSliderScale));
+            return true;
+        };
+        keyed->setKeyMoves(from, seekTo);
+    }
     // Letting go of the slider plays from there, whatever had paused the player: the
     // user chose a place to watch.
     QObject::connect(slider, &QSlider::sliderReleased, slider, [=] {
@@ -204,6 +223,9 @@ void PictureDrag::setDuration(QSlider *slider, double seconds)
     const double known = qMax(0.0, seconds);
     slider->setProperty(kDurationProperty, known);
     slider->setRange(0, known > 0 ? int(known * kSliderScale) : kSliderScale);
+    // Its arrows step as the picture's do; a page is a tenth of the clip, never less.
+    slider->setSingleStep(kKeyStepSeconds * kSliderScale);
+    slider->setPageStep(qMax(slider->singleStep(), slider->maximum() / 10));
     describeProgress(slider);
 }
 
@@ -214,7 +236,7 @@ bool PictureDrag::handleArrowKey(QKeyEvent *event, VideoCloudPlayerController *p
     case Qt::Key_Right: {
         if (event->modifiers() & Qt::AltModifier)
             return false;  // Alt+Left goes back
-        const double step = event->key() == Qt::Key_Left ? -10 : 10;
+        const double step = event->key() == Qt::Key_Left ? -kKeyStepSeconds : kKeyStepSeconds;
         const double target = qBound(0.0, player->currentPlaybackTime() + step, player->duration());
         player->setCurrentPlaybackTime(target);
         if (slider)

@@ -1,5 +1,6 @@
 #include "video/screens/PlayerChrome.h"
 
+#include "platform/widgets/Accessibility.h"
 #include "video/screens/VideoIcons.h"
 
 #include <QLabel>
@@ -83,9 +84,69 @@ void PlayerSlider::mousePressEvent(QMouseEvent *event)
     QSlider::mousePressEvent(event);
 }
 
+void PlayerSlider::setKeyMoves(std::function<bool()> from, std::function<void(int value)> moved)
+{
+    m_keyFrom = std::move(from);
+    m_keyMoved = std::move(moved);
+}
+
 void PlayerSlider::keyPressEvent(QKeyEvent *event)
 {
-    event->ignore();
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // With a modifier they are the window's (Alt+Left goes back).
+        if (m_keyMoved && maximum() > minimum() && !(event->modifiers() & ~Qt::KeypadModifier)
+            && (!m_keyFrom || isSliderDown() || m_keyFrom()))
+            break;
+        [[fallthrough]];
+    default:
+        event->ignore();
+        return;
+    }
+    const int before = value();
+    QSlider::keyPressEvent(event);
+    event->accept();
+    if (value() != before)
+        m_keyMoved(value());
+}
+
+EndNotice::EndNotice(QWidget *parent, QSlider *progress, int nearEnd, std::function<void()> playAgain)
+    : QWidget(parent), m_progress(progress)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("播放完毕"));
+    jr::a11y::setPressHandler(this, std::move(playAgain), QAccessible::AlertMessage);
+    hide();
+    connect(progress, &QSlider::valueChanged, this, [this, nearEnd](int value) {
+        if (!isHidden() && value < m_progress->maximum() - nearEnd)
+            withdraw();
+    });
+}
+
+void EndNotice::tell()
+{
+    setAccessibleDescription(m_progress->accessibleDescription());
+    // Under the controls: a pointer or a reader's look at a place finds them first.
+    lower();
+    if (isHidden()) {
+        show();
+        jr::a11y::announce(this, true);
+    } else {
+        jr::a11y::announce(this);
+    }
+}
+
+void EndNotice::withdraw()
+{
+    hide();
 }
 
 void PlayerButton::keyPressEvent(QKeyEvent *event)
@@ -144,7 +205,7 @@ QPushButton *makeImageButton(QWidget *parent, const QString &image, const QStrin
     return b;
 }
 
-QSlider *makePlayerSlider(QWidget *parent, Qt::Orientation orientation, const QString &name, const QString &tip)
+PlayerSlider *makePlayerSlider(QWidget *parent, Qt::Orientation orientation, const QString &name, const QString &tip)
 {
     auto *s = new PlayerSlider(orientation, parent);
     s->setFocusPolicy(Qt::TabFocus);
