@@ -37,6 +37,10 @@ public:
         : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // It paints its whole strip (see paintEvent): the list and the screen under it
+        // are not painted again at every turn of the spinner.
+        if (qobject_cast<QAbstractScrollArea *>(parent))
+            setAttribute(Qt::WA_OpaquePaintEvent);
         m_spin = new QTimer(this);
         m_spin->setInterval(16);
         connect(m_spin, &QTimer::timeout, this, [this] {
