@@ -1,5 +1,7 @@
 #include "platform/widgets/FlatScrollBar.h"
 
+#include "platform/widgets/ImageNamed.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -48,7 +50,8 @@ void paint(QScrollBar *bar)
     const bool horizontal = bar->orientation() == Qt::Horizontal;
 
     QPainter p(bar);
-    p.fillRect(bar->rect(), pal.color(QPalette::Window));
+    // In bands, as the bar repaints at every notch (see fillRectInBands).
+    fillRectInBands(p, bar->rect(), pal.color(QPalette::Window));
     // The groove's line against the list, as the stock bar has it.
     p.fillRect(horizontal ? QRect(0, 0, bar->width(), 1) : QRect(0, 0, 1, bar->height()), pal.color(QPalette::Mid));
 

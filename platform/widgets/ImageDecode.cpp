@@ -233,9 +233,10 @@ void pngFailed(png_structp png, png_const_charp)
 
 void pngQuiet(png_structp, png_const_charp) {}
 
-// A PNG larger than wanted, read row by row and shrunk by `factor` as it is read.
+// A PNG read row by row, shrunk by `factor` as it is read (1: read whole, only for
+// 8-bit pictures without colour chunks, which the simplified reader would give alike).
 // Interlaced pictures are left (null): their rows come in seven passes.
-QImage readPngShrinking(const QByteArray &bytes, int factor)
+QImage readPngRows(const QByteArray &bytes, int factor)
 {
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngQuiet);
@@ -246,18 +247,22 @@ QImage readPngShrinking(const QByteArray &bytes, int factor)
     // Made before the jump point, so their state is known after a jump.
     std::unique_ptr<RowShrinker> shrinker;
     std::vector<quint32> row;
+    QImage whole;
     QColorSpace space;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         return {};
     }
     png_set_read_fn(png, &source, pngRead);
+    // Each chunk's CRC still guards the compressed rows: zlib's own sum over the
+    // inflated rows cost a third of inflating them.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, type = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
     const bool alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    if (interlace != PNG_INTERLACE_NONE || declaresTooMuch(QSize(int(width), int(height)))) {
+    if (interlace != PNG_INTERLACE_NONE || declaresTooMuch(QSize(int(width), int(height))) || (factor == 1 && depth > 8)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return {};
     }
@@ -281,6 +286,20 @@ QImage readPngShrinking(const QByteArray &bytes, int factor)
     if (png_get_rowbytes(png, info) != size_t(width) * 4) {
         png_destroy_read_struct(&png, &info, nullptr);
         return {};
+    }
+    if (factor == 1) {
+        whole = QImage(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (whole.isNull()) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            return {};
+        }
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, whole.scanLine(int(y)), nullptr);
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (space.isValid())
+            whole.setColorSpace(space);
+        return whole;
     }
     shrinker = std::make_unique<RowShrinker>(QSize(int(width), int(height)), factor, alpha);
     row.resize(width);
@@ -392,7 +411,16 @@ QImage readDirect(const QByteArray &bytes, const QByteArray &format, const Decod
         const QSize source = pngDeclaredSize(bytes);
         *declared = source;
         const int factor = shrinkFactor(source, bounds);
-        return factor > 1 ? readPngShrinking(bytes, factor) : readPng(bytes);
+        if (factor > 1)
+            return readPngRows(bytes, factor);
+        // Without colour chunks the rows are the picture's pixels as they are.
+        QColorSpace space;
+        if (pngColorSpace(bytes, &space) && !space.isValid()) {
+            QImage image = readPngRows(bytes, 1);
+            if (!image.isNull())
+                return image;
+        }
+        return readPng(bytes);
     }
     if (format == "jpeg")
         return readJpeg(bytes, bounds, declared);

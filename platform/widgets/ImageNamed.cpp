@@ -235,9 +235,20 @@ void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixm
     drawPixmapInBands(painter, at, pixmap, QRectF(pixmap.rect()));
 }
 
+namespace {
+constexpr int kBand = 64;
+} // namespace
+
+void fillRectInBands(QPainter &painter, const QRect &rect, const QColor &color)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const int band = qMax(1, int(kBand / qMax<qreal>(1.0, dpr)));
+    for (int y = rect.top(); y <= rect.bottom(); y += band)
+        painter.fillRect(QRect(rect.left(), y, rect.width(), qMin(band, rect.bottom() + 1 - y)), color);
+}
+
 void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixmap, const QRectF &source)
 {
-    constexpr int kBand = 64;
     const qreal dpr = pixmap.devicePixelRatio();
     for (qreal y = 0; y < source.height(); y += kBand) {
         const qreal lines = qMin<qreal>(kBand, source.height() - y);

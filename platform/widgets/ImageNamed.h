@@ -43,6 +43,8 @@ qsizetype kibibytesOf(const QPixmap &pixmap);
 void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixmap);
 // The same for the part `source` (in the pixmap's pixels) of it.
 void drawPixmapInBands(QPainter &painter, const QPointF &at, const QPixmap &pixmap, const QRectF &source);
+// Fills `rect` with `color` in the same bands: a row's shade or a scroll bar's ground.
+void fillRectInBands(QPainter &painter, const QRect &rect, const QColor &color);
 
 // Reads the named pictures into that cache on a thread of their own while the main
 // thread goes on; the next lookup takes them (waiting for the rest, if need be). A

@@ -4,6 +4,7 @@
 
 #include "platform/widgets/FlatScrollBar.h"
 #include "platform/widgets/ImageLoader.h"
+#include "platform/widgets/ImageNamed.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -36,6 +37,10 @@ public:
         : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // It paints its whole strip (see paintEvent): the list and the screen under it
+        // are not painted again at every turn of the spinner.
+        if (qobject_cast<QAbstractScrollArea *>(parent))
+            setAttribute(Qt::WA_OpaquePaintEvent);
         m_spin = new QTimer(this);
         m_spin->setInterval(16);
         connect(m_spin, &QTimer::timeout, this, [this] {
@@ -450,8 +455,18 @@ void RefreshableListView::updateMargins()
         right = available - bar - m_readableWidth - left;
     }
     const QMargins current = viewportMargins();
-    if (current != QMargins(left, top, right, bottom))
+    if (current != QMargins(left, top, right, bottom)) {
+        // The bottom alone moving (the footer coming or going) leaves every row where it
+        // was: only the strip uncovered is painted, where the whole list was painted
+        // twice for every page.
+        const bool bottomOnly = current.left() == left && current.top() == top && current.right() == right;
+        const bool anchored = bottomOnly && !viewport()->testAttribute(Qt::WA_StaticContents);
+        if (anchored)
+            viewport()->setAttribute(Qt::WA_StaticContents);
         setViewportMargins(left, top, right, bottom);
+        if (anchored)
+            viewport()->setAttribute(Qt::WA_StaticContents, false);
+    }
     layoutIndicators();
 }
 
@@ -1151,7 +1166,8 @@ void RefreshableListView::paintEvent(QPaintEvent *event)
     if (!m_hovered.isValid() || !isEnabled() || !(m_hovered.flags() & Qt::ItemIsEnabled))
         return;
     QPainter p(viewport());
-    p.fillRect(visualRect(m_hovered), QColor(0, 0, 0, 14));
+    // In bands: a shade as high as a row would wake Qt's pooled threads at every notch.
+    fillRectInBands(p, visualRect(m_hovered), QColor(0, 0, 0, 14));
 }
 
 void RefreshableListView::setRowMenu(RowMenuFiller filler)

@@ -246,6 +246,8 @@ private Q_SLOTS:
     void coverOverTheEndKeepsTheLastRowClear();
     void resizeKeepsTheReadersPlace_data();
     void resizeKeepsTheReadersPlace();
+    void footerPaintsOnlyWhatItUncovers_data();
+    void footerPaintsOnlyWhatItUncovers();
 #endif
 #ifndef JR_LIST_VIEWS
     void pictureDrawnInBandsIsThePicture_data();
@@ -1589,6 +1591,86 @@ void TestListsImages::pageCostsWhatItHolds()
 
 #endif
 #ifdef JR_LIST_VIEWS
+// Pixels a widget paints, counted by its paint events' regions.
+struct PaintedPixels : QObject {
+    qint64 pixels = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+void TestListsImages::footerPaintsOnlyWhatItUncovers_data()
+{
+    QTest::addColumn<bool>("pageCame"); // the load brought rows before its footer went
+    QTest::newRow("a page came") << true;
+    QTest::newRow("nothing came") << false;
+}
+
+// The footer of a load at the end of a list comes and goes without the list's rows
+// painted again: they stay where they were, only the strip it uncovers (and the rows the
+// list moves down by it) paints; and what shows is the list as painted afresh.
+void TestListsImages::footerPaintsOnlyWhatItUncovers()
+{
+    QFETCH(bool, pageCame);
+    RefreshableListView view;
+    auto *model = new QStandardItemModel(&view);
+    for (const QString &text : rows(60))
+        model->appendRow(new QStandardItem(text));
+    view.setModel(model);
+    view.addInfiniteScrollingWithActionHandler([] {});
+    view.resize(375, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QWidget *rowsArea = view.viewport();
+    PaintedPixels painted;
+    rowsArea->installEventFilter(&painted);
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    const qint64 strip = qint64(RefreshableListView::kFooterHeight) * rowsArea->width();
+
+    QScrollBar *bar = view.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCOMPARE(view.infiniteScrollingState(), RefreshableListView::Loading);
+    settle();
+    painted.pixels = 0;
+    // The footer shows: the rows above it stay as they are.
+    view.stopAnimating();
+    view.triggerInfiniteScrolling();
+    QCOMPARE(view.infiniteScrollingState(), RefreshableListView::Loading);
+    settle();
+    QVERIFY2(painted.pixels <= strip, qPrintable(QString::number(painted.pixels)));
+
+    painted.pixels = 0;
+    // As the lists end a load: the footer goes, then the page's rows come.
+    view.stopAnimating();
+    if (pageCame) {
+        QList<QStandardItem *> page;
+        for (const QString &text : rows(10, 60))
+            page << new QStandardItem(text);
+        for (QStandardItem *row : page)
+            model->appendRow(row);
+    }
+    settle();
+    QCOMPARE(view.infiniteScrollingState(), RefreshableListView::Stopped);
+    QVERIFY2(painted.pixels <= 2 * strip, qPrintable(QString::number(painted.pixels)));
+    // What the window shows of the rows is what painting them afresh gives.
+    const QPoint at = rowsArea->mapTo(&view, QPoint(0, 0));
+    const QImage shown = view.screen()->grabWindow(view.winId(), at.x(), at.y(), rowsArea->width(), rowsArea->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage afresh = rowsArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), afresh.size());
+    QVERIFY(shown == afresh);
+}
+
 // The list's scroll bar, drawn flat, shows its slider where a press takes it, and a
 // drag of it moves the rows; with nothing to scroll no slider shows.
 void TestListsImages::scrollBarShowsItsSliderWhereItTakesIt_data()
