@@ -173,10 +173,17 @@ void TstVideoCore::frameAndThumbnail()
     const QImage frame = JRVideoTools::getImage(kClip, 1.0, &error);
     QVERIFY2(!frame.isNull(), qPrintable(error));
     QCOMPARE(frame.size(), QSize(320, 180));
+    // The time counts sixtieths of a second: 1.0 is still the clip's first frame, 30.0 is half a second in.
+    const QImage first = JRVideoTools::getImage(kClip, 0.0, &error);
+    QVERIFY2(!first.isNull(), qPrintable(error));
+    QCOMPARE(frame, first);
+    const QImage half = JRVideoTools::getImage(kClip, 30.0, &error);
+    QVERIFY2(!half.isNull(), qPrintable(error));
+    QVERIFY(half != first);
 
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("thumb.png"));
-    QVERIFY(JRVideoTools::saveVideoThumbnailWithVideoPath(kClip, png, &error));
+    QVERIFY2(JRVideoTools::saveVideoThumbnailWithVideoPath(kClip, png, &error), qPrintable(error));
     QCOMPARE(QImage(png).size(), QSize(320, 180));
     // A file that cannot be written is reported as such, not as a success.
     error.clear();

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <cmath>
+
 QString JRVideoTools::formatSecondsToString(int seconds)
 {
     if (seconds < 0)
@@ -40,7 +42,9 @@ QImage JRVideoTools::getImage(const QString &path, double time, QString *error)
             *error = jr::video::mediaModuleError();
         return {};
     }
-    return module->frameAt(path, time, error);
+    // The time's whole part counts sixtieths of a second: 1.0 is the frame at 1/60 s,
+    // which also keeps a thumbnail within a clip of a second or less.
+    return module->frameAt(path, std::trunc(time) / 60.0, error);
 }
 
 bool JRVideoTools::saveVideoThumbnailWithVideoPath(const QString &videoPath, const QString &toFile, QString *error)

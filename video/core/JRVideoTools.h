@@ -14,7 +14,7 @@ public:
     // -1 with the reason in *error when the file cannot be read.
     static qint64 getFileSizeWithPath(const QString &path, QString *error = nullptr);
 
-    // The frame of a video file at `time` seconds (whole seconds); a null image when
+    // The frame of a video file at `time` sixtieths of a second (whole ones); a null image when
     // there is no path or no frame, with the reason in *error for the latter.
     static QImage getImage(const QString &path, double time, QString *error = nullptr);
 

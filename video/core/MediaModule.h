@@ -31,7 +31,7 @@ public:
     // engines' own thread (on HttpRequest::Connections::Downloads). Main thread,
     // before the first engine.
     virtual void setStreamOpener(std::function<jr::HttpReply *(const jr::HttpRequest &request)> open) = 0;
-    // The frame of a video file at `seconds` (whole seconds); null with the reason in *error.
+    // The frame of a video file at `seconds`; null with the reason in *error.
     virtual QImage frameAt(const QString &path, double seconds, QString *error) = 0;
 };
 

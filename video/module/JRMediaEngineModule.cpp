@@ -13,7 +13,9 @@
 
 namespace {
 
-QImage frameOf(const QString &path, double time, QString *error)
+// One opening of the file; *endedEarly when the engine told the end before any frame
+// was taken.
+QImage frameOnce(const QString &path, double time, QString *error, bool *endedEarly)
 {
     QMediaPlayer player;
     QVideoSink sink;
@@ -21,15 +23,22 @@ QImage frameOf(const QString &path, double time, QString *error)
     QImage image;
     QString failure;
     QEventLoop loop;
-    const qint64 wanted = qint64(time) * 1000;
+    const qint64 wanted = qint64(time * 1000);
     bool seeked = false;
     QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::InvalidMedia) {
             failure = player.errorString();
             loop.quit();
+        } else if (status == QMediaPlayer::EndOfMedia && seeked) {
+            *endedEarly = true;
+            failure = QStringLiteral("the video ends before that time");
+            loop.quit();
         } else if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) && !seeked) {
             seeked = true;
-            player.setPosition(wanted);
+            // A frame of the first seconds is played to: a seek as the file opens can
+            // lock a busy engine.
+            if (wanted > 2000)
+                player.setPosition(wanted);
             player.play();
         }
     });
@@ -53,6 +62,19 @@ QImage frameOf(const QString &path, double time, QString *error)
     if (image.isNull() && error)
         *error = failure.isEmpty() ? QStringLiteral("no frame") : failure;
     return image;
+}
+
+QImage frameOf(const QString &path, double time, QString *error)
+{
+    // A busy engine may tell a file's end as it starts playing, with no frame shown:
+    // the file is opened again a few times before its end is believed.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool endedEarly = false;
+        QImage image = frameOnce(path, time, error, &endedEarly);
+        if (!image.isNull() || !endedEarly)
+            return image;
+    }
+    return {};
 }
 
 } // namespace
