@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(item->button()->titleColor(JRBarButton::Highlighted), QColor::fromRgbF(0.7f, 0.7f, 0.7f));
     }
 
-    void leftAndRightImagesSitInTheMiddle()
+    void leftImageMovesLeftAsFarAsItsButtonHolds()
     {
         jr::NavigationItem navItem;
         int taps = 0;
@@ -130,18 +130,18 @@ private Q_SLOTS:
         auto *right = jr::navitem::setRightItemWithImage(&navItem, &target, [&] { ++taps; }, QStringLiteral("zx_a"));
         QCOMPARE(navItem.leftBarButtonItem(), left->button());
         QCOMPARE(navItem.rightBarButtonItem(), right->button());
-        // Both centred on their 52 points, under the hover veil and the focus ring.
-        QCOMPARE(left->button()->imageRect().center(), QPointF(26, 22));
-        QCOMPARE(right->button()->imageRect().center(), QPointF(26, 22));
+        // 20 to the left would cut 5 of its 22 points off at the button's edge.
+        QCOMPARE(left->button()->imageRect(), QRectF(0, 11, 22, 22));
+        QCOMPARE(right->button()->imageRect().center(), QPointF(26, 22)); // centred on 52
 
         left->button()->show();
         QTest::mouseClick(left->button(), Qt::LeftButton);
         QCOMPARE(taps, 1);
     }
 
-    // The drawer's ☰ as it is painted at either density: its bars as far from the
-    // button's left edge as from its right, and from its top as from its bottom, each
-    // on whole pixels (no bar smeared over two).
+    // The drawer's ☰ as it is painted at either density: its bars left of the button's
+    // middle but none cut by its edge, as far from its top as from its bottom, each on
+    // whole pixels (no bar smeared over two).
     void menuButtonDrawsItsBarsInTheMiddle_data()
     {
         QTest::addColumn<qreal>("dpr");
@@ -172,7 +172,8 @@ private Q_SLOTS:
             }
         }
         QVERIFY(bars.width() >= 10 * dpr && bars.height() >= 8 * dpr);
-        QCOMPARE(bars.left(), drawn.width() - 1 - bars.right());
+        QVERIFY(bars.left() > 0);
+        QVERIFY(bars.right() < drawn.width() / 2);
         QCOMPARE(bars.top(), drawn.height() - 1 - bars.bottom());
     }
 

@@ -69,6 +69,13 @@ void JRBarButton::layoutContent(QRectF *imageBox, QRectF *titleBox) const
     // A left inset moves the part by that much; a negative right inset only widens its box.
     i.translate(m_imageInsets.left(), m_imageInsets.top() - m_imageInsets.bottom());
     t.translate(m_titleInsets.left() - m_titleInsets.right(), m_titleInsets.top() - m_titleInsets.bottom());
+    // Never past the button's own edges, where the picture would be cut.
+    if (i.width() <= width()) {
+        if (i.left() < 0)
+            i.moveLeft(0);
+        else if (i.right() > width())
+            i.moveRight(width());
+    }
     if (imageBox)
         *imageBox = i;
     if (titleBox)

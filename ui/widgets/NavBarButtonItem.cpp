@@ -247,8 +247,7 @@ NavBarButtonItem *setLeftItemWithImage(NavigationItem *item, QObject *target, Ac
 {
     auto *b = NavBarButtonItem::defauleItemWithImage(target, std::move(action), imageName, spokenName);
     item->setLeftBarButtonItem(b->button());
-    // The picture stays in the middle of its button, under its hover veil and focus
-    // ring: moved 20 to the left it hung on the button's edge, half out of the ring.
+    b->button()->setImageEdgeInsets(JREdgeInsets(0, -20.0, 0, 0));
     return b;
 }
 
