@@ -720,7 +720,10 @@ private Q_SLOTS:
     void retriesWaitLongerUpToFiveMinutes()
     {
         QFETCH(QString, fault);
-        VideoCloudDownloader::setStallTimeoutMs(300);
+        // Long enough that a busy machine's pause before the stall point is not taken
+        // for the stall: a try cut short there gets further the next time, rightly
+        // starting the waits over.
+        VideoCloudDownloader::setStallTimeoutMs(1500);
         Waits waits;
         waits.install();
         const qint64 size = 1024 * 1024;
