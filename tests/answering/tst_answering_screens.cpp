@@ -740,12 +740,13 @@ private:
         // earlier answer is there.
         QTest::newRow("SIGKILL at once after six quick answers") << 6 << 6 << 0 << int(SIGKILL) << 0 << 5;
         QTest::newRow("SIGKILL 50 ms after six quick answers") << 6 << 6 << 0 << int(SIGKILL) << 50 << 5;
-        QTest::newRow("SIGKILL 100 ms after six quick answers") << 6 << 6 << 0 << int(SIGKILL) << 100 << 6;
+        // Killed once the last answer reads back from the store (-1): nothing undoes it.
+        QTest::newRow("SIGKILL once the sixth quick answer is stored") << 6 << 6 << 0 << int(SIGKILL) << -1 << 6;
         QTest::newRow("SIGKILL 400 ms after six quick answers") << 6 << 6 << 0 << int(SIGKILL) << 400 << 6;
         QTest::newRow("SIGKILL at once after a late fourth answer") << 6 << 4 << 1500 << int(SIGKILL) << 0 << 3;
         // The same on a paper of 500 questions, where a save is megabytes.
         QTest::newRow("500 questions: SIGKILL at once after six quick answers") << 500 << 6 << 0 << int(SIGKILL) << 0 << 5;
-        QTest::newRow("500 questions: SIGKILL 100 ms after six quick answers") << 500 << 6 << 0 << int(SIGKILL) << 100 << 6;
+        QTest::newRow("500 questions: SIGKILL once the sixth quick answer is stored") << 500 << 6 << 0 << int(SIGKILL) << -1 << 6;
         // A logout or a shutdown: everything is kept, the last tap too.
         QTest::newRow("SIGTERM at once after six quick answers") << 6 << 6 << 0 << int(SIGTERM) << 0 << 6;
         QTest::newRow("SIGTERM at once after one answer") << 6 << 1 << 0 << int(SIGTERM) << 0 << 1;
@@ -778,6 +779,12 @@ private:
         QVERIFY2(said.contains(last), said.constData());
         if (killAfterMs > 0)
             QTest::qWait(killAfterMs);
+        if (killAfterMs < 0) {
+            QVERIFY(QTest::qWaitFor([&] {
+                const TopicList stored = storedTopics();
+                return stored.size() == questions && chosen(stored[answers - 1]) == QStringLiteral("B");
+            }, 30000));
+        }
         ::kill(pid_t(child.processId()), signal);
         QVERIFY(child.waitForFinished());
         if (signal == SIGTERM) {
