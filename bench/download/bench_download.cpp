@@ -247,8 +247,9 @@ BENCHMARK(BM_DetailFrameWhileFiveDownload)->Unit(benchmark::kMillisecond)->Itera
 // the same five files in parallel in the same iteration. The ratios are curl's time over
 // ours (combined rate against combined rate): to the last byte in the files, as curl's
 // time ends, and to the finished files, which for ours includes the sync that makes
-// them safe (curl_sync is curl followed by the same). The goals are 0.8 of curl and no gap
-// of two frames (33 ms) or more in the event loop while ours run, in any iteration.
+// them safe (curl_sync is curl followed by the same). The goals are 0.8 of curl to the
+// last byte, 0.8 of curl_sync to the finished files, and no gap of two frames (33 ms) or
+// more in the event loop while ours run, in any iteration.
 double curlFive(const QStringList &videos, const QString &dir, bool sync)
 {
     QList<QProcess *> procs;
@@ -432,9 +433,12 @@ void BM_FiveAtOnceAgainstCurl(benchmark::State &state)
         }
     }
     figures.report(state, "curl5");
-    jrbench::holdTo(state, "ratio_vs_curl", median(figures.vsCurl), 0.8, true);
+    // Held against the same work: the bytes in the files against curl's, the synced
+    // files against curl's synced (against curl's unsynced ones ours pays a sync it doesn't).
+    state.counters["ratio_vs_curl"] = median(figures.vsCurl);
+    jrbench::holdTo(state, "ratio_vs_curl_sync", median(figures.vsCurlSync), 0.8, true);
     state.counters["ours_last_byte_MBps"] = median(bytesMBps);
-    state.counters["ratio_last_byte_vs_curl"] = median(bytesVsCurl);
+    jrbench::holdTo(state, "ratio_last_byte_vs_curl", median(bytesVsCurl), 0.8, true);
     // Each iteration's worst: their median, and the worst of them held to the goal.
     state.counters["worst_ui_gap_ms_med"] = median(gaps);
     state.counters["worst_main_busy_ms_med"] = median(busy);
