@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppQuit.h"
 #include "app/FontConfigLoad.h"
+#include "app/LaunchHeap.h"
 #include "app/LaunchProbe.h"
 #include "app/SessionBusAddress.h"
 #include "platform/core/AppConfig.h"
@@ -299,6 +300,7 @@ int runApplication(int argc, char **argv)
     installQuitShortcut(delegate.window());
     markLaunch("launched");
     runAfterFirstPaint(delegate.window(), [window = QPointer<QWidget>(delegate.window())] {
+        endLaunchHeap();
         jr::firstFrameShown();
         jr::releaseIdleMemoryWhenQuiet(window);
     });

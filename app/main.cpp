@@ -1,5 +1,6 @@
 #include "app/AppLauncher.h"
 #include "app/FontConfigLoad.h"
+#include "app/LaunchHeap.h"
 #include "app/LaunchProbe.h"
 #include "app/SessionBusAddress.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char **argv)
 {
     markLaunch("main");
+    startLaunchHeap();
     startFontConfigLoad();
     // Everything the app writes (profile, caches, downloads, logs) is the user's alone.
     ::umask(077);
