@@ -3,12 +3,12 @@
 #include "app/AppDelegate.h"
 #include "app/AppQuit.h"
 #include "app/FontConfigLoad.h"
-#include "app/LaunchHeap.h"
 #include "app/LaunchProbe.h"
 #include "app/SessionBusAddress.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/FirstFrame.h"
 #include "platform/core/IdleMemory.h"
+#include "platform/core/LaunchHeap.h"
 #include "platform/core/QuitSignals.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/widgets/Application.h"
@@ -300,7 +300,7 @@ int runApplication(int argc, char **argv)
     installQuitShortcut(delegate.window());
     markLaunch("launched");
     runAfterFirstPaint(delegate.window(), [window = QPointer<QWidget>(delegate.window())] {
-        endLaunchHeap();
+        jr::endLaunchHeap();
         jr::firstFrameShown();
         jr::releaseIdleMemoryWhenQuiet(window);
     });

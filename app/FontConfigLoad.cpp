@@ -1,5 +1,7 @@
 #include "app/FontConfigLoad.h"
 
+#include "platform/core/LaunchHeap.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <pthread.h>
@@ -42,7 +44,10 @@ void startFontConfigLoad()
     if (g_load.thread.joinable())
         return;
     try {
-        g_load.thread = std::thread([] { FcInit(); });
+        g_load.thread = std::thread([] {
+            jr::launchHeapForThisThread();
+            FcInit();
+        });
         keepOffThisProcessor(g_load.thread);
     } catch (const std::system_error &) {
         // No thread to spare: Qt loads it where it first needs it, as it would anyway.

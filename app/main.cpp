@@ -1,15 +1,15 @@
 #include "app/AppLauncher.h"
 #include "app/FontConfigLoad.h"
-#include "app/LaunchHeap.h"
 #include "app/LaunchProbe.h"
 #include "app/SessionBusAddress.h"
+#include "platform/core/LaunchHeap.h"
 
 #include <sys/stat.h>
 
 int main(int argc, char **argv)
 {
     markLaunch("main");
-    startLaunchHeap();
+    jr::startLaunchHeap();
     startFontConfigLoad();
     // Everything the app writes (profile, caches, downloads, logs) is the user's alone.
     ::umask(077);

@@ -1,5 +1,6 @@
 #include "news/screens/JRAspectImageView.h"
 
+#include "platform/core/LaunchHeap.h"
 #include "platform/widgets/ImageLoader.h"
 #include "platform/widgets/ImageNamed.h"
 
@@ -190,6 +191,7 @@ void JRAspectImageView::scaleAhead()
     m_ahead = ahead;
     underWay.insert(key, ahead);
     QThreadPool::globalInstance()->start([ahead] {
+        jr::launchHeapForThisThread();
         int queued = Ahead::Queued;
         if (!ahead->phase.compare_exchange_strong(queued, Ahead::Running))
             return;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/FirstFrame.h"
+#include "platform/core/LaunchHeap.h"
 #include "platform/core/NetworkAccess.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PrivateFiles.h"
@@ -396,6 +397,7 @@ void ImageLoader::listDisk()
     m_diskList = DiskList::Listing;
     QPointer<ImageLoader> self(this);
     decoders()->start([self, dir = diskCacheDirectory()] {
+        launchHeapForThisThread();
         const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
         toMain([self, names] {
             if (!self || self->m_diskList != DiskList::Listing)
@@ -503,6 +505,7 @@ void ImageLoader::fetch(const QUrl &url, QObject *context, Completion done, cons
     QPointer<ImageLoader> self(this);
     const DecodeBounds bounds = boundsFor({shown}, decodeLimit());
     decoders()->start([self, url, dir, fit, bounds] {
+        launchHeapForThisThread();
         Decoded decoded;
         decoded.image = readCacheEntry(entryPath(dir, url), bounds, &decoded.source);
         decoded.factor = shrinkFactor(decoded.source, bounds);

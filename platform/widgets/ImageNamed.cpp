@@ -1,5 +1,6 @@
 #include "platform/widgets/ImageNamed.h"
 
+#include "platform/core/LaunchHeap.h"
 #include "platform/widgets/ImageDecode.h"
 
 #include <QCache>
@@ -118,6 +119,7 @@ void preloadImagesNamed(const QStringList &names)
         return;
     // Decoding needs nothing of the main thread, which goes on meanwhile.
     preloads().push_back(std::async(std::launch::async, [wanted, dense = denseScreen()] {
+        launchHeapForThisThread();
         Loaded loaded;
         for (const QString &name : wanted)
             loaded.append({name, load(name, dense)});

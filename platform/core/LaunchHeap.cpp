@@ -1,0 +1,129 @@
+#include "platform/core/LaunchHeap.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#if defined(__linux__) && !defined(MADV_COLLAPSE)
+#define MADV_COLLAPSE 25 // Linux 6.1; older kernels refuse it
+#endif
+#endif
+
+namespace jr {
+
+namespace {
+
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+
+struct Range {
+    std::uintptr_t from;
+    std::uintptr_t to;
+};
+
+// The ranges advised, to take the advice back.
+std::mutex g_mutex;
+std::vector<Range> g_advised;
+bool g_started = false;
+bool g_ended = false;
+void *g_filler = nullptr;
+
+void advise(std::uintptr_t from, std::uintptr_t to)
+{
+    from = (from + kHuge - 1) & ~(kHuge - 1);
+    to &= ~(kHuge - 1);
+    if (to <= from)
+        return;
+    // Where part of the range is not mapped the rest is still advised: kept to undo.
+    ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    g_advised.push_back({from, to});
+}
+#endif
+
+} // namespace
+
+void startLaunchHeap()
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    const std::lock_guard lock(g_mutex);
+    if (g_started)
+        return;
+    g_started = true;
+    // Enough for the launch's peak; untouched, it costs address space only.
+    constexpr std::size_t kPad = std::size_t(16) << 20;
+    // A window's backing store at twice the density is under 4 MiB.
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    ::mallopt(M_TOP_PAD, int(kPad));
+    // Grows the heap by the pad now, to advise it before anything is written there;
+    // freed at once, the block goes back to the top the next requests are cut from.
+    void *block = std::malloc(256 << 10);
+    if (!block)
+        return;
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    std::free(block);
+    const auto top = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    // Not grown by brk (the allocator fell back to a mapping): nothing to advise.
+    if (top < at || top - at > kPad + (std::size_t(1) << 20))
+        return;
+    // The requests that follow start on the first huge page's boundary: the space up
+    // to it is held by a block never written (its few pages cost nothing), else up to
+    // 2 MiB of them would be small pages.
+    const std::uintptr_t boundary = (at + kHuge - 1) & ~(kHuge - 1);
+    if (boundary - at > 64)
+        g_filler = std::malloc(boundary - at - 8); // a chunk's header is 8 bytes past its request
+    advise(at, top);
+#endif
+}
+
+void launchHeapForThisThread()
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    // A thread's heap is a reservation of 64 MiB on a boundary of its size, grown
+    // into from its start (glibc). The main thread's heap is not one: left alone.
+    constexpr std::uintptr_t kThreadHeap = std::uintptr_t(64) << 20;
+    void *block = std::malloc(64);
+    if (!block)
+        return;
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    std::free(block);
+    const auto mainHeapTop = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const std::lock_guard lock(g_mutex);
+    if (!g_started || g_ended || at < mainHeapTop)
+        return;
+    const std::uintptr_t heap = at & ~(kThreadHeap - 1);
+    for (const Range &r : g_advised) {
+        if (r.from <= at && at < r.to)
+            return;
+    }
+    advise(heap, heap + kThreadHeap);
+#if defined(MADV_COLLAPSE)
+    // Its first huge page already has small ones (the heap's own header): made one now.
+    ::madvise(reinterpret_cast<void *>(heap), kHuge, MADV_COLLAPSE);
+#endif
+#endif
+}
+
+void endLaunchHeap()
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    const std::lock_guard lock(g_mutex);
+    if (!g_started || g_ended)
+        return;
+    g_ended = true;
+    ::mallopt(M_TOP_PAD, 128 << 10); // the allocator's default
+    // The huge pages already there stay; the kernel makes no more in these ranges, nor
+    // fills a half-freed one back up.
+    for (const Range &r : g_advised)
+        ::madvise(reinterpret_cast<void *>(r.from), r.to - r.from, MADV_NOHUGEPAGE);
+    g_advised.clear();
+    std::free(g_filler);
+    g_filler = nullptr;
+#endif
+}
+
+} // namespace jr
