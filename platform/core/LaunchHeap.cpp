@@ -9,9 +9,6 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#if defined(__linux__) && !defined(MADV_COLLAPSE)
-#define MADV_COLLAPSE 25 // Linux 6.1; older kernels refuse it
-#endif
 #endif
 
 namespace jr {
@@ -31,7 +28,22 @@ std::mutex g_mutex;
 std::vector<Range> g_advised;
 bool g_started = false;
 bool g_ended = false;
-void *g_filler = nullptr;
+// Blocks that hold the space before a heap's first huge page, never written.
+std::vector<void *> g_fillers;
+
+// Holds [at, the next huge page's boundary) of the heap `at` was the top of: the
+// requests that follow start on the boundary. Otherwise up to 2 MiB of them would be
+// small pages, the huge page there having small ones already (written before the
+// advice). Called after the advice: the allocator writes past the block it hands out.
+void fillToBoundary(std::uintptr_t at)
+{
+    const std::uintptr_t boundary = (at + kHuge - 1) & ~(kHuge - 1);
+    if (boundary - at <= 64)
+        return;
+    // A chunk's header is 8 bytes past its request.
+    if (void *filler = std::malloc(boundary - at - 8))
+        g_fillers.push_back(filler);
+}
 
 void advise(std::uintptr_t from, std::uintptr_t to)
 {
@@ -70,13 +82,8 @@ void startLaunchHeap()
     // Not grown by brk (the allocator fell back to a mapping): nothing to advise.
     if (top < at || top - at > kPad + (std::size_t(1) << 20))
         return;
-    // The requests that follow start on the first huge page's boundary: the space up
-    // to it is held by a block never written (its few pages cost nothing), else up to
-    // 2 MiB of them would be small pages.
-    const std::uintptr_t boundary = (at + kHuge - 1) & ~(kHuge - 1);
-    if (boundary - at > 64)
-        g_filler = std::malloc(boundary - at - 8); // a chunk's header is 8 bytes past its request
     advise(at, top);
+    fillToBoundary(at);
 #endif
 }
 
@@ -101,10 +108,8 @@ void launchHeapForThisThread()
             return;
     }
     advise(heap, heap + kThreadHeap);
-#if defined(MADV_COLLAPSE)
-    // Its first huge page already has small ones (the heap's own header): made one now.
-    ::madvise(reinterpret_cast<void *>(heap), kHuge, MADV_COLLAPSE);
-#endif
+    // Its first huge page has small ones already (the heap's own header).
+    fillToBoundary(at);
 #endif
 }
 
@@ -121,8 +126,9 @@ void endLaunchHeap()
     for (const Range &r : g_advised)
         ::madvise(reinterpret_cast<void *>(r.from), r.to - r.from, MADV_NOHUGEPAGE);
     g_advised.clear();
-    std::free(g_filler);
-    g_filler = nullptr;
+    for (void *filler : g_fillers)
+        std::free(filler);
+    g_fillers.clear();
 #endif
 }
 
