@@ -40,7 +40,7 @@ void fillToBoundary(std::uintptr_t at)
     const std::uintptr_t boundary = (at + kHuge - 1) & ~(kHuge - 1);
     if (boundary - at <= 64)
         return;
-    // A chunk's header is 8 bytes past its request.
+    // A request of n takes n + 8 bytes of the heap (the next chunk's size field).
     if (void *filler = std::malloc(boundary - at - 8))
         g_fillers.push_back(filler);
 }
