@@ -16,13 +16,15 @@ namespace {
 constexpr int kBlocks = 64;
 constexpr size_t kBlockBytes = 128 << 10; // 8 MiB in all, each under the heap's mapping threshold
 
+// Counted from the page tables (exact on any kernel), not the process's running
+// counters, which lag by a batch per processor.
 qint64 residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/self/smaps_rollup"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
+        if (line.startsWith("Rss:"))
             return line.simplified().split(' ').value(1).toLongLong();
     }
     return -1;
@@ -63,7 +65,7 @@ private Q_SLOTS:
 void TestLaunchHeap::launchMemoryGoesBack()
 {
     if (residentKiB() < 0)
-        QSKIP("no /proc/self/status");
+        QSKIP("no /proc/self/smaps_rollup");
     startLaunchHeap();
     std::thread worker([] {
         launchHeapForThisThread();
