@@ -57,6 +57,19 @@ QSize itemSize(QWidget *w)
     return s.boundedTo(QSize(QWIDGETSIZE_MAX, NavigationBar::kHeight));
 }
 
+// `part` and what inside it takes the focus by Tab, in their present order.
+QList<QWidget *> tabStopsOf(QWidget *part)
+{
+    QList<QWidget *> stops;
+    QWidget *w = part;
+    do {
+        if ((w == part || part->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+        w = w->nextInFocusChain();
+    } while (w && w != part);
+    return stops;
+}
+
 } // namespace
 
 NavigationBar::NavigationBar(QWidget *parent)
@@ -156,6 +169,15 @@ void NavigationBar::rebuild()
     release(m_shownRight, m_item ? m_item->rightBarButtonItem() : nullptr);
     release(m_shownTitleView, m_item ? m_item->titleView() : nullptr);
     m_backButton->setVisible(!m_shownLeft && m_showsBackButton && !(m_item && m_item->hidesBackButton()));
+    // Tab reads the bar as the eye does, left to right, whichever item was made or
+    // swapped in last (a view joins the order at its end when it is parented).
+    QWidget *previous = m_backButton;
+    for (QWidget *part : {m_shownLeft.data(), m_shownTitleView.data(), m_shownRight.data()}) {
+        for (QWidget *stop : part ? tabStopsOf(part) : QList<QWidget *>{}) {
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
     // The title is painted; a screen reader reads the bar by it.
     const QString title = m_item ? m_item->title() : QString();
     if (accessibleName() != title)
