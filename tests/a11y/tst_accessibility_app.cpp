@@ -259,15 +259,16 @@ private Q_SLOTS:
 
     void barReadsLeftToRight_data()
     {
-        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("screen"); // a tab's, by its index, or one pushed over them
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
-        QTest::newRow("在线学习") << QStringLiteral("online") << QStringLiteral("系列分类") << QStringLiteral("我的");
+        QTest::newRow("公开课") << QStringLiteral("1") << QStringLiteral("公开课分类") << QStringLiteral("我的");
+        QTest::newRow("在线学习") << QStringLiteral("2") << QStringLiteral("系列分类") << QStringLiteral("我的");
         QTest::newRow("面授班报名") << QStringLiteral("registration") << QStringLiteral("返回") << QStringLiteral("选择城市");
         QTest::newRow("修改昵称") << QStringLiteral("nickname") << QStringLiteral("返回") << QStringLiteral("保存");
     }
     // Tab reads a bar as the eye does: from its left button on to its right one, and
-    // Shift+Tab back.
+    // Shift+Tab back, whichever of them the screen put in last.
     void barReadsLeftToRight()
     {
         QFETCH(QString, screen);
@@ -280,9 +281,11 @@ private Q_SLOTS:
         jr::Window *window = m_delegate->window();
         QApplication::setActiveWindow(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
-        if (screen == QLatin1String("online")) {
-            QTest::mouseClick(m_delegate->tabBarController()->tabButton(2), Qt::LeftButton);
-            QTRY_COMPARE(m_delegate->tabBarController()->selectedIndex(), 2);
+        bool isTab = false;
+        const int tab = screen.toInt(&isTab);
+        if (isTab) {
+            QTest::mouseClick(m_delegate->tabBarController()->tabButton(tab), Qt::LeftButton);
+            QTRY_COMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
         } else {
             jr::ViewController *pushed = screen == QLatin1String("registration")
                                              ? static_cast<jr::ViewController *>(new JRRegistrationController)
