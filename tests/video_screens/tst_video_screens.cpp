@@ -1996,9 +1996,9 @@ void TstVideoScreens::tabReadsTheScreenTopToBottom_data()
     QTest::newRow("lesson") << 1;
 }
 
-// A round of Tab reads the screen as the eye does: the bar over the picture, the
-// picture's controls, the tab titles, the page they show, and the bar at the bottom
-// (where a comment is written) last.
+// A round of Tab reads the screen as the eye does: the picture's controls, the tab
+// titles, the page they show, and the bar at the bottom (where a comment is written)
+// last.
 void TstVideoScreens::tabReadsTheScreenTopToBottom()
 {
     QFETCH(int, type);
