@@ -169,21 +169,50 @@ void NavigationBar::rebuild()
     release(m_shownRight, m_item ? m_item->rightBarButtonItem() : nullptr);
     release(m_shownTitleView, m_item ? m_item->titleView() : nullptr);
     m_backButton->setVisible(!m_shownLeft && m_showsBackButton && !(m_item && m_item->hidesBackButton()));
-    // Tab reads the bar as the eye does, left to right, whichever item was made or
-    // swapped in last (a view joins the order at its end when it is parented).
-    QWidget *previous = m_backButton;
-    for (QWidget *part : {m_shownLeft.data(), m_shownTitleView.data(), m_shownRight.data()}) {
-        for (QWidget *stop : part ? tabStopsOf(part) : QList<QWidget *>{}) {
-            QWidget::setTabOrder(previous, stop);
-            previous = stop;
-        }
-    }
+    orderTabStops();
     // The title is painted; a screen reader reads the bar by it.
     const QString title = m_item ? m_item->title() : QString();
     if (accessibleName() != title)
         setAccessibleName(title);
     relayout();
     update();
+}
+
+void NavigationBar::orderTabStops()
+{
+    // Tab reads the buttons as the eye does, left to right, whichever was made or
+    // swapped in last (a view joins its window's order at the end when parented). They
+    // stay where the first of them stands in the window's order.
+    QList<QWidget *> order;
+    if (!m_backButton->isHidden())
+        order << m_backButton;
+    for (QWidget *part : {m_shownLeft.data(), m_shownTitleView.data(), m_shownRight.data()}) {
+        if (part)
+            order << tabStopsOf(part);
+    }
+    if (order.size() < 2)
+        return;
+    QWidget *first = nullptr;
+    QWidget *w = window();
+    do {
+        if (order.contains(w))
+            first = w;
+        w = w->nextInFocusChain();
+    } while (!first && w && w != window());
+    if (!first)
+        return;
+    // What comes before them takes them in their order; setTabOrder passes over a widget
+    // that takes no focus, and after one holding the bar it would put them past its end.
+    QWidget *previous = first->previousInFocusChain();
+    while (previous != first && (order.contains(previous) || previous->focusPolicy() == Qt::NoFocus
+                                 || previous->isAncestorOf(this)))
+        previous = previous->previousInFocusChain();
+    if (previous == first)
+        return;
+    for (QWidget *stop : std::as_const(order)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void NavigationBar::relayout()
