@@ -181,8 +181,8 @@ void NavigationBar::rebuild()
 void NavigationBar::orderTabStops()
 {
     // Tab reads the buttons as the eye does, left to right, whichever was made or
-    // swapped in last (a view joins its window's order at the end when parented). They
-    // stay where the first of them stands in the window's order.
+    // swapped in last (a view joins its window's order at the end when parented): the
+    // ones to the right of the leftmost follow it, where it stands.
     QList<QWidget *> order;
     if (!m_backButton->isHidden())
         order << m_backButton;
@@ -190,29 +190,8 @@ void NavigationBar::orderTabStops()
         if (part)
             order << tabStopsOf(part);
     }
-    if (order.size() < 2)
-        return;
-    QWidget *first = nullptr;
-    QWidget *w = window();
-    do {
-        if (order.contains(w))
-            first = w;
-        w = w->nextInFocusChain();
-    } while (!first && w && w != window());
-    if (!first)
-        return;
-    // What comes before them takes them in their order; setTabOrder passes over a widget
-    // that takes no focus, and after one holding the bar it would put them past its end.
-    QWidget *previous = first->previousInFocusChain();
-    while (previous != first && (order.contains(previous) || previous->focusPolicy() == Qt::NoFocus
-                                 || previous->isAncestorOf(this)))
-        previous = previous->previousInFocusChain();
-    if (previous == first)
-        return;
-    for (QWidget *stop : std::as_const(order)) {
-        QWidget::setTabOrder(previous, stop);
-        previous = stop;
-    }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void NavigationBar::relayout()
