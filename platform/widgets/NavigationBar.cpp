@@ -57,6 +57,19 @@ QSize itemSize(QWidget *w)
     return s.boundedTo(QSize(QWIDGETSIZE_MAX, NavigationBar::kHeight));
 }
 
+// `part` and what inside it takes the focus by Tab, in their present order.
+QList<QWidget *> tabStopsOf(QWidget *part)
+{
+    QList<QWidget *> stops;
+    QWidget *w = part;
+    do {
+        if ((w == part || part->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+        w = w->nextInFocusChain();
+    } while (w && w != part);
+    return stops;
+}
+
 } // namespace
 
 NavigationBar::NavigationBar(QWidget *parent)
@@ -156,12 +169,29 @@ void NavigationBar::rebuild()
     release(m_shownRight, m_item ? m_item->rightBarButtonItem() : nullptr);
     release(m_shownTitleView, m_item ? m_item->titleView() : nullptr);
     m_backButton->setVisible(!m_shownLeft && m_showsBackButton && !(m_item && m_item->hidesBackButton()));
+    orderTabStops();
     // The title is painted; a screen reader reads the bar by it.
     const QString title = m_item ? m_item->title() : QString();
     if (accessibleName() != title)
         setAccessibleName(title);
     relayout();
     update();
+}
+
+void NavigationBar::orderTabStops()
+{
+    // Tab reads the buttons as the eye does, left to right, whichever was made or
+    // swapped in last (a view joins its window's order at the end when parented): the
+    // ones to the right of the leftmost follow it, where it stands.
+    QList<QWidget *> order;
+    if (!m_backButton->isHidden())
+        order << m_backButton;
+    for (QWidget *part : {m_shownLeft.data(), m_shownTitleView.data(), m_shownRight.data()}) {
+        if (part)
+            order << tabStopsOf(part);
+    }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void NavigationBar::relayout()

@@ -58,6 +58,7 @@ protected:
 private:
     void rebuild();
     void relayout();
+    void orderTabStops();
 
     bool m_translucent = false;
     QColor m_titleColor = QColor(0x22, 0x22, 0x22);

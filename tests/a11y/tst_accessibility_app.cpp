@@ -5,6 +5,8 @@
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRPersonalCenterController.h"
 #include "account/screens/JRRegistrViewController.h"
+#include "account/screens/JRChangeUserInfoController.h"
+#include "settings/screens/JRRegistrationController.h"
 #include "app/AppDelegate.h"
 #include "net/AFWebServiceClient.h"
 #include "net/JRReachabilityManger.h"
@@ -253,6 +255,72 @@ private Q_SLOTS:
         QCOMPARE(QAccessible::queryAccessibleInterface(outer()->navigationBar())->text(QAccessible::Name),
                  QString::fromUtf8(QTest::currentDataTag()));
         expectAllNamed(QTest::currentDataTag());
+    }
+
+    void barReadsLeftToRight_data()
+    {
+        QTest::addColumn<QString>("screen"); // a tab's, by its index, or one pushed over them
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("公开课") << QStringLiteral("1") << QStringLiteral("公开课分类") << QStringLiteral("我的");
+        QTest::newRow("在线学习") << QStringLiteral("2") << QStringLiteral("系列分类") << QStringLiteral("我的");
+        QTest::newRow("面授班报名") << QStringLiteral("registration") << QStringLiteral("返回") << QStringLiteral("选择城市");
+        QTest::newRow("修改昵称") << QStringLiteral("nickname") << QStringLiteral("返回") << QStringLiteral("保存");
+    }
+    // Tab reads a bar as the eye does: from its left button on to its right one, and
+    // Shift+Tab back, whichever of them the screen put in last.
+    void barReadsLeftToRight()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        JRCenterInfo &user = JRCenterInfo::sharedInstance();
+        user.setUserId(QStringLiteral("1"));
+        user.setUserName(QStringLiteral("demo"));
+        user.setIsLogin(true);
+        jr::Window *window = m_delegate->window();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        bool isTab = false;
+        const int tab = screen.toInt(&isTab);
+        if (isTab) {
+            QTest::mouseClick(m_delegate->tabBarController()->tabButton(tab), Qt::LeftButton);
+            QTRY_COMPARE(m_delegate->tabBarController()->selectedIndex(), tab);
+        } else {
+            jr::ViewController *pushed = screen == QLatin1String("registration")
+                                             ? static_cast<jr::ViewController *>(new JRRegistrationController)
+                                             : new JRChangeUserInfoController(0, {});
+            outer()->pushViewController(pushed, false);
+            QTRY_COMPARE(outer()->topViewController(), pushed);
+            QTRY_VERIFY(!outer()->isAnimating());
+        }
+        const auto shown = [window](const QString &name) -> QAbstractButton * {
+            for (auto *b : window->findChildren<QAbstractButton *>()) {
+                if (jr::test::isOnScreen(b) && qobject_cast<jr::NavigationBar *>(b->parentWidget())
+                    && QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name) == name)
+                    return b;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(shown(left) && shown(right));
+        QCOMPARE(shown(left)->parentWidget(), shown(right)->parentWidget());
+        QVERIFY(shown(left)->x() < shown(right)->x());
+
+        // Named, not held: a page's load may put a new button of the same name in.
+        const auto focused = [] {
+            QWidget *w = QApplication::focusWidget();
+            if (!w)
+                return QStringLiteral("nothing");
+            if (!qobject_cast<jr::NavigationBar *>(w->parentWidget()))
+                return jr::test::describe(w);
+            return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+        };
+        shown(left)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(focused(), left);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(focused(), right);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), left);
     }
 
     void newsRowOpensArticleByPress()

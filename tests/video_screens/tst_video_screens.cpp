@@ -27,6 +27,7 @@
 #include "tests/support/TestIsolation.h"
 #include "tests/video_screens/VideoScreenRig.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QAccessible>
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void offlinePlayerFramesAndTitle();
     void tabWalkReachesOnlyWhatShows_data();
     void tabWalkReachesOnlyWhatShows();
+    void tabReadsTheScreenTopToBottom_data();
+    void tabReadsTheScreenTopToBottom();
     void playerControlsByKeyboard();
     void progressSliderKeysSeek_data();
     void progressSliderKeysSeek();
@@ -171,6 +174,8 @@ private Q_SLOTS:
 #ifdef JR_VIDEO_PLAYING
     void endShowsPlayUntilTheUserActs_data();
     void endShowsPlayUntilTheUserActs();
+    void endKeyShowsTheEnd_data();
+    void endKeyShowsTheEnd();
     void fileCutShortEndsWhereItStops();
     void pausedSeekShowsItsFrame_data();
     void pausedSeekShowsItsFrame();
@@ -1984,6 +1989,69 @@ void TstVideoScreens::tabWalkReachesOnlyWhatShows()
     QVERIFY(listReached);
 }
 
+void TstVideoScreens::tabReadsTheScreenTopToBottom_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("open class") << 0;
+    QTest::newRow("lesson") << 1;
+}
+
+// A round of Tab reads the screen as the eye does: the picture's controls, the tab
+// titles, the page they show, and the bar at the bottom (where a comment is written)
+// last.
+void TstVideoScreens::tabReadsTheScreenTopToBottom()
+{
+    QFETCH(int, type);
+    m_stage->window.resize(375, 667);
+    JRVideoPlayerController *screen = type == 0 ? openClass(QStringLiteral("101"), QStringLiteral("1")) : openLesson();
+    QVERIFY(screen->slideSwitchView());
+    QVERIFY(screen->toolBar());
+    QTRY_COMPARE(screen->width(), 375);
+    const int shown = type == 0 ? 0 : 1;
+    JRScrollPane *pager = screen->slideSwitchView()->rootScrollView();
+    QTRY_COMPARE(screen->slideSwitchView()->selectIndex(), shown);
+    QTRY_COMPARE(pager->contentOffset().x(), qreal(shown * pager->width()));
+    QWidget *page = screen->viewsArray().at(shown);
+    QTRY_VERIFY(jr::test::isOnScreen(page));
+    QTRY_VERIFY(jr::test::isOnScreen(screen->slideSwitchView()->scrollMenu()->menuButtonAtIndex(0)));
+
+    const QList<QWidget *> stops = jr::test::tabWalk(screen->playbackButton(), 60);
+    QStringList names;
+    for (QWidget *w : stops)
+        names << jr::test::describe(w);
+    const QString walk = names.join(QStringLiteral(" | "));
+    QVERIFY2(stops.size() < 60, qPrintable(walk));
+    // Each stop's place in the reading: 0 the picture's controls, 1 the titles, 2 the
+    // page, 3 the bar at the bottom. (The bar over the picture shows in full screen
+    // alone, where nothing else does.)
+    JRScrollMenu *titles = screen->slideSwitchView()->scrollMenu();
+    const auto part = [&](QWidget *w) {
+        if (screen->footerView()->isAncestorOf(w))
+            return 0;
+        if (titles->isAncestorOf(w))
+            return 1;
+        if (page == w || page->isAncestorOf(w))
+            return 2;
+        if (screen->toolBar()->isAncestorOf(w))
+            return 3;
+        return -1;
+    };
+    QList<int> parts;
+    for (QWidget *w : stops)
+        parts << part(w);
+    QVERIFY2(!parts.contains(-1), qPrintable(walk));
+    for (int p = 0; p <= 3; ++p)
+        QVERIFY2(parts.contains(p), qPrintable(QStringLiteral("nothing of part %1 in %2").arg(p).arg(walk)));
+    QVERIFY2(std::is_sorted(parts.cbegin(), parts.cend()), qPrintable(walk));
+    // From the bottom bar's last stop Tab comes round to the top, and Shift+Tab back.
+    const auto focused = [] { return QApplication::focusWidget() ? jr::test::describe(QApplication::focusWidget()) : QString(); };
+    stops.last()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(stops.last(), Qt::Key_Tab);
+    QCOMPARE(focused(), jr::test::describe(screen->playbackButton()));
+    QTest::keyClick(screen->playbackButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focused(), jr::test::describe(stops.last()));
+}
+
 void TstVideoScreens::playerControlsByKeyboard()
 {
     jr::FocusRing::install();
@@ -2353,6 +2421,94 @@ void TstVideoScreens::endShowsPlayUntilTheUserActs()
         QVERIFY(p.endNotice->isHidden());
         QCOMPARE(told.size(), 1);
     }
+}
+
+void TstVideoScreens::endKeyShowsTheEnd_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QString>("then"); // the key that follows on the slider
+    const std::initializer_list<std::pair<const char *, const char *>> kinds{
+        {"open class, streamed", "open class"}, {"lesson, downloaded", "lesson"}, {"offline player", "offline"}};
+    for (const auto &[row, kind] : kinds) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, paused, then Space").arg(QLatin1String(row))))
+            << QString::fromLatin1(kind) << true << QStringLiteral("Space");
+        QTest::newRow(qPrintable(QStringLiteral("%1, paused, then Home").arg(QLatin1String(row))))
+            << QString::fromLatin1(kind) << true << QStringLiteral("Home");
+        QTest::newRow(qPrintable(QStringLiteral("%1, playing, then Space").arg(QLatin1String(row))))
+            << QString::fromLatin1(kind) << false << QStringLiteral("Space");
+    }
+}
+
+// End on the progress slider, the clip playing or paused: it shows its end as playing
+// to the end does (the slider and the time at the length, ▶, the end told), and stays
+// there. Space then plays it again from the beginning; Home goes back to it.
+void TstVideoScreens::endKeyShowsTheEnd()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, paused);
+    QFETCH(QString, then);
+    QStringList told;
+    jr::a11y::setAnnouncementListener([&told](QWidget *, const QString &text) { told << text; });
+    QAccessible::setActive(true);
+    const auto quiet = qScopeGuard([] {
+        QAccessible::setActive(false);
+        jr::a11y::setAnnouncementListener({});
+    });
+    const RealPlayer p = openOnRealEngine(kind);
+    QVERIFY(startedPlaying(p));
+    auto *streaming = qobject_cast<JRVideoPlayerController *>(p.screen);
+    QLabel *elapsed = streaming ? streaming->currentPlaybackTimeLabel()
+                                : static_cast<JRVideoPlayerOffLineController *>(p.screen)->currentPlaybackTimeLabel();
+    QApplication::setActiveWindow(&m_stage->window);
+    QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 0.5, 10000);
+    if (paused) {
+        p.player->pause();
+        QTRY_COMPARE(p.player->playbackState(), 2);
+    }
+    p.slider->setFocus(Qt::TabFocusReason);
+    told.clear();
+    QTest::keyClick(p.slider, Qt::Key_End);
+
+    const QString end = QStringLiteral("已播放 00:00:12，共 00:00:12");
+    QTRY_COMPARE_WITH_TIMEOUT(told, QStringList{QStringLiteral("播放完毕 ") + end}, 10000);
+    const auto atTheEnd = [&] {
+        QCOMPARE(p.slider->value(), p.slider->maximum());
+        QCOMPARE(p.slider->accessibleDescription(), end);
+        QCOMPARE(elapsed->text(), QStringLiteral("00:00:12"));
+        QCOMPARE(p.image(), QStringLiteral("Play_a"));
+        QCOMPARE(p.play->accessibleName(), QStringLiteral("播放"));
+        QVERIFY(p.footer->isVisible());
+        QVERIFY(!p.endNotice->isHidden());
+        QCOMPARE(QApplication::focusWidget(), p.slider);
+    };
+    atTheEnd();
+    // It stands there, however long: the controls stay and nothing moves it back.
+    for (int i = 0; i < 7; ++i)
+        p.tick();
+    QTest::qWait(400);
+    p.tick();
+    atTheEnd();
+    QVERIFY(p.player->playbackState() != 1);
+    QCOMPARE(told.size(), 1);
+
+    if (then == QLatin1String("Home")) {
+        QTest::keyClick(p.slider, Qt::Key_Home);
+        QCOMPARE(p.slider->value(), 0);
+        QCOMPARE(p.slider->accessibleDescription(), QStringLiteral("已播放 00:00:00，共 00:00:12"));
+        QTRY_VERIFY(p.endNotice->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() < 0.5, 10000);
+        p.tick();
+        QCOMPARE(p.slider->value(), 0);
+        QCOMPARE(elapsed->text(), QStringLiteral("00:00:00"));
+    } else {
+        QTest::keyClick(p.slider, Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(p.player->playbackState(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.player->currentPlaybackTime() > 0.2 && p.player->currentPlaybackTime() < 5, 10000);
+        QVERIFY(p.endNotice->isHidden());
+        QCOMPARE(p.image(), QStringLiteral("Pause_a"));
+    }
+    QCOMPARE(told.size(), 1);
 }
 
 // A downloaded file that stops short of the length it declares (cut off, or damaged):

@@ -2,6 +2,8 @@
 
 #include <QtMath>
 
+#include <utility>
+
 namespace jr::video {
 
 AppVolume &AppVolume::shared()
@@ -55,6 +57,7 @@ VideoCloudPlayerController::VideoCloudPlayerController(VideoCloudAccount account
     });
     connect(m_backend, &MediaBackend::errorOccurred, this, [this](const QString &) {
         m_wantsPlay = false;
+        m_heldAtEnd = false;
         // A failed stream is loaded no more: opened again, all it says is news.
         m_loadState = LoadUnknown;
         Q_EMIT playbackDidFinish(PlaybackError);
@@ -93,6 +96,7 @@ void VideoCloudPlayerController::forgetPlayInfo()
 void VideoCloudPlayerController::setContentURL(const QUrl &url)
 {
     m_contentUrl = url;
+    m_heldAtEnd = false;
     if (url.isEmpty()) {
         m_wantsPlay = false;
         m_backend->stop();
@@ -113,6 +117,7 @@ void VideoCloudPlayerController::prepareToPlay()
     m_durationAnnounced = false;
     m_loadState = LoadUnknown;
     m_pendingSeekMs = -1;
+    m_heldAtEnd = false;
     m_backend->setSource(url);
 }
 
@@ -121,6 +126,9 @@ void VideoCloudPlayerController::play()
     prepareToPlay();
     if (m_backend->source().isEmpty())
         return;
+    // Again from the beginning, as the engine itself does after its end.
+    if (std::exchange(m_heldAtEnd, false))
+        m_backend->setPositionMs(0);
     m_wantsPlay = true;
     m_backend->play();
 }
@@ -134,6 +142,7 @@ void VideoCloudPlayerController::pause()
 void VideoCloudPlayerController::stop()
 {
     m_wantsPlay = false;
+    m_heldAtEnd = false;
     m_backend->stop();
 }
 
@@ -150,6 +159,8 @@ double VideoCloudPlayerController::currentPlaybackTime() const
 {
     if (m_pendingSeekMs >= 0)
         return m_pendingSeekMs / 1000.0;
+    if (m_heldAtEnd)
+        return duration();
     return m_backend->positionMs() / 1000.0;
 }
 
@@ -162,8 +173,9 @@ void VideoCloudPlayerController::setCurrentPlaybackTime(double seconds)
     const bool veryEnd = total > 0 && ms >= total;
     const auto status = m_backend->status();
     // A clip at its end is already there.
-    if (veryEnd && status == MediaBackend::Status::EndOfMedia)
+    if (veryEnd && (status == MediaBackend::Status::EndOfMedia || m_heldAtEnd))
         return;
+    m_heldAtEnd = false;
     // Landing on the very end ends the clip over the frame it left: a moving clip
     // lands on its last moments instead and plays them out, so the end is what shows.
     // A stopped one goes no further than them either: the engine refuses a seek to
@@ -178,6 +190,22 @@ void VideoCloudPlayerController::setCurrentPlaybackTime(double seconds)
     if (m_backend->state() == MediaBackend::State::Stopped && !m_wantsPlay && m_pendingSeekMs < 0
         && status != MediaBackend::Status::NoMedia && status != MediaBackend::Status::Invalid && !veryEnd)
         m_backend->pause();
+}
+
+void VideoCloudPlayerController::showEnd()
+{
+    const qint64 total = m_backend->durationMs();
+    const auto status = m_backend->status();
+    if (total <= 0 || m_heldAtEnd || m_wantsPlay || m_backend->state() == MediaBackend::State::Playing
+        || status == MediaBackend::Status::EndOfMedia || status == MediaBackend::Status::NoMedia
+        || status == MediaBackend::Status::Loading || status == MediaBackend::Status::Invalid)
+        return;
+    m_backend->setPositionMs(qMax<qint64>(0, total - kEndLeadMs));
+    // A stopped engine moves without drawing: held paused, it shows the frame it holds.
+    if (m_backend->state() == MediaBackend::State::Stopped)
+        m_backend->pause();
+    m_heldAtEnd = true;
+    Q_EMIT playbackDidFinish(PlaybackEnded);
 }
 
 double VideoCloudPlayerController::duration() const

@@ -79,6 +79,12 @@ public:
     int loadState() const { return m_loadState; }
     double currentPlaybackTime() const;
     void setCurrentPlaybackTime(double seconds);
+    // Brings a clip that is not playing to its end as playing it out would: the end is
+    // told (playbackDidFinish, ended) and the time stands at the duration, while the
+    // engine holds its last moments (it is never asked for its very end). A play from
+    // there starts again from the beginning. A playing clip is left to play them out.
+    void showEnd();
+    bool isHeldAtEnd() const { return m_heldAtEnd; }
     double duration() const;
 
     MediaBackend *backend() const { return m_backend; }
@@ -107,6 +113,8 @@ private:
     bool m_wantsPlay = false;
     // Where a seek asked before the media was loaded should land.
     qint64 m_pendingSeekMs = -1;
+    // Shown at its end by showEnd(), the engine short of it.
+    bool m_heldAtEnd = false;
 };
 
 } // namespace jr::video

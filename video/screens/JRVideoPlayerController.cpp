@@ -426,8 +426,10 @@ void JRVideoPlayerController::showDetails(const std::shared_ptr<JROpenClassCours
         setupUnderViewWithCourseName(item->CourseName(), item->Content());
     setupSubviews();
     setupLayout();
-    if (m_slideSwitchView && newPages)
+    if (m_slideSwitchView && newPages) {
         m_slideSwitchView->reloadData();
+        readToolBarLast();
+    }
     if (failed) {
         JRHUDManager::sharedInstance()->progressHUDDismissWithText(m_hud, m_detailsFailure);
         showStatus(m_detailsFailure);
@@ -487,8 +489,10 @@ void JRVideoPlayerController::getLearnningOnlinePlayInfos()
         setupUnderViewWithCourseName(m_lesson->CourseName(), m_lesson->Content());
     }
     setupLayout();
-    if (m_slideSwitchView)
+    if (m_slideSwitchView) {
         m_slideSwitchView->reloadData();
+        readToolBarLast();
+    }
     Q_EMIT contentBuilt();
     JRReachabilityManger::sharedInstance()->checkNetworkStatus();
     m_isCanRotate = true;
@@ -758,6 +762,30 @@ void JRVideoPlayerController::setupToolBar()
     bar->setParent(this);
     bar->show();
     m_toolBar = bar;
+    readToolBarLast();
+}
+
+void JRVideoPlayerController::readToolBarLast()
+{
+    // The bar at the bottom is read last, after the tabs and their pages, which are
+    // made after it and would otherwise join the Tab order behind it.
+    if (!m_toolBar)
+        return;
+    QList<QWidget *> barStops;
+    QWidget *last = nullptr;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (m_toolBar->isAncestorOf(w))
+            barStops << w;
+        else
+            last = w;
+    }
+    for (QWidget *stop : std::as_const(barStops)) {
+        if (last)
+            QWidget::setTabOrder(last, stop);
+        last = stop;
+    }
 }
 
 void JRVideoPlayerController::setupCommentView()

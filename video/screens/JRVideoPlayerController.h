@@ -184,6 +184,7 @@ private:
     void prebuildContent();
     void setContentShown(bool shown);
     void setupToolBar();
+    void readToolBarLast();
     void setupCommentView();
     void setupDownloadView();
     void setupSubviews();

@@ -205,7 +205,22 @@ void PictureDrag::bindProgressSlider(QSlider *slider, VideoCloudPlayerController
             slider->setValue(int(player->currentPlaybackTime() * kSliderScale));
             return true;
         };
-        keyed->setKeyMoves(from, seekTo);
+        // A key to the end of a clip that is not playing shows its end; a playing one
+        // plays its last moments out to the same end.
+        const auto keySeek = [slider, player, elapsed, seekTo](int value) {
+            if (value < slider->maximum() || player->playbackState() == VideoCloudPlayerController::Playing) {
+                seekTo(value);
+                return;
+            }
+            player->showEnd();
+            if (!player->isHeldAtEnd()) {
+                seekTo(value);
+                return;
+            }
+            if (elapsed)
+                elapsed->setText(fmt(player->duration()));
+        };
+        keyed->setKeyMoves(from, keySeek);
     }
     // Letting go of the slider plays from there, whatever had paused the player: the
     // user chose a place to watch.
