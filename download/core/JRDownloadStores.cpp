@@ -531,9 +531,13 @@ bool runBehind(const QString &path, const QString &sql, const QVariantList &valu
         return false;
     if (!QSqlDatabase::contains(kBehindConnection) || openPath != path || openIdentity != identity) {
         closeConnection(kBehindConnection);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kBehindConnection);
-        bool damaged = false;
-        if (!openFile(db, path, &damaged)) {
+        bool opened = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kBehindConnection);
+            bool damaged = false;
+            opened = openFile(db, path, &damaged);
+        }
+        if (!opened) {
             closeConnection(kBehindConnection);
             return false;
         }
