@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QFile>
@@ -667,6 +668,37 @@ private Q_SLOTS:
         QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B2")).size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(told, 1);
+    }
+
+    // A file's version removed behind while a transaction holds the file is part of the
+    // transaction: gone only with its commit, and never waited for on the records'
+    // thread, which would wait for the transaction's hold on the file (5 s) in turn.
+    void aVersionRemovedBehindInATransactionGoesWithIt_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("rolled back") << false;
+        QTest::newRow("set again and committed") << true;
+    }
+    void aVersionRemovedBehindInATransactionGoesWithIt()
+    {
+        QFETCH(bool, committed);
+        const jr::download::FileVersion first{"\"a1\"", {}, 3145728};
+        const jr::download::FileVersion second{"\"b2\"", {}, 4194304};
+        JRDownloadFileVersionCacheTool::setFileVersion(QStringLiteral("7"), first);
+        QElapsedTimer took;
+        took.start();
+        {
+            JRDownloadTransaction together;
+            JRDownloadFileVersionCacheTool::removeFileVersionBehind(QStringLiteral("7"));
+            if (committed) {
+                JRDownloadFileVersionCacheTool::setFileVersion(QStringLiteral("7"), second);
+                QVERIFY(together.commit());
+            }
+        }
+        QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
+        jrCloseDownloadDatabase(); // what is on its way lands first
+        QCOMPARE(JRDownloadFileVersionCacheTool::fileVersionWithCourseId(QStringLiteral("7")),
+                 committed ? second : first);
     }
 
     // A link planted as the database file, or as its folder, while the records' thread
