@@ -4,11 +4,11 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSet>
 #include <QUrl>
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <unistd.h>
@@ -22,38 +22,32 @@ namespace {
 constexpr char kVfsName[] = "jr-private";
 sqlite3_vfs *g_system = nullptr;
 
-// The file at path, named under its folder held open: "/proc/self/fd/N/name" goes to
-// that folder whatever stands at its path since. The folder is -1 (errno set) when it
-// cannot be had: a link planted in its path goes aside and is taken for missing.
-struct InFolder {
-    int folder = -1;
-    QByteArray name;
-};
+// Folders opened for a database's name and not yet taken by its file, by descriptor.
+std::mutex g_pendingLock;
+QSet<int> g_pending;
 
-InFolder inFolder(const char *path)
+constexpr char kHeldPrefix[] = "/proc/self/fd/";
+
+// The descriptor a name of the form "/proc/self/fd/N/name" goes through, -1 for another.
+int heldFolderOf(const char *name)
 {
-    InFolder found;
-    const char *slash = std::strrchr(path, '/');
-    if (!slash) {
-        errno = ENOENT;
-        return found;
-    }
-    const QByteArray dir = slash == path ? QByteArray("/") : QByteArray(path, slash - path);
-    found.folder = PrivateFiles::openFolder(QFile::decodeName(dir), false);
-    if (found.folder >= 0)
-        found.name = "/proc/self/fd/" + QByteArray::number(found.folder) + slash;
-    return found;
+    if (!name || std::strncmp(name, kHeldPrefix, sizeof kHeldPrefix - 1) != 0)
+        return -1;
+    const char *digits = name + sizeof kHeldPrefix - 1;
+    const char *slash = std::strchr(digits, '/');
+    bool ok = false;
+    const int fd = slash ? QByteArray(digits, slash - digits).toInt(&ok) : -1;
+    return ok ? fd : -1;
 }
 
-// A file SQLite opened by such a name. The folder and the name (which SQLite's own
-// files keep, and open what lies beside the file by) live as long as the file.
+// A file SQLite opened through such a name: the database file holds its folder as long
+// as it is open, and with it the names of what SQLite keeps beside it.
 struct HeldFile {
     sqlite3_file base;
     int folder;
-    char *name;
 };
 
-sqlite3_file *system(sqlite3_file *file)
+sqlite3_file *inner(sqlite3_file *file)
 {
     return reinterpret_cast<sqlite3_file *>(reinterpret_cast<HeldFile *>(file) + 1);
 }
@@ -61,17 +55,15 @@ sqlite3_file *system(sqlite3_file *file)
 int heldClose(sqlite3_file *file)
 {
     auto *held = reinterpret_cast<HeldFile *>(file);
-    const int rc = system(file)->pMethods->xClose(system(file));
+    const int rc = inner(file)->pMethods->xClose(inner(file));
     if (held->folder >= 0)
         ::close(held->folder);
-    sqlite3_free_filename(held->name);
     held->folder = -1;
-    held->name = nullptr;
     return rc;
 }
 
 // The rest is the system's own, on the file inside.
-#define JR_FORWARD(method, ...) system(file)->pMethods->method(system(file), ##__VA_ARGS__)
+#define JR_FORWARD(method, ...) inner(file)->pMethods->method(inner(file), ##__VA_ARGS__)
 int heldRead(sqlite3_file *file, void *buf, int amount, sqlite3_int64 offset)
 {
     return JR_FORWARD(xRead, buf, amount, offset);
@@ -118,64 +110,47 @@ int heldOpen(sqlite3_vfs *, const char *path, sqlite3_file *file, int flags, int
     auto *held = reinterpret_cast<HeldFile *>(file);
     held->base.pMethods = nullptr;
     held->folder = -1;
-    held->name = nullptr;
-    if (path) {
-        const InFolder found = inFolder(path);
-        if (found.folder < 0)
-            return SQLITE_CANTOPEN;
-        held->folder = found.folder;
-        // Laid out as SQLite lays out its names, which it reads its options after.
-        held->name = const_cast<char *>(sqlite3_create_filename(found.name.constData(), "", "", 0, nullptr));
-        if (!held->name) {
-            ::close(held->folder);
-            held->folder = -1;
-            return SQLITE_NOMEM;
-        }
+    // The database file takes the folder its name was made with; its journal and log
+    // are named through the same folder, held by it.
+    if (flags & SQLITE_OPEN_MAIN_DB) {
+        const int folder = heldFolderOf(path);
+        const std::lock_guard lock(g_pendingLock);
+        if (g_pending.remove(folder))
+            held->folder = folder;
     }
     // The system's open refuses a link as the file itself.
-    const int rc = g_system->xOpen(g_system, held->name, system(file), flags, outFlags);
-    if (rc != SQLITE_OK || !system(file)->pMethods) {
+    const int rc = g_system->xOpen(g_system, path, inner(file), flags, outFlags);
+    if (rc != SQLITE_OK || !inner(file)->pMethods) {
         if (held->folder >= 0)
             ::close(held->folder);
-        sqlite3_free_filename(held->name);
         held->folder = -1;
-        held->name = nullptr;
         return rc == SQLITE_OK ? SQLITE_CANTOPEN : rc;
     }
-    held->base.pMethods = system(file)->pMethods->xShmMap ? &kWithMemory : &kWithoutMemory;
+    held->base.pMethods = inner(file)->pMethods->xShmMap ? &kWithMemory : &kWithoutMemory;
     return SQLITE_OK;
 }
 
-int heldDelete(sqlite3_vfs *, const char *path, int syncFolder)
-{
-    const InFolder found = inFolder(path);
-    if (found.folder < 0)
-        return errno == ENOENT ? SQLITE_IOERR_DELETE_NOENT : SQLITE_IOERR_DELETE;
-    const int rc = g_system->xDelete(g_system, found.name.constData(), syncFolder);
-    ::close(found.folder);
-    return rc;
-}
-
-int heldAccess(sqlite3_vfs *, const char *path, int flags, int *out)
-{
-    const InFolder found = inFolder(path);
-    if (found.folder < 0) {
-        *out = 0;
-        return SQLITE_OK;
-    }
-    const int rc = g_system->xAccess(g_system, found.name.constData(), flags, out);
-    ::close(found.folder);
-    return rc;
-}
-
-// The path as given: the system's would turn each link on it into what it points at.
+// The file's folder opened level by level (a link planted in its path goes aside and is
+// taken for missing), and the file named through it: "/proc/self/fd/N/name" goes to
+// that folder whatever stands at its path since. The system's would turn each link on
+// the way into what it points at, and open the file and all beside it by that path.
 int heldFullPathname(sqlite3_vfs *, const char *path, int size, char *out)
 {
-    if (path[0] != '/')
+    const char *slash = std::strrchr(path, '/');
+    if (path[0] != '/' || heldFolderOf(path) >= 0)
         return g_system->xFullPathname(g_system, path, size, out);
-    if (int(std::strlen(path)) >= size)
+    const QByteArray dir = slash == path ? QByteArray("/") : QByteArray(path, slash - path);
+    const int folder = PrivateFiles::openFolder(QFile::decodeName(dir), false);
+    if (folder < 0)
         return SQLITE_CANTOPEN;
-    sqlite3_snprintf(size, out, "%s", path);
+    const QByteArray held = kHeldPrefix + QByteArray::number(folder) + slash;
+    if (held.size() >= size) {
+        ::close(folder);
+        return SQLITE_CANTOPEN;
+    }
+    std::memcpy(out, held.constData(), size_t(held.size()) + 1);
+    const std::lock_guard lock(g_pendingLock);
+    g_pending.insert(folder);
     return SQLITE_OK;
 }
 
@@ -192,8 +167,6 @@ void registerOnce()
         vfs.zName = kVfsName;
         vfs.pAppData = nullptr;
         vfs.xOpen = heldOpen;
-        vfs.xDelete = heldDelete;
-        vfs.xAccess = heldAccess;
         vfs.xFullPathname = heldFullPathname;
         sqlite3_vfs_register(&vfs, 0);
     });
