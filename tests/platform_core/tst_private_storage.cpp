@@ -610,7 +610,7 @@ void TestPrivateStorage::aFolderOfTheAppsLinkedElsewhere()
 void TestPrivateStorage::aFolderLinkedWhileRunningIsNotFollowed_data()
 {
     QTest::addColumn<QString>("use");
-    for (const char *use : {"appended", "written", "read", "removed", "replaced whole"})
+    for (const char *use : {"appended", "written", "read", "read in the folder held", "removed", "replaced whole"})
         QTest::newRow(use) << QString::fromLatin1(use);
 }
 
@@ -636,11 +636,17 @@ void TestPrivateStorage::aFolderLinkedWhileRunningIsNotFollowed()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("the user's own");
     }
+    // A cache's folder, held open from its first file read.
+    jr::PrivateFiles::Folder held;
+    QByteArray read;
+    if (use == QLatin1String("read in the folder held")) {
+        QVERIFY(held.readOrSetAside(path, 1024, &read));
+        QCOMPARE(read, QByteArray("own"));
+    }
     QVERIFY(QFile::rename(folder, folder + QStringLiteral(".moved")));
     QVERIFY(QFile::link(elsewhere.path(), folder));
 
     QFile file;
-    QByteArray read;
     if (use == QLatin1String("appended")) {
         QVERIFY(!jr::PrivateFiles::openRegular(file, path, QIODevice::WriteOnly | QIODevice::Append)
                 || file.write("more") == 4);
@@ -648,6 +654,8 @@ void TestPrivateStorage::aFolderLinkedWhileRunningIsNotFollowed()
         QVERIFY(!jr::PrivateFiles::openRegular(file, path, QIODevice::WriteOnly) || file.write("more") == 4);
     } else if (use == QLatin1String("read")) {
         QCOMPARE(jr::PrivateFiles::readRegular(path, 1024, &read), jr::PrivateFiles::ReadStatus::Missing);
+    } else if (use == QLatin1String("read in the folder held")) {
+        QVERIFY(!held.readOrSetAside(path, 1024, &read));
     } else if (use == QLatin1String("removed")) {
         QVERIFY(jr::PrivateFiles::removeFile(path));
     } else {
