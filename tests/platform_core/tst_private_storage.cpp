@@ -130,6 +130,16 @@ bool isOwnRegular(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) == 0;
 }
 
+// A folder of the app's that a test replaced by a link, with the link, the copy set
+// aside and the folder moved away for it.
+void removeLinkedFolder(const QString &folder)
+{
+    QFile::remove(folder + QStringLiteral(".unreadable"));
+    QFile::remove(folder);
+    QDir(folder).removeRecursively();
+    QDir(folder + QStringLiteral(".moved")).removeRecursively();
+}
+
 // Runs the statements on the SQLite file at path through a plain connection of its own.
 bool onDatabase(const QString &path, const QStringList &statements)
 {
@@ -622,12 +632,7 @@ void TestPrivateStorage::aFolderLinkedWhileRunningIsNotFollowed()
     const QString path = QDir(folder).filePath(QStringLiteral("notes.log"));
     QVERIFY(jr::PrivateFiles::makeDir(folder));
     QVERIFY(jr::PrivateFiles::writeRegular(path, "own"));
-    const auto cleanUp = qScopeGuard([&] {
-        QFile::remove(folder + QStringLiteral(".unreadable"));
-        QFile::remove(folder);
-        QDir(folder).removeRecursively();
-        QDir(folder + QStringLiteral(".moved")).removeRecursively();
-    });
+    const auto cleanUp = qScopeGuard([&] { removeLinkedFolder(folder); });
 
     QTemporaryDir elsewhere;
     const QString victim = elsewhere.filePath(QStringLiteral("notes.log"));
@@ -692,12 +697,7 @@ void TestPrivateStorage::aDatabaseIsNeverOpenedThroughALink()
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("Documents/records"));
     const QString path = QDir(folder).filePath(QStringLiteral("records.sqlite"));
     QVERIFY(jr::PrivateFiles::makeDir(folder));
-    const auto cleanUp = qScopeGuard([&] {
-        QFile::remove(folder + QStringLiteral(".unreadable"));
-        QFile::remove(folder);
-        QDir(folder).removeRecursively();
-        QDir(folder + QStringLiteral(".moved")).removeRecursively();
-    });
+    const auto cleanUp = qScopeGuard([&] { removeLinkedFolder(folder); });
     QTemporaryDir elsewhere;
     const QString victim = elsewhere.filePath(QStringLiteral("records.sqlite"));
     QVERIFY(onDatabase(victim, {QStringLiteral("create table t (a integer)"), QStringLiteral("insert into t values (1)")}));

@@ -210,9 +210,9 @@ void TstVideoCore::aLinkWhereTheThumbnailGoesIsNotFollowed()
     QFETCH(QString, where);
     const QString png = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                             .filePath(QStringLiteral("thumbs/thumb.png"));
-    QVERIFY(jr::PrivateFiles::makeDir(QFileInfo(png).absolutePath()));
+    // An older thumbnail, kept there before.
+    QVERIFY(jr::PrivateFiles::writeRegular(png, "png"));
     QString error;
-    QVERIFY2(JRVideoTools::saveVideoThumbnailWithVideoPath(kClip, png, &error), qPrintable(error));
     jr::test::PlantedLink link(png, where);
     QVERIFY(link.planted());
     QVERIFY2(JRVideoTools::saveVideoThumbnailWithVideoPath(kClip, png, &error), qPrintable(error));
