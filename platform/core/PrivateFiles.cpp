@@ -417,9 +417,14 @@ struct Folder::Held {
     ino_t inode = 0;
 };
 
+Folder::Folder()
+    : m_held(new Held)
+{
+}
+
 Folder::~Folder()
 {
-    if (m_held && m_held->fd >= 0)
+    if (m_held->fd >= 0)
         ::close(m_held->fd);
     delete m_held;
 }
@@ -432,8 +437,6 @@ bool Folder::readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *ou
     const QString dir = info.absolutePath();
     int fd = -1;
     {
-        if (!m_held)
-            m_held = new Held;
         Held &h = *m_held;
         const QMutexLocker locked(&h.lock);
         struct stat there {};

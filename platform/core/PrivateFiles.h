@@ -82,7 +82,7 @@ bool setAside(const QString &path);
 // Walking the levels again for every file cost more than reading a small one. Any thread.
 class Folder {
 public:
-    Folder() = default;
+    Folder();
     ~Folder();
     Folder(const Folder &) = delete;
     Folder &operator=(const Folder &) = delete;
@@ -91,7 +91,7 @@ public:
 
 private:
     struct Held;
-    Held *m_held = nullptr;
+    Held *m_held;
 };
 
 } // namespace PrivateFiles
