@@ -439,15 +439,16 @@ bool Folder::readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *ou
     {
         Held &h = *m_held;
         const QMutexLocker locked(&h.lock);
+        // A folder removed while held may hand its number to the one made in its place.
         struct stat there {};
+        struct stat held {};
         const bool same = h.fd >= 0 && h.dir == dir && ::lstat(QFile::encodeName(dir).constData(), &there) == 0
-            && there.st_dev == h.device && there.st_ino == h.inode;
+            && there.st_dev == h.device && there.st_ino == h.inode && ::fstat(h.fd, &held) == 0 && held.st_nlink > 0;
         if (!same) {
             if (h.fd >= 0)
                 ::close(h.fd);
             h.dir = dir;
             h.fd = openFolder(dir, false);
-            struct stat held {};
             if (h.fd >= 0 && ::fstat(h.fd, &held) == 0) {
                 h.device = held.st_dev;
                 h.inode = held.st_ino;
