@@ -619,7 +619,7 @@ void versionBehind(const QString &courseId, std::optional<jr::download::FileVers
         versionsBehind().erase(it);
         // Not written there (a file being set aside meanwhile): here, as before.
         if (!written)
-            run(versionDb(), sql, values);
+            run(versionDb(), sql, {values.value(0), values.value(1), values.value(2), values.value(3)});
     });
 }
 
