@@ -1,6 +1,7 @@
 #include "download/core/JRDownloadStores.h"
 
 #include "platform/core/HeldNotice.h"
+#include "platform/core/PrivateDatabase.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/core/ThreadHome.h"
 
@@ -225,22 +226,44 @@ void makeTable(QSqlDatabase &db, const char *createStatement, bool *damaged)
     }
 }
 
-// Opens the file and makes the store's table; *damaged as for makeTable.
-void openStore(QSqlDatabase &db, const char *createStatement, bool *damaged)
+// Opens db (the main thread's connection or the records thread's) on the file at path,
+// as each is opened: named through its folder held open, so that a link planted in the
+// folder's path, as the file or as what SQLite keeps beside it is never followed. False
+// (db closed) when it cannot be opened; *damaged when SQLite finds no database there.
+// What lies there that is not the user's own regular file is left for the main thread
+// to set aside: SQLite would read a FIFO there for ever.
+bool openFile(QSqlDatabase &db, const QString &path, bool *damaged)
 {
     *damaged = false;
+    if (!jr::PrivateFiles::isAbsentOrOwn(path))
+        return false;
+    for (const QString &suffix : kDatabaseSidecars) {
+        if (!jr::PrivateFiles::isAbsentOrOwn(path + suffix))
+            return false;
+    }
+    db.setDatabaseName(jr::PrivateDatabase::name(path));
+    // Another start of the app may hold the file a moment; wait for it instead of failing.
+    db.setConnectOptions(jr::PrivateDatabase::connectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")));
     if (!db.open())
-        return;
+        return false;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
         *damaged = isDamage(q.lastError());
         db.close();
-        return;
+        return false;
     }
     // Stores run on the main thread: a commit must not wait for the disk to flush
     // the video data being written at the same time.
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return true;
+}
+
+// Opens the file and makes the store's table; *damaged as for makeTable.
+void openStore(QSqlDatabase &db, const QString &path, const char *createStatement, bool *damaged)
+{
+    if (!openFile(db, path, damaged))
+        return;
     makeTable(db, createStatement, damaged);
     if (*damaged)
         db.close();
@@ -288,15 +311,12 @@ QSqlDatabase storeDatabase(const char *createStatement)
     // Made owner-only before the database opens it: its journal files take its mode.
     jr::PrivateFiles::makeDatabaseFile(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-    db.setDatabaseName(path);
-    // Another start of the app may hold the file a moment; wait for it instead of failing.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     bool damaged = false;
-    openStore(db, createStatement, &damaged);
+    openStore(db, path, createStatement, &damaged);
     if (damaged) {
         setFileAside(path);
         jr::PrivateFiles::makeDatabaseFile(path);
-        openStore(db, createStatement, &damaged);
+        openStore(db, path, createStatement, &damaged);
     }
     opened() = {path, fileIdentity(path), {createStatement}};
     return db;
@@ -368,7 +388,7 @@ void noteDamage(const QSqlQuery &q)
     }
 }
 
-QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
@@ -511,16 +531,16 @@ bool runBehind(const QString &path, const QString &sql, const QVariantList &valu
         return false;
     if (!QSqlDatabase::contains(kBehindConnection) || openPath != path || openIdentity != identity) {
         closeConnection(kBehindConnection);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kBehindConnection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
+        bool opened = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kBehindConnection);
+            bool damaged = false;
+            opened = openFile(db, path, &damaged);
+        }
+        if (!opened) {
             closeConnection(kBehindConnection);
             return false;
         }
-        // As the main thread's connection: a commit does not wait for the disk to flush
-        // the video data being written at the same time, and holds the file no longer.
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         openPath = path;
         openIdentity = identity;
     }
@@ -583,6 +603,13 @@ quint64 g_versionGeneration = 0;
 void versionBehind(const QString &courseId, std::optional<jr::download::FileVersion> version, const QString &sql,
                    const QVariantList &values)
 {
+    // Part of a transaction under way: written with it. From the records' thread it
+    // would wait for the transaction's hold on the file, and the transaction for it.
+    if (transaction().depth > 0) {
+        versionsBehind().remove(courseId);
+        run(versionDb(), sql, values);
+        return;
+    }
     const quint64 generation = ++g_versionGeneration;
     versionsBehind().insert(courseId, {generation, version});
     postBehind(sql, values, [courseId, generation, sql, values](bool written) {

@@ -9,6 +9,7 @@
 #include "net/JRReachabilityManger.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/HeldNotice.h"
+#include "platform/core/PrivateDatabase.h"
 #include "platform/core/PrivateFiles.h"
 
 #include <QAtomicInt>
@@ -311,11 +312,13 @@ bool hasTheAppsColumns(QSqlDatabase &db)
 bool prepare(QSqlDatabase &db, const QString &path, bool *damaged)
 {
     *damaged = false;
-    db.setDatabaseName(path);
+    // Named through its folder held open: a link planted in the folder's path, as the
+    // file or as what SQLite keeps beside it is never followed.
+    db.setDatabaseName(jr::PrivateDatabase::name(path));
     // The main thread, the writer thread and another start of the app share the
     // file: one that finds it locked (a fresh file being made, a write under way)
     // waits its turn instead of failing and losing what it was to write.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(jr::PrivateDatabase::connectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")));
     if (!db.open()) {
         qWarning() << "exam cache: cannot open" << db.lastError().text();
         return false;
@@ -396,7 +399,7 @@ QSqlDatabase databaseAt(const QString &path)
     const QString name = main ? kConnection : own;
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen() && db.databaseName() == path && t_generation == g_generation.loadAcquire())
+        if (db.isOpen() && jr::PrivateDatabase::pathOf(db.databaseName()) == path && t_generation == g_generation.loadAcquire())
             return db;
         db.close();
     }
@@ -432,7 +435,7 @@ void checkDamage(QSqlDatabase &db, const QSqlQuery &q)
 {
     if (!isDamage(q.lastError()))
         return;
-    const QString path = db.databaseName();
+    const QString path = jr::PrivateDatabase::pathOf(db.databaseName());
     db.close();
     setCacheAside(path);
 }
@@ -654,7 +657,7 @@ bool saveRun(QSqlDatabase db, const Key &k, const QString &updateSql, const QVar
         db.rollback();
     // A file found damaged only now: the save goes into the fresh cache started instead.
     if (!ok && again && isDamage(q.lastError())) {
-        const QString path = db.databaseName();
+        const QString path = jr::PrivateDatabase::pathOf(db.databaseName());
         checkDamage(db, q);
         return saveRun(databaseAt(path), k, updateSql, update, insert, afterSql, after, false);
     }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -222,6 +223,8 @@ bool isOwnFd(int fd)
     return (st.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0;
 }
 
+ReadStatus readOpened(int fd, qint64 maxBytes, QByteArray *out, bool own);
+
 ReadStatus readAt(const QString &path, qint64 maxBytes, QByteArray *out, bool own)
 {
     if (out)
@@ -237,7 +240,12 @@ ReadStatus readAt(const QString &path, qint64 maxBytes, QByteArray *out, bool ow
             *out = resource.readAll();
         return ReadStatus::Ok;
     }
-    const int fd = openNoFollow(path, O_RDONLY);
+    return readOpened(openNoFollow(path, O_RDONLY), maxBytes, out, own);
+}
+
+// What readAt reads from a file it opened, fd (-1 with errno when it could not).
+ReadStatus readOpened(int fd, qint64 maxBytes, QByteArray *out, bool own)
+{
     if (fd < 0)
         return errno == ENOENT ? ReadStatus::Missing : (errno == ELOOP ? ReadStatus::NotRegular : ReadStatus::Unreadable);
     qint64 size = 0;
@@ -396,6 +404,64 @@ bool writeRegular(const QString &path, const QByteArray &data, Sync sync)
 bool readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *out)
 {
     const ReadStatus status = readOwn(path, maxBytes, out);
+    if (status == ReadStatus::NotRegular || status == ReadStatus::TooLarge)
+        setAside(path);
+    return status == ReadStatus::Ok;
+}
+
+struct Folder::Held {
+    QMutex lock;
+    QString dir;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+Folder::Folder()
+    : m_held(new Held)
+{
+}
+
+Folder::~Folder()
+{
+    if (m_held->fd >= 0)
+        ::close(m_held->fd);
+    delete m_held;
+}
+
+bool Folder::readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *out)
+{
+    if (out)
+        out->clear();
+    const QFileInfo info(path);
+    const QString dir = info.absolutePath();
+    int fd = -1;
+    {
+        Held &h = *m_held;
+        const QMutexLocker locked(&h.lock);
+        // A folder removed while held may hand its number to the one made in its place.
+        struct stat there {};
+        struct stat held {};
+        const bool same = h.fd >= 0 && h.dir == dir && ::lstat(QFile::encodeName(dir).constData(), &there) == 0
+            && there.st_dev == h.device && there.st_ino == h.inode && ::fstat(h.fd, &held) == 0 && held.st_nlink > 0;
+        if (!same) {
+            if (h.fd >= 0)
+                ::close(h.fd);
+            h.dir = dir;
+            h.fd = openFolder(dir, false);
+            if (h.fd >= 0 && ::fstat(h.fd, &held) == 0) {
+                h.device = held.st_dev;
+                h.inode = held.st_ino;
+            }
+        }
+        if (h.fd >= 0) {
+            do {
+                fd = ::openat(h.fd, QFile::encodeName(info.fileName()).constData(),
+                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            } while (fd < 0 && errno == EINTR);
+        }
+    }
+    const ReadStatus status = readOpened(fd, maxBytes, out, true);
     if (status == ReadStatus::NotRegular || status == ReadStatus::TooLarge)
         setAside(path);
     return status == ReadStatus::Ok;

@@ -76,5 +76,23 @@ bool setAsideUnlessRegular(const QString &path, qint64 maxBytes, bool *wentAside
 // moved, and says so on standard error. False when it is still there.
 bool setAside(const QString &path);
 
+// A folder that many files are read from (a cache's): opened as by openFolder once and
+// held, and opened again only when what stands at its path is no longer the folder
+// held (a link planted there or on the way, the folder moved, set aside or removed).
+// Walking the levels again for every file cost more than reading a small one. Any thread.
+class Folder {
+public:
+    Folder();
+    ~Folder();
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    // readOrSetAside of the file at path, opened in its folder as held.
+    bool readOrSetAside(const QString &path, qint64 maxBytes, QByteArray *out);
+
+private:
+    struct Held;
+    Held *m_held;
+};
+
 } // namespace PrivateFiles
 } // namespace jr

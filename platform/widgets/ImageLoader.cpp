@@ -292,7 +292,8 @@ QImage readCacheEntry(const QString &path, const DecodeBounds &bounds, QSize *so
     }
     if (!data.isEmpty())
         return jr::decodeImage(data, bounds, source);
-    if (!PrivateFiles::readOrSetAside(path, kMaxImageBytes, &data))
+    static PrivateFiles::Folder folder;
+    if (!folder.readOrSetAside(path, kMaxImageBytes, &data))
         return {};
     const QImage image = jr::decodeImage(data, bounds, source);
     if (image.isNull())

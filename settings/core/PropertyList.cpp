@@ -3,7 +3,6 @@
 #include "platform/core/PrivateFiles.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -149,11 +148,7 @@ QByteArray serialize(const QVariant &root)
 
 bool writeFile(const QString &path, const QVariant &root)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(serialize(root));
-    return file.commit();
+    return PrivateFiles::writeRegular(path, serialize(root));
 }
 
 } // namespace jr::plist

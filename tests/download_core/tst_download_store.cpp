@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QFile>
@@ -667,6 +668,116 @@ private Q_SLOTS:
         QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelsWithClassId(QStringLiteral("B2")).size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(told, 1);
+    }
+
+    // A file's version removed behind while a transaction holds the file is part of the
+    // transaction: gone only with its commit, and never waited for on the records'
+    // thread, which would wait for the transaction's hold on the file (5 s) in turn.
+    void aVersionRemovedBehindInATransactionGoesWithIt_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("rolled back") << false;
+        QTest::newRow("set again and committed") << true;
+    }
+    void aVersionRemovedBehindInATransactionGoesWithIt()
+    {
+        QFETCH(bool, committed);
+        const jr::download::FileVersion first{"\"a1\"", {}, 3145728};
+        const jr::download::FileVersion second{"\"b2\"", {}, 4194304};
+        JRDownloadFileVersionCacheTool::setFileVersion(QStringLiteral("7"), first);
+        QElapsedTimer took;
+        took.start();
+        {
+            JRDownloadTransaction together;
+            JRDownloadFileVersionCacheTool::removeFileVersionBehind(QStringLiteral("7"));
+            if (committed) {
+                JRDownloadFileVersionCacheTool::setFileVersion(QStringLiteral("7"), second);
+                QVERIFY(together.commit());
+            }
+        }
+        QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
+        jrCloseDownloadDatabase(); // what is on its way lands first
+        QCOMPARE(JRDownloadFileVersionCacheTool::fileVersionWithCourseId(QStringLiteral("7")),
+                 committed ? second : first);
+    }
+
+    // A link planted as the database file, or as its folder, while the records' thread
+    // is writing: no write of the app's goes where it points.
+    void aLinkPlantedWhileWritingIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("as the database file") << QStringLiteral("file");
+        QTest::newRow("as its folder") << QStringLiteral("folder");
+    }
+    void aLinkPlantedWhileWritingIsNotFollowed()
+    {
+        QFETCH(QString, planted);
+        jrSetDownloadDatabaseSetAsideNotice([] {});
+        // The writes refused are this test's to see, not a notice left for the next.
+        JRDownloadWriteWatch watch;
+        const QString dir = JRDownloadPaths::downloadsDirectory();
+        const QString path = jrDownloadDatabasePath();
+        const auto cleanUp = qScopeGuard([&] {
+            jrSetDownloadDatabaseSetAsideNotice(nullptr);
+            jrCloseDownloadDatabase();
+            QFile::remove(dir);
+            QFile::remove(dir + QStringLiteral(".unreadable"));
+            QDir(dir + QStringLiteral(".moved")).removeRecursively();
+        });
+        JRDownloadCourseBoxModel box;
+        box.classId = QStringLiteral("B1");
+        box.courseCount = 2;
+        QVERIFY(JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box));
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("7"), QStringLiteral("B1"))));
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("8"), QStringLiteral("B1"))));
+        int done = 0;
+        const auto count = [&done](bool) { ++done; };
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 1), count);
+        QTRY_COMPARE(done, 1);
+
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("downloadDB.sqlite"));
+        jr::test::plantDatabase(victim, {QStringLiteral("create table t_course (courseId text primary key, courseName "
+                                                        "text, videoId text, timesOfDownload integer, filePath text, "
+                                                        "downloadState integer, documentByte bigint, downloadedByte "
+                                                        "bigint)"),
+                                         QStringLiteral("insert into t_course (courseId, downloadState) values ('8', 0)")});
+        // Another program holds the file: the records' thread waits for it with one write,
+        // and the next is still to come when the link is planted.
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            holder.setDatabaseName(path);
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 2),
+                                                                      count);
+            JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 3),
+                                                                      count);
+            if (planted == QLatin1String("file")) {
+                QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
+                QVERIFY(QFile::link(victim, path));
+            } else {
+                QVERIFY(QFile::rename(dir, dir + QStringLiteral(".moved")));
+                QVERIFY(QFile::link(elsewhere.path(), dir));
+            }
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QTRY_COMPARE(done, 3);
+
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("downloadDB.sqlite")});
+        int state = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+            db.setDatabaseName(victim);
+            db.open();
+            QSqlQuery q(QStringLiteral("select downloadState from t_course where courseId = '8'"), db);
+            if (q.next())
+                state = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+        QCOMPARE(state, 0);
     }
 
     // A write of the user's records that fails (here a trigger of the file refuses it)

@@ -5,6 +5,7 @@
 #include "platform/core/PushKit.h"
 #include "platform/core/SocialShare.h"
 #include "platform/core/KeyedArchiver.h"
+#include "platform/core/PrivateDatabase.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/support/TestIsolation.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextFormat>
 
@@ -92,6 +95,8 @@ private Q_SLOTS:
     void aFolderOfTheAppsLinkedElsewhere();
     void aFolderLinkedWhileRunningIsNotFollowed_data();
     void aFolderLinkedWhileRunningIsNotFollowed();
+    void aDatabaseIsNeverOpenedThroughALink_data();
+    void aDatabaseIsNeverOpenedThroughALink();
     void eachCopySetAsideIsKept();
     void foldersMadeAreOwnerOnly();
 };
@@ -123,6 +128,31 @@ bool isOwnRegular(const QString &path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) == 0;
+}
+
+// A folder of the app's that a test replaced by a link, with the link, the copy set
+// aside and the folder moved away for it.
+void removeLinkedFolder(const QString &folder)
+{
+    QFile::remove(folder + QStringLiteral(".unreadable"));
+    QFile::remove(folder);
+    QDir(folder).removeRecursively();
+    QDir(folder + QStringLiteral(".moved")).removeRecursively();
+}
+
+// Runs the statements on the SQLite file at path through a plain connection of its own.
+bool onDatabase(const QString &path, const QStringList &statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString &sql : statements)
+            ok = ok && QSqlQuery(db).exec(sql);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    return ok;
 }
 
 } // namespace
@@ -590,7 +620,7 @@ void TestPrivateStorage::aFolderOfTheAppsLinkedElsewhere()
 void TestPrivateStorage::aFolderLinkedWhileRunningIsNotFollowed_data()
 {
     QTest::addColumn<QString>("use");
-    for (const char *use : {"appended", "written", "read", "removed", "replaced whole"})
+    for (const char *use : {"appended", "written", "read", "read in the folder held", "removed", "replaced whole"})
         QTest::newRow(use) << QString::fromLatin1(use);
 }
 
@@ -602,12 +632,7 @@ void TestPrivateStorage::aFolderLinkedWhileRunningIsNotFollowed()
     const QString path = QDir(folder).filePath(QStringLiteral("notes.log"));
     QVERIFY(jr::PrivateFiles::makeDir(folder));
     QVERIFY(jr::PrivateFiles::writeRegular(path, "own"));
-    const auto cleanUp = qScopeGuard([&] {
-        QFile::remove(folder + QStringLiteral(".unreadable"));
-        QFile::remove(folder);
-        QDir(folder).removeRecursively();
-        QDir(folder + QStringLiteral(".moved")).removeRecursively();
-    });
+    const auto cleanUp = qScopeGuard([&] { removeLinkedFolder(folder); });
 
     QTemporaryDir elsewhere;
     const QString victim = elsewhere.filePath(QStringLiteral("notes.log"));
@@ -616,11 +641,17 @@ void TestPrivateStorage::aFolderLinkedWhileRunningIsNotFollowed()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("the user's own");
     }
+    // A cache's folder, held open from its first file read.
+    jr::PrivateFiles::Folder held;
+    QByteArray read;
+    if (use == QLatin1String("read in the folder held")) {
+        QVERIFY(held.readOrSetAside(path, 1024, &read));
+        QCOMPARE(read, QByteArray("own"));
+    }
     QVERIFY(QFile::rename(folder, folder + QStringLiteral(".moved")));
     QVERIFY(QFile::link(elsewhere.path(), folder));
 
     QFile file;
-    QByteArray read;
     if (use == QLatin1String("appended")) {
         QVERIFY(!jr::PrivateFiles::openRegular(file, path, QIODevice::WriteOnly | QIODevice::Append)
                 || file.write("more") == 4);
@@ -628,6 +659,8 @@ void TestPrivateStorage::aFolderLinkedWhileRunningIsNotFollowed()
         QVERIFY(!jr::PrivateFiles::openRegular(file, path, QIODevice::WriteOnly) || file.write("more") == 4);
     } else if (use == QLatin1String("read")) {
         QCOMPARE(jr::PrivateFiles::readRegular(path, 1024, &read), jr::PrivateFiles::ReadStatus::Missing);
+    } else if (use == QLatin1String("read in the folder held")) {
+        QVERIFY(!held.readOrSetAside(path, 1024, &read));
     } else if (use == QLatin1String("removed")) {
         QVERIFY(jr::PrivateFiles::removeFile(path));
     } else {
@@ -644,6 +677,73 @@ void TestPrivateStorage::aFolderLinkedWhileRunningIsNotFollowed()
     QVERIFY(!read.contains("the user's own"));
     QVERIFY(QFileInfo(folder + QStringLiteral(".unreadable")).isSymLink());
     QVERIFY(!QFileInfo(folder).isSymLink());
+}
+
+void TestPrivateStorage::aDatabaseIsNeverOpenedThroughALink_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("as the file") << QStringLiteral("file");
+    QTest::newRow("as its folder") << QStringLiteral("folder");
+    QTest::newRow("as its folder, once open") << QStringLiteral("folder once open");
+}
+
+// A database of the app's, named through its folder held open: nothing is opened through
+// a link planted as the file or as its folder, also once it is open (its journal is made
+// later, in the folder it was opened in), and what the link points at stays as it was.
+void TestPrivateStorage::aDatabaseIsNeverOpenedThroughALink()
+{
+    QFETCH(QString, planted);
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("Documents/records"));
+    const QString path = QDir(folder).filePath(QStringLiteral("records.sqlite"));
+    QVERIFY(jr::PrivateFiles::makeDir(folder));
+    const auto cleanUp = qScopeGuard([&] { removeLinkedFolder(folder); });
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("records.sqlite"));
+    QVERIFY(onDatabase(victim, {QStringLiteral("create table t (a integer)"), QStringLiteral("insert into t values (1)")}));
+    QVERIFY(onDatabase(path, {QStringLiteral("create table t (a integer)")}));
+    QByteArray before;
+    QCOMPARE(jr::PrivateFiles::readRegular(victim, 1 << 20, &before), ReadStatus::Ok);
+
+    const auto plantFolder = [&] {
+        return QFile::rename(folder, folder + QStringLiteral(".moved")) && QFile::link(elsewhere.path(), folder);
+    };
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System).size(); };
+    const qsizetype filesBefore = openFiles();
+    bool opened = false;
+    bool wrote = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("held"));
+        db.setDatabaseName(jr::PrivateDatabase::name(path));
+        db.setConnectOptions(jr::PrivateDatabase::connectOptions(QString()));
+        if (planted == QLatin1String("file"))
+            QVERIFY(QFile::remove(path) && QFile::link(victim, path));
+        else if (planted == QLatin1String("folder"))
+            QVERIFY(plantFolder());
+        opened = db.open();
+        // The journal stays once made, where it was made.
+        if (opened && planted == QLatin1String("folder once open")) {
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=PERSIST")));
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("select count(*) from t")));
+            QVERIFY(plantFolder());
+        }
+        wrote = opened && QSqlQuery(db).exec(QStringLiteral("insert into t values (2)"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("held"));
+    // Every folder held for the file is let go with it.
+    QCOMPARE(openFiles(), filesBefore);
+
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("records.sqlite")});
+    QByteArray after;
+    QCOMPARE(jr::PrivateFiles::readRegular(victim, 1 << 20, &after), ReadStatus::Ok);
+    QVERIFY(after == before);
+    if (planted == QLatin1String("folder once open")) {
+        // Written in the app's own file, in the folder it was opened in.
+        QVERIFY(wrote);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral(".moved/records.sqlite-journal")));
+    } else {
+        QVERIFY(!opened && !wrote);
+    }
 }
 
 void TestPrivateStorage::eachCopySetAsideIsKept()

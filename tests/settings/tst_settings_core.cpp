@@ -9,6 +9,7 @@
 #include "settings/core/JRVersionItem.h"
 #include "settings/core/PropertyList.h"
 #include "ui/core/JRStringCipher.h"
+#include "tests/support/PlantedLink.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
@@ -321,6 +322,31 @@ private Q_SLOTS:
         QVERIFY(jr::plist::writeFile(file, QVariantMap{{"type", 2}}));
         list = JRShareAuthList::build({2}, oneKey, file);
         QCOMPARE(jr::plist::readFile(file).toList().size(), 1);
+    }
+
+    // A link planted while the app runs where the list is written, as the file or as its
+    // folder: the list goes into the app's own folder, never where the link points.
+    void aLinkWhereTheListGoesIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("as the file") << QStringLiteral("file");
+        QTest::newRow("as its folder") << QStringLiteral("folder");
+    }
+    void aLinkWhereTheListGoesIsNotFollowed()
+    {
+        QFETCH(QString, where);
+        const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                 .filePath(QStringLiteral("lists/authListCache.plist"));
+        const QVariantList list{QVariantMap{{"type", 2}, {"username", QString::fromUtf8("昵称")}}};
+        QVERIFY(jr::PrivateFiles::makeDir(QFileInfo(file).absolutePath()));
+        QVERIFY(jr::plist::writeFile(file, list));
+        jr::test::PlantedLink link(file, where);
+        QVERIFY(link.planted());
+        QVERIFY(jr::plist::writeFile(file, list));
+        QVERIFY(link.untouched());
+        QVERIFY(!QFileInfo(file).isSymLink());
+        QCOMPARE(jr::plist::readFile(file).toList().value(0).toMap().value(QStringLiteral("username")).toString(),
+                 QString::fromUtf8("昵称"));
     }
 
     // The cache lives in the user's own cache folder, closed to other users; the

@@ -1,9 +1,12 @@
 // The tab button's drawing plan and look.
 #include "platform/widgets/ImageNamed.h"
+#include "tests/support/PlantedLink.h"
 #include "tests/support/TestIsolation.h"
 #include "ui/widgets/JRTabButton.h"
 #include "ui/widgets/JRTabPaintCache.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -171,6 +174,37 @@ private Q_SLOTS:
         file.close();
         jr::tabpaint::setFilePath(path);
         QVERIFY(jr::tabpaint::find("a").isNull());
+        jr::tabpaint::setFilePath({});
+    }
+
+    // A link planted while the app runs where the drawings are kept, as the file or as
+    // its folder: they are kept in the app's own folder, never where the link points.
+    void aLinkWhereDrawingsGoIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("as the file") << QStringLiteral("file");
+        QTest::newRow("as its folder") << QStringLiteral("folder");
+    }
+    void aLinkWhereDrawingsGoIsNotFollowed()
+    {
+        QFETCH(QString, where);
+        const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                 .filePath(QStringLiteral("tabs/tab-buttons"));
+        jr::tabpaint::setFilePath(path);
+        QImage blue(75, 45, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        QVERIFY(jr::tabpaint::keep("a", blue));
+        jr::tabpaint::flush();
+        {
+            jr::test::PlantedLink link(path, where);
+            QVERIFY(link.planted());
+            QVERIFY(jr::tabpaint::keep("b", blue));
+            jr::tabpaint::flush();
+            QVERIFY(link.untouched());
+            QVERIFY(!QFileInfo(path).isSymLink());
+            jr::tabpaint::setFilePath(path);
+            QCOMPARE(jr::tabpaint::find("b"), blue);
+        }
         jr::tabpaint::setFilePath({});
     }
 

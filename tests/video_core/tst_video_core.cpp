@@ -6,6 +6,7 @@
 #include "video/core/VideoPlayInfoService.h"
 
 #include "ScriptedBackend.h"
+#include "tests/support/PlantedLink.h"
 #include "tests/support/TestIsolation.h"
 #include "tests/support/TestServer.h"
 
@@ -22,6 +23,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void formatSecondsToString();
     void fileSizes();
     void frameAndThumbnail();
+    void aLinkWhereTheThumbnailGoesIsNotFollowed_data();
+    void aLinkWhereTheThumbnailGoesIsNotFollowed();
     void blankComments_data();
     void blankComments();
     void onceToken();
@@ -190,6 +194,31 @@ void TstVideoCore::frameAndThumbnail()
     QVERIFY(!JRVideoTools::saveVideoThumbnailWithVideoPath(kClip, dir.filePath(QStringLiteral("no/dir/thumb.png")), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!JRVideoTools::saveVideoThumbnailWithVideoPath(dir.filePath(QStringLiteral("missing.webm")), png, &error));
+}
+
+void TstVideoCore::aLinkWhereTheThumbnailGoesIsNotFollowed_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("as the file") << QStringLiteral("file");
+    QTest::newRow("as its folder") << QStringLiteral("folder");
+}
+
+// A link planted while the app runs where a thumbnail is kept, as the file or as its
+// folder: the thumbnail goes into the app's own folder, never where the link points.
+void TstVideoCore::aLinkWhereTheThumbnailGoesIsNotFollowed()
+{
+    QFETCH(QString, where);
+    const QString png = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                            .filePath(QStringLiteral("thumbs/thumb.png"));
+    // An older thumbnail, kept there before.
+    QVERIFY(jr::PrivateFiles::writeRegular(png, "png"));
+    QString error;
+    jr::test::PlantedLink link(png, where);
+    QVERIFY(link.planted());
+    QVERIFY2(JRVideoTools::saveVideoThumbnailWithVideoPath(kClip, png, &error), qPrintable(error));
+    QVERIFY(link.untouched());
+    QVERIFY(!QFileInfo(png).isSymLink());
+    QCOMPARE(QImage(png).size(), QSize(320, 180));
 }
 
 void TstVideoCore::blankComments_data()

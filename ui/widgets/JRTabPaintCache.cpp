@@ -1,18 +1,16 @@
 #include "ui/widgets/JRTabPaintCache.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace jr::tabpaint {
 namespace {
@@ -48,15 +46,12 @@ QString defaultPath()
 void readFile(Store &s)
 {
     s.read = true;
-    QFile file(filePath());
     // Only a regular file of this user's, of a size its entries can have: a planted or
     // huge one is never read (it is drawn afresh and written over at the next keep).
-    const QFileInfo info(file.fileName());
-    if (!info.isFile() || info.isSymLink() || info.ownerId() != ::getuid() || info.size() > kLargestFile)
+    QByteArray whole;
+    if (PrivateFiles::readOwn(filePath(), kLargestFile, &whole) != PrivateFiles::ReadStatus::Ok)
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QDataStream in(&file);
+    QDataStream in(whole);
     in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0, version = 0, count = 0;
     QByteArray written;
@@ -202,16 +197,12 @@ void flush()
         s.saveTimer->stop();
     const QString path = filePath();
     if (s.entries.isEmpty()) {
-        QFile::remove(path);
+        PrivateFiles::removeFile(path);
         return;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    // The user's alone, whatever the umask.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QDataStream out(&file);
+    PrivateFiles::makeDir(QFileInfo(path).absolutePath());
+    QByteArray whole;
+    QDataStream out(&whole, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     out << kMagic << kVersion << environment() << quint32(s.order.size());
     for (const QByteArray &key : std::as_const(s.order)) {
@@ -223,9 +214,7 @@ void flush()
         out << key << qint32(image.width()) << qint32(image.height()) << double(image.devicePixelRatio()) << pixels;
     }
     if (out.status() == QDataStream::Ok)
-        file.commit();
-    else
-        file.cancelWriting();
+        PrivateFiles::writeRegular(path, whole);
 }
 
 } // namespace jr::tabpaint

@@ -2,8 +2,10 @@
 
 #include "video/core/MediaModule.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QUrl>
 
 #include <cmath>
@@ -56,10 +58,16 @@ bool JRVideoTools::saveVideoThumbnailWithVideoPath(const QString &videoPath, con
             *error = failure.isEmpty() ? QStringLiteral("no frame") : failure;
         return false;
     }
-    QSaveFile file(toFile);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("no PNG");
+        return false;
+    }
+    if (!jr::PrivateFiles::writeRegular(toFile, png)) {
+        if (error)
+            *error = QStringLiteral("cannot write: %1").arg(toFile);
         return false;
     }
     return true;
