@@ -1,6 +1,7 @@
 #include "ui/widgets/JRFittedTexts.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
@@ -63,6 +64,25 @@ Lines layOutLines(QTextLayout &layout, const QString &lines, const QFont &font, 
     out.height = height;
     out.all = end >= lines.size() && out.fitEnd == end;
     return out;
+}
+
+// The band of the painter's coordinates the paint under way reaches (its paint event's
+// region, and the painter's clip): a step of the wheel paints a strip across a row, and
+// the row's lines outside it need not be drawn. Null when not known (all is drawn).
+QRectF paintedBand(QPainter *p)
+{
+    const QPaintEngine *engine = p->paintEngine();
+    const QRegion device = engine ? engine->systemClip() : QRegion();
+    if (device.isEmpty())
+        return {};
+    const QTransform toDevice = p->deviceTransform();
+    // Turned or sheared, the band would not be a band.
+    if (!toDevice.isInvertible() || toDevice.type() > QTransform::TxScale)
+        return {};
+    QRectF band = toDevice.inverted().mapRect(QRectF(device.boundingRect()));
+    if (p->hasClipping())
+        band &= p->clipBoundingRect();
+    return band.isValid() ? band : QRectF();
 }
 
 } // namespace
@@ -176,8 +196,14 @@ void FittedTexts::draw(QPainter *p, const QRectF &frame, int flags, const QStrin
         p->save();
         p->setClipRect(frame, Qt::IntersectClip);
     }
-    for (int i = 0; i < shown->layout.lineCount(); ++i)
-        shown->layout.lineAt(i).draw(p, at);
+    const QRectF band = paintedBand(p);
+    for (int i = 0; i < shown->layout.lineCount(); ++i) {
+        const QTextLine line = shown->layout.lineAt(i);
+        // Half a line's height round it: glyphs may reach past the font's ascent and descent.
+        const qreal top = at.y() + line.y(), reach = line.height() / 2 + 2;
+        if (band.isNull() || (top + line.height() + reach > band.top() && top - reach < band.bottom()))
+            line.draw(p, at);
+    }
     if (clip)
         p->restore();
 }
