@@ -573,18 +573,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("top");
         QTest::addColumn<int>("height"); // 0: to the bottom
+        QTest::addColumn<int>("width"); // 0: across the rows
         QTest::addColumn<int>("notches");
-        QTest::newRow("all the rows") << 0 << 0 << 0;
-        QTest::newRow("a name's top edge") << 17 << 3 << 0;
-        QTest::newRow("a name's lower edge") << 56 << 4 << 0;
-        QTest::newRow("through the date, scrolled") << 130 << 6 << 3;
-        QTest::newRow("through two rows, scrolled") << 40 << 300 << 2;
-        QTest::newRow("a strip a notch uncovers") << 500 << 0 << 5;
+        QTest::newRow("all the rows") << 0 << 0 << 0 << 0;
+        QTest::newRow("a name's top edge") << 17 << 3 << 0 << 0;
+        QTest::newRow("a name's lower edge") << 56 << 4 << 0 << 0;
+        QTest::newRow("through the date, scrolled") << 130 << 6 << 0 << 3;
+        QTest::newRow("through two rows, scrolled") << 40 << 300 << 0 << 2;
+        QTest::newRow("a strip a notch uncovers") << 500 << 0 << 0 << 5;
+        QTest::newRow("the pictures and the names' first words") << 0 << 0 << 200 << 1;
     }
     void aBandOfTheRowsShowsItsTexts()
     {
         QFETCH(int, top);
         QFETCH(int, height);
+        QFETCH(int, width);
         QFETCH(int, notches);
         QStringList names;
         for (int i = 0; i < 30; ++i)
@@ -602,7 +605,7 @@ private Q_SLOTS:
         list->verticalScrollBar()->setValue(notches * 72);
         QCOMPARE(list->verticalScrollBar()->value(), notches * 72);
         const QSize rows = list->viewport()->size();
-        const QRect band(0, top, rows.width(), height > 0 ? height : rows.height() - top);
+        const QRect band(0, top, width > 0 ? width : rows.width(), height > 0 ? height : rows.height() - top);
         QVERIFY(list->viewport()->rect().contains(band));
         const QImage whole = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QImage part = list->viewport()->grab(band).toImage().convertToFormat(QImage::Format_RGB32);

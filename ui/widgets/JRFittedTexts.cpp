@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace jr {
@@ -66,23 +68,31 @@ Lines layOutLines(QTextLayout &layout, const QString &lines, const QFont &font, 
     return out;
 }
 
-// The band of the painter's coordinates the paint under way reaches (its paint event's
-// region, and the painter's clip): a step of the wheel paints a strip across a row, and
-// the row's lines outside it need not be drawn. Null when not known (all is drawn).
-QRectF paintedBand(QPainter *p)
+// The parts of the painter's coordinates the paint under way reaches (its paint event's
+// region within the painter's clip): a step of the wheel paints a strip across a row, a
+// picture that came its own frame, and the row's lines outside them need not be drawn.
+// False when not known (all is drawn).
+bool paintedParts(QPainter *p, QVarLengthArray<QRectF, 4> *parts)
 {
     const QPaintEngine *engine = p->paintEngine();
     const QRegion device = engine ? engine->systemClip() : QRegion();
     if (device.isEmpty())
-        return {};
+        return false;
     const QTransform toDevice = p->deviceTransform();
-    // Turned or sheared, the band would not be a band.
+    // Turned or sheared, the parts would not be rectangles.
     if (!toDevice.isInvertible() || toDevice.type() > QTransform::TxScale)
-        return {};
-    QRectF band = toDevice.inverted().mapRect(QRectF(device.boundingRect()));
-    if (p->hasClipping())
-        band &= p->clipBoundingRect();
-    return band.isValid() ? band : QRectF();
+        return false;
+    const QTransform back = toDevice.inverted();
+    const bool clipped = p->hasClipping();
+    const QRectF clip = clipped ? p->clipBoundingRect() : QRectF();
+    for (const QRect &r : device) {
+        QRectF part = back.mapRect(QRectF(r));
+        if (clipped)
+            part &= clip;
+        if (!part.isEmpty())
+            parts->append(part);
+    }
+    return true;
 }
 
 } // namespace
@@ -196,12 +206,14 @@ void FittedTexts::draw(QPainter *p, const QRectF &frame, int flags, const QStrin
         p->save();
         p->setClipRect(frame, Qt::IntersectClip);
     }
-    const QRectF band = paintedBand(p);
+    QVarLengthArray<QRectF, 4> parts;
+    const bool known = paintedParts(p, &parts);
     for (int i = 0; i < shown->layout.lineCount(); ++i) {
         const QTextLine line = shown->layout.lineAt(i);
         // Half a line's height round it: glyphs may reach past the font's ascent and descent.
-        const qreal top = at.y() + line.y(), reach = line.height() / 2 + 2;
-        if (band.isNull() || (top + line.height() + reach > band.top() && top - reach < band.bottom()))
+        const qreal reach = line.height() / 2 + 2;
+        const QRectF reaches = line.naturalTextRect().translated(at).adjusted(-reach, -reach, reach, reach);
+        if (!known || std::any_of(parts.cbegin(), parts.cend(), [&](const QRectF &part) { return part.intersects(reaches); }))
             line.draw(p, at);
     }
     if (clip)
