@@ -141,6 +141,12 @@ JROpenClassCell::Layout JROpenClassCell::layoutForWidth(qreal w)
     return l;
 }
 
+QRect JROpenClassCell::pictureFrame(const QRect &row)
+{
+    const Layout l = layoutForWidth(cardWidthForRow(row.width()));
+    return l.avatar.translated(row.left() + l.card.x(), row.top()).toAlignedRect();
+}
+
 QSize JROpenClassCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     return QSize(option.rect.width(), kRowHeight);
@@ -180,11 +186,15 @@ QPixmap JROpenClassCell::picture(const QUrl &url, const QSize &size, qreal dpr, 
         self->m_pictures.insert(loaded, fitted, jr::kibibytesOf(*fitted));
         if (!shown)
             return;
-        jr::RefreshableListView::updateRowsInView(self->m_view, [&loaded](const QModelIndex &index) {
-            auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
-            const auto row = model ? model->itemAtRow(index.row()) : nullptr;
-            return row && QUrl(row->ImageUrl()) == loaded;
-        });
+        // Only the picture's frame: the row's texts and card are as they were.
+        jr::RefreshableListView::updateRowsInView(
+            self->m_view,
+            [&loaded](const QModelIndex &index) {
+                auto *model = qobject_cast<const JROpenClassListModel *>(index.model());
+                const auto row = model ? model->itemAtRow(index.row()) : nullptr;
+                return row && QUrl(row->ImageUrl()) == loaded;
+            },
+            [](const QRect &row) { return pictureFrame(row); });
     });
     return {};
 }

@@ -66,6 +66,8 @@ public:
     static qreal cardWidthForRow(qreal rowWidth) { return qMax<qreal>(kNarrowestCard, rowWidth - 17); }
     static constexpr qreal kNarrowestCard = 240;
     static QString hoursText(const QString &hours) { return QString::fromUtf8("%1 分钟").arg(hours); }
+    // Where the picture is drawn in a row at `row`, in whole pixels round it.
+    static QRect pictureFrame(const QRect &row);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

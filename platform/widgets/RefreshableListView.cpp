@@ -893,7 +893,8 @@ void RefreshableListView::prepareRowsNearView()
 }
 
 void RefreshableListView::updateRowsInView(QAbstractItemView *view,
-                                           const std::function<bool(const QModelIndex &)> &picks)
+                                           const std::function<bool(const QModelIndex &)> &picks,
+                                           const std::function<QRect(const QRect &row)> &part)
 {
     auto *list = qobject_cast<RefreshableListView *>(view);
     if (!list || !list->model()) {
@@ -909,7 +910,7 @@ void RefreshableListView::updateRowsInView(QAbstractItemView *view,
         if (!rect.isValid() || rect.top() >= bottom)
             break;
         if (picks(index))
-            list->viewport()->update(rect);
+            list->viewport()->update(part ? part(rect) & rect : rect);
     }
 }
 

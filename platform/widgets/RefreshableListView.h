@@ -128,10 +128,11 @@ public:
     // nothing.
     void setRowPreparer(std::function<void(const QModelIndex &)> prepare);
 
-    // Repaints the rows in view that `picks` chooses, each its own rect: a picture
-    // arriving for one row repaints that row, and a scroll stays a blit. Another kind
-    // of view is repainted whole.
-    static void updateRowsInView(QAbstractItemView *view, const std::function<bool(const QModelIndex &)> &picks);
+    // Repaints the rows in view that `picks` chooses, each its own rect (or the part of
+    // it `part` gives from it): a picture arriving for one row repaints that row, or just
+    // the picture, and a scroll stays a blit. Another kind of view is repainted whole.
+    static void updateRowsInView(QAbstractItemView *view, const std::function<bool(const QModelIndex &)> &picks,
+                                 const std::function<QRect(const QRect &row)> &part = {});
     // The rows shown by lent widgets now, with their widgets, in the rows' order.
     QList<QPair<int, QWidget *>> lentRowWidgets() const;
 

@@ -399,9 +399,10 @@ private Q_SLOTS:
             QVERIFY(again != first);
     }
 
-    // A picture that arrives repaints its own row, a row that comes back into view keeps
-    // its picture, and a wheel notch paints the strip it uncovers: neither the rows nor
-    // the screen behind them are painted again. 30 classes, each with its own picture.
+    // A picture that arrives repaints its own frame in its row, a row that comes back
+    // into view keeps its picture, and a wheel notch paints the strip it uncovers: neither
+    // the rows nor the screen behind them are painted again. 30 classes, each with its
+    // own picture.
     void listPaintsOnlyWhatChanged()
     {
         jr::ImageLoader::shared()->clearMemoryCache();
@@ -452,11 +453,15 @@ private Q_SLOTS:
         PaintLog rows(list->viewport(), [&] { cameBefore << cameInView; });
         QTRY_COMPARE_WITH_TIMEOUT(cameInView, coming, 15000);
         QTRY_VERIFY(!cameBefore.isEmpty() && cameBefore.last() == coming);
-        const qint64 rowArea = qint64(list->viewport()->width()) * JROpenClassCell::kRowHeight;
+        // The picture's frame (145 by 95 on a phone's width, in whole pixels round it), and
+        // not the row's texts.
+        const QRect frame = JROpenClassCell::pictureFrame(list->visualRect(screen.listModel()->index(20)));
+        QVERIFY2(frame.width() <= 146 && frame.height() <= 96, qPrintable(QStringLiteral("%1 by %2").arg(frame.width()).arg(frame.height())));
+        const qint64 frameArea = qint64(frame.width()) * frame.height();
         for (int i = 0; i < rows.regions.size(); ++i) {
             const int came = cameBefore.at(i) - (i > 0 ? cameBefore.at(i - 1) : 0);
             const qint64 area = PaintLog::areaOf(rows.regions.at(i));
-            QVERIFY2(area <= came * rowArea, qPrintable(QStringLiteral("%1 px for %2 pictures").arg(area).arg(came)));
+            QVERIFY2(area <= came * frameArea, qPrintable(QStringLiteral("%1 px for %2 pictures").arg(area).arg(came)));
         }
 
         // Back at the top the rows show the pictures they had: none is asked for again.
@@ -559,6 +564,59 @@ private Q_SLOTS:
                 differing += stepped.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
         }
         QCOMPARE(differing, 0);
+    }
+
+    // A band of the rows painted alone (a grab of it, as a part of the window repainted
+    // is) shows every line of text it crosses, as the rows painted whole show them: the
+    // lines outside the band are left out of its paint, never one inside it.
+    void aBandOfTheRowsShowsItsTexts_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("height"); // 0: to the bottom
+        QTest::addColumn<int>("width"); // 0: across the rows
+        QTest::addColumn<int>("notches");
+        QTest::newRow("all the rows") << 0 << 0 << 0 << 0;
+        QTest::newRow("a name's top edge") << 17 << 3 << 0 << 0;
+        QTest::newRow("a name's lower edge") << 56 << 4 << 0 << 0;
+        QTest::newRow("through the date, scrolled") << 130 << 6 << 0 << 3;
+        QTest::newRow("through two rows, scrolled") << 40 << 300 << 0 << 2;
+        QTest::newRow("a strip a notch uncovers") << 500 << 0 << 0 << 5;
+        QTest::newRow("the pictures and the names' first words") << 0 << 0 << 200 << 1;
+    }
+    void aBandOfTheRowsShowsItsTexts()
+    {
+        QFETCH(int, top);
+        QFETCH(int, height);
+        QFETCH(int, width);
+        QFETCH(int, notches);
+        QStringList names;
+        for (int i = 0; i < 30; ++i)
+            names << QStringLiteral("证券从业：金融市场基础知识，股票、债券与基金的发行和交易全解析（第%1讲）").arg(i + 1);
+        JROpenClassMenuController screen;
+        screen.resize(375, 603);
+        screen.setCourseItem(classesNamed(names));
+        QCursor::setPos(QPoint(900, 900));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        jr::RefreshableListView *list = screen.openClassList();
+        // No row drawn with the keys' dotted frame, whose dots start where the paint does.
+        list->clearFocus();
+        QTRY_VERIFY(!list->hasFocus() && !list->viewport()->hasFocus());
+        list->verticalScrollBar()->setValue(notches * 72);
+        QCOMPARE(list->verticalScrollBar()->value(), notches * 72);
+        const QSize rows = list->viewport()->size();
+        const QRect band(0, top, width > 0 ? width : rows.width(), height > 0 ? height : rows.height() - top);
+        QVERIFY(list->viewport()->rect().contains(band));
+        const QImage whole = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage part = list->viewport()->grab(band).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(part.size(), band.size());
+        QCOMPARE(part, whole.copy(band));
+        // The band crosses some text: it is not the ground and cards alone.
+        bool dark = false;
+        for (int y = 0; y < part.height() && !dark; ++y)
+            for (int x = 0; x < part.width() && !dark; ++x)
+                dark = qGray(part.pixel(x, y)) < 100;
+        QVERIFY(dark);
     }
 
     void tabListsCategoriesAndPages()

@@ -1,8 +1,11 @@
 #include "ui/widgets/JRFittedTexts.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace jr {
@@ -63,6 +66,33 @@ Lines layOutLines(QTextLayout &layout, const QString &lines, const QFont &font, 
     out.height = height;
     out.all = end >= lines.size() && out.fitEnd == end;
     return out;
+}
+
+// The parts of the painter's coordinates the paint under way reaches (its paint event's
+// region within the painter's clip): a step of the wheel paints a strip across a row, a
+// picture that came its own frame, and the row's lines outside them need not be drawn.
+// False when not known (all is drawn).
+bool paintedParts(QPainter *p, QVarLengthArray<QRectF, 4> *parts)
+{
+    const QPaintEngine *engine = p->paintEngine();
+    const QRegion device = engine ? engine->systemClip() : QRegion();
+    if (device.isEmpty())
+        return false;
+    const QTransform toDevice = p->deviceTransform();
+    // Turned or sheared, the parts would not be rectangles.
+    if (!toDevice.isInvertible() || toDevice.type() > QTransform::TxScale)
+        return false;
+    const QTransform back = toDevice.inverted();
+    const bool clipped = p->hasClipping();
+    const QRectF clip = clipped ? p->clipBoundingRect() : QRectF();
+    for (const QRect &r : device) {
+        QRectF part = back.mapRect(QRectF(r));
+        if (clipped)
+            part &= clip;
+        if (!part.isEmpty())
+            parts->append(part);
+    }
+    return true;
 }
 
 } // namespace
@@ -176,8 +206,16 @@ void FittedTexts::draw(QPainter *p, const QRectF &frame, int flags, const QStrin
         p->save();
         p->setClipRect(frame, Qt::IntersectClip);
     }
-    for (int i = 0; i < shown->layout.lineCount(); ++i)
-        shown->layout.lineAt(i).draw(p, at);
+    QVarLengthArray<QRectF, 4> parts;
+    const bool known = paintedParts(p, &parts);
+    for (int i = 0; i < shown->layout.lineCount(); ++i) {
+        const QTextLine line = shown->layout.lineAt(i);
+        // Half a line's height round it: glyphs may reach past the font's ascent and descent.
+        const qreal reach = line.height() / 2 + 2;
+        const QRectF reaches = line.naturalTextRect().translated(at).adjusted(-reach, -reach, reach, reach);
+        if (!known || std::any_of(parts.cbegin(), parts.cend(), [&](const QRectF &part) { return part.intersects(reaches); }))
+            line.draw(p, at);
+    }
     if (clip)
         p->restore();
 }
