@@ -33,6 +33,9 @@ struct Run {
     // Seeks it refuses, playing on from where it stood (as GStreamer does, asked before
     // its pipeline knows its length).
     int refusedSeeks = 0;
+    // Its last word of the time before its end falls this far short of the length (a
+    // busy machine's last look at the clock), and its time stands there after it.
+    qint64 shortAtEndMs = 0;
 };
 
 // A QMediaPlayer as the backend sees it, in the order the real one tells things:
@@ -158,10 +161,12 @@ private:
         }
         const qint64 end = m_run.kind == Run::EndsAt ? m_run.atMs : m_durationMs;
         m_position = qMin(end, m_position + kStepMs);
+        if (m_position == end)
+            m_position -= m_run.shortAtEndMs;
         // A late seek's first word is the place before it, also when the next is the end.
         Q_EMIT positionChanged(m_before >= 0 ? m_before : m_position);
         m_before = -1;
-        if (m_position < end)
+        if (m_position < end - m_run.shortAtEndMs)
             return;
         m_clock.stop();
         if (m_run.kind == Run::StandsAtItsEnd)
@@ -325,6 +330,23 @@ private Q_SLOTS:
         QCOMPARE(rig.states.constLast(), MediaBackend::State::Stopped);
         QVERIFY(!toldOnceReopened.isEmpty());
         QCOMPARE(*std::min_element(toldOnceReopened.cbegin(), toldOnceReopened.cend()), 60000);
+    }
+
+    // A clip played to its own end is at its length, though the engine's time stops a
+    // moment short of it: a screen reader is told the whole was played.
+    void ownEndIsAtItsLength()
+    {
+        Run shortClock{Run::Plays};
+        shortClock.shortAtEndMs = 900;
+        Rig rig({shortClock}, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.endsAt.isEmpty() || !rig.errors.isEmpty(), 20000);
+        QCOMPARE(rig.errors, QStringList());
+        QCOMPARE(rig.endsAt, QList<qint64>{60000});
+        QCOMPARE(rig.backend->positionMs(), 60000);
+        QCOMPARE(rig.engine->openings, 1);
+        // A seek from the end is where it was asked, not the end.
+        rig.backend->setPositionMs(59500);
+        QCOMPARE(rig.backend->positionMs(), 59500);
     }
 
     // Early ends are taken by where they come: a long lesson that loses its place at

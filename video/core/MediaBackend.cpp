@@ -219,6 +219,7 @@ void QtMediaBackend::makePlayer()
         if (s == QMediaPlayer::EndOfMedia) {
             setWantsPlay(false);
             m_waiting = false;
+            m_endedWhole = !m_recovering;
         }
         const bool loadedNow = s == QMediaPlayer::LoadedMedia && m_loading;
         if (m_recovering) {
@@ -289,6 +290,7 @@ void QtMediaBackend::endRecoveringOnceBack()
 
 void QtMediaBackend::seekEngine(qint64 ms, bool again)
 {
+    m_endedWhole = false;
     m_seekTries = again ? m_seekTries + 1 : 1;
     m_seekFromMs = m_player->position();
     m_seekToMs = qAbs(ms - m_seekFromMs) > kSeekAsideMs ? ms : -1;
@@ -503,6 +505,7 @@ void QtMediaBackend::seekable()
 void QtMediaBackend::forget()
 {
     m_loaded = m_loading = false;
+    m_endedWhole = false;
     m_seekableWait->stop();
     m_resumeAtMs = -1;
     m_hold = Hold::None;
@@ -667,6 +670,10 @@ qint64 QtMediaBackend::positionMs() const
 {
     if (m_failed)
         return m_failedAtMs;
+    // Ended at its own end, it stands at its length: the engine's last word of the time
+    // can fall short of it on a busy machine.
+    if (m_endedWhole && m_player->mediaStatus() == QMediaPlayer::EndOfMedia && durationMs() > 0)
+        return durationMs();
     if (m_resumeAtMs >= 0)
         return m_resumeAtMs;
     // The engine tells where it stood until its seek lands: the place asked stands.

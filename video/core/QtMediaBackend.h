@@ -201,6 +201,8 @@ private:
     qint64 m_movedAtMs = -1;
     // Told as stalled until the time moves.
     bool m_waiting = false;
+    // At the clip's own end, not moved since.
+    bool m_endedWhole = false;
     int m_stallLimitMs = 8000;
     // Each asking of the bytes, and whatever makes an answer on its way stale.
     quint64 m_judgements = 0;
