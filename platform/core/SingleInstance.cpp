@@ -56,7 +56,9 @@ void writeLock(int fd, const QByteArray &socketLine)
                      + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
     if (!socketLine.isEmpty())
         who += socketLine + '\n';
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, who.constData(), size_t(who.size()), 0) != who.size())
+    // Written over, then cut to length: the lines only grow and start alike, so a
+    // start reading meanwhile never finds the file empty (a truncate first showed it so).
+    if (::pwrite(fd, who.constData(), size_t(who.size()), 0) != who.size() || ::ftruncate(fd, who.size()) != 0)
         qWarning("jrapp: cannot write the data folder's lock");
 }
 
