@@ -521,14 +521,19 @@ jr::ThreadHome g_recordsHome("jr download records");
 const QString kBehindConnection = QStringLiteral("jr.download.behind");
 
 // Records' thread: the statement run on the file at `path`; false when it failed or
-// the file is not there (a file set aside is never made anew from here).
-bool runBehind(const QString &path, const QString &sql, const QVariantList &values)
+// the file is not there (a file set aside is never made anew from here). `meant` is
+// the file the main thread had open when the statement was made: once another stands
+// at the path (the old one set aside or removed), the statement belongs to none there
+// and is settled unrun, never written into the new one.
+bool runBehind(const QString &path, quint64 meant, const QString &sql, const QVariantList &values)
 {
     static QString openPath;
     static quint64 openIdentity = 0;
     const quint64 identity = fileIdentity(path);
     if (identity == 0)
         return false;
+    if (meant != 0 && identity != meant)
+        return true;
     if (!QSqlDatabase::contains(kBehindConnection) || openPath != path || openIdentity != identity) {
         closeConnection(kBehindConnection);
         bool opened = false;
@@ -562,8 +567,10 @@ void postBehind(const QString &sql, const QVariantList &values, std::function<vo
         ++behind().outstanding;
     }
     QObject *home = g_recordsHome.object();
-    QMetaObject::invokeMethod(home, [path = jrDownloadDatabasePath(), sql, values, done = std::move(done)] {
-        const bool written = runBehind(path, sql, values);
+    const QString path = jrDownloadDatabasePath();
+    const quint64 meant = opened().path == path ? opened().identity : 0;
+    QMetaObject::invokeMethod(home, [path, meant, sql, values, done = std::move(done)] {
+        const bool written = runBehind(path, meant, sql, values);
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [done, written] { done(written); }, Qt::QueuedConnection);
         {
