@@ -780,6 +780,49 @@ private Q_SLOTS:
         QCOMPARE(state, 0);
     }
 
+    // A write on its way to the records when their file is replaced at its path (set
+    // aside, removed) belongs to the file it was made for: the new file's row of the
+    // same lesson keeps what it says.
+    void aWriteBehindStaysOutOfTheFileThatReplacedItsOwn()
+    {
+        const QString path = jrDownloadDatabasePath();
+        const auto cleanUp = qScopeGuard([] { jrCloseDownloadDatabase(); });
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("7"), QStringLiteral("B1"))));
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("8"), QStringLiteral("B1"))));
+        int done = 0;
+        const auto count = [&done](bool) { ++done; };
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 1), count);
+        QTRY_COMPARE(done, 1);
+        {
+            // Another program holds the old file: the records' thread waits there with
+            // one write, and the lesson's finish is still to come when the file goes.
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            holder.setDatabaseName(path);
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 2),
+                                                                      count);
+            JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 3),
+                                                                      count);
+            // A new file takes its place at once (as a set-aside's fresh start does),
+            // where lesson 8 is added anew.
+            const QString next = path + QStringLiteral(".next");
+            jr::test::plantDatabase(next, {QStringLiteral("create table t_course (courseId text primary key, courseName "
+                                                          "text, videoId text, timesOfDownload integer, filePath text, "
+                                                          "downloadState integer, documentByte bigint, downloadedByte "
+                                                          "bigint)"),
+                                           QStringLiteral("insert into t_course (courseId, downloadState) values ('8', 0)")});
+            QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QTRY_COMPARE(done, 3);
+        const JRDownloadCourseModelPtr now = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("8"));
+        QVERIFY(now);
+        QCOMPARE(now->downloadState(), 0);
+    }
+
     // A write of the user's records that fails (here a trigger of the file refuses it)
     // answers false and is told once for the burst; one a screen watches is counted for
     // it and told by the screen alone.
