@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 QString jrDownloadDatabasePath()
 {
@@ -46,15 +47,20 @@ namespace {
 
 void waitForWritesBehind();
 QSqlDatabase versionDb();
+void keepFor(const QString &path, quint64 identity);
 
 // The file's identity: a file deleted or replaced under an open connection would
-// swallow every later write, so the store opens the file anew.
+// swallow every later write, so the store opens the file anew. The time it was made
+// counts too: a file made right after one was removed often takes its inode number.
 quint64 fileIdentity(const QString &path)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    struct statx st {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &st) != 0)
         return 0;
-    return (quint64(st.st_dev) << 40) ^ quint64(st.st_ino);
+    quint64 identity = (quint64(::makedev(st.stx_dev_major, st.stx_dev_minor)) << 40) ^ quint64(st.stx_ino);
+    if (st.stx_mask & STATX_BTIME)
+        identity ^= (quint64(st.stx_btime.tv_sec) * 1000000007ULL + st.stx_btime.tv_nsec) << 1;
+    return identity != 0 ? identity : 1;
 }
 
 // The stores share one connection on the file, so a change that spans their tables
@@ -319,6 +325,7 @@ QSqlDatabase storeDatabase(const char *createStatement)
         openStore(db, path, createStatement, &damaged);
     }
     opened() = {path, fileIdentity(path), {createStatement}};
+    keepFor(path, opened().identity);
     return db;
 }
 
@@ -524,16 +531,14 @@ const QString kBehindConnection = QStringLiteral("jr.download.behind");
 // the file is not there (a file set aside is never made anew from here). `meant` is
 // the file the main thread had open when the statement was made: once another stands
 // at the path (the old one set aside or removed), the statement belongs to none there
-// and is settled unrun, never written into the new one.
+// and is left unrun, never written into the new one.
 bool runBehind(const QString &path, quint64 meant, const QString &sql, const QVariantList &values)
 {
     static QString openPath;
     static quint64 openIdentity = 0;
     const quint64 identity = fileIdentity(path);
-    if (identity == 0)
+    if (identity == 0 || identity != meant)
         return false;
-    if (meant != 0 && identity != meant)
-        return true;
     if (!QSqlDatabase::contains(kBehindConnection) || openPath != path || openIdentity != identity) {
         closeConnection(kBehindConnection);
         bool opened = false;
@@ -557,8 +562,14 @@ bool runBehind(const QString &path, quint64 meant, const QString &sql, const QVa
     return q.exec();
 }
 
+// How a write behind went, told on the main thread: written; not written on the file it
+// was meant for, which is still the records (anything done about it goes there, now);
+// or the records it was meant for are gone (set aside, removed, another data folder),
+// and nothing of it, nor anything done about it, goes to the file there now.
+enum class Settled { Written, Failed, RecordsGone };
+
 // Main thread: `sql` runs on the records' thread; `done` runs on the main thread after.
-void postBehind(const QString &sql, const QVariantList &values, std::function<void(bool written)> done)
+void postBehind(const QString &sql, const QVariantList &values, std::function<void(Settled)> done)
 {
     static const bool waitsAtExit = (qAddPostRoutine([] { waitForWritesBehind(); }), true);
     Q_UNUSED(waitsAtExit)
@@ -571,8 +582,16 @@ void postBehind(const QString &sql, const QVariantList &values, std::function<vo
     const quint64 meant = opened().path == path ? opened().identity : 0;
     QMetaObject::invokeMethod(home, [path, meant, sql, values, done = std::move(done)] {
         const bool written = runBehind(path, meant, sql, values);
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [done, written] { done(written); }, Qt::QueuedConnection);
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, [done, written, path, meant] {
+                if (written)
+                    done(Settled::Written);
+                else if (meant != 0 && jrDownloadDatabasePath() == path && fileIdentity(path) == meant)
+                    done(Settled::Failed);
+                else
+                    done(Settled::RecordsGone);
+            }, Qt::QueuedConnection);
+        }
         {
             std::lock_guard lock(behind().mutex);
             --behind().outstanding;
@@ -619,21 +638,43 @@ void versionBehind(const QString &courseId, std::optional<jr::download::FileVers
     }
     const quint64 generation = ++g_versionGeneration;
     versionsBehind().insert(courseId, {generation, version});
-    postBehind(sql, values, [courseId, generation, sql, values](bool written) {
+    postBehind(sql, values, [courseId, generation, sql, values](Settled settled) {
         const auto it = versionsBehind().constFind(courseId);
         if (it == versionsBehind().constEnd() || it->generation != generation)
             return; // a later change is on its way, or was made here
         versionsBehind().erase(it);
-        // Not written there (a file being set aside meanwhile): here, as before.
-        if (!written)
-            run(versionDb(), sql, {values.value(0), values.value(1), values.value(2), values.value(3)});
+        // Not written there (another program held the file too long): here, on the
+        // same file.
+        if (settled == Settled::Failed)
+            run(versionDb(), sql, values);
     });
+}
+
+// Values kept for the records (rows not written yet, versions on their way) belong to
+// the file they were meant for: once another file is opened in its place, they are
+// dropped, never written there nor read as its values.
+void keepFor(const QString &path, quint64 identity)
+{
+    static QString keptPath;
+    static quint64 keptIdentity = 0;
+    if (identity == 0)
+        return;
+    if (keptIdentity != 0 && (keptPath != path || keptIdentity != identity)) {
+        auto &p = pending();
+        p.rows.clear();
+        if (p.timer)
+            p.timer->stop();
+        versionsBehind().clear();
+    }
+    keptPath = path;
+    keptIdentity = identity;
 }
 
 bool writeCourse(const JRDownloadCourseModelPtr &model);
 
 void retryPendingWrites()
 {
+    courseDb(); // rows kept for a file no longer there are dropped first
     auto &p = pending();
     const auto rows = p.rows;
     for (auto it = rows.begin(); it != rows.end(); ++it) {
@@ -783,15 +824,17 @@ void JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(const JRDownloadC
                               copy->downloadState(), copy->documentByte(), copy->downloadedByte(), text(id)};
     postBehind(QStringLiteral("update t_course set courseName = ?, videoId = ?, filePath = ?, downloadState = ? , "
                               "documentByte = ?, downloadedByte = ? where courseId = ?"),
-               values, [id, copy, done = std::move(done)](bool written) {
+               values, [id, copy, done = std::move(done)](Settled settled) {
                    if (--rowsBehind()[id] <= 0)
                        rowsBehind().remove(id);
                    auto &p = pending();
                    const bool latest = p.rows.value(id) == copy;
-                   if (written) {
+                   // Written, or its records are gone: nothing is left to write of it.
+                   if (settled != Settled::Failed) {
                        if (latest)
                            p.rows.remove(id);
-                       JRDownloadChanges::instance()->post();
+                       if (settled == Settled::Written)
+                           JRDownloadChanges::instance()->post();
                        if (done)
                            done(true);
                        return;

@@ -32,7 +32,10 @@ public:
     static void updateDownloadDetailModel(const JRDownloadCourseModelPtr &model);
     // The same written on the records' thread: reads see the new values at once. With
     // `done` (on the main thread, after the write), a write that failed is told and
-    // nothing is kept of it; without, it is kept and tried again as above.
+    // nothing is kept of it; without, it is kept and tried again as above. A write whose
+    // records were replaced meanwhile (set aside, removed and started again) goes with
+    // them: nothing of it reaches the file there now, nothing is told, and `done` is told
+    // true (nothing is left to write of it).
     static void writeDownloadDetailModelBehind(const JRDownloadCourseModelPtr &model,
                                                std::function<void(bool written)> done = {});
     static bool hasUnsavedChanges();
