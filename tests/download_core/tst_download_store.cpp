@@ -2,6 +2,7 @@
 // stored paths and sizes, and the names of downloaded files.
 #include "account/core/JRCenterInfo.h"
 #include "download/core/JRDownloadStores.h"
+#include "download/core/ZSShareDownloadOperation.h"
 
 #include "tests/support/PlantedDatabase.h"
 #include "tests/support/TestIsolation.h"
@@ -35,6 +36,45 @@ JRDownloadCourseModelPtr lesson(const QString &id, const QString &box, int state
     model->setDownloadState(state);
     return model;
 }
+
+// The lessons' table as the app makes it, for a file planted in the records' place.
+QString courseTable()
+{
+    return QStringLiteral("create table t_course (courseId text primary key, courseName text, videoId text, "
+                          "timesOfDownload integer, filePath text, downloadState integer, documentByte bigint, "
+                          "downloadedByte bigint)");
+}
+
+// Another program holding the records' file for writing: a write of the records' thread
+// waits there, and what is posted after it is still to come until the file is let go.
+class HeldRecords
+{
+public:
+    bool hold()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db.setDatabaseName(jrDownloadDatabasePath());
+        return db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    // Lets go, nothing written; false when there was no hold to end.
+    bool release()
+    {
+        if (!QSqlDatabase::contains(kName))
+            return false;
+        bool ended = false;
+        {
+            QSqlDatabase db = QSqlDatabase::database(kName, false);
+            ended = QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kName);
+        return ended;
+    }
+    ~HeldRecords() { release(); }
+
+private:
+    const QString kName = QStringLiteral("holder");
+};
 
 void loginAs(const QString &userId)
 {
@@ -737,33 +777,22 @@ private Q_SLOTS:
 
         QTemporaryDir elsewhere;
         const QString victim = elsewhere.filePath(QStringLiteral("downloadDB.sqlite"));
-        jr::test::plantDatabase(victim, {QStringLiteral("create table t_course (courseId text primary key, courseName "
-                                                        "text, videoId text, timesOfDownload integer, filePath text, "
-                                                        "downloadState integer, documentByte bigint, downloadedByte "
-                                                        "bigint)"),
+        jr::test::plantDatabase(victim, {courseTable(),
                                          QStringLiteral("insert into t_course (courseId, downloadState) values ('8', 0)")});
         // Another program holds the file: the records' thread waits for it with one write,
         // and the next is still to come when the link is planted.
-        {
-            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-            holder.setDatabaseName(path);
-            QVERIFY(holder.open());
-            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
-            JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 2),
-                                                                      count);
-            JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 3),
-                                                                      count);
-            if (planted == QLatin1String("file")) {
-                QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
-                QVERIFY(QFile::link(victim, path));
-            } else {
-                QVERIFY(QFile::rename(dir, dir + QStringLiteral(".moved")));
-                QVERIFY(QFile::link(elsewhere.path(), dir));
-            }
-            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
-            holder.close();
+        HeldRecords held;
+        QVERIFY(held.hold());
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 2), count);
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 3), count);
+        if (planted == QLatin1String("file")) {
+            QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
+            QVERIFY(QFile::link(victim, path));
+        } else {
+            QVERIFY(QFile::rename(dir, dir + QStringLiteral(".moved")));
+            QVERIFY(QFile::link(elsewhere.path(), dir));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QVERIFY(held.release());
         QTRY_COMPARE(done, 3);
 
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("downloadDB.sqlite")});
@@ -793,34 +822,113 @@ private Q_SLOTS:
         const auto count = [&done](bool) { ++done; };
         JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 1), count);
         QTRY_COMPARE(done, 1);
-        {
-            // Another program holds the old file: the records' thread waits there with
-            // one write, and the lesson's finish is still to come when the file goes.
-            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-            holder.setDatabaseName(path);
-            QVERIFY(holder.open());
-            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
-            JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 2),
-                                                                      count);
-            JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 3),
-                                                                      count);
-            // A new file takes its place at once (as a set-aside's fresh start does),
-            // where lesson 8 is added anew.
-            const QString next = path + QStringLiteral(".next");
-            jr::test::plantDatabase(next, {QStringLiteral("create table t_course (courseId text primary key, courseName "
-                                                          "text, videoId text, timesOfDownload integer, filePath text, "
-                                                          "downloadState integer, documentByte bigint, downloadedByte "
-                                                          "bigint)"),
-                                           QStringLiteral("insert into t_course (courseId, downloadState) values ('8', 0)")});
-            QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
-            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
-            holder.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        // Another program holds the old file: the records' thread waits there with one
+        // write, and the lesson's finish is still to come when the file goes.
+        HeldRecords held;
+        QVERIFY(held.hold());
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 2), count);
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 3), count);
+        // A new file takes its place at once (as a set-aside's fresh start does), where
+        // lesson 8 is added anew.
+        const QString next = path + QStringLiteral(".next");
+        jr::test::plantDatabase(next, {courseTable(),
+                                       QStringLiteral("insert into t_course (courseId, downloadState) values ('8', 0)")});
+        QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
+        QVERIFY(held.release());
         QTRY_COMPARE(done, 3);
         const JRDownloadCourseModelPtr now = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("8"));
         QVERIFY(now);
         QCOMPARE(now->downloadState(), 0);
+    }
+
+    // The records removed (as a clearing of the Downloads folder does) while a lesson's
+    // finish is on its way, then started again with the lesson added anew: the finish
+    // that found no file is settled with the records it was meant for, and nothing it
+    // brings (the lesson marked paused, the row kept and tried again) reaches the new ones.
+    void aWriteForRecordsRemovedLeavesTheRecordsStartedAgainAlone_data()
+    {
+        QTest::addColumn<bool>("finish");
+        QTest::newRow("a lesson's finish") << true;
+        QTest::newRow("a row kept to be tried again") << false;
+    }
+    void aWriteForRecordsRemovedLeavesTheRecordsStartedAgainAlone()
+    {
+        QFETCH(bool, finish);
+        JRDownloadWriteWatch watch;
+        const auto cleanUp = qScopeGuard([] { jrCloseDownloadDatabase(); });
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("7"), QStringLiteral("B1"))));
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("8"), QStringLiteral("B1"))));
+        int done = 0;
+        const auto count = [&done](bool) { ++done; };
+        HeldRecords held;
+        QVERIFY(held.hold());
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 1), count);
+        const JRDownloadCourseModelPtr finished = lesson(QStringLiteral("7"), QStringLiteral("B1"), 1);
+        if (finish)
+            ZSShareDownloadOperation::storeFinished(finished);
+        else
+            JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(finished);
+        QVERIFY(QDir(JRDownloadPaths::downloadsDirectory()).removeRecursively());
+        QVERIFY(held.release());
+        jrCloseDownloadDatabase(); // both are through on the records' thread, their outcomes still to be told
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("7"), QStringLiteral("B1"))));
+        // Outcomes are told in order: this one comes after theirs.
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("9"), QStringLiteral("B1")), count);
+        QTRY_COMPARE(done, 2);
+        QVERIFY(!JRDownloadCourseCacheTool::hasUnsavedChanges());
+        const JRDownloadCourseModelPtr now = JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("7"));
+        QVERIFY(now);
+        QCOMPARE(now->downloadState(), 0);
+        jrCloseDownloadDatabase(); // what the file itself says, not what is kept
+        QCOMPARE(JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("7"))->downloadState(), 0);
+    }
+
+    // A version's removal behind that found no file at the path (moved a moment) is done
+    // again on the main thread on the file it was meant for, once that is back; never on
+    // another file that stands there instead.
+    void aVersionRemovalNotWrittenIsDoneAgainOnItsOwnFileOnly_data()
+    {
+        QTest::addColumn<bool>("putBack");
+        QTest::newRow("its own file back") << true;
+        QTest::newRow("another file in its place") << false;
+    }
+    void aVersionRemovalNotWrittenIsDoneAgainOnItsOwnFileOnly()
+    {
+        QFETCH(bool, putBack);
+        // The lesson's write may find the file moved too: this test's to see.
+        JRDownloadWriteWatch watch;
+        const QString path = jrDownloadDatabasePath();
+        const QString away = path + QStringLiteral(".away");
+        const auto cleanUp = qScopeGuard([away] {
+            jrCloseDownloadDatabase();
+            QFile::remove(away);
+        });
+        const jr::download::FileVersion version{"\"a1\"", {}, 3145728};
+        JRDownloadFileVersionCacheTool::setFileVersion(QStringLiteral("7"), version);
+        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("8"), QStringLiteral("B1"))));
+        int done = 0;
+        const auto count = [&done](bool) { ++done; };
+        HeldRecords held;
+        QVERIFY(held.hold());
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 1), count);
+        JRDownloadFileVersionCacheTool::removeFileVersionBehind(QStringLiteral("7"));
+        QVERIFY(QFile::rename(path, away));
+        QVERIFY(held.release());
+        jrCloseDownloadDatabase(); // both are through on the records' thread, their outcomes still to be told
+        if (putBack) {
+            QVERIFY(QFile::rename(away, path));
+        } else {
+            jr::test::plantDatabase(path, {QStringLiteral("create table t_courseFileVersion (courseId text primary key, "
+                                                          "eTag text, lastModified text, fileLength bigint)"),
+                                           QStringLiteral("insert into t_courseFileVersion values ('7', '\"a1\"', '', "
+                                                          "3145728)")});
+        }
+        // Outcomes are told in order: this one comes after theirs.
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 2), count);
+        QTRY_COMPARE(done, 2);
+        jrCloseDownloadDatabase(); // what the file itself says
+        QCOMPARE(JRDownloadFileVersionCacheTool::fileVersionWithCourseId(QStringLiteral("7")),
+                 putBack ? jr::download::FileVersion{} : version);
     }
 
     // A write of the user's records that fails (here a trigger of the file refuses it)
