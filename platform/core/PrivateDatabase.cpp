@@ -10,7 +10,13 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace jr::PrivateDatabase {
@@ -45,7 +51,20 @@ int heldFolderOf(const char *name)
 struct HeldFile {
     sqlite3_file base;
     int folder;
+    bool shared; // its folder goes with the file's last connection (see g_shared)
+    std::pair<dev_t, ino_t> file;
 };
+
+// SQLite shares a file's memory among its connections in the process and names it once,
+// through the folder of the connection that made it; the last to close removes it by
+// that name. Each connection's folder is held until the file's last connection closes,
+// or the name's folder number could stand for another folder by then.
+struct SharedFile {
+    int open = 0;
+    std::vector<int> folders;
+};
+std::mutex g_sharedLock;
+std::map<std::pair<dev_t, ino_t>, SharedFile> g_shared;
 
 sqlite3_file *inner(sqlite3_file *file)
 {
@@ -56,9 +75,23 @@ int heldClose(sqlite3_file *file)
 {
     auto *held = reinterpret_cast<HeldFile *>(file);
     const int rc = inner(file)->pMethods->xClose(inner(file));
-    if (held->folder >= 0)
-        ::close(held->folder);
+    std::vector<int> letGo{held->folder};
+    if (held->shared) {
+        const std::lock_guard lock(g_sharedLock);
+        SharedFile &shared = g_shared[held->file];
+        shared.folders.push_back(held->folder);
+        letGo.clear();
+        if (--shared.open == 0) {
+            letGo = std::move(shared.folders);
+            g_shared.erase(held->file);
+        }
+    }
+    for (const int folder : letGo) {
+        if (folder >= 0)
+            ::close(folder);
+    }
     held->folder = -1;
+    held->shared = false;
     return rc;
 }
 
@@ -110,6 +143,7 @@ int heldOpen(sqlite3_vfs *, const char *path, sqlite3_file *file, int flags, int
     auto *held = reinterpret_cast<HeldFile *>(file);
     held->base.pMethods = nullptr;
     held->folder = -1;
+    held->shared = false;
     // The database file takes the folder its name was made with; its journal and log
     // are named through the same folder, held by it.
     if (flags & SQLITE_OPEN_MAIN_DB) {
@@ -127,6 +161,13 @@ int heldOpen(sqlite3_vfs *, const char *path, sqlite3_file *file, int flags, int
         return rc == SQLITE_OK ? SQLITE_CANTOPEN : rc;
     }
     held->base.pMethods = inner(file)->pMethods->xShmMap ? &kWithMemory : &kWithoutMemory;
+    struct stat st {};
+    if (held->folder >= 0 && ::fstatat(held->folder, std::strrchr(path, '/') + 1, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        held->file = {st.st_dev, st.st_ino};
+        held->shared = true;
+        const std::lock_guard lock(g_sharedLock);
+        ++g_shared[held->file].open;
+    }
     return SQLITE_OK;
 }
 

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextFormat>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void aFolderLinkedWhileRunningIsNotFollowed();
     void aDatabaseIsNeverOpenedThroughALink_data();
     void aDatabaseIsNeverOpenedThroughALink();
+    void aDatabaseClosedLastRemovesOnlyItsOwnSharedMemory();
     void eachCopySetAsideIsKept();
     void foldersMadeAreOwnerOnly();
 };
@@ -744,6 +746,76 @@ void TestPrivateStorage::aDatabaseIsNeverOpenedThroughALink()
     } else {
         QVERIFY(!opened && !wrote);
     }
+}
+
+// Two connections on a database of the app's share its memory, named through the folder
+// the first one holds. The first closed and its folder's number taken by another folder,
+// the last to close removes the file's own, never one of that name in the other folder.
+void TestPrivateStorage::aDatabaseClosedLastRemovesOnlyItsOwnSharedMemory()
+{
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("Documents/shared"));
+    const QString path = QDir(folder).filePath(QStringLiteral("records.sqlite"));
+    QVERIFY(jr::PrivateFiles::makeDir(folder));
+    const auto cleanUp = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("records.sqlite-shm"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the user's own");
+    }
+    // The folders this process holds open at `folder`, by number.
+    const auto heldFolders = [&] {
+        QSet<int> found;
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System)) {
+            if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd) == real)
+                found.insert(fd.toInt());
+        }
+        return found;
+    };
+    const QSet<int> before = heldFolders();
+    const auto connect = [&](const QString &connection) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(jr::PrivateDatabase::name(path));
+        db.setConnectOptions(jr::PrivateDatabase::connectOptions(QString()));
+        if (!db.open())
+            return false;
+        for (const char *sql : {"PRAGMA journal_mode=WAL", "create table if not exists t (a integer)",
+                                "insert into t values (1)"}) {
+            if (!QSqlQuery(db).exec(QString::fromLatin1(sql)))
+                return false;
+        }
+        return true;
+    };
+    const auto disconnect = [](const QString &connection) {
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    };
+    QVERIFY(connect(QStringLiteral("first")));
+    const QSet<int> firsts = heldFolders() - before;
+    QCOMPARE(firsts.size(), 1);
+    const int first = *firsts.begin();
+    QVERIFY(connect(QStringLiteral("second")));
+    QVERIFY(QFileInfo::exists(path + QStringLiteral("-shm")));
+    disconnect(QStringLiteral("first"));
+    // Its number, once free, goes to the next folder opened.
+    int other = -1;
+    if (::fcntl(first, F_GETFD) == -1) {
+        const int opened = ::open(QFile::encodeName(elsewhere.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(opened >= 0);
+        other = opened == first ? opened : ::dup2(opened, first);
+        if (opened != first)
+            ::close(opened);
+        QCOMPARE(other, first);
+    }
+    disconnect(QStringLiteral("second"));
+    if (other >= 0)
+        ::close(other);
+    QVERIFY(QFileInfo::exists(victim));
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-shm")));
+    QCOMPARE(heldFolders(), before);
 }
 
 void TestPrivateStorage::eachCopySetAsideIsKept()
