@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -195,6 +196,31 @@ int heldFullPathname(sqlite3_vfs *, const char *path, int size, char *out)
     return SQLITE_OK;
 }
 
+// SQLite opens what it keeps beside a database of the app's (its journal, log and
+// shared memory) by name, and would wait for ever on a FIFO planted there, or write into
+// a device: what is opened through a held folder is opened without waiting and used only
+// when it is a regular file.
+using SystemOpen = int (*)(const char *, int, int);
+SystemOpen g_systemOpen = nullptr;
+
+int openRegular(const char *path, int flags, int mode)
+{
+    if (heldFolderOf(path) < 0)
+        return g_systemOpen(path, flags, mode);
+    const int fd = g_systemOpen(path, flags | O_NONBLOCK | O_NOFOLLOW, mode);
+    if (fd < 0)
+        return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 void registerOnce()
 {
     static std::once_flag once;
@@ -202,6 +228,9 @@ void registerOnce()
         g_system = sqlite3_vfs_find("unix");
         if (!g_system)
             return;
+        g_systemOpen = reinterpret_cast<SystemOpen>(g_system->xGetSystemCall(g_system, "open"));
+        if (g_systemOpen)
+            g_system->xSetSystemCall(g_system, "open", reinterpret_cast<sqlite3_syscall_ptr>(openRegular));
         static sqlite3_vfs vfs = *g_system;
         vfs.szOsFile = int(sizeof(HeldFile)) + g_system->szOsFile;
         vfs.pNext = nullptr;

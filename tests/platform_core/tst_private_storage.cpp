@@ -26,6 +26,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // An archive file around a payload, with a checksum that matches.
@@ -99,6 +102,8 @@ private Q_SLOTS:
     void aDatabaseIsNeverOpenedThroughALink_data();
     void aDatabaseIsNeverOpenedThroughALink();
     void aDatabaseClosedLastRemovesOnlyItsOwnSharedMemory();
+    void whatIsKeptBesideADatabaseIsNeverAPipe_data();
+    void whatIsKeptBesideADatabaseIsNeverAPipe();
     void eachCopySetAsideIsKept();
     void foldersMadeAreOwnerOnly();
 };
@@ -816,6 +821,61 @@ void TestPrivateStorage::aDatabaseClosedLastRemovesOnlyItsOwnSharedMemory()
     QVERIFY(QFileInfo::exists(victim));
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("-shm")));
     QCOMPARE(heldFolders(), before);
+}
+
+void TestPrivateStorage::whatIsKeptBesideADatabaseIsNeverAPipe_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("log");
+    QTest::newRow("journal") << QStringLiteral("-journal") << false;
+    QTest::newRow("log") << QStringLiteral("-wal") << true;
+    QTest::newRow("shared memory") << QStringLiteral("-shm") << true;
+}
+
+// A FIFO planted where SQLite keeps a database's journal, log or shared memory: a write
+// to the app's database is refused at once, never waits on the FIFO nor goes into it.
+void TestPrivateStorage::whatIsKeptBesideADatabaseIsNeverAPipe()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, log);
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("Documents/piped"));
+    const QString path = QDir(folder).filePath(QStringLiteral("records.sqlite"));
+    const QByteArray fifo = QFile::encodeName(path + suffix);
+    QVERIFY(jr::PrivateFiles::makeDir(folder));
+    const auto cleanUp = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+    QVERIFY(onDatabase(path, {QStringLiteral("create table t (a integer)"),
+                              log ? QStringLiteral("PRAGMA journal_mode=WAL") : QStringLiteral("select 1")}));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    std::atomic<int> wrote{-1};
+    std::thread writer([&] {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("piped"));
+            db.setDatabaseName(jr::PrivateDatabase::name(path));
+            db.setConnectOptions(jr::PrivateDatabase::connectOptions(QString()));
+            ok = db.open() && QSqlQuery(db).exec(QStringLiteral("insert into t values (1)"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("piped"));
+        wrote = ok ? 1 : 0;
+    });
+    const bool settled = QTest::qWaitFor([&] { return wrote >= 0; }, 10000);
+    // One caught on the FIFO is fed until it gives up, so the test can end.
+    while (wrote < 0) {
+        const int end = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (end >= 0) {
+            const QByteArray noise(4096, '\x5a');
+            while (::write(end, noise.constData(), size_t(noise.size())) > 0) {
+            }
+            ::close(end);
+        }
+        QTest::qWait(50);
+    }
+    writer.join();
+    QVERIFY(settled);
+    QCOMPARE(wrote.load(), 0);
+    struct stat st {};
+    QVERIFY(::lstat(fifo.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 void TestPrivateStorage::eachCopySetAsideIsKept()
