@@ -56,6 +56,14 @@ public:
         db.setDatabaseName(jrDownloadDatabasePath());
         return db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
     }
+    // Held with the records' thread waiting at a write of lesson 8 (told to `done`).
+    bool holdAWrite(const std::function<void(bool)> &done)
+    {
+        if (!hold())
+            return false;
+        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 1), done);
+        return true;
+    }
     // Lets go, nothing written; false when there was no hold to end.
     bool release()
     {
@@ -861,8 +869,7 @@ private Q_SLOTS:
         int done = 0;
         const auto count = [&done](bool) { ++done; };
         HeldRecords held;
-        QVERIFY(held.hold());
-        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 1), count);
+        QVERIFY(held.holdAWrite(count));
         const JRDownloadCourseModelPtr finished = lesson(QStringLiteral("7"), QStringLiteral("B1"), 1);
         if (finish)
             ZSShareDownloadOperation::storeFinished(finished);
@@ -909,8 +916,7 @@ private Q_SLOTS:
         int done = 0;
         const auto count = [&done](bool) { ++done; };
         HeldRecords held;
-        QVERIFY(held.hold());
-        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 1), count);
+        QVERIFY(held.holdAWrite(count));
         JRDownloadFileVersionCacheTool::removeFileVersionBehind(QStringLiteral("7"));
         QVERIFY(QFile::rename(path, away));
         QVERIFY(held.release());
