@@ -643,8 +643,8 @@ void versionBehind(const QString &courseId, std::optional<jr::download::FileVers
         if (it == versionsBehind().constEnd() || it->generation != generation)
             return; // a later change is on its way, or was made here
         versionsBehind().erase(it);
-        // Not written there (another program held the file too long): here, on the
-        // same file.
+        // Not written there (the file held too long by another program, no room): here,
+        // on the same file.
         if (settled == Settled::Failed)
             run(versionDb(), sql, values);
     });

@@ -28,7 +28,8 @@ public:
     static bool addDownloadDetailModel(const JRDownloadCourseModelPtr &model);
     static void addDownloadDetailModels(const QList<JRDownloadCourseModelPtr> &models);
     // A row that cannot be written (no room on the volume) keeps its new values in
-    // memory: reads see them, and they are written as soon as there is room again.
+    // memory: reads see them, and they are written as soon as there is room again (to
+    // the same file: records set aside or started again in its place drop them).
     static void updateDownloadDetailModel(const JRDownloadCourseModelPtr &model);
     // The same written on the records' thread: reads see the new values at once. With
     // `done` (on the main thread, after the write), a write that failed is told and
