@@ -1,5 +1,6 @@
 #include "platform/core/LaunchHeap.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -28,6 +29,8 @@ std::mutex g_mutex;
 std::vector<Range> g_advised;
 bool g_started = false;
 bool g_ended = false;
+// Read without the lock: after the launch a picture decode must not pay for it.
+std::atomic<bool> g_open{false};
 // Blocks that hold the space before a heap's first huge page, never written.
 std::vector<void *> g_fillers;
 
@@ -66,6 +69,7 @@ void startLaunchHeap()
     if (g_started)
         return;
     g_started = true;
+    g_open.store(true, std::memory_order_release);
     // Enough for the launch's peak; untouched, it costs address space only.
     constexpr std::size_t kPad = std::size_t(16) << 20;
     // A window's backing store at twice the density is under 4 MiB.
@@ -93,6 +97,11 @@ void launchHeapForThisThread()
     // A thread's heap is a reservation of 64 MiB on a boundary of its size, grown
     // into from its start (glibc). The main thread's heap is not one: left alone.
     constexpr std::uintptr_t kThreadHeap = std::uintptr_t(64) << 20;
+    // A thread keeps its heap: once seen, it is not looked at again.
+    thread_local bool seen = false;
+    if (seen || !g_open.load(std::memory_order_acquire))
+        return;
+    seen = true;
     void *block = std::malloc(64);
     if (!block)
         return;
@@ -120,6 +129,7 @@ void endLaunchHeap()
     if (!g_started || g_ended)
         return;
     g_ended = true;
+    g_open.store(false, std::memory_order_release);
     ::mallopt(M_TOP_PAD, 128 << 10); // the allocator's default
     // The huge pages already there stay; the kernel makes no more in these ranges, nor
     // fills a half-freed one back up.
