@@ -2043,6 +2043,14 @@ void TstVideoScreens::tabReadsTheScreenTopToBottom()
     for (int p = 0; p <= 3; ++p)
         QVERIFY2(parts.contains(p), qPrintable(QStringLiteral("nothing of part %1 in %2").arg(p).arg(walk)));
     QVERIFY2(std::is_sorted(parts.cbegin(), parts.cend()), qPrintable(walk));
+    // Within the bottom bar, left to right as drawn (返回 first).
+    QList<int> barLefts;
+    for (QWidget *w : stops) {
+        if (part(w) == 3)
+            barLefts << w->mapTo(screen, QPoint(0, 0)).x();
+    }
+    QVERIFY2(barLefts.size() >= 2, qPrintable(walk));
+    QVERIFY2(std::is_sorted(barLefts.cbegin(), barLefts.cend()), qPrintable(walk));
     // From the bottom bar's last stop Tab comes round to the top, and Shift+Tab back.
     const auto focused = [] { return QApplication::focusWidget() ? jr::test::describe(QApplication::focusWidget()) : QString(); };
     stops.last()->setFocus(Qt::TabFocusReason);
