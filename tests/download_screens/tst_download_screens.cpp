@@ -1470,6 +1470,45 @@ private Q_SLOTS:
         QCOMPARE(panel->tableView()->rowCount(), 3);
     }
 
+    // Every way back closes the open chooser first: the screen under it stays, and the
+    // keys go back to where they were as it opened.
+    void backWaysCloseTheChooserFirst_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("Alt+Left") << QStringLiteral("altLeft");
+        QTest::newRow("mouse back button") << QStringLiteral("mouseBack");
+    }
+    void backWaysCloseTheChooserFirst()
+    {
+        QFETCH(QString, way);
+        const auto lessons = classWithLessons(QStringLiteral("R9"), QStringLiteral("证券从业 冲刺班"), QStringLiteral("r9"), 3);
+        auto *video = new ScreenWithBar;
+        m_nav->pushViewController(video, false);
+        QTest::qWait(0);
+        QApplication::setActiveWindow(m_nav.get());
+        video->bar->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(video->bar->hasFocus());
+        JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, lessons);
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->isOpen() && panel->isVisible());
+        QWidget *keys = QApplication::focusWidget();
+        QVERIFY(keys && (keys == panel || panel->isAncestorOf(keys)));
+        const int depth = int(m_nav->viewControllers().size());
+        if (way == QLatin1String("escape"))
+            QTest::keyClick(keys, Qt::Key_Escape);
+        else if (way == QLatin1String("altLeft"))
+            QTest::keyClick(keys, Qt::Key_Left, Qt::AltModifier);
+        else
+            QTest::mouseClick(panel->tableView()->viewport(), Qt::BackButton);
+        QTRY_VERIFY(!panel->isOpen());
+        QTRY_VERIFY(video->bar->hasFocus());
+        // Only the chooser went: the screen is still the one shown.
+        QCOMPARE(int(m_nav->viewControllers().size()), depth);
+        QCOMPARE(m_nav->topViewController(), video);
+        m_nav->popViewControllerAnimated(false);
+    }
+
     // The lessons' rows refused after their links were taken (a full disk at the second
     // write): nothing of them stays, so the box counts none and the list offers them
     // again with "全选" that chooses them all; once the file takes writes, they are
