@@ -222,6 +222,18 @@ class TestDownloadScreens : public QObject {
         return tab;
     }
 
+    // A screen pushed with the keys on its bar, where a chooser opening over it takes
+    // them from; nullptr when they never get there.
+    ScreenWithBar *pushScreenWithKeysOnBar()
+    {
+        auto *screen = new ScreenWithBar;
+        m_nav->pushViewController(screen, false);
+        QTest::qWait(0);
+        QApplication::setActiveWindow(m_nav.get());
+        screen->bar->setFocus(Qt::TabFocusReason);
+        return QTest::qWaitFor([screen] { return screen->bar->hasFocus(); }, 5000) ? screen : nullptr;
+    }
+
     JRDownloadDetailController *openDetail(const QString &classId)
     {
         auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(classId);
@@ -1434,13 +1446,9 @@ private Q_SLOTS:
                                       "begin select raise(abort, 'refused'); end")});
         const auto lessons = classWithLessons(QStringLiteral("R8"), QStringLiteral("证券从业 真题班"), QStringLiteral("r8"), 3);
         m_nav->resize(size);
-        auto *video = new ScreenWithBar;
-        m_nav->pushViewController(video, false);
-        QTest::qWait(0);
         // The keys are on the screen's bar as the chooser opens.
-        QApplication::setActiveWindow(m_nav.get());
-        video->bar->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(video->bar->hasFocus());
+        ScreenWithBar *video = pushScreenWithKeysOnBar();
+        QVERIFY(video);
         JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, lessons);
         QVERIFY(panel);
         QCOMPARE(panel->tableView()->rowCount(), 3);
@@ -1483,12 +1491,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, way);
         const auto lessons = classWithLessons(QStringLiteral("R9"), QStringLiteral("证券从业 冲刺班"), QStringLiteral("r9"), 3);
-        auto *video = new ScreenWithBar;
-        m_nav->pushViewController(video, false);
-        QTest::qWait(0);
-        QApplication::setActiveWindow(m_nav.get());
-        video->bar->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(video->bar->hasFocus());
+        ScreenWithBar *video = pushScreenWithKeysOnBar();
+        QVERIFY(video);
         JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, lessons);
         QVERIFY(panel);
         QTRY_VERIFY(panel->isOpen() && panel->isVisible());
