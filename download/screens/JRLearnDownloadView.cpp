@@ -171,6 +171,9 @@ JRLearnDownloadView::JRLearnDownloadView(const QRect &frame, QWidget *parent)
     if (parent)
         parent->installEventFilter(this);
     connect(m_headerView->cancelBtn(), &QAbstractButton::clicked, this, &JRLearnDownloadView::cancelBtnClick);
+    // Alt+Left and the mouse's back button close the chooser, as Escape does, before
+    // they leave the screen under it.
+    jr::setClosesOnBack(this, [this] { return m_open; }, [this] { cancelBtnClick(); });
     connect(m_bottomView->seletedAllBtn(), &QPushButton::clicked, this, &JRLearnDownloadView::seletedAllBtnClick);
     connect(m_bottomView->comfirmBtn(), &QPushButton::clicked, this, &JRLearnDownloadView::comfirmBtnClick);
     m_selectedAll = false;

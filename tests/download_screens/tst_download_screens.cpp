@@ -222,6 +222,18 @@ class TestDownloadScreens : public QObject {
         return tab;
     }
 
+    // A screen pushed with the keys on its bar, where a chooser opening over it takes
+    // them from; nullptr when they never get there.
+    ScreenWithBar *pushScreenWithKeysOnBar()
+    {
+        auto *screen = new ScreenWithBar;
+        m_nav->pushViewController(screen, false);
+        QTest::qWait(0);
+        QApplication::setActiveWindow(m_nav.get());
+        screen->bar->setFocus(Qt::TabFocusReason);
+        return QTest::qWaitFor([screen] { return screen->bar->hasFocus(); }, 5000) ? screen : nullptr;
+    }
+
     JRDownloadDetailController *openDetail(const QString &classId)
     {
         auto box = JRDownloadCourseBoxCacheTool::downloadManagerModelWithClassId(classId);
@@ -1434,13 +1446,9 @@ private Q_SLOTS:
                                       "begin select raise(abort, 'refused'); end")});
         const auto lessons = classWithLessons(QStringLiteral("R8"), QStringLiteral("证券从业 真题班"), QStringLiteral("r8"), 3);
         m_nav->resize(size);
-        auto *video = new ScreenWithBar;
-        m_nav->pushViewController(video, false);
-        QTest::qWait(0);
         // The keys are on the screen's bar as the chooser opens.
-        QApplication::setActiveWindow(m_nav.get());
-        video->bar->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(video->bar->hasFocus());
+        ScreenWithBar *video = pushScreenWithKeysOnBar();
+        QVERIFY(video);
         JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, lessons);
         QVERIFY(panel);
         QCOMPARE(panel->tableView()->rowCount(), 3);
@@ -1468,6 +1476,41 @@ private Q_SLOTS:
         QCOMPARE(ZSShareDownloadOperation::downloadTaskCount(), 0);
         QVERIFY(JRDownloadCourseBoxCacheTool::getAllDownloadManagerModels().isEmpty());
         QCOMPARE(panel->tableView()->rowCount(), 3);
+    }
+
+    // Every way back closes the open chooser first: the screen under it stays, and the
+    // keys go back to where they were as it opened.
+    void backWaysCloseTheChooserFirst_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("Alt+Left") << QStringLiteral("altLeft");
+        QTest::newRow("mouse back button") << QStringLiteral("mouseBack");
+    }
+    void backWaysCloseTheChooserFirst()
+    {
+        QFETCH(QString, way);
+        const auto lessons = classWithLessons(QStringLiteral("R9"), QStringLiteral("证券从业 冲刺班"), QStringLiteral("r9"), 3);
+        ScreenWithBar *video = pushScreenWithKeysOnBar();
+        QVERIFY(video);
+        JRLearnDownloadView *panel = JRLearnDownloadView::showForCourse(video, lessons);
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->isOpen() && panel->isVisible());
+        QWidget *keys = QApplication::focusWidget();
+        QVERIFY(keys && (keys == panel || panel->isAncestorOf(keys)));
+        const int depth = int(m_nav->viewControllers().size());
+        if (way == QLatin1String("escape"))
+            QTest::keyClick(keys, Qt::Key_Escape);
+        else if (way == QLatin1String("altLeft"))
+            QTest::keyClick(keys, Qt::Key_Left, Qt::AltModifier);
+        else
+            QTest::mouseClick(panel->tableView()->viewport(), Qt::BackButton);
+        QTRY_VERIFY(!panel->isOpen());
+        QTRY_VERIFY(video->bar->hasFocus());
+        // Only the chooser went: the screen is still the one shown.
+        QCOMPARE(int(m_nav->viewControllers().size()), depth);
+        QCOMPARE(m_nav->topViewController(), video);
+        m_nav->popViewControllerAnimated(false);
     }
 
     // The lessons' rows refused after their links were taken (a full disk at the second

@@ -250,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(size > 0);
         jr::test::PlainProxy proxy;
         QVERIFY(behindStrictProxy(proxy));
-        const int socketsBefore = tcpSockets();
+        const QSet<QByteArray> socketsBefore = tcpSockets();
 
         auto player = std::make_unique<VideoCloudPlayerController>(
             jr::video::VideoCloudAccount{QStringLiteral("7D4A95E3B61C08F2"), QStringLiteral("key")});
@@ -275,9 +275,10 @@ private Q_SLOTS:
                                  30000);
         player.reset();
         QTRY_COMPARE_WITH_TIMEOUT(relayThreads(), 0, 20000);
-        // The proxy's own listening socket, made anew by its resume, goes too.
+        // The proxy's own listening socket, made anew by its resume, goes too. Sockets
+        // open before (a kept-alive read of the stand-in's) may close by themselves.
         proxy.cut();
-        QTRY_COMPARE_WITH_TIMEOUT(tcpSockets(), socketsBefore - 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(tcpSockets() - socketsBefore, QSet<QByteArray>(), 20000);
     }
 
     // The relay answers only under the path it gave, on loopback, passing a range on
@@ -334,8 +335,8 @@ private:
         }
         return n;
     }
-    // The TCP sockets this process holds open, listening or connected.
-    static int tcpSockets()
+    // The TCP sockets this process holds open, listening or connected, by inode.
+    static QSet<QByteArray> tcpSockets()
     {
         QSet<QByteArray> tcp;
         for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
@@ -348,16 +349,17 @@ private:
                     tcp.insert(fields.at(9));
             }
         }
-        int n = 0;
+        QSet<QByteArray> open;
         const QDir fds(QStringLiteral("/proc/self/fd"));
         for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
             char target[64] = {};
             if (::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1) <= 0)
                 continue;
             const QByteArray link(target);
-            n += link.startsWith("socket:[") && tcp.contains(link.mid(8).chopped(1));
+            if (link.startsWith("socket:[") && tcp.contains(link.mid(8).chopped(1)))
+                open.insert(link.mid(8).chopped(1));
         }
-        return n;
+        return open;
     }
     // The stand-in's lesson made an hour and 120 MB long; its size, 0 when not made.
     double longLesson()

@@ -169,6 +169,8 @@ private Q_SLOTS:
     void commentBoxGivesTheKeysBack();
     void introductionTitleTakesTwoLines_data();
     void introductionTitleTakesTwoLines();
+    void introductionTextIsRead_data();
+    void introductionTextIsRead();
     void timesReadOnTheirBars();
 #endif
 #ifdef JR_VIDEO_PLAYING
@@ -2043,6 +2045,14 @@ void TstVideoScreens::tabReadsTheScreenTopToBottom()
     for (int p = 0; p <= 3; ++p)
         QVERIFY2(parts.contains(p), qPrintable(QStringLiteral("nothing of part %1 in %2").arg(p).arg(walk)));
     QVERIFY2(std::is_sorted(parts.cbegin(), parts.cend()), qPrintable(walk));
+    // Within the bottom bar, left to right as drawn (返回 first).
+    QList<int> barLefts;
+    for (QWidget *w : stops) {
+        if (part(w) == 3)
+            barLefts << w->mapTo(screen, QPoint(0, 0)).x();
+    }
+    QVERIFY2(barLefts.size() >= 2, qPrintable(walk));
+    QVERIFY2(std::is_sorted(barLefts.cbegin(), barLefts.cend()), qPrintable(walk));
     // From the bottom bar's last stop Tab comes round to the top, and Shift+Tab back.
     const auto focused = [] { return QApplication::focusWidget() ? jr::test::describe(QApplication::focusWidget()) : QString(); };
     stops.last()->setFocus(Qt::TabFocusReason);
@@ -2253,6 +2263,37 @@ void TstVideoScreens::introductionTitleTakesTwoLines_data()
     QTest::newRow("60 characters, 320 widened to 1280") << sixty << 320 << 1280 << 1 << true;
     QTest::newRow("25 characters, 1280 narrowed to 320") << twentyFive << 1280 << 320 << 2 << true;
     QTest::newRow("60 characters, 1280 narrowed to 375") << sixty << 1280 << 375 << 2 << false;
+}
+
+void TstVideoScreens::introductionTextIsRead_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("open class, plain") << 0 << QStringLiteral("主讲老师：王志远\n考前串讲") << QStringLiteral("主讲老师：王志远\n考前串讲");
+    QTest::newRow("open class, marked up") << 0 << QStringLiteral("<p>主讲老师：<b>王志远</b></p>") << QStringLiteral("主讲老师：王志远");
+    // The server's encoding of the lesson's text ("_" for "+", "%" for "=").
+    QTest::newRow("lesson, encoded") << 1 << QStringLiteral("5Li76K6y6ICB5biI77ya546L5b_X6L_cCuiAg_WJjeS4suiusg%%")
+                                     << QStringLiteral("主讲老师：王志远\n考前串讲");
+}
+
+// The introduction is read by a screen reader, not its label's name alone; so is the
+// next one shown in the same page.
+void TstVideoScreens::introductionTextIsRead()
+{
+    QFETCH(int, type);
+    QFETCH(QString, content);
+    QFETCH(QString, read);
+    JROpenClassDetailView view(QStringLiteral("银行从业：存款保险制度精讲（第1讲）"), content, type);
+    view.resize(375, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QAccessibleInterface *text = QAccessible::queryAccessibleInterface(view.contentLable());
+    QVERIFY(text);
+    QCOMPARE(text->text(QAccessible::Name), QStringLiteral("课程介绍"));
+    QCOMPARE(text->text(QAccessible::Description), read);
+    view.showCourse(QStringLiteral("第2讲"), type == 1 ? QStringLiteral("56ysMuiusueahOS7i_e7jQ%%") : QStringLiteral("第2讲的介绍"));
+    QCOMPARE(text->text(QAccessible::Description), QStringLiteral("第2讲的介绍"));
 }
 
 void TstVideoScreens::introductionTitleTakesTwoLines()

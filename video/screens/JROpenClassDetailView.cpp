@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 
 #include <cmath>
@@ -111,6 +112,11 @@ void JROpenClassDetailView::setTexts(const QString &courseName, const QString &c
         m_contentLable->setText(content);
     else if (m_type == 1)
         m_contentLable->setText(decodedContent(content));
+    // Its name says what it is; what it says is read as its description, in plain text.
+    const QString shown = m_contentLable->text();
+    m_contentLable->setAccessibleDescription(Qt::mightBeRichText(shown)
+                                                 ? QTextDocumentFragment::fromHtml(shown).toPlainText()
+                                                 : shown);
 }
 
 void JROpenClassDetailView::showCourse(const QString &courseName, const QString &content)

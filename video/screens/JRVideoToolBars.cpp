@@ -143,6 +143,9 @@ JROpenClassToolBar::JROpenClassToolBar(QWidget *parent)
     connect(m_returnButton, &QPushButton::clicked, this, [this] { if (m_delegate) m_delegate->openClassToolBarDidClickLeftButton(this); });
     connect(m_shareButton, &QPushButton::clicked, this, [this] { if (m_delegate) m_delegate->openClassToolBarDidClickShareButton(this); });
     setAccessibleName(QStringLiteral("公开课工具栏"));
+    // Tab reads the bar left to right, as it is drawn, not in the order it was made.
+    QWidget::setTabOrder(m_returnButton, m_sendView);
+    QWidget::setTabOrder(m_sendView, m_shareButton);
 }
 
 void JROpenClassToolBar::resizeEvent(QResizeEvent *event)
