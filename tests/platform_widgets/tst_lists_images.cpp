@@ -242,6 +242,8 @@ private Q_SLOTS:
     void pageCostsWhatItHolds();
     void scrollBarShowsItsSliderWhereItTakesIt_data();
     void scrollBarShowsItsSliderWhereItTakesIt();
+    void scrollBarShowsWhatChangedSinceItsLastPaint_data();
+    void scrollBarShowsWhatChangedSinceItsLastPaint();
     void coverOverTheEndKeepsTheLastRowClear_data();
     void coverOverTheEndKeepsTheLastRowClear();
     void resizeKeepsTheReadersPlace_data();
@@ -1719,6 +1721,83 @@ void TestListsImages::scrollBarShowsItsSliderWhereItTakesIt()
     QCoreApplication::sendEvent(bar, &move);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, slider.center() + QPoint(0, dy));
     QVERIFY2(dy > 0 ? bar->value() > before : bar->value() < before, qPrintable(QString::number(bar->value())));
+}
+
+// The flat bar painted once, then changed (moved, resized, disabled, recoloured, its
+// slider pressed), shows what a bar made afresh in that state shows, never its old picture.
+void TestListsImages::scrollBarShowsWhatChangedSinceItsLastPaint_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("moved a little") << QStringLiteral("little");
+    QTest::newRow("moved far") << QStringLiteral("far");
+    QTest::newRow("resized") << QStringLiteral("resized");
+    QTest::newRow("disabled") << QStringLiteral("disabled");
+    QTest::newRow("recoloured") << QStringLiteral("recoloured");
+    QTest::newRow("slider pressed") << QStringLiteral("pressed");
+}
+
+void TestListsImages::scrollBarShowsWhatChangedSinceItsLastPaint()
+{
+    QFETCH(QString, change);
+    QStringList texts;
+    for (int i = 0; i < 400; ++i)
+        texts << QStringLiteral("第 %1 行").arg(i);
+    QStringListModel model(texts);
+    struct Shown {
+        jr::RefreshableListView list;
+        QScrollBar *bar() { return list.verticalScrollBar(); }
+    };
+    const auto make = [&model](Shown &shown) {
+        shown.list.setModel(&model);
+        shown.list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        shown.list.resize(320, 480);
+        shown.list.show();
+        return QTest::qWaitForWindowExposed(&shown.list);
+    };
+    QPalette recoloured;
+    recoloured.setColor(QPalette::Window, QColor(0x20, 0x40, 0x60));
+    recoloured.setColor(QPalette::Dark, QColor(0xf0, 0xc0, 0x30));
+    // The same change made to a bar: its slider pressed stays so until let go.
+    const auto apply = [&](Shown &shown) {
+        QScrollBar *bar = shown.bar();
+        if (change == QLatin1String("little"))
+            bar->setValue(bar->value() + bar->maximum() / 50);
+        else if (change == QLatin1String("far"))
+            bar->setValue(bar->maximum());
+        else if (change == QLatin1String("resized"))
+            shown.list.resize(320, 360);
+        else if (change == QLatin1String("disabled"))
+            bar->setEnabled(false);
+        else if (change == QLatin1String("recoloured"))
+            bar->setPalette(recoloured);
+        else if (change == QLatin1String("pressed")) {
+            const QStyleOptionSlider opt = jr::scrollBarOption(bar);
+            const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+            QTest::mousePress(bar, Qt::LeftButton, {}, slider.center());
+        }
+    };
+    Shown kept;
+    QVERIFY(make(kept));
+    kept.bar()->setValue(kept.bar()->maximum() / 4);
+    const QImage before = kept.bar()->grab().toImage();
+    apply(kept);
+    QTRY_COMPARE(kept.bar()->size(), kept.list.verticalScrollBar()->size());
+    const QImage after = kept.bar()->grab().toImage();
+
+    Shown afresh;
+    afresh.list.move(kept.list.pos() + QPoint(340, 0));
+    QVERIFY(make(afresh));
+    afresh.bar()->setValue(afresh.bar()->maximum() / 4);
+    apply(afresh);
+    QCOMPARE(afresh.bar()->value(), kept.bar()->value());
+    const QImage fresh = afresh.bar()->grab().toImage();
+    if (change == QLatin1String("pressed")) {
+        QTest::mouseRelease(kept.bar(), Qt::LeftButton);
+        QTest::mouseRelease(afresh.bar(), Qt::LeftButton);
+    }
+    QCOMPARE(after.size(), fresh.size());
+    QVERIFY2(fresh != before, "the change shows nothing: the case tests nothing");
+    QVERIFY2(after == fresh, "the bar shows a picture of before the change");
 }
 #endif
 
