@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <cmath>
+#include <functional>
+
 namespace jr {
 
 QStyleOptionSlider scrollBarOption(QScrollBar *bar)
@@ -39,8 +42,7 @@ QStyleOptionSlider scrollBarOption(QScrollBar *bar)
 
 namespace {
 
-// All a bar's picture is made of: it changes when one of them does. A wheel over a long
-// list moves the slider by a pixel only every few notches, and the bar repaints at each.
+// All a bar's picture is made of: it changes when one of them does.
 struct Look {
     QSize size;
     qreal dpr = 1;
@@ -88,7 +90,8 @@ Look lookOf(QScrollBar *bar)
     return look;
 }
 
-void paint(QPainter &p, const Look &look)
+// The bar without its slider: the ground, the groove's line and the two step buttons.
+void paintGroove(QPainter &p, const Look &look)
 {
     const QRect all(QPoint(0, 0), look.size);
     // In bands, as the bar repaints at every notch (see fillRectInBands).
@@ -113,20 +116,39 @@ void paint(QPainter &p, const Look &look)
         p.setBrush(QColor::fromRgba(back ? look.subShade : look.addShade));
         p.drawPolygon(arrow);
     }
-
-    if (!look.enabled || look.slider.isEmpty())
-        return;
-    const bool horizontal = look.horizontal;
-    const QRectF handle = QRectF(look.slider).adjusted(horizontal ? 1 : 3, horizontal ? 3 : 1, horizontal ? -1 : -2,
-                                                       horizontal ? -2 : -1);
-    const qreal radius = qMin(handle.width(), handle.height()) / 2.0;
-    p.setBrush(QColor::fromRgba(look.sliderShade));
-    p.drawRoundedRect(handle, radius, radius);
 }
 
-// The bar's picture is made once for each look and copied at each paint: made afresh,
-// a round slider and two arrows drawn smooth cost the wheel's notch more than the rows'
-// new strip did.
+// Where the slider's handle is drawn within its place: clear of the groove's line.
+QRect handleOf(const Look &look, const QRect &slider)
+{
+    const bool horizontal = look.horizontal;
+    return slider.adjusted(horizontal ? 1 : 3, horizontal ? 3 : 1, horizontal ? -1 : -2, horizontal ? -2 : -1);
+}
+
+void paintHandle(QPainter &p, const Look &look, const QRect &handle)
+{
+    const qreal radius = qMin(handle.width(), handle.height()) / 2.0;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(look.sliderShade));
+    p.drawRoundedRect(QRectF(handle), radius, radius);
+}
+
+QPixmap made(const QSize &size, qreal dpr, const std::function<void(QPainter &)> &draw)
+{
+    QImage image((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    {
+        QPainter p(&image);
+        draw(p);
+    }
+    return QPixmap::fromImage(std::move(image));
+}
+
+// The groove and the slider are each drawn once for their look and copied at each
+// paint: drawn afresh, a round slider and two arrows drawn smooth cost the wheel's
+// notch more than the rows' new strip did. The slider moves at nearly every notch of
+// a short list, so it is kept apart from the groove, and copied to its place.
 class FlatPaint : public QObject {
 public:
     using QObject::QObject;
@@ -135,27 +157,44 @@ public:
         if (event->type() != QEvent::Paint)
             return false;
         auto *bar = static_cast<QScrollBar *>(watched);
-        const Look look = lookOf(bar);
+        Look look = lookOf(bar);
         if (look.size.isEmpty())
             return true;
-        if (m_picture.isNull() || !(look == m_look)) {
-            QImage made((QSizeF(look.size) * look.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            made.setDevicePixelRatio(look.dpr);
-            {
-                QPainter p(&made);
-                paint(p, look);
-            }
-            m_picture = QPixmap::fromImage(std::move(made));
-            m_look = look;
-        }
         QPainter p(bar);
-        drawPixmapInBands(p, QPointF(0, 0), m_picture);
+        // A slider copied whole lands on whole pixels only at a whole density.
+        if (look.dpr != std::floor(look.dpr)) {
+            paintGroove(p, look);
+            if (look.enabled && !look.slider.isEmpty())
+                paintHandle(p, look, handleOf(look, look.slider));
+            return true;
+        }
+        const QRect handle = look.enabled && !look.slider.isEmpty() ? handleOf(look, look.slider) : QRect();
+        look.slider = {};
+        if (m_groove.isNull() || !(look == m_grooveLook)) {
+            m_groove = made(look.size, look.dpr, [&look](QPainter &on) { paintGroove(on, look); });
+            m_grooveLook = look;
+        }
+        drawPixmapInBands(p, QPointF(0, 0), m_groove);
+        if (handle.isEmpty())
+            return true;
+        // Over the ground only, as the handle lies clear of the line and the arrows.
+        if (m_handle.isNull() || handle.size() != m_handleSize || !(look == m_handleLook)) {
+            const QRect at(QPoint(0, 0), handle.size());
+            m_handle = made(handle.size(), look.dpr, [&look, &at](QPainter &on) {
+                on.fillRect(at, QColor::fromRgba(look.ground));
+                paintHandle(on, look, at);
+            });
+            m_handleSize = handle.size();
+            m_handleLook = look;
+        }
+        drawPixmapInBands(p, handle.topLeft(), m_handle);
         return true;
     }
 
 private:
-    Look m_look;
-    QPixmap m_picture;
+    Look m_grooveLook, m_handleLook;
+    QSize m_handleSize;
+    QPixmap m_groove, m_handle;
 };
 
 } // namespace

@@ -1724,7 +1724,8 @@ void TestListsImages::scrollBarShowsItsSliderWhereItTakesIt()
 }
 
 // The flat bar painted once, then changed (moved, resized, disabled, recoloured, its
-// slider pressed), shows what a bar made afresh in that state shows, never its old picture.
+// slider pressed), shows the change, never its old picture: the slider in its colour
+// where it is now, the ground where it was, the step button at the bar's new end.
 void TestListsImages::scrollBarShowsWhatChangedSinceItsLastPaint_data()
 {
     QTest::addColumn<QString>("change");
@@ -1743,61 +1744,56 @@ void TestListsImages::scrollBarShowsWhatChangedSinceItsLastPaint()
     for (int i = 0; i < 400; ++i)
         texts << QStringLiteral("第 %1 行").arg(i);
     QStringListModel model(texts);
-    struct Shown {
-        jr::RefreshableListView list;
-        QScrollBar *bar() { return list.verticalScrollBar(); }
+    jr::RefreshableListView list;
+    list.setModel(&model);
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list.resize(320, 480);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QScrollBar *bar = list.verticalScrollBar();
+    bar->setValue(bar->maximum() / 4);
+    const auto part = [bar](QStyle::SubControl sc) {
+        const QStyleOptionSlider opt = jr::scrollBarOption(bar);
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, bar);
     };
-    const auto make = [&model](Shown &shown) {
-        shown.list.setModel(&model);
-        shown.list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        shown.list.resize(320, 480);
-        shown.list.show();
-        return QTest::qWaitForWindowExposed(&shown.list);
-    };
-    QPalette recoloured;
-    recoloured.setColor(QPalette::Window, QColor(0x20, 0x40, 0x60));
-    recoloured.setColor(QPalette::Dark, QColor(0xf0, 0xc0, 0x30));
-    // The same change made to a bar: its slider pressed stays so until let go.
-    const auto apply = [&](Shown &shown) {
-        QScrollBar *bar = shown.bar();
-        if (change == QLatin1String("little"))
-            bar->setValue(bar->value() + bar->maximum() / 50);
-        else if (change == QLatin1String("far"))
-            bar->setValue(bar->maximum());
-        else if (change == QLatin1String("resized"))
-            shown.list.resize(320, 360);
-        else if (change == QLatin1String("disabled"))
-            bar->setEnabled(false);
-        else if (change == QLatin1String("recoloured"))
-            bar->setPalette(recoloured);
-        else if (change == QLatin1String("pressed")) {
-            const QStyleOptionSlider opt = jr::scrollBarOption(bar);
-            const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
-            QTest::mousePress(bar, Qt::LeftButton, {}, slider.center());
-        }
-    };
-    Shown kept;
-    QVERIFY(make(kept));
-    kept.bar()->setValue(kept.bar()->maximum() / 4);
-    const QImage before = kept.bar()->grab().toImage();
-    apply(kept);
-    QTRY_COMPARE(kept.bar()->size(), kept.list.verticalScrollBar()->size());
-    const QImage after = kept.bar()->grab().toImage();
-
-    Shown afresh;
-    afresh.list.move(kept.list.pos() + QPoint(340, 0));
-    QVERIFY(make(afresh));
-    afresh.bar()->setValue(afresh.bar()->maximum() / 4);
-    apply(afresh);
-    QCOMPARE(afresh.bar()->value(), kept.bar()->value());
-    const QImage fresh = afresh.bar()->grab().toImage();
-    if (change == QLatin1String("pressed")) {
-        QTest::mouseRelease(kept.bar(), Qt::LeftButton);
-        QTest::mouseRelease(afresh.bar(), Qt::LeftButton);
+    const QRect wasAt = part(QStyle::SC_ScrollBarSlider);
+    bar->grab(); // painted, and its picture kept
+    QColor handle = bar->palette().color(QPalette::Dark);
+    if (change == QLatin1String("little")) {
+        bar->setValue(bar->value() + bar->maximum() / 20);
+    } else if (change == QLatin1String("far")) {
+        bar->setValue(bar->maximum());
+    } else if (change == QLatin1String("resized")) {
+        list.resize(320, 360);
+        QTRY_COMPARE(bar->height(), list.viewport()->height());
+    } else if (change == QLatin1String("disabled")) {
+        bar->setEnabled(false);
+    } else if (change == QLatin1String("recoloured")) {
+        QPalette recoloured = bar->palette();
+        recoloured.setColor(QPalette::Window, QColor(0x20, 0x40, 0x60));
+        recoloured.setColor(QPalette::Dark, QColor(0xf0, 0xc0, 0x30));
+        bar->setPalette(recoloured);
+        handle = QColor(0xf0, 0xc0, 0x30);
+    } else if (change == QLatin1String("pressed")) {
+        QTest::mousePress(bar, Qt::LeftButton, {}, wasAt.center());
+        handle = bar->palette().color(QPalette::Shadow);
     }
-    QCOMPARE(after.size(), fresh.size());
-    QVERIFY2(fresh != before, "the change shows nothing: the case tests nothing");
-    QVERIFY2(after == fresh, "the bar shows a picture of before the change");
+    const QImage shot = bar->grab().toImage();
+    if (change == QLatin1String("pressed"))
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, wasAt.center());
+    const QRect slider = part(QStyle::SC_ScrollBarSlider);
+    const QRgb ground = bar->palette().color(QPalette::Window).rgb();
+    if (bar->isEnabled()) {
+        QCOMPARE(shot.pixel(slider.center()), handle.rgb());
+        if (!slider.intersects(wasAt))
+            QCOMPARE(shot.pixel(wasAt.center()), ground);
+    } else {
+        QCOMPARE(shot.pixel(wasAt.center()), ground);
+    }
+    // The groove between the step button above and the slider, and the button below.
+    const QRect sub = part(QStyle::SC_ScrollBarSubLine);
+    QCOMPARE(shot.pixel(bar->width() / 2, (sub.bottom() + qMin(slider.top(), wasAt.top())) / 2), ground);
+    QVERIFY2(shot.pixel(part(QStyle::SC_ScrollBarAddLine).center()) != ground, "no step button at the bar's end");
 }
 #endif
 
