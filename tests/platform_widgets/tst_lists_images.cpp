@@ -1673,6 +1673,20 @@ void TestListsImages::footerPaintsOnlyWhatItUncovers()
     QVERIFY(shown == afresh);
 }
 
+// `rows` numbered rows in `list`, its bar always shown, 320 by 480 points, on screen.
+static bool showNumberedRows(jr::RefreshableListView &list, QStringListModel &model, int rows)
+{
+    QStringList texts;
+    for (int i = 0; i < rows; ++i)
+        texts << QStringLiteral("第 %1 行").arg(i);
+    model.setStringList(texts);
+    list.setModel(&model);
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list.resize(320, 480);
+    list.show();
+    return QTest::qWaitForWindowExposed(&list);
+}
+
 // The list's scroll bar, drawn flat, shows its slider where a press takes it, and a
 // drag of it moves the rows; with nothing to scroll no slider shows.
 void TestListsImages::scrollBarShowsItsSliderWhereItTakesIt_data()
@@ -1689,16 +1703,9 @@ void TestListsImages::scrollBarShowsItsSliderWhereItTakesIt()
 {
     QFETCH(int, rows);
     QFETCH(int, at);
-    QStringList texts;
-    for (int i = 0; i < rows; ++i)
-        texts << QStringLiteral("第 %1 行").arg(i);
     jr::RefreshableListView list;
-    QStringListModel model(texts);
-    list.setModel(&model);
-    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list.resize(320, 480);
-    list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QStringListModel model;
+    QVERIFY(showNumberedRows(list, model, rows));
     QScrollBar *bar = list.verticalScrollBar();
     bar->setValue(bar->maximum() * at / 1000);
     const QStyleOptionSlider opt = jr::scrollBarOption(bar);
@@ -1740,16 +1747,9 @@ void TestListsImages::scrollBarShowsWhatChangedSinceItsLastPaint_data()
 void TestListsImages::scrollBarShowsWhatChangedSinceItsLastPaint()
 {
     QFETCH(QString, change);
-    QStringList texts;
-    for (int i = 0; i < 400; ++i)
-        texts << QStringLiteral("第 %1 行").arg(i);
-    QStringListModel model(texts);
     jr::RefreshableListView list;
-    list.setModel(&model);
-    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list.resize(320, 480);
-    list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QStringListModel model;
+    QVERIFY(showNumberedRows(list, model, 400));
     QScrollBar *bar = list.verticalScrollBar();
     bar->setValue(bar->maximum() / 4);
     const auto part = [bar](QStyle::SubControl sc) {
