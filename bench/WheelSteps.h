@@ -226,12 +226,15 @@ inline StepCost wheelStretch(const WheelList &subject, int notches, int directio
     runEventsFor(settleMs);
     for (int waited = 0; subject.busy && subject.busy() && waited < 5000; waited += 20)
         runEventsFor(20);
+    // Taken before the tally by thread: reading every thread's figures would weigh on
+    // both lists alike and draw their ratio towards 1.
+    const StepCost cost{(processMs() - start) / notches, double(painted.pixels) / notches, (threadMs() - mainStart) / notches};
     if (byThread) {
         const QHash<QString, double> after = threadsMs();
         for (auto it = after.cbegin(); it != after.cend(); ++it)
             timeByThread()[subject.label + QLatin1Char(' ') + it.key()] += it.value() - threadsBefore.value(it.key());
     }
-    return StepCost{(processMs() - start) / notches, double(painted.pixels) / notches, (threadMs() - mainStart) / notches};
+    return cost;
 }
 
 // Notches a round, in legs: a round weighs what a few flicks of a reader do, not the

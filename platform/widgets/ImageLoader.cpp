@@ -230,10 +230,10 @@ Unwritten &unwritten()
     return pending;
 }
 
-void keepOnDisk(const QString &dir, const QUrl &url, const QByteArray &data)
+void keepOnDisk(const QString &dir, const QString &name, const QByteArray &data)
 {
     static Batches batches([](std::function<void()> drain) { decoders()->start(std::move(drain)); });
-    const QString path = entryPath(dir, url);
+    const QString path = dir + u'/' + name;
     {
         QMutexLocker locked(&unwritten().lock);
         unwritten().bytes.insert(path, data);
@@ -582,7 +582,7 @@ void ImageLoader::send(const QUrl &url)
     // picture woke one, and that cost as much as a small picture's decoding. The main
     // thread hears of the picture once, decoded.
     Transfers::get(request, [self, url, server, fits, bounds, dir = diskCacheDirectory()](Transfer &&outcome) {
-        const auto ended = [self, url, server](const Decoded &decoded, const QList<Fitted> &fitted) {
+        const auto ended = [self, url, server](const Decoded &decoded, const QList<Fitted> &fitted, const QString &name) {
             if (!self)
                 return;
             if (--self->m_sending[server] <= 0)
@@ -590,14 +590,14 @@ void ImageLoader::send(const QUrl &url)
             // On its way to the disk; should it not get there, a read of it finds nothing
             // and it is downloaded again.
             if (!decoded.image.isNull())
-                self->m_onDisk.insert(entryName(url));
+                self->m_onDisk.insert(name);
             self->deliver(url, decoded, fitted);
             self->sendQueued();
         };
         const int status = outcome.status;
         if (outcome.error != HttpReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
             qCDebug(lcImages) << "image download failed" << url.host() << status << outcome.errorName;
-            toMain([ended] { ended(Decoded(), {}); });
+            toMain([ended] { ended(Decoded(), {}, {}); });
             return;
         }
         const QByteArray data = std::move(outcome.body);
@@ -605,12 +605,15 @@ void ImageLoader::send(const QUrl &url)
         decoded.image = jr::decodeImage(data, bounds, &decoded.source);
         decoded.factor = shrinkFactor(decoded.source, bounds);
         QList<Fitted> fitted;
+        // Its entry's name is hashed here, once: the main thread has the wheel to turn.
+        QString name;
         if (!decoded.image.isNull()) {
             for (const Fit &fit : fits)
                 fitted << Fitted{fit, fittedImage(decoded.image, fit.size, fit.dpr, fit.mode)};
-            keepOnDisk(dir, url, data);
+            name = entryName(url);
+            keepOnDisk(dir, name, data);
         }
-        toMain([ended, decoded, fitted] { ended(decoded, fitted); });
+        toMain([ended, decoded, fitted, name] { ended(decoded, fitted, name); });
     });
 }
 

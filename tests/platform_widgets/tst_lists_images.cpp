@@ -242,6 +242,8 @@ private Q_SLOTS:
     void pageCostsWhatItHolds();
     void scrollBarShowsItsSliderWhereItTakesIt_data();
     void scrollBarShowsItsSliderWhereItTakesIt();
+    void scrollBarShowsWhatChangedSinceItsLastPaint_data();
+    void scrollBarShowsWhatChangedSinceItsLastPaint();
     void coverOverTheEndKeepsTheLastRowClear_data();
     void coverOverTheEndKeepsTheLastRowClear();
     void resizeKeepsTheReadersPlace_data();
@@ -1671,6 +1673,20 @@ void TestListsImages::footerPaintsOnlyWhatItUncovers()
     QVERIFY(shown == afresh);
 }
 
+// `rows` numbered rows in `list`, its bar always shown, 320 by 480 points, on screen.
+static bool showNumberedRows(jr::RefreshableListView &list, QStringListModel &model, int rows)
+{
+    QStringList texts;
+    for (int i = 0; i < rows; ++i)
+        texts << QStringLiteral("第 %1 行").arg(i);
+    model.setStringList(texts);
+    list.setModel(&model);
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list.resize(320, 480);
+    list.show();
+    return QTest::qWaitForWindowExposed(&list);
+}
+
 // The list's scroll bar, drawn flat, shows its slider where a press takes it, and a
 // drag of it moves the rows; with nothing to scroll no slider shows.
 void TestListsImages::scrollBarShowsItsSliderWhereItTakesIt_data()
@@ -1687,16 +1703,9 @@ void TestListsImages::scrollBarShowsItsSliderWhereItTakesIt()
 {
     QFETCH(int, rows);
     QFETCH(int, at);
-    QStringList texts;
-    for (int i = 0; i < rows; ++i)
-        texts << QStringLiteral("第 %1 行").arg(i);
     jr::RefreshableListView list;
-    QStringListModel model(texts);
-    list.setModel(&model);
-    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list.resize(320, 480);
-    list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QStringListModel model;
+    QVERIFY(showNumberedRows(list, model, rows));
     QScrollBar *bar = list.verticalScrollBar();
     bar->setValue(bar->maximum() * at / 1000);
     const QStyleOptionSlider opt = jr::scrollBarOption(bar);
@@ -1719,6 +1728,72 @@ void TestListsImages::scrollBarShowsItsSliderWhereItTakesIt()
     QCoreApplication::sendEvent(bar, &move);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, slider.center() + QPoint(0, dy));
     QVERIFY2(dy > 0 ? bar->value() > before : bar->value() < before, qPrintable(QString::number(bar->value())));
+}
+
+// The flat bar painted once, then changed (moved, resized, disabled, recoloured, its
+// slider pressed), shows the change, never its old picture: the slider in its colour
+// where it is now, the ground where it was, the step button at the bar's new end.
+void TestListsImages::scrollBarShowsWhatChangedSinceItsLastPaint_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("moved a little") << QStringLiteral("little");
+    QTest::newRow("moved far") << QStringLiteral("far");
+    QTest::newRow("resized") << QStringLiteral("resized");
+    QTest::newRow("disabled") << QStringLiteral("disabled");
+    QTest::newRow("recoloured") << QStringLiteral("recoloured");
+    QTest::newRow("slider pressed") << QStringLiteral("pressed");
+}
+
+void TestListsImages::scrollBarShowsWhatChangedSinceItsLastPaint()
+{
+    QFETCH(QString, change);
+    jr::RefreshableListView list;
+    QStringListModel model;
+    QVERIFY(showNumberedRows(list, model, 400));
+    QScrollBar *bar = list.verticalScrollBar();
+    bar->setValue(bar->maximum() / 4);
+    const auto part = [bar](QStyle::SubControl sc) {
+        const QStyleOptionSlider opt = jr::scrollBarOption(bar);
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, bar);
+    };
+    const QRect wasAt = part(QStyle::SC_ScrollBarSlider);
+    bar->grab(); // painted, and its picture kept
+    QColor handle = bar->palette().color(QPalette::Dark);
+    if (change == QLatin1String("little")) {
+        bar->setValue(bar->value() + bar->maximum() / 20);
+    } else if (change == QLatin1String("far")) {
+        bar->setValue(bar->maximum());
+    } else if (change == QLatin1String("resized")) {
+        list.resize(320, 360);
+        QTRY_COMPARE(bar->height(), list.viewport()->height());
+    } else if (change == QLatin1String("disabled")) {
+        bar->setEnabled(false);
+    } else if (change == QLatin1String("recoloured")) {
+        QPalette recoloured = bar->palette();
+        recoloured.setColor(QPalette::Window, QColor(0x20, 0x40, 0x60));
+        recoloured.setColor(QPalette::Dark, QColor(0xf0, 0xc0, 0x30));
+        bar->setPalette(recoloured);
+        handle = QColor(0xf0, 0xc0, 0x30);
+    } else if (change == QLatin1String("pressed")) {
+        QTest::mousePress(bar, Qt::LeftButton, {}, wasAt.center());
+        handle = bar->palette().color(QPalette::Shadow);
+    }
+    const QImage shot = bar->grab().toImage();
+    if (change == QLatin1String("pressed"))
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, wasAt.center());
+    const QRect slider = part(QStyle::SC_ScrollBarSlider);
+    const QRgb ground = bar->palette().color(QPalette::Window).rgb();
+    if (bar->isEnabled()) {
+        QCOMPARE(shot.pixel(slider.center()), handle.rgb());
+        if (!slider.intersects(wasAt))
+            QCOMPARE(shot.pixel(wasAt.center()), ground);
+    } else {
+        QCOMPARE(shot.pixel(wasAt.center()), ground);
+    }
+    // The groove between the step button above and the slider, and the button below.
+    const QRect sub = part(QStyle::SC_ScrollBarSubLine);
+    QCOMPARE(shot.pixel(bar->width() / 2, (sub.bottom() + qMin(slider.top(), wasAt.top())) / 2), ground);
+    QVERIFY2(shot.pixel(part(QStyle::SC_ScrollBarAddLine).center()) != ground, "no step button at the bar's end");
 }
 #endif
 
