@@ -111,6 +111,7 @@ private Q_SLOTS:
     void offlineWithNothingCachedForTheProductSaysSo();
     void productLoadSaysWhatHappened_data();
     void productLoadSaysWhatHappened();
+    void theCoverLoadsAgainWhenTheNetworkIsBack();
     void paperFetchFailureSaysWhyLongEnoughToRead_data();
     void paperFetchFailureSaysWhyLongEnoughToRead();
     void whatAnUploadFindsIsSaid_data();
@@ -835,6 +836,29 @@ void TestExamTab::productLoadSaysWhatHappened()
     QCOMPARE(waitRows(10), 10);
     QVERIFY(!m_tab->networkView());
     QVERIFY(!m_tab->noBuyLabel()->isVisible());
+}
+
+// A server that did not answer while the machine stayed online: once a check finds the
+// network there (the tab shown again), the cover loads by itself, and only once per check.
+void TestExamTab::theCoverLoadsAgainWhenTheNetworkIsBack()
+{
+    breakServer(*m_server, QStringLiteral("gone"), QStringLiteral("GetPaperProductList"));
+    const auto mend = qScopeGuard([this] { mendServer(*m_server); });
+    show(new JRExamController);
+    QTRY_VERIFY_WITH_TIMEOUT(m_tab->networkView(), 15000);
+    const QPointer<QWidget> cover = m_tab->networkView();
+
+    // Still gone: the check asks once more and the cover stays, saying why.
+    JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+    QTRY_VERIFY_WITH_TIMEOUT(m_tab->networkView() && m_tab->networkView() != cover.data(), 15000);
+    auto *reason = m_tab->networkView()->findChild<QLabel *>(QStringLiteral("noNetworkReason"));
+    QVERIFY(reason);
+    QCOMPARE(reason->text(), QStringLiteral("网络连接失败，请检查网络后重试"));
+
+    mendServer(*m_server);
+    JRReachabilityManger::sharedInstance()->checkNetworkStatus();
+    QCOMPARE(waitRows(10), 10);
+    QVERIFY(!m_tab->networkView());
 }
 
 void TestExamTab::paperFetchFailureSaysWhyLongEnoughToRead_data()
