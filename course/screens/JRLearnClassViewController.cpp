@@ -144,8 +144,8 @@ bool JRLearnMenuCell::event(QEvent *e)
     // Follows the button's down state, however it changed: a release off the card
     // sets it up again without a "released" signal. Never from inside a paint: the
     // lift is a sibling being painted. A press the pages take for a drag sets the card
-    // up from outside, and only the repaint that asks for comes here: the card follows
-    // it once that paint is over.
+    // up from outside, with nothing but a repaint to tell it: the card follows once
+    // that paint is over.
     if (isDown() != m_lifted) {
         if (e->type() != QEvent::Paint) {
             followDown();
