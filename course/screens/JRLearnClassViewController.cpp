@@ -143,13 +143,29 @@ bool JRLearnMenuCell::event(QEvent *e)
     }
     // Follows the button's down state, however it changed: a release off the card
     // sets it up again without a "released" signal. Never from inside a paint: the
-    // lift is a sibling being painted, and the event that changed the state comes
-    // back here once the paint is over.
-    if (e->type() != QEvent::Paint && isDown() != m_lifted) {
-        m_lifted = isDown();
-        animateScale(m_lifted ? kPressedScale : 1.0);
+    // lift is a sibling being painted. A press the pages take for a drag sets the card
+    // up from outside, with nothing but a repaint to tell it: the card follows once
+    // that paint is over.
+    if (isDown() != m_lifted) {
+        if (e->type() != QEvent::Paint) {
+            followDown();
+        } else if (!m_followQueued) {
+            m_followQueued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_followQueued = false;
+                followDown();
+            }, Qt::QueuedConnection);
+        }
     }
     return handled;
+}
+
+void JRLearnMenuCell::followDown()
+{
+    if (isDown() == m_lifted)
+        return;
+    m_lifted = isDown();
+    animateScale(m_lifted ? kPressedScale : 1.0);
 }
 
 JRLearnMenuCell::~JRLearnMenuCell()

@@ -51,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void followDown();
     void animateScale(qreal to);
     void setScale(qreal scale);
     void loadPicture();
@@ -68,6 +69,7 @@ private:
     quint64 m_loadTicket = 0;
     qreal m_scale = 1.0;
     bool m_lifted = false;
+    bool m_followQueued = false;
     QVariantAnimation *m_scaleAnimation = nullptr;
     QPointer<QWidget> m_lift;
 };

@@ -16,6 +16,7 @@
 #include "tests/support/TestIsolation.h"
 
 #include "ui/views/JRScrollMenu.h"
+#include "ui/views/JRSlideSwitchView.h"
 
 #include <QAccessible>
 #include <QCursor>
@@ -771,6 +772,35 @@ private Q_SLOTS:
         QTest::mouseMove(card, QPoint(-40, -40));
         QVERIFY(liftShown);
         QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(-40, -40));
+        QTRY_COMPARE(card->property("pressScale").toReal(), 1.0);
+        QTRY_VERIFY(!grid->collectionView()->viewport()->findChild<QWidget *>(QStringLiteral("cardLift")));
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // Pressed and then dragged sideways, a card gives its press to the pages, which
+    // take it without a word to the card; let go where it began, they settle back on
+    // the grid, and the card is back to its size.
+    void cardDraggedByThePagesShrinks()
+    {
+        auto *tab = new JRLearnOnlineController;
+        TabStage stage(tab);
+        JRLearnClassViewController *grid = loadedGrid(stage, tab);
+        QVERIFY(grid);
+        JRScrollPane *pages = tab->slideSwitchView()->rootScrollView();
+        QVERIFY(pages);
+        QTRY_VERIFY(pages->canScroll(Qt::Horizontal));
+        JRLearnMenuCell *card = grid->cardAt(0, 1);
+        QVERIFY(card);
+        const QPoint centre = card->rect().center();
+        const QPoint pressedAt = card->mapToGlobal(centre);
+        QTest::mousePress(card, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(card->property("pressScale").toReal(), 1.1);
+        QTest::mouseMove(card, centre - QPoint(60, 0));
+        QVERIFY(!card->isDown());
+        // The card went along with the pages: back to where the press was.
+        QTest::mouseRelease(card, Qt::LeftButton, {}, card->mapFromGlobal(pressedAt));
+        QTRY_COMPARE(pages->contentOffset(), QPointF(0, 0));
+        QCOMPARE(tab->slideSwitchView()->selectIndex(), 0);
         QTRY_COMPARE(card->property("pressScale").toReal(), 1.0);
         QTRY_VERIFY(!grid->collectionView()->viewport()->findChild<QWidget *>(QStringLiteral("cardLift")));
         QVERIFY(m_opened.isEmpty());
