@@ -221,6 +221,12 @@ int runApplication(int argc, char **argv)
     // No shared GL context here: it would start a GL stack at every launch. The
     // web module starts the engine in its own way when a page is first shown.
     QApplication qapp(argc, argv);
+    // Destroyed before the application: its font database, gone with it, frees the
+    // font configuration that thread may still be making (a start that hands over
+    // leaves at once).
+    const struct FontLoadJoined {
+        ~FontLoadJoined() { finishFontConfigLoad(); }
+    } fontLoadJoined;
     markLaunch("application");
     // Name and organisation first: the per-user folders (settings, caches, the
     // single-instance socket) are derived from them.

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <vector>
+#include <iterator>
+#include <type_traits>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -24,15 +25,30 @@ struct Range {
     std::uintptr_t to;
 };
 
+// A few of each, kept without a destructor: a start that hands over to the running app
+// leaves main() while the fonts' thread may still come here, after the statics of this
+// file would have been destroyed.
+template <typename T>
+struct Kept {
+    T items[64];
+    int count = 0;
+    bool full() const { return count == int(std::size(items)); }
+    void add(T item) { items[count++] = item; }
+    const T *begin() const { return items; }
+    const T *end() const { return items + count; }
+};
+
+static_assert(std::is_trivially_destructible_v<Kept<void *>>);
+
 // The ranges advised, to take the advice back.
 std::mutex g_mutex;
-std::vector<Range> g_advised;
+Kept<Range> g_advised;
 bool g_started = false;
 bool g_ended = false;
 // Read without the lock: after the launch a picture decode must not pay for it.
 std::atomic<bool> g_open{false};
 // Blocks that hold the space before a heap's first huge page, never written.
-std::vector<void *> g_fillers;
+Kept<void *> g_fillers;
 
 // Holds [at, the next huge page's boundary) of the heap `at` was the top of: the
 // requests that follow start on the boundary. Otherwise up to 2 MiB of them would be
@@ -41,22 +57,22 @@ std::vector<void *> g_fillers;
 void fillToBoundary(std::uintptr_t at)
 {
     const std::uintptr_t boundary = (at + kHuge - 1) & ~(kHuge - 1);
-    if (boundary - at <= 64)
+    if (boundary - at <= 64 || g_fillers.full())
         return;
     // A request of n takes n + 8 bytes of the heap (the next chunk's size field).
     if (void *filler = std::malloc(boundary - at - 8))
-        g_fillers.push_back(filler);
+        g_fillers.add(filler);
 }
 
 void advise(std::uintptr_t from, std::uintptr_t to)
 {
     from = (from + kHuge - 1) & ~(kHuge - 1);
     to &= ~(kHuge - 1);
-    if (to <= from)
+    if (to <= from || g_advised.full())
         return;
     // Where part of the range is not mapped the rest is still advised: kept to undo.
     ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-    g_advised.push_back({from, to});
+    g_advised.add({from, to});
 }
 #endif
 
@@ -135,10 +151,10 @@ void endLaunchHeap()
     // fills a half-freed one back up.
     for (const Range &r : g_advised)
         ::madvise(reinterpret_cast<void *>(r.from), r.to - r.from, MADV_NOHUGEPAGE);
-    g_advised.clear();
+    g_advised.count = 0;
     for (void *filler : g_fillers)
         std::free(filler);
-    g_fillers.clear();
+    g_fillers.count = 0;
 #endif
 }
 
