@@ -340,6 +340,12 @@ QString ImageLoader::diskPath(const QUrl &url) const
     return entryPath(diskCacheDirectory(), url);
 }
 
+bool ImageLoader::isKeepingOnDisk(const QUrl &url) const
+{
+    QMutexLocker locked(&unwritten().lock);
+    return unwritten().bytes.contains(diskPath(url));
+}
+
 QImage ImageLoader::cachedImage(const QUrl &url)
 {
     if (!url.isValid())

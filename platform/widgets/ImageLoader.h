@@ -79,6 +79,8 @@ public:
     // that keeps its own smaller copy, as a long list's rows do.
     void releaseFromMemory(const QUrl &url);
     void clearDiskCache();
+    // A downloaded picture is still on its way to its disk entry (read from memory till then).
+    bool isKeepingOnDisk(const QUrl &url) const;
     QString diskCacheDirectory() const;
     int downloadsStarted() const { return m_downloadsStarted; }
     // No byte for transferMs, or the whole picture not there after deadlineMs, ends a

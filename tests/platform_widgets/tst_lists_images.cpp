@@ -651,8 +651,11 @@ void TestListsImages::plantedCacheEntryIsSetAside()
     QLabel label;
     loader->setImageWithUrl(&label, url, "placeholder_a");
     QTRY_COMPARE(loaded.count(), 1);
+    // The writer done with it: its file under a passing name, or its bytes still read
+    // from memory, would stand for the entry planted over.
+    QTRY_VERIFY(!loader->isKeepingOnDisk(url));
     const QDir cache(loader->diskCacheDirectory());
-    QTRY_COMPARE(cache.entryList(QDir::Files).size(), 1);
+    QCOMPARE(cache.entryList(QDir::Files).size(), 1);
     const QString entry = cache.filePath(cache.entryList(QDir::Files).first());
     QVERIFY(QFile::remove(entry));
 
