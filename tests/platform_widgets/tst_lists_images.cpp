@@ -350,6 +350,8 @@ void TestListsImages::oneDownloadPerUrlThenCaches()
     QCOMPARE(loader->downloadsStarted(), started + 1);
     QCOMPARE(m_server.requests.value("/a.png"), 1);
     QVERIFY(loader->diskCacheDirectory().startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
+    // Read back while its write may still be on the way: one file once it is done.
+    QTRY_VERIFY(!loader->isKeepingOnDisk(url));
     QCOMPARE(QDir(loader->diskCacheDirectory()).entryList(QDir::Files).size(), 1);
     QVERIFY(m_server.listen(QHostAddress::LocalHost, m_server.serverPort()));
 }

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void indicatorFollowsOffset_data();
     void indicatorFollowsOffset();
     void indicatorFollowsRealDrag();
+    void dragLetGoOnAPageEndsTheSwipe_data();
+    void dragLetGoOnAPageEndsTheSwipe();
     void firstSelectionReportedOnce();
     void tappingTitleScrollsToItsPage();
     void swipeSelectsNextPage();
@@ -226,6 +228,36 @@ void TestSlideSwitch::indicatorFollowsRealDrag()
     QTRY_VERIFY(!f.root()->isAnimating());
     QCOMPARE(f.root()->contentOffset().x(), 0.0);
     QCOMPARE(f.owner.selected, QList<int>{0});
+}
+
+void TestSlideSwitch::dragLetGoOnAPageEndsTheSwipe_data()
+{
+    QTest::addColumn<QList<int>>("path");
+    QTest::addColumn<int>("page");
+    QTest::newRow("back where it started") << QList<int>{300, 280, 240, 290, 300} << 0;
+    QTest::newRow("a whole page on") << QList<int>{310, 290, 150, -10} << 1;
+}
+
+// Let go right on a page, the drag has nothing to settle: the swipe ends there all the
+// same, the indicator under that page's title and the page reported once.
+void TestSlideSwitch::dragLetGoOnAPageEndsTheSwipe()
+{
+    QFETCH(QList<int>, path);
+    QFETCH(int, page);
+    Fixture f(3);
+    QVERIFY(f.settle());
+    viewtest::Finger finger(&f.view);
+    finger.press(QPoint(path.first(), 200));
+    for (int x : path.mid(1))
+        finger.move(QPoint(x, 200));
+    finger.release(QPoint(path.last(), 200));
+    QCOMPARE(f.root()->contentOffset().x(), page * f.W());
+    const QList<int> reported = page == 0 ? QList<int>{0} : QList<int>{0, page};
+    QTRY_COMPARE(f.owner.selected, reported);
+    JRScrollMenu *menu = f.view.scrollMenu();
+    QTRY_VERIFY(menu->menuButtonAtIndex(page)->isSelected());
+    QTRY_COMPARE(menu->indicatorView()->frame().x(), menu->rectForSelectedItemAtIndex(page).x());
+    QCOMPARE(menu->indicatorView()->frame().width(), menu->rectForSelectedItemAtIndex(page).width());
 }
 
 void TestSlideSwitch::firstSelectionReportedOnce()

@@ -42,6 +42,12 @@ void JRSlideSwitchView::setup()
     root->setBounces(false);
     root->setPagingEnabled(true);
     connect(root, &JRScrollPane::didEndDecelerating, this, &JRSlideSwitchView::scrollViewDidEndDecelerating);
+    // A drag let go right on a page has nothing to settle: it ends the swipe there, or
+    // the indicator stays where the drag last put it and the page is never reported.
+    connect(root, &JRScrollPane::didEndDragging, this, [this](bool decelerate) {
+        if (!decelerate)
+            scrollViewDidEndDecelerating();
+    });
     connect(root, &JRScrollPane::panned, this, &JRSlideSwitchView::scrollHandlePan);
     m_rootScrollView = root;
 
