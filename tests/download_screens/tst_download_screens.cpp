@@ -865,6 +865,11 @@ private Q_SLOTS:
         QTest::mouseClick(detail->cellAt(0)->downloadBtn(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(ZSShareDownloadOperation::isDownloaddingWithCourseId(QStringLiteral("71")), 6000);
         QCOMPARE(storedState(QStringLiteral("71")), 1);
+        // Running is not yet holding bytes: on a loaded machine the server may not have
+        // sent any when it goes.
+        QTRY_COMPARE_WITH_TIMEOUT(ZSShareDownloadOperation::bytesOnDisk(
+                                      JRDownloadCourseCacheTool::downloadDetailModelWithCourseId(QStringLiteral("71"))),
+                                  qint64(5000), 10000);
         m_nav->popViewControllerAnimated(false);
         QTRY_VERIFY(!m_nav->findChild<JRDownloadDetailController *>());
         // The server goes away under the running download.
