@@ -86,6 +86,7 @@ private Q_SLOTS:
     void oneProcessPerDataFolder_data();
     void oneProcessPerDataFolder();
     void secondStartWaitsForABusyFirst();
+    void handOverLeavesBeforeTheFontThreadRuns();
     void killedHolderIsTakenOver();
     void craftedNewsArchiveIsSetAside();
     void signalsQuitCleanly_data();
@@ -203,6 +204,29 @@ void TestAppProcesses::secondStartWaitsForABusyFirst()
     QVERIFY(second->waitForFinished(20000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(lockHolder(), first->processId());
+}
+
+// A start that hands over leaves main() at once, and the font configuration's thread
+// made at its top may not have run at all by then (a loaded machine): run only once
+// joined, it still leaves the start whole.
+void TestAppProcesses::handOverLeavesBeforeTheFontThreadRuns()
+{
+    QProcess *first = start();
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), first->processId(), kStartMs);
+    auto *second = new QProcess;
+    m_processes.append(second);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LATE_FONT_THREAD_LIB));
+    second->setProcessEnvironment(env);
+    second->start(QStringLiteral(JRAPP_BIN), {QStringLiteral("--server"), m_server->baseUrl()});
+    QVERIFY(second->waitForFinished(30000));
+    const QByteArray err = second->readAllStandardError();
+    QVERIFY2(second->exitStatus() == QProcess::NormalExit, err.constData());
+    QCOMPARE(second->exitCode(), 0);
+    // The thread did wait for the join, and was the fonts' one.
+    QVERIFY2(err.contains("late-font-thread: loading once joined"), err.constData());
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(lockHolder(), first->processId());
 }
