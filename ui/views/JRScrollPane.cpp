@@ -365,14 +365,19 @@ void JRScrollPane::endDrag(const QPointF &globalPos)
     Q_EMIT didEndDragging(decelerate);
     if (decelerate)
         startSettle(target, true);
+    else
+        Q_EMIT settled();
 }
 
 void JRScrollPane::startSettle(const QPointF &target, bool decelerating)
 {
     QPointer<JRScrollPane> self(this);
     animateContentOffset(target, 250, [self, decelerating](bool finished) {
-        if (self && finished && decelerating)
+        if (self && finished && decelerating) {
             Q_EMIT self->didEndDecelerating();
+            if (self)
+                Q_EMIT self->settled();
+        }
     });
 }
 

@@ -83,6 +83,9 @@ Q_SIGNALS:
     void willBeginDragging();
     void didEndDragging(bool willDecelerate);
     void didEndDecelerating();
+    // A drag let go has come to rest: at once when it was let go right where it rests
+    // (didEndDragging(false)), else once it has decelerated there.
+    void settled();
     void didEndScrollingAnimation();
     // Every step of a drag: Qt::GestureStarted, GestureUpdated, GestureFinished,
     // with the translation since the drag began.
