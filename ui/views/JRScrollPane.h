@@ -2,6 +2,7 @@
 
 #include "ui/views/JRViewAnimation.h"
 
+#include <QEvent>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -71,6 +72,10 @@ public:
 
     // Whether a drag along that axis can move this pane.
     bool canScroll(Qt::Orientation orientation) const;
+
+    // Sent to each button a press began on when a pane takes that press for a drag: the
+    // button is up again, and no release of its own will come.
+    static QEvent::Type pressTakenEvent();
 
     // Drag entry points, used by the pane's own mouse routing; public so that tests
     // and owners can drive a drag directly. Positions are global.
