@@ -129,6 +129,8 @@ JRLearnMenuCell::JRLearnMenuCell(QWidget *parent) : QAbstractButton(parent)
     m_scaleAnimation->setDuration(kPressMs);
     connect(m_scaleAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setScale(value.toReal()); });
+    // A click made by a call (a reader's press) paints the card down before it says so.
+    connect(this, &QAbstractButton::pressed, this, &JRLearnMenuCell::followDown);
 }
 
 bool JRLearnMenuCell::event(QEvent *e)
@@ -142,21 +144,11 @@ bool JRLearnMenuCell::event(QEvent *e)
         setAttribute(Qt::WA_Hover, false);
     }
     // Follows the button's down state, however it changed: a release off the card
-    // sets it up again without a "released" signal. Never from inside a paint: the
-    // lift is a sibling being painted. A press the pages take for a drag sets the card
-    // up from outside, with nothing but a repaint to tell it: the card follows once
-    // that paint is over.
-    if (isDown() != m_lifted) {
-        if (e->type() != QEvent::Paint) {
-            followDown();
-        } else if (!m_followQueued) {
-            m_followQueued = true;
-            QMetaObject::invokeMethod(this, [this] {
-                m_followQueued = false;
-                followDown();
-            }, Qt::QueuedConnection);
-        }
-    }
+    // sets it up again without a "released" signal, pages taking the press for a drag
+    // with an event of their own. Never from inside a paint: the lift is a sibling
+    // being painted.
+    if (isDown() != m_lifted && e->type() != QEvent::Paint)
+        followDown();
     return handled;
 }
 

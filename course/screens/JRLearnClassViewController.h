@@ -69,7 +69,6 @@ private:
     quint64 m_loadTicket = 0;
     qreal m_scale = 1.0;
     bool m_lifted = false;
-    bool m_followQueued = false;
     QVariantAnimation *m_scaleAnimation = nullptr;
     QPointer<QWidget> m_lift;
 };

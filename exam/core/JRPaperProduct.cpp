@@ -204,6 +204,7 @@ QList<JRPaperCategoryPtr> &JRPaperProduct::categoryListData()
 void JRPaperProduct::GetPaperProductByUserId(const QString &userId, Completion completeBlock)
 {
     const quint64 epoch = ++m_productEpoch;
+    m_productsAwaited = true;
     AFWebServiceClient::sharedClient()->getPaperProductListWithUserId(
         userId, [this, epoch, userId, completeBlock](const jr::WebServiceResult &result) {
             // A user change in between: the reply is the old user's.
@@ -211,6 +212,7 @@ void JRPaperProduct::GetPaperProductByUserId(const QString &userId, Completion c
                 finish(completeBlock, ignored());
                 return;
             }
+            m_productsAwaited = false;
             if (auto fail = failureOf(result)) {
                 finish(completeBlock, *fail);
                 return;
@@ -324,6 +326,7 @@ MyErrorQuestionItemPtr JRPaperProduct::errorQuestionOfCategoryIndex(int category
 void JRPaperProduct::clear()
 {
     ++m_productEpoch;
+    m_productsAwaited = false;
     for (const JRPaperCategoryPtr &category : std::as_const(m_categoryListData))
         category->dropPendingPages();
     m_categoryListData.clear();

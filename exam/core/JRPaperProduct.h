@@ -69,6 +69,8 @@ public:
     QList<MyErrorQuestionCategoryPtr> &ErrorCategoryListData() { return m_errorCategoryListData; }
 
     void GetPaperProductByUserId(const QString &userId, jr::exam::Completion completeBlock);
+    // The products' latest read is on its way (one forgotten by a user change is not).
+    bool isLoadingProducts() const { return m_productsAwaited; }
     void refreshCourseBoxListByUserId(const QString &userId, int categoryIndex, jr::exam::Completion completeBlock);
     void infiniteScrollingCourseBoxListByUserId(const QString &userId, int categoryIndex,
                                                 jr::exam::Completion completeBlock);
@@ -102,6 +104,7 @@ private:
     QHash<QString, int> m_paperItemShowFlags;
     QList<MyErrorQuestionCategoryPtr> m_errorCategoryListData;
     quint64 m_productEpoch = 0;
+    bool m_productsAwaited = false;
     // The user whose products memory holds, as loaded or read; empty when none.
     QString m_catalogueOwner;
 };

@@ -275,10 +275,7 @@ void JRExamController::loadData()
                                                                       QStringLiteral("正在加载.."), QString());
     QPointer<JRExamController> weak(this);
     const JRUserTurn turn = JRUserTurn::now();
-    m_loadingProducts = true;
     store().GetPaperProductByUserId(JRExamUser::userId(), [weak, hud, turn](const Result &r) {
-        if (weak)
-            weak->m_loadingProducts = false;
         // Another login since: the products are not the tab's any more.
         if (!weak || isIgnored(r) || !turn.loginHolds())
             return;
@@ -678,7 +675,7 @@ void JRExamController::reachabilityChanged(bool reachable)
         switchMode(false);
     } else if (!reachable && !m_outLineMode) {
         switchMode(true);
-    } else if (reachable && networkView() && !m_loadingProducts && isVisible()) {
+    } else if (reachable && networkView() && !store().isLoadingProducts() && isVisible()) {
         // The server did not answer while the machine stayed online: a check that finds
         // the network there asks again, as a tap on the cover does.
         loadData();

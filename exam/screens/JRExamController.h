@@ -126,6 +126,5 @@ private:
     QLabel *m_emptyLabel = nullptr;
     QLabel *m_noBuyLabel = nullptr;
     quint64 m_fetchEpoch = 0;
-    bool m_loadingProducts = false;
     JRHUDManager::Handle m_openingHud; // the paper being fetched
 };

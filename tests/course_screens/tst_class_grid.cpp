@@ -778,7 +778,7 @@ private Q_SLOTS:
     }
 
     // Pressed and then dragged sideways, a card gives its press to the pages, which
-    // take it without a word to the card; let go where it began, they settle back on
+    // take it with no release for the card; let go where it began, they settle back on
     // the grid, and the card is back to its size.
     void cardDraggedByThePagesShrinks()
     {

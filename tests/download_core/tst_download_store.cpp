@@ -84,6 +84,23 @@ private:
     const QString kName = QStringLiteral("holder");
 };
 
+// Lessons 7 and 8 on record, 7 written behind once; then another program holds the
+// file: the records' thread waits there with 7's next write, and 8's is still to come
+// until `held` lets go. Each write's outcome counts in `done`.
+bool twoLessonsWithWritesWaiting(HeldRecords &held, int &done)
+{
+    const auto count = [&done](bool) { ++done; };
+    if (!JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("7"), QStringLiteral("B1")))
+        || !JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("8"), QStringLiteral("B1"))))
+        return false;
+    JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 1), count);
+    if (!QTest::qWaitFor([&done] { return done == 1; }) || !held.hold())
+        return false;
+    JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 2), count);
+    JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 3), count);
+    return true;
+}
+
 void loginAs(const QString &userId)
 {
     JRCenterInfo::sharedInstance().setUserId(userId);
@@ -776,23 +793,14 @@ private Q_SLOTS:
         box.classId = QStringLiteral("B1");
         box.courseCount = 2;
         QVERIFY(JRDownloadCourseBoxCacheTool::addDownloadManagerModel(box));
-        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("7"), QStringLiteral("B1"))));
-        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("8"), QStringLiteral("B1"))));
-        int done = 0;
-        const auto count = [&done](bool) { ++done; };
-        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 1), count);
-        QTRY_COMPARE(done, 1);
-
         QTemporaryDir elsewhere;
         const QString victim = elsewhere.filePath(QStringLiteral("downloadDB.sqlite"));
         jr::test::plantDatabase(victim, {courseTable(),
                                          QStringLiteral("insert into t_course (courseId, downloadState) values ('8', 0)")});
-        // Another program holds the file: the records' thread waits for it with one write,
-        // and the next is still to come when the link is planted.
+        // Lesson 8's write is still to come when the link is planted.
+        int done = 0;
         HeldRecords held;
-        QVERIFY(held.hold());
-        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 2), count);
-        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 3), count);
+        QVERIFY(twoLessonsWithWritesWaiting(held, done));
         if (planted == QLatin1String("file")) {
             QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
             QVERIFY(QFile::link(victim, path));
@@ -824,18 +832,10 @@ private Q_SLOTS:
     {
         const QString path = jrDownloadDatabasePath();
         const auto cleanUp = qScopeGuard([] { jrCloseDownloadDatabase(); });
-        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("7"), QStringLiteral("B1"))));
-        QVERIFY(JRDownloadCourseCacheTool::addDownloadDetailModel(lesson(QStringLiteral("8"), QStringLiteral("B1"))));
+        // Lesson 8's finish is still to come when the old file goes.
         int done = 0;
-        const auto count = [&done](bool) { ++done; };
-        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 1), count);
-        QTRY_COMPARE(done, 1);
-        // Another program holds the old file: the records' thread waits there with one
-        // write, and the lesson's finish is still to come when the file goes.
         HeldRecords held;
-        QVERIFY(held.hold());
-        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("7"), QStringLiteral("B1"), 2), count);
-        JRDownloadCourseCacheTool::writeDownloadDetailModelBehind(lesson(QStringLiteral("8"), QStringLiteral("B1"), 3), count);
+        QVERIFY(twoLessonsWithWritesWaiting(held, done));
         // A new file takes its place at once (as a set-aside's fresh start does), where
         // lesson 8 is added anew.
         const QString next = path + QStringLiteral(".next");

@@ -95,10 +95,19 @@ protected:
                 return false;
             }
             m_state = Dragging;
-            // The press becomes a drag: whatever button was pressed must not click.
+            // The press becomes a drag: whatever button was pressed must not click, and is
+            // told so, as setting it up again says nothing.
+            QList<QPointer<QAbstractButton>> taken;
             for (QWidget *w = m_target; w && w != m_active; w = w->parentWidget()) {
-                if (auto *button = qobject_cast<QAbstractButton *>(w))
+                if (auto *button = qobject_cast<QAbstractButton *>(w)) {
                     button->setDown(false);
+                    taken.append(button);
+                }
+            }
+            for (const QPointer<QAbstractButton> &button : std::as_const(taken)) {
+                QEvent told(JRScrollPane::pressTakenEvent());
+                if (button)
+                    QCoreApplication::sendEvent(button, &told);
             }
             m_active->beginDrag(m_pressPos, axis);
             m_active->dragTo(global);
@@ -135,6 +144,12 @@ private:
     QList<QPointer<JRScrollPane>> m_candidates;
     QPointer<JRScrollPane> m_active;
 };
+
+QEvent::Type JRScrollPane::pressTakenEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 
 JRScrollPane::JRScrollPane(QWidget *parent) : QWidget(parent)
 {
@@ -365,14 +380,19 @@ void JRScrollPane::endDrag(const QPointF &globalPos)
     Q_EMIT didEndDragging(decelerate);
     if (decelerate)
         startSettle(target, true);
+    else
+        Q_EMIT settled();
 }
 
 void JRScrollPane::startSettle(const QPointF &target, bool decelerating)
 {
     QPointer<JRScrollPane> self(this);
     animateContentOffset(target, 250, [self, decelerating](bool finished) {
-        if (self && finished && decelerating)
+        if (self && finished && decelerating) {
             Q_EMIT self->didEndDecelerating();
+            if (self)
+                Q_EMIT self->settled();
+        }
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/views/JRViewAnimation.h"
 
+#include <QEvent>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -72,6 +73,10 @@ public:
     // Whether a drag along that axis can move this pane.
     bool canScroll(Qt::Orientation orientation) const;
 
+    // Sent to each button a press began on when a pane takes that press for a drag: the
+    // button is up again, and no release of its own will come.
+    static QEvent::Type pressTakenEvent();
+
     // Drag entry points, used by the pane's own mouse routing; public so that tests
     // and owners can drive a drag directly. Positions are global.
     void beginDrag(const QPointF &globalPos, Qt::Orientation axis);
@@ -83,6 +88,9 @@ Q_SIGNALS:
     void willBeginDragging();
     void didEndDragging(bool willDecelerate);
     void didEndDecelerating();
+    // A drag let go has come to rest: at once when it was let go right where it rests
+    // (didEndDragging(false)), else once it has decelerated there.
+    void settled();
     void didEndScrollingAnimation();
     // Every step of a drag: Qt::GestureStarted, GestureUpdated, GestureFinished,
     // with the translation since the drag began.

@@ -41,13 +41,9 @@ void JRSlideSwitchView::setup()
     root->setAlwaysBounceHorizontal(true);
     root->setBounces(false);
     root->setPagingEnabled(true);
-    connect(root, &JRScrollPane::didEndDecelerating, this, &JRSlideSwitchView::scrollViewDidEndDecelerating);
-    // A drag let go right on a page has nothing to settle: it ends the swipe there, or
-    // the indicator stays where the drag last put it and the page is never reported.
-    connect(root, &JRScrollPane::didEndDragging, this, [this](bool decelerate) {
-        if (!decelerate)
-            scrollViewDidEndDecelerating();
-    });
+    // The swipe ends where the pages come to rest, also right where a drag was let go:
+    // else the indicator stays where the drag last put it and the page is never reported.
+    connect(root, &JRScrollPane::settled, this, &JRSlideSwitchView::scrollViewDidEndDecelerating);
     connect(root, &JRScrollPane::panned, this, &JRSlideSwitchView::scrollHandlePan);
     m_rootScrollView = root;
 
