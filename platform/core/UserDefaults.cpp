@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace jr {
 namespace {
 // One QSettings object is shared by every thread (the user is saved from a
@@ -50,6 +52,21 @@ bool holdsWords(const QString &path)
     }
     return false;
 }
+
+// Whether the reader met lines that are no settings and took from them keys no writer
+// of settings makes (none at all, control characters, bytes that are no text): another
+// file's bytes, not a profile with one damaged line, whose settings are kept.
+bool readsAsForeign(QSettings &settings)
+{
+    const QStringList keys = settings.allKeys();
+    if (settings.status() != QSettings::FormatError)
+        return false;
+    return std::any_of(keys.cbegin(), keys.cend(), [](const QString &key) {
+        return key.isEmpty() || std::any_of(key.cbegin(), key.cend(), [](QChar c) {
+                   return !c.isPrint() || c == QChar::ReplacementCharacter;
+               });
+    });
+}
 }
 
 UserDefaults::UserDefaults()
@@ -76,9 +93,10 @@ UserDefaults::UserDefaults()
     if (!m_written && !m_settings->allKeys().isEmpty())
         m_written = PrivateFiles::makeFile(writtenMark(path));
     // A file of its size whose words are all damaged (zeros left by a crash, another
-    // file's bytes), or one emptied after it held settings, gives no setting: the same
-    // fresh start, said the same way.
-    if (found && m_settings->allKeys().isEmpty() && (m_written || holdsWords(path))) {
+    // file's bytes), or one emptied after it held settings, gives no setting of the
+    // user's: the same fresh start, said the same way.
+    if (found
+        && ((m_settings->allKeys().isEmpty() && (m_written || holdsWords(path))) || readsAsForeign(*m_settings))) {
         m_settings.reset();
         if (PrivateFiles::setAside(path))
             setAsideNotice().tell();

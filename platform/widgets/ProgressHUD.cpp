@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QtMath>
 
+#include <algorithm>
+
 namespace jr {
 
 namespace {
@@ -63,8 +65,17 @@ QList<ProgressHUD *> &allHUDs()
     return huds;
 }
 
-// The next stop of the window's Tab order, either way, that no HUD covers; none when
-// every stop lies under one.
+// Whether the user sees w where it lies: a screen stacked over it (the one pushed over
+// a drawer or over the screen before) leaves it shown to Qt but out of anybody's reach.
+bool liesOnTop(QWidget *w)
+{
+    QWidget *window = w->window();
+    QWidget *hit = window->childAt(w->mapTo(window, w->rect().center()));
+    return hit && (hit == w || w->isAncestorOf(hit));
+}
+
+// The next stop of the window's Tab order, either way, that no HUD covers and nothing
+// else hides; none when every stop lies under one.
 QWidget *nextUncoveredStop(QWidget *from, bool forward)
 {
     QWidget *w = from;
@@ -75,10 +86,18 @@ QWidget *nextUncoveredStop(QWidget *from, bool forward)
         if (w->isWindow() || w->window() != from->window() || w->focusProxy() || !(w->focusPolicy() & Qt::TabFocus)
             || !w->isEnabled() || !w->isVisible())
             continue;
-        if (!ProgressHUD::coveringHUD(w))
+        if (!ProgressHUD::coveringHUD(w) && liesOnTop(w))
             return w;
     }
     return nullptr;
+}
+
+// Whether a HUD that holds the keys is up in the window.
+bool hudHoldsWindow(const QWidget *window)
+{
+    const QList<ProgressHUD *> &huds = allHUDs();
+    return std::any_of(huds.cbegin(), huds.cend(),
+                       [window](ProgressHUD *hud) { return hud->holdsInput() && hud->window() == window; });
 }
 
 // The screen a HUD laid on host waits for: the top of the stack it covers, else the
@@ -153,8 +172,23 @@ public:
         if (ModalCover::isCovered(widget->window()))
             return false;
         ProgressHUD *hud = ProgressHUD::coveringHUD(widget);
-        if (!hud)
+        if (!hud) {
+            // Tab from a way out goes on to the next one: never to what the HUD covers,
+            // nor to a screen hidden under the one that waits.
+            if (type == QEvent::KeyPress && hudHoldsWindow(widget->window())) {
+                const int key = static_cast<QKeyEvent *>(event)->key();
+                const auto modifiers = static_cast<QKeyEvent *>(event)->modifiers();
+                if ((key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                    && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                    const bool forward = key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
+                    if (QWidget *next = nextUncoveredStop(widget, forward))
+                        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    event->accept();
+                    return true;
+                }
+            }
             return false;
+        }
         if (type == QEvent::ShortcutOverride && keyLeadsAway(widget, static_cast<QKeyEvent *>(event))) {
             // Not the covered widget's to claim: left unaccepted, it goes to the shortcut.
             event->ignore();

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,6 +75,36 @@ int start(bool logIn)
     }
     std::fflush(stdout);
     return 0;
+}
+
+// Bytes of no kind, the same each run, "=" and line ends among them.
+QByteArray noise()
+{
+    QByteArray bytes(3000, Qt::Uninitialized);
+    quint32 state = 7;
+    for (char &b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = char(state >> 16);
+    }
+    return bytes;
+}
+
+// A database of another program's, with a table of its own.
+QByteArray otherDatabase(const QString &dir)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("other.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {};
+        QSqlQuery(db).exec(QStringLiteral("create table notes (id integer primary key, body text)"));
+        QSqlQuery(db).exec(QStringLiteral("insert into notes (body) values ('width=1')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -135,6 +167,15 @@ private Q_SLOTS:
         QTest::newRow("only [General] on a first start") << false << true << QByteArray("[General]\n") << false << false;
         QTest::newRow("damaged, bytes that are no settings")
             << false << true << QByteArray(60, char(0xc3)).append('\n').repeated(8) << true << false;
+        // Another file's bytes over it, some read as keys ("=" among them).
+        QTest::newRow("another file's bytes over a logged-in run's") << true << true << noise() << true << false;
+        QTest::newRow("another program's database over a logged-in run's")
+            << true << true << QByteArray("SQLite format 3") << true << false;
+        // One damaged line in a profile: the settings around it are the user's, kept.
+        QTest::newRow("one damaged line in a logged-in run's")
+            << false << true
+            << QByteArray("[General]\nuserFistLogin=true\nisLogin=true\nUserName=demo\n\x01\x7f\xc3\n") << false
+            << true;
     }
 
     void settingsFileFoundAtStart()
@@ -151,6 +192,10 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(path).size() > 0);
         } else {
             QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        }
+        if (content == "SQLite format 3") {
+            content = otherDatabase(m_profile->path());
+            QVERIFY(content.startsWith("SQLite format 3"));
         }
         if (written) {
             QFile file(path);

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void hudKeys_data();
     void hudKeys();
     void hudKeysTabPassesOver();
+    void hudKeysTabPassesOverAHiddenScreen();
     void hudKeysGoToWhatLiesAbove();
     void hudClickLeavesTheKeysWhereTheyWere();
     void hudHideNotifiesOnce_data();
@@ -445,6 +446,38 @@ void TestPlatformHud::hudKeysTabPassesOver()
     QTest::keyClick(form.back, Qt::Key_Return);
     QCOMPARE(form.backs, 1);
     QCOMPARE(form.sends, 0);
+}
+
+// A control of a screen hidden under the waiting one (a drawer, the screen before) is
+// shown to Qt but to nobody: Tab from the way out passes over it both ways.
+void TestPlatformHud::hudKeysTabPassesOverAHiddenScreen()
+{
+    Form form;
+    auto *beneath = new QPushButton(QStringLiteral("推送"), &form.window);
+    beneath->setGeometry(10, 200, 300, 40);
+    beneath->show();
+    beneath->lower();
+    auto *after = new QPushButton(QStringLiteral("下一个"), &form.window);
+    after->setGeometry(100, 0, 80, 44);
+    after->show();
+    QWidget::setTabOrder(form.back, beneath);
+    QWidget::setTabOrder(beneath, form.field);
+    QWidget::setTabOrder(form.field, form.send);
+    QWidget::setTabOrder(form.send, after);
+    QVERIFY(beneath->isVisible());
+    auto *hud = new ProgressHUD(form.screen);
+    hud->show(false);
+    form.back->setFocus();
+    QTRY_VERIFY(form.back->hasFocus());
+    QTest::keyClick(form.back, Qt::Key_Tab);
+    QTRY_VERIFY(after->hasFocus());
+    QTest::keyClick(after, Qt::Key_Tab);
+    QTRY_VERIFY(form.back->hasFocus());
+    QTest::keyClick(form.back, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(after->hasFocus());
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(form.back->hasFocus());
+    QVERIFY(!beneath->hasFocus());
 }
 
 // A view raised over the HUD inside its host, and an alert over the whole window,
