@@ -1056,6 +1056,10 @@ private Q_SLOTS:
         QFETCH(QString, told);
         const QByteArray method = change == NickName ? "UpdateUser" : "ChangePassword";
         const QString nickName = JRCenterInfo::sharedInstance().NickName();
+        const QString newNick = QStringLiteral("away%1").arg(qHash(QString::fromLatin1(QTest::currentDataTag())) % 100000);
+        // What the cases before left for either user is theirs, not this one's.
+        jr::HeldOutcomes::take(demoId());
+        jr::HeldOutcomes::take(otherId());
 
         // Demo sends the change; the server holds its answer.
         QAbstractButton *send = nullptr;
@@ -1064,7 +1068,7 @@ private Q_SLOTS:
             editor->setStr(nickName);
             QVERIFY(pushScreen(editor));
             editor->contentView()->textField()->clear();
-            QTest::keyClicks(editor->contentView()->textField(), QStringLiteral("nick away"));
+            QTest::keyClicks(editor->contentView()->textField(), newNick);
             send = editor->saveButton();
         } else {
             auto *editor = new JRChangePasswordController;
@@ -1132,7 +1136,8 @@ private Q_SLOTS:
         QVERIFY(m_told.indexOf(QString::fromUtf8("登录成功")) >= 0);
         QVERIFY(m_told.indexOf(QString::fromUtf8("登录成功")) < m_told.indexOf(told));
         if (change == NickName && fault == QLatin1String(TestServer::FaultRefused))
-            QCOMPARE(JRCenterInfo::sharedInstance().NickName(), nickName);
+            QVERIFY(m_server->dbValue(QStringLiteral("SELECT COUNT(*) FROM users WHERE nickname = ?"),
+                                      {newNick}).toInt() == 0);
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 15000);
 
         // Told once: the next login of demo hears nothing of it.
