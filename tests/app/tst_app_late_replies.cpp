@@ -1,9 +1,10 @@
 // Replies that land after the user has gone: a card, a paper, a pushed article or a
 // pushed class still loading when the user logs out, another user logs in, or the user
 // goes to another tab or back. The launched app against the stand-in, behind a relay
-// that holds the reply until the user has gone. Two programs share this source: the
+// that holds the reply until the user has gone. Three programs share this source: the
 // account's own replies (JR_ACCOUNT_REPLIES: logins, registrations and the profile's
-// changes), and all else.
+// changes), what became of a change while its user was away, told at their next login
+// (JR_HELD_OUTCOMES as well), and all else.
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRAccountKit.h"
 #include "account/screens/JRChangePasswordController.h"
@@ -834,6 +835,7 @@ private Q_SLOTS:
         QCOMPARE(JRCenterInfo::sharedInstance().isLogin(), nextUser);
     }
 #else
+#ifndef JR_HELD_OUTCOMES
     // A login or registration the user walked away from (Escape while it is out) and
     // then logged in past as demo: its reply, landing last, logs nobody in and says
     // nothing; the app stays demo's, in its settings and in 用户中心. Left alone, the
@@ -1030,6 +1032,8 @@ private Q_SLOTS:
         }
     }
 
+#endif
+#ifdef JR_HELD_OUTCOMES
     // Demo's change settles while demo is away and another user is logged in: nobody is
     // told then, nor after a restart; at demo's next login, after "登录成功", it is told
     // once, naming what it was about, and never again. The record is demo's alone.
@@ -1149,6 +1153,7 @@ private Q_SLOTS:
         QVERIFY2(!m_told.contains(told), qPrintable(m_told.join(u'|')));
     }
 
+#endif
 #endif
 };
 
