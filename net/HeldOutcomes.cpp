@@ -27,18 +27,8 @@ QList<Held> readHeld()
 {
     const QString path = HeldOutcomes::filePath();
     QByteArray bytes;
-    switch (PrivateFiles::readOwn(path, kMaxBytes, &bytes)) {
-    case PrivateFiles::ReadStatus::Ok:
-        break;
-    case PrivateFiles::ReadStatus::Missing:
+    if (!PrivateFiles::readOrSetAside(path, kMaxBytes, &bytes))
         return {};
-    case PrivateFiles::ReadStatus::NotRegular:
-    case PrivateFiles::ReadStatus::TooLarge:
-    case PrivateFiles::ReadStatus::Unreadable:
-        qWarning() << "held outcomes: the file cannot be read; set aside";
-        PrivateFiles::setAside(path);
-        return {};
-    }
     const QJsonValue outcomes = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("outcomes"));
     if (!outcomes.isArray()) {
         qWarning() << "held outcomes: the file is not a record of outcomes; set aside";
