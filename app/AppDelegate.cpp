@@ -255,6 +255,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // And at each login, as at a start; a log-out leaves the runs of the user before to
     // them. The login is stored off this thread: its fields arrive here queued, and one
     // login changes several of them.
+    // What became of a change once its user had gone is kept for them by name.
+    JRChangeOutcome::setLoggedInUser([] {
+        const JRCenterInfo &user = JRCenterInfo::sharedInstance();
+        return user.isLogin() ? user.UserId() : QString();
+    });
     {
         JRCenterInfo &user = JRCenterInfo::sharedInstance();
         auto seen = std::make_shared<quint64>(user.loginSession());

@@ -251,6 +251,13 @@ JRChangeOutcome::Texts profileChangeTexts(const QString &field)
             QString::fromUtf8("正在修改"),             profileFieldName(field)};
 }
 
+QString namedFailure(const QString &subject, const QString &fallback, const QString &shown)
+{
+    if (shown.isEmpty() || shown == fallback)
+        return subject + fallback;
+    return subject + fallback + QString::fromUtf8("：") + shown;
+}
+
 JRChangeOutcome::Place placeOf(jr::ViewController *screen)
 {
     return {screen, hudView(screen)};
@@ -351,11 +358,18 @@ jr::WebServiceCompletion profileChangeReply(const HUDHandle &hud, jr::ViewContro
     return [hud, self, turn, userId, field, value, what, sentAt, leave = std::move(leave)](const jr::WebServiceResult &r) {
         const jr::ChangeOutcome outcome = jr::changeOutcome(r);
         if (turnIsOver(turn, hud)) {
-            // Nobody to tell; the user's next press of the same change still asks first.
+            // Nobody to tell now: kept for the user, told at their next login; their next
+            // press of the same change still asks first.
             if (outcome == jr::ChangeOutcome::Unknown)
                 jr::LostChanges::note(what, value, sentAt);
             else
                 jr::LostChanges::forget(what, value);
+            const QString name = profileFieldName(field);
+            JRChangeOutcome::keepFor(
+                userId, outcome == jr::ChangeOutcome::Done ? name + QString::fromUtf8("修改成功")
+                        : outcome == jr::ChangeOutcome::Refused
+                            ? namedFailure(name, QString::fromUtf8("修改失败"), r.failureMessage(QString::fromUtf8("修改失败")))
+                            : JRChangeOutcome::unknownText(profileChangeTexts(field)));
             return;
         }
         switch (outcome) {

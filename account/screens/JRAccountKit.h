@@ -94,6 +94,10 @@ JRChangeOutcome::Texts profileChangeTexts(const QString &field = {});
 // The name of a profile field as the personal centre shows it ("昵称"); empty for one
 // it does not show.
 QString profileFieldName(const QString &field);
+// A failure kept for a user who had gone, naming what failed: `subject` and
+// `fallback` ("昵称" "修改失败"), and the words shown in its place when they say more
+// ("密码修改失败：服务器拒绝了该请求").
+QString namedFailure(const QString &subject, const QString &fallback, const QString &shown);
 // Where a screen's change is told: its HUD view while the screen shows.
 JRChangeOutcome::Place placeOf(jr::ViewController *screen);
 // The profile read again (GetUserExtInfo) as the check of a lost change of the user

@@ -81,9 +81,18 @@ void JRChangePasswordController::changePassword()
         userId, oldText, newText, [self, hud, turn, userId, newText](const jr::WebServiceResult &r) {
             if (self)
                 self->m_submit->setEnabled(true);
-            if (turnIsOver(turn, hud))
-                return;
             const jr::ChangeOutcome outcome = jr::changeOutcome(r);
+            if (turnIsOver(turn, hud)) {
+                // Told at the user's next login, naming what it was about.
+                const QString subject = QString::fromUtf8("密码");
+                JRChangeOutcome::keepFor(
+                    userId, outcome == jr::ChangeOutcome::Done ? subject + QString::fromUtf8("修改成功")
+                            : outcome == jr::ChangeOutcome::Refused
+                                ? namedFailure(subject, QString::fromUtf8("修改失败"),
+                                               r.displayMessage(QString::fromUtf8("修改失败")))
+                                : subject + QString::fromUtf8("修改结果未知，未收到确切答复，请稍后用新密码登录确认"));
+                return;
+            }
             if (outcome == jr::ChangeOutcome::Unknown) {
                 // No profile says which password the server holds: the user is told so,
                 // and the one remembered stays.

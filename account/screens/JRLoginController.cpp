@@ -215,6 +215,8 @@ void JRLoginController::loginRequest()
                 showLoginResultHUD(hud, QString::fromUtf8("登录成功"), kept, [self] {
                     if (self)
                         self->returnAfterLogin();
+                    // Then what became of the user's changes while they were away.
+                    JRChangeOutcome::tellHeld();
                 });
             });
         });

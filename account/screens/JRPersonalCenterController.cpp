@@ -415,8 +415,15 @@ void JRPersonalCenterController::didFinishPickingImage(const QImage &image)
     const JRUserTurn turn = JRUserTurn::now();
     JRUserManger::upUserHeadImage(m_photoData, [hud, turn, userId, before, sentAt, self](
                                                    const QString &address, const std::optional<jr::WebServiceError> &error) {
-        if (turnIsOver(turn, hud))
+        if (turnIsOver(turn, hud)) {
+            // Told at the user's next login.
+            const QString failed = QString::fromUtf8("修改头像失败");
+            JRChangeOutcome::keepFor(userId, !address.isEmpty() ? QString::fromUtf8("修改头像成功")
+                                             : error && error->outcomeUnknown
+                                                 ? QString::fromUtf8("修改头像结果未知，请稍后在用户中心查看")
+                                                 : namedFailure({}, failed, error ? error->shownWith(failed) : failed));
             return;
+        }
         if (address.isEmpty() && error && error->outcomeUnknown) {
             // The picture may be stored: the profile read again says under which address.
             const JRChangeOutcome::Texts texts{QString::fromUtf8("修改头像结果未知"),

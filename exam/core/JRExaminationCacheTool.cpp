@@ -1264,6 +1264,13 @@ std::function<void(const QString &, const QString &)> &refusalNotice()
     return show;
 }
 
+using HeldRefusal = std::function<void(const QString &, const QString &, const QString &, const QString &)>;
+HeldRefusal &heldRefusalNotice()
+{
+    static HeldRefusal keep;
+    return keep;
+}
+
 // Why the server, or a hop before it (a proxy asking for its credentials), turned the
 // run away, in the user's words; empty for a request that found no network to go out
 // on: that run simply waits for one, as a run handed in offline does.
@@ -1605,6 +1612,9 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
                     sendDueRunsLater();
                 if (k.userId == JRExamUser::userId() && refusalNotice() && !reason.isEmpty())
                     refusalNotice()(k.paperId, reason);
+                else if (k.userId != JRExamUser::userId() && heldRefusalNotice() && !reason.isEmpty())
+                    heldRefusalNotice()(k.userId, k.paperId, done.paperItem ? done.paperItem->PaperName : QString(),
+                                        reason);
                 return;
             }
             turnedAway().remove(k.text());
@@ -1627,6 +1637,12 @@ void sendRun(const Key &k, const QString &text, const QVariant &revision, bool e
 void JRExaminationCacheTool::setUploadNotice(std::function<void(UploadNotice, const QString &)> show)
 {
     uploadNotice() = std::move(show);
+}
+
+void JRExaminationCacheTool::setHeldRefusalNotice(
+    std::function<void(const QString &, const QString &, const QString &, const QString &)> keep)
+{
+    heldRefusalNotice() = std::move(keep);
 }
 
 void JRExaminationCacheTool::setRefusalNotice(std::function<void(const QString &, const QString &)> show)

@@ -201,4 +201,9 @@ public:
     // network): called on the main thread, for the user logged in, with the paper's id
     // and the reason in words. The run stays due.
     static void setRefusalNotice(std::function<void(const QString &paperId, const QString &reason)> show);
+    // The same for a run whose user is not the one logged in when it is turned away:
+    // called with that user's id and the paper's name when known, to be told to them.
+    static void setHeldRefusalNotice(
+        std::function<void(const QString &userId, const QString &paperId, const QString &paperName,
+                           const QString &reason)> keep);
 };

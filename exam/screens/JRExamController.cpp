@@ -17,6 +17,7 @@
 #include "platform/widgets/NavigationItem.h"
 #include "platform/widgets/RefreshableListView.h"
 #include "ui/widgets/JRAppContext.h"
+#include "ui/widgets/JRChangeOutcome.h"
 #include "ui/widgets/JRHUDManager.h"
 #include "ui/widgets/JRNetworkBanner.h"
 #include "ui/widgets/NavBarButtonItem.h"
@@ -61,6 +62,16 @@ QString paperNameOf(const QString &paperId)
     return paperId;
 }
 
+// A hand-in the server, or a proxy before it, turned away: the results showed, but
+// the run is not on the server yet.
+QString refusalText(const QString &paperName, const QString &reason)
+{
+    QString why = reason.trimmed();
+    while (why.endsWith(u'。') || why.endsWith(u'！') || why.endsWith(u'!') || why.endsWith(u'.'))
+        why.chop(1);
+    return QStringLiteral("“%1”交卷未成功：%2。答卷已保存在本机，稍后会重新提交").arg(paperName, why);
+}
+
 QFont yaHei(int px)
 {
     QFont f(QStringLiteral("MicrosoftYaHei"));
@@ -98,14 +109,14 @@ JRExamController::JRExamController(QWidget *parent) : JRTabRootController(parent
     // A hand-in the server, or a proxy before it, turned away: the results showed, but
     // the run is not on the server yet.
     JRExaminationCacheTool::setRefusalNotice([](const QString &paperId, const QString &reason) {
-        QString why = reason.trimmed();
-        while (why.endsWith(u'。') || why.endsWith(u'！') || why.endsWith(u'!') || why.endsWith(u'.'))
-            why.chop(1);
-        JRHUDManager::totastOnView(nullptr,
-                                   QStringLiteral("“%1”交卷未成功：%2。答卷已保存在本机，稍后会重新提交")
-                                       .arg(paperNameOf(paperId), why),
-                                   JRHUDManager::kReasonDelay);
+        JRHUDManager::totastOnView(nullptr, refusalText(paperNameOf(paperId), reason), JRHUDManager::kReasonDelay);
     });
+    // Its user had gone: told to them at their next login.
+    JRExaminationCacheTool::setHeldRefusalNotice(
+        [](const QString &userId, const QString &paperId, const QString &paperName, const QString &reason) {
+            JRChangeOutcome::keepFor(userId,
+                                     refusalText(paperName.isEmpty() ? paperNameOf(paperId) : paperName, reason));
+        });
     QPointer<JRExamController> weak(this);
     jr::NotificationCenter::defaultCenter().addObserver(this, jr::kUserChangeNotification, [weak](const jr::Notification &) {
         if (weak)

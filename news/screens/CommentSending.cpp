@@ -4,6 +4,7 @@
 #include "account/screens/JRLoginController.h"
 #include "account/screens/JRUserTurn.h"
 #include "news/core/ConsultingManger.h"
+#include "news/core/NewsText.h"
 #include "news/core/PostedComment.h"
 #include "net/AFWebServiceClient.h"
 #include "news/screens/JRCommentToolBar.h"
@@ -55,9 +56,11 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
     // against the list before the same text goes out again.
     const QString what = QStringLiteral("articleComment/%1/%2").arg(userId, infoId);
     // Told to the user who posted it alone: after a log-out or another login its reply
-    // says nothing.
+    // says nothing then, and is told at that user's next login, naming the article.
     const JRUserTurn turn = JRUserTurn::now();
-    const JRChangeOutcome::Place place{screen, hudView, [turn] { return turn.loginHolds(); }};
+    const JRChangeOutcome::Place place{screen, hudView, [turn] { return turn.loginHolds(); }, userId};
+    JRChangeOutcome::Texts texts = lostCommentTexts();
+    texts.subject = JRChangeOutcome::titleSubject(decodeServerText(item->Title()));
     const auto settle = [barGuard] {
         if (barGuard)
             barGuard->setPosting(false);
@@ -85,7 +88,12 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
         const qint64 sentAt = jr::LostChanges::sending(what, text);
         ConsultingManger::SubInfoCommentFromUserID(userId, infoId, text, [=](const Result &result) {
             const jr::ChangeOutcome outcome = changeOutcomeOf(result);
-            if (JRChangeOutcome::goneBeforeReply(sending, place, outcome, what, text, sentAt, settle))
+            const QString told = outcome == jr::ChangeOutcome::Done ? QString::fromUtf8("发表评论成功！")
+                               : outcome == jr::ChangeOutcome::Refused
+                                   ? displayText(result, kCommentPostFailedText)
+                                   : JRChangeOutcome::unknownText(lostCommentTexts());
+            if (JRChangeOutcome::goneBeforeReply(sending, place, outcome, what, text, sentAt, settle,
+                                                 texts.subject + told))
                 return;
             switch (outcome) {
             case jr::ChangeOutcome::Done:
@@ -94,7 +102,7 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
                 JRHUDManager::sharedInstance()->progressHUDDismissWithText(sending, QString::fromUtf8("发表评论成功！"));
                 return;
             case jr::ChangeOutcome::Unknown:
-                JRChangeOutcome::confirmLost(sending, place, lostCommentTexts(), what, text, sentAt, check, made,
+                JRChangeOutcome::confirmLost(sending, place, texts, what, text, sentAt, check, made,
                                              settle, settle);
                 return;
             case jr::ChangeOutcome::Refused:
@@ -106,7 +114,7 @@ void sendComment(JRBaseController *screen, JRCommentToolBar *bar, const Consulti
             }
         });
     };
-    JRChangeOutcome::sendOnce(sending, place, lostCommentTexts(), what, text, check, post, made, settle);
+    JRChangeOutcome::sendOnce(sending, place, texts, what, text, check, post, made, settle);
 }
 
 JRChangeOutcome::Texts lostCommentTexts()

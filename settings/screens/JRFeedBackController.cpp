@@ -196,7 +196,7 @@ void JRFeedBackController::didClickSendButton()
     // was left meanwhile (as a toast then, which names it): the feedback reached the
     // server or it did not.
     const JRUserTurn turn = JRUserTurn::now();
-    const JRChangeOutcome::Place place{this, this, [turn] { return turn.loginHolds(); }};
+    const JRChangeOutcome::Place place{this, this, [turn] { return turn.loginHolds(); }, user.UserId()};
     JRSettingManger::insertSuggestWithLinkType(
         QStringLiteral("2"), email, user.UserId(), text,
         [self, hud, what, content, sentAt, place](const std::optional<QVariantMap> &error) {
@@ -208,7 +208,18 @@ void JRFeedBackController::didClickSendButton()
                 const jr::ChangeOutcome outcome = !error ? jr::ChangeOutcome::Done
                     : unknown                            ? jr::ChangeOutcome::Unknown
                                                          : jr::ChangeOutcome::Refused;
-                if (JRChangeOutcome::goneBeforeReply(hud, place, outcome, what, content, sentAt))
+                const QString failed = QString::fromUtf8("意见反馈失败！");
+                const QString title = value.typeId() == QMetaType::QString ? value.toString()
+                    : value.metaType() == QMetaType::fromType<jr::WebServiceError>()
+                    ? value.value<jr::WebServiceError>().shownWith(failed)
+                    : failed;
+                // Kept for a user who had gone: it says what it is about.
+                const QString away = outcome == jr::ChangeOutcome::Done ? QString::fromUtf8("意见反馈发送成功")
+                    : outcome == jr::ChangeOutcome::Unknown
+                    ? QString::fromUtf8("意见反馈结果未知，未收到确切答复，反馈可能已经送达")
+                    : title == failed ? failed
+                                      : QString::fromUtf8("意见反馈失败：") + title;
+                if (JRChangeOutcome::goneBeforeReply(hud, place, outcome, what, content, sentAt, {}, away))
                     return;
                 if (!error) {
                     jr::LostChanges::forget(what, content);
@@ -226,11 +237,6 @@ void JRFeedBackController::didClickSendButton()
                     return;
                 }
                 jr::LostChanges::forget(what, content);
-                const QString failed = QString::fromUtf8("意见反馈失败！");
-                const QString title = value.typeId() == QMetaType::QString ? value.toString()
-                    : value.metaType() == QMetaType::fromType<jr::WebServiceError>()
-                    ? value.value<jr::WebServiceError>().shownWith(failed)
-                    : failed;
                 manager->progressHUDDismissWithText(hud, title, {}, 1.0);
             });
         });

@@ -1,9 +1,10 @@
 // Replies that land after the user has gone: a card, a paper, a pushed article or a
 // pushed class still loading when the user logs out, another user logs in, or the user
 // goes to another tab or back. The launched app against the stand-in, behind a relay
-// that holds the reply until the user has gone. Two programs share this source: the
+// that holds the reply until the user has gone. Three programs share this source: the
 // account's own replies (JR_ACCOUNT_REPLIES: logins, registrations and the profile's
-// changes), and all else.
+// changes), what became of a change while its user was away, told at their next login
+// (JR_HELD_OUTCOMES as well), and all else.
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRAccountKit.h"
 #include "account/screens/JRChangePasswordController.h"
@@ -24,6 +25,7 @@
 #include "tests/exam_core/ExamFixtures.h"
 #include "exam/screens/JRExamMenuCell.h"
 #include "net/AFWebServiceClient.h"
+#include "net/HeldOutcomes.h"
 #include "net/JRReachabilityManger.h"
 #include "news/core/ConsultingItem.h"
 #include "news/screens/JRCommentToolBar.h"
@@ -226,8 +228,9 @@ class TestLateReplies : public QObject {
     void startListening()
     {
         m_told.clear();
+        // Once: a lambda cannot be connected uniquely.
         if (!m_listening.isActive()) {
-            connect(&m_listening, &QTimer::timeout, this, [this] { note(); }, Qt::UniqueConnection);
+            connect(&m_listening, &QTimer::timeout, this, [this] { note(); });
             m_listening.start(5);
         }
     }
@@ -832,6 +835,7 @@ private Q_SLOTS:
         QCOMPARE(JRCenterInfo::sharedInstance().isLogin(), nextUser);
     }
 #else
+#ifndef JR_HELD_OUTCOMES
     // A login or registration the user walked away from (Escape while it is out) and
     // then logged in past as demo: its reply, landing last, logs nobody in and says
     // nothing; the app stays demo's, in its settings and in 用户中心. Left alone, the
@@ -1028,6 +1032,128 @@ private Q_SLOTS:
         }
     }
 
+#endif
+#ifdef JR_HELD_OUTCOMES
+    // Demo's change settles while demo is away and another user is logged in: nobody is
+    // told then, nor after a restart; at demo's next login, after "登录成功", it is told
+    // once, naming what it was about, and never again. The record is demo's alone.
+    void aChangeSettledWhileItsUserWasAwayIsToldAtTheirNextLogin_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("nickname refused") << int(NickName) << QString::fromLatin1(TestServer::FaultRefused) << false
+                                          << QString::fromUtf8("昵称修改失败");
+        QTest::newRow("nickname refused, restart between")
+            << int(NickName) << QString::fromLatin1(TestServer::FaultRefused) << true << QString::fromUtf8("昵称修改失败");
+        QTest::newRow("nickname answered lost") << int(NickName) << QString::fromLatin1(TestServer::FaultGatewayTimeout)
+                                                << false << QString::fromUtf8("昵称修改结果未知，请稍后在用户中心查看");
+        QTest::newRow("password refused") << int(Password) << QString::fromLatin1(TestServer::FaultRefused) << false
+                                          << QString::fromUtf8("密码修改失败：服务器拒绝了该请求");
+    }
+    void aChangeSettledWhileItsUserWasAwayIsToldAtTheirNextLogin()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, fault);
+        QFETCH(bool, restart);
+        QFETCH(QString, told);
+        const QByteArray method = change == NickName ? "UpdateUser" : "ChangePassword";
+        const QString nickName = JRCenterInfo::sharedInstance().NickName();
+        const QString newNick = QStringLiteral("away%1").arg(qHash(QString::fromLatin1(QTest::currentDataTag())) % 100000);
+        // What the cases before left for either user is theirs, not this one's.
+        jr::HeldOutcomes::take(demoId());
+        jr::HeldOutcomes::take(otherId());
+
+        // Demo sends the change; the server holds its answer.
+        QAbstractButton *send = nullptr;
+        if (change == NickName) {
+            auto *editor = new JRChangeUserInfoController(0, {});
+            editor->setStr(nickName);
+            QVERIFY(pushScreen(editor));
+            editor->contentView()->textField()->clear();
+            QTest::keyClicks(editor->contentView()->textField(), newNick);
+            send = editor->saveButton();
+        } else {
+            auto *editor = new JRChangePasswordController;
+            QVERIFY(pushScreen(editor));
+            QTest::keyClicks(editor->oldPasswordTextField()->textField(), kDemoPassword);
+            QTest::keyClicks(editor->newPasswordTextField()->textField(), QStringLiteral("next2026"));
+            QTest::keyClicks(editor->repeatpasswordFieldView()->textField(), QStringLiteral("next2026"));
+            send = editor->submitButton();
+        }
+        m_relay->setHeldPrefix(kUsers + method);
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_relay->held(), 1, 10000);
+
+        // Demo logs out, the other user logs in; demo's change is answered.
+        QVERIFY(logOut());
+        m_relay->setHeldPrefix(QByteArray());
+        QVERIFY(logInAt(4, kOtherName, kOtherPassword));
+        QTRY_VERIFY_WITH_TIMEOUT(!hudUp() && jr::test::toasts().isEmpty(), 10000);
+        QVERIFY(m_server->setFault(QString::fromLatin1(method), fault));
+        startListening();
+        QVERIFY(releaseHeld());
+        settle();
+        QVERIFY(m_server->clearFaults());
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'|')));
+        // Kept for demo on disk, closed to other users of the machine.
+        const QFileInfo record(jr::HeldOutcomes::filePath());
+        QVERIFY(record.exists());
+        QCOMPARE(record.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+
+        if (restart) {
+            jr::Application::shared()->setDelegate(nullptr);
+            delete m_delegate;
+            m_delegate = nullptr;
+            startListening();
+            launch();
+            QTRY_VERIFY_WITH_TIMEOUT(!hudUp(), 10000);
+            settle();
+            QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'|')));
+        }
+
+        // What is shown from now on is read at every step of the waits.
+        const auto heard = [this](const QString &text) {
+            note();
+            return m_told.contains(text);
+        };
+        const auto quiet = [this] {
+            note();
+            return !hudUp() && jr::test::toasts().isEmpty();
+        };
+
+        // The other user leaves and logs in again: still nothing of demo's.
+        QVERIFY(logOut());
+        startListening();
+        QVERIFY(logInAt(4, kOtherName, kOtherPassword));
+        QTRY_VERIFY_WITH_TIMEOUT(heard(QString::fromUtf8("登录成功")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 15000);
+        QVERIFY2(!m_told.contains(told), qPrintable(m_told.join(u'|')));
+
+        // Demo is back: told once, after the login's own word.
+        QVERIFY(logOut());
+        startListening();
+        QVERIFY(logInAt(4, QStringLiteral("demo"), kDemoPassword));
+        QTRY_VERIFY2_WITH_TIMEOUT(heard(told), qPrintable(m_told.join(u'|')), 10000);
+        QVERIFY(m_told.indexOf(QString::fromUtf8("登录成功")) >= 0);
+        QVERIFY(m_told.indexOf(QString::fromUtf8("登录成功")) < m_told.indexOf(told));
+        if (change == NickName && fault == QLatin1String(TestServer::FaultRefused))
+            QVERIFY(m_server->dbValue(QStringLiteral("SELECT COUNT(*) FROM users WHERE nickname = ?"),
+                                      {newNick}).toInt() == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 15000);
+
+        // Told once: the next login of demo hears nothing of it.
+        QVERIFY(logOut());
+        startListening();
+        QVERIFY(logInAt(4, QStringLiteral("demo"), kDemoPassword));
+        QTRY_VERIFY_WITH_TIMEOUT(heard(QString::fromUtf8("登录成功")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 15000);
+        QVERIFY2(!m_told.contains(told), qPrintable(m_told.join(u'|')));
+    }
+
+#endif
 #endif
 };
 

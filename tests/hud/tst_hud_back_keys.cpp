@@ -478,7 +478,9 @@ class TestHudBackKeys : public QObject {
             const auto sent = f.server->lastRequest(QStringLiteral("SubInfoCourseComment"));
             QVERIFY(sent.query.contains(QUrl::toPercentEncoding(QString::fromLatin1(text.toUtf8().toBase64()))));
         };
-        c.told = QString::fromUtf8("发表评论成功！");
+        // Told away from its class: it names the class.
+        c.told = QString::fromUtf8("《%1》发表评论成功！")
+                     .arg(f.server->dbValue(QStringLiteral("SELECT name FROM open_classes WHERE id = 101")).toString());
         return c;
     }
 

@@ -119,6 +119,8 @@ private Q_SLOTS:
     void aFailedPullKeepsTheCommentsAndTheirPaging_data();
     void aFailedPullKeepsTheCommentsAndTheirPaging();
     void postingRefusesBlankAndSendsEveryParameter();
+    void commentToldAwayFromItsClassNamesIt_data();
+    void commentToldAwayFromItsClassNamesIt();
     void loggedOutPostDetoursThroughLogin();
     void lostPostIsLookedForInTheComments_data();
     void lostPostIsLookedForInTheComments();
@@ -696,6 +698,106 @@ void TstVideoScreens::postingRefusesBlankAndSendsEveryParameter()
     QTRY_COMPARE(newstest::hudText(), QStringLiteral("发表评论失败！"));
     QVERIFY(box->isVisible());
     QCOMPARE(box->textView()->text(), QStringLiteral("再来一条"));
+}
+
+// A comment's answer comes once the user has gone on to another class (pushed over
+// the one it was sent on, or the next lesson of the same screen): what is told names
+// the class it was about, in place of its HUD or as a toast, and reaches a screen
+// reader so. Left on its class, the words are exactly those of ever.
+void TstVideoScreens::commentToldAwayFromItsClassNamesIt_data()
+{
+    QTest::addColumn<QString>("away");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("told");
+    const QString openClass = dbValue(*m_server, QStringLiteral("SELECT name FROM open_classes WHERE id = 101")).toString();
+    QTest::newRow("stays on its class") << "stays" << false << QStringLiteral("发表评论成功！");
+    QTest::newRow("another class opened") << "class" << false << QStringLiteral("《%1》发表评论成功！").arg(openClass);
+    QTest::newRow("another class opened, refused")
+        << "class" << true << QStringLiteral("《%1》服务器拒绝了该请求").arg(openClass);
+    QTest::newRow("stays on its class, refused") << "stays" << true << QStringLiteral("服务器拒绝了该请求");
+    QTest::newRow("next lesson chosen") << "lesson" << false << QStringLiteral("《第1讲》发表评论成功！");
+}
+
+void TstVideoScreens::commentToldAwayFromItsClassNamesIt()
+{
+    QFETCH(QString, away);
+    QFETCH(bool, refused);
+    QFETCH(QString, told);
+    JRCenterInfo::sharedInstance().setUserId(QStringLiteral("1"));
+    JRCenterInfo::sharedInstance().setIsLogin(true);
+    const QString text = QStringLiteral("说的是哪一课 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+    TwoLessons two;
+    JRVideoPlayerController *screen = nullptr;
+    jr::test::HoldingRelay *relay = nullptr;
+    std::unique_ptr<jr::test::HoldingRelay> ownRelay;
+    if (away == QLatin1String("lesson")) {
+        QVERIFY(openTwoLessons(two));
+        screen = two.screen;
+        relay = two.relay.get();
+    } else {
+        ownRelay = std::make_unique<jr::test::HoldingRelay>(m_server->port(), QByteArray());
+        QVERIFY(ownRelay->start());
+        AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(ownRelay->baseUrl()));
+        relay = ownRelay.get();
+        const QString subject =
+            dbValue(*m_server, QStringLiteral("SELECT subject_id FROM open_classes WHERE id = 101")).toString();
+        screen = openClass(QStringLiteral("101"), subject);
+    }
+    const auto standIn = qScopeGuard([this] { AFWebServiceClient::sharedClient()->setBaseUrl(QUrl(m_server->baseUrl())); });
+    if (refused)
+        QVERIFY(m_server->setFault(QStringLiteral("SubInfoCourseComment"), QString::fromLatin1(jr::test::TestServer::FaultRefused)));
+    const auto clear = qScopeGuard([this] { m_server->clearFaults(); });
+
+    // Sent; its answer held back.
+    screen->openClassToolBarDidClickCommentButton(nullptr);
+    JRLearnCommentView *box = screen->commentView();
+    QTRY_VERIFY(box->isVisible());
+    box->textView()->setText(text);
+    relay->setHeldPrefix("/StudyAndTestManagement.asmx/SubInfoCourseComment");
+    QTest::mouseClick(box->headerView()->sendBtn(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(relay->held(), 1, 10000);
+    relay->setHeldPrefix(QByteArray());
+
+    // The user goes on.
+    if (away == QLatin1String("class")) {
+        JRVideoPlayerController *other = openClass(QStringLiteral("102"), QString());
+        QTRY_VERIFY(other->isVisible() && !screen->isVisible());
+    } else if (away == QLatin1String("lesson")) {
+        screen->slideSwitchView()->setSelectedIndex(1, false, true);
+        auto *lessonList = screen->findChild<JRLearnPeriodView *>();
+        QTRY_VERIFY(lessonList->isVisible());
+        lessonList->selectRow(1);
+        QCOMPARE(screen->learnningOnlineCourseItem()->CourseId(), QStringLiteral("1102"));
+    }
+
+    // The answer comes: told once, as the HUD's title or a toast, and to a screen reader.
+    QStringList heard;
+    QString accessible;
+    QTimer listening;
+    connect(&listening, &QTimer::timeout, this, [&] {
+        QList<jr::ProgressHUD *> shown;
+        if (jr::ProgressHUD *hud = JRHUDManager::sharedInstance()->progressHUD(); hud && hud->isVisible())
+            shown << hud;
+        if (QWidget *window = jr::Window::keyWindow())
+            for (auto *toast : window->findChildren<jr::ProgressHUD *>(Qt::FindDirectChildrenOnly))
+                if (jr::viewTag(toast) == JRHUDManager::kToastTag && toast->isVisible())
+                    shown << toast;
+        for (jr::ProgressHUD *hud : std::as_const(shown)) {
+            const QString words = jr::viewTag(hud) == JRHUDManager::kToastTag ? hud->detailsLabelText() : hud->labelText();
+            if (words.isEmpty() || words == QStringLiteral("正在发表") || words.startsWith(QStringLiteral("正在")))
+                continue;
+            if (!heard.contains(words))
+                heard << words;
+            if (words == told)
+                if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(hud))
+                    accessible = a->text(QAccessible::Name);
+        }
+    });
+    listening.start(5);
+    QVERIFY(relay->releaseOldest());
+    QTRY_VERIFY2_WITH_TIMEOUT(heard.contains(told) && !accessible.isEmpty(), qPrintable(heard.join(u'|')), 10000);
+    QVERIFY2(accessible.contains(told), qPrintable(accessible));
+    QCOMPARE(heard.filter(QStringLiteral("发表评论成功！")).size() + heard.filter(QStringLiteral("拒绝")).size(), 1);
 }
 
 void TstVideoScreens::lostPostIsLookedForInTheComments_data()

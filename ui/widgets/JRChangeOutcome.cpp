@@ -1,5 +1,6 @@
 #include "ui/widgets/JRChangeOutcome.h"
 
+#include "net/HeldOutcomes.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/ProgressHUD.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 bool shows(const Place &place)
 {
-    return place.screen && place.screen->isVisible() && place.hudView;
+    return place.screen && place.screen->isVisible() && place.hudView && (!place.onIt || place.onIt());
 }
 
 bool isTheirs(const Place &place)
@@ -62,6 +63,9 @@ void tellRead(const JRHUDManager::Handle &hud, const Place &place, const Texts &
     if (held != jr::ChangeHeld::Unknown)
         jr::LostChanges::forget(what, content);
     if (!isTheirs(place)) {
+        keepForOwner(place, held == jr::ChangeHeld::Made      ? texts.subject + texts.made
+                            : held == jr::ChangeHeld::NotMade ? texts.subject + texts.notMade
+                                                              : unknownText(texts));
         quietly(hud, unsure);
         return;
     }
@@ -109,8 +113,92 @@ QString named(const JRHUDManager::Handle &hud, const Place &place, const QString
     return hud.isUp() && shows(place) ? text : subject + text;
 }
 
+bool showing(const Place &place)
+{
+    return shows(place);
+}
+
+QString unknownText(const Texts &texts)
+{
+    return texts.subject + texts.unknown + QString::fromUtf8("，") + texts.later;
+}
+
+QString titleSubject(const QString &title)
+{
+    const QString shown = title.simplified();
+    return shown.isEmpty() ? QString() : QString::fromUtf8("《") + shown + QString::fromUtf8("》");
+}
+
+std::function<QString()> &loggedInUser()
+{
+    static std::function<QString()> user;
+    return user;
+}
+
+QString userNow()
+{
+    return loggedInUser() ? loggedInUser()() : QString();
+}
+
+void keepFor(const QString &userId, const QString &text)
+{
+    if (userId.isEmpty() || text.isEmpty())
+        return;
+    jr::HeldOutcomes::keep(userId, text);
+    // Back already, under another login than the change's: told now, where they are.
+    if (userNow() == userId)
+        QTimer::singleShot(0, JRHUDManager::sharedInstance(), [] { tellHeld(); });
+}
+
+void keepForOwner(const Place &place, const QString &text)
+{
+    keepFor(place.owner, text);
+}
+
+void setLoggedInUser(std::function<QString()> userId)
+{
+    loggedInUser() = std::move(userId);
+}
+
+namespace {
+// One telling at a time: a second login meanwhile does not tell the same texts twice.
+bool g_telling = false;
+
+void tellNext(const QString &userId)
+{
+    g_telling = false;
+    // Another user came meanwhile: theirs are told from now on.
+    if (userNow() != userId) {
+        if (!userNow().isEmpty())
+            tellNext(userNow());
+        return;
+    }
+    QStringList held = jr::HeldOutcomes::take(userId);
+    if (held.isEmpty())
+        return;
+    const QString text = held.takeFirst();
+    // The rest wait on the record, so a quit meanwhile loses none of them.
+    for (const QString &rest : std::as_const(held))
+        jr::HeldOutcomes::keep(userId, rest);
+    const double seconds = JRHUDManager::readingTime(text);
+    JRHUDManager::totastOnView(nullptr, text, seconds);
+    if (held.isEmpty())
+        return;
+    g_telling = true;
+    QTimer::singleShot(int(seconds * 1000), JRHUDManager::sharedInstance(), [userId] { tellNext(userId); });
+}
+} // namespace
+
+void tellHeld()
+{
+    if (g_telling)
+        return;
+    tellNext(userNow());
+}
+
 bool goneBeforeReply(const JRHUDManager::Handle &hud, const Place &place, jr::ChangeOutcome outcome,
-                     const QString &what, const QString &content, qint64 sentAt, const Block &release)
+                     const QString &what, const QString &content, qint64 sentAt, const Block &release,
+                     const QString &told)
 {
     if (isTheirs(place))
         return false;
@@ -118,6 +206,7 @@ bool goneBeforeReply(const JRHUDManager::Handle &hud, const Place &place, jr::Ch
         jr::LostChanges::note(what, content, sentAt);
     else
         jr::LostChanges::forget(what, content);
+    keepForOwner(place, told);
     quietly(hud, release);
     return true;
 }
@@ -127,6 +216,7 @@ void confirmLost(const JRHUDManager::Handle &hud, const Place &place, const Text
 {
     jr::LostChanges::note(what, content, sentAt);
     if (!isTheirs(place)) {
+        keepForOwner(place, unknownText(texts));
         quietly(hud, unsure);
         return;
     }
@@ -153,6 +243,7 @@ void tellUnknown(const JRHUDManager::Handle &hud, const Place &place, const QStr
     if (!what.isEmpty())
         jr::LostChanges::note(what, content, sentAt);
     if (!isTheirs(place)) {
+        keepForOwner(place, detail.isEmpty() ? title : title + QString::fromUtf8("，") + detail);
         quietly(hud, then);
         return;
     }

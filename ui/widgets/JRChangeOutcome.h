@@ -53,7 +53,33 @@ struct Place {
     // Once not, nothing is told, read or sent for it any more: its HUD goes without a
     // word, and its record stays while its outcome is unknown.
     std::function<bool()> theirs = {};
+    // That user's id: what became of the change once they had gone is kept for them
+    // (jr::HeldOutcomes) and told at their next login. Empty: it is not kept.
+    QString owner = {};
+    // Whether the screen still shows what the change is about (a screen that shows one
+    // class after another); none: as long as it shows.
+    std::function<bool()> onIt = {};
 };
+
+// The change's screen shows, and shows what the change is about.
+bool showing(const Place &place);
+
+// The words of an outcome told away from its screen, as kept for a user who had gone.
+QString unknownText(const Texts &texts);
+// What a post on a titled page is about, put before its outcome away from it
+// ("《title》"); empty without a title.
+QString titleSubject(const QString &title);
+// `text` kept for `userId`, to be told at their next login; at once when they are
+// logged in again already.
+void keepFor(const QString &userId, const QString &text);
+// keepFor the place's owner.
+void keepForOwner(const Place &place, const QString &text);
+// Who is logged in now (empty: nobody), given once by the app.
+void setLoggedInUser(std::function<QString()> userId);
+// What was kept for the user logged in now while they were away, told now, one toast
+// after another, each as long as it takes to read, while that user stays (what is not
+// told by then stays kept). Each is told once.
+void tellHeld();
 
 // The text told for a change: as it is in place of its HUD while its screen shows,
 // else with `subject` before it.
@@ -61,10 +87,12 @@ QString named(const JRHUDManager::Handle &hud, const Place &place, const QString
 
 // The reply of a change sent at `sentAt`, with this outcome, came when the user who
 // made it had gone (Place::theirs): its HUD goes without a word, its record stays
-// while its outcome is unknown and goes otherwise, and `release` runs. True then, and
-// the reply does nothing more.
+// while its outcome is unknown and goes otherwise, `told` (what would have been shown
+// away from its screen) is kept for the owner, and `release` runs. True then, and the
+// reply does nothing more.
 bool goneBeforeReply(const JRHUDManager::Handle &hud, const Place &place, jr::ChangeOutcome outcome,
-                     const QString &what, const QString &content, qint64 sentAt, const Block &release = {});
+                     const QString &what, const QString &content, qint64 sentAt, const Block &release = {},
+                     const QString &told = {});
 
 // The change of `what` to `content`, sent at `sentAt`, lost its answer. Noted and said
 // in place of its HUD (`texts.unknown`, `texts.reading`), then read back: `made` runs

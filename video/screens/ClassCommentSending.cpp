@@ -13,7 +13,7 @@ namespace jr::video {
 
 void sendClassComment(const JRHUDManager::Handle &sending, JRChangeOutcome::Place place,
                       const QString &packageId, const QString &courseId, const QString &text,
-                      std::function<void()> taken, std::function<void()> reload)
+                      std::function<void()> taken, std::function<void()> reload, const QString &title)
 {
     const auto made = [taken, reload] {
         if (taken)
@@ -28,6 +28,13 @@ void sendClassComment(const JRHUDManager::Handle &sending, JRChangeOutcome::Plac
     // says nothing.
     const JRUserTurn turn = JRUserTurn::now();
     place.theirs = [turn] { return turn.loginHolds(); };
+    place.owner = userId;
+    JRChangeOutcome::Texts texts = jr::news::lostCommentTexts();
+    texts.subject = JRChangeOutcome::titleSubject(title);
+    // The exact words on the class's own screen; elsewhere they say which class.
+    const auto told = [place, subject = texts.subject](const QString &text) {
+        return JRChangeOutcome::showing(place) ? text : subject + text;
+    };
     const JRChangeOutcome::Check check = [packageId, courseId, authors = QStringList{user.NickName(), user.UserName()},
                                           text](qint64 sentAt, JRChangeOutcome::Done done) {
         jr::news::CommentProbe probe;
@@ -48,29 +55,33 @@ void sendClassComment(const JRHUDManager::Handle &sending, JRChangeOutcome::Plac
                 jr::Dispatch::mainAsync([=] {
                     auto *hud = JRHUDManager::sharedInstance();
                     const jr::ChangeOutcome outcome = jr::course::changeOutcomeOf(r);
-                    if (JRChangeOutcome::goneBeforeReply(sending, place, outcome, what, text, sentAt))
+                    const QString refused = jr::course::displayText(r, QStringLiteral("发表评论失败！"));
+                    const QString away = outcome == jr::ChangeOutcome::Done      ? QStringLiteral("发表评论成功！")
+                                       : outcome == jr::ChangeOutcome::Refused ? refused
+                                                                               : JRChangeOutcome::unknownText(
+                                                                                     jr::news::lostCommentTexts());
+                    if (JRChangeOutcome::goneBeforeReply(sending, place, outcome, what, text, sentAt, {},
+                                                         texts.subject + away))
                         return;
                     switch (outcome) {
                     case jr::ChangeOutcome::Done:
                         jr::LostChanges::forget(what, text);
                         if (taken)
                             taken();
-                        hud->progressHUDDismissWithText(sending, QStringLiteral("发表评论成功！"), reload);
+                        hud->progressHUDDismissWithText(sending, told(QStringLiteral("发表评论成功！")), reload);
                         return;
                     case jr::ChangeOutcome::Unknown:
-                        JRChangeOutcome::confirmLost(sending, place, jr::news::lostCommentTexts(), what, text, sentAt,
-                                                     check, made, {});
+                        JRChangeOutcome::confirmLost(sending, place, texts, what, text, sentAt, check, made, {});
                         return;
                     case jr::ChangeOutcome::Refused:
                         jr::LostChanges::forget(what, text);
-                        hud->progressHUDDismissWithText(sending,
-                                                        jr::course::displayText(r, QStringLiteral("发表评论失败！")));
+                        hud->progressHUDDismissWithText(sending, told(refused));
                         return;
                     }
                 });
             });
     };
-    JRChangeOutcome::sendOnce(sending, place, jr::news::lostCommentTexts(), what, text, check, post, made);
+    JRChangeOutcome::sendOnce(sending, place, texts, what, text, check, post, made);
 }
 
 } // namespace jr::video

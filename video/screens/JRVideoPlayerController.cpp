@@ -1164,10 +1164,18 @@ void JRVideoPlayerController::learnCommentView(JRLearnCommentView *, const QStri
     // A class opened from a push has no category: the request ends before it, and
     // the server's answer shows like any refusal.
     QPointer<JRVideoPlayerController> self(this);
-    jr::video::sendClassComment(sending, {this, hudView}, packageId, courseId, text, success, [self] {
+    JRChangeOutcome::Place place{this, hudView};
+    // A package's screen goes from lesson to lesson: the comment is about the one shown now.
+    place.onIt = [self, courseId] {
+        if (!self)
+            return false;
+        return self->m_type == 1 ? self->m_lesson && self->m_lesson->CourseId() == courseId
+                                 : self->m_courseId == courseId;
+    };
+    jr::video::sendClassComment(sending, place, packageId, courseId, text, success, [self] {
         if (self)
             self->triggerPullToRefresh();
-    });
+    }, m_type == 1 && m_lesson && !m_lesson->CourseName().isEmpty() ? m_lesson->CourseName() : title());
 }
 
 // ================================================================ picture area
