@@ -96,6 +96,45 @@ void AnswerSheetViewCell::keyPressEvent(QKeyEvent *event)
         tapped();
         return;
     }
+    // Home and End go to the first and last number, PageUp and PageDown a screenful up
+    // or down the same column: with hundreds of numbers Tab alone is no way through.
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier && parentWidget()
+        && (key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        const QList<AnswerSheetViewCell *> cells =
+            parentWidget()->findChildren<AnswerSheetViewCell *>(Qt::FindDirectChildrenOnly);
+        AnswerSheetViewCell *to = nullptr;
+        if (key == Qt::Key_Home || key == Qt::Key_End) {
+            to = key == Qt::Key_Home ? cells.first() : cells.last();
+        } else {
+            QWidget *view = parentWidget()->parentWidget(); // the scroll area's viewport
+            const int page = qMax(height(), (view ? view->height() : height()) - height());
+            const int down = key == Qt::Key_PageDown ? 1 : -1;
+            AnswerSheetViewCell *near = nullptr;
+            for (AnswerSheetViewCell *cell : cells) {
+                const int dy = (cell->y() - y()) * down;
+                if (cell->x() != x() || dy <= 0)
+                    continue;
+                // The farthest one within a screenful, else the next one past it.
+                if (dy <= page && (!to || dy > (to->y() - y()) * down))
+                    to = cell;
+                if (!near || dy < (near->y() - y()) * down)
+                    near = cell;
+            }
+            if (!to)
+                to = near;
+        }
+        if (to && to != this) {
+            to->setFocus(Qt::OtherFocusReason);
+            for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                    area->ensureWidgetVisible(to, 0, 0);
+                    break;
+                }
+            }
+        }
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

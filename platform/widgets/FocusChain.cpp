@@ -107,13 +107,21 @@ public:
                 pressed = static_cast<QWidget *>(watched);
             break;
         }
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
+            // The user took the keys from where the disabled control left them: they
+            // are theirs, also when they come back there before it is enabled (a box
+            // closed and opened again, its send button enabled by the first letter).
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (parked && watched == parkedOn && reason != Qt::ActiveWindowFocusReason
+                && reason != Qt::PopupFocusReason)
+                parked = nullptr;
             // Kept for this turn of the event loop only: a control disabled now was
             // disabled with the keys on it.
             if (justLeft.isEmpty())
                 QMetaObject::invokeMethod(this, [this] { justLeft.clear(); }, Qt::QueuedConnection);
             justLeft.append(qobject_cast<QWidget *>(watched));
             break;
+        }
         case QEvent::Show:
         case QEvent::EnabledChange:
             if (event->type() == QEvent::EnabledChange)

@@ -698,6 +698,52 @@ private Q_SLOTS:
         QCOMPARE(pager->currentPage(), 1);
     }
 
+    // Home, End, PageUp and PageDown move the keys through a card of five hundred
+    // numbers, to a number brought into view; Tab alone would take hundreds of presses.
+    void cardKeysReachEveryNumber_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("down");
+        QTest::newRow("End") << 0 << int(Qt::Key_End) << true;
+        QTest::newRow("Home") << 499 << int(Qt::Key_Home) << false;
+        QTest::newRow("PageDown") << 0 << int(Qt::Key_PageDown) << true;
+        QTest::newRow("PageUp") << 499 << int(Qt::Key_PageUp) << false;
+    }
+    void cardKeysReachEveryNumber()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(bool, down);
+        PaperMix mix;
+        mix.single = 500;
+        QVERIFY(open(mix));
+        pager->setCurrentShowTopic(500);
+        AnswerSheetView *card = pager->answerSheetView();
+        QVERIFY(card);
+        const auto cells = card->cells();
+        QCOMPARE(cells.size(), 500);
+        cells[from]->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cells[from]));
+        QTest::keyClick(cells[from], Qt::Key(key));
+        auto *now = qobject_cast<AnswerSheetViewCell *>(QApplication::focusWidget());
+        QVERIFY(now);
+        const int at = cells.indexOf(now);
+        if (key == Qt::Key_End || key == Qt::Key_Home) {
+            QCOMPARE(at, down ? 499 : 0);
+        } else {
+            // A screenful on, in the same column: further than one row, not past the screen.
+            QCOMPARE(now->x(), cells[from]->x());
+            const int moved = qAbs(now->y() - cells[from]->y());
+            QVERIFY2(moved > now->height() + 1, qPrintable(QString::number(moved)));
+            QVERIFY(down ? at > from : at < from);
+        }
+        // Brought into view.
+        QWidget *viewport = now->parentWidget()->parentWidget();
+        const QRect shown = QRect(now->mapTo(viewport, QPoint(0, 0)), now->size());
+        QTRY_VERIFY(viewport->rect().contains(shown));
+    }
+
     void fiveHundredQuestionsKeepFourPages()
     {
         PaperMix mix;

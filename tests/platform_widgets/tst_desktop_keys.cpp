@@ -165,6 +165,8 @@ private Q_SLOTS:
     void focusRingStandsOutOfItsGround_data();
     void focusRingStandsOutOfItsGround();
     void screensKeepTheMinimumSize();
+    void aDisabledControlTakesBackOnlyKeysLeftWhereItPutThem_data();
+    void aDisabledControlTakesBackOnlyKeysLeftWhereItPutThem();
     void rowsShowHover();
     void hoverFollowsTheRowsUnderAStillPointer();
     void refreshKeysPullTheList_data();
@@ -1147,6 +1149,58 @@ void TestDesktopKeys::screensKeepTheMinimumSize()
     QApplication::processEvents();
     QCOMPARE(stack.nav->size(), QSize(320, 480));
     QTRY_COMPARE(stack.window.size(), QSize(320, 480));
+}
+
+
+// A control disabled with the keys on it hands them on, and takes them back when
+// enabled again while they wait where it put them; once the user took them away, a
+// later enabling leaves them alone, also after they came back to the same field (a
+// comment box closed and opened again, whose send button the first letter enables:
+// the next letters, a Space among them, must not go to 发送).
+void TestDesktopKeys::aDisabledControlTakesBackOnlyKeysLeftWhereItPutThem_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("takesThemBack");
+    QTest::newRow("left where it put them") << QString() << true;
+    QTest::newRow("taken elsewhere") << QStringLiteral("away") << false;
+    QTest::newRow("taken elsewhere and back") << QStringLiteral("away and back") << false;
+}
+
+void TestDesktopKeys::aDisabledControlTakesBackOnlyKeysLeftWhereItPutThem()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, takesThemBack);
+    watchPresses();
+    QWidget window;
+    auto *box = new QVBoxLayout(&window);
+    auto *send = new QPushButton(QStringLiteral("发送"), &window);
+    auto *field = new QLineEdit(&window);
+    auto *other = new QPushButton(QStringLiteral("来说点什么吧"), &window);
+    box->addWidget(send);
+    box->addWidget(field);
+    box->addWidget(other);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    send->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), send);
+    send->setEnabled(false);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCoreApplication::processEvents();
+    if (meanwhile.startsWith(QLatin1String("away"))) {
+        other->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), other);
+        QCoreApplication::processEvents();
+    }
+    if (meanwhile == QLatin1String("away and back")) {
+        field->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCoreApplication::processEvents();
+    }
+    QWidget *before = QApplication::focusWidget();
+    send->setEnabled(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), takesThemBack ? static_cast<QWidget *>(send) : before);
 }
 
 JR_TEST_GUI_MAIN(TestDesktopKeys)
