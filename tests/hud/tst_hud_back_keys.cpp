@@ -3,6 +3,7 @@
 // by the mouse and by the keys) leaves the screen at once and its HUD with it, while
 // nothing else under the HUD is reached; the reply then does what the server did, and
 // its outcome is told where the user is; also when the screen was taken away by the app.
+// Two programs: every way back from every screen (JR_HUD_BACK_WAYS), and the rest.
 #include "account/screens/JRCaptchaEntryScreens.h"
 #include "account/screens/JRChangeEmailController.h"
 #include "account/screens/JRChangePasswordController.h"
@@ -43,7 +44,7 @@ namespace {
 constexpr int kHeldMs = 2000;
 
 // The bar's 返回 of a screen of the app, shown or not.
-QWidget *barBack(jr::ViewController *screen)
+[[maybe_unused]] QWidget *barBack(jr::ViewController *screen)
 {
     auto *base = qobject_cast<JRBaseController *>(screen);
     return base ? base->backButton() : nullptr;
@@ -553,6 +554,7 @@ private Q_SLOTS:
         f.tearDownTree();
     }
 
+#ifdef JR_HUD_BACK_WAYS
     // Under each screen's request HUD nothing but a way back is taken, and each way
     // back leaves at once, the HUD going with the screen. The reply, accepted or
     // refused, still does what the server did, and its outcome is told as a toast.
@@ -628,6 +630,7 @@ private Q_SLOTS:
         QVERIFY(!blockingHUD(f.window));
         QCOMPARE(f.nav->topViewController(), below);
     }
+#else
 
     // The screen is taken away while its request is out (the app going back to its
     // root): its HUD goes with it, the window answers the mouse, and what the server
@@ -902,6 +905,7 @@ private Q_SLOTS:
         JRHUDManager::sharedInstance()->progressHUDDismiss(posting);
         QTRY_VERIFY(!blockingHUD(f.window));
     }
+#endif
 };
 
 JR_TEST_GUI_MAIN(TestHudBackKeys)

@@ -654,7 +654,9 @@ void TestHUDManager::toastOnKeyWindow()
     // Touches pass through to what lies below, even on the panel.
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, toast->panelRect().center());
     QCOMPARE(clicks, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), 6000);
+    // Its going by itself once read is timed in toldTextStaysUntilRead.
+    JRHUDManager::dismissTotast();
+    QTRY_VERIFY(toast.isNull());
 }
 
 void TestHUDManager::toastReplacesToast()

@@ -1,6 +1,6 @@
-// The video screens on a scripted media engine against the stand-in, in two programs
+// The video screens on a scripted media engine against the stand-in, in three programs
 // from this source: the screens, and the playing itself on the real engine (the
-// slider, the end, a seek, a swipe: JR_VIDEO_PLAYING).
+// slider, a seek, a swipe: JR_VIDEO_PLAYING; the end of a clip: JR_VIDEO_ENDS as well).
 #include "account/core/JRCenterInfo.h"
 #include "account/screens/JRLoginController.h"
 #include "course/screens/CourseHooks.h"
@@ -62,7 +62,7 @@ int playInfoRequests(jr::test::TestServer &server)
 }
 
 // The count once requests already on their way have landed.
-int settledPlayInfoRequests(jr::test::TestServer &server)
+[[maybe_unused]] int settledPlayInfoRequests(jr::test::TestServer &server)
 {
     int seen = -1;
     int now = playInfoRequests(server);
@@ -149,7 +149,7 @@ private Q_SLOTS:
     void pictureFollowsWindow();
     void fullScreenTakesTheScreenAndWheelShowsVolume();
 #endif
-#ifdef JR_VIDEO_PLAYING
+#if defined(JR_VIDEO_PLAYING) && !defined(JR_VIDEO_ENDS)
     void sliderReleasePlaysFromThere_data();
     void sliderReleasePlaysFromThere();
     void pausedSliderReleasePlaysOnRealEngine_data();
@@ -175,12 +175,14 @@ private Q_SLOTS:
     void introductionTextIsRead();
     void timesReadOnTheirBars();
 #endif
-#ifdef JR_VIDEO_PLAYING
+#ifdef JR_VIDEO_ENDS
     void endShowsPlayUntilTheUserActs_data();
     void endShowsPlayUntilTheUserActs();
     void endKeyShowsTheEnd_data();
     void endKeyShowsTheEnd();
     void fileCutShortEndsWhereItStops();
+#endif
+#if defined(JR_VIDEO_PLAYING) && !defined(JR_VIDEO_ENDS)
     void pausedSeekShowsItsFrame_data();
     void pausedSeekShowsItsFrame();
     void lessonWithoutItsFileStreams_data();
@@ -1746,7 +1748,7 @@ void TstVideoScreens::dragSlider(QSlider *slider, double fromShare, double toSha
     QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
 }
 
-#ifdef JR_VIDEO_PLAYING
+#if defined(JR_VIDEO_PLAYING) && !defined(JR_VIDEO_ENDS)
 void TstVideoScreens::sliderReleasePlaysFromThere_data()
 {
     QTest::addColumn<QString>("kind");
@@ -2512,7 +2514,7 @@ TstVideoScreens::RealPlayer TstVideoScreens::openOnRealEngine(const QString &kin
     return out;
 }
 
-#ifdef JR_VIDEO_PLAYING
+#ifdef JR_VIDEO_ENDS
 void TstVideoScreens::endShowsPlayUntilTheUserActs_data()
 {
     addRealEngineKinds();
@@ -2688,6 +2690,8 @@ void TstVideoScreens::fileCutShortEndsWhereItStops()
     QCOMPARE(offline->playbackButtonImage(), QStringLiteral("Play_a"));
 }
 
+#endif
+#if defined(JR_VIDEO_PLAYING) && !defined(JR_VIDEO_ENDS)
 void TstVideoScreens::pausedSeekShowsItsFrame_data()
 {
     addRealEngineKinds();
