@@ -56,6 +56,10 @@ void AnswerSheetViewCell::setNumber(int number)
 
 void AnswerSheetViewCell::setAnswerd(bool answered)
 {
+    // The card redraws every mark on each open: an unchanged one costs nothing.
+    if (m_marked && m_answerd == answered)
+        return;
+    m_marked = true;
     m_answerd = answered;
     QPalette p = m_labelNumber->palette();
     p.setColor(QPalette::WindowText, answered ? QColor(Qt::white) : colorWithHexString(QStringLiteral("#2660AC")));

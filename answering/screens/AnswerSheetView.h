@@ -31,6 +31,7 @@ protected:
 private:
     QLabel *m_labelNumber = nullptr;
     bool m_answerd = false;
+    bool m_marked = false;
     int m_number = 0;
 };
 
