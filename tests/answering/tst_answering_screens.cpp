@@ -29,6 +29,7 @@
 #include "ui/views/JRElidedLabel.h"
 #include "ui/views/JRFormField.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QProcess>
 #include <QVariantAnimation>
@@ -1245,6 +1246,8 @@ private Q_SLOTS:
             QCOMPARE(w, static_cast<QWidget *>(cells[i]));
             QCOMPARE(w->accessibleName(), QString::fromUtf8("第%1题").arg(i + 1));
             QCOMPARE(w->accessibleDescription(), QString::fromUtf8("未答"));
+            // One node per number: nothing under it repeats the number to a reader.
+            QCOMPARE(QAccessible::queryAccessibleInterface(w)->childCount(), 0);
             QTest::keyClick(w, Qt::Key_Tab);
         }
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(card->answerSheetView()->btnSubmit()));
