@@ -420,8 +420,8 @@ private Q_SLOTS:
         QCOMPARE(focus->accessibleName(), QStringLiteral("选项A"));
         const TopicPtr topic = pager->allTopics().at(question);
         f.window->resize(size);
-        QTRY_COMPARE(pager->size(), exercise->size());
         QTRY_COMPARE(f.window->size(), size);
+        QTRY_COMPARE(pager->size(), exercise->size());
         QCOMPARE(pager->currentShowIndex(), question + 1);
         QCOMPARE(pager->pageAt(question)->questions(), topic);
         focus = QApplication::focusWidget();
