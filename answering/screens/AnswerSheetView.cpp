@@ -40,26 +40,33 @@ AnswerSheetViewCell::AnswerSheetViewCell(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     markPressableRow(this);
-    m_labelNumber = new QLabel(this);
-    m_labelNumber->setGeometry(0, 0, AnswerSheetView::kItem, AnswerSheetView::kItem);
-    m_labelNumber->setAlignment(Qt::AlignCenter);
-    m_labelNumber->setAttribute(Qt::WA_TransparentForMouseEvents);
     setAnswerd(false);
 }
 
 void AnswerSheetViewCell::setNumber(int number)
 {
     m_number = number;
-    m_labelNumber->setText(QString::number(number));
     setAccessibleName(QString::fromUtf8("第%1题").arg(number));
+    update();
+}
+
+QString AnswerSheetViewCell::numberText() const
+{
+    return QString::number(m_number);
+}
+
+QColor AnswerSheetViewCell::numberColor() const
+{
+    return m_answerd ? QColor(Qt::white) : colorWithHexString(QStringLiteral("#2660AC"));
 }
 
 void AnswerSheetViewCell::setAnswerd(bool answered)
 {
+    // The card redraws every mark on each open: an unchanged one costs nothing.
+    if (m_marked && m_answerd == answered)
+        return;
+    m_marked = true;
     m_answerd = answered;
-    QPalette p = m_labelNumber->palette();
-    p.setColor(QPalette::WindowText, answered ? QColor(Qt::white) : colorWithHexString(QStringLiteral("#2660AC")));
-    m_labelNumber->setPalette(p);
     setAccessibleDescription(answered ? QString::fromUtf8("已答") : QString::fromUtf8("未答"));
     update();
 }
@@ -76,6 +83,12 @@ void AnswerSheetViewCell::paintEvent(QPaintEvent *)
         p.setPen(QPen(blue, 1));
         p.setBrush(m_answerd ? blue : QColor(Qt::white));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+    // The number is drawn here rather than by a child label: a long paper's card
+    // stays one node per number for a screen reader, which reads it by its name.
+    if (m_number > 0) {
+        p.setPen(numberColor());
+        p.drawText(rect(), Qt::AlignCenter, numberText());
     }
     if (hasFocus()) {
         p.setPen(QPen(QColor(253, 151, 0), 2));

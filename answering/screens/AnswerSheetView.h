@@ -2,12 +2,12 @@
 
 #include "answering/core/JRTopicAccess.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
-class QLabel;
 class QPushButton;
 class QScrollArea;
 
@@ -20,7 +20,9 @@ public:
     int number() const { return m_number; }
     void setAnswerd(bool answered);
     bool isAnswerd() const { return m_answerd; }
-    QLabel *labelNumber() const { return m_labelNumber; }
+    // What the cell draws: its number, white on an answered mark, blue on an open one.
+    QString numberText() const;
+    QColor numberColor() const;
     std::function<void()> tapped;
 
 protected:
@@ -29,8 +31,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QLabel *m_labelNumber = nullptr;
     bool m_answerd = false;
+    bool m_marked = false;
     int m_number = 0;
 };
 

@@ -299,6 +299,10 @@ void JRPagedScrollView::returnPageFocus()
         target->setFocus(Qt::OtherFocusReason);
 }
 
+void JRPagedScrollView::beginRelayout() { m_offscreen->setPaused(true); }
+
+void JRPagedScrollView::endRelayout() { m_offscreen->setPaused(false); }
+
 void JRPagedScrollView::setUserInteractionEnabled(bool enabled)
 {
     // The router keeps presses, double clicks and the wheel from a locked pager's

@@ -67,6 +67,10 @@ protected:
     // the window (the bar's back button): the pager holds it during the turn and
     // gives it to the page that shows when the turn ends.
     void holdPageFocus();
+    // Between the two, pages and offset may move in steps without a page being hidden
+    // as off screen halfway.
+    void beginRelayout();
+    void endRelayout();
     void returnPageFocus();
 
 private:

@@ -207,12 +207,16 @@ void JRTopicPager::resizeEvent(QResizeEvent *event)
 {
     // The page shown before the resize stays shown. Qt may deliver the first resize
     // late and without the old size, so the page is counted in the width the offset
-    // was set at; a slide under way ends on its page at once.
+    // was set at; a slide under way ends on its page at once. The pages move before
+    // the offset follows: none may be hidden as off screen meanwhile, the focused
+    // option with it.
     const int page = pageOfOffset();
     const bool wasSliding = isAnimating();
+    beginRelayout();
     JRPagedScrollView::resizeEvent(event);
     relayoutPages();
     setContentOffsetX(page * pageWidth(), false);
+    endRelayout();
     if (wasSliding) {
         scrollViewDidEndScrollingAnimation();
         returnPageFocus();

@@ -389,6 +389,46 @@ private Q_SLOTS:
 
 #endif
 #ifndef JR_ANSWERING_SLIDES
+    // The keys stay on the option they were on through a resize of the window, on
+    // whichever question.
+    void aResizeKeepsTheFocusedOption_data()
+    {
+        QTest::addColumn<int>("question");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("question 1, wider") << 0 << QSize(1280, 900);
+        QTest::newRow("question 2, wider") << 1 << QSize(1280, 900);
+        QTest::newRow("question 2, narrower") << 1 << QSize(320, 480);
+        QTest::newRow("last question, wider") << 3 << QSize(1280, 900);
+    }
+    void aResizeKeepsTheFocusedOption()
+    {
+        QFETCH(int, question);
+        QFETCH(QSize, size);
+        PaperMix mix;
+        mix.single = 4;
+        auto *exercise = openPaper(mix, QSize(375, 667));
+        QVERIFY(exercise);
+        MainTopicView *pager = exercise->topicView();
+        pager->pageAt(0)->optionView()->rows().first()->setFocus();
+        for (int i = 0; i < question; ++i) {
+            key(Qt::Key_Right);
+            QTRY_COMPARE(pager->currentShowIndex(), i + 2);
+            QTRY_VERIFY(!pager->isAnimating());
+        }
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && pager->pageAt(question)->isAncestorOf(focus), focus ? qPrintable(jr::test::describe(focus)) : "none");
+        QCOMPARE(focus->accessibleName(), QStringLiteral("选项A"));
+        const TopicPtr topic = pager->allTopics().at(question);
+        f.window->resize(size);
+        QTRY_COMPARE(f.window->size(), size);
+        QTRY_COMPARE(pager->size(), exercise->size());
+        QCOMPARE(pager->currentShowIndex(), question + 1);
+        QCOMPARE(pager->pageAt(question)->questions(), topic);
+        focus = QApplication::focusWidget();
+        QVERIFY2(focus && pager->pageAt(question)->isAncestorOf(focus), focus ? qPrintable(jr::test::describe(focus)) : "none");
+        QCOMPARE(focus->accessibleName(), QStringLiteral("选项A"));
+    }
+
     void arrowsTurnThePageFromAnOption_data() { addSizes(); }
     // With an option focused, by mouse or by Tab, Left and Right turn the page; a
     // single choice's own turn leaves the focus on the question shown.

@@ -274,7 +274,7 @@ private Q_SLOTS:
                  (QStringList{QString::fromUtf8("判断题"), QString::fromUtf8("单选题"), QString::fromUtf8("案例题")}));
         const auto cells = card->cells();
         QCOMPARE(cells.size(), 6);
-        QCOMPARE(cells[2]->labelNumber()->text(), QStringLiteral("3"));
+        QCOMPARE(cells[2]->numberText(), QStringLiteral("3"));
         QVERIFY(cells[0]->isAnswerd());
         QVERIFY(!cells[1]->isAnswerd());
         QVERIFY(!cells[5]->isAnswerd()); // one of two sub-questions is not enough
@@ -290,8 +290,8 @@ private Q_SLOTS:
         QTest::keyClick(pager, Qt::Key_Right);
         QTRY_COMPARE(messages.last(), QStringLiteral("hideRightItem"));
         QVERIFY(cells[5]->isAnswerd());
-        QCOMPARE(cells[0]->labelNumber()->palette().color(QPalette::WindowText), QColor(Qt::white));
-        QCOMPARE(cells[1]->labelNumber()->palette().color(QPalette::WindowText), colorWithHexString("#2660AC"));
+        QCOMPARE(cells[0]->numberColor(), QColor(Qt::white));
+        QCOMPARE(cells[1]->numberColor(), colorWithHexString("#2660AC"));
         QTest::mouseClick(cells[2], Qt::LeftButton);
         QCOMPARE(pager->currentShowIndex(), 3);
         pager->setCurrentShowTopic(6);

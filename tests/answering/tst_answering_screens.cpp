@@ -29,6 +29,7 @@
 #include "ui/views/JRElidedLabel.h"
 #include "ui/views/JRFormField.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QProcess>
 #include <QVariantAnimation>
@@ -1224,6 +1225,37 @@ private Q_SLOTS:
         QCOMPARE(item->IsAnswer, QStringLiteral("1"));
         QCOMPARE(JRExaminationCacheTool::paperItemWithProductId(kProduct, kType, "77", kUser)->IsAnswer,
                  QStringLiteral("1"));
+    }
+
+    // A long paper's card opens with every number on it, named, in order of the keys.
+    void cardOfALongPaperNamesAndReachesEveryNumber()
+    {
+        PaperMix mix;
+        mix.single = 500;
+        auto *exercise = openPaper(mix, paperItem());
+        QVERIFY(exercise);
+        exercise->rightSideButtonClicked();
+        QTRY_VERIFY(JRModalPresenter::presentedStack());
+        auto *card = qobject_cast<JRAnswerSheetViewController *>(JRModalPresenter::presentedStack()->topViewController());
+        QVERIFY(card);
+        const QList<AnswerSheetViewCell *> cells = card->answerSheetView()->cells();
+        QCOMPARE(cells.size(), 500);
+        QTRY_VERIFY(cells.first()->hasFocus());
+        for (int i = 0; i < 500; ++i) {
+            QWidget *w = QApplication::focusWidget();
+            QCOMPARE(w, static_cast<QWidget *>(cells[i]));
+            QCOMPARE(w->accessibleName(), QString::fromUtf8("第%1题").arg(i + 1));
+            QCOMPARE(w->accessibleDescription(), QString::fromUtf8("未答"));
+            // One node per number: nothing under it repeats the number to a reader.
+            QCOMPARE(QAccessible::queryAccessibleInterface(w)->childCount(), 0);
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(card->answerSheetView()->btnSubmit()));
+        // Return on the last number opens its question.
+        cells.last()->setFocus();
+        QTest::keyClick(cells.last(), Qt::Key_Return);
+        QTRY_VERIFY(!JRModalPresenter::presentedStack());
+        QCOMPARE(exercise->topicView()->currentShowIndex(), 500);
     }
 
     // Another modal stack is up: the card is refused. Nothing of it stays behind, and

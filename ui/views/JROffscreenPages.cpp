@@ -33,7 +33,7 @@ void JROffscreenPages::watch(QObject *child)
 
 void JROffscreenPages::update()
 {
-    if (!m_viewport || !m_content || m_updating)
+    if (!m_viewport || !m_content || m_updating || m_paused)
         return;
     m_updating = true;
     const QRect view = m_viewport->rect();
@@ -55,6 +55,13 @@ void JROffscreenPages::update()
         }
     }
     m_updating = false;
+}
+
+void JROffscreenPages::setPaused(bool paused)
+{
+    m_paused = paused;
+    if (!paused)
+        update();
 }
 
 void JROffscreenPages::release()

@@ -19,6 +19,11 @@ public:
     // Brings every page up to date now (also done on each watched change).
     void update();
 
+    // While paused nothing is shown or hidden: an owner that moves its pages and its
+    // content in steps would otherwise hide a page, and its focus, in between. Resuming
+    // brings every page up to date.
+    void setPaused(bool paused);
+
     // Shows every page the helper holds and stops holding any (before it is deleted).
     void release();
 
@@ -36,4 +41,5 @@ private:
     QPointer<QWidget> m_content;
     bool m_updating = false;
     bool m_scheduled = false;
+    bool m_paused = false;
 };
