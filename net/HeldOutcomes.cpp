@@ -75,21 +75,19 @@ void HeldOutcomes::keep(const QString &userId, const QString &text)
     writeHeld(held);
 }
 
-QStringList HeldOutcomes::take(const QString &userId)
+QString HeldOutcomes::takeFirst(const QString &userId)
 {
     if (userId.isEmpty())
         return {};
     QList<Held> held = readHeld();
-    QStringList theirs;
-    for (qsizetype i = 0; i < held.size();) {
-        if (held.at(i).user == userId)
-            theirs << held.takeAt(i).text;
-        else
-            ++i;
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        if (held.at(i).user == userId) {
+            const QString text = held.takeAt(i).text;
+            writeHeld(held);
+            return text;
+        }
     }
-    if (!theirs.isEmpty())
-        writeHeld(held);
-    return theirs;
+    return {};
 }
 
 QString HeldOutcomes::filePath()

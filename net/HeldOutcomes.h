@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+#include <QString>
 
 namespace jr {
 
@@ -13,8 +13,9 @@ class HeldOutcomes {
 public:
     // The outcome in `text` is kept for `userId`, after those kept before.
     static void keep(const QString &userId, const QString &text);
-    // The outcomes kept for `userId`, oldest first, taken off the record.
-    static QStringList take(const QString &userId);
+    // The oldest outcome kept for `userId`, taken off the record; empty when none is.
+    // One at a time: those not told yet stay on the record through a quit.
+    static QString takeFirst(const QString &userId);
 
     // The file: the app's data folder joined with the file name.
     static QString filePath();

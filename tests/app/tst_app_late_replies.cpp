@@ -1062,8 +1062,8 @@ private Q_SLOTS:
         const QString nickName = JRCenterInfo::sharedInstance().NickName();
         const QString newNick = QStringLiteral("away%1").arg(qHash(QString::fromLatin1(QTest::currentDataTag())) % 100000);
         // What the cases before left for either user is theirs, not this one's.
-        jr::HeldOutcomes::take(demoId());
-        jr::HeldOutcomes::take(otherId());
+        while (!jr::HeldOutcomes::takeFirst(demoId()).isEmpty()) {}
+        while (!jr::HeldOutcomes::takeFirst(otherId()).isEmpty()) {}
 
         // Demo sends the change; the server holds its answer.
         QAbstractButton *send = nullptr;

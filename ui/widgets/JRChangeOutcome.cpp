@@ -173,17 +173,12 @@ void tellNext(const QString &userId)
             tellNext(userNow());
         return;
     }
-    QStringList held = jr::HeldOutcomes::take(userId);
-    if (held.isEmpty())
+    // Taken one by one: the rest wait on the record, so a quit meanwhile loses none.
+    const QString text = jr::HeldOutcomes::takeFirst(userId);
+    if (text.isEmpty())
         return;
-    const QString text = held.takeFirst();
-    // The rest wait on the record, so a quit meanwhile loses none of them.
-    for (const QString &rest : std::as_const(held))
-        jr::HeldOutcomes::keep(userId, rest);
     const double seconds = JRHUDManager::readingTime(text);
     JRHUDManager::totastOnView(nullptr, text, seconds);
-    if (held.isEmpty())
-        return;
     g_telling = true;
     QTimer::singleShot(int(seconds * 1000), JRHUDManager::sharedInstance(), [userId] { tellNext(userId); });
 }
